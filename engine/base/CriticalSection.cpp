@@ -1,0 +1,59 @@
+#include "engine/base/CriticalSection.h"
+
+#include "engine/base/DebugLog.h"
+#include "platform/os/ShiftJis.h"
+
+namespace TovoGameSDK4th::Base::Thread {
+
+CCriticalSection::CCriticalSection() = default;
+
+CCriticalSection::~CCriticalSection() {
+    if (m_EnterCount > 0) {
+        DebugLog("%s", SJIS("CCriticalSection::~CCriticalSection() Leave()されていないまま解放されようとしている。"));
+        while (m_EnterCount > 0) {
+            --m_EnterCount;
+            m_Section.unlock();
+        }
+    }
+}
+
+void CCriticalSection::Enter() {
+    m_Section.lock();
+    ++m_EnterCount;
+}
+
+void CCriticalSection::Leave() {
+    if (m_EnterCount == 0) {
+        DebugLog("%s", SJIS("CCriticalSection::Leave() Enter()されていないのにLeave()が呼び出された。"));
+        return;
+    }
+    --m_EnterCount;
+    m_Section.unlock();
+}
+
+CCriticalLock::CCriticalLock(CCriticalSection* section) : m_Section(section) {
+    if (m_Section == nullptr) {
+        DebugLog("%s", SJIS("CCriticalLock::CCriticalLock() 無効なクリティカルセクションが渡された。"));
+    }
+    CCriticalLock::Enter();
+}
+
+CCriticalLock::~CCriticalLock() {
+    while (m_EnterCount > 0) CCriticalLock::Leave();
+}
+
+void CCriticalLock::Enter() {
+    if (m_Section != nullptr) m_Section->Enter();
+    ++m_EnterCount;
+}
+
+void CCriticalLock::Leave() {
+    if (m_EnterCount == 0) {
+        DebugLog("%s", SJIS("CCriticalLock::Leave() Enter()されていないのにLeaveが呼び出された。"));
+        return;
+    }
+    --m_EnterCount;
+    if (m_Section != nullptr) m_Section->Leave();
+}
+
+}  // namespace TovoGameSDK4th::Base::Thread

@@ -1,0 +1,120 @@
+#include "platform/os/Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace os {
+namespace {
+
+class RealClock final : public IClock {
+public:
+    Millis Now() override {
+        using namespace std::chrono;
+        return static_cast<Millis>(
+            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                   Millis deadline) override {
+        if (deadline == kNever) {
+            cv.wait(lock);
+            return true;
+        }
+        const Millis now = Now();
+        if (now >= deadline) return false;
+        cv.wait_for(lock, std::chrono::milliseconds(deadline - now));
+        return Now() < deadline;
+    }
+};
+
+RealClock& TheRealClock() {
+    static RealClock clock;
+    return clock;
+}
+
+std::atomic<IClock*>& Installed() {
+    static std::atomic<IClock*> installed{nullptr};
+    return installed;
+}
+
+}  // namespace
+
+IClock& Clock() {
+    IClock* c = Installed().load(std::memory_order_acquire);
+    return c != nullptr ? *c : TheRealClock();
+}
+
+void SetClock(IClock* clock) { Installed().store(clock, std::memory_order_release); }
+
+void Sleep(uint32_t ms) {
+    if (ms == 0) return;
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> lock(m);
+    WaitFor(lock, cv, ms, [] { return false; });
+}
+
+// ---- VirtualClock ----------------------------------------------------------
+
+Millis VirtualClock::Now() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return now_;
+}
+
+bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                             Millis deadline) {
+    Waiter self{&cv, nullptr};
+    {
+        std::lock_guard<std::mutex> g(mutex_);
+        if (now_ >= deadline) return false;
+        self.next = waiters_;
+        waiters_ = &self;
+        ++waiterCount_;
+    }
+    // Advance notifies registered waiters; a notification that slips in
+    // between the registration above and the wait below is caught by the
+    // short real-time bound, so a wake-up is late by at most that much.
+    cv.wait_for(lock, std::chrono::milliseconds(2));
+    std::lock_guard<std::mutex> g(mutex_);
+    for (Waiter** p = &waiters_; *p != nullptr; p = &(*p)->next) {
+        if (*p == &self) {
+            *p = self.next;
+            break;
+        }
+    }
+    --waiterCount_;
+    return now_ < deadline;
+}
+
+void VirtualClock::NotifyAll() {
+    for (Waiter* w = waiters_; w != nullptr; w = w->next) w->cv->notify_all();
+}
+
+void VirtualClock::Advance(Millis ms) {
+    std::lock_guard<std::mutex> g(mutex_);
+    now_ += ms;
+    NotifyAll();
+}
+
+void VirtualClock::Set(Millis t) {
+    std::lock_guard<std::mutex> g(mutex_);
+    now_ = t;
+    NotifyAll();
+}
+
+size_t VirtualClock::Waiters() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return waiterCount_;
+}
+
+bool VirtualClock::WaitForWaiters(size_t n, uint32_t realTimeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
+    while (Waiters() < n) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+}  // namespace os

@@ -1,0 +1,97 @@
+// The one clock of the program.
+//
+// Everything that waits or measures time reads this clock: timers, frame
+// pacing, thread sleeps, event and mutex time-outs, the sound mixer and the
+// movie player.  The real clock is monotonic milliseconds.  Tests install a
+// VirtualClock, which only moves when the test advances it; waits with a
+// time-out then end when virtual time passes their deadline.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace os {
+
+using Millis = uint64_t;
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+constexpr Millis kNever = ~Millis{0};
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    // Milliseconds on this clock.
+    virtual Millis Now() = 0;
+    // Blocks on `cv` (with `lock` held by the caller) until it is notified or
+    // the clock reaches `deadline`.  Returns false once the deadline passed.
+    // May return early (spuriously); callers re-check their condition.
+    virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                           Millis deadline) = 0;
+};
+
+// The installed clock; the real one unless a test installed another.
+IClock& Clock();
+// Installs a clock (nullptr restores the real one).  The caller keeps it alive
+// while it is installed and while anything may still wait on it.
+void SetClock(IClock* clock);
+
+inline Millis Now() { return Clock().Now(); }
+// The 32-bit millisecond counter that wraps, as the design's multimedia timer.
+inline uint32_t TickCount() { return static_cast<uint32_t>(Now()); }
+// Sleeps on the clock.  0 returns at once.
+void Sleep(uint32_t ms);
+
+// Waits until `pred()` holds or `timeoutMs` passes on the clock (kInfinite:
+// no limit).  Returns the last value of `pred()`.
+template <class Pred>
+bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t timeoutMs,
+             Pred pred) {
+    IClock& clock = Clock();
+    const Millis deadline = timeoutMs == kInfinite ? kNever : clock.Now() + timeoutMs;
+    while (!pred()) {
+        if (!clock.WaitUntil(lock, cv, deadline)) return pred();
+    }
+    return true;
+}
+
+// A clock that only moves when told to.
+class VirtualClock final : public IClock {
+public:
+    explicit VirtualClock(Millis start = 0) : now_(start) {}
+    ~VirtualClock() override = default;
+
+    Millis Now() override;
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                   Millis deadline) override;
+
+    void Advance(Millis ms);
+    void Set(Millis t);
+    // Number of threads blocked in a wait on this clock now.
+    size_t Waiters();
+    // Blocks (in real time, up to `realTimeoutMs`) until at least `n` threads
+    // wait on this clock.  Lets a test advance time only once a thread sleeps.
+    bool WaitForWaiters(size_t n, uint32_t realTimeoutMs = 10000);
+
+private:
+    struct Waiter {
+        std::condition_variable* cv;
+        Waiter* next;
+    };
+    void NotifyAll();
+
+    std::mutex mutex_;
+    Millis now_;
+    Waiter* waiters_ = nullptr;
+    size_t waiterCount_ = 0;
+};
+
+// Installs a clock for the lifetime of a scope (tests).
+class ScopedClock {
+public:
+    explicit ScopedClock(IClock* clock) { SetClock(clock); }
+    ~ScopedClock() { SetClock(nullptr); }
+    ScopedClock(const ScopedClock&) = delete;
+    ScopedClock& operator=(const ScopedClock&) = delete;
+};
+
+}  // namespace os

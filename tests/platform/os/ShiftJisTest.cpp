@@ -1,0 +1,41 @@
+#include "platform/os/ShiftJis.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShiftJis, LiteralYieldsShiftJisBytes) {
+    // "デバッグ表示" in code page 932.
+    const std::string expected = "\x83\x66\x83\x6f\x83\x62\x83\x4f\x95\x5c\x8e\xa6";
+    EXPECT_EQ(std::string(SJIS("デバッグ表示")), expected);
+    // The same expansion gives the same pointer: converted once.
+    const char* a = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        const char* p = SJIS("表");
+        if (a == nullptr) a = p;
+        EXPECT_EQ(a, p);
+    }
+}
+
+TEST(ShiftJis, RoundTripAndTrailBackslash) {
+    // "表" is 0x95 0x5C: its trail byte is a backslash.
+    const std::string sjis = os::Utf8ToSjis("表示\\abc");
+    EXPECT_EQ(sjis, std::string("\x95\x5c\x8e\xa6\\abc"));
+    EXPECT_EQ(os::SjisToUtf8(sjis), "表示\\abc");
+}
+
+TEST(ShiftJis, BrokenInputBecomesQuestionMarks) {
+    EXPECT_EQ(os::SjisToUtf8(std::string("a\x81", 2)), "a?");
+    EXPECT_EQ(os::Utf8ToSjis("a\xff" "b"), "a?b");
+    EXPECT_EQ(os::Utf8ToSjis("\xF0\x9F\x98\x80"), "?");  // no CP932 counterpart
+    EXPECT_EQ(os::SjisToUtf8(""), "");
+}
+
+TEST(ShiftJis, LeadBytes) {
+    for (int c = 0; c < 256; ++c) {
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        EXPECT_EQ(os::IsSjisLeadByte(static_cast<uint8_t>(c)), lead) << c;
+    }
+}
+
+}  // namespace
