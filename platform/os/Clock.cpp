@@ -64,7 +64,7 @@ Millis VirtualClock::Now() {
 
 bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                              Millis deadline) {
-    Waiter self{&cv, nullptr};
+    Waiter self{&cv, deadline, nullptr};
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (now_ >= deadline) return false;
@@ -114,6 +114,28 @@ bool VirtualClock::WaitForWaiters(size_t n, uint32_t realTimeoutMs) {
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    return true;
+}
+
+Millis VirtualClock::EarliestDeadlineLocked() const {
+    Millis next = kNever;
+    for (const Waiter* w = waiters_; w != nullptr; w = w->next) {
+        if (w->deadline < next) next = w->deadline;
+    }
+    return next;
+}
+
+Millis VirtualClock::NextDeadline() {
+    std::lock_guard<std::mutex> g(mutex_);
+    return EarliestDeadlineLocked();
+}
+
+bool VirtualClock::AdvanceToNextDeadline() {
+    std::lock_guard<std::mutex> g(mutex_);
+    const Millis next = EarliestDeadlineLocked();
+    if (next == kNever) return false;
+    if (next > now_) now_ = next;
+    NotifyAll();
     return true;
 }
 

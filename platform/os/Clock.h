@@ -71,13 +71,21 @@ public:
     // Blocks (in real time, up to `realTimeoutMs`) until at least `n` threads
     // wait on this clock.  Lets a test advance time only once a thread sleeps.
     bool WaitForWaiters(size_t n, uint32_t realTimeoutMs = 10000);
+    // Earliest deadline among the waiting threads (kNever when none waits or
+    // every waiter waits without limit).
+    Millis NextDeadline();
+    // Moves time to the earliest deadline of the waiting threads (never
+    // backwards).  Returns false when no thread waits with a deadline.
+    bool AdvanceToNextDeadline();
 
 private:
     struct Waiter {
         std::condition_variable* cv;
+        Millis deadline;
         Waiter* next;
     };
     void NotifyAll();
+    Millis EarliestDeadlineLocked() const;
 
     std::mutex mutex_;
     Millis now_;
