@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "engine/base/CPUID.h"
 #include "engine/base/FindFile.h"
 #include "platform/os/ShiftJis.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "platform/os/ShiftJis.h"
 
 using TovoGameSDK4th::Base::File::CScriptReader;

@@ -5,7 +5,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "TempDir.h"
+#include "support/TempDir.h"
 #include "platform/os/ShiftJis.h"
 
 using namespace TovoGameSDK4th::Base::Auxiliary;
