@@ -2,6 +2,7 @@
 // runs), the debugger output and, in debug mode, the debug window's list.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "engine/base/CriticalSection.h"
@@ -55,7 +56,7 @@ private:
 
     Thread::CCriticalSection m_Lock;
     File::CFile m_LogFile;
-    bool m_WindowEnabled = false;
+    std::atomic<bool> m_WindowEnabled{false};  // read by every thread without the lock
     bool m_LogEnabled = false;
     std::string m_LogPath;
     std::string m_UserDataDirectory;

@@ -1,5 +1,7 @@
 #include "engine/base/ScriptReader.h"
 
+#include "engine/base/File.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -115,4 +117,33 @@ TEST(ScriptReader, LoadsThroughTheFileLayerAndKeepsOldTextOnFailure) {
     // A folder opens but its size cannot be read as a text: the load fails.
     std::filesystem::create_directories(dir.Native("folder.ini"));
     EXPECT_FALSE(reader.Load(dir.EnginePath() + "\\folder.ini"));
+}
+
+namespace {
+
+// An archive entry that opens but reports a set size and reads nothing.
+struct BrokenEntry : TovoGameSDK4th::Base::File::CNormalFile {
+    static inline uint32_t size = 0;
+    int Load(const std::string&) override { return 1; }
+    uint32_t GetSize() override { return size; }
+    uint32_t Read(void*, uint32_t, uint32_t) override { return 0; }
+};
+
+}  // namespace
+
+TEST(ScriptReader, UnreadableSizeOrShortReadFailsCleanly) {
+    using namespace TovoGameSDK4th::Base::File;
+    SArchiveBackends backends;
+    backends.newFolderArchive = [] { return static_cast<IFile*>(new BrokenEntry); };
+    SetArchiveBackends(backends);
+    CScriptReader reader;
+    ASSERT_TRUE(reader.LoadFromMemory("old\n", 4));
+    for (uint32_t size : {0xFFFFFFFFu, 10u}) {  // size unknown (size + 1 would wrap to 0); short read
+        BrokenEntry::size = size;
+        EXPECT_FALSE(reader.Load("entry.txt")) << size;
+    }
+    SetArchiveBackends({});
+    std::string field;
+    ASSERT_TRUE(reader.Read(1, &field));
+    EXPECT_EQ(field, "old");
 }
