@@ -50,9 +50,10 @@ CDebugWindow* CDebugWindow::GetInstance() {
 
 CDebugWindow* CDebugWindow::SetInstance(CDebugWindow* window) { return g_InstalledWindow.exchange(window); }
 
-CDebugWindow::CDebugWindow()
-    : m_LogPath(RemoveDoubleBackslash(GetUserDataDirectory() + "\\" + "log.txt")),
-      m_UserDataDirectory(GetUserDataDirectory()) {}
+// The folders are taken by EnableLogFile: reading the setting here could log,
+// and a line logged while the process's instance is being made would come
+// back into its construction.
+CDebugWindow::CDebugWindow() = default;
 
 CDebugWindow::~CDebugWindow() {
     if (m_LogFile.IsOpen()) {

@@ -20,7 +20,7 @@ public:
     // null restores it.  Returns the instance installed before.
     static CDebugWindow* SetInstance(CDebugWindow* window);
 
-    // Reads the user data folder now; tests make their own instances.
+    // Tests make their own instances.
     CDebugWindow();
     virtual ~CDebugWindow();
     CDebugWindow(const CDebugWindow&) = delete;

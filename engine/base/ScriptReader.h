@@ -38,10 +38,12 @@ private:
     const uint8_t* m_Cursor = nullptr;
     uint32_t m_Size = 0;
     int m_RecordCount = 0;
-    bool m_SplitOnBlanks = true;
-    bool m_SplitOnCommas = true;
-    bool m_CollapseBlanks = true;
-    bool m_CollapseCommas = false;
+    // The splitting rules of every reader: blanks and commas separate, blank
+    // runs collapse, comma runs do not.
+    static constexpr bool kSplitOnBlanks = true;
+    static constexpr bool kSplitOnCommas = true;
+    static constexpr bool kCollapseBlanks = true;
+    static constexpr bool kCollapseCommas = false;
 };
 
 }  // namespace TovoGameSDK4th::Base::File
