@@ -16,6 +16,7 @@
 #include "platform/os/Clock.h"
 #include "platform/os/Cpu.h"
 #include "platform/os/PathMap.h"
+#include "platform/os/ShiftJis.h"
 
 namespace TovoGameSDK4th::Base::Auxiliary {
 namespace {
@@ -95,7 +96,7 @@ UserDataDirectoryNameSource g_UserDataDirectoryName = nullptr;
 
 }  // namespace
 
-bool IsSJISLeadByte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+bool IsSJISLeadByte(uint8_t c) { return os::IsSjisLeadByte(c); }
 
 std::string ToLowerString(const std::string& s) {
     return MapSingleBytes(s, [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; });
