@@ -1,10 +1,10 @@
-// Interim sink: lines go to the debugger output (standard error) only, until
-// the log file and debug window are in place.
 #include "engine/base/DebugLog.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "engine/base/DebugWindow.h"
 
 namespace TovoGameSDK4th::Base {
 namespace {
@@ -16,8 +16,6 @@ void FormatAndOutput(const char* format, va_list args) {
     if (n > 0 && buffer[n - 1] == '\n') buffer[n - 1] = '\0';
     DebugOutput(buffer);
 }
-
-bool g_DebugWindowEnabled = false;
 
 }  // namespace
 
@@ -37,16 +35,24 @@ void DebugLogInDebugMode(const char* format, ...) {
 }
 
 void DebugOutput(const char* line) {
-    char buffer[2048];
-    snprintf(buffer, 1024, "%s", line);
-    const size_t n = strlen(buffer);
-    if (n > 0 && buffer[n - 1] == '\n') buffer[n - 1] = '\0';
-    fprintf(stderr, "%s\n", buffer);
+    if (CDebugWindow* window = CDebugWindow::GetInstance()) window->Output(line);
 }
 
-bool IsDebugWindowEnabled() { return g_DebugWindowEnabled; }
-void ShowDebugWindow() { g_DebugWindowEnabled = true; }
-void EnableLogFile() {}
-void ClearDebugWindow() {}
+bool IsDebugWindowEnabled() {
+    const CDebugWindow* window = CDebugWindow::GetInstance();
+    return window && window->IsWindowEnabled();
+}
+
+void ShowDebugWindow() {
+    if (CDebugWindow* window = CDebugWindow::GetInstance()) window->ShowWindow();
+}
+
+void EnableLogFile() {
+    if (CDebugWindow* window = CDebugWindow::GetInstance()) window->EnableLogFile();
+}
+
+void ClearDebugWindow() {
+    if (CDebugWindow* window = CDebugWindow::GetInstance()) window->Clear();
+}
 
 }  // namespace TovoGameSDK4th::Base

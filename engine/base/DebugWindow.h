@@ -1,0 +1,65 @@
+// The sink of the debug log: "log.txt" in the user data folder (the last ten
+// runs), the debugger output and, in debug mode, the debug window's list.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "engine/base/CriticalSection.h"
+#include "engine/base/File.h"
+#include "engine/base/ScriptReader.h"
+
+namespace TovoGameSDK4th::Base {
+
+class CDebugWindow {
+public:
+    // The process-wide instance, made on first use and destroyed at exit
+    // (null once it is gone).
+    static CDebugWindow* GetInstance();
+    // Puts another instance in the place of the process-wide one (tests);
+    // null restores it.  Returns the instance installed before.
+    static CDebugWindow* SetInstance(CDebugWindow* window);
+
+    // Tests make their own instances.
+    CDebugWindow();
+    virtual ~CDebugWindow();
+    CDebugWindow(const CDebugWindow&) = delete;
+    CDebugWindow& operator=(const CDebugWindow&) = delete;
+
+    // One finished line to every output (see DebugOutput).
+    void Output(const char* line);
+    void ShowWindow();
+    // Takes the user data folder anew while the log is not open yet (the
+    // "UserDataDirectory" setting may have been read since), then opens it.
+    void EnableLogFile();
+    void Clear();
+    bool IsWindowEnabled() const { return m_WindowEnabled; }
+    bool IsLogEnabled() const { return m_LogEnabled; }
+    const std::string& GetLogPath() const { return m_LogPath; }
+
+    // Opens "log.txt" once per run, cutting it to the last 10 runs first, and
+    // writes the run header.
+    void OpenLogFile();
+    // Appends text + "\r\n" and reopens the file, so every line is on disk.
+    void WriteLine(const std::string& text);
+
+protected:
+    // The list box of the window; the window itself is not built yet, so
+    // these do nothing until it is.
+    virtual void RunWindowIfMissing() {}
+    virtual void AddWindowLine(const char* line) { (void)line; }
+    virtual void ResetWindowLines() {}
+
+private:
+    void CutToLastRuns(File::CScriptReader& reader, int headers);
+    std::string UserDataFile(const char* name) const;
+
+    Thread::CCriticalSection m_Lock;
+    File::CFile m_LogFile;
+    std::atomic<bool> m_WindowEnabled{false};  // read by every thread without the lock
+    bool m_LogEnabled = false;
+    std::string m_LogPath;
+    std::string m_UserDataDirectory;
+};
+
+}  // namespace TovoGameSDK4th::Base

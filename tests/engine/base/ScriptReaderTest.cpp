@@ -1,0 +1,149 @@
+#include "engine/base/ScriptReader.h"
+
+#include "engine/base/File.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "platform/os/ShiftJis.h"
+
+using TovoGameSDK4th::Base::File::CScriptReader;
+
+namespace {
+
+// Every record of `text`, each as `count` fields.
+std::vector<std::vector<std::string>> Records(const std::string& text, int count = 4) {
+    CScriptReader reader;
+    reader.LoadFromMemory(text.data(), static_cast<uint32_t>(text.size()));
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> fields(count);
+    while (reader.Read(count, fields.data())) records.push_back(fields);
+    return records;
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct ReadCase {
+    const char* name;
+    std::string text;
+    int count;
+    Rows expected;
+};
+
+}  // namespace
+
+TEST(ScriptReader, ReadQuirks) {
+    const std::string hyo = SJIS("表");  // trail byte 0x5C
+    const ReadCase cases[] = {
+        {"blank runs collapse, comments go, empty lines skipped", "a  b\t\tc // note\n\n// only\nd\n", 3,
+         {{"a", "b", "c"}, {"d", "", ""}}},
+        {"comma runs are not collapsed", "a,,b\na, b\n", 3, {{"a", "", "b"}, {"a", "", "b"}}},
+        {"leading blank skipped, leading tab is an empty field", " a b\n\ta b\n", 3,
+         {{"a", "b", ""}, {"", "a", "b"}}},
+        {"a line of blanks is a record of empty fields", "   \nx\n", 2, {{"", ""}, {"x", ""}}},
+        {"fields beyond count are dropped", "k v w\n", 2, {{"k", "v"}}},
+        {"last line without line feed is unprocessed", "a\nk  v // c", 4, {{"a", "", "", ""}, {"k", "", "v", "//"}}},
+        {"carriage returns vanish", "a\r\nb\rc\r\n", 2, {{"a", ""}, {"bc", ""}}},
+        {"single slash stays", "a/b c\n", 2, {{"a/b", "c"}}},
+        {"0x5C trail byte stays in its field", hyo + "\\x " + hyo + "\n", 2, {{hyo + "\\x", hyo}}},
+        {"lead byte takes the line feed as trail", "a\x81\nb c\n", 2, {{"a\x81\nb", "c"}}},
+        {"double-byte blank-like trail is no separator", "\x81\x20x\n", 1, {{"\x81\x20x"}}},
+    };
+    for (const ReadCase& c : cases) {
+        EXPECT_EQ(Records(c.text, c.count), c.expected) << c.name;
+    }
+}
+
+TEST(ScriptReader, LeadByteAtTheVeryEndFails) {
+    EXPECT_TRUE(Records("a\n\x95").size() == 1);
+    CScriptReader reader;
+    const std::string text = "\x95";
+    reader.LoadFromMemory(text.data(), 1);
+    std::string line;
+    EXPECT_FALSE(reader.ReadLine(&line));
+    EXPECT_TRUE(reader.IsEnd());
+}
+
+TEST(ScriptReader, ReadLineSeekLineAndCounts) {
+    const std::string text = "one\n\n// c\ntwo three\nlast";
+    CScriptReader reader;
+    ASSERT_TRUE(reader.LoadFromMemory(text.data(), static_cast<uint32_t>(text.size())));
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.ReadLine(&line)) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "", "// c", "two three", "last"}));
+    EXPECT_FALSE(reader.ReadLine(&line));
+    EXPECT_EQ(line, "");
+
+    EXPECT_TRUE(reader.SeekLine(2));
+    std::string field;
+    ASSERT_TRUE(reader.Read(1, &field));
+    EXPECT_EQ(field, "last");
+    EXPECT_EQ(reader.GetRecordCount(), 3);
+    EXPECT_FALSE(reader.SeekLine(4));
+    EXPECT_EQ(reader.GetRecordCount(), 3);
+    EXPECT_TRUE(reader.SeekLine(0));
+    ASSERT_TRUE(reader.Read(1, &field));
+    EXPECT_EQ(field, "one");
+}
+
+TEST(ScriptReader, EmptyReaderAndEmptyText) {
+    CScriptReader reader;
+    std::string field = "x";
+    EXPECT_TRUE(reader.IsEnd());
+    EXPECT_FALSE(reader.Read(1, &field));
+    EXPECT_EQ(field, "");
+    ASSERT_TRUE(reader.LoadFromMemory("", 0));
+    EXPECT_FALSE(reader.Read(1, &field));
+}
+
+TEST(ScriptReader, LoadsThroughTheFileLayerAndKeepsOldTextOnFailure) {
+    TempDir dir;
+    dir.Write("Cfg/Init.ini", "AppName  Test\r\nFPS 60\r\n");
+    CScriptReader reader;
+    ASSERT_TRUE(reader.Load(dir.EnginePath() + "\\cfg\\init.ini"));
+    std::string fields[2];
+    ASSERT_TRUE(reader.Read(2, fields));
+    EXPECT_EQ(fields[0], "AppName");
+    EXPECT_EQ(fields[1], "Test");
+
+    EXPECT_FALSE(reader.Load(dir.EnginePath() + "\\missing.ini"));
+    ASSERT_TRUE(reader.Read(2, fields));
+    EXPECT_EQ(fields[0], "FPS");
+
+    // A folder opens but its size cannot be read as a text: the load fails.
+    std::filesystem::create_directories(dir.Native("folder.ini"));
+    EXPECT_FALSE(reader.Load(dir.EnginePath() + "\\folder.ini"));
+}
+
+namespace {
+
+// An archive entry that opens but reports a set size and reads nothing.
+struct BrokenEntry : TovoGameSDK4th::Base::File::CNormalFile {
+    static inline uint32_t size = 0;
+    int Load(const std::string&) override { return 1; }
+    uint32_t GetSize() override { return size; }
+    uint32_t Read(void*, uint32_t, uint32_t) override { return 0; }
+};
+
+}  // namespace
+
+TEST(ScriptReader, UnreadableSizeOrShortReadFailsCleanly) {
+    using namespace TovoGameSDK4th::Base::File;
+    SArchiveBackends backends;
+    backends.newFolderArchive = [] { return static_cast<IFile*>(new BrokenEntry); };
+    SetArchiveBackends(backends);
+    CScriptReader reader;
+    ASSERT_TRUE(reader.LoadFromMemory("old\n", 4));
+    for (uint32_t size : {0xFFFFFFFFu, 10u}) {  // size unknown (size + 1 would wrap to 0); short read
+        BrokenEntry::size = size;
+        EXPECT_FALSE(reader.Load("entry.txt")) << size;
+    }
+    SetArchiveBackends({});
+    std::string field;
+    ASSERT_TRUE(reader.Read(1, &field));
+    EXPECT_EQ(field, "old");
+}
