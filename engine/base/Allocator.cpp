@@ -9,8 +9,9 @@
 namespace TovoGameSDK4th::Base::Allocator {
 
 void CAllocator::Initialize() {
-    GetSmallBlockAllocator()->Initialize();
-    GetFixedAllocator()->Initialize();
+    // A manager re-created late in exit may find the singletons gone.
+    if (IAllocator* pool = GetSmallBlockAllocator()) pool->Initialize();
+    if (IAllocator* arena = GetFixedAllocator()) arena->Initialize();
 }
 
 void* CAllocator::Alloc(size_t size) { return malloc(size); }
@@ -20,14 +21,33 @@ bool CAllocator::Free(void* p) {
     return true;
 }
 
+namespace {
+
+// A function-local singleton that answers null once exit destroyed it.
+template <class T>
+struct ExitAware {
+    template <class... Args>
+    explicit ExitAware(bool& gone, Args... args) : gone(gone), allocator(args...) {}
+    ~ExitAware() { gone = true; }
+    bool& gone;
+    T allocator;
+};
+
+bool g_PoolGone = false;
+bool g_ArenaGone = false;
+
+}  // namespace
+
 CFixedSizePoolAllocator* GetSmallBlockAllocator() {
-    static CFixedSizePoolAllocator s_Pool(32, 8192);
-    return &s_Pool;
+    if (g_PoolGone) return nullptr;
+    static ExitAware<CFixedSizePoolAllocator> s_Pool(g_PoolGone, 32u, 8192u);
+    return &s_Pool.allocator;
 }
 
 CFixedAllocator* GetFixedAllocator() {
-    static CFixedAllocator s_Arena(GetSmallBlockAllocator(), 0x1000000, 409600);
-    return &s_Arena;
+    if (g_ArenaGone) return nullptr;
+    static ExitAware<CFixedAllocator> s_Arena(g_ArenaGone, GetSmallBlockAllocator(), 0x1000000u, 409600u);
+    return &s_Arena.allocator;
 }
 
 void ReportMemoryLeak(const char* title, const char* text) { DebugLog("%s: %s", title, text); }

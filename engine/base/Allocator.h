@@ -29,9 +29,10 @@ public:
 class CFixedSizePoolAllocator;
 class CFixedAllocator;
 
-// 8192 blocks of 32 bytes.
+// 8192 blocks of 32 bytes; null once destroyed at exit.
 CFixedSizePoolAllocator* GetSmallBlockAllocator();
-// A 16 MiB arena whose free-list nodes come from GetSmallBlockAllocator.
+// A 16 MiB arena whose free-list nodes come from GetSmallBlockAllocator;
+// null once destroyed at exit.
 CFixedAllocator* GetFixedAllocator();
 
 // One line for a leak found when a pool is destroyed.
