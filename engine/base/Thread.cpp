@@ -52,7 +52,6 @@ CThread::~CThread() {
         pthread_detach(m_Thread);
         return;
     }
-    DebugLog("CThread::~CThread() thread still attached; stopping it");
     CThread::Stop();
 }
 

@@ -67,6 +67,23 @@ TEST(Mutex, NameCannotChangeThePath) {
     EXPECT_NE(CMutex::GetLockPath(longName.c_str()), CMutex::GetLockPath((longName + "B").c_str()));
 }
 
+TEST(Mutex, UnusableFolderFails) {
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("XDG_RUNTIME_DIR", "/nonexistent-gloam-folder", 1);
+    CMutex mutex;
+    CMutexSection section;
+    EXPECT_EQ(mutex.Create("x"), 0);
+    EXPECT_FALSE(mutex.IsOwner());
+    EXPECT_FALSE(section.Enter("x"));
+    section.Leave();
+    if (old != nullptr) {
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
 TEST(Mutex, WaitTimesOutOnTheClock) {
     os::VirtualClock clock;
     os::ScopedClock scoped(&clock);
