@@ -67,6 +67,22 @@ TEST(Thread, RestartStopsThePreviousThread) {
     EXPECT_TRUE(worker.finished.load());
 }
 
+// The ending thread takes its own object's lock on the way out while a
+// restart (which holds that lock) joins it.
+TEST(Thread, RestartJoinsAThreadThatTakesItsOwnLock) {
+    std::atomic<int> exits{0};
+    CActionThread thread([&](CThread& self) {
+        while (self.IsRunning()) self.Sleep(1000000);
+        self.GetPriority();  // locked operation
+        ++exits;
+    });
+    ASSERT_TRUE(thread.Start(0));
+    ASSERT_TRUE(thread.Start(0));
+    EXPECT_EQ(exits.load(), 1);
+    thread.Stop();
+    EXPECT_EQ(exits.load(), 2);
+}
+
 TEST(Thread, PriorityStartIsBestEffort) {
     CWorker worker;
     EXPECT_FALSE(worker.SetPriority(Thread::THREAD_PRIORITY_LOWEST));  // no thread yet
