@@ -1,0 +1,127 @@
+#include "engine/base/Mutex.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/DebugLog.h"
+#include "platform/os/Clock.h"
+
+namespace TovoGameSDK4th::Base::Thread {
+namespace {
+
+// How often a waiter retries a mutex held by someone else.
+constexpr uint32_t kPollMs = 10;
+// Longer names are hashed so the file name stays within the system's limit.
+constexpr size_t kMaxHexName = 96;
+
+std::string LockFolder() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return runtime;
+    const char* tmp = getenv("TMPDIR");
+    if (tmp != nullptr && tmp[0] == '/') return tmp;
+    return "/tmp";
+}
+
+void AppendHex(std::string& out, const unsigned char* bytes, size_t n) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (size_t i = 0; i < n; ++i) {
+        out += kDigits[bytes[i] >> 4];
+        out += kDigits[bytes[i] & 15];
+    }
+}
+
+uint64_t Fnv1a(const char* s, size_t n, uint64_t basis) {
+    uint64_t h = basis;
+    for (size_t i = 0; i < n; ++i) {
+        h ^= static_cast<unsigned char>(s[i]);
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+}  // namespace
+
+std::string CMutex::GetLockPath(const char* name) {
+    std::string path = LockFolder() + "/gloam-mutex-";
+    const size_t n = strlen(name);
+    if (n * 2 <= kMaxHexName) {
+        AppendHex(path, reinterpret_cast<const unsigned char*>(name), n);
+    } else {
+        // Two independent 64-bit hashes: 128 bits leave no practical clash.
+        const uint64_t h[2] = {Fnv1a(name, n, 0xcbf29ce484222325ull), Fnv1a(name, n, 0x84222325cbf29ce4ull)};
+        path += "h";
+        AppendHex(path, reinterpret_cast<const unsigned char*>(h), sizeof(h));
+    }
+    return path + ".lock";
+}
+
+CMutex::~CMutex() { CMutex::Close(); }
+
+int CMutex::Create(const char* name) {
+    Close();
+    if (name == nullptr || name[0] == '\0') {
+        m_Handle = new MutexObject;
+        m_Handle->owned = true;
+        return kCreated;
+    }
+    const std::string path = GetLockPath(name);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        DebugLog("CMutex::Create() open(%s) failed: %s", path.c_str(), strerror(errno));
+        return kFailed;
+    }
+    m_Handle = new MutexObject;
+    m_Handle->fd = fd;
+    return TryOwn() ? kCreated : kAlreadyExists;
+}
+
+bool CMutex::TryOwn() {
+    if (m_Handle->owned) return true;
+    if (flock(m_Handle->fd, LOCK_EX | LOCK_NB) != 0) return false;
+    m_Handle->owned = true;
+    return true;
+}
+
+void CMutex::Wait(DWORD milliseconds) {
+    if (m_Handle == nullptr) return;
+    const os::Millis start = os::Now();
+    while (!TryOwn()) {
+        const os::Millis waited = os::Now() - start;
+        if (milliseconds != INFINITE && waited >= milliseconds) return;
+        uint32_t step = kPollMs;
+        if (milliseconds != INFINITE && milliseconds - waited < step) step = static_cast<uint32_t>(milliseconds - waited);
+        os::Sleep(step);
+    }
+}
+
+void CMutex::Close() {
+    if (m_Handle == nullptr) return;
+    if (m_Handle->fd >= 0) {
+        if (m_Handle->owned) flock(m_Handle->fd, LOCK_UN);
+        close(m_Handle->fd);
+    }
+    delete m_Handle;
+    m_Handle = nullptr;
+}
+
+bool CMutexSection::Enter(const char* name) {
+    switch (m_Mutex.Create(name)) {
+        case CMutex::kCreated:
+            return true;
+        case CMutex::kAlreadyExists:
+            m_Mutex.Wait(INFINITE);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMutexSection::Leave() { m_Mutex.Close(); }
+
+}  // namespace TovoGameSDK4th::Base::Thread

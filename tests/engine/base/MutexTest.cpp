@@ -1,0 +1,157 @@
+#include "engine/base/Mutex.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "platform/os/Clock.h"
+
+using TovoGameSDK4th::Base::Thread::CMutex;
+using TovoGameSDK4th::Base::Thread::CMutexSection;
+
+namespace {
+
+std::string UniqueName(const char* tag) {
+    return std::string("GloamTest\\") + tag + "\\" + std::to_string(getpid());
+}
+
+// Advances the clock while the waiting thread polls, until it is done.
+void DriveUntil(os::VirtualClock& clock, const std::atomic<bool>& done) {
+    while (!done.load()) {
+        if (clock.Waiters() > 0) {
+            clock.Advance(10);
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+TEST(Mutex, SecondOpenerInProcessSeesExistingAndDoesNotOwn) {
+    const std::string name = UniqueName("same");
+    CMutex first, second;
+    EXPECT_EQ(first.Create(name.c_str()), 1);
+    EXPECT_TRUE(first.IsOwner());
+    EXPECT_EQ(second.Create(name.c_str()), 2);
+    EXPECT_FALSE(second.IsOwner());
+    second.Wait(0);
+    EXPECT_FALSE(second.IsOwner());
+    first.Close();
+    second.Wait(0);
+    EXPECT_TRUE(second.IsOwner());
+    // Re-creating closes the old one first.
+    EXPECT_EQ(second.Create(name.c_str()), 1);
+}
+
+TEST(Mutex, UnnamedNeverAlreadyExists) {
+    CMutex a, b;
+    EXPECT_EQ(a.Create(""), 1);
+    EXPECT_EQ(b.Create(""), 1);
+    EXPECT_EQ(b.Create(nullptr), 1);
+    EXPECT_TRUE(b.IsOwner());
+}
+
+TEST(Mutex, NameCannotChangeThePath) {
+    const std::string base = CMutex::GetLockPath("x");
+    const std::string folder = base.substr(0, base.rfind('/') + 1);
+    for (const char* name : {"../../etc/passwd", "a/b", "C:\\GAME\\GLOAMER.EXE", "\n*?"}) {
+        const std::string path = CMutex::GetLockPath(name);
+        EXPECT_EQ(path.substr(0, folder.size()), folder) << name;
+        EXPECT_EQ(path.find('/', folder.size()), std::string::npos) << name;
+    }
+    const std::string longName(1000, 'A');
+    EXPECT_LT(CMutex::GetLockPath(longName.c_str()).size() - folder.size(), 255u);
+    EXPECT_NE(CMutex::GetLockPath(longName.c_str()), CMutex::GetLockPath((longName + "B").c_str()));
+}
+
+TEST(Mutex, UnusableFolderFails) {
+    const char* old = getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    setenv("XDG_RUNTIME_DIR", "/nonexistent-gloam-folder", 1);
+    CMutex mutex;
+    CMutexSection section;
+    EXPECT_EQ(mutex.Create("x"), 0);
+    EXPECT_FALSE(mutex.IsOwner());
+    EXPECT_FALSE(section.Enter("x"));
+    section.Leave();
+    if (old != nullptr) {
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+TEST(Mutex, WaitTimesOutOnTheClock) {
+    os::VirtualClock clock;
+    os::ScopedClock scoped(&clock);
+    const std::string name = UniqueName("timeout");
+    CMutex holder, waiter;
+    ASSERT_EQ(holder.Create(name.c_str()), 1);
+    ASSERT_EQ(waiter.Create(name.c_str()), 2);
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        waiter.Wait(50);
+        done = true;
+    });
+    DriveUntil(clock, done);
+    t.join();
+    EXPECT_GE(clock.Now(), 50u);
+    EXPECT_FALSE(waiter.IsOwner());
+}
+
+// A child process creates and holds the mutex; this process sees it as
+// existing, and CMutexSection::Enter waits until the child lets go.
+TEST(Mutex, HeldByAnotherProcess) {
+    const std::string name = UniqueName("process");
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        CMutex mutex;
+        char c = mutex.Create(name.c_str()) == 1 ? 'y' : 'n';
+        if (write(toParent[1], &c, 1) != 1 || read(toChild[0], &c, 1) != 1) _exit(2);
+        mutex.Close();
+        _exit(0);
+    }
+    char created = 0;
+    ASSERT_EQ(read(toParent[0], &created, 1), 1);
+    EXPECT_EQ(created, 'y');
+
+    CMutex probe;
+    EXPECT_EQ(probe.Create(name.c_str()), 2);
+    EXPECT_FALSE(probe.IsOwner());
+    probe.Close();
+
+    os::VirtualClock clock;
+    os::ScopedClock scoped(&clock);
+    CMutexSection section;
+    std::atomic<bool> done{false};
+    bool entered = false;
+    std::thread t([&] {
+        entered = section.Enter(name.c_str());
+        done = true;
+    });
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    clock.Advance(1000);  // many polls while the child still holds it
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    EXPECT_FALSE(done.load());
+
+    ASSERT_EQ(write(toChild[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    DriveUntil(clock, done);
+    t.join();
+    EXPECT_TRUE(entered);
+    CMutex after;
+    EXPECT_EQ(after.Create(name.c_str()), 2);  // the section holds it now
+    section.Leave();
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+}
+
+}  // namespace
