@@ -1,0 +1,98 @@
+// Program start-up: settings from "cfg\init.ini", the split command line,
+// start-up and shut-down callbacks, and the program folder as current folder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/WinTypes.h"
+
+namespace TovoGameSDK4th::Base::AppFrame {
+
+// The (key, value) lines of "cfg\init.ini" in file order; the first line with
+// a key wins.
+class CInitializerScript {
+public:
+    virtual ~CInitializerScript() = default;
+
+    // Reads a settings file; a file that cannot be loaded leaves the list empty.
+    void Load(const std::string& path);
+    void Add(const std::string& key, const std::string& value);
+    void Clear() { m_Lines.clear(); }
+
+    std::string GetString(const std::string& key) const;
+    int GetInt(const std::string& key) const;
+    float GetFloat(const std::string& key) const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> m_Lines;
+};
+
+// Source of the process statistics shown by the debug overlay.  No
+// statistics are collected on this system: every counter reads 0.
+class CPerformanceCounter {
+public:
+    virtual ~CPerformanceCounter() = default;
+    int AddCounter(const std::string& machine, const std::string& object,
+                   const std::string& instance, const std::string& parentInstance,
+                   int instanceIndex, const std::string& counter);
+    void Collect();
+    int32_t GetValue(int id) const;
+    int64_t GetValue64(int id) const;
+};
+
+class CAppInitializer {
+public:
+    CAppInitializer(HINSTANCE instance, HINSTANCE prevInstance, const char* commandLine,
+                    int showCommand);
+    virtual ~CAppInitializer();
+    CAppInitializer(const CAppInitializer&) = delete;
+    CAppInitializer& operator=(const CAppInitializer&) = delete;
+
+    HINSTANCE GetInstance() const { return m_Instance; }
+    CInitializerScript& GetScript() { return m_Script; }
+    const std::vector<std::string>& GetArgs() const { return m_Args; }
+    CPerformanceCounter& GetCounters() { return m_Counters; }
+    int GetCounterId(int n) const { return m_CounterIds[n]; }
+
+private:
+    void _RegisterCounters();
+
+    HINSTANCE m_Instance;
+    HINSTANCE m_PrevInstance;
+    const char* m_CommandLine;
+    int m_ShowCommand;
+    CInitializerScript m_Script;
+    CPerformanceCounter m_Counters;
+    int m_CounterIds[10] = {};
+    std::vector<std::string> m_Args;
+};
+
+// Splits a command-line text into words (quoted words may hold blanks).
+void SplitCommandLine(const char* text, std::vector<std::string>* words);
+
+// Process-wide accessors; they read the current initializer.  Without one the
+// settings are empty and there are no arguments.
+CInitializerScript& GetInitializerScript();
+HINSTANCE GetInstanceHandle();
+int GetCommandLineArgCount();
+std::string GetCommandLineArg(unsigned int index);
+
+// Process statistics for the debug overlay.
+void UpdatePerformanceCounters();
+int GetProcessorTime();
+int64_t GetAvailableMemory();
+int GetProcessProcessorTime();
+int GetHandleCount();
+int GetThreadCount();
+int64_t GetWorkingSetSize();
+int64_t GetWorkingSetPeak();
+int64_t GetPrivateBytes();
+int64_t GetVirtualBytes();
+int64_t GetVirtualBytesPeak();
+int GetGDIObjectCount();
+int GetUSERObjectCount();
+
+}  // namespace TovoGameSDK4th::Base::AppFrame

@@ -1,0 +1,128 @@
+#include "engine/base/AppInitializer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/base/Callback.h"
+#include "engine/base/InitializerRegistry.h"
+#include "engine/base/Utility.h"
+#include "engine/pixel/MulTable.h"
+#include "platform/os/CommandLine.h"
+#include "support/TempDir.h"
+
+using namespace TovoGameSDK4th::Base;
+using AppFrame::CAppInitializer;
+using AppFrame::CInitializerScript;
+
+namespace {
+
+struct SplitCase {
+    const char* line;
+    std::vector<std::string> words;
+};
+
+TEST(SplitCommandLine, Table) {
+    const SplitCase cases[] = {
+        {"", {}},
+        {"game.exe", {"game.exe"}},
+        {"\"C:\\Program Files\\game.exe\" SCRIPT_TOOL_EXECUTE",
+         {"C:\\Program Files\\game.exe", "SCRIPT_TOOL_EXECUTE"}},
+        {"a  b", {"a", "", "b"}},          // two blanks: an empty word
+        {"a b ", {"a", "b"}},              // a trailing blank adds nothing
+        {"\"open word", {"\"open word"}},  // no closing quote: keeps its quote
+        {"\"ab\"cd ef", {"\"ab\"cd ef"}},  // a quote not followed by a blank does not close
+        {"\"ab\"", {"ab"}},
+        {"\"\" x", {"", "x"}},
+        {"\"", {"\""}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words;
+        AppFrame::SplitCommandLine(c.line, &words);
+        EXPECT_EQ(words, c.words) << c.line;
+    }
+    std::vector<std::string> none;
+    AppFrame::SplitCommandLine(nullptr, &none);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(InitializerScript, FirstLineWinsAndValuesEndAtBlanks) {
+    TempDir dir;
+    dir.Write("init.ini",
+              "// settings\r\n"
+              "WindowWidth 800\r\n"
+              "WindowWidth 1024\r\n"
+              "WindowTitle My Game\r\n"
+              "KeyAlone\r\n"
+              "FPS,30,extra\r\n"
+              "Ratio 0.5\r\n"
+              "Bad abc\r\n"
+              "Neg -12px\r\n");
+    CInitializerScript script;
+    script.Load(dir.EnginePath() + "\\init.ini");
+    EXPECT_EQ(script.GetInt("WindowWidth"), 800);
+    EXPECT_EQ(script.GetString("WindowTitle"), "My");
+    EXPECT_EQ(script.GetString("KeyAlone"), "");
+    EXPECT_EQ(script.GetInt("FPS"), 30);
+    EXPECT_FLOAT_EQ(script.GetFloat("Ratio"), 0.5f);
+    EXPECT_EQ(script.GetInt("Bad"), 0);
+    EXPECT_EQ(script.GetFloat("Bad"), 0.0f);
+    EXPECT_EQ(script.GetInt("Neg"), -12);
+    EXPECT_EQ(script.GetString("windowwidth"), "");  // keys are case-sensitive
+    EXPECT_EQ(script.GetInt("Missing"), 0);
+}
+
+TEST(InitializerScript, MissingFileLeavesItEmpty) {
+    CInitializerScript script;
+    script.Load("no\\such\\file.ini");
+    EXPECT_EQ(script.GetString("AppName"), "");
+}
+
+struct Counter {
+    int calls = 0;
+    void Hit() { ++calls; }
+};
+
+TEST(AppInitializer, StartUpSequence) {
+    TempDir dir;
+    dir.Write("cfg/init.ini", "AppName Demo\nUserDataDirectory Saves\n");
+    ScopedCurrentDirectory cwd(dir.Path());
+    os::SetCommandLineText("\"/opt/my game/Gloamer\" SCRIPT_TOOL_EXECUTE file.txt");
+
+    Counter startup, shutdown;
+    AppFrame::AddStartupCallback(Template::MakeCallback(&startup, &Counter::Hit));
+    AppFrame::AddStartupCallback(nullptr);  // ignored
+    {
+        CAppInitializer init(nullptr, nullptr, "", 1);
+        AppFrame::AddShutdownCallback(Template::MakeCallback(&shutdown, &Counter::Hit));
+        EXPECT_EQ(startup.calls, 1);
+        EXPECT_EQ(AppFrame::GetInitializerScript().GetString("AppName"), "Demo");
+        ASSERT_EQ(AppFrame::GetCommandLineArgCount(), 3);
+        EXPECT_EQ(AppFrame::GetCommandLineArg(0), "/opt/my game/Gloamer");
+        EXPECT_EQ(AppFrame::GetCommandLineArg(2), "file.txt");
+        EXPECT_EQ(AppFrame::GetCommandLineArg(3), "");
+        EXPECT_EQ(AppFrame::GetCommandLineArg(static_cast<unsigned>(-1)), "");
+        // The user data folder follows the settings.
+        EXPECT_NE(Auxiliary::GetUserDataDirectory().find("Saves"), std::string::npos);
+        // The program's folder became the current folder.
+        EXPECT_EQ(std::filesystem::current_path(),
+                  std::filesystem::canonical("/proc/self/exe").parent_path());
+        // The multiply table is built; statistics read 0 here.
+        EXPECT_EQ(Graphics::MulAlpha(255, 7), 7);
+        EXPECT_EQ(Graphics::MulAlpha(128, 128), 64);
+        EXPECT_EQ(AppFrame::GetProcessorTime(), 0);
+    }
+    EXPECT_EQ(shutdown.calls, 1);
+    EXPECT_EQ(AppFrame::GetInitializerScript().GetString("AppName"), "");
+    EXPECT_EQ(AppFrame::GetCommandLineArgCount(), 0);
+    EXPECT_NE(Auxiliary::GetUserDataDirectory().find("Pellow"), std::string::npos);
+
+    // A second initializer finds the start-up list empty.
+    {
+        CAppInitializer again(nullptr, nullptr, "", 1);
+        EXPECT_EQ(startup.calls, 1);
+    }
+    os::SetCommandLineText("");
+}
+
+}  // namespace
