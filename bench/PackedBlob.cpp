@@ -4,9 +4,11 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/base/PakFormat.h"
 #include "engine/base/PakWriter.h"
 #include "engine/base/Zip.h"
 
@@ -70,5 +72,43 @@ void BM_ZlibUncompress(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.data.size()));
 }
 BENCHMARK(BM_ZlibUncompress);
+
+class MemorySource : public Pak::IPakSource {
+public:
+    explicit MemorySource(const std::string& bytes) : m_Bytes(bytes) {}
+    uint64_t GetSize() override { return m_Bytes.size(); }
+    bool ReadAt(uint64_t offset, void* buffer, uint32_t size) override {
+        if (offset > m_Bytes.size() || size > m_Bytes.size() - offset) return false;
+        std::memcpy(buffer, m_Bytes.data() + offset, size);
+        return true;
+    }
+
+private:
+    const std::string& m_Bytes;
+};
+
+// The whole member read: header, directory walk past 255 other names, blob
+// read and decode.
+void BM_FolderArchiveMember(benchmark::State& state) {
+    static const std::string archive = [] {
+        std::vector<Pak::Member> members;
+        for (int i = 0; i < 255; ++i) members.push_back({"bg\\other" + std::to_string(i) + ".bmp", "x"});
+        members.push_back({"bg\\picture.bmp", Data().data});
+        std::string out;
+        Pak::BuildFolderArchive(members, 9, &out);
+        return out;
+    }();
+    MemorySource source(archive);
+    for (auto _ : state) {
+        CZip zip;
+        if (Pak::LoadFolderMember(source, "BG/Picture.bmp", zip, "bg\\picture.bmp", "data.pak",
+                                  "bench") != 1) {
+            state.SkipWithError("member not read");
+        }
+        benchmark::DoNotOptimize(zip.GetData());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().data.size()));
+}
+BENCHMARK(BM_FolderArchiveMember);
 
 }  // namespace
