@@ -37,7 +37,9 @@ public:
     // A string: 4-byte length, then its bytes.  Loading cuts it at a zero
     // byte; a length beyond the bytes that remain reads as an empty string.
     virtual void SerializeString(std::string& text) = 0;
-    // One plain value at its width (1, 2, 4, 8 or 16 bytes).
+    // One plain value at its width.  Records move fixed-width types (int32_t,
+    // uint32_t for counts, never size_t or long), so that the stream keeps
+    // its layout on every platform.
     template <class T>
         requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool> &&
                  !std::is_same_v<T, long double>)

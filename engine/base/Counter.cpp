@@ -1,5 +1,6 @@
 #include "engine/base/Counter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <numbers>
@@ -74,7 +75,12 @@ void CCurveCounterBase::Set(int from, int to, int steps) {
 
 int CCurveCounterBase::_Calc(int step) const {
     const int x = m_Reversed ? m_Steps - step : step;
-    return static_cast<int32_t>(m_Base + m_Coefficient * _Shape(x));
+    // Rounding cannot carry the value past the ends; the clamp keeps the
+    // conversion defined even so.
+    const double value = std::clamp(m_Base + m_Coefficient * _Shape(x),
+                                    static_cast<double>(std::min(m_From, m_To)),
+                                    static_cast<double>(std::max(m_From, m_To)));
+    return static_cast<int32_t>(value);
 }
 
 double CQuadraticCounter::_Shape(int x) const { return static_cast<double>(int64_t{x} * x); }
