@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "fixtures/PakBytes.h"
+#include "support/PakBytes.h"
 #include "platform/os/ShiftJis.h"
 
 namespace fs = std::filesystem;

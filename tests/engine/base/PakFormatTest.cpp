@@ -8,7 +8,7 @@
 #include "engine/base/PakWriter.h"
 #include "engine/base/Random.h"
 #include "engine/base/Zip.h"
-#include "fixtures/PakBytes.h"
+#include "support/PakBytes.h"
 #include "platform/os/ShiftJis.h"
 
 using namespace TovoGameSDK4th::Base::File;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/base/PakWriter.h"
-#include "fixtures/PakBytes.h"
+#include "support/PakBytes.h"
 
 using namespace TovoGameSDK4th::Base::File;
 
