@@ -91,6 +91,9 @@ TEST_F(GloamPak, RefusesBadArguments) {
     EXPECT_NE(Run("folder " + Q(m_Root / "missing")), 0);
     EXPECT_NE(Run("blob " + Q(m_Root / "missing") + " " + Q(m_Root / "x")), 0);
     EXPECT_NE(Run("-l 12 blob a b"), 0);
+    Write(m_Root / "data" / "絵文字😀.txt", "no Shift-JIS name");
+    EXPECT_NE(Run("folder " + Q(m_Root / "data")), 0);
+    EXPECT_FALSE(fs::exists(m_Root / "data.pak"));
 }
 
 }  // namespace

@@ -54,15 +54,25 @@ struct Found {
     std::string name;  // Shift-JIS, '\' separators
 };
 
+// A file name in Shift-JIS; false when it holds characters Shift-JIS lacks.
+bool ToSjis(const std::string& utf8, std::string* sjis) {
+    *sjis = os::Utf8ToSjis(utf8);
+    return os::SjisToUtf8(*sjis) == utf8;
+}
+
 bool FilesBelow(const fs::path& root, std::vector<Found>* files) {
     std::error_code error;
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         if (!it->is_regular_file()) continue;
         const fs::path relative = it->path().lexically_relative(root);
-        std::string name;
-        for (const fs::path& part : relative) {
+        std::string name, part;
+        for (const fs::path& component : relative) {
+            if (!ToSjis(component.string(), &part)) {
+                std::fprintf(stderr, "gloampak: not a Shift-JIS name: %s\n", relative.c_str());
+                return false;
+            }
             if (!name.empty()) name += '\\';
-            name += os::Utf8ToSjis(part.string());
+            name += part;
         }
         files->push_back({relative, name});
     }
@@ -95,7 +105,8 @@ int PackFolder(const fs::path& dir, fs::path out, int level) {
 int PackOne(const fs::path& file, const fs::path& outDir, int level) {
     std::string data, archive;
     if (!ReadFile(file, &data)) return Fail("cannot read " + file.string());
-    const std::string name = os::Utf8ToSjis(file.filename().string());
+    std::string name;
+    if (!ToSjis(file.filename().string(), &name)) return Fail("not a Shift-JIS name: " + file.string());
     if (!pak::BuildSingleFileArchive(name, data, level, &archive)) return Fail("cannot pack " + file.string());
     const fs::path out = outDir / os::SjisToUtf8(pak::SingleFileArchiveName(name));
     if (!WriteFile(out, archive)) return Fail("cannot write " + out.string());
