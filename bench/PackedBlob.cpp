@@ -92,7 +92,8 @@ private:
 void BM_FolderArchiveMember(benchmark::State& state) {
     static const std::string archive = [] {
         std::vector<Pak::Member> members;
-        for (int i = 0; i < 255; ++i) members.push_back({"bg\\other" + std::to_string(i) + ".bmp", "x"});
+        for (int i = 0; i < 255; ++i)
+            members.push_back({"bg\\other" + std::to_string(i) + ".bmp", "x"});
         members.push_back({"bg\\picture.bmp", Data().data});
         std::string out;
         Pak::BuildFolderArchive(members, 9, &out);

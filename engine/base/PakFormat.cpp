@@ -149,7 +149,8 @@ int FindFolderEntry(const uint8_t* directory, uint32_t directorySize, uint64_t a
         }
         const Entry candidate = MakeEntry(stored, storedLength, stored + length);
         pos += length + kEntryFieldsLength;
-        if (!SameFileName(candidate.name, name) && !SameFileName(candidate.name, slashName)) continue;
+        if (!SameFileName(candidate.name, name) && !SameFileName(candidate.name, slashName))
+            continue;
         if (!DataInside(candidate, archiveSize)) {
             LogDamage(archivePath, SJIS("データの位置"));
             return -1;
@@ -172,8 +173,8 @@ bool ReadSingleHeader(const uint8_t* header, uint64_t archiveSize, uint32_t* nam
     return true;
 }
 
-bool ReadSingleEntry(const uint8_t* bytes, uint32_t nameLength, uint64_t archiveSize,
-                     Entry* entry, std::string_view archivePath) {
+bool ReadSingleEntry(const uint8_t* bytes, uint32_t nameLength, uint64_t archiveSize, Entry* entry,
+                     std::string_view archivePath) {
     const uint32_t storedLength = TerminatedLength(bytes, nameLength);
     if (storedLength == nameLength) {
         LogDamage(archivePath, SJIS("名前の終端"));
@@ -219,7 +220,8 @@ std::string NormalizeInnerName(std::string_view name) {
 
 std::string SingleFileArchiveName(std::string_view fileName) {
     const size_t dot = fileName.rfind('.');
-    const std::string_view base = dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
+    const std::string_view base =
+        dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
     const std::string_view extension =
         dot == std::string_view::npos ? std::string_view() : fileName.substr(dot + 1);
     std::string out(base);

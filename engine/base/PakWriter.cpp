@@ -45,7 +45,8 @@ bool BuildFolderArchive(const std::vector<Member>& members, int level, std::stri
     std::vector<std::string> blobs(members.size());
     uint64_t directorySize = 4;  // the closing zero-length entry
     for (size_t i = 0; i < members.size(); ++i) {
-        if (!NameFits(members[i].name) || !EncodeBlob(members[i].data, level, &blobs[i])) return false;
+        if (!NameFits(members[i].name) || !EncodeBlob(members[i].data, level, &blobs[i]))
+            return false;
         directorySize += 4 + members[i].name.size() + 1 + kEntryFieldsLength;
     }
     std::string archive(kFolderMagic);

@@ -60,7 +60,8 @@ bool ReadUnpackedSize(const uint8_t* blob, uint32_t total, uint32_t* size) {
     if (blob == nullptr || total < kSizeFieldLength) return false;
     const Head head(blob, total);
     uint8_t field[kSizeFieldLength];
-    for (uint32_t i = 0; i < kSizeFieldLength; ++i) field[i] = head.At(blob, total - kSizeFieldLength + i);
+    for (uint32_t i = 0; i < kSizeFieldLength; ++i)
+        field[i] = head.At(blob, total - kSizeFieldLength + i);
     const uint32_t claimed = os::le::Read32(field);
     const uint64_t possible = uint64_t{total - kSizeFieldLength} * kMaxExpansion;
     if (claimed > kMaxUnpackedSize || claimed > possible) return false;

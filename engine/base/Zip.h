@@ -24,7 +24,8 @@ constexpr uint32_t kMaxExpansion = 1032;
 // The scramble: the rolling byte starts at ScrambleStart(T) and moves on by
 // ScrambleNext after each byte.  Packer and readers share these two rules.
 constexpr uint8_t ScrambleStart(uint32_t total) {
-    return static_cast<uint8_t>((total ^ (total >> 8) ^ (total >> 16) ^ (total >> 24)) * 0x6Du + 0xA7u);
+    return static_cast<uint8_t>((total ^ (total >> 8) ^ (total >> 16) ^ (total >> 24)) * 0x6Du +
+                                0xA7u);
 }
 constexpr uint8_t ScrambleNext(uint8_t v) { return static_cast<uint8_t>(v * 5u + 0x3Bu); }
 

@@ -24,7 +24,8 @@ D3DMATRIX* D3DXMatrixRotationYawPitchRoll(D3DMATRIX* out, float yaw, float pitch
 D3DVECTOR* D3DXVec3TransformCoord(D3DVECTOR* out, const D3DVECTOR* v, const D3DMATRIX* m) {
     const float x = v->x, y = v->y, z = v->z;
     float r[4];
-    for (int c = 0; c < 4; ++c) r[c] = x * m->m[0][c] + y * m->m[1][c] + z * m->m[2][c] + m->m[3][c];
+    for (int c = 0; c < 4; ++c)
+        r[c] = x * m->m[0][c] + y * m->m[1][c] + z * m->m[2][c] + m->m[3][c];
     out->x = r[0] / r[3];
     out->y = r[1] / r[3];
     out->z = r[2] / r[3];

@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The packer is built beside the tests: <build>/tools/gloampak.
-fs::path Packer() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "gloampak"; }
+fs::path Packer() {
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "gloampak";
+}
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

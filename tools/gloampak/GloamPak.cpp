@@ -62,7 +62,8 @@ bool ToSjis(const std::string& utf8, std::string* sjis) {
 
 bool FilesBelow(const fs::path& root, std::vector<Found>* files) {
     std::error_code error;
-    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+         it.increment(error)) {
         if (!it->is_regular_file()) continue;
         const fs::path relative = it->path().lexically_relative(root);
         std::string name, part;
@@ -88,15 +89,18 @@ int PackFolder(const fs::path& dir, fs::path out, int level) {
         out = folder.string() + ".pak";
     }
     std::vector<Found> files;
-    if (!fs::is_directory(dir) || !FilesBelow(dir, &files)) return Fail("cannot list " + dir.string());
+    if (!fs::is_directory(dir) || !FilesBelow(dir, &files))
+        return Fail("cannot list " + dir.string());
     std::vector<pak::Member> members;
     for (const Found& f : files) {
         pak::Member member{f.name, {}};
-        if (!ReadFile(dir / f.relative, &member.data)) return Fail("cannot read " + f.relative.string());
+        if (!ReadFile(dir / f.relative, &member.data))
+            return Fail("cannot read " + f.relative.string());
         members.push_back(std::move(member));
     }
     std::string archive;
-    if (!pak::BuildFolderArchive(members, level, &archive)) return Fail("cannot pack " + dir.string());
+    if (!pak::BuildFolderArchive(members, level, &archive))
+        return Fail("cannot pack " + dir.string());
     if (!WriteFile(out, archive)) return Fail("cannot write " + out.string());
     return 0;
 }
@@ -106,8 +110,10 @@ int PackOne(const fs::path& file, const fs::path& outDir, int level) {
     std::string data, archive;
     if (!ReadFile(file, &data)) return Fail("cannot read " + file.string());
     std::string name;
-    if (!ToSjis(file.filename().string(), &name)) return Fail("not a Shift-JIS name: " + file.string());
-    if (!pak::BuildSingleFileArchive(name, data, level, &archive)) return Fail("cannot pack " + file.string());
+    if (!ToSjis(file.filename().string(), &name))
+        return Fail("not a Shift-JIS name: " + file.string());
+    if (!pak::BuildSingleFileArchive(name, data, level, &archive))
+        return Fail("cannot pack " + file.string());
     const fs::path out = outDir / os::SjisToUtf8(pak::SingleFileArchiveName(name));
     if (!WriteFile(out, archive)) return Fail("cannot write " + out.string());
     return 0;

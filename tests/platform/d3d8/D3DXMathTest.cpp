@@ -36,7 +36,8 @@ TEST(D3DXMath, YawPitchRollIsRollThenPitchThenYaw) {
         EXPECT_EQ(D3DXMatrixRotationYawPitchRoll(&m, yaw, pitch, roll), &m);
         const D3DMATRIX expected =
             Product(Product(Rotation(2, roll), Rotation(0, pitch)), Rotation(1, yaw));
-        for (int i = 0; i < 16; ++i) EXPECT_NEAR(m.m[i / 4][i % 4], expected.m[i / 4][i % 4], 1e-5f);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(m.m[i / 4][i % 4], expected.m[i / 4][i % 4], 1e-5f);
     }
     // Yaw alone turns +x toward -z.
     D3DMATRIX yaw;
