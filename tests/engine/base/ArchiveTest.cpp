@@ -1,0 +1,204 @@
+#include "engine/base/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/Zip.h"
+
+using namespace TovoGameSDK4th::Base::File;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Record : ISerialize {
+    bool flag = false;
+    int8_t tiny = 0;
+    uint16_t half = 0;
+    int32_t number = 0;
+    uint32_t count = 0;
+    float ratio = 0;
+    int64_t big = 0;
+    double precise = 0;
+    std::string name;
+
+    void Serialize(IArchive& ar) override {
+        ar.Serialize(flag);
+        ar.Serialize(tiny);
+        ar.Serialize(half);
+        ar.Serialize(number);
+        ar.Serialize(count);
+        ar.Serialize(ratio);
+        ar.Serialize(big);
+        ar.Serialize(precise);
+        ar.SerializeString(name);
+    }
+};
+
+TEST(Archive, StoresLittleEndianValuesBackToBack) {
+    CArchive ar(true);
+    Record r;
+    r.flag = true;
+    r.tiny = -2;
+    r.half = 0x0102;
+    r.number = -1;
+    r.count = 0x0A0B0C0D;
+    r.ratio = 1.0f;
+    r.big = 0x1122334455667788;
+    r.precise = 0.5;
+    r.name = "ab";
+    ar.SerializeObject(r);
+    const Bytes expected = {1, 0xFE, 0x02, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0D, 0x0C, 0x0B, 0x0A,
+                            0x00, 0x00, 0x80, 0x3F, 0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11,
+                            0, 0, 0, 0, 0, 0, 0xE0, 0x3F, 2, 0, 0, 0, 'a', 'b'};
+    EXPECT_EQ(ar.GetBuffer(), expected);
+    EXPECT_EQ(ar.GetCursor(), expected.size());
+
+    ar.SetStoring(false);
+    EXPECT_EQ(ar.GetCursor(), 0u);
+    Record back;
+    back.Serialize(ar);
+    EXPECT_TRUE(back.flag);
+    EXPECT_EQ(back.tiny, -2);
+    EXPECT_EQ(back.half, 0x0102);
+    EXPECT_EQ(back.number, -1);
+    EXPECT_EQ(back.count, 0x0A0B0C0Du);
+    EXPECT_EQ(back.ratio, 1.0f);
+    EXPECT_EQ(back.big, 0x1122334455667788);
+    EXPECT_EQ(back.precise, 0.5);
+    EXPECT_EQ(back.name, "ab");
+}
+
+TEST(Archive, StringWithAZeroLoadsCutButMovesPastIt) {
+    CArchive ar(true);
+    std::string text("ab\0cd", 5);
+    uint8_t after = 7;
+    ar.SerializeString(text);
+    ar.Serialize(after);
+    EXPECT_EQ(ar.GetBuffer().size(), 4u + 5 + 1);
+    ar.SetStoring(false);
+    std::string back;
+    uint8_t next = 0;
+    ar.SerializeString(back);
+    ar.Serialize(next);
+    EXPECT_EQ(back, "ab");
+    EXPECT_EQ(next, 7);
+}
+
+TEST(Archive, ReadingPastTheEndGivesZerosAndStays) {
+    CArchive ar(true);
+    uint16_t two = 0xBEEF;
+    ar.Serialize(two);
+    ar.SetStoring(false);
+    uint32_t four = 123;
+    ar.Serialize(four);
+    EXPECT_EQ(four, 0u);
+    EXPECT_EQ(ar.GetCursor(), 0u);
+    uint16_t back = 0;
+    ar.Serialize(back);
+    EXPECT_EQ(back, 0xBEEF);
+    std::string text = "keep";
+    ar.SerializeString(text);  // length reads as 0
+    EXPECT_EQ(text, "");
+    bool flag = true;
+    ar.Serialize(flag);
+    EXPECT_FALSE(flag);
+}
+
+TEST(Archive, DamagedLengthsNeverReachPastTheBuffer) {
+    CArchive ar(true);
+    uint32_t lie = 0xFFFFFFF0u;
+    uint8_t tail[3] = {'x', 'y', 'z'};
+    ar.Serialize(lie);
+    ar.ReadWrite(tail, 3);
+    ar.SetStoring(false);
+    std::string text = "keep";
+    ar.SerializeString(text);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(ar.GetCursor(), 4u);  // past the length only
+
+    ar.SetStoring(false);
+    CArchive nested(false);
+    ar.SerializeArchive(nested);
+    EXPECT_EQ(nested.GetBuffer(), (Bytes{'x', 'y', 'z'}));
+    EXPECT_TRUE(nested.IsLoading());
+
+    CArchive flags(true);
+    uint8_t two = 2;
+    flags.Serialize(two);
+    flags.SetStoring(false);
+    bool flag = false;
+    flags.Serialize(flag);  // any non-zero byte is true
+    EXPECT_TRUE(flag);
+}
+
+TEST(Archive, NestedArchiveTravelsAsSizeAndBytes) {
+    CArchive inner(true);
+    uint8_t b[3] = {9, 8, 7};
+    inner.ReadWrite(b, 3);
+    CArchive outer(true);
+    uint8_t before = 1;
+    outer.Serialize(before);
+    outer.SerializeArchive(inner);
+    EXPECT_EQ(outer.GetBuffer(), (Bytes{1, 3, 0, 0, 0, 9, 8, 7}));
+
+    outer.SetStoring(false);
+    CArchive back(true);
+    outer.Serialize(before);
+    outer.SerializeArchive(back);
+    EXPECT_EQ(back.GetBuffer(), (Bytes{9, 8, 7}));
+    EXPECT_TRUE(back.IsStoring());
+    outer.SerializeArchive(outer);  // itself: nothing happens
+    EXPECT_EQ(outer.GetBuffer().size(), 8u);
+}
+
+TEST(Archive, ClearAssignAndDirection) {
+    CArchive a(false);
+    EXPECT_TRUE(a.IsLoading());
+    a.SetStoring(true);
+    uint32_t v = 5;
+    a.Serialize(v);
+    a.SetStoring(false);
+    a.Serialize(v);
+    CArchive b(true);
+    b.Assign(a);
+    EXPECT_EQ(b.GetBuffer(), a.GetBuffer());
+    EXPECT_TRUE(b.IsLoading());
+    EXPECT_EQ(b.GetCursor(), 4u);
+    b.Clear();
+    EXPECT_TRUE(b.IsStoring());
+    EXPECT_TRUE(b.GetBuffer().empty());
+    EXPECT_EQ(b.GetCursor(), 0u);
+}
+
+TEST(Archive, PackedRoundTripAndFailures) {
+    CArchive ar(true);
+    Record r;
+    r.name = std::string(1000, 'n');
+    r.number = 42;
+    ar.SerializeObject(r);
+    CZip zip;
+    ASSERT_TRUE(ar.Pack(zip));
+
+    CArchive loaded(false);
+    ASSERT_TRUE(loaded.LoadPacked(zip.GetPackedData(), zip.GetPackedSize()));
+    EXPECT_TRUE(loaded.IsLoading());
+    EXPECT_EQ(loaded.GetCursor(), 0u);
+    Record back;
+    back.Serialize(loaded);
+    EXPECT_EQ(back.name, r.name);
+    EXPECT_EQ(back.number, 42);
+
+    const Bytes garbage = {1, 2, 3, 4, 5, 6};
+    EXPECT_FALSE(loaded.LoadPacked(garbage.data(), static_cast<uint32_t>(garbage.size())));
+    EXPECT_TRUE(loaded.GetBuffer().empty());
+    EXPECT_TRUE(loaded.IsLoading());
+    EXPECT_FALSE(loaded.LoadPacked(nullptr, 0));
+
+    CArchive empty(true);
+    EXPECT_FALSE(empty.Pack(zip));  // an empty stream cannot be packed
+}
+
+}  // namespace
