@@ -24,8 +24,7 @@ CFilePool::CFilePool() : m_OwnerThreadId(Thread::GetCurrentThreadId()), m_Attach
 CFilePool::~CFilePool() {
     {
         Thread::CCriticalLock lock(m_Lock);
-        RequestStop();
-        m_WorkEvent.Set();
+        RequestStop();  // sets the work event too
     }
     {
         Thread::CCriticalLock lock(m_Lock);
@@ -90,13 +89,17 @@ bool CFilePool::OpenNextLocked() {
     return false;
 }
 
+void CFilePool::OnStop() { m_WorkEvent.Set(); }
+
 void CFilePool::ThreadProc() {
     if (m_AttachHook != nullptr) m_AttachHook(m_OwnerThreadId);
     while (IsRunning()) {
         {
             Thread::CCriticalLock lock(m_Lock);
-            if (!OpenNextLocked() && IsRunning()) m_WorkEvent.Reset();
+            if (!OpenNextLocked()) m_WorkEvent.Reset();
         }
+        // A stop request between the reset and here must not be lost.
+        if (!IsRunning()) m_WorkEvent.Set();
         m_WorkEvent.Wait(INFINITE);
         Sleep(kOpenPauseMs);
     }

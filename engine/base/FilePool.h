@@ -48,6 +48,9 @@ public:
     DWORD GetOwnerThreadId() const { return m_OwnerThreadId; }
 
     void ThreadProc() override;
+    // Wakes the thread from its wait for work, whoever asks it to stop (the
+    // pool's end or the thread manager's StopAll).
+    void OnStop() override;
 
 private:
     struct Entry {

@@ -162,6 +162,14 @@ TEST_F(FilePoolTest, ThreadRunsLowAndStopsWithThePoolWhateverItWaitsFor) {
     EXPECT_EQ(Thread::CThreadManager::GetInstance()->GetCount(), before - 1);
 }
 
+TEST_F(FilePoolTest, AStopRequestFromOutsideEndsTheIdleThread) {
+    // What the thread manager's StopAll does at the end of the game.
+    const size_t before = Thread::CThreadManager::GetInstance()->GetCount();
+    EXPECT_TRUE(Eventually([this] { return pool_->GetPendingCount() == 0 && clock_.Waiters() > 0; }));
+    pool_->RequestStop();
+    EXPECT_TRUE(Eventually([&] { return Thread::CThreadManager::GetInstance()->GetCount() == before - 1; }));
+    }
+
 std::atomic<DWORD> g_AttachedOwner{0};
 std::atomic<DWORD> g_AttachedFrom{0};
 
