@@ -47,18 +47,22 @@ uint64_t Fnv1a(const char* s, size_t n, uint64_t basis) {
 
 }  // namespace
 
-std::string CMutex::GetLockPath(const char* name) {
-    std::string path = LockFolder() + "/gloam-mutex-";
+std::string EncodeObjectName(const char* name) {
+    std::string out;
     const size_t n = strlen(name);
     if (n * 2 <= kMaxHexName) {
-        AppendHex(path, reinterpret_cast<const unsigned char*>(name), n);
+        AppendHex(out, reinterpret_cast<const unsigned char*>(name), n);
     } else {
         // Two independent 64-bit hashes: 128 bits leave no practical clash.
         const uint64_t h[2] = {Fnv1a(name, n, 0xcbf29ce484222325ull), Fnv1a(name, n, 0x84222325cbf29ce4ull)};
-        path += "h";
-        AppendHex(path, reinterpret_cast<const unsigned char*>(h), sizeof(h));
+        out += "h";
+        AppendHex(out, reinterpret_cast<const unsigned char*>(h), sizeof(h));
     }
-    return path + ".lock";
+    return out;
+}
+
+std::string CMutex::GetLockPath(const char* name) {
+    return LockFolder() + "/gloam-mutex-" + EncodeObjectName(name) + ".lock";
 }
 
 CMutex::~CMutex() { CMutex::Close(); }

@@ -13,6 +13,11 @@
 
 namespace TovoGameSDK4th::Base::Thread {
 
+// The form of a kernel object's name used in file and object names: the hex
+// of its bytes, or a 128-bit hash of a long name.  Never holds a '/' or '.',
+// so a name cannot reach another path.
+std::string EncodeObjectName(const char* name);
+
 class CMutex {
 public:
     enum : int { kFailed = 0, kCreated = 1, kAlreadyExists = 2 };
