@@ -60,6 +60,10 @@ constexpr int kBarWidth = 30;
 
 }  // namespace
 
+CTerminalSetupUI::CTerminalSetupUI(int in, int out) : m_In(in), m_Out(out), m_Terminal(isatty(out) == 1) {}
+
+CTerminalSetupUI::~CTerminalSetupUI() { DestroyProgress(); }
+
 void CTerminalSetupUI::Write(const std::string& utf8) {
     size_t done = 0;
     while (done < utf8.size()) {
@@ -98,7 +102,7 @@ int CTerminalSetupUI::MessageBox(HWND, const std::string& text, const std::strin
         }
         answer = AnswerOf(prompt, line);
     }
-    if (m_Visible) DrawProgress();
+    if (m_Visible) DrawProgress(true);
     return answer;
 }
 
@@ -107,6 +111,9 @@ HWND CTerminalSetupUI::CreateProgress() {
     m_Visible = false;
     m_Text.clear();
     m_Percent = 0;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    m_InterruptIgnored = sigaction(SIGINT, &ignore, &m_OldInterrupt) == 0;
     return nullptr;
 }
 
@@ -114,19 +121,19 @@ void CTerminalSetupUI::ShowProgress() {
     if (!m_Exists) return;
     m_Visible = true;
     Write("\n[" + os::SjisToUtf8(SJIS("インストール中")) + "]\n");
-    DrawProgress();
+    DrawProgress(true);
 }
 
 void CTerminalSetupUI::SetProgressText(const std::string& text) {
     if (!m_Exists) return;
     m_Text = text;
-    if (m_Visible) DrawProgress();
+    if (m_Visible) DrawProgress(true);
 }
 
 void CTerminalSetupUI::SetProgressPos(uint32_t percent) {
     if (!m_Exists) return;
     m_Percent = percent > 100 ? 100 : percent;
-    if (m_Visible) DrawProgress();
+    if (m_Visible) DrawProgress(false);
 }
 
 void CTerminalSetupUI::DestroyProgress() {
@@ -134,10 +141,17 @@ void CTerminalSetupUI::DestroyProgress() {
     m_LineOpen = false;
     m_Exists = false;
     m_Visible = false;
+    if (m_InterruptIgnored) sigaction(SIGINT, &m_OldInterrupt, nullptr);
+    m_InterruptIgnored = false;
 }
 
-// The one progress line, drawn over itself: bar, percentage, text.
-void CTerminalSetupUI::DrawProgress() {
+// The one progress line, drawn over itself: bar, percentage, text.  Without
+// a terminal: one line per text.
+void CTerminalSetupUI::DrawProgress(bool textChanged) {
+    if (!m_Terminal) {
+        if (textChanged) Write(os::SjisToUtf8(m_Text) + "\n");
+        return;
+    }
     const int filled = static_cast<int>(m_Percent) * kBarWidth / 100;
     std::string bar(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(kBarWidth - filled), '.');

@@ -1,19 +1,24 @@
 // The setup UI on a terminal.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 #include "installer/SetupUI.h"
 
 namespace TovoGameSDK4th::Installer {
 
-// Boxes as prompts on the terminal, the dialog as one updating line.
-// Input comes from `in`, output goes to `out` (UTF-8).  Without an answer
-// (end of input) a box takes its safe answer: OK for a plain box, Cancel
-// otherwise.
+// Boxes as prompts on the terminal, the dialog as one updating line (one
+// line per file when the output is no terminal).  Input comes from `in`,
+// output goes to `out` (UTF-8).  Without an answer (end of input) a box takes
+// its safe answer: OK for a plain box, Cancel otherwise.  While the dialog
+// exists an interrupt (Ctrl+C) is ignored, as the dialog ignores a close
+// request: the copy goes on.
 class CTerminalSetupUI : public ISetupUI {
 public:
-    CTerminalSetupUI(int in, int out) : m_In(in), m_Out(out) {}
+    CTerminalSetupUI(int in, int out);
+    ~CTerminalSetupUI() override;
 
     int MessageBox(HWND owner, const std::string& text, const std::string& caption,
                    UINT type) override;
@@ -26,12 +31,15 @@ public:
 
 private:
     void Write(const std::string& utf8);
-    void DrawProgress();
+    void DrawProgress(bool textChanged);
     // One line of input ("" at the end of input); false at the end.
     bool ReadLine(std::string* line);
 
     int m_In;
     int m_Out;
+    bool m_Terminal;
+    struct sigaction m_OldInterrupt {};
+    bool m_InterruptIgnored = false;
     bool m_Exists = false;
     bool m_Visible = false;
     bool m_LineOpen = false;
