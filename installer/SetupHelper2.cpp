@@ -147,12 +147,16 @@ bool CSetupHelper2::OpenSetupInformation() {
         return false;
     }
     const std::string file = folder + "\\Information.reg";
+    std::vector<std::string> created = MissingFolders(os::MapPath(folder));
     CreateDirectoryTree(folder);
     const bool exists = File::FileExists(file);
     if (!m_SetupInformationFile.Create(file, !exists)) {
         DebugLog("CSetupHelper2: cannot open %s", file.c_str());
+        HandOverToInvokingUser(created);
         return false;
     }
+    if (!exists) created.push_back(os::MapPath(file));
+    HandOverToInvokingUser(created);
     return true;
 }
 

@@ -1,12 +1,15 @@
 #include "installer/SetupInformation.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/base/DebugLog.h"
 #include "engine/base/Utility.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/PathMap.h"
@@ -25,25 +28,24 @@ std::string HomeOfUser(const passwd* user) {
     return user->pw_dir;
 }
 
-// The home folder of the user who ran the program through sudo or pkexec;
-// "" when not run that way or the user is unknown.
-bool InvokingUserHome(std::string* home) {
-    std::vector<char> buffer(16384);
-    passwd entry{};
+// The user who ran the program through sudo (SUDO_USER) or pkexec
+// (PKEXEC_UID).  False when not run that way; *user is null when that user
+// is unknown.
+bool LookUpInvokingUser(std::vector<char>& buffer, passwd& entry, const passwd** user) {
+    buffer.resize(16384);
     passwd* found = nullptr;
+    *user = nullptr;
     if (const char* name = getenv("SUDO_USER"); name && *name) {
         getpwnam_r(name, &entry, buffer.data(), buffer.size(), &found);
-        *home = HomeOfUser(found);
-        return true;
-    }
-    if (const char* uid = getenv("PKEXEC_UID"); uid && *uid) {
+    } else if (const char* uid = getenv("PKEXEC_UID"); uid && *uid) {
         char* end = nullptr;
         const unsigned long value = strtoul(uid, &end, 10);
         if (*end == '\0') getpwuid_r(static_cast<uid_t>(value), &entry, buffer.data(), buffer.size(), &found);
-        *home = HomeOfUser(found);
-        return true;
+    } else {
+        return false;
     }
-    return false;
+    *user = found;
+    return true;
 }
 
 }  // namespace
@@ -57,9 +59,39 @@ void CSetupInformation::Decode(const uint8_t* record) {
 }
 
 std::string GetSetupUserDataBase() {
-    std::string home;
-    if (InvokingUserHome(&home)) return home.empty() ? std::string() : home + "/.local/share";
-    return os::AppDataDirectory();
+    std::vector<char> buffer;
+    passwd entry{};
+    const passwd* user = nullptr;
+    if (!LookUpInvokingUser(buffer, entry, &user)) return os::AppDataDirectory();
+    const std::string home = HomeOfUser(user);
+    return home.empty() ? std::string() : home + "/.local/share";
+}
+
+std::vector<std::string> MissingFolders(const std::string& nativeFolder) {
+    std::vector<std::string> missing;
+    std::string folder = nativeFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    struct stat st;
+    while (!folder.empty() && folder != "/" && lstat(folder.c_str(), &st) != 0) {
+        missing.insert(missing.begin(), folder);
+        const size_t slash = folder.find_last_of('/');
+        if (slash == std::string::npos) break;
+        folder.resize(slash == 0 ? 1 : slash);
+    }
+    return missing;
+}
+
+void HandOverToInvokingUser(const std::vector<std::string>& nativePaths) {
+    if (geteuid() != 0) return;
+    std::vector<char> buffer;
+    passwd entry{};
+    const passwd* user = nullptr;
+    if (!LookUpInvokingUser(buffer, entry, &user) || !user) return;
+    for (const std::string& path : nativePaths) {
+        if (lchown(path.c_str(), user->pw_uid, user->pw_gid) != 0) {
+            DebugLog("Setup information: cannot give %s to its user", path.c_str());
+        }
+    }
 }
 
 std::string GetSetupInformationFolder() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace TovoGameSDK4th::Base::Auxiliary {
 
@@ -36,6 +37,13 @@ public:
 // when run through sudo (SUDO_USER) or pkexec (PKEXEC_UID), else
 // $XDG_DATA_HOME (absolute) or $HOME/.local/share.  "" when unknown.
 std::string GetSetupUserDataBase();
+// Native paths of `nativeFolder` and of its parents that do not exist,
+// outermost first.
+std::vector<std::string> MissingFolders(const std::string& nativeFolder);
+// Run as root through sudo or pkexec: gives the paths to the invoking user,
+// so that what the program makes in that user's folder stays theirs.
+// Otherwise nothing.
+void HandOverToInvokingUser(const std::vector<std::string>& nativePaths);
 // Engine form of "<base>\Pellow\SetupInformation"; "" without a base.
 std::string GetSetupInformationFolder();
 

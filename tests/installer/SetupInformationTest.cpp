@@ -8,6 +8,8 @@ namespace {
 
 using TovoGameSDK4th::Base::Auxiliary::GetSetupInformationFolder;
 using TovoGameSDK4th::Base::Auxiliary::GetSetupUserDataBase;
+using TovoGameSDK4th::Base::Auxiliary::HandOverToInvokingUser;
+using TovoGameSDK4th::Base::Auxiliary::MissingFolders;
 using TovoGameSDK4th::Base::File::CFileWin32;
 
 class SetupInformationTest : public InstallerTest {
@@ -143,6 +145,26 @@ TEST_F(SetupInformationTest, DamagedFilesEndTheListWithoutCrashing) {
             EXPECT_EQ(found->m_Extra, c.expectedExtra);
         }
     }
+}
+
+TEST_F(SetupInformationTest, FoldersMadeForTheInvokingUserAreHandedOver) {
+    const fs::path base = m_Root / "data";
+    EXPECT_EQ(MissingFolders((base / "Pellow/SetupInformation/").string()),
+              (std::vector<std::string>{base.string(), (base / "Pellow").string(), (base / "Pellow/SetupInformation").string()}));
+    EXPECT_TRUE(MissingFolders(m_Root.string()).empty());
+
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || !nobody) GTEST_SKIP() << "needs root and the user nobody";
+    WriteAll(base / "made", "x");
+    WriteAll(base / "kept", "x");
+    setenv("PKEXEC_UID", std::to_string(nobody->pw_uid).c_str(), 1);
+    HandOverToInvokingUser({(base / "made").string()});
+    EXPECT_EQ(fs::status(base / "made").permissions(), fs::status(base / "kept").permissions());
+    struct stat made, kept;
+    ASSERT_EQ(stat((base / "made").c_str(), &made), 0);
+    ASSERT_EQ(stat((base / "kept").c_str(), &kept), 0);
+    EXPECT_EQ(made.st_uid, nobody->pw_uid);
+    EXPECT_EQ(kept.st_uid, geteuid());
 }
 
 TEST_F(SetupInformationTest, FileHeldByAnotherProgramCannotBeOpened) {
