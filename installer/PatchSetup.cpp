@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include "engine/base/AppInitializer.h"
@@ -116,11 +117,16 @@ int RunPatchSetup(ISetupUI& ui, CSetupHelper2& helper) {
     return kExitSuccess;
 }
 
+std::unique_ptr<ISetupUI> CreateSetupUI() {
+    // The window form takes over here once a display can be used.
+    return std::make_unique<CTerminalSetupUI>(STDIN_FILENO, STDOUT_FILENO);
+}
+
 int SetupMain() {
     Base::AppFrame::CAppInitializer initializer(nullptr, nullptr, "", 1);
     CSetupHelper2 helper;
-    CTerminalSetupUI ui(STDIN_FILENO, STDOUT_FILENO);
-    return RunPatchSetup(ui, helper);
+    const std::unique_ptr<ISetupUI> ui = CreateSetupUI();
+    return RunPatchSetup(*ui, helper);
 }
 
 }  // namespace TovoGameSDK4th::Installer

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "installer/SetupHelper2.h"
 #include "installer/SetupUI.h"
@@ -23,6 +24,10 @@ constexpr int kExitFailure = 1;
 // Everything after start-up, with the given UI and copy engine.  Returns the
 // exit status: 0 after success or a cancel at the confirmation, 1 otherwise.
 int RunPatchSetup(ISetupUI& ui, Base::Auxiliary::CSetupHelper2& helper);
+
+// The UI of this run: the terminal form (reads standard input, writes
+// standard output).
+std::unique_ptr<ISetupUI> CreateSetupUI();
 
 // The program: start-up (settings, program folder as current folder), the
 // run, teardown.
