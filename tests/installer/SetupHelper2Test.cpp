@@ -143,6 +143,33 @@ TEST_F(SetupHelper2Test, StoppingWhileABoxWaitsEndsTheWorker) {
     EXPECT_TRUE(helper.m_Error);
 }
 
+// A source that asks its worker to stop at its first read.
+class StoppingFile : public TovoGameSDK4th::Base::File::CFileWin32 {
+public:
+    explicit StoppingFile(CSetupHelper2& helper) : m_Helper(helper) {}
+
+protected:
+    ssize_t RawRead(void* buffer, size_t n) override {
+        m_Helper.RequestStop();
+        return CFileWin32::RawRead(buffer, n);
+    }
+
+private:
+    CSetupHelper2& m_Helper;
+};
+
+TEST_F(SetupHelper2Test, StopDuringTheLastFileIsNoSuccessAndKeepsTheOldFile) {
+    WriteAll(SourceDir() / "f", Pattern(40000, 3));
+    WriteAll(GameDir() / "f", "old");
+    TestHelper helper;
+    helper.m_SourceFactory = [&helper] { return std::make_unique<StoppingFile>(helper); };
+    Prepare(helper, {"f"});
+    Run(helper);
+    EXPECT_EQ(Outcome(helper), std::make_tuple(true, true, true));
+    EXPECT_EQ(ReadAll(GameDir() / "f"), "old");
+    EXPECT_EQ(Listing(GameDir()), std::vector<std::string>{"f"});
+}
+
 TEST_F(SetupHelper2Test, FreeSpaceIsThatOfTheFolderFileSystem) {
     EXPECT_GT(GetDiskFreeBytes(Engine(GameDir())), 0u);
     EXPECT_EQ(GetDiskFreeBytes(Engine(GameDir() / "missing")), 0u);
