@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "InstallerFixture.h"
 #include "engine/base/Utility.h"
 #include "installer/PatchSetup.h"
@@ -171,7 +173,9 @@ TEST_F(PatchSetupTest, MissingSourceThenRetryCompletesTheRun) {
     const std::string data = ReadAll(pak);
     fs::remove(pak);
     m_Ui.m_Answers = {UI::IDOK};
+    const std::thread::id mainThread = std::this_thread::get_id();
     m_Ui.m_OnBox = [&](const UI::CScriptedSetupUI::BoxCall& box) {
+        EXPECT_EQ(std::this_thread::get_id(), mainThread);  // the worker's boxes too
         if (box.caption != "FileLoadError") return 0;
         WriteAll(pak, data);  // the user puts the file back, then retries
         return UI::IDRETRY;
