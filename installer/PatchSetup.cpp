@@ -1,0 +1,132 @@
+#include "installer/PatchSetup.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string>
+
+#include "engine/base/AppInitializer.h"
+#include "engine/base/Utility.h"
+#include "installer/TerminalSetupUI.h"
+#include "platform/os/ShiftJis.h"
+
+namespace TovoGameSDK4th::Installer {
+
+using Base::Auxiliary::CSetupHelper2;
+using Base::Auxiliary::CSetupInformation;
+using Base::Thread::CCriticalLock;
+
+namespace {
+
+const char* Title() { return SJIS("Gloamer修正パッチ"); }
+
+// Shows the box the worker waits on, if there is one.
+void ServeWorkerBox(ISetupUI& ui, CSetupHelper2& helper) {
+    CSetupHelper2::MessageBoxRequest box;
+    if (!helper.TakeMessageBoxRequest(&box)) return;
+    helper.AnswerMessageBox(ui.MessageBox(box.owner, box.text, box.caption, box.type));
+}
+
+// Mirrors the worker's progress in the dialog until the run ends.
+void ShowProgressUntilEnd(ISetupUI& ui, CSetupHelper2& helper) {
+    std::string lastPath;
+    uint32_t lastPercent = 0;
+    while (helper.IsRunning()) {
+        ServeWorkerBox(ui, helper);
+        bool changed = false;
+        uint64_t copied, total;
+        {
+            CCriticalLock lock(helper.m_Lock);
+            if (helper.m_Done || helper.m_Error) break;
+            if (helper.m_CurrentSourcePath != lastPath) {
+                lastPath = helper.m_CurrentSourcePath;
+                changed = true;
+            }
+            copied = helper.m_CopiedSize;
+            total = helper.m_TotalSize;
+        }
+        if (changed) ui.SetProgressText(Base::Auxiliary::FormatString(SJIS("%sをコピー中"), lastPath.c_str()));
+        const uint32_t percent = total == 0 ? 0 : static_cast<uint32_t>(copied * 100 / total);
+        if (percent != lastPercent) {
+            ui.SetProgressPos(percent);
+            lastPercent = percent;
+        }
+        ui.Pump();
+    }
+}
+
+bool FindInstalledGame(ISetupUI& ui, CSetupHelper2& helper, CSetupInformation* info) {
+    if (helper.FindSetupInformation(kAppName, *info) && !info->m_InstallDirectory.empty()) return true;
+    ui.MessageBox(nullptr, SJIS("Gloamerがインストールされていません。"), SJIS("エラー"), MB_OK | MB_ICONERROR);
+    return false;
+}
+
+void PrepareRun(ISetupUI& ui, CSetupHelper2& helper, const CSetupInformation& info) {
+    const HWND dialog = ui.CreateProgress();
+    ui.SetProgressText(SJIS("インストール準備中"));
+    {
+        CCriticalLock lock(helper.m_Lock);
+        helper.m_OwnerWnd = dialog;
+    }
+    helper.SetAppName(kAppName);
+    helper.SetSourceDirectory(kSourceDirectory);
+    helper.SetInstallDirectory(info.m_InstallDirectory);
+    ui.ShowProgress();
+    CCriticalLock lock(helper.m_Lock);
+    for (const char* name : kPatchFiles) helper.m_FileList.push_back(name);
+    helper.m_TotalSize = kDeclaredTotal;
+}
+
+// Appends the uninstall section; a failure gets its box.
+bool RecordForUninstaller(ISetupUI& ui, CSetupHelper2& helper) {
+    if (helper.WriteUninstallIni(kUninstallListName)) return true;
+    const int error = errno;
+    const std::string text = helper.GetInstallPath(kUninstallListName) + "\n" +
+                             SJIS("ファイル書き込みに失敗しました。[Error::WriteFile]\n") + "WindowsError:" +
+                             Base::Auxiliary::SystemErrorText(error);
+    ui.MessageBox(nullptr, text, "WriteFileError", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+}  // namespace
+
+int RunPatchSetup(ISetupUI& ui, CSetupHelper2& helper) {
+    CSetupInformation info;
+    if (!FindInstalledGame(ui, helper, &info)) return kExitFailure;
+    const char* question = SJIS("Gloamer修正パッチを実行します。\nセットアップを行う前に、全てのアプリケーションを終了してください。");
+    if (ui.MessageBox(nullptr, question, Title(), MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return kExitSuccess;
+
+    PrepareRun(ui, helper, info);
+    if (!helper.StartInstall()) {
+        ui.DestroyProgress();
+        ui.MessageBox(nullptr, SJIS("インストールを開始できませんでした。"), SJIS("エラー"), MB_OK | MB_ICONERROR);
+        return kExitFailure;
+    }
+    ShowProgressUntilEnd(ui, helper);
+    ui.DestroyProgress();
+
+    bool succeeded;
+    {
+        CCriticalLock lock(helper.m_Lock);
+        succeeded = helper.m_Done && !helper.m_Error;
+    }
+    if (!succeeded) return kExitFailure;  // the worker has shown its box
+    if (!RecordForUninstaller(ui, helper)) return kExitFailure;
+    ui.MessageBox(nullptr, SJIS("セットアップは正常に終了しました。"), Title(), MB_OK | MB_ICONINFORMATION);
+    return kExitSuccess;
+}
+
+std::unique_ptr<ISetupUI> CreateSetupUI() {
+    // The window form takes over here once a display can be used.
+    return std::make_unique<CTerminalSetupUI>(STDIN_FILENO, STDOUT_FILENO);
+}
+
+int SetupMain() {
+    Base::AppFrame::CAppInitializer initializer(nullptr, nullptr, "", 1);
+    CSetupHelper2 helper;
+    const std::unique_ptr<ISetupUI> ui = CreateSetupUI();
+    return RunPatchSetup(*ui, helper);
+}
+
+}  // namespace TovoGameSDK4th::Installer
