@@ -35,12 +35,20 @@ POINT OutputToCanvas(const Viewport& vp, int canvasW, int canvasH, POINT output)
             static_cast<LONG>(FloorDiv(static_cast<int64_t>(output.y - vp.y) * canvasH, vp.height))};
 }
 
+namespace {
+// The output pixel at the centre of a canvas pixel's span, or the first one
+// inside the span when the centre rounds down out of it.
+LONG ToOutput(int origin, int span, int canvas, LONG c) {
+    const int64_t left = static_cast<int64_t>(c) * span;
+    int64_t o = FloorDiv((2 * static_cast<int64_t>(c) + 1) * span, 2 * static_cast<int64_t>(canvas));
+    if (o * canvas < left) o = -FloorDiv(-left, canvas);
+    return static_cast<LONG>(origin + o);
+}
+}  // namespace
+
 POINT CanvasToOutput(const Viewport& vp, int canvasW, int canvasH, POINT canvas) {
     if (canvasW <= 0 || canvasH <= 0) return {vp.x, vp.y};
-    return {static_cast<LONG>(vp.x + FloorDiv((2 * static_cast<int64_t>(canvas.x) + 1) * vp.width,
-                                              2 * static_cast<int64_t>(canvasW))),
-            static_cast<LONG>(vp.y + FloorDiv((2 * static_cast<int64_t>(canvas.y) + 1) * vp.height,
-                                              2 * static_cast<int64_t>(canvasH)))};
+    return {ToOutput(vp.x, vp.width, canvasW, canvas.x), ToOutput(vp.y, vp.height, canvasH, canvas.y)};
 }
 
 }  // namespace window

@@ -140,6 +140,7 @@ void Key(HWND window, BYTE vk, bool down, bool repeat) {
     System& s = Started();
     UINT message;
     LPARAM lparam;
+    char character = 0;
     {
         std::lock_guard lock(s.mu);
         BYTE& k = s.keys[vk];
@@ -155,8 +156,9 @@ void Key(HWND window, BYTE vk, bool down, bool repeat) {
         if (alt && !control) lparam |= LPARAM{1} << 29;
         if (wasDown || repeat || !down) lparam |= LPARAM{1} << 30;
         if (!down) lparam |= LPARAM{1} << 31;
+        if (message == WM_KEYDOWN) character = CharFromVirtualKey(vk, s.keys.data());
     }
-    PostTo(window, message, GenericOf(vk), lparam);
+    PostTo(window, message, GenericOf(vk), lparam, nullptr, character);
 }
 
 void MouseMove(HWND window, int x, int y) {

@@ -56,6 +56,7 @@ bool Take(ThreadQueue& q, MSG* out, HWND window, UINT low, UINT high, bool remov
         *out = it->msg;
         if (remove) {
             ApplyIme(*it);
+            if (it->msg.message == WM_KEYDOWN) q.lastKey = *it;
             q.posted.erase(it);
         }
         return true;
@@ -82,7 +83,7 @@ bool Take(ThreadQueue& q, MSG* out, HWND window, UINT low, UINT high, bool remov
 }  // namespace
 
 bool PostTo(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-            std::shared_ptr<const ImeState> ime) {
+            std::shared_ptr<const ImeState> ime, char character) {
     System& s = Started();
     std::lock_guard lock(s.mu);
     std::shared_ptr<ThreadQueue> q;
@@ -92,7 +93,8 @@ bool PostTo(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
         q = w->queue;
     }
     if (!q || !q->alive) return false;
-    q->posted.push_back({MSG{window, message, wparam, lparam, MessageTime(), s.cursor}, std::move(ime)});
+    q->posted.push_back(
+        {MSG{window, message, wparam, lparam, MessageTime(), s.cursor}, std::move(ime), character});
     q->cv.notify_all();
     return true;
 }
@@ -178,9 +180,13 @@ BOOL TranslateMessage(const MSG* msg) {
     if (m != WM_KEYDOWN || msg->wParam > 0xFF) return TRUE;
     System& s = Started();
     std::lock_guard lock(s.mu);
-    const char ch = window::CharFromVirtualKey(static_cast<BYTE>(msg->wParam), s.keys.data());
-    if (!ch) return TRUE;
     auto q = QueueOfCurrentThread();
+    const MSG& last = q->lastKey.msg;
+    const bool taken = last.hwnd == msg->hwnd && last.wParam == msg->wParam &&
+                       last.lParam == msg->lParam && last.time == msg->time;
+    const char ch = taken ? q->lastKey.character
+                          : window::CharFromVirtualKey(static_cast<BYTE>(msg->wParam), s.keys.data());
+    if (!ch) return TRUE;
     // The character comes next, before anything posted after the key.
     q->posted.push_front({MSG{msg->hwnd, WM_CHAR, static_cast<WPARAM>(static_cast<BYTE>(ch)),
                               msg->lParam, msg->time, msg->pt},

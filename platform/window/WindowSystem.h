@@ -66,6 +66,9 @@ struct QueuedMessage {
     MSG msg{};
     // Input-method state that becomes current when the message is taken.
     std::shared_ptr<const ImeState> ime;
+    // WM_KEYDOWN: the character of the key with the keys held when it went
+    // down, for TranslateMessage.
+    char character = 0;
 };
 
 struct SentMessage {
@@ -87,6 +90,7 @@ struct ThreadQueue {
     int quitCode = 0;
     bool alive = true;
     std::condition_variable cv;
+    QueuedMessage lastKey;  // the key message taken last
 };
 
 struct WindowClass {
@@ -181,7 +185,7 @@ bool StripOf(const WindowRec& parent, CaptionStrip* strip);
 
 // Posting without the lock held by the caller.
 bool PostTo(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
-            std::shared_ptr<const ImeState> ime = nullptr);
+            std::shared_ptr<const ImeState> ime = nullptr, char character = 0);
 // Sends when the window belongs to the calling thread, else posts.
 LRESULT Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Makes `next` the active window (null: the program loses activation) and
