@@ -48,10 +48,12 @@ std::shared_ptr<Picture> Convert(const Frame& f) {
 
 }  // namespace
 
-bool Present(HWND window, const Frame& frame) {
-    if (!Valid(frame)) return false;
-    std::shared_ptr<const Picture> picture = Convert(frame);
-    System& s = Started();
+}  // namespace window
+
+namespace window::detail {
+
+void ShowPicture(HWND window, std::shared_ptr<const Picture> picture) {
+    System& s = Sys();
     int cw;
     int ch;
     CaptionStrip strip;
@@ -60,14 +62,24 @@ bool Present(HWND window, const Frame& frame) {
     {
         std::lock_guard lock(s.mu);
         WindowRec* w = Find(window);
-        if (!w) return false;
-        w->lastFrame = picture;
+        if (!w) return;
+        if (picture) w->lastFrame = picture;
+        picture = w->lastFrame;
         cw = w->ClientWidth();
         ch = w->ClientHeight();
         hasStrip = StripOf(*w, &strip);
         native = w->hasNative && s.backend;
     }
     if (native) s.backend->PresentNative(window, picture, cw, ch, hasStrip ? &strip : nullptr);
+}
+
+}  // namespace window::detail
+
+namespace window {
+
+bool Present(HWND window, const Frame& frame) {
+    if (!Valid(frame) || !IsWindow(window)) return false;
+    ShowPicture(window, Convert(frame));
     return true;
 }
 

@@ -290,6 +290,7 @@ private:
             return false;
         }
         n.applied = state;
+        n.applied.bordered = true;
         n.applied.visible = false;
         n.applied.minimized = false;
         n.applied.fullScreen = false;
@@ -327,11 +328,15 @@ private:
         Native& n = it->second;
         NativeState& a = n.applied;
         if (s.titleUtf8 != a.titleUtf8) SDL_SetWindowTitle(n.window, s.titleUtf8.c_str());
-        if (s.fullScreen != a.fullScreen)
-            SDL_SetWindowFullscreen(n.window, s.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        if (!s.fullScreen && (s.width != a.width || s.height != a.height || s.fullScreen != a.fullScreen))
-            SDL_SetWindowSize(n.window, std::max(1, s.width), std::max(1, s.height));
-        if (!s.fullScreen && (s.x != a.x || s.y != a.y)) SDL_SetWindowPosition(n.window, s.x, s.y);
+        if (s.bordered != a.bordered && !s.fullScreen)
+            SDL_SetWindowBordered(n.window, s.bordered ? SDL_TRUE : SDL_FALSE);
+        if (s.fullScreen != a.fullScreen) {
+            s.fullScreen ? EnterFullScreen(n) : LeaveFullScreen(n, s);
+        } else if (!s.fullScreen) {
+            if (s.width != a.width || s.height != a.height)
+                SDL_SetWindowSize(n.window, std::max(1, s.width), std::max(1, s.height));
+            if (s.x != a.x || s.y != a.y) SDL_SetWindowPosition(n.window, s.x, s.y);
+        }
         if (s.visible != a.visible) s.visible ? SDL_ShowWindow(n.window) : SDL_HideWindow(n.window);
         if (s.visible && s.minimized != a.minimized)
             s.minimized ? SDL_MinimizeWindow(n.window) : SDL_RestoreWindow(n.window);
@@ -339,6 +344,25 @@ private:
         n.canvasW = s.width;
         n.canvasH = s.height;
         dirty_[window] = true;
+    }
+
+    // Desktop full screen.  Window managers honour the full-screen state;
+    // without one the window is made a borderless desktop-sized window.
+    // (SDL ignores size changes of a full-screen window, so the window is
+    // sized first.)
+    void EnterFullScreen(Native& n) {
+        SDL_SetWindowBordered(n.window, SDL_FALSE);
+        SDL_SetWindowPosition(n.window, 0, 0);
+        SDL_SetWindowSize(n.window, static_cast<int>(desktop_.width), static_cast<int>(desktop_.height));
+        SDL_SetWindowFullscreen(n.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_RaiseWindow(n.window);
+    }
+
+    void LeaveFullScreen(Native& n, const NativeState& s) {
+        SDL_SetWindowFullscreen(n.window, 0);
+        SDL_SetWindowBordered(n.window, s.bordered ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(n.window, std::max(1, s.width), std::max(1, s.height));
+        SDL_SetWindowPosition(n.window, s.x, s.y);
     }
 
     void Redraw() {

@@ -284,6 +284,7 @@ NativeState NativeStateOf(const WindowRec& w) {
     n.visible = w.visible;
     n.minimized = w.minimized;
     n.fullScreen = w.fullScreen;
+    n.bordered = (w.style & WS_CAPTION) == WS_CAPTION;
     return n;
 }
 
@@ -625,16 +626,19 @@ BOOL DestroyWindow(HWND window) {
     bool native;
     std::vector<HWND> changed;
     bool textInput = false;
+    HWND parent = nullptr;
     {
         std::lock_guard lock(s.mu);
         WindowRec* w = Find(window);
         textInput = w && w->textInputOn;
+        parent = w ? w->parent : nullptr;
         native = Unlink(s, window);
         changed = ReviewFullScreen();
     }
     if (textInput && s.backend) s.backend->SetTextInput(window, false, RECT{});
     if (native && s.backend) s.backend->DestroyNative(window);
     SyncNative(changed);
+    if (parent && window::IsFullScreen(parent)) ShowPicture(parent, nullptr);
     return TRUE;
 }
 
@@ -773,6 +777,7 @@ BOOL ShowWindow(HWND window, int command) {
     }
     SyncNative(window);
     SyncNative(changed);
+    if (HWND parent = GetParent(window); parent && window::IsFullScreen(parent)) ShowPicture(parent, nullptr);
     if (sizeMessage) Deliver(window, WM_SIZE, sizeKind, sizeValue);
     if (deactivate) Activate(nullptr);
     if (activate) Activate(window);

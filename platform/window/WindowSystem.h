@@ -29,6 +29,7 @@ struct NativeState {
     bool visible = false;
     bool minimized = false;
     bool fullScreen = false;
+    bool bordered = true;  // has a caption
 };
 
 // The event source and presenter.
@@ -195,6 +196,8 @@ HWND Activate(HWND next);
 void SyncNative(HWND window);
 void SyncNative(const std::vector<HWND>& windows);
 
+// Shows `picture` (null: the last one again) with the current caption strip.
+void ShowPicture(HWND window, std::shared_ptr<const Picture> picture);
 // List-box window procedure (the "LISTBOX" class).
 LRESULT ListBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // Input method: the window became (in)active or was destroyed.
