@@ -116,7 +116,7 @@ using namespace window::detail;
 namespace window::events {
 
 void TextEditing(HWND window, const std::string& utf8, int cursor) {
-    System& s = Started();
+    System& s = Sys();
     bool start = false;
     {
         std::lock_guard lock(s.mu);
@@ -143,7 +143,7 @@ void TextEditing(HWND window, const std::string& utf8, int cursor) {
 }
 
 void TextInput(HWND window, const std::string& utf8) {
-    System& s = Started();
+    System& s = Sys();
     bool start;
     {
         std::lock_guard lock(s.mu);

@@ -137,7 +137,7 @@ namespace window::events {
 
 void Key(HWND window, BYTE vk, bool down, bool repeat) {
     if (vk == 0) return;
-    System& s = Started();
+    System& s = Sys();
     UINT message;
     LPARAM lparam;
     char character = 0;
@@ -162,7 +162,7 @@ void Key(HWND window, BYTE vk, bool down, bool repeat) {
 }
 
 void MouseMove(HWND window, int x, int y) {
-    System& s = Started();
+    System& s = Sys();
     MouseTarget t;
     WPARAM flags;
     {
@@ -180,7 +180,7 @@ void MouseMove(HWND window, int x, int y) {
 }
 
 void MouseButton(HWND window, Button button, bool down, int x, int y, int clicks) {
-    System& s = Started();
+    System& s = Sys();
     const ButtonInfo info = InfoOf(button);
     MouseTarget t;
     WPARAM flags;
@@ -215,7 +215,7 @@ void MouseButton(HWND window, Button button, bool down, int x, int y, int clicks
 }
 
 void MouseWheel(HWND window, int notches) {
-    System& s = Started();
+    System& s = Sys();
     WPARAM flags;
     POINT screen;
     {
@@ -231,7 +231,7 @@ void MouseWheel(HWND window, int notches) {
 }
 
 void MouseLeave(HWND window) {
-    System& s = Started();
+    System& s = Sys();
     std::lock_guard lock(s.mu);
     WindowRec* w = Find(window);
     if (!w) return;
@@ -244,17 +244,20 @@ void MouseLeave(HWND window) {
 void Close(HWND window) { PostTo(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void Focus(HWND window, bool gained) {
-    System& s = Started();
+    System& s = Sys();
     {
         std::lock_guard lock(s.mu);
         if (!Find(window)) return;
         if (!gained && s.active != window) return;
+        // Keys released elsewhere never come back up here: nothing stays held.
+        if (!gained)
+            for (BYTE& k : s.keys) k &= 0x01;
     }
     Activate(gained ? window : nullptr);
 }
 
 void Minimized(HWND window) {
-    System& s = Started();
+    System& s = Sys();
     {
         std::lock_guard lock(s.mu);
         WindowRec* w = Find(window);
@@ -266,7 +269,7 @@ void Minimized(HWND window) {
 }
 
 void Restored(HWND window) {
-    System& s = Started();
+    System& s = Sys();
     {
         std::lock_guard lock(s.mu);
         WindowRec* w = Find(window);
@@ -277,15 +280,19 @@ void Restored(HWND window) {
     PostTo(window, WM_SYSCOMMAND, SC_RESTORE, 0);
 }
 
-void Maximized(HWND window) {
-    if (!IsWindow(window)) return;
-    PostTo(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+void Maximized(HWND window) { PostTo(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }
+
+void Exposed(HWND window) {
+    System& s = Sys();
+    std::lock_guard lock(s.mu);
+    WindowRec* w = Find(window);
+    if (!w) return;
+    w->needsPaint = true;
+    if (w->queue) w->queue->cv.notify_all();
 }
 
-void Exposed(HWND window) { InvalidateRect(window, nullptr, FALSE); }
-
 void Resized(HWND window, int width, int height) {
-    System& s = Started();
+    System& s = Sys();
     std::lock_guard lock(s.mu);
     WindowRec* w = Find(window);
     if (!w || w->fullScreen) return;

@@ -84,7 +84,7 @@ bool Take(ThreadQueue& q, MSG* out, HWND window, UINT low, UINT high, bool remov
 
 bool PostTo(HWND window, UINT message, WPARAM wparam, LPARAM lparam,
             std::shared_ptr<const ImeState> ime, char character) {
-    System& s = Started();
+    System& s = Sys();
     std::lock_guard lock(s.mu);
     std::shared_ptr<ThreadQueue> q;
     if (!window) {

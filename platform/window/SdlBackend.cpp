@@ -66,19 +66,20 @@ public:
 
     void PresentNative(HWND window, std::shared_ptr<const Picture> picture, int canvasW, int canvasH,
                        const CaptionStrip* strip) override {
-        const CaptionStrip s = strip ? *strip : CaptionStrip{};
-        const bool hasStrip = strip != nullptr;
-        Post([this, window, picture = std::move(picture), canvasW, canvasH, s, hasStrip] {
-            auto it = natives_.find(window);
-            if (it == natives_.end()) return;
-            Native& n = it->second;
-            n.picture = picture;
-            n.canvasW = canvasW;
-            n.canvasH = canvasH;
-            n.hasStrip = hasStrip;
-            n.strip = s;
-            dirty_[window] = true;
-        });
+        // Only the newest picture of a window waits; a busy display thread
+        // skips pictures instead of queueing them.
+        {
+            std::lock_guard lock(tasksMutex_);
+            Pending& p = pending_[window];
+            p.picture = std::move(picture);
+            p.canvasW = canvasW;
+            p.canvasH = canvasH;
+            p.hasStrip = strip != nullptr;
+            p.strip = strip ? *strip : CaptionStrip{};
+            if (p.queued) return;
+            p.queued = true;
+        }
+        Post([this, window] { TakePending(window); });
     }
 
     void WarpMouse(HWND window, int outX, int outY) override {
@@ -120,6 +121,35 @@ public:
     }
 
 private:
+    struct Pending {
+        std::shared_ptr<const Picture> picture;
+        int canvasW = 0;
+        int canvasH = 0;
+        bool hasStrip = false;
+        CaptionStrip strip;
+        bool queued = false;
+    };
+
+    void TakePending(HWND window) {
+        Pending p;
+        {
+            std::lock_guard lock(tasksMutex_);
+            auto it = pending_.find(window);
+            if (it == pending_.end()) return;
+            p = std::move(it->second);
+            pending_.erase(it);
+        }
+        auto it = natives_.find(window);
+        if (it == natives_.end()) return;
+        Native& n = it->second;
+        n.picture = std::move(p.picture);
+        n.canvasW = p.canvasW;
+        n.canvasH = p.canvasH;
+        n.hasStrip = p.hasStrip;
+        n.strip = p.strip;
+        dirty_[window] = true;
+    }
+
     void Post(std::function<void()> task) {
         {
             std::lock_guard lock(tasksMutex_);
@@ -466,6 +496,7 @@ private:
     std::thread thread_;
     std::mutex tasksMutex_;
     std::deque<std::function<void()>> tasks_;
+    std::map<HWND, Pending> pending_;
     bool quit_ = false;
     Uint32 wakeEvent_ = 0;
     DisplayMode desktop_{1920, 1080, 32, 60};

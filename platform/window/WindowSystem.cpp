@@ -146,7 +146,7 @@ void RegisterSystemClasses(System& s) {
 // and the window gaining, WM_ACTIVATEAPP when the program as a whole gains or
 // loses, WM_IME_SETCONTEXT where an input context is attached.
 HWND Activate(HWND next) {
-    System& s = Started();
+    System& s = Sys();
     HWND previous;
     bool previousMinimized = false;
     bool nextMinimized = false;
