@@ -122,12 +122,6 @@ WPARAM CommandOfHit(WPARAM hit) {
     }
 }
 
-// The strip button pressed last, so that releasing over it runs its command.
-WPARAM& PressedStripHit() {
-    static WPARAM hit = 0;
-    return hit;
-}
-
 }  // namespace
 }  // namespace window::detail
 
@@ -184,6 +178,8 @@ void MouseButton(HWND window, Button button, bool down, int x, int y, int clicks
     const ButtonInfo info = InfoOf(button);
     MouseTarget t;
     WPARAM flags;
+    WPARAM hit = 0;
+    WPARAM command = 0;  // of a strip button pressed and released
     bool doubleClicks = false;
     {
         std::lock_guard lock(s.mu);
@@ -192,22 +188,20 @@ void MouseButton(HWND window, Button button, bool down, int x, int y, int clicks
         if (!Locate(window, {x, y}, &t)) return;
         flags = MouseKeyFlags(s.keys);
         if (WindowRec* w = Find(t.window)) doubleClicks = (w->classStyle & CS_DBLCLKS) != 0;
-    }
-    if (t.onStrip) {
-        const WPARAM hit = StripHit(t.strip, t.client);
-        PostTo(t.window, down ? info.ncDown : info.ncUp, hit, MAKELPARAM(t.screen.x, t.screen.y));
-        if (button != Button::kLeft) return;
-        if (down) {
-            PressedStripHit() = hit;
-        } else if (PressedStripHit() == hit && CommandOfHit(hit)) {
-            PostTo(t.window, WM_SYSCOMMAND, CommandOfHit(hit), MAKELPARAM(t.screen.x, t.screen.y));
+        if (t.onStrip) hit = StripHit(t.strip, t.client);
+        if (button == Button::kLeft) {
+            if (!down && t.onStrip && s.stripPressed == hit) command = CommandOfHit(hit);
+            s.stripPressed = down && t.onStrip ? hit : 0;
         }
-        if (!down) PressedStripHit() = 0;
+    }
+    const LPARAM screen = MAKELPARAM(t.screen.x, t.screen.y);
+    if (t.onStrip) {
+        PostTo(t.window, down ? info.ncDown : info.ncUp, hit, screen);
+        if (command) PostTo(t.window, WM_SYSCOMMAND, command, screen);
         return;
     }
     if (!t.inClient) {
-        PostTo(t.window, down ? info.ncDown : info.ncUp, HTNOWHERE,
-               MAKELPARAM(t.screen.x, t.screen.y));
+        PostTo(t.window, down ? info.ncDown : info.ncUp, HTNOWHERE, screen);
         return;
     }
     const UINT message = !down ? info.up : (clicks >= 2 && doubleClicks) ? info.doubleClick : info.down;

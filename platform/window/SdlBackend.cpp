@@ -164,6 +164,7 @@ private:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+        SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "window: SDL video failed: %s\n", SDL_GetError());
@@ -250,6 +251,12 @@ private:
             break;
         case SDL_TEXTEDITING:
             if (HWND h = WindowOf(e.edit.windowID)) events::TextEditing(h, e.edit.text, e.edit.start);
+            break;
+        case SDL_TEXTEDITING_EXT:
+            // Long compositions come in a buffer the receiver frees.
+            if (HWND h = WindowOf(e.editExt.windowID))
+                events::TextEditing(h, e.editExt.text ? e.editExt.text : "", e.editExt.start);
+            SDL_free(e.editExt.text);
             break;
         case SDL_TEXTINPUT:
             if (HWND h = WindowOf(e.text.windowID)) events::TextInput(h, e.text.text);

@@ -414,6 +414,7 @@ void Shutdown() {
         s.keys.fill(0);
         s.cursor = {};
         s.active = s.focus = s.mouseOver = nullptr;
+        s.stripPressed = 0;
         s.desktop = DisplayMode{1920, 1080, 32, 60};
         s.mode = s.desktop;
         s.modeChanged = false;

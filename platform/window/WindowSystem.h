@@ -157,6 +157,7 @@ struct System {
     HWND active = nullptr;
     HWND focus = nullptr;
     HWND mouseOver = nullptr;
+    WPARAM stripPressed = 0;  // caption-strip part under the last left press
 
     DisplayMode desktop{1920, 1080, 32, 60};
     DisplayMode mode{};
