@@ -134,6 +134,39 @@ TEST_F(MessageQueueTest, SendToAWindowWhoseThreadEndedAnswersZero) {
     EXPECT_EQ(SendMessageA(h, WM_USER, 21, 0), 0);
 }
 
+TEST_F(MessageQueueTest, ShutdownReleasesAThreadWaitingForMessages) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = AnsweringProc;
+    wc.lpszClassName = "WaitingClass";
+    RegisterClassExA(&wc);
+    std::promise<HWND> made;
+    auto window = made.get_future();
+    std::thread worker([&made] {
+        made.set_value(CreateWindowExA(0, "WaitingClass", "", 0, 0, 0, 1, 1, nullptr, nullptr,
+                                       nullptr, nullptr));
+        MSG msg;
+        EXPECT_EQ(GetMessageA(&msg, nullptr, 0, 0), -1);
+    });
+    // Answered inside the worker's GetMessageA, which it has not left after.
+    EXPECT_EQ(SendMessageA(window.get(), WM_USER, 1, 0), 2);
+    window::Shutdown();
+    worker.join();
+}
+
+TEST_F(MessageQueueTest, MessagesForADestroyedWindowGoNowhere) {
+    HWND h = MakeWindow();
+    MSG stale{h, WM_USER, 0, 0, 0, {}};
+    PostMessageA(h, WM_USER, 0, 0);
+    DestroyWindow(h);
+    Recorder::Get().Take();
+    EXPECT_FALSE(PostMessageA(h, WM_USER, 0, 0));
+    EXPECT_EQ(SendMessageA(h, WM_USER, 0, 0), 0);
+    EXPECT_EQ(DispatchMessageA(&stale), 0);
+    PumpAll();
+    EXPECT_TRUE(Recorder::Get().Take().empty());
+}
+
 TEST_F(MessageQueueTest, DestroyWindowFromAnotherThreadIsRefused) {
     Worker worker(AnsweringProc);
     EXPECT_FALSE(DestroyWindow(worker.window()));
