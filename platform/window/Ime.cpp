@@ -275,7 +275,3 @@ LONG ImmGetCompositionStringA(HIMC context, DWORD index, LPVOID buffer, DWORD si
     std::memcpy(buffer, text->data(), n);
     return static_cast<LONG>(n);
 }
-
-namespace window::detail {
-void FreeContext(HIMC context) { Sys().contexts.erase(context); }
-}  // namespace window::detail

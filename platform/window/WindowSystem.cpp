@@ -125,10 +125,6 @@ struct ShutdownAtExit {
     ~ShutdownAtExit() { window::Shutdown(); }
 };
 
-LRESULT SendOwn(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return SendMessageA(window, message, wparam, lparam);
-}
-
 void RegisterSystemClasses(System& s) {
     WindowClass listBox;
     listBox.name = "LISTBOX";
@@ -358,7 +354,7 @@ LRESULT Deliver(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         if (!w) return 0;
         own = OwnedByCaller(*w);
     }
-    if (own) return SendOwn(window, message, wparam, lparam);
+    if (own) return SendMessageA(window, message, wparam, lparam);
     PostTo(window, message, wparam, lparam);
     return 0;
 }

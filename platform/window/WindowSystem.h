@@ -201,9 +201,8 @@ void SyncNative(const std::vector<HWND>& windows);
 void ShowPicture(HWND window, std::shared_ptr<const Picture> picture);
 // List-box window procedure (the "LISTBOX" class).
 LRESULT ListBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-// Input method: the window became (in)active or was destroyed.
+// Input method: starts or stops the system's text input for the window.
 void UpdateTextInput(HWND window);
-void FreeContext(HIMC context);
 // Current time for MSG.time.
 DWORD MessageTime();
 std::string ToUpper(const char* s);
