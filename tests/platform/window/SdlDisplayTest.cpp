@@ -38,8 +38,11 @@ protected:
         }
     }
     void Shot(const std::string& name) {
-        const std::string cmd = "import -window root '" + folder_ + "/" + name + ".png'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        const std::string base = folder_ + "/" + name;
+        const std::string shot = "import -window root '" + base + ".png'";
+        EXPECT_EQ(std::system(shot.c_str()), 0);
+        const std::string tree = "xwininfo -root -tree > '" + base + ".txt'";
+        EXPECT_EQ(std::system(tree.c_str()), 0);
     }
     std::string folder_;
 };
