@@ -1,0 +1,520 @@
+// The SDL2 backend: one thread owns SDL's video and events.  Other threads
+// hand it work as tasks; it turns SDL's events into the layer's events.
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <future>
+#include <map>
+
+#include "platform/os/ShiftJis.h"
+#include "platform/window/WindowSystem.h"
+
+namespace window::detail {
+namespace {
+
+struct Native {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureW = 0;
+    int textureH = 0;
+    NativeState applied;
+    std::shared_ptr<const Picture> picture;
+    int canvasW = 0;
+    int canvasH = 0;
+    bool hasStrip = false;
+    CaptionStrip strip;
+};
+
+class SdlBackend final : public IBackend {
+public:
+    ~SdlBackend() override { Stop(); }
+
+    bool Start() override {
+        std::promise<bool> started;
+        auto result = started.get_future();
+        thread_ = std::thread([this, &started] { Run(started); });
+        if (result.get()) return true;
+        thread_.join();
+        return false;
+    }
+
+    void Stop() override {
+        if (!thread_.joinable()) return;
+        Post([this] { quit_ = true; });
+        thread_.join();
+    }
+
+    DisplayMode Desktop() override { return desktop_; }
+
+    bool CreateNative(HWND window, const NativeState& state) override {
+        std::promise<bool> made;
+        auto result = made.get_future();
+        Post([this, window, state, &made] { made.set_value(Create(window, state)); });
+        return result.get();
+    }
+
+    void DestroyNative(HWND window) override {
+        Post([this, window] { Destroy(window); });
+    }
+
+    void UpdateNative(HWND window, const NativeState& state) override {
+        Post([this, window, state] { Apply(window, state); });
+    }
+
+    void PresentNative(HWND window, std::shared_ptr<const Picture> picture, int canvasW, int canvasH,
+                       const CaptionStrip* strip) override {
+        // Only the newest picture of a window waits; a busy display thread
+        // skips pictures instead of queueing them.
+        {
+            std::lock_guard lock(tasksMutex_);
+            Pending& p = pending_[window];
+            p.picture = std::move(picture);
+            p.canvasW = canvasW;
+            p.canvasH = canvasH;
+            p.hasStrip = strip != nullptr;
+            p.strip = strip ? *strip : CaptionStrip{};
+            if (p.queued) return;
+            p.queued = true;
+        }
+        Post([this, window] { TakePending(window); });
+    }
+
+    void WarpMouse(HWND window, int outX, int outY) override {
+        Post([this, window, outX, outY] {
+            auto it = natives_.find(window);
+            if (it == natives_.end()) return;
+            float sx = 1, sy = 1;
+            Scale(it->second, &sx, &sy);
+            SDL_WarpMouseInWindow(it->second.window, static_cast<int>(outX / sx),
+                                  static_cast<int>(outY / sy));
+        });
+    }
+
+    void SetTextInput(HWND window, bool on, const RECT& area) override {
+        Post([this, window, on, area] {
+            if (!on) {
+                if (textWindow_ == window) {
+                    SDL_StopTextInput();
+                    textWindow_ = nullptr;
+                }
+                return;
+            }
+            auto it = natives_.find(window);
+            if (it == natives_.end()) return;
+            float sx = 1, sy = 1;
+            Scale(it->second, &sx, &sy);
+            SDL_Rect r{static_cast<int>(area.left / sx), static_cast<int>(area.top / sy), 1, 1};
+            SDL_SetTextInputRect(&r);
+            if (textWindow_ != window || !SDL_IsTextInputActive()) SDL_StartTextInput();
+            textWindow_ = window;
+        });
+    }
+
+    int ShowMessageBox(const MessageBoxRequest& request) override {
+        std::promise<int> answered;
+        auto result = answered.get_future();
+        Post([&] { answered.set_value(Box(request)); });
+        return result.get();
+    }
+
+private:
+    struct Pending {
+        std::shared_ptr<const Picture> picture;
+        int canvasW = 0;
+        int canvasH = 0;
+        bool hasStrip = false;
+        CaptionStrip strip;
+        bool queued = false;
+    };
+
+    void TakePending(HWND window) {
+        Pending p;
+        {
+            std::lock_guard lock(tasksMutex_);
+            auto it = pending_.find(window);
+            if (it == pending_.end()) return;
+            p = std::move(it->second);
+            pending_.erase(it);
+        }
+        auto it = natives_.find(window);
+        if (it == natives_.end()) return;
+        Native& n = it->second;
+        n.picture = std::move(p.picture);
+        n.canvasW = p.canvasW;
+        n.canvasH = p.canvasH;
+        n.hasStrip = p.hasStrip;
+        n.strip = p.strip;
+        dirty_[window] = true;
+    }
+
+    void Post(std::function<void()> task) {
+        {
+            std::lock_guard lock(tasksMutex_);
+            tasks_.push_back(std::move(task));
+        }
+        SDL_Event wake{};
+        wake.type = wakeEvent_;
+        SDL_PushEvent(&wake);
+    }
+
+    void Run(std::promise<bool>& started) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+        SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "window: SDL video failed: %s\n", SDL_GetError());
+            started.set_value(false);
+            return;
+        }
+        SDL_DisplayMode dm{};
+        if (SDL_GetDesktopDisplayMode(0, &dm) == 0) {
+            desktop_.width = static_cast<uint32_t>(dm.w);
+            desktop_.height = static_cast<uint32_t>(dm.h);
+            desktop_.bitsPerPixel = SDL_BITSPERPIXEL(dm.format) <= 16 ? 16 : 32;
+            desktop_.refreshRate = dm.refresh_rate > 0 ? static_cast<uint32_t>(dm.refresh_rate) : 60;
+        }
+        wakeEvent_ = SDL_RegisterEvents(1);
+        SDL_StopTextInput();
+        started.set_value(true);
+        while (!quit_) {
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, 100)) {
+                Handle(e);
+                while (SDL_PollEvent(&e)) Handle(e);
+            }
+            RunTasks();
+            Redraw();
+        }
+        for (auto& [h, n] : natives_) Release(n);
+        natives_.clear();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    void RunTasks() {
+        std::deque<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(tasksMutex_);
+            tasks.swap(tasks_);
+        }
+        for (auto& t : tasks) t();
+    }
+
+    HWND WindowOf(Uint32 id) {
+        auto it = ids_.find(id);
+        return it == ids_.end() ? nullptr : it->second;
+    }
+
+    // Window coordinates to drawable pixels (high-density displays differ).
+    void Scale(Native& n, float* sx, float* sy) {
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(n.window, &ww, &wh);
+        SDL_GetRendererOutputSize(n.renderer, &dw, &dh);
+        *sx = ww > 0 && dw > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
+        *sy = wh > 0 && dh > 0 ? static_cast<float>(dh) / static_cast<float>(wh) : 1.0f;
+    }
+
+    POINT ToOutput(HWND window, int x, int y) {
+        auto it = natives_.find(window);
+        if (it == natives_.end()) return {x, y};
+        float sx = 1, sy = 1;
+        Scale(it->second, &sx, &sy);
+        return {static_cast<LONG>(static_cast<float>(x) * sx), static_cast<LONG>(static_cast<float>(y) * sy)};
+    }
+
+    void Handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_WINDOWEVENT: HandleWindow(e.window); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (HWND h = WindowOf(e.key.windowID))
+                events::Key(h, VirtualKeyFromScancode(e.key.keysym.scancode), e.type == SDL_KEYDOWN,
+                            e.key.repeat != 0);
+            break;
+        case SDL_MOUSEMOTION:
+            if (HWND h = WindowOf(e.motion.windowID)) {
+                const POINT p = ToOutput(h, e.motion.x, e.motion.y);
+                events::MouseMove(h, p.x, p.y);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: HandleButton(e.button); break;
+        case SDL_MOUSEWHEEL:
+            if (HWND h = WindowOf(e.wheel.windowID)) {
+                const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (y) events::MouseWheel(h, y);
+            }
+            break;
+        case SDL_TEXTEDITING:
+            if (HWND h = WindowOf(e.edit.windowID)) events::TextEditing(h, e.edit.text, e.edit.start);
+            break;
+        case SDL_TEXTEDITING_EXT:
+            // Long compositions come in a buffer the receiver frees.
+            if (HWND h = WindowOf(e.editExt.windowID))
+                events::TextEditing(h, e.editExt.text ? e.editExt.text : "", e.editExt.start);
+            SDL_free(e.editExt.text);
+            break;
+        case SDL_TEXTINPUT:
+            if (HWND h = WindowOf(e.text.windowID)) events::TextInput(h, e.text.text);
+            break;
+        default: break;
+        }
+    }
+
+    void HandleButton(const SDL_MouseButtonEvent& b) {
+        HWND h = WindowOf(b.windowID);
+        if (!h) return;
+        events::Button button;
+        switch (b.button) {
+        case SDL_BUTTON_LEFT: button = events::Button::kLeft; break;
+        case SDL_BUTTON_RIGHT: button = events::Button::kRight; break;
+        case SDL_BUTTON_MIDDLE: button = events::Button::kMiddle; break;
+        default: return;
+        }
+        const POINT p = ToOutput(h, b.x, b.y);
+        events::MouseButton(h, button, b.type == SDL_MOUSEBUTTONDOWN, p.x, p.y, b.clicks);
+    }
+
+    void HandleWindow(const SDL_WindowEvent& w) {
+        HWND h = WindowOf(w.windowID);
+        if (!h) return;
+        switch (w.event) {
+        case SDL_WINDOWEVENT_CLOSE: events::Close(h); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: events::Focus(h, true); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: events::Focus(h, false); break;
+        case SDL_WINDOWEVENT_MINIMIZED: events::Minimized(h); break;
+        case SDL_WINDOWEVENT_RESTORED: events::Restored(h); break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            // The canvas has its own size: the window is never maximised by
+            // the system; the program hears of the request.
+            SDL_RestoreWindow(natives_[h].window);
+            events::Maximized(h);
+            break;
+        case SDL_WINDOWEVENT_LEAVE: events::MouseLeave(h); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            dirty_[h] = true;
+            events::Exposed(h);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int dw = 0, dh = 0;
+            SDL_GetRendererOutputSize(natives_[h].renderer, &dw, &dh);
+            events::Resized(h, dw, dh);
+            dirty_[h] = true;
+            break;
+        }
+        default: break;
+        }
+    }
+
+    bool Create(HWND window, const NativeState& state) {
+        Native n;
+        n.window = SDL_CreateWindow(state.titleUtf8.c_str(), state.x, state.y,
+                                    std::max(1, state.width), std::max(1, state.height),
+                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!n.window) {
+            std::fprintf(stderr, "window: SDL_CreateWindow failed: %s\n", SDL_GetError());
+            return false;
+        }
+        n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_ACCELERATED);
+        if (!n.renderer) n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!n.renderer) {
+            std::fprintf(stderr, "window: SDL_CreateRenderer failed: %s\n", SDL_GetError());
+            SDL_DestroyWindow(n.window);
+            return false;
+        }
+        n.applied = state;
+        n.applied.bordered = true;
+        n.applied.visible = false;
+        n.applied.minimized = false;
+        n.applied.fullScreen = false;
+        n.canvasW = state.width;
+        n.canvasH = state.height;
+        ids_[SDL_GetWindowID(n.window)] = window;
+        natives_[window] = n;
+        Apply(window, state);
+        return true;
+    }
+
+    void Release(Native& n) {
+        if (n.texture) SDL_DestroyTexture(n.texture);
+        if (n.renderer) SDL_DestroyRenderer(n.renderer);
+        if (n.window) SDL_DestroyWindow(n.window);
+        n = Native{};
+    }
+
+    void Destroy(HWND window) {
+        auto it = natives_.find(window);
+        if (it == natives_.end()) return;
+        ids_.erase(SDL_GetWindowID(it->second.window));
+        if (textWindow_ == window) {
+            SDL_StopTextInput();
+            textWindow_ = nullptr;
+        }
+        Release(it->second);
+        natives_.erase(it);
+        dirty_.erase(window);
+    }
+
+    void Apply(HWND window, const NativeState& s) {
+        auto it = natives_.find(window);
+        if (it == natives_.end()) return;
+        Native& n = it->second;
+        NativeState& a = n.applied;
+        if (s.titleUtf8 != a.titleUtf8) SDL_SetWindowTitle(n.window, s.titleUtf8.c_str());
+        if (s.bordered != a.bordered && !s.fullScreen)
+            SDL_SetWindowBordered(n.window, s.bordered ? SDL_TRUE : SDL_FALSE);
+        if (s.fullScreen != a.fullScreen) {
+            s.fullScreen ? EnterFullScreen(n) : LeaveFullScreen(n, s);
+        } else if (!s.fullScreen) {
+            if (s.width != a.width || s.height != a.height)
+                SDL_SetWindowSize(n.window, std::max(1, s.width), std::max(1, s.height));
+            if (s.x != a.x || s.y != a.y) SDL_SetWindowPosition(n.window, s.x, s.y);
+        }
+        if (s.visible != a.visible) s.visible ? SDL_ShowWindow(n.window) : SDL_HideWindow(n.window);
+        if (s.visible && s.minimized != a.minimized)
+            s.minimized ? SDL_MinimizeWindow(n.window) : SDL_RestoreWindow(n.window);
+        a = s;
+        n.canvasW = s.width;
+        n.canvasH = s.height;
+        dirty_[window] = true;
+    }
+
+    // Desktop full screen.  Window managers honour the full-screen state;
+    // without one the window is made a borderless desktop-sized window.
+    // (SDL ignores size changes of a full-screen window, so the window is
+    // sized first.)
+    void EnterFullScreen(Native& n) {
+        SDL_SetWindowBordered(n.window, SDL_FALSE);
+        SDL_SetWindowPosition(n.window, 0, 0);
+        SDL_SetWindowSize(n.window, static_cast<int>(desktop_.width), static_cast<int>(desktop_.height));
+        SDL_SetWindowFullscreen(n.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_RaiseWindow(n.window);
+    }
+
+    void LeaveFullScreen(Native& n, const NativeState& s) {
+        SDL_SetWindowFullscreen(n.window, 0);
+        SDL_SetWindowBordered(n.window, s.bordered ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(n.window, std::max(1, s.width), std::max(1, s.height));
+        SDL_SetWindowPosition(n.window, s.x, s.y);
+    }
+
+    void Redraw() {
+        for (auto& [h, dirty] : dirty_) {
+            if (!dirty) continue;
+            dirty = false;
+            auto it = natives_.find(h);
+            if (it != natives_.end()) Draw(it->second);
+        }
+    }
+
+    void Draw(Native& n) {
+        SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(n.renderer);
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(n.renderer, &ow, &oh);
+        const Viewport vp = ComputeViewport(n.canvasW, n.canvasH, ow, oh);
+        if (n.picture && !n.picture->pixels.empty()) {
+            const Picture& p = *n.picture;
+            if (!n.texture || n.textureW != p.width || n.textureH != p.height) {
+                if (n.texture) SDL_DestroyTexture(n.texture);
+                n.texture = SDL_CreateTexture(n.renderer, SDL_PIXELFORMAT_RGB888,
+                                              SDL_TEXTUREACCESS_STREAMING, p.width, p.height);
+                n.textureW = p.width;
+                n.textureH = p.height;
+            }
+            if (n.texture) {
+                SDL_UpdateTexture(n.texture, nullptr, p.pixels.data(), p.width * 4);
+                const SDL_Rect dst{vp.x, vp.y, vp.width, vp.height};
+                SDL_RenderCopy(n.renderer, n.texture, nullptr, &dst);
+            }
+        }
+        if (n.hasStrip) DrawStrip(n, vp);
+        SDL_RenderPresent(n.renderer);
+    }
+
+    SDL_Rect ToRect(const Viewport& vp, const Native& n, const RECT& r) {
+        const POINT a = CanvasToOutput(vp, n.canvasW, n.canvasH, {r.left, r.top});
+        const POINT b = CanvasToOutput(vp, n.canvasW, n.canvasH, {r.right, r.bottom});
+        return {a.x, a.y, std::max(1, static_cast<int>(b.x - a.x)), std::max(1, static_cast<int>(b.y - a.y))};
+    }
+
+    // The caption strip: a bar with minimise, restore and close boxes.  Its
+    // title waits for the text layer.
+    void DrawStrip(Native& n, const Viewport& vp) {
+        const SDL_Rect bar = ToRect(vp, n, n.strip.area);
+        SDL_SetRenderDrawColor(n.renderer, 48, 48, 56, 255);
+        SDL_RenderFillRect(n.renderer, &bar);
+        SDL_SetRenderDrawColor(n.renderer, 200, 200, 200, 255);
+        for (const RECT* r : {&n.strip.minimizeButton, &n.strip.restoreButton, &n.strip.closeButton}) {
+            const SDL_Rect box = ToRect(vp, n, *r);
+            SDL_RenderDrawRect(n.renderer, &box);
+        }
+        const SDL_Rect m = ToRect(vp, n, n.strip.minimizeButton);
+        SDL_RenderDrawLine(n.renderer, m.x + m.w / 4, m.y + 3 * m.h / 4, m.x + 3 * m.w / 4, m.y + 3 * m.h / 4);
+        const SDL_Rect r = ToRect(vp, n, n.strip.restoreButton);
+        const SDL_Rect inner{r.x + r.w / 4, r.y + r.h / 4, r.w / 2, r.h / 2};
+        SDL_RenderDrawRect(n.renderer, &inner);
+        const SDL_Rect c = ToRect(vp, n, n.strip.closeButton);
+        SDL_RenderDrawLine(n.renderer, c.x + c.w / 4, c.y + c.h / 4, c.x + 3 * c.w / 4, c.y + 3 * c.h / 4);
+        SDL_RenderDrawLine(n.renderer, c.x + 3 * c.w / 4, c.y + c.h / 4, c.x + c.w / 4, c.y + 3 * c.h / 4);
+    }
+
+    int Box(const MessageBoxRequest& request) {
+        struct Choice {
+            int id;
+            const char* label;
+        };
+        std::vector<Choice> choices;
+        switch (request.type & MB_TYPEMASK) {
+        case MB_OKCANCEL: choices = {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}}; break;
+        case MB_YESNO: choices = {{IDYES, "はい"}, {IDNO, "いいえ"}}; break;
+        case MB_YESNOCANCEL: choices = {{IDYES, "はい"}, {IDNO, "いいえ"}, {IDCANCEL, "キャンセル"}}; break;
+        case MB_RETRYCANCEL: choices = {{IDRETRY, "再試行"}, {IDCANCEL, "キャンセル"}}; break;
+        case MB_ABORTRETRYIGNORE: choices = {{IDABORT, "中止"}, {IDRETRY, "再試行"}, {IDIGNORE, "無視"}}; break;
+        default: choices = {{IDOK, "OK"}}; break;
+        }
+        std::vector<SDL_MessageBoxButtonData> buttons;
+        for (size_t i = 0; i < choices.size(); ++i) {
+            Uint32 flags = 0;
+            if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            if (i + 1 == choices.size()) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            buttons.push_back({flags, choices[i].id, choices[i].label});
+        }
+        Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+        switch (request.type & MB_ICONMASK) {
+        case MB_ICONERROR: flags = SDL_MESSAGEBOX_ERROR; break;
+        case MB_ICONWARNING: flags = SDL_MESSAGEBOX_WARNING; break;
+        default: break;
+        }
+        const std::string title = os::SjisToUtf8(request.caption);
+        const std::string text = os::SjisToUtf8(request.text);
+        const SDL_MessageBoxData data{flags, nullptr, title.c_str(), text.c_str(),
+                                      static_cast<int>(buttons.size()), buttons.data(), nullptr};
+        int answer = 0;
+        if (SDL_ShowMessageBox(&data, &answer) != 0) return 0;
+        // Closing the box without a button counts as its escape answer.
+        return answer > 0 ? answer : choices.back().id;
+    }
+
+    std::thread thread_;
+    std::mutex tasksMutex_;
+    std::deque<std::function<void()>> tasks_;
+    std::map<HWND, Pending> pending_;
+    bool quit_ = false;
+    Uint32 wakeEvent_ = 0;
+    DisplayMode desktop_{1920, 1080, 32, 60};
+    std::map<HWND, Native> natives_;
+    std::map<Uint32, HWND> ids_;
+    std::map<HWND, bool> dirty_;
+    HWND textWindow_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<IBackend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace window::detail

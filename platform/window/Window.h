@@ -1,0 +1,176 @@
+// The window layer's own interface: what has no Win32 counterpart.
+//
+// Start-up picks the event source: SDL2 (a real display) or headless (no
+// display; tests inject the events).  Both run the same queues, procedures
+// and hooks; they differ only in where events come from and where pictures
+// go.  Everything here is in namespace `window`.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/window/WinUser.h"
+
+namespace window {
+
+// ---- start-up ---------------------------------------------------------------
+enum class Backend {
+    kAuto,      // SDL when a display is reachable (and GLOAM_HEADLESS is not set), else headless
+    kHeadless,  // no display: events are injected, presented frames are kept
+    kSdl,       // SDL2 video and events on the layer's own thread
+};
+// Starts the layer (idempotent; the first call wins).  Every Win32-shaped
+// call starts it with kAuto when nobody did.  Returns false when SDL was asked
+// for and cannot start (the layer then runs headless).
+bool Startup(Backend backend = Backend::kAuto);
+// Destroys every window, forgets classes, queues, key states and display
+// changes, and stops the SDL thread.  The next call starts afresh.
+void Shutdown();
+bool IsHeadless();
+
+// ---- canvas -----------------------------------------------------------------
+// Where a canvas of canvasW x canvasH appears in an output of outW x outH:
+// scaled as large as fits, aspect kept, centred (letterboxed).
+struct Viewport {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+Viewport ComputeViewport(int canvasW, int canvasH, int outW, int outH);
+// Output pixel -> canvas pixel (floor); points on the bars land outside the canvas.
+POINT OutputToCanvas(const Viewport& vp, int canvasW, int canvasH, POINT output);
+// Canvas pixel -> the output pixel at its centre.
+POINT CanvasToOutput(const Viewport& vp, int canvasW, int canvasH, POINT canvas);
+
+// ---- display modes ----------------------------------------------------------
+struct DisplayMode {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bitsPerPixel = 0;
+    uint32_t refreshRate = 60;
+};
+// 640x480, 800x600 and the desktop size, each at 16 and 32 bits.
+std::vector<DisplayMode> DisplayModes();
+DisplayMode DesktopMode();
+// The mode the game set, or the desktop mode.
+DisplayMode CurrentDisplayMode();
+bool IsDisplayModeChanged();
+bool IsDisplayModeAvailable(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
+// Sets a mode of the list.  The real desktop never changes: a window that
+// covers the screen of the set mode is shown desktop-full-screen, scaled.
+bool SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
+bool RestoreDisplayMode();
+// Headless desktop size (default 1920x1080, 32 bits).
+void SetHeadlessDesktop(uint32_t width, uint32_t height, uint32_t bitsPerPixel = 32);
+
+class IDisplayModeObserver {
+public:
+    virtual ~IDisplayModeObserver() = default;
+    // Called on the thread that changed the mode, after the change.
+    virtual void OnDisplayModeChanged(const DisplayMode& mode, bool changed) = 0;
+};
+void AddDisplayModeObserver(IDisplayModeObserver* observer);
+void RemoveDisplayModeObserver(IDisplayModeObserver* observer);
+
+// True while the window is shown full screen.
+bool IsFullScreen(HWND window);
+// The size the window's canvas is shown at (window pixels or the desktop).
+SIZE OutputSize(HWND window);
+
+// ---- pictures ---------------------------------------------------------------
+enum class FrameFormat : uint32_t { kX8R8G8B8 = 22, kR5G6B5 = 23 };
+struct Frame {
+    const void* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int pitch = 0;  // bytes per row
+    FrameFormat format = FrameFormat::kX8R8G8B8;
+};
+// A picture as the layer keeps it: 0x00RRGGBB pixels, rows top first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+// Shows the frame in the window's client area, scaled to the window.
+// The frame is copied; returns false for a bad window or frame.
+bool Present(HWND window, const Frame& frame);
+// The last frame presented to the window (empty when none).
+Picture LastFrame(HWND window);
+
+// ---- the full-screen caption strip -------------------------------------------
+// A captioned window whose parent is full screen is not a window of its own:
+// it is a strip drawn over the top of its parent's picture, with minimise,
+// restore and close buttons that send it WM_SYSCOMMAND.
+struct CaptionStrip {
+    HWND window = nullptr;
+    RECT area{};  // in the parent's client coordinates
+    RECT minimizeButton{};
+    RECT restoreButton{};
+    RECT closeButton{};
+};
+// The strip shown over `parent`, if any.
+bool GetCaptionStrip(HWND parent, CaptionStrip* strip);
+
+// ---- message boxes ----------------------------------------------------------
+struct MessageBoxRequest {
+    HWND owner = nullptr;
+    std::string text;     // Shift-JIS, as passed
+    std::string caption;  // Shift-JIS, as passed
+    UINT type = 0;
+};
+// Answers message boxes without showing them (headless runs and tests).
+// Null restores the default: headless answers the first button (IDOK, IDYES,
+// IDRETRY) and logs the text to standard error; SDL shows the box.
+using MessageBoxPolicy = std::function<int(const MessageBoxRequest&)>;
+void SetMessageBoxPolicy(MessageBoxPolicy policy);
+
+// ---- list boxes ---------------------------------------------------------------
+std::vector<std::string> ListBoxStrings(HWND listBox);
+int ListBoxSelection(HWND listBox);
+// The text layer draws list boxes: given the strings, the selection and the
+// client size it returns the picture to show.  Without one a list box shows
+// its background only.
+using ListBoxPainter =
+    std::function<Picture(const std::vector<std::string>& strings, int selection, int width,
+                          int height)>;
+void SetListBoxPainter(ListBoxPainter painter);
+
+// ---- keys -------------------------------------------------------------------
+// The virtual-key code of an SDL scancode (0 when the key has none).
+BYTE VirtualKeyFromScancode(int scancode);
+// The character TranslateMessage makes of a key (0 when none), given the
+// keyboard state.
+char CharFromVirtualKey(BYTE vk, const BYTE* keyState);
+
+// ---- events -----------------------------------------------------------------
+// The event source of the layer.  The SDL thread calls these for SDL's events;
+// headless tests call them directly.  Positions are output pixels (the real
+// window's drawable, or the desktop in full screen).  Each becomes messages in
+// the queue of the window's thread, with the key and cursor state updated at
+// once.
+namespace events {
+enum class Button { kLeft, kRight, kMiddle };
+void Key(HWND window, BYTE vk, bool down, bool repeat = false);
+void MouseMove(HWND window, int x, int y);
+void MouseButton(HWND window, Button button, bool down, int x, int y, int clicks = 1);
+// `notches` > 0: away from the user.  One WM_MOUSEWHEEL of +-120 per notch.
+void MouseWheel(HWND window, int notches);
+void MouseLeave(HWND window);
+// Text from the input method, UTF-8.  `cursor` counts characters.
+void TextEditing(HWND window, const std::string& utf8, int cursor);
+void TextInput(HWND window, const std::string& utf8);
+void Close(HWND window);
+void Focus(HWND window, bool gained);
+void Minimized(HWND window);
+void Restored(HWND window);
+void Maximized(HWND window);
+void Exposed(HWND window);
+void Resized(HWND window, int width, int height);
+}  // namespace events
+
+}  // namespace window

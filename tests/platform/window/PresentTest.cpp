@@ -1,0 +1,66 @@
+#include "WindowFixture.h"
+#include "platform/os/ShiftJis.h"
+
+namespace window::testing {
+namespace {
+
+using PresentTest = WindowTest;
+
+TEST_F(PresentTest, X8R8G8B8FramesAreKeptRowByRowDespitePadding) {
+    HWND h = MakeWindow(4, 2);
+    // Two rows of three pixels, pitch 16 bytes (one pixel of padding).
+    const uint8_t pixels[32] = {
+        0x11, 0x22, 0x33, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0x00, 0x00, 0xAA, 0xAA, 0xAA, 0xAA,
+        0x01, 0x02, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xAA, 0xAA, 0xAA, 0xAA,
+    };
+    ASSERT_TRUE(Present(h, Frame{pixels, 3, 2, 16, FrameFormat::kX8R8G8B8}));
+    const Picture p = LastFrame(h);
+    ASSERT_EQ(p.width, 3);
+    ASSERT_EQ(p.height, 2);
+    EXPECT_EQ(p.pixels, (std::vector<uint32_t>{0x332211, 0xFF0000, 0x00FF00, 0x030201, 0xFFFFFF, 0}));
+}
+
+TEST_F(PresentTest, R5G6B5FramesExpandToFullRange) {
+    HWND h = MakeWindow(4, 1);
+    const uint16_t pixels[4] = {0xF800, 0x07E0, 0x001F, 0x8410};
+    ASSERT_TRUE(Present(h, Frame{pixels, 4, 1, 8, FrameFormat::kR5G6B5}));
+    EXPECT_EQ(LastFrame(h).pixels, (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0x848284}));
+}
+
+TEST_F(PresentTest, BadFramesAndWindowsAreRefused) {
+    HWND h = MakeWindow(4, 1);
+    const uint32_t pixels[4] = {};
+    EXPECT_FALSE(Present(h, Frame{nullptr, 4, 1, 16, FrameFormat::kX8R8G8B8}));
+    EXPECT_FALSE(Present(h, Frame{pixels, 4, 1, 12, FrameFormat::kX8R8G8B8}));
+    EXPECT_FALSE(Present(h, Frame{pixels, 0, 1, 16, FrameFormat::kX8R8G8B8}));
+    EXPECT_FALSE(Present(h, Frame{pixels, 4, 1, 16, static_cast<FrameFormat>(21)}));
+    EXPECT_FALSE(Present(nullptr, Frame{pixels, 4, 1, 16, FrameFormat::kX8R8G8B8}));
+    EXPECT_TRUE(LastFrame(h).pixels.empty());
+}
+
+using MessageBoxTest = WindowTest;
+
+TEST_F(MessageBoxTest, PolicySeesTheShiftJisTextAndAnswers) {
+    std::vector<MessageBoxRequest> asked;
+    SetMessageBoxPolicy([&](const MessageBoxRequest& r) {
+        asked.push_back(r);
+        return (r.type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDOK;
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, SJIS("終了しますか？"), SJIS("確認"), MB_YESNO | MB_ICONINFORMATION), IDNO);
+    EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_OK | MB_ICONERROR | MB_SYSTEMMODAL), IDOK);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, SJIS("終了しますか？"));
+    EXPECT_EQ(asked[0].caption, SJIS("確認"));
+    EXPECT_EQ(asked[1].type, MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+    EXPECT_EQ(asked[1].text, "");
+}
+
+TEST_F(MessageBoxTest, UnattendedAnswersNeverRetry) {
+    const std::pair<UINT, int> cases[] = {{MB_OK, IDOK},        {MB_OKCANCEL, IDOK},
+                                          {MB_YESNO, IDYES},    {MB_RETRYCANCEL, IDCANCEL},
+                                          {MB_YESNOCANCEL, IDYES}};
+    for (auto [type, answer] : cases) EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", type), answer);
+}
+
+}  // namespace
+}  // namespace window::testing
