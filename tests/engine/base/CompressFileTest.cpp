@@ -37,7 +37,7 @@ struct CountCdromRetries {
 };
 
 // A game folder with both archive kinds:
-//   data.pak              bg\a.bmp, bg\y.bmp, se/x.wav
+//   data.pak              bg\a.bmp, bg\y.bmp, se/x.wav, 表\b.bmp
 //   Data/BG.PAK           A.BMP, Y.BMP, C.BMP    (nearer for data\bg\...)
 //   Data/bg/c.bmp         loose
 //   Data/bg/s98109112.pak single-file archive of s.bmp
@@ -49,7 +49,8 @@ protected:
     PakTree() : cwd(dir.Path()) {
         dir.Write("data.pak", pak_bytes::FolderArchive({{"bg\\a.bmp", "outer a"},
                                                          {"bg\\y.bmp", "outer y"},
-                                                         {"se/x.wav", "sound"}}));
+                                                         {"se/x.wav", "sound"},
+                                                         {SJIS("表\\b.bmp"), "under kanji"}}));
         dir.Write("Data/BG.PAK", pak_bytes::FolderArchive({{"A.BMP", "inner a"},
                                                             {"Y.BMP", "inner y"},
                                                             {"C.BMP", "packed c"}}));
@@ -74,6 +75,7 @@ TEST_F(PakTree, OpenOrderServesEachNameFromTheRightPlace) {
         {"data\\\\bg//a.bmp", "inner a"},
         {dir.EnginePath() + "\\data\\bg\\a.bmp", "inner a"},
         {"data\\se\\x.wav", "sound"},      // listed as se/x.wav in data.pak
+        {SJIS("data/表/B.BMP"), "under kanji"},  // 表 ends in a 0x5C byte
         {"data\\bg\\c.bmp", "loose c"},    // a loose file comes before any archive
         {"data\\bg\\s.bmp", "single s"},
         {"data\\bg\\S.bmp", "single s"},   // the base name in any case
