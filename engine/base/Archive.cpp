@@ -122,9 +122,8 @@ bool CArchive::Load(const std::string& path) {
     if (file.Load(path) != 1) return false;
     // No save is larger than the packed form of the largest stream.
     const uint32_t size = file.GetSize();
-    if (size == CFileWin32::INVALID_FILE_SIZE || size > PackedBlob::EncodeBound(PackedBlob::kMaxUnpackedSize)) {
-        return false;
-    }
+    const uint32_t largest = PackedBlob::EncodeBound(PackedBlob::kMaxUnpackedSize);
+    if (size == CFileWin32::INVALID_FILE_SIZE || size > largest) return false;
     const Block block(static_cast<uint8_t*>(std::malloc(size_t{size} + 1)));
     if (!block || file.Read(block.get(), size, 1) != 1) return false;
     return LoadPacked(block.get(), size);

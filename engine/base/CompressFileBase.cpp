@@ -128,7 +128,8 @@ int CZipArchiveFile::_Load(const std::string& path) {
     std::string inner;
     if (!FindFolderArchive(path, &archive, &inner)) return 0;
     const int result = WithArchive(archive, [&](Pak::IPakSource& source) {
-        return Pak::LoadFolderMember(source, inner, m_Zip, path, archive, "CZipArchiveFile::_Load()");
+        return Pak::LoadFolderMember(source, inner, m_Zip, path, archive,
+                                     "CZipArchiveFile::_Load()");
     });
     return Adopt(result, m_Zip);
 }
@@ -137,7 +138,8 @@ int CZipSingleFile::_Load(const std::string& path) {
     const std::string archive = SingleFileArchivePath(path);
     const std::string fileName = FileNameOf(path);
     const int result = WithArchive(archive, [&](Pak::IPakSource& source) {
-        return Pak::LoadSingleMember(source, fileName, m_Zip, path, archive, "CZipSingleFile::_Load()");
+        return Pak::LoadSingleMember(source, fileName, m_Zip, path, archive,
+                                     "CZipSingleFile::_Load()");
     });
     return Adopt(result, m_Zip);
 }
@@ -153,7 +155,8 @@ bool FindFolderArchive(const std::string& fullPath, std::string* archivePath,
         if (parent == current) return false;
         const std::string candidate = parent + ".pak";
         if (FileExists(candidate)) {
-            const bool below = path.size() > parent.size() + 1 && path.compare(0, parent.size(), parent) == 0 &&
+            const bool below = path.size() > parent.size() + 1 &&
+                               path.compare(0, parent.size(), parent) == 0 &&
                                path[parent.size()] == '\\';
             if (!below) return false;
             *archivePath = candidate;
