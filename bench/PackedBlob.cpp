@@ -1,16 +1,22 @@
 // Reading a packed archive member against raw zlib `uncompress` of the same
-// stream, in the same run.
+// stream, in the same run: the blob alone, the member from an archive in
+// memory, and the member opened and read through CFile from a .pak on disk.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "engine/base/File.h"
 #include "engine/base/PakFormat.h"
 #include "engine/base/PakWriter.h"
 #include "engine/base/Zip.h"
+#include "platform/os/PathMap.h"
 
 using namespace TovoGameSDK4th::Base::File;
 
@@ -87,9 +93,8 @@ private:
     const std::string& m_Bytes;
 };
 
-// The whole member read: header, directory walk past 255 other names, blob
-// read and decode.
-void BM_FolderArchiveMember(benchmark::State& state) {
+// A folder archive whose directory lists 255 other names before the picture.
+const std::string& Archive() {
     static const std::string archive = [] {
         std::vector<Pak::Member> members;
         for (int i = 0; i < 255; ++i)
@@ -99,7 +104,12 @@ void BM_FolderArchiveMember(benchmark::State& state) {
         Pak::BuildFolderArchive(members, 9, &out);
         return out;
     }();
-    MemorySource source(archive);
+    return archive;
+}
+
+// The whole member read: header, directory walk, blob read and decode.
+void BM_FolderArchiveMember(benchmark::State& state) {
+    MemorySource source(Archive());
     for (auto _ : state) {
         CZip zip;
         if (Pak::LoadFolderMember(source, "BG/Picture.bmp", zip, "bg\\picture.bmp", "data.pak",
@@ -111,5 +121,35 @@ void BM_FolderArchiveMember(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().data.size()));
 }
 BENCHMARK(BM_FolderArchiveMember);
+
+// data.pak in a temporary folder, removed at exit.
+struct DiskArchive {
+    std::string folder;
+    DiskArchive() {
+        char pattern[] = "/tmp/gloam_bench_XXXXXX";
+        folder = mkdtemp(pattern);
+        std::ofstream(folder + "/data.pak", std::ios::binary) << Archive();
+    }
+    ~DiskArchive() { std::filesystem::remove_all(folder); }
+};
+
+// What a game reader does: CFile::Load finds no loose file and no
+// single-file archive, walks up to data.pak, unpacks the member, and Read
+// copies it out.
+void BM_CFileReadMember(benchmark::State& state) {
+    static const DiskArchive disk;
+    const std::string name = os::FromNativePath(disk.folder) + "\\data\\bg\\picture.bmp";
+    std::vector<uint8_t> out(Data().data.size());
+    for (auto _ : state) {
+        CFile file;
+        if (file.Load(name) != 1 || file.GetSize() != out.size() ||
+            file.Read(out.data(), 1, file.GetSize()) != out.size()) {
+            state.SkipWithError("member not read");
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Data().data.size()));
+}
+BENCHMARK(BM_CFileReadMember);
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "engine/base/Archive.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "engine/base/File.h"
+#include "engine/base/Utility.h"
 #include "engine/base/Zip.h"
 
 namespace TovoGameSDK4th::Base::File {
@@ -10,6 +14,18 @@ namespace TovoGameSDK4th::Base::File {
 namespace {
 
 constexpr int kSaveLevel = 9;
+
+struct FreeBlock {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<uint8_t, FreeBlock>;
+
+// Writes a whole new file that is on the disk when this returns true.
+bool WriteDurably(const std::string& path, const uint8_t* data, uint32_t size) {
+    CFileWin32 file;
+    file.m_WriteThrough = true;
+    return file.OpenWrite(path, true) && file.WriteBytes(data, size);
+}
 
 }  // namespace
 
@@ -96,6 +112,37 @@ void CArchive::Assign(const IArchive& other) {
     m_Buffer = other.GetBuffer();
     m_Storing = other.IsStoring();
     m_Cursor = other.GetCursor();
+}
+
+bool CArchive::Load(const std::string& path) {
+    const bool storing = m_Storing;
+    Clear();
+    SetStoring(storing);
+    CNormalFile file;
+    if (file.Load(path) != 1) return false;
+    // No save is larger than the packed form of the largest stream.
+    const uint32_t size = file.GetSize();
+    const uint32_t largest = PackedBlob::EncodeBound(PackedBlob::kMaxUnpackedSize);
+    if (size == CFileWin32::INVALID_FILE_SIZE || size > largest) return false;
+    const Block block(static_cast<uint8_t*>(std::malloc(size_t{size} + 1)));
+    if (!block || file.Read(block.get(), size, 1) != 1) return false;
+    return LoadPacked(block.get(), size);
+}
+
+bool CArchive::Save(const std::string& path) {
+    std::string folder;
+    Auxiliary::SplitPath(path, &folder, nullptr);
+    if (!folder.empty()) Auxiliary::CreateDirectoryTree(folder);
+    CZip zip;
+    if (!Pack(zip)) return false;
+    // The old save stays until a complete new one can take its place.
+    const std::string temporary = path + ".tmp";
+    if (WriteDurably(temporary, zip.GetPackedData(), zip.GetPackedSize()) &&
+        Auxiliary::MoveFileReplace(temporary, path)) {
+        return true;
+    }
+    Auxiliary::DeleteFilePath(temporary);
+    return false;
 }
 
 bool CArchive::Pack(CZip& zip) const {

@@ -29,6 +29,15 @@ class IArchive {
 public:
     // Empties the buffer; storing mode, cursor 0.
     virtual void Clear() = 0;
+    // Replaces the stream by a saved file's content (one packed blob, read
+    // from the disk file at `path`; no archive lookup), keeping the
+    // direction.  On failure the archive is left empty in its direction.
+    virtual bool Load(const std::string& path) = 0;
+    // Writes the stream as one packed blob to the disk file at `path`,
+    // making missing folders.  The previous file is replaced only by a
+    // complete new one: false (and the old file as it was) when the stream
+    // cannot be packed (an empty one cannot) or written.
+    virtual bool Save(const std::string& path) = 0;
     // Storing puts the cursor at the end; loading rewinds it to 0.
     virtual void SetStoring(bool storing) = 0;
     virtual bool IsStoring() const = 0;
@@ -67,6 +76,8 @@ public:
     explicit CArchive(bool storing = true);
 
     void Clear() override;
+    bool Load(const std::string& path) override;
+    bool Save(const std::string& path) override;
     void SetStoring(bool storing) override;
     bool IsStoring() const override { return m_Storing; }
     void SerializeString(std::string& text) override;

@@ -1,5 +1,6 @@
 #include "engine/base/File.h"
 
+#include "engine/base/CompressFileBase.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/FindFile.h"
 #include "engine/base/Utility.h"
@@ -13,7 +14,14 @@ using Auxiliary::RemoveDoubleBackslash;
 
 namespace {
 
+// Backends set by SetArchiveBackends; until then the archive readers.
+bool g_ArchivesSet = false;
 SArchiveBackends g_Archives;
+
+const SArchiveBackends& Archives() {
+    static const SArchiveBackends defaults = DefaultArchiveBackends();
+    return g_ArchivesSet ? g_Archives : defaults;
+}
 
 // CD-ROM drives A to Z, built the first time a retry runs; the drive tried
 // last is where the next retry starts.
@@ -32,7 +40,14 @@ void BuildCdromTable() {
 
 }  // namespace
 
-void SetArchiveBackends(const SArchiveBackends& backends) { g_Archives = backends; }
+SArchiveBackends SetArchiveBackends(const SArchiveBackends& backends) {
+    const SArchiveBackends previous = Archives();
+    g_Archives = backends;
+    g_ArchivesSet = true;
+    return previous;
+}
+
+void RestoreArchiveBackends() { g_ArchivesSet = false; }
 
 void SetCdromDriveProbe(CdromDriveProbe probe) {
     g_CdromProbe = probe;
@@ -106,13 +121,14 @@ void CFileImpl::Close() {
 
 void CFileImpl::ChooseBackend(const std::string& fullPath) {
     Close();
+    const SArchiveBackends& archives = Archives();
     if (FileExists(fullPath)) {
         m_Backend = new CNormalFile;
-    } else if (g_Archives.hasSingleFileArchive && g_Archives.newSingleFile &&
-               g_Archives.hasSingleFileArchive(fullPath)) {
-        m_Backend = g_Archives.newSingleFile();
-    } else if (g_Archives.newFolderArchive) {
-        m_Backend = g_Archives.newFolderArchive();
+    } else if (archives.hasSingleFileArchive && archives.newSingleFile &&
+               archives.hasSingleFileArchive(fullPath)) {
+        m_Backend = archives.newSingleFile();
+    } else if (archives.newFolderArchive) {
+        m_Backend = archives.newFolderArchive();
     }
 }
 

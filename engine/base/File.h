@@ -48,15 +48,19 @@ private:
     CFileWin32 m_File;
 };
 
-// The archive layer plugs its backends into the open order here.  Until it
-// does, no name has an archive.
+// The archive backends of the open order.  The archive readers
+// (CompressFileBase.h) serve by default; tests put others in their place.
 struct SArchiveBackends {
     // Whether a single-file archive stands for this full path.
     bool (*hasSingleFileArchive)(const std::string& fullPath) = nullptr;
     IFile* (*newSingleFile)() = nullptr;     // reader of a single-file archive
     IFile* (*newFolderArchive)() = nullptr;  // reader of a folder archive entry
 };
-void SetArchiveBackends(const SArchiveBackends& backends);
+// Replaces the backends (a null member turns that kind off) and gives the
+// ones in use before.
+SArchiveBackends SetArchiveBackends(const SArchiveBackends& backends);
+// Back to the archive readers.
+void RestoreArchiveBackends();
 
 // Tells which CD-ROM drives exist ('A' to 'Z'); this system has none unless
 // a probe is installed (tests).

@@ -70,9 +70,11 @@ std::string Canonicalize(const std::string& path) {
         }
         part.clear();
     };
+    bool endsInBackslash = false;  // a lone one, not the trail byte of a pair
     for (size_t i = rootLength; i < path.size();) {
         const size_t n = CharLength(path, i);
-        if (n == 1 && path[i] == '\\') {
+        endsInBackslash = n == 1 && path[i] == '\\';
+        if (endsInBackslash) {
             flush();
         } else {
             part.append(path, i, n);
@@ -82,7 +84,7 @@ std::string Canonicalize(const std::string& path) {
     flush();
     std::string out = path.substr(0, rootLength);
     for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
-    const bool trailing = path.size() > rootLength && path.back() == '\\' && !parts.empty();
+    const bool trailing = endsInBackslash && !parts.empty();
     if (trailing) out += '\\';
     return out;
 }

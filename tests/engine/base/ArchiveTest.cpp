@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/base/Zip.h"
+#include "support/PakBytes.h"
+#include "support/TempDir.h"
 
 using namespace TovoGameSDK4th::Base::File;
 
@@ -199,6 +205,163 @@ TEST(Archive, PackedRoundTripAndFailures) {
 
     CArchive empty(true);
     EXPECT_FALSE(empty.Pack(zip));  // an empty stream cannot be packed
+}
+
+// --- on disk ---
+
+Record SampleRecord() {
+    Record r;
+    r.flag = true;
+    r.number = -7;
+    r.count = 3;
+    r.big = 1ll << 40;
+    r.name = std::string(500, 'n') + "end";
+    return r;
+}
+
+std::string PackedBytes(const CArchive& ar) {
+    CZip zip;
+    EXPECT_TRUE(ar.Pack(zip));
+    return std::string(reinterpret_cast<const char*>(zip.GetPackedData()), zip.GetPackedSize());
+}
+
+TEST(ArchiveFile, SaveMakesFoldersAndLoadsBack) {
+    TempDir dir;
+    const std::string path = dir.EnginePath() + "\\user\\save\\save001.sav";
+    CArchive ar(true);
+    Record r = SampleRecord();
+    ar.SerializeObject(r);
+    ASSERT_TRUE(ar.Save(path));
+    EXPECT_EQ(dir.ReadAll("user/save/save001.sav"), PackedBytes(ar));  // one packed blob
+    EXPECT_FALSE(std::filesystem::exists(dir.Native("user/save/save001.sav.tmp")));
+    ASSERT_TRUE(ar.Save(path));  // over an existing save
+
+    CArchive loading(false);
+    ASSERT_TRUE(loading.Load(path));
+    EXPECT_TRUE(loading.IsLoading());
+    EXPECT_EQ(loading.GetCursor(), 0u);
+    Record back;
+    loading.SerializeObject(back);
+    EXPECT_EQ(back.name, r.name);
+    EXPECT_EQ(back.big, r.big);
+    EXPECT_EQ(loading.GetCursor(), ar.GetBuffer().size());
+
+    CArchive storing(true);  // loading keeps the direction it finds
+    ASSERT_TRUE(storing.Load(path));
+    EXPECT_TRUE(storing.IsStoring());
+    EXPECT_EQ(storing.GetBuffer(), ar.GetBuffer());
+}
+
+TEST(ArchiveFile, DamagedSavesFailOrLoadSafely) {
+    TempDir dir;
+    CArchive ar(true);
+    Record r = SampleRecord();
+    ar.SerializeObject(r);
+    const std::string good = PackedBytes(ar);
+    const std::string path = dir.EnginePath() + "\\save.sav";
+    auto put32 = [](std::string s, size_t at, uint32_t v) {
+        std::string field;
+        pak_bytes::Put32(field, v);
+        return s.replace(at, 4, field);
+    };
+    std::vector<std::string> corpus = {
+        "", "x", std::string(3, '\0'), std::string(100, '\xFF'),
+        put32(good, good.size() - 4, 0xFFFFFFFFu),          // lying unpacked size
+        put32(good, good.size() - 4, 10),                    // too small a claim
+        good + "trailing",
+    };
+    for (size_t cut = 0; cut < good.size(); cut += 3) corpus.push_back(good.substr(0, cut));
+    for (const std::string& bytes : corpus) {
+        dir.Write("save.sav", bytes);
+        CArchive loading(false);
+        uint8_t seed = 1;
+        loading.SetStoring(true);
+        loading.Serialize(seed);
+        loading.SetStoring(false);
+        EXPECT_FALSE(loading.Load(path)) << bytes.size();
+        EXPECT_TRUE(loading.GetBuffer().empty());
+        EXPECT_TRUE(loading.IsLoading());
+    }
+    CArchive loading(false);
+    EXPECT_FALSE(loading.Load(dir.EnginePath() + "\\missing.sav"));
+    EXPECT_TRUE(loading.IsLoading());
+    EXPECT_FALSE(loading.Load(dir.EnginePath()));  // a folder
+
+    // A whole blob whose content lies about its lengths loads, and its
+    // records read empty values instead of reaching past the stream.
+    CArchive lies(true);
+    uint32_t huge = 0xFFFFFFF0u;
+    lies.Serialize(huge);
+    lies.Serialize(huge);
+    dir.Write("lies.sav", PackedBytes(lies));
+    CArchive back(false);
+    ASSERT_TRUE(back.Load(dir.EnginePath() + "\\lies.sav"));
+    std::string text = "keep";
+    back.SerializeString(text);
+    EXPECT_EQ(text, "");
+    CArchive nested(false);
+    back.SerializeArchive(nested);
+    EXPECT_TRUE(nested.GetBuffer().empty());
+}
+
+// Makes writes beyond `limit` bytes fail (EFBIG) for a scope.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t limit) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = old_;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_;
+};
+
+TEST(ArchiveFile, FailedSaveKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.EnginePath() + "\\save.sav";
+    const std::string old = "the previous save";
+    auto expectOldKept = [&](const char* what) {
+        EXPECT_EQ(dir.ReadAll("save.sav"), old) << what;
+        EXPECT_FALSE(std::filesystem::is_regular_file(dir.Native("save.sav.tmp"))) << what;
+    };
+    dir.Write("save.sav", old);
+
+    CArchive empty(true);  // nothing to pack
+    EXPECT_FALSE(empty.Save(path));
+    expectOldKept("empty");
+
+    CArchive ar(true);
+    std::string noise(64 * 1024, '\0');
+    uint32_t v = 1;
+    for (char& c : noise) c = static_cast<char>((v = v * 1103515245u + 12345u) >> 24);
+    ar.SerializeString(noise);
+    {
+        ScopedFileSizeLimit limit(4096);  // the disk fills up half-way
+        EXPECT_FALSE(ar.Save(path));
+    }
+    expectOldKept("short write");
+
+    std::filesystem::create_directory(dir.Native("save.sav.tmp"));  // cannot be created
+    EXPECT_FALSE(ar.Save(path));
+    EXPECT_EQ(dir.ReadAll("save.sav"), old);
+    std::filesystem::remove(dir.Native("save.sav.tmp"));
+
+    std::filesystem::create_directories(dir.Native("folder.sav/inside"));  // cannot be replaced
+    EXPECT_FALSE(ar.Save(dir.EnginePath() + "\\folder.sav"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Native("folder.sav.tmp")));
+
+    ASSERT_TRUE(ar.Save(path));
+    CArchive back(false);
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_EQ(back.GetBuffer(), ar.GetBuffer());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ struct FakeArchives {
         backends.newFolderArchive = [] { return static_cast<IFile*>(new FakeArchive); };
         SetArchiveBackends(backends);
     }
-    ~FakeArchives() { SetArchiveBackends({}); }
+    ~FakeArchives() { RestoreArchiveBackends(); }
 };
 
 int g_ProbeCalls = 0;

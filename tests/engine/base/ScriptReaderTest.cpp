@@ -142,7 +142,7 @@ TEST(ScriptReader, UnreadableSizeOrShortReadFailsCleanly) {
         BrokenEntry::size = size;
         EXPECT_FALSE(reader.Load("entry.txt")) << size;
     }
-    SetArchiveBackends({});
+    RestoreArchiveBackends();
     std::string field;
     ASSERT_TRUE(reader.Read(1, &field));
     EXPECT_EQ(field, "old");

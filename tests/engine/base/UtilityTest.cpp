@@ -91,6 +91,9 @@ TEST(Utility, GetFullPath) {
     EXPECT_EQ(GetFullPath("cfg\\init.ini"), here + "\\cfg\\init.ini");
     EXPECT_EQ(GetFullPath("a/./b\\..\\c"), here + "\\a\\c");
     EXPECT_EQ(GetFullPath("\\tmp\\\\x"), "\\tmp\\x");
+    EXPECT_EQ(GetFullPath("\\tmp\\x\\"), "\\tmp\\x\\");
+    // A name ending in a character whose second byte is 0x5C gets no separator.
+    EXPECT_EQ(GetFullPath(SJIS("\\tmp\\e.表")), SJIS("\\tmp\\e.表"));
     // Too long for the 260-byte limit: empty, never a partial path.
     EXPECT_EQ(GetFullPath(std::string(300, 'a')), "");
     EXPECT_EQ(GetFullPath("C:\\" + std::string(300, 'a')), "");
