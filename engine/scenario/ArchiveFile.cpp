@@ -6,6 +6,7 @@
 #include "engine/base/File.h"
 #include "engine/base/Utility.h"
 #include "engine/base/Zip.h"
+#include "engine/scenario/SerializeHelpers.h"
 #include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
@@ -51,6 +52,12 @@ bool IsPlausibleCount(const File::IArchive& archive, int32_t count, uint32_t min
     if (count < 0) return false;
     const uint32_t remaining = static_cast<uint32_t>(archive.GetBuffer().size()) - archive.GetCursor();
     return minElementSize == 0 || static_cast<uint32_t>(count) <= remaining / minElementSize;
+}
+
+bool CheckListCount(const File::IArchive& archive, int32_t count, uint32_t minElementSize) {
+    if (IsPlausibleCount(archive, count, minElementSize)) return true;
+    DebugLog(SJIS("CArchive::Serialize() リストの要素数が壊れている[%d]"), count);
+    return false;
 }
 
 }  // namespace DuruZudo

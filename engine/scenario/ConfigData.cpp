@@ -83,12 +83,7 @@ bool CConfigData::Save() {
 }
 
 void CConfigData::Serialize(IArchive& archive) {
-    SerializeEach(archive, A);
-    SerializeEach(archive, B);
-    SerializeEach(archive, S);
-    SerializeEach(archive, D);
-    SerializeEach(archive, E);
-    SerializeEach(archive, G);
+    SerializeFields(archive, A, B, S, D, E, G);
 }
 
 void CConfigData::ResetSystemValues() {
