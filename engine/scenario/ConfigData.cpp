@@ -28,6 +28,22 @@ struct Line {
     bool Read(CScriptReader& reader) { return reader.Read(N, f); }
 };
 
+// The records of a list file: a line whose first field is `key` opens one
+// (read with HeadFields fields), the lines up to "##" or the end belong to it
+// (LineFields fields each); other lines are skipped.
+template <int HeadFields, int LineFields, class Open, class Add>
+void ReadKeyedRecords(const char* path, const char* key, Open open, Add add) {
+    CScriptReader reader;
+    if (!reader.Load(path)) return;
+    Line<HeadFields> head;
+    while (head.Read(reader)) {
+        if (head.f[0] != key) continue;
+        open(head.f);
+        Line<LineFields> line;
+        while (line.Read(reader) && line.f[0] != "##") add(line.f);
+    }
+}
+
 template <class Array>
 bool InRange(const Array& array, int i) {
     return i >= 0 && static_cast<size_t>(i) < array.size();
@@ -212,18 +228,10 @@ void CConfigData::SetCharacterVoiceVolume(int type, int volume) {
 // --- list files ---
 
 void CConfigData::_ReadCgView() {
-    CScriptReader reader;
-    if (!reader.Load("cfg\\cg_view.ini")) return;
-    Line<4> head;
-    while (head.Read(reader)) {
-        if (head.f[0] != "#p") continue;
-        CgViewEntry entry{ToInt(head.f[1]), head.f[2], head.f[3], {}};
-        Line<3> line;
-        while (line.Read(reader) && line.f[0] != "##") {
-            entry.images.push_back({ToInt(line.f[0]), line.f[1], line.f[2]});
-        }
-        m_CgView.push_back(std::move(entry));
-    }
+    ReadKeyedRecords<4, 3>(
+        "cfg\\cg_view.ini", "#p",
+        [this](const std::string* f) { m_CgView.push_back({ToInt(f[1]), f[2], f[3], {}}); },
+        [this](const std::string* f) { m_CgView.back().images.push_back({ToInt(f[0]), f[1], f[2]}); });
 }
 
 void CConfigData::_ReadPlayView() {
@@ -269,16 +277,10 @@ void CConfigData::_ReadSoundView() {
 }
 
 void CConfigData::_ReadVoiceTypes() {
-    CScriptReader reader;
-    if (!reader.Load("cfg\\voice_type.ini")) return;
-    Line<2> head;
-    while (head.Read(reader)) {
-        if (head.f[0] != "#type") continue;
-        VoiceType type{ToInt(head.f[1]), {}};
-        Line<1> line;
-        while (line.Read(reader) && line.f[0] != "##") type.prefixes.push_back(line.f[0]);
-        m_VoiceTypes.push_back(std::move(type));
-    }
+    ReadKeyedRecords<2, 1>(
+        "cfg\\voice_type.ini", "#type",
+        [this](const std::string* f) { m_VoiceTypes.push_back({ToInt(f[1]), {}}); },
+        [this](const std::string* f) { m_VoiceTypes.back().prefixes.push_back(f[0]); });
 }
 
 }  // namespace DuruZudo

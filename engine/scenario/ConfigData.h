@@ -35,6 +35,8 @@ struct CgViewEntry {
     std::vector<CgViewImage> images;
 };
 
+// One scene-replay record.  The replay menus read the id as the category and
+// the first value as the seen-flag index into E.
 struct PlayViewEntry {
     int32_t firstValue = 0;
     int32_t id = 0;
@@ -51,6 +53,10 @@ struct SoundViewEntry {
     int32_t values[2] = {};
     int32_t pairs[5][2] = {};
 };
+
+// The names the menus and the script frame know these records by.
+using CgViewVariation = CgViewImage;
+using PlayViewListEntry = PlayViewEntry;
 
 struct VoiceType {
     int32_t id = 0;

@@ -207,14 +207,18 @@ void CTaskControl::RemoveTaskById(int id) { _RemoveEntry(_FindById(id)); }
 
 void CTaskControl::RemoveAllTask() {
     _Flush();
+    // Without a running walk each task is released right after its Finalize;
+    // inside one it is only flagged.  Only the active list: entries
+    // registered during a running walk stay.
+    const bool releaseNow = m_WalkDepth == 0;
     {
         WalkGuard walk(m_WalkDepth);
-        // Only the active list: entries registered during a running walk stay.
         for (size_t i = 0; i < m_Active.size(); ++i) {
             TaskInfo* entry = m_Active[i];
             if (entry->removed) continue;
             if (entry->task != nullptr) entry->task->Finalize();
             entry->removed = true;
+            if (releaseNow) _Release(entry);
         }
     }
     _Flush();

@@ -10,6 +10,7 @@
 #include "engine/scenario/ScriptCommandControl.h"
 #include "platform/os/ShiftJis.h"
 #include "support/TempDir.h"
+#include "ScenarioFixtures.h"
 
 using namespace DuruZudo;
 namespace fs = std::filesystem;
@@ -29,14 +30,6 @@ int RunWriter(const TempDir& dir, const std::string& listing, std::string* error
     const int status = std::system(command.c_str());
     *errors = dir.ReadAll("err.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-ScriptCommand Cmd(uint32_t serial, int id, uint32_t next) {
-    ScriptCommand c;
-    c.serial = serial;
-    c.id = id;
-    c.next = next;
-    return c;
 }
 
 TEST(ScenarioWriter, CompilesAListingByteForByte) {

@@ -8,19 +8,12 @@
 #include "platform/os/LittleEndian.h"
 #include "platform/os/ShiftJis.h"
 #include "support/TempDir.h"
+#include "ScenarioFixtures.h"
 #include "LogCapture.h"
 
 using namespace DuruZudo;
 
 namespace {
-
-ScriptCommand Cmd(uint32_t serial, int id, uint32_t next) {
-    ScriptCommand c;
-    c.serial = serial;
-    c.id = id;
-    c.next = next;
-    return c;
-}
 
 // A translator table: each id answers from a queue of results (the last one
 // repeats) and every call is recorded as "id@serial".

@@ -229,7 +229,7 @@ TEST_F(TaskControlTest, DestructorFinalizesAndReleasesEverything) {
         local.AddTask(new RecordingTask("plain", &log), 10, true);
         Take();
     }
-    EXPECT_EQ(Take(), (Log{"f3.final", "plain.final", "released", "f3.delete", "plain.delete"}));
+    EXPECT_EQ(Take(), (Log{"f3.final", "released", "f3.delete", "plain.final", "plain.delete"}));
 }
 
 TEST_F(TaskControlTest, FinalizeThatAddsATaskDoesNotDisturbTheRemoval) {
