@@ -15,9 +15,9 @@ namespace File = TovoGameSDK4th::Base::File;
 namespace Aux = TovoGameSDK4th::Base::Auxiliary;
 using TovoGameSDK4th::Base::DebugLog;
 
-bool SaveArchiveFile(const File::CArchive& archive, const std::string& path) {
-    File::CZip zip;
-    if (!archive.Pack(zip)) return false;
+namespace {
+
+bool WritePacked(const File::CZip& zip, const std::string& path) {
     const std::string folder = Aux::GetParentPath(path);
     if (!folder.empty()) Aux::CreateDirectoryTree(folder);
     const std::string temporary = path + ".tmp";
@@ -32,6 +32,15 @@ bool SaveArchiveFile(const File::CArchive& archive, const std::string& path) {
         }
     }
     return Aux::MoveFileReplace(temporary, path);
+}
+
+}  // namespace
+
+bool SaveArchiveFile(const File::CArchive& archive, const std::string& path) {
+    File::CZip zip;
+    if (archive.Pack(zip) && WritePacked(zip, path)) return true;
+    DebugLog(SJIS("CArchive::Save() ファイルの書き込みに失敗[%s]"), path.c_str());
+    return false;
 }
 
 bool LoadArchiveFile(File::CArchive& archive, const std::string& path) {

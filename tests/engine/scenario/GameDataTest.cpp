@@ -205,6 +205,12 @@ TEST(GameData, SaveStampsStatusAndTimeAndLoadsBack) {
     EXPECT_EQ(loaded->S[999], "");
     EXPECT_EQ(loaded->GetSceneStackTop(), nullptr);
     EXPECT_TRUE(loaded->GetTalkData()->pictures.pictures.empty());
+
+    // A save that cannot be written answers false with one log line.
+    LogCapture logs;
+    dir.Write("plain", "x");
+    EXPECT_FALSE(game->Save(dir.EnginePath() + "\\plain\\save002.sav"));
+    EXPECT_EQ(logs.Take().size(), 1u);
 }
 
 TEST(GameData, TruncatedStreamReadsZeros) {

@@ -196,6 +196,39 @@ TEST_F(ScriptCommandControlTest, AChainThatNeverYieldsGivesTheFrameBack) {
     EXPECT_EQ(lines[0].rfind("CScriptCommandControl::Execute() ", 0), 0u);
 }
 
+TEST(ScenarioFile, RecordFieldsSitAtTheirOffsets) {
+    ScriptCommand c = Cmd(0x11111111u, 0x44444444, 0x55555555u);
+    c.extraA = 0x22222222;
+    c.extraB = 0x33333333;
+    c.param[0] = 0x66666666;
+    c.param[31] = 0x77777777;
+    c.branch[0] = 0x88888888u;
+    c.branch[15] = 0x99999999u;
+    c.text = "T";
+    c.str[0] = "s0";
+    c.str[31] = "s31";
+    const std::string file = EncodeScenario({c});
+    ASSERT_EQ(file.compare(0, 19, std::string("TOVOSDK_ADVSCRIPT2\0", 19)), 0);
+    EXPECT_EQ(os::le::Read32(file.data() + 19), 1u);
+    const char* r = file.data() + 23;
+    const std::pair<size_t, uint32_t> fields[] = {
+        {0, 0x11111111u}, {4, 0x22222222u}, {8, 0x33333333u}, {12, 0x44444444u}, {16, 0x66666666u},
+        {16 + 31 * 4, 0x77777777u}, {144, 0x55555555u}, {148, 0x88888888u}, {148 + 15 * 4, 0x99999999u},
+        {212, 2u},  // the text's length counts its NUL
+    };
+    for (const auto& [offset, value] : fields) EXPECT_EQ(os::le::Read32(r + offset), value) << offset;
+    EXPECT_EQ(std::string(r + 216, 2), std::string("T\0", 2));
+    EXPECT_EQ(os::le::Read32(r + 218), 3u);
+    EXPECT_EQ(std::string(r + 222, 3), std::string("s0\0", 3));
+    // s1 .. s30 are empty: a length of 1 and the NUL each.
+    EXPECT_EQ(os::le::Read32(r + 225), 1u);
+    EXPECT_EQ(r[229], '\0');
+    const size_t s31 = 225 + 30 * 5;
+    EXPECT_EQ(os::le::Read32(r + s31), 4u);
+    EXPECT_EQ(std::string(r + s31 + 4, 4), std::string("s31\0", 4));
+    EXPECT_EQ(file.size(), 23 + s31 + 8);
+}
+
 // --- damaged files ---
 
 std::string TwoRecords() {
