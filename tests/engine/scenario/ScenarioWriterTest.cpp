@@ -52,7 +52,7 @@ TEST(ScenarioWriter, CompilesAListingByteForByte) {
     expected[1].param[31] = -5;
     expected[1].str[0] = SJIS("こんにちは");
     expected[1].str[31] = "a \"q\" \\ b";
-    expected[1].text = "t";
+    expected[1].text = std::string(1, 't');  // (a one-letter literal trips a false -Wrestrict)
     expected[1].extraA = -1;
     expected[1].extraB = 2;
     expected[2].branch[0] = 2;

@@ -46,7 +46,7 @@ public:
     explicit Factory(std::vector<std::string>* log) : m_Log(log) {}
     ITask* CreateTask(int id) override {
         if (id < 0) return nullptr;
-        return new RecordingTask("f" + std::to_string(id), m_Log);
+        return new RecordingTask(std::string("f").append(std::to_string(id)), m_Log);
     }
     void ReleaseTask(ITask* task) override {
         m_Log->push_back("released");
