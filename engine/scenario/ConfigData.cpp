@@ -1,0 +1,286 @@
+#include "engine/scenario/ConfigData.h"
+
+#include <algorithm>
+
+#include "engine/base/AppInitializer.h"
+#include "engine/base/ScriptReader.h"
+#include "engine/base/Utility.h"
+#include "engine/scenario/ArchiveFile.h"
+#include "engine/scenario/SerializeHelpers.h"
+
+namespace DuruZudo {
+
+namespace Aux = TovoGameSDK4th::Base::Auxiliary;
+using TovoGameSDK4th::Base::File::CArchive;
+using TovoGameSDK4th::Base::File::CScriptReader;
+using TovoGameSDK4th::Base::File::IArchive;
+
+namespace {
+
+std::string SaveFolder() { return Aux::GetUserDataDirectory() + "\\save"; }
+
+int ToInt(const std::string& field) { return Aux::StringToInt(field); }
+
+// A list file line split into at most N fields.
+template <int N>
+struct Line {
+    std::string f[N];
+    bool Read(CScriptReader& reader) { return reader.Read(N, f); }
+};
+
+// The records of a list file: a line whose first field is `key` opens one
+// (read with HeadFields fields), the lines up to "##" or the end belong to it
+// (LineFields fields each); other lines are skipped.
+template <int HeadFields, int LineFields, class Open, class Add>
+void ReadKeyedRecords(const char* path, const char* key, Open open, Add add) {
+    CScriptReader reader;
+    if (!reader.Load(path)) return;
+    Line<HeadFields> head;
+    while (head.Read(reader)) {
+        if (head.f[0] != key) continue;
+        open(head.f);
+        Line<LineFields> line;
+        while (line.Read(reader) && line.f[0] != "##") add(line.f);
+    }
+}
+
+template <class Array>
+bool InRange(const Array& array, int i) {
+    return i >= 0 && static_cast<size_t>(i) < array.size();
+}
+
+}  // namespace
+
+CConfigData::CConfigData() {
+    _ReadCgView();
+    _ReadPlayView();
+    _ReadSoundView();
+    _ReadVoiceTypes();
+    const auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
+    m_WindowWidth = init.GetInt("WindowWidth");
+    m_WindowHeight = init.GetInt("WindowHeight");
+    m_FrameRate = init.GetInt("FPS");
+}
+
+CConfigData& CConfigData::operator=(const CConfigData& other) {
+    if (this != &other) _CopyValues(other);
+    return *this;
+}
+
+void CConfigData::_CopyValues(const CConfigData& other) {
+    A = other.A;
+    B = other.B;
+    S = other.S;
+    D = other.D;
+    E = other.E;
+    G = other.G;
+}
+
+// --- saving ---
+
+bool CConfigData::Load() {
+    CArchive archive(false);
+    if (!LoadArchiveFile(archive, SaveFolder() + "\\cfg.sav")) {
+        Reset();
+        m_ReadChecker.Clear();
+        return false;
+    }
+    Serialize(archive);
+    m_ReadChecker.Load(SaveFolder() + "\\read.sav");
+    return true;
+}
+
+bool CConfigData::Save() {
+    Aux::CreateDirectoryTree(SaveFolder());
+    CArchive archive(true);
+    Serialize(archive);
+    m_ReadChecker.Save(SaveFolder() + "\\read.sav");
+    return SaveArchiveFile(archive, SaveFolder() + "\\cfg.sav");
+}
+
+void CConfigData::Serialize(IArchive& archive) {
+    SerializeFields(archive, A, B, S, D, E, G);
+}
+
+void CConfigData::ResetSystemValues() {
+    A.fill(0);
+    static constexpr std::pair<int, int32_t> kDefaults[] = {
+        {1, 1}, {2, 1}, {4, 50}, {5, 50}, {6, 100}, {8, 80}, {9, 100},
+        {10, 80}, {12, 100}, {13, 1}, {14, 1}, {15, 2},
+    };
+    for (const auto& [index, value] : kDefaults) A[static_cast<size_t>(index)] = value;
+    std::fill(A.begin() + 100, A.begin() + 100 + kVoiceTypeCount, 100);
+}
+
+void CConfigData::Reset() {
+    ResetSystemValues();
+    B.fill(0);
+    D.fill(0);
+    E.fill(0);
+    G.fill(0);
+    S.fill(std::string());
+}
+
+// --- observers ---
+
+void CConfigData::AddObserver(INotifyUpdateConfig* observer) {
+    if (observer == nullptr) return;
+    if (std::find(m_Observers.begin(), m_Observers.end(), observer) == m_Observers.end()) {
+        m_Observers.push_back(observer);
+    }
+}
+
+void CConfigData::RemoveObserver(INotifyUpdateConfig* observer) {
+    std::erase(m_Observers, observer);
+}
+
+void CConfigData::NotifyUpdate() {
+    // An observer may add or remove observers while it is told.
+    const std::vector<INotifyUpdateConfig*> observers = m_Observers;
+    for (INotifyUpdateConfig* observer : observers) {
+        if (std::find(m_Observers.begin(), m_Observers.end(), observer) != m_Observers.end()) {
+            observer->OnUpdateConfig(this);
+        }
+    }
+}
+
+// --- queries ---
+
+int CConfigData::GetCgViewPageCount() const {
+    int32_t largest = 0;
+    for (const CgViewEntry& entry : m_CgView) largest = std::max(largest, entry.category);
+    return largest + 1;
+}
+
+int CConfigData::CountCgViewEntries(int category) const {
+    return static_cast<int>(std::count_if(m_CgView.begin(), m_CgView.end(),
+                                          [category](const CgViewEntry& e) { return e.category == category; }));
+}
+
+const CgViewEntry* CConfigData::GetCgViewEntry(int category, int n) const {
+    if (n < 0) return nullptr;
+    for (const CgViewEntry& entry : m_CgView) {
+        if (entry.category == category && n-- == 0) return &entry;
+    }
+    return nullptr;
+}
+
+int CConfigData::CountPlayViewEntries(int id) const {
+    return static_cast<int>(std::count_if(m_PlayView.begin(), m_PlayView.end(),
+                                          [id](const PlayViewEntry& e) { return e.id == id; }));
+}
+
+bool CConfigData::IsNoSoundHeard() const {
+    for (size_t i = 0; i < m_SoundView.size() && i < G.size(); ++i) {
+        if (G[i] != 0) return false;
+    }
+    return true;
+}
+
+std::string CConfigData::GetSoundViewFileName(int i) const {
+    return InRange(m_SoundView, i) ? m_SoundView[static_cast<size_t>(i)].fileName : std::string();
+}
+
+std::string CConfigData::GetSoundViewTitle(int i) const {
+    return InRange(m_SoundView, i) ? m_SoundView[static_cast<size_t>(i)].title : std::string();
+}
+
+void CConfigData::MarkCgSeen(const std::string& fileName) {
+    for (const CgViewEntry& entry : m_CgView) {
+        for (const CgViewImage& image : entry.images) {
+            const std::string& name = image.alternateName.empty() ? image.name : image.alternateName;
+            // A seen index outside D comes from a damaged list and marks nothing.
+            if (name == fileName && InRange(D, image.seenIndex)) D[static_cast<size_t>(image.seenIndex)] = 1;
+        }
+    }
+}
+
+void CConfigData::MarkSoundHeard(const std::string& fileName) {
+    for (size_t i = 0; i < m_SoundView.size() && i < G.size(); ++i) {
+        if (m_SoundView[i].fileName == fileName) G[i] = 1;
+    }
+}
+
+bool CConfigData::IsCgSeen(int i) const { return InRange(D, i) && D[static_cast<size_t>(i)] != 0; }
+bool CConfigData::IsSoundHeard(int i) const { return InRange(G, i) && G[static_cast<size_t>(i)] != 0; }
+
+int CConfigData::GetVoiceType(const std::string& voiceFile) const {
+    std::string name = voiceFile;
+    if (name.compare(0, 6, "voice\\") == 0) name.erase(0, 6);
+    for (const VoiceType& type : m_VoiceTypes) {
+        for (const std::string& prefix : type.prefixes) {
+            if (name.compare(0, prefix.size(), prefix) == 0) return type.id;
+        }
+    }
+    return 0;
+}
+
+int CConfigData::GetCharacterVoiceVolume(int type) const {
+    if (type < 0 || type >= kVoiceTypeCount) return 0;
+    return A[static_cast<size_t>(100 + type)];
+}
+
+void CConfigData::SetCharacterVoiceVolume(int type, int volume) {
+    if (type < 0 || type >= kVoiceTypeCount) return;
+    A[static_cast<size_t>(100 + type)] = volume;
+}
+
+// --- list files ---
+
+void CConfigData::_ReadCgView() {
+    ReadKeyedRecords<4, 3>(
+        "cfg\\cg_view.ini", "#p",
+        [this](const std::string* f) { m_CgView.push_back({ToInt(f[1]), f[2], f[3], {}}); },
+        [this](const std::string* f) { m_CgView.back().images.push_back({ToInt(f[0]), f[1], f[2]}); });
+}
+
+void CConfigData::_ReadPlayView() {
+    CScriptReader reader;
+    if (!reader.Load("cfg\\play_view.ini")) return;
+    Line<10> line;
+    while (line.Read(reader)) {
+        if (line.f[0] != "#p") continue;
+        PlayViewEntry entry;
+        entry.id = ToInt(line.f[1]);
+        entry.name = line.f[2];
+        entry.secondName = line.f[3];
+        // Up to three value lines; a "##" or the end closes the entry early.
+        const auto next = [&] { return line.Read(reader) && line.f[0] != "##"; };
+        if (next()) {
+            entry.firstValue = ToInt(line.f[0]);
+            if (next()) {
+                entry.secondValue = ToInt(line.f[0]);
+                if (next()) {
+                    for (const std::string& field : line.f) {
+                        if (field.empty()) break;
+                        entry.values.push_back(ToInt(field));
+                    }
+                }
+            }
+        }
+        m_PlayView.push_back(std::move(entry));
+    }
+}
+
+void CConfigData::_ReadSoundView() {
+    CScriptReader reader;
+    if (!reader.Load("cfg\\sound_view.ini")) return;
+    Line<15> line;
+    while (line.Read(reader)) {
+        SoundViewEntry entry{line.f[0], line.f[1], line.f[2], {ToInt(line.f[3]), ToInt(line.f[4])}, {}};
+        for (int p = 0; p < 5; ++p) {
+            entry.pairs[p][0] = ToInt(line.f[5 + 2 * p]);
+            entry.pairs[p][1] = ToInt(line.f[6 + 2 * p]);
+        }
+        m_SoundView.push_back(std::move(entry));
+    }
+}
+
+void CConfigData::_ReadVoiceTypes() {
+    ReadKeyedRecords<2, 1>(
+        "cfg\\voice_type.ini", "#type",
+        [this](const std::string* f) { m_VoiceTypes.push_back({ToInt(f[1]), {}}); },
+        [this](const std::string* f) { m_VoiceTypes.back().prefixes.push_back(f[0]); });
+}
+
+}  // namespace DuruZudo

@@ -1,0 +1,155 @@
+#include "engine/scenario/GameData.h"
+
+#include "engine/base/Utility.h"
+#include "engine/scenario/ArchiveFile.h"
+
+namespace DuruZudo {
+
+namespace Aux = TovoGameSDK4th::Base::Auxiliary;
+using TovoGameSDK4th::Base::File::CArchive;
+
+void ParticleInitializeInfo::Serialize(IArchive& archive) {
+    SerializeFields(archive, textures, speedFactor, wobbleFactor, direction, windowWidth, rate,
+                    emitterX, emitterY);
+}
+
+void TalkCgImageManagerData::GraphicsData::Serialize(IArchive& archive) {
+    SerializeFields(archive, reserved, valid, shown, id, kind, fileName, animValue1, animValue2,
+                    animFlag, param, color, size, textValues, reservedPair, auraValue, scrollSpeedX,
+                    scrollSpeedY, particleValue, particleInfo, matrix, weatherValues, weatherPair,
+                    position, rotation, rotationCenter, scaleX, scaleY, scaleCenter, alpha, blurOn,
+                    blurStrength, showEffectKind, showEffectFrames, hideEffectKind, hideEffectFrames,
+                    waveOn, waveSpeed, waveFrequency, waveAmplitude, motionRunning, motionLoop,
+                    motionTime, motionText, endPosition, endAlpha, endBlur, endScaleX, endScaleY,
+                    endScaleCenter, endRotation, endRotationCenter, slashValues);
+}
+
+void TalkCgImageManagerData::Serialize(IArchive& archive) {
+    SerializeList(archive, pictures);
+    SerializeFields(archive, shakeOn, shakeKind, motionBlurOn, motionBlurValue);
+}
+
+void MSG_INFO::Serialize(IArchive& archive) {
+    SerializeFields(archive, voiceType, name, text, voiceFile, param);
+}
+
+void TalkMessageManagerData::Serialize(IArchive& archive) {
+    SerializeFields(archive, windowShown, messageShown, current, showWait, hideWait, showMotionKind,
+                    showMotionFrames, hideMotionKind, hideMotionFrames, backlogCapacity);
+    SerializeList(archive, backlog);
+}
+
+void TalkSoundManagerData::SOUND_DATA::Serialize(IArchive& archive) {
+    SerializeFields(archive, playing, fileName, volume, pan, position);
+}
+
+void TalkSoundManagerData::Serialize(IArchive& archive) { SerializeFields(archive, sounds); }
+
+void TalkSelectionManagerData::Serialize(IArchive& archive) {
+    SerializeFields(archive, shown, count, texts);
+}
+
+void TalkManagerData::Serialize(IArchive& archive) {
+    // The skip mode comes before the slash wait.
+    SerializeFields(archive, pictures, messages, sounds, choices, scriptName, serial, waitFixed,
+                    waitHold, waitClickEnds, waitRightClickEnds, waitFrames, skipMode, slashWait,
+                    values);
+}
+
+void CGameData::SceneStackEntry::Serialize(IArchive& archive) {
+    SerializeFields(archive, kind, name, label);
+}
+
+// --- CGameData ---
+
+CGameData::CGameData()
+    : S(kScenarioStringCount),
+      T(kSystemStringCount),
+      V(kValueCount),
+      F(kValueCount),
+      m_TalkData(std::make_unique<TalkManagerData>()) {
+    Clear();
+}
+
+CGameData::~CGameData() = default;
+
+CGameData::CGameData(const CGameData& other) : m_TalkData(std::make_unique<TalkManagerData>()) {
+    *this = other;
+}
+
+CGameData& CGameData::operator=(const CGameData& other) {
+    if (this == &other) return *this;
+    status = other.status;
+    comment = other.comment;
+    S = other.S;
+    T = other.T;
+    V = other.V;
+    F = other.F;
+    *m_TalkData = *other.m_TalkData;
+    m_SceneStack = other.m_SceneStack;
+    return *this;
+}
+
+void CGameData::Clear() {
+    status = false;
+    comment.clear();
+    for (std::string& s : S) s.clear();
+    for (std::string& t : T) t.clear();
+    std::fill(V.begin(), V.end(), 0);
+    std::fill(F.begin(), F.end(), 0);
+    *m_TalkData = TalkManagerData();
+    m_SceneStack.clear();
+}
+
+bool CGameData::Save(const std::string& path) {
+    std::string folder, name;
+    Aux::SplitPath(path, &folder, &name);
+    if (!folder.empty()) Aux::CreateDirectoryTree(folder);
+    status = true;
+    int stamp[6] = {};
+    if (Aux::GetLocalDateTime(&stamp[0], &stamp[1], &stamp[2], &stamp[3], &stamp[4], &stamp[5])) {
+        std::copy(std::begin(stamp), std::end(stamp), V.begin());
+    }
+    CArchive archive(true);
+    Serialize(archive);
+    return SaveArchiveFile(archive, path);
+}
+
+bool CGameData::Load(const std::string& path) {
+    CArchive archive(false);
+    if (!LoadArchiveFile(archive, path)) {
+        Clear();
+        return false;
+    }
+    Serialize(archive);
+    return true;
+}
+
+void CGameData::Serialize(IArchive& archive) {
+    // The fixed tables keep their sizes: a stream never resizes them.
+    SerializeFields(archive, status, comment, S, T, V, F, *m_TalkData);
+    SerializeList(archive, m_SceneStack);
+}
+
+void CGameData::PushScene(int kind, const std::string& name, const std::string& label) {
+    SceneStackEntry entry;
+    entry.kind = kind;
+    entry.name = name;
+    entry.label = label;
+    m_SceneStack.push_back(std::move(entry));
+}
+
+void CGameData::PopScene() {
+    if (!m_SceneStack.empty()) m_SceneStack.pop_back();
+}
+
+void CGameData::JumpScene(int kind, const std::string& name, const std::string& label) {
+    PopScene();
+    PushScene(kind, name, label);
+}
+
+const CGameData::SceneStackEntry* CGameData::GetSceneStackTop() const {
+    return m_SceneStack.empty() ? nullptr : &m_SceneStack.back();
+}
+
+}  // namespace DuruZudo

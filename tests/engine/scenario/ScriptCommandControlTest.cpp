@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/scenario/ScriptCommandControl.h"
+#include "platform/os/LittleEndian.h"
+#include "platform/os/ShiftJis.h"
+#include "support/TempDir.h"
+#include "ScenarioFixtures.h"
+#include "LogCapture.h"
+
+using namespace DuruZudo;
+
+namespace {
+
+// A translator table: each id answers from a queue of results (the last one
+// repeats) and every call is recorded as "id@serial".
+class FakeFactory : public IScriptTranslatorFactory {
+public:
+    class Translator : public IScriptTranslator {
+    public:
+        Translator(FakeFactory* owner, int id) : m_Owner(owner), m_Id(id) {}
+        int Translate(ScriptCommand* command) override {
+            m_Owner->calls.push_back(std::to_string(m_Id) + "@" + std::to_string(command->serial));
+            if (m_Owner->onTranslate) m_Owner->onTranslate(command);
+            std::vector<int>& queue = m_Owner->results[m_Id];
+            const int result = queue.front();
+            if (queue.size() > 1) queue.erase(queue.begin());
+            return result;
+        }
+
+    private:
+        FakeFactory* m_Owner;
+        int m_Id;
+    };
+
+    IScriptTranslator* Create(int id) override {
+        if (!results.contains(id)) return nullptr;
+        ++live;
+        return new Translator(this, id);
+    }
+    void Release(IScriptTranslator* translator) override {
+        --live;
+        delete translator;
+    }
+
+    std::map<int, std::vector<int>> results;
+    std::vector<std::string> calls;
+    std::function<void(ScriptCommand*)> onTranslate;
+    int live = 0;
+};
+
+class ScriptCommandControlTest : public ::testing::Test {
+protected:
+    bool LoadRecords(const std::vector<ScriptCommand>& records) {
+        const std::string bytes = EncodeScenario(records);
+        return control.LoadFromMemory("scr\\T.txt", reinterpret_cast<const uint8_t*>(bytes.data()),
+                                      bytes.size());
+    }
+    std::vector<std::string> Take() { return std::exchange(factory.calls, {}); }
+
+    LogCapture logs;
+    FakeFactory factory;
+    CScriptCommandControl control{&factory};
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(ScriptCommandControlTest, LoadsAFileThroughTheFileLayer) {
+    TempDir dir;
+    std::vector<ScriptCommand> records = {Cmd(1, 99, 2), Cmd(2, 10, 0)};
+    records[1].param[0] = -7;
+    records[1].param[31] = 31;
+    records[1].str[0] = SJIS("こんにちは");
+    records[1].str[31] = "last";
+    records[1].text = "text";
+    records[1].extraA = -1;
+    records[1].extraB = 5;
+    records[1].branch[15] = 1;
+    dir.Write("scr/S0010.txt", EncodeScenario(records));
+    const std::string path = dir.EnginePath() + "\\scr\\S0010.txt";
+    ASSERT_TRUE(control.Load(path));
+    EXPECT_EQ(control.GetScriptName(), path);
+    EXPECT_EQ(control.GetCurrentSerial(), 1u);
+    ASSERT_EQ(control.GetCommandCount(), 2);
+    const ScriptCommand* c = control.GetCommandByIndex(1);
+    EXPECT_EQ(c->param[0], -7);
+    EXPECT_EQ(c->param[31], 31);
+    EXPECT_EQ(c->str[0], SJIS("こんにちは"));
+    EXPECT_EQ(c->str[31], "last");
+    EXPECT_EQ(c->text, "text");
+    EXPECT_EQ(c->extraA, -1);
+    EXPECT_EQ(c->extraB, 5);
+    EXPECT_EQ(c->branch[15], 1u);
+    EXPECT_EQ(control.GetCommandByIndex(2), nullptr);
+    EXPECT_EQ(control.GetCommandByIndex(-1), nullptr);
+
+    // A missing file leaves the interpreter empty, the old scenario gone.
+    logs.Take();
+    EXPECT_FALSE(control.Load(dir.EnginePath() + "\\scr\\none.txt"));
+    const auto lines = logs.Take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("CScriptCommandControl::Load() ", 0), 0u);
+    EXPECT_EQ(control.GetCommandCount(), 0);
+    EXPECT_EQ(control.GetScriptName(), "");
+    EXPECT_FALSE(control.Execute());
+}
+
+TEST_F(ScriptCommandControlTest, SerialZeroGetsAFreshSerialAndLinksAreChecked) {
+    // Serials 1, 5, 9, then 0: the fresh one is 10.
+    ScriptCommand dangling = Cmd(5, 3, 77);  // 77 names no record
+    dangling.branch[0] = 9;
+    dangling.branch[1] = 10;  // 10 is not stored in the file: it only becomes a serial later
+    dangling.branch[2] = 0;
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 5), dangling, Cmd(9, 3, 0), Cmd(0, 3, 9)}));
+    EXPECT_EQ(control.GetCommandByIndex(3)->serial, 10u);
+    const ScriptCommand* five = control.FindBySerial(5);
+    EXPECT_EQ(five->next, 0u);
+    EXPECT_EQ(five->branch[0], 9u);
+    EXPECT_EQ(five->branch[1], 0u);
+    EXPECT_EQ(control.NextFreeSerial(), 11u);
+    EXPECT_EQ(control.FindBySerial(0), nullptr);
+    EXPECT_EQ(control.GetNextLink(1), 5u);
+    EXPECT_EQ(control.GetNextLink(404), 0u);
+
+    // As the first record it gets 3 even when a later record carries 3; the
+    // earlier one is found first.
+    ASSERT_TRUE(LoadRecords({Cmd(0, 4, 0), Cmd(3, 5, 0)}));
+    EXPECT_EQ(control.GetCommandByIndex(0)->serial, 3u);
+    EXPECT_EQ(control.FindBySerial(3)->id, 4);
+}
+
+TEST_F(ScriptCommandControlTest, FreshSerialsNeverReachTheReservedValues) {
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 0), Cmd(0xFFFFFFFDu, 1, 0), Cmd(3, 1, 0)}));
+    EXPECT_EQ(control.NextFreeSerial(), 4u);
+    ScriptCommand extra = Cmd(0, 1, 0);
+    EXPECT_EQ(control.AddCommand(extra), 4u);
+    EXPECT_EQ(control.NextFreeSerial(), 5u);
+    ASSERT_TRUE(LoadRecords({Cmd(0xFFFFFFFFu, 1, 0), Cmd(0, 1, 0)}));
+    EXPECT_EQ(control.GetCommandByIndex(1)->serial, 3u);
+}
+
+TEST_F(ScriptCommandControlTest, ExecuteFollowsTheChainByResult) {
+    factory.results = {{10, {1}}, {20, {2}}, {30, {0, 0, 2}}};
+    // 1 (start, id 10 never runs) -> 4 (id 20) -> 3 (id 10) -> 2 (id 30) -> 6 (id 20) -> end
+    ASSERT_TRUE(LoadRecords({Cmd(2, 30, 6), Cmd(3, 10, 2), Cmd(1, 10, 4), Cmd(4, 20, 3), Cmd(6, 20, 0)}));
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(Take(), (Calls{"20@4", "10@3"}));
+    EXPECT_EQ(control.GetCurrentSerial(), 2u);
+    // Result 0 keeps the position: the same command runs again.
+    EXPECT_TRUE(control.Execute());
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(Take(), (Calls{"30@2", "30@2"}));
+    EXPECT_EQ(control.GetCurrentSerial(), 2u);
+    EXPECT_TRUE(control.Execute());  // 2 then on to 6, which ends the chain
+    EXPECT_EQ(Take(), (Calls{"30@2", "20@6"}));
+    EXPECT_EQ(control.GetCurrentSerial(), 0u);
+    EXPECT_FALSE(control.Execute());
+    EXPECT_EQ(factory.live, 0);
+}
+
+TEST_F(ScriptCommandControlTest, JumpingTranslatorAndMissingTranslator) {
+    factory.results = {{40, {4}}, {10, {1}}};
+    factory.onTranslate = [this](ScriptCommand* c) {
+        if (c->id == 40) control.JumpToSerial(c->branch[0]);
+    };
+    ScriptCommand jump = Cmd(2, 40, 3);
+    jump.branch[0] = 5;
+    // 1 -> 2 (jumps to 5) ; 3 is skipped; 5 has an id without translator -> 6.
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 2), jump, Cmd(3, 10, 0), Cmd(5, 123, 6), Cmd(6, 10, 0)}));
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(logs.Take(), std::vector<std::string>{
+                               SJIS("CScriptCommandControl::Execute() IScriptTranslatorFactory::Create()に失敗")});
+    EXPECT_EQ(Take(), (Calls{"40@2", "10@6"}));
+    EXPECT_FALSE(control.Execute());
+}
+
+TEST_F(ScriptCommandControlTest, WithoutStartRecordTheScenarioEndsAtOnce) {
+    factory.results = {{10, {2}}};
+    ASSERT_TRUE(LoadRecords({Cmd(2, 10, 3), Cmd(3, 10, 0)}));
+    EXPECT_FALSE(control.Execute());
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(ScriptCommandControlTest, AChainThatNeverYieldsGivesTheFrameBack) {
+    factory.results = {{10, {2}}};
+    // The start record leads to itself: a damaged file must not hang the game.
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 1)}));
+    EXPECT_TRUE(control.Execute());
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(control.GetCurrentSerial(), 1u);
+    const auto lines = logs.Take();
+    ASSERT_EQ(lines.size(), 1u);  // once per scenario, not once a frame
+    EXPECT_EQ(lines[0].rfind("CScriptCommandControl::Execute() ", 0), 0u);
+}
+
+TEST(ScenarioFile, RecordFieldsSitAtTheirOffsets) {
+    ScriptCommand c = Cmd(0x11111111u, 0x44444444, 0x55555555u);
+    c.extraA = 0x22222222;
+    c.extraB = 0x33333333;
+    c.param[0] = 0x66666666;
+    c.param[31] = 0x77777777;
+    c.branch[0] = 0x88888888u;
+    c.branch[15] = 0x99999999u;
+    c.text = "T";
+    c.str[0] = "s0";
+    c.str[31] = "s31";
+    const std::string file = EncodeScenario({c});
+    ASSERT_EQ(file.compare(0, 19, std::string("TOVOSDK_ADVSCRIPT2\0", 19)), 0);
+    EXPECT_EQ(os::le::Read32(file.data() + 19), 1u);
+    const char* r = file.data() + 23;
+    const std::pair<size_t, uint32_t> fields[] = {
+        {0, 0x11111111u}, {4, 0x22222222u}, {8, 0x33333333u}, {12, 0x44444444u}, {16, 0x66666666u},
+        {16 + 31 * 4, 0x77777777u}, {144, 0x55555555u}, {148, 0x88888888u}, {148 + 15 * 4, 0x99999999u},
+        {212, 2u},  // the text's length counts its NUL
+    };
+    for (const auto& [offset, value] : fields) EXPECT_EQ(os::le::Read32(r + offset), value) << offset;
+    EXPECT_EQ(std::string(r + 216, 2), std::string("T\0", 2));
+    EXPECT_EQ(os::le::Read32(r + 218), 3u);
+    EXPECT_EQ(std::string(r + 222, 3), std::string("s0\0", 3));
+    // s1 .. s30 are empty: a length of 1 and the NUL each.
+    EXPECT_EQ(os::le::Read32(r + 225), 1u);
+    EXPECT_EQ(r[229], '\0');
+    const size_t s31 = 225 + 30 * 5;
+    EXPECT_EQ(os::le::Read32(r + s31), 4u);
+    EXPECT_EQ(std::string(r + s31 + 4, 4), std::string("s31\0", 4));
+    EXPECT_EQ(file.size(), 23 + s31 + 8);
+}
+
+// --- damaged files ---
+
+std::string TwoRecords() {
+    std::vector<ScriptCommand> records = {Cmd(1, 0, 2), Cmd(2, 10, 0)};
+    records[1].str[3] = "abc";
+    return EncodeScenario(records);
+}
+
+std::string WithU32(std::string bytes, size_t offset, uint32_t value) {
+    os::le::Write32(bytes.data() + offset, value);
+    return bytes;
+}
+
+TEST_F(ScriptCommandControlTest, DamagedFilesFailWithOneLogLine) {
+    const std::string good = TwoRecords();
+    const size_t second = 23 + kScriptRecordMinSize;        // start of record 2
+    const size_t secondText = second + kScriptRecordFixedSize;  // its text's length
+    std::string badMagic = good;
+    badMagic[17] = '3';
+    std::string noNul = good;
+    noNul[18] = 'X';
+    const std::vector<std::pair<const char*, std::string>> corpus = {
+        {"empty", ""},
+        {"magic only", good.substr(0, 19)},
+        {"wrong magic", badMagic},
+        {"magic without its NUL", noNul},
+        {"count beyond the data", WithU32(good, 19, 3)},
+        {"huge count", WithU32(good, 19, 0xFFFFFFFFu)},
+        {"string of length 0", WithU32(good, secondText, 0)},
+        {"string past the end", WithU32(good, secondText, 0x7FFFFFFFu)},
+        {"cut inside the last record", good.substr(0, good.size() - 1)},
+        {"cut inside the fixed part", good.substr(0, second + 100)},
+    };
+    for (const auto& [what, bytes] : corpus) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(LoadRecords({Cmd(1, 0, 0)}));
+        logs.Take();
+        EXPECT_FALSE(control.LoadFromMemory("x", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        EXPECT_EQ(logs.Take().size(), 1u);
+        EXPECT_EQ(control.GetCommandCount(), 0);
+        EXPECT_EQ(control.GetScriptName(), "");
+    }
+    // Every shorter prefix of a good file fails; the whole file loads.
+    for (size_t n = 0; n < good.size(); ++n) {
+        EXPECT_FALSE(control.LoadFromMemory("x", reinterpret_cast<const uint8_t*>(good.data()), n)) << n;
+    }
+    EXPECT_TRUE(control.LoadFromMemory("x", reinterpret_cast<const uint8_t*>(good.data()), good.size()));
+}
+
+TEST_F(ScriptCommandControlTest, StringsAreCutAtTheirFirstNul) {
+    std::string bytes = EncodeScenario({Cmd(1, 0, 0)});
+    const size_t text = 23 + kScriptRecordFixedSize;
+    // The text "ab" of length 3 becomes "abc" with its NUL overwritten, and a
+    // string of length 1 holds only the NUL.
+    ASSERT_EQ(os::le::Read32(bytes.data() + text), 1u);
+    bytes.replace(text, 5, std::string("\x04\0\0\0abc\x7F", 8));
+    ASSERT_TRUE(control.LoadFromMemory("x", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(control.GetCommandByIndex(0)->text, "abc");
+    EXPECT_EQ(control.GetCommandByIndex(0)->str[0], "");
+}
+
+}  // namespace
