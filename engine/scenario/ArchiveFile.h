@@ -12,7 +12,7 @@ namespace DuruZudo {
 
 // Creates the file's folder chain; false when the stream is empty or the file
 // cannot be written.
-bool SaveArchiveFile(const TovoGameSDK4th::Base::File::CArchive& archive, const std::string& path);
+bool SaveArchiveFile(TovoGameSDK4th::Base::File::CArchive& archive, const std::string& path);
 // Replaces the stream by the file's unpacked content (loading, cursor 0);
 // false, with an empty stream, when the file is missing or damaged.
 bool LoadArchiveFile(TovoGameSDK4th::Base::File::CArchive& archive, const std::string& path);

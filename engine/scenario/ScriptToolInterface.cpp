@@ -38,8 +38,6 @@ Registry& GetRegistry() {
     return registry;
 }
 
-std::unique_ptr<IShareBlock> MakeInProcessBlock() { return std::make_unique<CInProcessShareBlock>(); }
-
 std::atomic<ShareBlockMaker> g_Maker{nullptr};
 
 }  // namespace
@@ -85,13 +83,32 @@ void CInProcessShareBlock::Unmap() {
     m_Shared->mutex.unlock();
 }
 
+std::unique_ptr<IShareBlock> MakeInProcessShareBlock() { return std::make_unique<CInProcessShareBlock>(); }
+
+// --- machine-wide block ---
+
+CSharedMemoryBlock::CSharedMemoryBlock()
+    : m_Mapping(std::make_unique<TovoGameSDK4th::Base::File::CFileMapping>()) {}
+
+CSharedMemoryBlock::~CSharedMemoryBlock() = default;
+
+bool CSharedMemoryBlock::Create(const std::string& name, uint32_t size) {
+    return m_Mapping->Create(name.c_str(), size);
+}
+
+uint8_t* CSharedMemoryBlock::Map() { return static_cast<uint8_t*>(m_Mapping->Map()); }
+
+void CSharedMemoryBlock::Unmap() { m_Mapping->Unmap(); }
+
+std::unique_ptr<IShareBlock> MakeSharedMemoryBlock() { return std::make_unique<CSharedMemoryBlock>(); }
+
 void SetShareBlockMaker(ShareBlockMaker maker) { g_Maker = maker; }
 
 // --- interface and client ---
 
 CScriptToolInterface::CScriptToolInterface() {
     const ShareBlockMaker maker = g_Maker.load();
-    m_Mapping = maker ? maker() : MakeInProcessBlock();
+    m_Mapping = maker ? maker() : MakeSharedMemoryBlock();
     m_Created = m_Mapping != nullptr && m_Mapping->Create(Block::kName, Block::kSize);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/base/CriticalSection.h"
+#include "engine/base/FileMapping.h"
 
 namespace DuruZudo {
 
@@ -41,8 +42,25 @@ private:
     bool m_Mapped = false;
 };
 
-// Which block the link opens; null restores the default (the in-process
-// block until the process-wide shared memory is plugged in here).
+// The machine-wide named block that the outside tool sees (shared memory with
+// its named companion mutex).
+class CSharedMemoryBlock : public IShareBlock {
+public:
+    CSharedMemoryBlock();
+    ~CSharedMemoryBlock() override;
+    bool Create(const std::string& name, uint32_t size) override;
+    uint8_t* Map() override;
+    void Unmap() override;
+
+private:
+    std::unique_ptr<TovoGameSDK4th::Base::File::CFileMapping> m_Mapping;
+};
+
+std::unique_ptr<IShareBlock> MakeSharedMemoryBlock();
+std::unique_ptr<IShareBlock> MakeInProcessShareBlock();
+
+// Which block the link opens; null restores the default, the machine-wide
+// shared memory.
 using ShareBlockMaker = std::unique_ptr<IShareBlock> (*)();
 void SetShareBlockMaker(ShareBlockMaker maker);
 

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,16 @@ using namespace DuruZudo;
 namespace Block = DuruZudo::ScriptToolBlock;
 
 namespace {
+
+// Every test here talks to a block private to this process: test programs run
+// side by side and must not meet in the machine-wide block.
+class InProcessBlocks : public ::testing::Environment {
+public:
+    void SetUp() override { DuruZudo::SetShareBlockMaker(&DuruZudo::MakeInProcessShareBlock); }
+    void TearDown() override { DuruZudo::SetShareBlockMaker(nullptr); }
+};
+::testing::Environment* const g_InProcessBlocks =
+    ::testing::AddGlobalTestEnvironment(new InProcessBlocks);
 
 // The outside tool's view of the block.
 class ToolSide {
@@ -128,12 +139,33 @@ TEST(ScriptToolInterface, AnUnusableBlockLeavesToolModeOff) {
         EXPECT_FALSE(helper.IsToolMode());
         helper.NotifySerial(3);
     }
-    SetShareBlockMaker(nullptr);
+    SetShareBlockMaker(&MakeInProcessShareBlock);
 }
 
 TEST(ScriptToolInterface, TheProcessHelperIsOne) {
     EXPECT_EQ(CScriptToolHelper::GetInstance(), CScriptToolHelper::GetInstance());
     EXPECT_FALSE(CScriptToolHelper::GetInstance()->IsToolMode());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SharedMemoryBlock, IsSeenByTheNextHolder) {
+    const std::string name = "GloamTestShareBlock" + std::to_string(getpid());
+    DuruZudo::CSharedMemoryBlock writer;
+    ASSERT_TRUE(writer.Create(name, 544));
+    uint8_t* view = writer.Map();
+    ASSERT_NE(view, nullptr);
+    view[264] = 0x5A;
+    writer.Unmap();
+
+    DuruZudo::CSharedMemoryBlock reader;
+    ASSERT_TRUE(reader.Create(name, 544));
+    const uint8_t* seen = reader.Map();
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen[264], 0x5A);
+    reader.Unmap();
 }
 
 }  // namespace
