@@ -74,7 +74,7 @@ bool ParseScenario(const uint8_t* data, size_t size, std::vector<ScriptCommand>*
     records->clear();
     Reader in(data, size);
     char magic[kScenarioMagicSize];
-    if (!in.Bytes(magic, sizeof magic) || strncmp(magic, kScenarioMagic, sizeof magic) != 0) {
+    if (!in.Bytes(magic, sizeof magic) || std::memcmp(magic, kScenarioMagic, sizeof magic) != 0) {
         *error = "magic";
         return false;
     }
