@@ -1,0 +1,67 @@
+// The convert step shared by the convert blit and the flipped convert copy:
+// every pixel converted, alpha carried between the pixels' own channels and
+// the alpha planes by the blit mode.
+#pragma once
+
+#include <cstring>
+#include <type_traits>
+
+#include "engine/pixel/Blit.h"
+
+namespace TovoGameSDK4th::Base::Graphics {
+
+template <class D, class S, EBlitMode Mode>
+inline void ConvertRow(uint8_t* dst, const uint8_t* src, uint8_t* dstPlane, const uint8_t* srcPlane, int w) {
+    if constexpr (std::is_same_v<D, S> && (Mode == Plain || Mode == ColorKey)) {
+        std::memcpy(dst, src, static_cast<size_t>(w) * D::kBytes);
+        (void)dstPlane, (void)srcPlane;
+    } else {
+        for (int j = 0; j < w; ++j) {
+            D& d = PixelAt<D>(dst + j * D::kBytes);
+            const S& s = PixelAt<S>(src + j * S::kBytes);
+            d.ConvertFrom(s);
+            if constexpr (Mode == SrcAlpha) {
+                d.StoreAlpha(MulAlpha(srcPlane[j], s.GetA()));
+            } else if constexpr (Mode == DstAlpha) {
+                dstPlane[j] = s.GetA();
+                d.StoreAlpha(255);
+            } else if constexpr (Mode == BothAlpha) {
+                dstPlane[j] = MulAlpha(srcPlane[j], s.GetA());
+                d.StoreAlpha(255);
+            }
+        }
+    }
+}
+
+// Converts the clipped source rectangle to the clipped point; with flip the
+// source rows are taken from the rectangle's bottom row upward.
+template <class D, class S, EBlitMode Mode>
+inline void ConvertRectMode(const BlitArgs& a, const ClippedBlit& c, bool flip) {
+    const int w = c.Width(), h = c.Height();
+    for (int i = 0; i < h; ++i) {
+        const int sy = flip ? c.src.bottom - 1 - i : c.src.top + i;
+        const int dy = c.y + i;
+        uint8_t* dstPlane = a.dstAlphaBits ? a.dstAlphaBits + static_cast<ptrdiff_t>(dy) * a.dstAlphaPitch + c.x : nullptr;
+        const uint8_t* srcPlane =
+            a.srcAlphaBits ? a.srcAlphaBits + static_cast<ptrdiff_t>(sy) * a.srcAlphaPitch + c.src.left : nullptr;
+        ConvertRow<D, S, Mode>(PixelAddress<D>(a.dstBits, a.dstPitch, c.x, dy),
+                               PixelAddress<S>(a.srcBits, a.srcPitch, c.src.left, sy), dstPlane, srcPlane, w);
+    }
+}
+
+template <class D, class S>
+inline bool ConvertRect(const BlitArgs& a, bool flip) {
+    if (!a.dstBits || !a.srcBits) return false;
+    ClippedBlit c;
+    if (!ClipBlit(a, &c)) return true;
+    switch (ChooseBlitMode(a.dstAlphaBits, a.srcAlphaBits, a.useKey)) {
+    case Plain:
+    case ColorKey: ConvertRectMode<D, S, Plain>(a, c, flip); break;
+    case SrcAlpha: ConvertRectMode<D, S, SrcAlpha>(a, c, flip); break;
+    case DstAlpha: ConvertRectMode<D, S, DstAlpha>(a, c, flip); break;
+    case BothAlpha: ConvertRectMode<D, S, BothAlpha>(a, c, flip); break;
+    }
+    return true;
+}
+
+}  // namespace TovoGameSDK4th::Base::Graphics
