@@ -1,6 +1,8 @@
 // Helpers for tests that run over every pixel layout or every layout pair.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
@@ -69,5 +71,55 @@ inline gfx::BlitArgs MakeArgs(TestImage& dst, TestImage& src, int x, int y, RECT
 }
 
 inline void InitTables() { gfx::InitBlendTables(); }
+
+// The clipped convert case shared by the convert and flipped-copy tests.
+namespace convert_case {
+using namespace TovoGameSDK4th::Base::Graphics;
+
+struct ModeCase {
+    const char* name;
+    bool dstPlane, srcPlane, useKey;
+};
+constexpr ModeCase kModes[] = {{"plain", false, false, false},
+                               {"key", false, false, true},
+                               {"srcAlpha", false, true, false},
+                               {"dstAlpha", true, false, true},
+                               {"bothAlpha", true, true, true}};
+
+// A blit that the clip trims on every side: point left of the destination,
+// source rectangle past the source's right edge, clip cutting the top.
+constexpr int kDstW = 9, kDstH = 6, kSrcW = 7, kSrcH = 5;
+constexpr int kX = -2, kY = 2;
+constexpr RECT kSrcRect{1, 0, 9, 5};
+constexpr RECT kClip{0, 3, 9, 6};
+
+// The expected destination of a convert: each covered pixel is the class's
+// conversion, then the alpha goes where the mode says.
+template <class D, class S>
+inline void ExpectConvert(TestImage& before, TestImage& src, TestImage& after, const ModeCase& m, bool flip) {
+    POINT p{kX, kY};
+    RECT r = kSrcRect;
+    ASSERT_TRUE(ClipBlitRect(&p, &r, kClip, kDstW, kDstH, kSrcW, kSrcH));
+    for (int i = 0; i < r.bottom - r.top; ++i) {
+        const int sy = flip ? r.bottom - 1 - i : r.top + i;
+        for (int j = 0; j < r.right - r.left; ++j) {
+            const int sx = r.left + j;
+            D& d = PixelAt<D>(before.Px(p.x + j, p.y + i, D::kBytes));
+            const S& s = PixelAt<S>(src.Px(sx, sy, S::kBytes));
+            d.ConvertFrom(s);
+            const uint8_t alpha = m.srcPlane ? MulAlpha(*src.A(sx, sy), s.GetA()) : s.GetA();
+            if (m.dstPlane) {
+                *before.A(p.x + j, p.y + i) = alpha;
+                d.StoreAlpha(255);
+            } else if (m.srcPlane) {
+                d.StoreAlpha(alpha);
+            }
+        }
+    }
+    ASSERT_EQ(before.bits, after.bits) << PairName<D, S>() << " " << m.name;
+    ASSERT_EQ(before.plane, after.plane) << PairName<D, S>() << " " << m.name;
+}
+
+}  // namespace convert_case
 
 }  // namespace gloam_test

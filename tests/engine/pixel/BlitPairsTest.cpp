@@ -16,57 +16,14 @@ using gloam_test::ForEachPixelPair;
 using gloam_test::MakeArgs;
 using gloam_test::PairName;
 using gloam_test::TestImage;
+using namespace gloam_test::convert_case;
 
 namespace {
-
-struct ModeCase {
-    const char* name;
-    bool dstPlane, srcPlane, useKey;
-};
-constexpr ModeCase kModes[] = {{"plain", false, false, false},
-                               {"key", false, false, true},
-                               {"srcAlpha", false, true, false},
-                               {"dstAlpha", true, false, true},
-                               {"bothAlpha", true, true, true}};
-
-// A blit that the clip trims on every side: point left of the destination,
-// source rectangle past the source's right edge, clip cutting the top.
-constexpr int kDstW = 9, kDstH = 6, kSrcW = 7, kSrcH = 5;
-constexpr int kX = -2, kY = 2;
-constexpr RECT kSrcRect{1, 0, 9, 5};
-constexpr RECT kClip{0, 3, 9, 6};
 
 class BlitPairsTest : public ::testing::Test {
 protected:
     void SetUp() override { InitBlendTables(); }
 };
-
-// The expected destination of a convert: each covered pixel is the class's
-// conversion, then the alpha goes where the mode says.
-template <class D, class S>
-void ExpectConvert(TestImage& before, TestImage& src, TestImage& after, const ModeCase& m, bool flip) {
-    POINT p{kX, kY};
-    RECT r = kSrcRect;
-    ASSERT_TRUE(ClipBlitRect(&p, &r, kClip, kDstW, kDstH, kSrcW, kSrcH));
-    for (int i = 0; i < r.bottom - r.top; ++i) {
-        const int sy = flip ? r.bottom - 1 - i : r.top + i;
-        for (int j = 0; j < r.right - r.left; ++j) {
-            const int sx = r.left + j;
-            D& d = PixelAt<D>(before.Px(p.x + j, p.y + i, D::kBytes));
-            const S& s = PixelAt<S>(src.Px(sx, sy, S::kBytes));
-            d.ConvertFrom(s);
-            const uint8_t alpha = m.srcPlane ? MulAlpha(*src.A(sx, sy), s.GetA()) : s.GetA();
-            if (m.dstPlane) {
-                *before.A(p.x + j, p.y + i) = alpha;
-                d.StoreAlpha(255);
-            } else if (m.srcPlane) {
-                d.StoreAlpha(alpha);
-            }
-        }
-    }
-    ASSERT_EQ(before.bits, after.bits) << PairName<D, S>() << " " << m.name;
-    ASSERT_EQ(before.plane, after.plane) << PairName<D, S>() << " " << m.name;
-}
 
 TEST_F(BlitPairsTest, ConvertEveryPairAndMode) {
     std::mt19937 rng(11);
@@ -192,6 +149,17 @@ void ComparePackedWithReference(Kernel kernel, bool withPlane, const char* name)
                 for (auto& b : dst) b = uint8_t(rng());
                 for (auto& b : src) b = uint8_t(rng());
                 for (size_t i = 0; i < plane.size(); ++i) plane[i] = (i / 8) % 3 == 0 ? 0 : uint8_t(rng());
+                // Sources equal to the destination, opaque and transparent ones.
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        uint8_t* sp = src.data() + 3 + y * srcPitch + x * P::kBytes;
+                        const uint8_t* dp = dst.data() + 1 + y * dstPitch + x * P::kBytes;
+                        const int pick = int(rng() % 4);
+                        if (pick == 0) std::memcpy(sp, dp, P::kBytes);
+                        if (P::kBytes == 4 && pick < 2) sp[3] = 0xFF;
+                        if (P::kBytes == 4 && pick == 2) sp[3] = 0;
+                    }
+                }
                 std::vector<uint8_t> ref = dst;
                 BlitArgs a;
                 a.dstBits = dst.data() + 1;  // rows start off alignment
