@@ -181,36 +181,6 @@ GLOAM_INLINE void SrcAlpha16Body(uint8_t* d, const uint8_t* s, const uint8_t* al
     }
 }
 
-// floor(x * y / 255) for products of two bytes.
-GLOAM_INLINE u32x8 MulDiv255(u32x8 x, u32x8 y) {
-    const u32x8 p = x * y;
-    return (p + 1 + (p >> 8)) >> 8;
-}
-
-// The general blend of n pixels (a multiple of 8) of A8R8G8B8 onto X8R8G8B8:
-// alpha a = MulAlpha(opacity, source alpha), equal pixels and a = 0 kept, a =
-// 255 copied (X byte 0), otherwise every colour byte T(255 - a, d) + T(a, s)
-// with the X byte kept. With a plane the opacity is MulAlpha(plane, op) per pixel.
-GLOAM_INLINE void ArgbOntoXrgbBody(uint8_t* d, const uint8_t* s, const uint8_t* plane, int n, int op) {
-    const u32x8 opv = u32x8{} + static_cast<uint32_t>(op);
-    for (int p = 0; p < n; p += 8) {
-        const u32x8 dv = Load<u32x8>(d + 4 * p), sv = Load<u32x8>(s + 4 * p);
-        const u32x8 sa = sv >> 24;
-        u32x8 strength = opv;
-        if (plane) strength = MulDiv255(__builtin_convertvector(Load<u8x8>(plane + p), u32x8), opv);
-        const u32x8 a = MulDiv255(strength, sa);
-        const u32x8 ia = 255 - a;
-        u32x8 mixed = dv & 0xFF000000u;
-        for (int k = 0; k < 24; k += 8) {
-            mixed |= (MulDiv255(ia, (dv >> k) & 255) + MulDiv255(a, (sv >> k) & 255)) << k;
-        }
-        const auto keep = (a == 0) | ((sa == 255) & (((dv ^ sv) & 0xFFFFFFu) == 0));
-        u32x8 out = a == 255 ? (sv & 0xFFFFFFu) : mixed;
-        out = keep ? dv : out;
-        Store(d + 4 * p, out);
-    }
-}
-
 // ---- The two packed forms of every body ----
 
 #define GLOAM_SIMD_FORMS(Name, Params, Args)                                     \
@@ -222,8 +192,6 @@ GLOAM_INLINE void ArgbOntoXrgbBody(uint8_t* d, const uint8_t* s, const uint8_t* 
 
 GLOAM_SIMD_FORMS(ConstBytes, (uint8_t * d, const uint8_t* s, int n, int f), (d, s, n, f))
 GLOAM_SIMD_FORMS(SrcAlpha32, (uint8_t * d, const uint8_t* s, const uint8_t* a, int n, int op), (d, s, a, n, op))
-GLOAM_SIMD_FORMS(ArgbOntoXrgb, (uint8_t * d, const uint8_t* s, const uint8_t* pl, int n, int op),
-                 (d, s, pl, n, op))
 #undef GLOAM_SIMD_FORMS
 
 template <class P>
@@ -243,6 +211,87 @@ __attribute__((target("avx2"))) void SrcAlpha16AVX2(uint8_t* d, const uint8_t* s
 template <class P>
 void SrcAlpha16SSE2(uint8_t* d, const uint8_t* s, const uint8_t* a, int n, int op) {
     SrcAlpha16Body<P>(d, s, a, n, op);
+}
+
+// ---- The general blend of A8R8G8B8 onto X8R8G8B8, in 16-bit lanes ----
+//
+// Per pixel: a = MulAlpha(opacity, source alpha) (the opacity first scaled by
+// the plane byte when there is one); a = 0 or an opaque source equal to the
+// destination keeps the pixel; a = 255 copies the colour with X byte 0;
+// otherwise each colour byte is T(255 - a, d) + T(a, s) and the X byte stays.
+// T(x, y) = floor(x * y / 255) = ((x * y) * 0x8081) >> 23, exact for two bytes.
+// Pixels are split into their even bytes (blue, red) and odd bytes (green, X)
+// so that no shuffle is needed.
+
+__attribute__((target("avx2"))) inline __m256i MulDiv255AVX2(__m256i x, __m256i y) {
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(x, y), _mm256_set1_epi16(-0x7F7F)), 7);
+}
+
+__attribute__((target("avx2"))) void ArgbOntoXrgbAVX2(uint8_t* d, const uint8_t* s, const uint8_t* plane, int n,
+                                                       int op) {
+    const __m256i zero = _mm256_setzero_si256(), opv = _mm256_set1_epi32(op), full = _mm256_set1_epi32(255);
+    const __m256i colour = _mm256_set1_epi32(0x00FFFFFF), top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i even = _mm256_set1_epi32(0x00FF00FF), w255 = _mm256_set1_epi16(255);
+    for (int p = 0; p < n; p += 8) {
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * p));
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p));
+        __m256i strength = opv;
+        if (plane) {
+            const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(plane + p));
+            strength = MulDiv255AVX2(_mm256_cvtepu8_epi32(bytes), opv);
+        }
+        const __m256i a32 = MulDiv255AVX2(strength, _mm256_srli_epi32(sv, 24));
+        const __m256i a = _mm256_or_si256(a32, _mm256_slli_epi32(a32, 16));
+        const __m256i ia = _mm256_sub_epi16(w255, a);
+        const __m256i mixEven = _mm256_add_epi16(MulDiv255AVX2(ia, _mm256_and_si256(dv, even)),
+                                                 MulDiv255AVX2(a, _mm256_and_si256(sv, even)));
+        const __m256i mixOdd = _mm256_add_epi16(MulDiv255AVX2(ia, _mm256_srli_epi16(dv, 8)),
+                                                MulDiv255AVX2(a, _mm256_srli_epi16(sv, 8)));
+        const __m256i mixed = _mm256_or_si256(mixEven, _mm256_slli_epi16(mixOdd, 8));
+        __m256i out = _mm256_or_si256(_mm256_and_si256(mixed, colour), _mm256_and_si256(dv, top));
+        out = _mm256_blendv_epi8(out, _mm256_and_si256(sv, colour), _mm256_cmpeq_epi32(a32, full));
+        const __m256i diff = _mm256_or_si256(_mm256_and_si256(_mm256_xor_si256(dv, sv), colour), _mm256_andnot_si256(sv, top));
+        const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(a32, zero), _mm256_cmpeq_epi32(diff, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * p), _mm256_blendv_epi8(out, dv, keep));
+    }
+    _mm256_zeroupper();
+}
+
+inline __m128i MulDiv255SSE2(__m128i x, __m128i y) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(x, y), _mm_set1_epi16(-0x7F7F)), 7);
+}
+inline __m128i SelectSSE2(__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+void ArgbOntoXrgbSSE2(uint8_t* d, const uint8_t* s, const uint8_t* plane, int n, int op) {
+    const __m128i zero = _mm_setzero_si128(), opv = _mm_set1_epi32(op), full = _mm_set1_epi32(255);
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF), top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i even = _mm_set1_epi32(0x00FF00FF), w255 = _mm_set1_epi16(255);
+    for (int p = 0; p < n; p += 4) {
+        const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * p));
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * p));
+        __m128i strength = opv;
+        if (plane) {
+            uint32_t four;
+            std::memcpy(&four, plane + p, 4);
+            const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(four));
+            strength = MulDiv255SSE2(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero), opv);
+        }
+        const __m128i a32 = MulDiv255SSE2(strength, _mm_srli_epi32(sv, 24));
+        const __m128i a = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));
+        const __m128i ia = _mm_sub_epi16(w255, a);
+        const __m128i mixEven = _mm_add_epi16(MulDiv255SSE2(ia, _mm_and_si128(dv, even)),
+                                              MulDiv255SSE2(a, _mm_and_si128(sv, even)));
+        const __m128i mixOdd = _mm_add_epi16(MulDiv255SSE2(ia, _mm_srli_epi16(dv, 8)),
+                                             MulDiv255SSE2(a, _mm_srli_epi16(sv, 8)));
+        const __m128i mixed = _mm_or_si128(mixEven, _mm_slli_epi16(mixOdd, 8));
+        __m128i out = _mm_or_si128(_mm_and_si128(mixed, colour), _mm_and_si128(dv, top));
+        out = SelectSSE2(_mm_cmpeq_epi32(a32, full), _mm_and_si128(sv, colour), out);
+        const __m128i diff = _mm_or_si128(_mm_and_si128(_mm_xor_si128(dv, sv), colour), _mm_andnot_si128(sv, top));
+        const __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(a32, zero), _mm_cmpeq_epi32(diff, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * p), SelectSSE2(keep, dv, out));
+    }
 }
 
 // ---- Level choice ----
