@@ -7,14 +7,21 @@
 #include <type_traits>
 
 #include "engine/pixel/Blit.h"
+#include "engine/pixel/PixelRows.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
 
 template <class D, class S, EBlitMode Mode>
 inline void ConvertRow(uint8_t* dst, const uint8_t* src, uint8_t* dstPlane, const uint8_t* srcPlane, int w) {
-    if constexpr (std::is_same_v<D, S> && (Mode == Plain || Mode == ColorKey)) {
+    constexpr bool k32 = std::is_same_v<S, CPixelA8R8G8B8> || std::is_same_v<S, CPixelX8R8G8B8>;
+    constexpr bool kTo32 = std::is_same_v<D, CPixelA8R8G8B8> || std::is_same_v<D, CPixelX8R8G8B8>;
+    if constexpr (Mode == Plain && std::is_same_v<D, S>) {
         std::memcpy(dst, src, static_cast<size_t>(w) * D::kBytes);
         (void)dstPlane, (void)srcPlane;
+    } else if constexpr (Mode == Plain && std::is_same_v<D, CPixelR8G8B8> && k32) {
+        ConvertRow32To24(dst, src, w);
+    } else if constexpr (Mode == Plain && std::is_same_v<S, CPixelR8G8B8> && kTo32) {
+        ConvertRow24To32(dst, src, w, D::kHasAlpha ? 255 : 0);
     } else {
         for (int j = 0; j < w; ++j) {
             D& d = PixelAt<D>(dst + j * D::kBytes);

@@ -13,7 +13,7 @@ template <class D, class Put>
 void ForEachPixel(const BlitArgs& a, const ClippedBlit& c, Put put) {
     for (int i = 0; i < c.Height(); ++i) {
         uint8_t* row = PixelAddress<D>(a.dstBits, a.dstPitch, c.x, c.y + i);
-        for (int j = 0; j < c.Width(); ++j) put(row + j * D::kBytes, i, j);
+        for (int j = 0; j < c.Width(); ++j) put(row + j * D::kBytes);
     }
 }
 
@@ -29,7 +29,13 @@ bool FillRectLoop(const BlitArgs& a) {
     D value;
     value.ConvertFrom(colour);
     if (a.dstAlphaBits) value.StoreAlpha(255);
-    ForEachPixel<D>(a, c, [&](uint8_t* p, int, int) { std::memcpy(p, &value, D::kBytes); });
+    // The first row pixel by pixel, the others copied from it.
+    uint8_t* first = PixelAddress<D>(a.dstBits, a.dstPitch, c.x, c.y);
+    for (int j = 0; j < c.Width(); ++j) std::memcpy(first + j * D::kBytes, &value, D::kBytes);
+    for (int i = 1; i < c.Height(); ++i) {
+        std::memcpy(PixelAddress<D>(a.dstBits, a.dstPitch, c.x, c.y + i), first,
+                    static_cast<size_t>(c.Width()) * D::kBytes);
+    }
     if (!a.dstAlphaBits) return true;
     for (int i = 0; i < c.Height(); ++i) {
         std::memset(a.dstAlphaBits + static_cast<ptrdiff_t>(c.y + i) * a.dstAlphaPitch + c.x, colour.GetA(),
@@ -46,7 +52,7 @@ bool FillRectColorLoop(const BlitArgs& a) {
     D value;
     value.ConvertFrom(PixelAt<S>(a.srcBits));
     const uint32_t fields = value.Raw() & D::kColourMask;
-    ForEachPixel<D>(a, c, [&](uint8_t* p, int, int) {
+    ForEachPixel<D>(a, c, [&](uint8_t* p) {
         D& d = PixelAt<D>(p);
         d.SetRaw((d.Raw() & ~D::kColourMask) | fields);
     });

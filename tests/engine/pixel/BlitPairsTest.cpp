@@ -9,6 +9,7 @@
 #include "engine/pixel/BlitContext.h"
 #include "engine/pixel/ImageConvert.h"
 #include "engine/pixel/PixelAccess.h"
+#include "engine/pixel/PixelRows.h"
 #include "support/PixelPairs.h"
 
 using namespace TovoGameSDK4th::Base::Graphics;
@@ -246,6 +247,24 @@ TEST_F(BlitPairsTest, PackedKernelWorkedValues) {
         a.param1 = 128;
         BlendBlitSrcAlphaKernel<CPixelR8G8B8>(a, level);
         EXPECT_EQ(d24, std::vector<uint8_t>(24, 50));
+    }
+}
+
+// The packed 24/32-bit row conversions write exactly the reference bytes and
+// nothing behind the row.
+TEST_F(BlitPairsTest, PackedRowConversionsEqualTheReference) {
+    std::mt19937 rng(9);
+    for (int w = 0; w < 41; ++w) {
+        std::vector<uint8_t> src(4 * w + 8), packed(4 * w + 8), ref;
+        for (auto& b : src) b = uint8_t(rng());
+        for (auto& b : packed) b = uint8_t(rng());
+        ref = packed;
+        ConvertRow32To24(packed.data() + 1, src.data() + 3, w);
+        ConvertRow32To24Reference(ref.data() + 1, src.data() + 3, w);
+        ASSERT_EQ(packed, ref) << w;
+        ConvertRow24To32(packed.data() + 1, src.data() + 3, w, 0xFF);
+        ConvertRow24To32Reference(ref.data() + 1, src.data() + 3, w, 0xFF);
+        ASSERT_EQ(packed, ref) << w;
     }
 }
 
