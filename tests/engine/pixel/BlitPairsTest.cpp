@@ -303,6 +303,55 @@ TEST_F(BlitPairsTest, ImageToSurfaceFlipsRowsAndTakesThePlane) {
     EXPECT_EQ(ImageFormatFromBitCount(8), 0);
 }
 
+// Every pair of every image operation against the rules: rows flipped, colour
+// converted, alpha from the plane (or 255), key pixels transparent, the mask's
+// blue as alpha.
+TEST_F(BlitPairsTest, ImageOperationsEveryPair) {
+    std::mt19937 rng(13);
+    ForEachPixelPair([&]<class D, class S>() {
+        for (bool withPlane : {false, true}) {
+            TestImage image(5, 3, S::kBytes, withPlane, rng), base(5, 3, D::kBytes, false, rng);
+            std::memcpy(image.Px(4, 2, S::kBytes), image.Px(1, 0, S::kBytes), S::kBytes);  // a second key pixel
+            CPixelA8R8G8B8 keyColour;
+            keyColour.ConvertFrom(PixelAt<S>(image.Px(1, 0, S::kBytes)));
+            const uint32_t key = keyColour.Raw() | 0xFF000000u;
+            const int ops = 4;
+            for (int op = 0; op < ops; ++op) {
+                TestImage out = base;
+                BlitArgs a = MakeArgs(out, image, 0, 0, RECT{0, 0, 5, 3}, RECT{0, 0, 5, 3});
+                a.useKey = op == 1;
+                a.key = key;
+                bool ok = false;
+                if (op == 0) ok = DispatchBlitArgs(ImageToSurface{}, D::kFormat, S::kFormat, a);
+                if (op == 1) ok = DispatchBlitArgs(ImageToSurfaceKeyed{}, D::kFormat, S::kFormat, a);
+                if (op == 2) ok = DispatchBlitArgs(ImageToDIB{}, D::kFormat, S::kFormat, a);
+                if (op == 3) ok = DispatchBlitArgs(MaskToAlpha{}, D::kFormat, S::kFormat, a);
+                ASSERT_TRUE(ok) << PairName<D, S>();
+                for (int y = 0; y < 3; ++y) {
+                    for (int x = 0; x < 5; ++x) {
+                        const S& s = PixelAt<S>(image.Px(x, 2 - y, S::kBytes));
+                        D want = PixelAt<D>(base.Px(x, y, D::kBytes));
+                        if (op == 3) {
+                            want.StoreAlpha(s.GetB());
+                        } else {
+                            want.ConvertFrom(s);
+                            const uint8_t alpha = withPlane ? *image.A(x, y) : 255;
+                            // A key pixel has the key pixel's colour once both are in D.
+                            D keyInD, pixelInD;
+                            keyInD.ConvertFrom(PixelAt<S>(image.Px(1, 0, S::kBytes)));
+                            pixelInD.ConvertFrom(s);
+                            const bool isKey = (keyInD.Raw() & D::kColourMask) == (pixelInD.Raw() & D::kColourMask);
+                            if (op != 2) want.StoreAlpha(op == 1 && isKey ? 0 : alpha);
+                        }
+                        ASSERT_EQ(PixelAt<D>(out.Px(x, y, D::kBytes)).Raw(), want.Raw())
+                            << PairName<D, S>() << " op " << op << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    });
+}
+
 // The key matches image pixels at the coarser precision of image and surface.
 TEST_F(BlitPairsTest, KeyedImageMatchesAtTheDestinationPrecision) {
     const uint8_t green[3] = {0, 255, 0}, nearGreen[3] = {0, 254, 0};
