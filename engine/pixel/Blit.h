@@ -144,6 +144,20 @@ typename Op::ResultType DispatchBlitArgs(Op, int dstFormat, int srcFormat, const
     return table[static_cast<size_t>(d * kPixelFormatCount + s)](args);
 }
 
+// The argument list without the point or destination rectangle.
+inline BlitArgs MakeBlitArgs(uint8_t* dstBits, const uint8_t* srcBits, uint8_t* dstAlphaBits,
+                             const uint8_t* srcAlphaBits, bool useKey, uint32_t key, int dstW, int dstH, int srcW,
+                             int srcH, int dstPitch, int srcPitch, int dstAlphaPitch, int srcAlphaPitch, RECT srcRect,
+                             RECT clipRect, int param1, int param2) {
+    BlitArgs a;
+    a.dstBits = dstBits, a.srcBits = srcBits, a.dstAlphaBits = dstAlphaBits, a.srcAlphaBits = srcAlphaBits;
+    a.useKey = useKey, a.key = key;
+    a.dstW = dstW, a.dstH = dstH, a.srcW = srcW, a.srcH = srcH;
+    a.dstPitch = dstPitch, a.srcPitch = srcPitch, a.dstAlphaPitch = dstAlphaPitch, a.srcAlphaPitch = srcAlphaPitch;
+    a.srcRect = srcRect, a.clipRect = clipRect, a.param1 = param1, a.param2 = param2;
+    return a;
+}
+
 // The dispatcher with the argument list spelled out (copy-shaped operations).
 template <class Op>
 typename Op::ResultType DispatchBlit(Op op, uint8_t* dstBits, const uint8_t* srcBits, int dstFormat,
@@ -151,20 +165,9 @@ typename Op::ResultType DispatchBlit(Op op, uint8_t* dstBits, const uint8_t* src
                                      bool useKey, uint32_t key, int dstW, int dstH, int srcW, int srcH,
                                      int dstPitch, int srcPitch, int dstAlphaPitch, int srcAlphaPitch,
                                      int x, int y, RECT srcRect, RECT clipRect, int param1, int param2) {
-    BlitArgs a;
-    a.dstBits = dstBits;
-    a.srcBits = srcBits;
-    a.dstAlphaBits = dstAlphaBits;
-    a.srcAlphaBits = srcAlphaBits;
-    a.useKey = useKey;
-    a.key = key;
-    a.dstW = dstW, a.dstH = dstH, a.srcW = srcW, a.srcH = srcH;
-    a.dstPitch = dstPitch, a.srcPitch = srcPitch;
-    a.dstAlphaPitch = dstAlphaPitch, a.srcAlphaPitch = srcAlphaPitch;
+    BlitArgs a = MakeBlitArgs(dstBits, srcBits, dstAlphaBits, srcAlphaBits, useKey, key, dstW, dstH, srcW, srcH,
+                              dstPitch, srcPitch, dstAlphaPitch, srcAlphaPitch, srcRect, clipRect, param1, param2);
     a.x = x, a.y = y;
-    a.srcRect = srcRect;
-    a.clipRect = clipRect;
-    a.param1 = param1, a.param2 = param2;
     return DispatchBlitArgs(op, dstFormat, srcFormat, a);
 }
 
@@ -175,20 +178,9 @@ typename Op::ResultType DispatchBlit(Op op, uint8_t* dstBits, const uint8_t* src
                                      bool useKey, uint32_t key, int dstW, int dstH, int srcW, int srcH,
                                      int dstPitch, int srcPitch, int dstAlphaPitch, int srcAlphaPitch,
                                      RECT dstRect, RECT srcRect, RECT clipRect, int param1, int param2) {
-    BlitArgs a;
-    a.dstBits = dstBits;
-    a.srcBits = srcBits;
-    a.dstAlphaBits = dstAlphaBits;
-    a.srcAlphaBits = srcAlphaBits;
-    a.useKey = useKey;
-    a.key = key;
-    a.dstW = dstW, a.dstH = dstH, a.srcW = srcW, a.srcH = srcH;
-    a.dstPitch = dstPitch, a.srcPitch = srcPitch;
-    a.dstAlphaPitch = dstAlphaPitch, a.srcAlphaPitch = srcAlphaPitch;
+    BlitArgs a = MakeBlitArgs(dstBits, srcBits, dstAlphaBits, srcAlphaBits, useKey, key, dstW, dstH, srcW, srcH,
+                              dstPitch, srcPitch, dstAlphaPitch, srcAlphaPitch, srcRect, clipRect, param1, param2);
     a.dstRect = dstRect;
-    a.srcRect = srcRect;
-    a.clipRect = clipRect;
-    a.param1 = param1, a.param2 = param2;
     return DispatchBlitArgs(op, dstFormat, srcFormat, a);
 }
 

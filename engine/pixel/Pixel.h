@@ -108,6 +108,13 @@ public:
     void SetR(uint8_t v) { this->m_Bytes[2] = v; }
     void SetG(uint8_t v) { this->m_Bytes[1] = v; }
     void SetB(uint8_t v) { this->m_Bytes[0] = v; }
+
+protected:
+    void SetColourBytes(uint8_t r, uint8_t g, uint8_t b) {
+        this->m_Bytes[0] = b;
+        this->m_Bytes[1] = g;
+        this->m_Bytes[2] = r;
+    }
 };
 
 class CPixelR8G8B8 : public CPixelBytes<CPixelR8G8B8, 3> {
@@ -116,11 +123,7 @@ public:
     static constexpr bool kHasAlpha = false;
     static constexpr uint32_t kColourMask = 0xFFFFFF;
     uint8_t GetA() const { return 255; }
-    void Set(uint8_t r, uint8_t g, uint8_t b, uint8_t = 255) {
-        m_Bytes[0] = b;
-        m_Bytes[1] = g;
-        m_Bytes[2] = r;
-    }
+    void Set(uint8_t r, uint8_t g, uint8_t b, uint8_t = 255) { SetColourBytes(r, g, b); }
 };
 
 class CPixelA8R8G8B8 : public CPixelBytes<CPixelA8R8G8B8, 4> {
@@ -131,9 +134,7 @@ public:
     uint8_t GetA() const { return m_Bytes[3]; }
     void SetA(uint8_t a) { m_Bytes[3] = a; }
     void Set(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-        m_Bytes[0] = b;
-        m_Bytes[1] = g;
-        m_Bytes[2] = r;
+        SetColourBytes(r, g, b);
         m_Bytes[3] = a;
     }
     static CPixelA8R8G8B8 FromArgb(uint32_t argb) {
@@ -150,9 +151,7 @@ public:
     static constexpr uint32_t kColourMask = 0xFFFFFF;
     uint8_t GetA() const { return 255; }
     void Set(uint8_t r, uint8_t g, uint8_t b, uint8_t = 255) {
-        m_Bytes[0] = b;
-        m_Bytes[1] = g;
-        m_Bytes[2] = r;
+        SetColourBytes(r, g, b);
         m_Bytes[3] = 0;
     }
 };
