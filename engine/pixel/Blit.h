@@ -206,10 +206,11 @@ GLOAM_EXTERN_DISPATCH(MaskToAlpha);
 // The one kernel of BlitDestRect: the destination rectangle a copy touches.
 RECT BlitDestRectKernel(const BlitArgs& args);
 
-// The stretch entry's kernels, shared by all pairs: StretchClipKernel is true
-// when the clipped stretch has nothing to draw (false for a null buffer);
-// StretchDestRectKernel gives the clipped destination rectangle or the empty one.
-bool StretchClipKernel(const BlitArgs& args);
+// The stretch blit: StretchClip scales srcRect onto dstRect (nearest pixel,
+// alpha carried as by the convert blit) within the clip and both surfaces and
+// returns true, also when the clip leaves nothing; false for a null buffer.
+// StretchDestRectKernel, shared by all pairs, gives the destination rectangle
+// the clipped stretch covers, or the empty rectangle when it covers nothing.
 RECT StretchDestRectKernel(const BlitArgs& args);
 
 // Row addressing shared by the kernels.

@@ -11,6 +11,38 @@
 
 namespace TovoGameSDK4th::Base::Graphics {
 
+// One pixel converted, its alpha carried by the mode: a source plane
+// multiplies into the alpha; a destination plane takes the alpha and leaves
+// the pixel opaque.
+template <class D, class S, EBlitMode Mode>
+inline void ConvertPixel(D& d, const S& s, uint8_t* dstPlane, const uint8_t* srcPlane) {
+    d.ConvertFrom(s);
+    if constexpr (Mode == SrcAlpha) {
+        d.StoreAlpha(MulAlpha(*srcPlane, s.GetA()));
+    } else if constexpr (Mode == DstAlpha) {
+        *dstPlane = s.GetA();
+        d.StoreAlpha(255);
+    } else if constexpr (Mode == BothAlpha) {
+        *dstPlane = MulAlpha(*srcPlane, s.GetA());
+        d.StoreAlpha(255);
+    } else {
+        (void)dstPlane, (void)srcPlane;
+    }
+}
+
+// Calls f.template operator()<Mode>() with the mode of the arguments (the
+// colour key converts like Plain).
+template <class F>
+inline void WithConvertMode(const BlitArgs& a, F f) {
+    switch (ChooseBlitMode(a.dstAlphaBits, a.srcAlphaBits, a.useKey)) {
+    case Plain:
+    case ColorKey: f.template operator()<Plain>(); break;
+    case SrcAlpha: f.template operator()<SrcAlpha>(); break;
+    case DstAlpha: f.template operator()<DstAlpha>(); break;
+    case BothAlpha: f.template operator()<BothAlpha>(); break;
+    }
+}
+
 template <class D, class S, EBlitMode Mode>
 inline void ConvertRow(uint8_t* dst, const uint8_t* src, uint8_t* dstPlane, const uint8_t* srcPlane, int w) {
     constexpr bool k32 = std::is_same_v<S, CPixelA8R8G8B8> || std::is_same_v<S, CPixelX8R8G8B8>;
@@ -24,18 +56,8 @@ inline void ConvertRow(uint8_t* dst, const uint8_t* src, uint8_t* dstPlane, cons
         ConvertRow24To32(dst, src, w, D::kHasAlpha ? 255 : 0);
     } else {
         for (int j = 0; j < w; ++j) {
-            D& d = PixelAt<D>(dst + j * D::kBytes);
-            const S& s = PixelAt<S>(src + j * S::kBytes);
-            d.ConvertFrom(s);
-            if constexpr (Mode == SrcAlpha) {
-                d.StoreAlpha(MulAlpha(srcPlane[j], s.GetA()));
-            } else if constexpr (Mode == DstAlpha) {
-                dstPlane[j] = s.GetA();
-                d.StoreAlpha(255);
-            } else if constexpr (Mode == BothAlpha) {
-                dstPlane[j] = MulAlpha(srcPlane[j], s.GetA());
-                d.StoreAlpha(255);
-            }
+            ConvertPixel<D, S, Mode>(PixelAt<D>(dst + j * D::kBytes), PixelAt<S>(src + j * S::kBytes),
+                                     dstPlane ? dstPlane + j : nullptr, srcPlane ? srcPlane + j : nullptr);
         }
     }
 }
@@ -61,13 +83,7 @@ inline bool ConvertRect(const BlitArgs& a, bool flip) {
     if (!a.dstBits || !a.srcBits) return false;
     ClippedBlit c;
     if (!ClipBlit(a, &c)) return true;
-    switch (ChooseBlitMode(a.dstAlphaBits, a.srcAlphaBits, a.useKey)) {
-    case Plain:
-    case ColorKey: ConvertRectMode<D, S, Plain>(a, c, flip); break;
-    case SrcAlpha: ConvertRectMode<D, S, SrcAlpha>(a, c, flip); break;
-    case DstAlpha: ConvertRectMode<D, S, DstAlpha>(a, c, flip); break;
-    case BothAlpha: ConvertRectMode<D, S, BothAlpha>(a, c, flip); break;
-    }
+    WithConvertMode(a, [&]<EBlitMode Mode>() { ConvertRectMode<D, S, Mode>(a, c, flip); });
     return true;
 }
 

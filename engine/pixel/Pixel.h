@@ -344,16 +344,15 @@ Derived& CPixelBase<Derived, Bytes>::Blend(const S& s, uint8_t opacity) {
     return d.BlendOver(u);
 }
 
-// The key is brought to the source's precision first; a source without an
-// alpha channel matches on colour alone (the key's alpha counts as opaque).
+// The key's colour is brought to the source's precision and its alpha counts
+// as opaque, so an opaque source pixel of the key's colour is skipped whatever
+// the key's top byte (sources without alpha are always opaque).
 template <class Derived, int Bytes>
 template <class S>
 Derived& CPixelBase<Derived, Bytes>::BlendKeyed(const S& s, const uint32_t* key, uint8_t opacity) {
     S k;
-    k.ConvertFrom(CPixelA8R8G8B8::FromArgb(*key));
-    const bool match = s.GetB() == k.GetB() && s.GetG() == k.GetG() && s.GetR() == k.GetR() &&
-                       (!S::kHasAlpha || s.GetA() == k.GetA());
-    if (match) return Self();
+    k.ConvertFrom(CPixelA8R8G8B8::FromArgb(*key | 0xFF000000u));
+    if (s.Equals(k)) return Self();
     return Blend(s, opacity);
 }
 

@@ -203,9 +203,11 @@ TEST_F(PixelTest, BlendKeyedMatchesSourcesWithoutAlpha) {
     EXPECT_EQ(q.BlendKeyed(Make<CPixelR5G6B5>(0x07E0), &green, 255).Raw(), 0x090909u);
     EXPECT_EQ(q.BlendKeyed(Make<CPixelR3G3B2>(0x1C), &greenNoAlpha, 255).Raw(), 0x090909u);
 
-    // Sources with alpha still compare the alpha byte.
+    // Sources with alpha match when opaque; a translucent pixel of the key's colour blends.
     auto r = Rgb(9, 9, 9);
-    EXPECT_EQ(r.BlendKeyed(CPixelA8R8G8B8::FromArgb(0xFF00FF00), &greenNoAlpha, 255).Raw(), 0x00FF00u);
+    EXPECT_EQ(r.BlendKeyed(CPixelA8R8G8B8::FromArgb(0xFF00FF00), &greenNoAlpha, 255).Raw(), 0x090909u);
+    EXPECT_EQ(r.BlendKeyed(Make<CPixelA1R5G5B5>(0x83E0), &greenNoAlpha, 255).Raw(), 0x090909u);
+    EXPECT_EQ(r.BlendKeyed(CPixelA8R8G8B8::FromArgb(0x8000FF00), &green, 255).Raw(), 0x048404u);
 }
 
 TEST_F(PixelTest, BlendDstAlphaWorkedValues) {

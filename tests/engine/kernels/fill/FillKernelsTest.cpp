@@ -2,6 +2,7 @@
 // 100 format pairs with the worked values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/PixelPairs.h"
@@ -152,44 +153,80 @@ TEST_F(FillKernelsTest, FillWorkedValues) {
     EXPECT_EQ(px, 5u);
 }
 
-TEST_F(FillKernelsTest, StretchClipEntry) {
-    uint8_t dst[64] = {}, src[64] = {};
-    const uint8_t before[64] = {};
+RECT Stretch(auto op, uint8_t* dst, const uint8_t* src, int df, int sf, RECT dstRect, RECT srcRect, int size = 4) {
+    if constexpr (std::is_same_v<decltype(op), StretchDestRect>) {
+        return DispatchBlit(op, dst, src, df, sf, nullptr, nullptr, false, 0, size, size, size, size, 4 * size,
+                            4 * size, 0, 0, dstRect, srcRect, RECT{0, 0, size, size}, 255, 0);
+    } else {
+        const bool ok = DispatchBlit(op, dst, src, df, sf, nullptr, nullptr, false, 0, size, size, size, size,
+                                     4 * size, 4 * size, 0, 0, dstRect, srcRect, RECT{0, 0, size, size}, 255, 0);
+        return RECT{ok, 0, 0, 0};
+    }
+}
+
+// The covered rectangle of the clipped stretch, and the stretch itself.
+TEST_F(FillKernelsTest, StretchCoversTheClippedRectangle) {
+    uint32_t dst[16] = {}, src[16] = {};
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+    auto* s = reinterpret_cast<const uint8_t*>(src);
     struct Case {
-        RECT dstRect, srcRect;
-        bool empty;
-        RECT covered;
+        RECT dstRect, srcRect, covered;
     } cases[] = {
-        {{0, 0, 4, 4}, {0, 0, 2, 2}, false, {0, 0, 4, 4}},
-        {{0, 0, 6, 4}, {0, 0, 4, 4}, false, {0, 0, 4, 4}},
-        {{0, 0, 1, 4}, {0, 0, 2, 2}, true, {0, 0, 0, 0}},
-        {{5, 0, 9, 4}, {0, 0, 2, 2}, true, {0, 0, 0, 0}},
+        {{0, 0, 4, 4}, {0, 0, 2, 2}, {0, 0, 4, 4}},
+        {{0, 0, 6, 4}, {0, 0, 4, 4}, {0, 0, 4, 4}},
+        {{0, 0, 1, 4}, {0, 0, 2, 2}, {0, 0, 0, 0}},  // under 2 pixels wide
+        {{5, 0, 9, 4}, {0, 0, 2, 2}, {0, 0, 0, 0}},  // wholly right of the clip
     };
     for (const Case& c : cases) {
         for (int k = 0; k < 100; ++k) {  // every pair answers alike
             const int df = 20 + k / 10 + (k / 10 >= 8), sf = 20 + k % 10 + (k % 10 >= 8);
-            EXPECT_EQ(DispatchBlit(StretchClip{}, dst, src, df, sf, nullptr, nullptr, false, 0, 4, 4, 4, 4, 16, 16, 0,
-                                   0, c.dstRect, c.srcRect, RECT{0, 0, 4, 4}, 255, 0),
-                      c.empty);
-            const RECT r = DispatchBlit(StretchDestRect{}, dst, src, df, sf, nullptr, nullptr, false, 0, 4, 4, 4, 4,
-                                        16, 16, 0, 0, c.dstRect, c.srcRect, RECT{0, 0, 4, 4}, 255, 0);
+            const RECT r = Stretch(StretchDestRect{}, d, s, df, sf, c.dstRect, c.srcRect);
             EXPECT_EQ(r.left, c.covered.left);
             EXPECT_EQ(r.right, c.covered.right);
             EXPECT_EQ(r.bottom, c.covered.bottom);
         }
     }
-    EXPECT_EQ(0, std::memcmp(dst, before, 64));
-    EXPECT_FALSE(DispatchBlit(StretchClip{}, dst, src, 28, 21, nullptr, nullptr, false, 0, 4, 4, 4, 4, 16, 16, 0, 0,
-                              RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}, 255, 0));
-    EXPECT_FALSE(DispatchBlit(StretchClip{}, nullptr, src, 21, 21, nullptr, nullptr, false, 0, 4, 4, 4, 4, 16, 16, 0,
-                              0, RECT{0, 0, 1, 4}, RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}, 255, 0));
-    const RECT nullBits = DispatchBlit(StretchDestRect{}, nullptr, nullptr, 21, 21, nullptr, nullptr, false, 0, 4, 4,
-                                       4, 4, 16, 16, 0, 0, RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}, 255,
-                                       0);
-    EXPECT_EQ(nullBits.right, 4);
-    const RECT bad = DispatchBlit(StretchDestRect{}, dst, src, 21, 28, nullptr, nullptr, false, 0, 4, 4, 4, 4, 16, 16,
-                                  0, 0, RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}, 255, 0);
-    EXPECT_EQ(bad.right, 0);
+    EXPECT_EQ(Stretch(StretchDestRect{}, nullptr, nullptr, 21, 21, RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}).right, 4);
+    EXPECT_EQ(Stretch(StretchDestRect{}, d, s, 21, 28, RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4}).right, 0);
+
+    // 2x2 onto 4x4: each source pixel covers a 2x2 block.
+    src[0] = 0xFF000001, src[1] = 0xFF000002, src[4] = 0xFF000003, src[5] = 0xFF000004;
+    EXPECT_TRUE(Stretch(StretchClip{}, d, s, 21, 21, RECT{0, 0, 4, 4}, RECT{0, 0, 2, 2}).left);
+    const uint32_t want[16] = {1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4};
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(dst[i], 0xFF000000u | want[i]) << i;
+    // A stretch the clip removes writes nothing and succeeds; bad formats and buffers fail.
+    std::fill(std::begin(dst), std::end(dst), 7u);
+    EXPECT_TRUE(Stretch(StretchClip{}, d, s, 21, 21, RECT{5, 0, 9, 4}, RECT{0, 0, 2, 2}).left);
+    EXPECT_TRUE(Stretch(StretchClip{}, d, s, 21, 21, RECT{0, 0, 1, 4}, RECT{0, 0, 2, 2}).left);
+    EXPECT_EQ(std::count(std::begin(dst), std::end(dst), 7u), 16);
+    EXPECT_FALSE(Stretch(StretchClip{}, d, s, 28, 21, RECT{0, 0, 4, 4}, RECT{0, 0, 2, 2}).left);
+    EXPECT_FALSE(Stretch(StretchClip{}, nullptr, s, 21, 21, RECT{0, 0, 4, 4}, RECT{0, 0, 2, 2}).left);
+    // A clipped stretch samples as the unclipped one: the right half of a 2x2 -> 4x4.
+    std::fill(std::begin(dst), std::end(dst), 0u);
+    DispatchBlit(StretchClip{}, d, s, 21, 21, nullptr, nullptr, false, 0, 4, 4, 4, 4, 16, 16, 0, 0, RECT{0, 0, 4, 4},
+                 RECT{0, 0, 2, 2}, RECT{2, 0, 4, 4}, 255, 0);
+    EXPECT_EQ(dst[0], 0u);
+    EXPECT_EQ(dst[2], 0xFF000002u);
+    EXPECT_EQ(dst[15], 0xFF000004u);
+}
+
+// A stretch of equal sizes is the convert blit, for every pair and mode.
+TEST_F(FillKernelsTest, UnscaledStretchEqualsTheConvertEveryPair) {
+    std::mt19937 rng(51);
+    ForEachPixelPair([&]<class D, class S>() {
+        for (const ModeCase& m : kModes) {
+            TestImage dst(kDstW, kDstH, D::kBytes, m.dstPlane, rng), src(kSrcW, kSrcH, S::kBytes, m.srcPlane, rng);
+            TestImage converted = dst;
+            BlitArgs a = MakeArgs(dst, src, 0, 0, RECT{1, 0, 6, 4}, RECT{0, 1, kDstW, kDstH});
+            a.dstRect = RECT{2, -1, 7, 3};
+            ASSERT_TRUE(DispatchBlitArgs(StretchClip{}, D::kFormat, S::kFormat, a));
+            a.dstBits = converted.bits.data(), a.dstAlphaBits = converted.Plane();
+            a.x = 2, a.y = -1;
+            ASSERT_TRUE(DispatchBlitArgs(ConvertBlit{}, D::kFormat, S::kFormat, a));
+            ASSERT_EQ(dst.bits, converted.bits) << PairName<D, S>() << " " << m.name;
+            ASSERT_EQ(dst.plane, converted.plane) << PairName<D, S>() << " " << m.name;
+        }
+    });
 }
 
 }  // namespace
