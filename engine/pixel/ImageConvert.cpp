@@ -1,8 +1,13 @@
 // The image-to-surface converters: a bottom-up image (with an optional
 // top-down alpha plane) into the top-down pixels of a surface.
 #include <algorithm>
+#include <type_traits>
 
 #include "engine/pixel/ImageConvert.h"
+
+#include <cstring>
+
+#include "engine/pixel/PixelRows.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
 
@@ -25,11 +30,39 @@ bool ForEachImagePixel(const BlitArgs& a, Step step) {
     return true;
 }
 
-}  // namespace
+// Whole rows for the common pairs where every pixel is its plain
+// conversion: same layout (copied), 24 into 32 bits, 32 into 24 bits. False
+// when the pair has no such rows.
+template <class D, class S>
+bool ConvertImageRows(const BlitArgs& a) {
+    constexpr bool k32 = std::is_same_v<D, CPixelA8R8G8B8> || std::is_same_v<D, CPixelX8R8G8B8>;
+    constexpr bool kSame = std::is_same_v<D, S>;
+    constexpr bool kTo32 = k32 && std::is_same_v<S, CPixelR8G8B8>;
+    constexpr bool kTo24 = std::is_same_v<D, CPixelR8G8B8> && std::is_same_v<S, CPixelX8R8G8B8>;
+    if constexpr (!kSame && !kTo32 && !kTo24) {
+        (void)a;
+        return false;
+    } else {
+        const int w = a.dstW > 0 ? std::min(a.srcW, a.dstW) : a.srcW;
+        const int h = a.dstH > 0 ? std::min(a.srcH, a.dstH) : a.srcH;
+        for (int i = 0; i < h; ++i) {
+            uint8_t* dst = PixelAddress<D>(a.dstBits, a.dstPitch, 0, i);
+            const uint8_t* src = PixelAddress<S>(a.srcBits, a.srcPitch, 0, a.srcH - 1 - i);
+            if constexpr (kSame) std::memcpy(dst, src, static_cast<size_t>(w) * D::kBytes);
+            else if constexpr (kTo32) ConvertRow24To32(dst, src, w, D::kHasAlpha ? 255 : 0);
+            else ConvertRow32To24(dst, src, w);
+        }
+        return true;
+    }
+}
 
+}  // namespace
 
 template <class D, class S>
 bool ImageToSurfaceLoop(const BlitArgs& a) {
+    // Without a plane every alpha is 255, which a source without alpha converts to.
+    const bool rows = !S::kHasAlpha && !a.srcAlphaBits && a.dstBits && a.srcBits;
+    if (rows && ConvertImageRows<D, S>(a)) return true;
     return ForEachImagePixel<D, S>(a, [](D& d, const S& s, const uint8_t* plane, int j) {
         d.ConvertFrom(s);
         d.StoreAlpha(plane ? plane[j] : 255);
@@ -51,6 +84,7 @@ bool ImageToSurfaceKeyedLoop(const BlitArgs& a) {
 
 template <class D, class S>
 bool ImageToDIBLoop(const BlitArgs& a) {
+    if (a.dstBits && a.srcBits && ConvertImageRows<D, S>(a)) return true;
     return ForEachImagePixel<D, S>(a, [](D& d, const S& s, const uint8_t*, int) { d.ConvertFrom(s); });
 }
 

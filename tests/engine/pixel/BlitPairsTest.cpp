@@ -310,7 +310,7 @@ TEST_F(BlitPairsTest, ImageOperationsEveryPair) {
     std::mt19937 rng(13);
     ForEachPixelPair([&]<class D, class S>() {
         for (bool withPlane : {false, true}) {
-            TestImage image(5, 3, S::kBytes, withPlane, rng), base(5, 3, D::kBytes, false, rng);
+            TestImage image(13, 3, S::kBytes, withPlane, rng), base(13, 3, D::kBytes, false, rng);
             std::memcpy(image.Px(4, 2, S::kBytes), image.Px(1, 0, S::kBytes), S::kBytes);  // a second key pixel
             CPixelA8R8G8B8 keyColour;
             keyColour.ConvertFrom(PixelAt<S>(image.Px(1, 0, S::kBytes)));
@@ -318,7 +318,7 @@ TEST_F(BlitPairsTest, ImageOperationsEveryPair) {
             const int ops = 4;
             for (int op = 0; op < ops; ++op) {
                 TestImage out = base;
-                BlitArgs a = MakeArgs(out, image, 0, 0, RECT{0, 0, 5, 3}, RECT{0, 0, 5, 3});
+                BlitArgs a = MakeArgs(out, image, 0, 0, RECT{0, 0, 13, 3}, RECT{0, 0, 13, 3});
                 a.useKey = op == 1;
                 a.key = key;
                 bool ok = false;
@@ -328,7 +328,7 @@ TEST_F(BlitPairsTest, ImageOperationsEveryPair) {
                 if (op == 3) ok = DispatchBlitArgs(MaskToAlpha{}, D::kFormat, S::kFormat, a);
                 ASSERT_TRUE(ok) << PairName<D, S>();
                 for (int y = 0; y < 3; ++y) {
-                    for (int x = 0; x < 5; ++x) {
+                    for (int x = 0; x < 13; ++x) {
                         const S& s = PixelAt<S>(image.Px(x, 2 - y, S::kBytes));
                         D want = PixelAt<D>(base.Px(x, y, D::kBytes));
                         if (op == 3) {
