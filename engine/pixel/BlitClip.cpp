@@ -49,7 +49,8 @@ bool ClipStretchBlitRect(RECT* dstRect, RECT* srcRect, const RECT& c, int dstW, 
     if (dw <= 1 || dh <= 1 || sw <= 1 || sh <= 1) return false;
     const double kx = double(sw - 1) / double(dw - 1), ky = double(sh - 1) / double(dh - 1);
     const double ikx = double(dw - 1) / double(sw - 1), iky = double(dh - 1) / double(sh - 1);
-    auto trunc = [](double v) { return static_cast<int64_t>(v); };
+    // Truncates toward zero; far values are held where no surface reaches.
+    auto trunc = [](double v) { return static_cast<int64_t>(std::clamp(v, -1e15, 1e15)); };
 
     int64_t L = std::max<int64_t>(std::max<int64_t>(d.left, c.left), 0);
     int64_t T = std::max<int64_t>(std::max<int64_t>(d.top, c.top), 0);
