@@ -1,0 +1,138 @@
+// Software pixel kernels on an 800x600 frame against pixman's compositing and
+// a plain frame copy.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/pixel/Blit.h"
+#include "engine/pixel/MulTable.h"
+
+namespace {
+
+namespace gfx = TovoGameSDK4th::Base::Graphics;
+
+constexpr int kW = 800, kH = 600, kPitch = kW * 4;
+constexpr int kOpacity = 200;
+
+struct Frame {
+    std::vector<uint32_t> dst, src;
+    std::vector<uint8_t> plane, bmp;
+    Frame() : dst(kW * kH), src(kW * kH), plane(kW * kH), bmp((kW * 3 + 3) / 4 * 4 * kH) {
+        gfx::InitBlendTables();
+        std::mt19937 rng(1);
+        for (auto& p : dst) p = rng() & 0xFFFFFF;
+        for (auto& p : src) p = rng();
+        for (auto& a : plane) a = static_cast<uint8_t>(rng());
+    }
+    uint8_t* Dst() { return reinterpret_cast<uint8_t*>(dst.data()); }
+    const uint8_t* Src() const { return reinterpret_cast<const uint8_t*>(src.data()); }
+};
+
+Frame& TheFrame() {
+    static Frame frame;
+    return frame;
+}
+
+void SetFrameBytes(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kW * kH * 4);
+}
+
+bool Blend(Frame& f, const uint8_t* plane) {
+    return gfx::DispatchBlit(gfx::BlendBlit{}, f.Dst(), f.Src(), gfx::PixelFormat::X8R8G8B8,
+                             gfx::PixelFormat::A8R8G8B8, nullptr, plane, false, 0, kW, kH, kW, kH, kPitch, kPitch, 0,
+                             kW, 0, 0, RECT{0, 0, kW, kH}, RECT{0, 0, kW, kH}, kOpacity, 0);
+}
+
+void BM_BlendArgbOntoXrgb(benchmark::State& state) {
+    Frame& f = TheFrame();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Blend(f, nullptr));
+        benchmark::ClobberMemory();
+    }
+    SetFrameBytes(state);
+}
+
+void BM_BlendArgbOntoXrgbWithPlane(benchmark::State& state) {
+    Frame& f = TheFrame();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Blend(f, f.plane.data()));
+        benchmark::ClobberMemory();
+    }
+    SetFrameBytes(state);
+}
+
+// pixman OVER of the same source, with the opacity as a solid mask or the plane as an a8 mask.
+void PixmanOver(benchmark::State& state, bool withPlane) {
+    Frame& f = TheFrame();
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, f.dst.data(), kPitch);
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, f.src.data(), kPitch);
+    pixman_image_t* mask = nullptr;
+    if (withPlane) {
+        mask = pixman_image_create_bits(PIXMAN_a8, kW, kH, reinterpret_cast<uint32_t*>(f.plane.data()), kW);
+    } else {
+        const pixman_color_t opacity{0, 0, 0, static_cast<uint16_t>(kOpacity * 257)};
+        mask = pixman_image_create_solid_fill(&opacity);
+    }
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, src, mask, dst, 0, 0, 0, 0, 0, 0, kW, kH);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(mask);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    SetFrameBytes(state);
+}
+void BM_PixmanOver(benchmark::State& state) { PixmanOver(state, false); }
+void BM_PixmanOverWithPlane(benchmark::State& state) { PixmanOver(state, true); }
+
+void BM_MemcpyFrame(benchmark::State& state) {
+    Frame& f = TheFrame();
+    for (auto _ : state) {
+        std::memcpy(f.dst.data(), f.src.data(), f.dst.size() * 4);
+        benchmark::ClobberMemory();
+    }
+    SetFrameBytes(state);
+}
+
+// The flipped copy of the frame in its own format and into a 24-bit bitmap.
+void BM_FlipCopy(benchmark::State& state) {
+    Frame& f = TheFrame();
+    const bool bitmap = state.range(0) != 0;
+    uint8_t* out = bitmap ? f.bmp.data() : f.Dst();
+    const int format = bitmap ? gfx::PixelFormat::R8G8B8 : gfx::PixelFormat::X8R8G8B8;
+    const int pitch = bitmap ? (kW * 3 + 3) / 4 * 4 : kPitch;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gfx::DispatchBlit(gfx::FlipConvertBlit{}, out, f.Src(), format,
+                                                   gfx::PixelFormat::X8R8G8B8, nullptr, nullptr, false, 0, kW, kH, kW,
+                                                   kH, pitch, kPitch, 0, 0, 0, 0, RECT{0, 0, kW, kH},
+                                                   RECT{0, 0, kW, kH}, 255, 0));
+        benchmark::ClobberMemory();
+    }
+    SetFrameBytes(state);
+}
+
+// The packed /256 kernel of the X8R8G8B8 same-format blend, for reference.
+void BM_BlendXrgbOntoXrgb(benchmark::State& state) {
+    Frame& f = TheFrame();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gfx::DispatchBlit(gfx::BlendBlit{}, f.Dst(), f.Src(), gfx::PixelFormat::X8R8G8B8,
+                                                   gfx::PixelFormat::X8R8G8B8, nullptr, nullptr, false, 0, kW, kH, kW,
+                                                   kH, kPitch, kPitch, 0, 0, 0, 0, RECT{0, 0, kW, kH},
+                                                   RECT{0, 0, kW, kH}, kOpacity, 0));
+        benchmark::ClobberMemory();
+    }
+    SetFrameBytes(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_BlendArgbOntoXrgb);
+BENCHMARK(BM_PixmanOver);
+BENCHMARK(BM_BlendArgbOntoXrgbWithPlane);
+BENCHMARK(BM_PixmanOverWithPlane);
+BENCHMARK(BM_MemcpyFrame);
+BENCHMARK(BM_FlipCopy)->Arg(0)->Arg(1);
+BENCHMARK(BM_BlendXrgbOntoXrgb);

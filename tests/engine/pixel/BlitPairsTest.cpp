@@ -1,0 +1,414 @@
+// The convert and opacity-blend kernels over all 100 format pairs and every
+// mode, the packed kernels against their scalar reference, the image
+// converters and the one-pixel accessors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/pixel/BlendBlit.h"
+#include "engine/pixel/BlitContext.h"
+#include "engine/pixel/ImageConvert.h"
+#include "engine/pixel/PixelAccess.h"
+#include "engine/pixel/PixelRows.h"
+#include "support/PixelPairs.h"
+
+using namespace TovoGameSDK4th::Base::Graphics;
+using gloam_test::ForEachPixelPair;
+using gloam_test::MakeArgs;
+using gloam_test::PairName;
+using gloam_test::TestImage;
+using namespace gloam_test::convert_case;
+
+namespace {
+
+class BlitPairsTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitBlendTables(); }
+};
+
+TEST_F(BlitPairsTest, ConvertEveryPairAndMode) {
+    std::mt19937 rng(11);
+    ForEachPixelPair([&]<class D, class S>() {
+        for (const ModeCase& m : kModes) {
+            TestImage dst(kDstW, kDstH, D::kBytes, m.dstPlane, rng), src(kSrcW, kSrcH, S::kBytes, m.srcPlane, rng);
+            TestImage expected = dst;
+            BlitArgs a = MakeArgs(dst, src, kX, kY, kSrcRect, kClip);
+            a.useKey = m.useKey;
+            a.key = 0xFF000000u | (rng() & 0xFFFFFF);
+            ASSERT_TRUE(DispatchBlitArgs(ConvertBlit{}, D::kFormat, S::kFormat, a));
+            ExpectConvert<D, S>(expected, src, dst, m, false);
+        }
+    });
+}
+
+// The expected blend: the per-pixel operation of the mode on each covered pixel.
+template <class D, class S>
+void ExpectBlend(TestImage& before, TestImage& src, const BlitArgs& a, uint8_t op) {
+    POINT p{a.x, a.y};
+    RECT r = a.srcRect;
+    if (!ClipBlitRect(&p, &r, a.clipRect, a.dstW, a.dstH, a.srcW, a.srcH)) return;
+    for (int i = 0; i < r.bottom - r.top; ++i) {
+        for (int j = 0; j < r.right - r.left; ++j) {
+            const int sx = r.left + j, sy = r.top + i;
+            D& d = PixelAt<D>(before.Px(p.x + j, p.y + i, D::kBytes));
+            const S& s = PixelAt<S>(src.Px(sx, sy, S::kBytes));
+            uint8_t* dp = before.plane.empty() ? nullptr : before.A(p.x + j, p.y + i);
+            const uint8_t* sp = src.plane.empty() ? nullptr : src.A(sx, sy);
+            if (dp && sp) d.BlendBothAlpha(s, dp, *sp, op);
+            else if (dp) d.BlendDstAlpha(s, dp, op);
+            else if (sp) d.Blend(s, MulAlpha(*sp, op));
+            else if (a.useKey) d.BlendKeyed(s, &a.key, op);
+            else d.Blend(s, op);
+        }
+    }
+}
+
+template <class D, class S>
+constexpr bool kPackedPair = std::is_same_v<D, S> &&
+                             (std::is_same_v<D, CPixelR8G8B8> || std::is_same_v<D, CPixelX8R8G8B8> ||
+                              std::is_same_v<D, CPixelR5G6B5> || std::is_same_v<D, CPixelX1R5G5B5>);
+
+TEST_F(BlitPairsTest, BlendEveryPairAndModeMatchesThePixelOperations) {
+    std::mt19937 rng(12);
+    const int opacities[] = {-5, 0, 77, 128, 255, 300};
+    ForEachPixelPair([&]<class D, class S>() {
+        for (const ModeCase& m : kModes) {
+            for (int opacity : opacities) {
+                TestImage dst(kDstW, kDstH, D::kBytes, m.dstPlane, rng),
+                    src(kSrcW, kSrcH, S::kBytes, m.srcPlane, rng);
+                // Some source pixels equal to the key and to the destination.
+                std::memcpy(src.Px(2, 1, S::kBytes), src.Px(1, 1, S::kBytes), S::kBytes);
+                TestImage expected = dst;
+                BlitArgs a = MakeArgs(dst, src, kX, kY, kSrcRect, kClip, opacity);
+                a.useKey = m.useKey;
+                CPixelA8R8G8B8 key;
+                key.ConvertFrom(PixelAt<S>(src.Px(1, 1, S::kBytes)));
+                a.key = key.Raw();
+                ASSERT_TRUE(DispatchBlitArgs(BlendBlit{}, D::kFormat, S::kFormat, a));
+                const uint8_t op = static_cast<uint8_t>(std::clamp(opacity, 0, 255));
+                if (kPackedPair<D, S> && !m.dstPlane && (m.srcPlane || !m.useKey)) {
+                    BlitArgs clipped = MakeArgs(expected, src, kX, kY, kSrcRect, kClip, op);
+                    POINT p{kX, kY};
+                    ASSERT_TRUE(ClipBlitRect(&p, &clipped.srcRect, kClip, kDstW, kDstH, kSrcW, kSrcH));
+                    clipped.x = p.x, clipped.y = p.y;
+                    if (m.srcPlane) BlendBlitSrcAlphaKernel<D>(clipped, SimdLevel::Reference);
+                    else BlendBlitConstantKernel<D>(clipped, SimdLevel::Reference);
+                } else {
+                    ExpectBlend<D, S>(expected, src, a, op);
+                }
+                ASSERT_EQ(expected.bits, dst.bits) << PairName<D, S>() << " " << m.name << " " << opacity;
+                ASSERT_EQ(expected.plane, dst.plane) << PairName<D, S>() << " " << m.name << " " << opacity;
+            }
+        }
+    });
+}
+
+TEST_F(BlitPairsTest, DispatcherRejectsUnknownFormatsAndNullBuffers) {
+    std::mt19937 rng(1);
+    TestImage dst(4, 4, 4, false, rng), src(4, 4, 4, false, rng);
+    const TestImage before = dst;
+    BlitArgs a = MakeArgs(dst, src, 0, 0, RECT{0, 0, 4, 4}, RECT{0, 0, 4, 4});
+    EXPECT_FALSE(DispatchBlitArgs(ConvertBlit{}, PixelFormat::A8, PixelFormat::A8R8G8B8, a));
+    EXPECT_FALSE(DispatchBlitArgs(BlendBlit{}, PixelFormat::A8R8G8B8, 28, a));
+    EXPECT_FALSE(DispatchBlitArgs(BlendBlit{}, 31, PixelFormat::A8R8G8B8, a));
+    EXPECT_EQ(DispatchBlitArgs(BlitDestRect{}, 28, 21, a).right, 0);
+    a.x = 4;  // wholly right of the destination: a success that writes nothing
+    EXPECT_TRUE(DispatchBlitArgs(BlendBlit{}, PixelFormat::A8R8G8B8, PixelFormat::A8R8G8B8, a));
+    EXPECT_TRUE(DispatchBlitArgs(ConvertBlit{}, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5, a));
+    EXPECT_EQ(dst.bits, before.bits);
+    a.x = 0;
+    a.srcBits = nullptr;
+    EXPECT_FALSE(DispatchBlitArgs(ConvertBlit{}, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5, a));
+    EXPECT_FALSE(DispatchBlitArgs(BlendBlit{}, PixelFormat::A8R8G8B8, PixelFormat::R5G6B5, a));
+    const RECT touched = DispatchBlit(BlitDestRect{}, dst.bits.data(), src.bits.data(), 21, 21, nullptr, nullptr,
+                                      false, 0, 4, 4, 4, 4, 16, 16, 0, 0, -1, 2, RECT{0, 0, 4, 4},
+                                      RECT{0, 0, 4, 4}, 255, 0);
+    EXPECT_EQ(touched.left, 0);
+    EXPECT_EQ(touched.top, 2);
+    EXPECT_EQ(touched.right, 3);
+    EXPECT_EQ(touched.bottom, 4);
+}
+
+// ---- Packed kernels ----
+
+std::vector<SimdLevel> PackedLevels() {
+    std::vector<SimdLevel> levels{SimdLevel::SSE2};
+    if (DetectSimdLevel() == SimdLevel::AVX2) levels.push_back(SimdLevel::AVX2);
+    return levels;
+}
+
+// Runs kernel on odd widths, unaligned rows and unequal pitches, once at
+// level and once as the reference, and compares the destinations.
+template <class P, class Kernel>
+void ComparePackedWithReference(Kernel kernel, bool withPlane, const char* name) {
+    std::mt19937 rng(21);
+    for (SimdLevel level : PackedLevels()) {
+        for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 37}) {
+            for (int op : {0, 1, 127, 128, 200, 254, 255}) {
+                const int h = 3, srcPitch = w * P::kBytes + 5, dstPitch = w * P::kBytes + 1;
+                std::vector<uint8_t> dst(1 + dstPitch * h), src(3 + srcPitch * h), plane(w * h + 2);
+                for (auto& b : dst) b = uint8_t(rng());
+                for (auto& b : src) b = uint8_t(rng());
+                for (size_t i = 0; i < plane.size(); ++i) plane[i] = (i / 8) % 3 == 0 ? 0 : uint8_t(rng());
+                // Sources equal to the destination, opaque and transparent ones.
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        uint8_t* sp = src.data() + 3 + y * srcPitch + x * P::kBytes;
+                        const uint8_t* dp = dst.data() + 1 + y * dstPitch + x * P::kBytes;
+                        const int pick = int(rng() % 4);
+                        if (pick == 0) std::memcpy(sp, dp, P::kBytes);
+                        if (P::kBytes == 4 && pick < 2) sp[3] = 0xFF;
+                        if (P::kBytes == 4 && pick == 2) sp[3] = 0;
+                    }
+                }
+                std::vector<uint8_t> ref = dst;
+                BlitArgs a;
+                a.dstBits = dst.data() + 1;  // rows start off alignment
+                a.srcBits = src.data() + 3;
+                a.srcAlphaBits = withPlane ? plane.data() + 1 : nullptr;
+                a.dstPitch = dstPitch, a.srcPitch = srcPitch, a.srcAlphaPitch = w;
+                a.srcRect = RECT{0, 0, w, h};
+                a.param1 = op;
+                kernel(a, level);
+                a.dstBits = ref.data() + 1;
+                kernel(a, SimdLevel::Reference);
+                ASSERT_EQ(dst, ref) << name << " width " << w << " opacity " << op << " level " << int(level);
+            }
+        }
+    }
+}
+
+TEST_F(BlitPairsTest, PackedKernelsEqualTheirReference) {
+    gloam_test::ForEachPixelClass([&]<class P>() {
+        if constexpr (kPackedPair<P, P>) {
+            ComparePackedWithReference<P>(BlendBlitConstantKernel<P>, false, "constant");
+            ComparePackedWithReference<P>(BlendBlitSrcAlphaKernel<P>, true, "srcAlpha");
+        }
+    });
+    // The packed general path of A8R8G8B8 onto X8R8G8B8 equals the pixel operations.
+    auto general = [](const BlitArgs& a, SimdLevel level) {
+        if (level == SimdLevel::Reference) BlendBlitGeneral<CPixelX8R8G8B8, CPixelA8R8G8B8>(a, uint8_t(a.param1));
+        else BlendBlitArgbOntoXrgb(a, level);
+    };
+    ComparePackedWithReference<CPixelA8R8G8B8>(general, false, "argb constant");
+    ComparePackedWithReference<CPixelA8R8G8B8>(general, true, "argb plane");
+}
+
+TEST_F(BlitPairsTest, PackedKernelWorkedValues) {
+    for (SimdLevel level : {SimdLevel::Reference, SimdLevel::SSE2}) {
+        // R8G8B8, 3 pixels: one 8-byte block and a 1-byte tail blended with op itself.
+        std::vector<uint8_t> dst(9, 0), src(9, 200);
+        BlitArgs a;
+        a.dstBits = dst.data(), a.srcBits = src.data(), a.dstPitch = 9, a.srcPitch = 9;
+        a.srcRect = RECT{0, 0, 3, 1};
+        a.param1 = 255;
+        BlendBlitConstantKernel<CPixelR8G8B8>(a, level);
+        EXPECT_EQ(dst, (std::vector<uint8_t>{200, 200, 200, 200, 200, 200, 200, 200, 199}));
+        a.param1 = 0;
+        std::fill(dst.begin(), dst.end(), 7);
+        BlendBlitConstantKernel<CPixelR8G8B8>(a, level);
+        EXPECT_EQ(dst, std::vector<uint8_t>(9, 7));
+
+        // R5G6B5: op 128 gives red 15 from 31 over 0; op 255 copies.
+        std::vector<uint16_t> d16(4, 0), s16(4, 0xF800);
+        a.dstBits = reinterpret_cast<uint8_t*>(d16.data()), a.srcBits = reinterpret_cast<uint8_t*>(s16.data());
+        a.dstPitch = a.srcPitch = 8, a.srcRect = RECT{0, 0, 4, 1}, a.param1 = 128;
+        BlendBlitConstantKernel<CPixelR5G6B5>(a, level);
+        EXPECT_EQ(d16[0], 15 << 11);
+        a.param1 = 255;
+        BlendBlitConstantKernel<CPixelR5G6B5>(a, level);
+        EXPECT_EQ(d16[3], 0xF800);
+        // X1R5G5B5 blocks clear bit 15.
+        std::fill(d16.begin(), d16.end(), 0x8000);
+        std::fill(s16.begin(), s16.end(), 0x8000);
+        a.param1 = 0;
+        BlendBlitConstantKernel<CPixelX1R5G5B5>(a, level);
+        EXPECT_EQ(d16, std::vector<uint16_t>(4, 0));
+
+        // Source alpha 100 with op 128: strength 0, nothing changes; an all-zero
+        // run of 8 alpha bytes is not written (bit 15 survives).
+        std::vector<uint16_t> d8(8, 0x8000), s8(8, 0x7FFF);
+        std::vector<uint8_t> alpha(8, 0);
+        a.dstBits = reinterpret_cast<uint8_t*>(d8.data()), a.srcBits = reinterpret_cast<uint8_t*>(s8.data());
+        a.srcAlphaBits = alpha.data(), a.dstPitch = a.srcPitch = 16, a.srcRect = RECT{0, 0, 8, 1};
+        a.param1 = 255;
+        BlendBlitSrcAlphaKernel<CPixelX1R5G5B5>(a, level);
+        EXPECT_EQ(d8, std::vector<uint16_t>(8, 0x8000));
+        std::fill(alpha.begin(), alpha.end(), 255);
+        BlendBlitSrcAlphaKernel<CPixelX1R5G5B5>(a, level);
+        EXPECT_EQ(d8, std::vector<uint16_t>(8, 0x7FFF));
+        std::vector<uint8_t> d24(24, 0), s24(24, 200), a24(8, 255);
+        a.dstBits = d24.data(), a.srcBits = s24.data(), a.srcAlphaBits = a24.data();
+        a.dstPitch = a.srcPitch = 24;
+        BlendBlitSrcAlphaKernel<CPixelR8G8B8>(a, level);
+        EXPECT_EQ(d24, std::vector<uint8_t>(24, 199));
+        std::fill(d24.begin(), d24.end(), 50);
+        std::fill(a24.begin(), a24.end(), 100);
+        a.param1 = 128;
+        BlendBlitSrcAlphaKernel<CPixelR8G8B8>(a, level);
+        EXPECT_EQ(d24, std::vector<uint8_t>(24, 50));
+    }
+}
+
+// The packed 24/32-bit row conversions write exactly the reference bytes and
+// nothing behind the row.
+TEST_F(BlitPairsTest, PackedRowConversionsEqualTheReference) {
+    std::mt19937 rng(9);
+    for (int w = 0; w < 41; ++w) {
+        std::vector<uint8_t> src(4 * w + 8), packed(4 * w + 8), ref;
+        for (auto& b : src) b = uint8_t(rng());
+        for (auto& b : packed) b = uint8_t(rng());
+        ref = packed;
+        ConvertRow32To24(packed.data() + 1, src.data() + 3, w);
+        ConvertRow32To24Reference(ref.data() + 1, src.data() + 3, w);
+        ASSERT_EQ(packed, ref) << w;
+        ConvertRow24To32(packed.data() + 1, src.data() + 3, w, 0xFF);
+        ConvertRow24To32Reference(ref.data() + 1, src.data() + 3, w, 0xFF);
+        ASSERT_EQ(packed, ref) << w;
+    }
+}
+
+// ---- Image converters ----
+
+TEST_F(BlitPairsTest, ImageToSurfaceFlipsRowsAndTakesThePlane) {
+    // A 2x2 24-bit image stored bottom row first; plane stored top row first.
+    const uint8_t image[2][6] = {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}};
+    const uint8_t plane[4] = {0x10, 0x20, 0x30, 0x40};
+    uint32_t out[4] = {};
+    auto run = [&](auto op, const uint8_t* p, bool key, uint32_t keyValue, int dstFormat) {
+        std::memset(out, 0xEE, sizeof out);
+        return DispatchBlit(op, reinterpret_cast<uint8_t*>(out), &image[0][0], dstFormat, PixelFormat::R8G8B8,
+                            nullptr, p, key, keyValue, 2, 2, 2, 2, 8, 6, 0, 2, 0, 0, RECT{0, 0, 2, 2},
+                            RECT{0, 0, 2, 2}, 255, 0);
+    };
+    ASSERT_TRUE(run(ImageToSurface{}, nullptr, false, 0, PixelFormat::A8R8G8B8));
+    EXPECT_EQ(out[0], 0xFF090807u);
+    EXPECT_EQ(out[3], 0xFF060504u);
+    ASSERT_TRUE(run(ImageToSurface{}, plane, false, 0, PixelFormat::A8R8G8B8));
+    EXPECT_EQ(out[0] >> 24, 0x10u);
+    EXPECT_EQ(out[1] >> 24, 0x20u);
+    EXPECT_EQ(out[3] >> 24, 0x40u);
+    ASSERT_TRUE(run(ImageToSurfaceKeyed{}, plane, true, 0xFF090807u, PixelFormat::A8R8G8B8));
+    EXPECT_EQ(out[0], 0x00090807u);  // key pixel: alpha 0, colour kept
+    EXPECT_EQ(out[1] >> 24, 0x20u);
+    ASSERT_TRUE(run(ImageToDIB{}, plane, false, 0, PixelFormat::X8R8G8B8));
+    EXPECT_EQ(out[0], 0x00090807u);
+    ASSERT_TRUE(run(MaskToAlpha{}, nullptr, false, 0, PixelFormat::A8R8G8B8));
+    EXPECT_EQ(out[0], 0x07EEEEEEu);  // blue 7 as alpha, colour untouched
+    ASSERT_TRUE(run(MaskToAlpha{}, nullptr, false, 0, PixelFormat::R5G6B5));
+    EXPECT_EQ(out[0], 0xEEEEEEEEu);
+    EXPECT_FALSE(run(ImageToSurface{}, nullptr, false, 0, PixelFormat::A8));
+    EXPECT_EQ(ImageFormatFromBitCount(24), PixelFormat::R8G8B8);
+    EXPECT_EQ(ImageFormatFromBitCount(15), PixelFormat::X1R5G5B5);
+    EXPECT_EQ(ImageFormatFromBitCount(8), 0);
+}
+
+// Every pair of every image operation against the rules: rows flipped, colour
+// converted, alpha from the plane (or 255), key pixels transparent, the mask's
+// blue as alpha.
+TEST_F(BlitPairsTest, ImageOperationsEveryPair) {
+    std::mt19937 rng(13);
+    ForEachPixelPair([&]<class D, class S>() {
+        for (bool withPlane : {false, true}) {
+            TestImage image(13, 3, S::kBytes, withPlane, rng), base(13, 3, D::kBytes, false, rng);
+            std::memcpy(image.Px(4, 2, S::kBytes), image.Px(1, 0, S::kBytes), S::kBytes);  // a second key pixel
+            CPixelA8R8G8B8 keyColour;
+            keyColour.ConvertFrom(PixelAt<S>(image.Px(1, 0, S::kBytes)));
+            const uint32_t key = keyColour.Raw() | 0xFF000000u;
+            const int ops = 4;
+            for (int op = 0; op < ops; ++op) {
+                TestImage out = base;
+                BlitArgs a = MakeArgs(out, image, 0, 0, RECT{0, 0, 13, 3}, RECT{0, 0, 13, 3});
+                a.useKey = op == 1;
+                a.key = key;
+                bool ok = false;
+                if (op == 0) ok = DispatchBlitArgs(ImageToSurface{}, D::kFormat, S::kFormat, a);
+                if (op == 1) ok = DispatchBlitArgs(ImageToSurfaceKeyed{}, D::kFormat, S::kFormat, a);
+                if (op == 2) ok = DispatchBlitArgs(ImageToDIB{}, D::kFormat, S::kFormat, a);
+                if (op == 3) ok = DispatchBlitArgs(MaskToAlpha{}, D::kFormat, S::kFormat, a);
+                ASSERT_TRUE(ok) << PairName<D, S>();
+                for (int y = 0; y < 3; ++y) {
+                    for (int x = 0; x < 13; ++x) {
+                        const S& s = PixelAt<S>(image.Px(x, 2 - y, S::kBytes));
+                        D want = PixelAt<D>(base.Px(x, y, D::kBytes));
+                        if (op == 3) {
+                            want.StoreAlpha(s.GetB());
+                        } else {
+                            want.ConvertFrom(s);
+                            const uint8_t alpha = withPlane ? *image.A(x, y) : 255;
+                            // A key pixel has the key pixel's colour once both are in D.
+                            D keyInD, pixelInD;
+                            keyInD.ConvertFrom(PixelAt<S>(image.Px(1, 0, S::kBytes)));
+                            pixelInD.ConvertFrom(s);
+                            const bool isKey = (keyInD.Raw() & D::kColourMask) == (pixelInD.Raw() & D::kColourMask);
+                            if (op != 2) want.StoreAlpha(op == 1 && isKey ? 0 : alpha);
+                        }
+                        ASSERT_EQ(PixelAt<D>(out.Px(x, y, D::kBytes)).Raw(), want.Raw())
+                            << PairName<D, S>() << " op " << op << " at " << x << "," << y;
+                    }
+                }
+            }
+        }
+    });
+}
+
+// The key matches image pixels at the coarser precision of image and surface.
+TEST_F(BlitPairsTest, KeyedImageMatchesAtTheDestinationPrecision) {
+    const uint8_t green[3] = {0, 255, 0}, nearGreen[3] = {0, 254, 0};
+    uint16_t out = 0;
+    auto keyed = [&](const uint8_t* px, int dstFormat, uint32_t key) {
+        out = 0;
+        DispatchBlit(ImageToSurfaceKeyed{}, reinterpret_cast<uint8_t*>(&out), px, dstFormat, PixelFormat::R8G8B8,
+                     nullptr, nullptr, true, key, 1, 1, 1, 1, 2, 3, 0, 0, 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1},
+                     255, 0);
+        return out;
+    };
+    EXPECT_EQ(keyed(green, PixelFormat::A1R5G5B5, 0xFF00F800) >> 15, 0);  // key reduced to the surface
+    EXPECT_EQ(keyed(green, PixelFormat::A4R4G4B4, 0xFF00F000) >> 12, 0);
+    EXPECT_EQ(keyed(green, PixelFormat::A8R3G3B2, 0xFF00E000) >> 8, 0);
+    EXPECT_EQ(keyed(nearGreen, PixelFormat::A4R4G4B4, 0xFF00F000) >> 12, 0);  // same 4-bit colour
+    EXPECT_EQ(keyed(green, PixelFormat::A4R4G4B4, 0xFF00D000) >> 12, 0xF);
+    uint32_t wide = 0;
+    const uint16_t green565 = 0x07E0;
+    DispatchBlit(ImageToSurfaceKeyed{}, reinterpret_cast<uint8_t*>(&wide), reinterpret_cast<const uint8_t*>(&green565),
+                 PixelFormat::A8R8G8B8, PixelFormat::R5G6B5, nullptr, nullptr, true, 0xFF00FF00, 1, 1, 1, 1, 4, 2, 0,
+                 0, 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 255, 0);
+    EXPECT_EQ(wide, 0x0000FC00u);
+    DispatchBlit(ImageToSurfaceKeyed{}, reinterpret_cast<uint8_t*>(&wide), nearGreen, PixelFormat::A8R8G8B8,
+                 PixelFormat::R8G8B8, nullptr, nullptr, true, 0xFF00FF00, 1, 1, 1, 1, 4, 3, 0, 0, 0, 0,
+                 RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 255, 0);
+    EXPECT_EQ(wide, 0xFF00FE00u);
+}
+
+// ---- One-pixel accessors ----
+
+TEST_F(BlitPairsTest, PixelReadsAndWrites) {
+    uint16_t pixels[4] = {0xFFFF, 0x07E0, 0, 0};
+    PixelBuffer b{reinterpret_cast<uint8_t*>(pixels), PixelFormat::R5G6B5, 2, 2, 4, nullptr, 0};
+    EXPECT_EQ(ReadPixel(b, 0, 0), 0xFFF8FCF8u);
+    EXPECT_EQ(ReadPixel(b, 2, 0), 0u);
+    EXPECT_EQ(ReadPixel(b, 0, -1), 0u);
+    WritePixel(b, 1, 1, 0x12FF0000);
+    EXPECT_EQ(pixels[3], 0xF800);
+    WritePixel(b, 5, 5, 0);  // outside: nothing
+
+    uint32_t argb[2] = {0x80102030, 0x80102030};
+    uint8_t plane[2] = {128, 10};
+    PixelBuffer withPlane{reinterpret_cast<uint8_t*>(argb), PixelFormat::A8R8G8B8, 2, 1, 8, plane, 2};
+    EXPECT_EQ(ReadPixel(withPlane, 0, 0), 0x40102030u);
+    WritePixel(withPlane, 1, 0, 0x00405060);
+    EXPECT_EQ(argb[1], 0xFF405060u);
+    EXPECT_EQ(plane[1], 255);
+    WritePixelAlpha(withPlane, 0, 0, 7);
+    EXPECT_EQ(plane[0], 7);
+    EXPECT_EQ(argb[0], 0x80102030u);
+    withPlane.alphaBits = nullptr;
+    WritePixelAlpha(withPlane, 0, 0, 0x33);
+    EXPECT_EQ(argb[0], 0x33102030u);
+    uint16_t a4 = 0x0ABC;
+    WritePixelAlpha(PixelBuffer{reinterpret_cast<uint8_t*>(&a4), PixelFormat::A4R4G4B4, 1, 1, 2, nullptr, 0}, 0, 0,
+                    0xF0);
+    EXPECT_EQ(a4, 0xFABC);
+}
+
+}  // namespace
