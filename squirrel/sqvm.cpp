@@ -1,0 +1,1420 @@
+// The machine's object protocol and interpreter loop.
+#include "squirrel/sqvm.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "squirrel/sqopcodes.h"
+
+SQVM::SQVM(SQSharedState* ss) : SQCollectable(ss) { _stack.resize(256); }
+
+SQVM::~SQVM() { Clear(); }
+
+void SQVM::Clear() {
+  std::vector<SQObjectPtr>().swap(_stack);
+  _top = 0;
+  _stackbase = 0;
+  std::vector<CallInfo>().swap(_frames);
+  _traps.clear();
+  _roottable.Null();
+  _lasterror.Null();
+  _errorhandler.Null();
+  _retval.Null();
+}
+
+void SQVM::Visit(Visitor fn, void* ctx) {
+  for (SQInteger i = 0; i < _top && size_t(i) < _stack.size(); ++i) fn(_stack[size_t(i)], ctx);
+  for (auto& f : _frames) {
+    fn(f.closure, ctx);
+    for (auto& v : f.vargs) fn(v, ctx);
+  }
+  fn(_roottable, ctx);
+  fn(_lasterror, ctx);
+  fn(_errorhandler, ctx);
+  fn(_retval, ctx);
+}
+
+SQVM* NewVM(SQSharedState* ss) { return new SQVM(ss); }
+
+// ------------------------------------------------------------------- stack
+
+bool SQVM::GrowStack(SQInteger needed) {
+  size_t want = size_t(_top + needed);
+  if (want <= _stack.size()) return true;
+  if (want > kMaxStackSize) {
+    RaiseError("stack overflow");
+    return false;
+  }
+  size_t n = _stack.size() * 2;
+  while (n < want) n *= 2;
+  _stack.resize(n);
+  return true;
+}
+
+void SQVM::Push(const SQObject& o) {
+  if (size_t(_top) >= _stack.size()) _stack.resize(_stack.size() * 2 + 16);
+  _stack[size_t(_top++)] = o;
+}
+
+void SQVM::Push(SQObjectPtr&& o) {
+  if (size_t(_top) >= _stack.size()) _stack.resize(_stack.size() * 2 + 16);
+  _stack[size_t(_top++)] = std::move(o);
+}
+
+void SQVM::Pop(SQInteger n) {
+  if (n > _top) n = _top;
+  while (n-- > 0) _stack[size_t(--_top)].Null();
+}
+
+void SQVM::SetTop(SQInteger t) {
+  if (t < 0) t = 0;
+  if (t > _top) {
+    if (size_t(t) > _stack.size()) _stack.resize(size_t(t) * 2);
+    _top = t;
+    return;
+  }
+  while (_top > t) _stack[size_t(--_top)].Null();
+}
+
+bool SQVM::ValidApiIndex(SQInteger idx) const {
+  SQInteger a = ApiIndex(idx);
+  return idx != 0 && a >= 0 && a < _top;
+}
+
+SQObjectPtr& SQVM::ApiAt(SQInteger idx) {
+  static thread_local SQObjectPtr dummy;
+  if (!ValidApiIndex(idx)) {
+    dummy.Null();
+    return dummy;
+  }
+  return _stack[size_t(ApiIndex(idx))];
+}
+
+// ------------------------------------------------------------------ errors
+
+void SQVM::RaiseError(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  _lasterror = SQString::Make(buf);
+}
+
+static std::string PrintKey(const SQObject& o) {
+  switch (sqtype(o)) {
+    case OT_STRING: return str(o).substr(0, 50);
+    case OT_INTEGER:
+    case OT_FLOAT: return NumberToString(o);
+    default: return TypeName(sqtype(o));
+  }
+}
+
+static void RaiseIdxError(SQVM* v, const SQObject& key) {
+  v->RaiseError("the index '%s' does not exist", PrintKey(key).c_str());
+}
+
+void SQVM::CallErrorHandler(const SQObject& err) {
+  if (sqtype(_errorhandler) != OT_CLOSURE && sqtype(_errorhandler) != OT_NATIVECLOSURE) return;
+  if (_inerrorhandler) return;
+  _inerrorhandler = true;
+  SQObjectPtr saved(err);
+  SQInteger func = _top;
+  Push(_errorhandler);
+  Push(_roottable);
+  Push(saved);
+  SQObjectPtr res;
+  Call(func, 2, res, false);
+  _lasterror = saved;
+  _inerrorhandler = false;
+}
+
+// ---------------------------------------------------------- object protocol
+
+SQTable* SQVM::DefaultDelegate(const SQObject& o) {
+  int i;
+  switch (sqtype(o)) {
+    case OT_TABLE: i = DD_TABLE; break;
+    case OT_ARRAY: i = DD_ARRAY; break;
+    case OT_STRING: i = DD_STRING; break;
+    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_WEAKREF: i = DD_NUMBER; break;
+    case OT_CLOSURE: case OT_NATIVECLOSURE: i = DD_CLOSURE; break;
+    case OT_GENERATOR: i = DD_GENERATOR; break;
+    case OT_THREAD: i = DD_THREAD; break;
+    case OT_CLASS: i = DD_CLASS; break;
+    case OT_INSTANCE: i = DD_INSTANCE; break;
+    default: return nullptr;
+  }
+  const SQObjectPtr& d = _ss->_ddels[i];
+  return sqtype(d) == OT_TABLE ? _table(d) : nullptr;
+}
+
+bool SQVM::GetMetaMethod(const SQObject& o, int mm, SQObjectPtr& closure) {
+  switch (sqtype(o)) {
+    case OT_TABLE:
+    case OT_USERDATA: {
+      SQTable* d = sqtype(o) == OT_TABLE ? _table(o)->_delegate : _userdata(o)->_delegate;
+      for (; d; d = d->_delegate)
+        if (d->Get(_ss->_metamethodnames[mm], closure)) return true;
+      return false;
+    }
+    case OT_INSTANCE: {
+      const SQObjectPtr* m = _instance(o)->MetaMethod(mm);
+      if (!m) return false;
+      closure = *m;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool SQVM::CallMetaMethod(const SQObjectPtr& closure, const SQObject& self, int nargs, const SQObject* args,
+                          SQObjectPtr& res) {
+  SQInteger func = _top;
+  if (!GrowStack(nargs + 2)) return false;
+  Push(closure);
+  Push(self);
+  for (int i = 0; i < nargs; ++i) Push(args[i]);
+  return Call(func, nargs + 1, res, false);
+}
+
+static void DerefWeak(SQObjectPtr& v) {
+  if (sqtype(v) == OT_WEAKREF) v = SQObjectPtr(_weakref(v)->_obj);
+}
+
+int SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, bool raw) {
+  switch (sqtype(self)) {
+    case OT_TABLE: {
+      for (SQTable* t = _table(self); t; t = t->_delegate)
+        if (t->Get(key, dest)) {
+          DerefWeak(dest);
+          return 1;
+        }
+      break;
+    }
+    case OT_ARRAY:
+      if (sq_isnumeric(key)) {
+        SQInteger i = tointeger(key);
+        auto& a = _array(self)->_values;
+        if (i < 0 || size_t(i) >= a.size()) return 0;
+        dest = a[size_t(i)];
+        DerefWeak(dest);
+        return 1;
+      }
+      break;
+    case OT_STRING:
+      if (sq_isnumeric(key)) {
+        SQInteger i = tointeger(key);
+        const std::string& s = str(self);
+        if (i < 0 || size_t(i) >= s.size()) return 0;
+        dest = SQObjectPtr(SQInteger(static_cast<unsigned char>(s[size_t(i)])));
+        return 1;
+      }
+      break;
+    case OT_INSTANCE:
+      if (_instance(self)->Get(key, dest)) {
+        DerefWeak(dest);
+        return 1;
+      }
+      break;
+    case OT_CLASS:
+      if (_class(self)->Get(key, dest)) {
+        DerefWeak(dest);
+        return 1;
+      }
+      break;
+    case OT_USERDATA:
+      for (SQTable* t = _userdata(self)->_delegate; t; t = t->_delegate)
+        if (t->Get(key, dest)) return 1;
+      break;
+    default: break;
+  }
+  if (SQTable* dd = DefaultDelegate(self))
+    if (dd->Get(key, dest)) return 1;
+  if (raw) return 0;
+  SQObjectPtr mm;
+  if (!GetMetaMethod(self, MT_GET, mm)) return 0;
+  return CallMetaMethod(mm, self, 1, &key, dest) ? 1 : -1;
+}
+
+int SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, bool raw) {
+  switch (sqtype(self)) {
+    case OT_TABLE:
+      if (_table(self)->Set(key, val)) return 1;
+      break;
+    case OT_ARRAY: {
+      if (!sq_isnumeric(key)) break;
+      SQInteger i = tointeger(key);
+      auto& a = _array(self)->_values;
+      if (i < 0 || size_t(i) >= a.size()) return 0;
+      a[size_t(i)] = val;
+      return 1;
+    }
+    case OT_INSTANCE:
+      if (_instance(self)->Set(key, val)) return 1;
+      break;
+    case OT_CLASS: {
+      SQObjectPtr tmp;
+      if (!_class(self)->Get(key, tmp)) return 0;
+      if (_class(self)->_locked) {
+        RaiseError("trying to modify a class that has already been instantiated");
+        return -1;
+      }
+      _class(self)->NewSlot(key, val, false);
+      return 1;
+    }
+    case OT_USERDATA: break;
+    default:
+      RaiseError("trying to set '%s'", TypeName(sqtype(self)));
+      return -1;
+  }
+  if (raw) return 0;
+  SQObjectPtr mm;
+  if (!GetMetaMethod(self, MT_SET, mm)) return 0;
+  SQObject args[2] = {key, val};
+  SQObjectPtr res;
+  return CallMetaMethod(mm, self, 2, args, res) ? 1 : -1;
+}
+
+bool SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& val, bool bstatic) {
+  if (sqtype(key) == OT_NULL) {
+    RaiseError("null cannot be used as index");
+    return false;
+  }
+  switch (sqtype(self)) {
+    case OT_TABLE: {
+      SQObjectPtr tmp, mm;
+      if (!_table(self)->Get(key, tmp) && GetMetaMethod(self, MT_NEWSLOT, mm)) {
+        SQObject args[2] = {key, val};
+        SQObjectPtr res;
+        return CallMetaMethod(mm, self, 2, args, res);
+      }
+      if (!_table(self)->NewSlot(key, val)) {
+        RaiseError("not enough memory: table too big");
+        return false;
+      }
+      return true;
+    }
+    case OT_CLASS:
+      if (!_class(self)->NewSlot(key, val, bstatic)) {
+        RaiseError("trying to modify a class that has already been instantiated");
+        return false;
+      }
+      return true;
+    case OT_INSTANCE:
+      RaiseError("class instances do not support the new slot operator");
+      return false;
+    default:
+      RaiseError("indexing %s with %s", TypeName(sqtype(self)), TypeName(sqtype(key)));
+      return false;
+  }
+}
+
+bool SQVM::DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& out) {
+  if (sqtype(self) != OT_TABLE && sqtype(self) != OT_USERDATA) {
+    RaiseError("attempt to delete a slot from a %s", TypeName(sqtype(self)));
+    return false;
+  }
+  SQObjectPtr mm;
+  if (GetMetaMethod(self, MT_DELSLOT, mm)) return CallMetaMethod(mm, self, 1, &key, out);
+  if (sqtype(self) != OT_TABLE || !_table(self)->Get(key, out)) {
+    RaiseIdxError(this, key);
+    return false;
+  }
+  _table(self)->Remove(key);
+  return true;
+}
+
+static const char kArithChars[] = {'+', '-', '*', '/', '%', '&', '|', '^', '<', '>', '>'};
+static const int kArithMeta[] = {MT_ADD, MT_SUB, MT_MUL, MT_DIV, MT_MODULO};
+
+static bool IntArith(SQVM* v, int op, int32_t a, int32_t b, SQObjectPtr& dest) {
+  uint32_t ua = uint32_t(a), ub = uint32_t(b);
+  int32_t r;
+  switch (op) {
+    case AO_ADD: r = int32_t(ua + ub); break;
+    case AO_SUB: r = int32_t(ua - ub); break;
+    case AO_MUL: r = int32_t(ua * ub); break;
+    case AO_DIV:
+      if (b == 0) {
+        v->RaiseError("division by zero");
+        return false;
+      }
+      r = (a == INT32_MIN && b == -1) ? INT32_MIN : a / b;
+      break;
+    case AO_MOD:
+      if (b == 0) {
+        v->RaiseError("modulo by zero");
+        return false;
+      }
+      r = (b == -1) ? 0 : a % b;
+      break;
+    case AO_BAND: r = a & b; break;
+    case AO_BOR: r = a | b; break;
+    case AO_BXOR: r = a ^ b; break;
+    case AO_SHL: r = int32_t(ua << (ub & 31)); break;
+    case AO_SHR: r = a >> (ub & 31); break;
+    default: r = int32_t(ua >> (ub & 31)); break;
+  }
+  dest = SQObjectPtr(SQInteger(r));
+  return true;
+}
+
+bool SQVM::Arith(int op, const SQObject& a, const SQObject& b, SQObjectPtr& dest) {
+  if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) return IntArith(this, op, _integer(a), _integer(b), dest);
+  if (op >= AO_BAND) {
+    RaiseError("bitwise op between '%s' and '%s'", TypeName(sqtype(a)), TypeName(sqtype(b)));
+    return false;
+  }
+  if (sq_isnumeric(a) && sq_isnumeric(b)) {
+    SQFloat x = tofloat(a), y = tofloat(b), r;
+    switch (op) {
+      case AO_ADD: r = x + y; break;
+      case AO_SUB: r = x - y; break;
+      case AO_MUL: r = x * y; break;
+      case AO_DIV: r = x / y; break;
+      default: r = std::fmod(x, y); break;
+    }
+    dest = SQObjectPtr(r);
+    return true;
+  }
+  if (op == AO_ADD && (sqtype(a) == OT_STRING || sqtype(b) == OT_STRING)) {
+    SQObjectPtr sa, sb;
+    if (!ToString(a, sa) || !ToString(b, sb)) return false;
+    if (str(sa).size() + str(sb).size() > kMaxStringLength) {
+      RaiseError("not enough memory: string too long");
+      return false;
+    }
+    dest = SQString::Make(str(sa) + str(sb));
+    return true;
+  }
+  SQObjectPtr mm;
+  if (GetMetaMethod(a, kArithMeta[op], mm)) return CallMetaMethod(mm, a, 1, &b, dest);
+  RaiseError("arith op %c on between '%s' and '%s'", kArithChars[op], TypeName(sqtype(a)), TypeName(sqtype(b)));
+  return false;
+}
+
+bool SQVM::IsEqual(const SQObject& a, const SQObject& b) {
+  if (sqtype(a) == sqtype(b)) {
+    switch (sqtype(a)) {
+      case OT_NULL: return true;
+      case OT_INTEGER: case OT_BOOL: return _integer(a) == _integer(b);
+      case OT_FLOAT: return _float(a) == _float(b);
+      case OT_STRING: return str(a) == str(b);
+      default: return _rawptr(a) == _rawptr(b);
+    }
+  }
+  if (sq_isnumeric(a) && sq_isnumeric(b)) return tofloat(a) == tofloat(b);
+  return false;
+}
+
+template <typename T>
+static SQInteger Cmp3(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool SQVM::ObjCmp(const SQObject& a, const SQObject& b, SQInteger& res) {
+  if (sqtype(a) == sqtype(b)) {
+    switch (sqtype(a)) {
+      case OT_INTEGER: case OT_BOOL: res = Cmp3(_integer(a), _integer(b)); return true;
+      case OT_FLOAT: res = Cmp3(_float(a), _float(b)); return true;
+      case OT_STRING: {
+        int c = str(a).compare(str(b));
+        res = c < 0 ? -1 : (c > 0 ? 1 : 0);
+        return true;
+      }
+      case OT_NULL: res = 0; return true;
+      case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
+        SQObjectPtr mm, r;
+        if (GetMetaMethod(a, MT_CMP, mm)) {
+          if (!CallMetaMethod(mm, a, 1, &b, r)) return false;
+          if (sqtype(r) != OT_INTEGER && sqtype(r) != OT_FLOAT) {
+            RaiseError("_cmp must return an integer");
+            return false;
+          }
+          res = tointeger(r);
+          return true;
+        }
+        [[fallthrough]];
+      }
+      default:
+        res = _rawptr(a) == _rawptr(b) ? 0 : Cmp3(uintptr_t(_rawptr(a)), uintptr_t(_rawptr(b)));
+        return true;
+    }
+  }
+  if (sq_isnumeric(a) && sq_isnumeric(b)) {
+    res = Cmp3(tofloat(a), tofloat(b));
+    return true;
+  }
+  if (sqtype(a) == OT_NULL) {
+    res = -1;
+    return true;
+  }
+  if (sqtype(b) == OT_NULL) {
+    res = 1;
+    return true;
+  }
+  RaiseError("comparsion between '%s' and '%s'", TypeName(sqtype(a)), TypeName(sqtype(b)));
+  return false;
+}
+
+bool SQVM::ToString(const SQObject& o, SQObjectPtr& res) {
+  char buf[64];
+  switch (sqtype(o)) {
+    case OT_STRING: res = o; return true;
+    case OT_INTEGER: case OT_FLOAT: res = SQString::Make(NumberToString(o)); return true;
+    case OT_BOOL: res = SQString::Make(_integer(o) ? "true" : "false"); return true;
+    case OT_NULL: res = SQString::Make("null"); return true;
+    case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
+      SQObjectPtr mm;
+      if (GetMetaMethod(o, MT_TOSTRING, mm)) {
+        if (!CallMetaMethod(mm, o, 0, nullptr, res)) return false;
+        if (sqtype(res) == OT_STRING) return true;
+        return ToString(SQObjectPtr(res), res);
+      }
+      break;
+    }
+    default: break;
+  }
+  snprintf(buf, sizeof buf, "(%s : 0x%08" PRIxPTR ")", TypeName(sqtype(o)), uintptr_t(_rawptr(o)));
+  res = SQString::Make(buf);
+  return true;
+}
+
+bool SQVM::TypeOf(const SQObject& o, SQObjectPtr& res) {
+  SQObjectPtr mm;
+  if (GetMetaMethod(o, MT_TYPEOF, mm)) return CallMetaMethod(mm, o, 0, nullptr, res);
+  res = SQString::Make(TypeName(sqtype(o)));
+  return true;
+}
+
+bool SQVM::Clone(const SQObject& self, SQObjectPtr& target) {
+  switch (sqtype(self)) {
+    case OT_TABLE: target = SQObjectPtr(OT_TABLE, _table(self)->CloneTable()); break;
+    case OT_INSTANCE: target = SQObjectPtr(OT_INSTANCE, _instance(self)->CloneInstance()); break;
+    case OT_ARRAY: {
+      auto* a = new SQArray(_ss);
+      a->_values = _array(self)->_values;
+      target = SQObjectPtr(OT_ARRAY, a);
+      return true;
+    }
+    case OT_NULL: case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_STRING:
+      target = self;
+      return true;
+    default:
+      RaiseError("cloning a %s", TypeName(sqtype(self)));
+      return false;
+  }
+  SQObjectPtr mm, res;
+  if (GetMetaMethod(target, MT_CLONED, mm)) return CallMetaMethod(mm, target, 1, &self, res);
+  return true;
+}
+
+bool SQVM::InstanceOf(const SQObject& inst, const SQObject& cls, bool& res) {
+  if (sqtype(cls) != OT_CLASS) {
+    RaiseError("cannot apply instanceof between a %s and a %s", TypeName(sqtype(inst)), TypeName(sqtype(cls)));
+    return false;
+  }
+  res = sqtype(inst) == OT_INSTANCE && _instance(inst)->InstanceOf(_class(cls));
+  return true;
+}
+
+static bool Exists(SQVM* v, const SQObject& obj, const SQObject& key, bool& res) {
+  SQObjectPtr tmp;
+  switch (sqtype(obj)) {
+    case OT_TABLE:
+      res = false;
+      for (SQTable* t = _table(obj); t && !res; t = t->_delegate) res = t->Get(key, tmp);
+      return true;
+    case OT_ARRAY: case OT_STRING: case OT_INSTANCE: case OT_CLASS: case OT_USERDATA:
+      res = v->Get(obj, key, tmp, true) == 1;
+      if (res && sqtype(obj) != OT_USERDATA && sqtype(obj) != OT_ARRAY && sqtype(obj) != OT_STRING) {
+        // members only, not the default delegate's functions
+        res = sqtype(obj) == OT_INSTANCE ? _instance(obj)->Get(key, tmp) : _class(obj)->Get(key, tmp);
+      }
+      return true;
+    default:
+      v->RaiseError("cannot apply 'in' to a %s", TypeName(sqtype(obj)));
+      return false;
+  }
+}
+
+// ------------------------------------------------------------------- calls
+
+bool SQVM::Call(SQInteger func, SQInteger nargs, SQObjectPtr& res, bool raiseerror) {
+  Status s = CallApi(func, nargs, raiseerror);
+  res = std::move(_retval);
+  _retval.Null();
+  SetTop(func);
+  if (s == kSuspended) {
+    RaiseError("cannot suspend through native calls/metamethods");
+    return false;
+  }
+  return s == kOk;
+}
+
+SQVM::Status SQVM::CallApi(SQInteger func, SQInteger nargs, bool raiseerror) {
+  _retval.Null();
+  size_t stop = _frames.size();
+  Start s = StartCall(func, nargs, -1, true, false);
+  if (s == kStartDone) return kOk;
+  if (s == kStartError) {
+    if (raiseerror) CallErrorHandler(_lasterror);
+    while (_frames.size() > stop) _frames.pop_back();
+    SetTop(func + 1);
+    return kError;
+  }
+  if (s != kStartFrame) return kSuspended;
+  Status st = Run(stop, raiseerror);
+  if (st == kError) SetTop(func + 1);
+  return st;
+}
+
+void SQVM::ReturnValue(CallInfo& ci, SQObjectPtr&& v, SQInteger& wasroot) {
+  SQInteger target = ci.target, base = ci.base;
+  wasroot = ci.root ? 1 : 0;
+  SQInteger frameidx = SQInteger(_frames.size()) - 1;
+  while (!_traps.empty() && _traps.back().frame >= frameidx) _traps.pop_back();
+  SQObjectPtr result(std::move(v));
+  _frames.pop_back();
+  if (target >= 0) {
+    SetTop(target + 1);
+    _stack[size_t(target)] = std::move(result);
+  } else {
+    SetTop(base);
+    _retval = std::move(result);
+  }
+}
+
+bool SQVM::CreateClosure(SQFunctionProto* proto, CallInfo& ci, SQObjectPtr& out) {
+  auto* c = new SQClosure(_ss, proto);
+  out = SQObjectPtr(OT_CLOSURE, c);
+  SQClosure* parent = _closure(ci.closure);
+  for (const OuterVar& ov : proto->_outers) {
+    switch (ov.type) {
+      case otLOCAL: c->_outers.push_back(_stack[size_t(ci.base + ov.index)]); break;
+      case otOUTER: c->_outers.push_back(parent->_outers[size_t(ov.index)]); break;
+      case otSYMBOL: {
+        SQObjectPtr v;
+        int r = Get(_stack[size_t(ci.base)], ov.name, v, false);
+        if (r < 0) return false;
+        if (r == 0 && Get(_roottable, ov.name, v, false) < 0) return false;
+        c->_outers.push_back(v);
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+SQVM::Start SQVM::StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nargs, SQInteger target,
+                             bool fromloop) {
+  if (_frames.size() >= kMaxCallDepth) {
+    RaiseError("stack overflow");
+    return kStartError;
+  }
+  SQInteger base = func + 1;
+  if ((nc->_nparamscheck > 0 && nargs != nc->_nparamscheck) ||
+      (nc->_nparamscheck < 0 && nargs < -nc->_nparamscheck)) {
+    RaiseError("wrong number of parameters");
+    return kStartError;
+  }
+  for (size_t i = 0; i < nc->_typecheck.size() && SQInteger(i) < nargs; ++i) {
+    SQInteger mask = nc->_typecheck[i];
+    SQObjectType t = sqtype(_stack[size_t(base + SQInteger(i))]);
+    if (mask != -1 && !(mask & t & _RT_MASK)) {
+      RaiseError("parameter %d has an invalid type '%s' ; expected: '%s'", int(i), TypeName(t), "valid type");
+      return kStartError;
+    }
+  }
+  if (!GrowStack(SQInteger(nc->_outers.size()) + 32)) return kStartError;
+  for (auto& o : nc->_outers) Push(o);
+  if (sqtype(nc->_env) == OT_WEAKREF) _stack[size_t(base)] = _weakref(nc->_env)->_obj;
+  CallInfo ci;
+  ci.closure = SQObjectPtr(OT_NATIVECLOSURE, nc);
+  ci.base = base;
+  ci.target = target;
+  ci.nativeFromLoop = fromloop;
+  _frames.push_back(std::move(ci));
+  SQInteger savedbase = _stackbase;
+  _stackbase = base;
+  SQInteger ret = nc->_function(this);
+  _stackbase = savedbase;
+  if (ret == SQ_SUSPEND_FLAG && _suspendrequest) {
+    _suspendrequest = false;
+    SQObjectPtr value;
+    if (_top - base > 1) value = _stack[size_t(_top - 1)];
+    _frames.pop_back();
+    SetTop(target + 1);
+    _stack[size_t(target)].Null();
+    _suspendtarget = target;
+    _retval = std::move(value);
+    _suspended = true;
+    return kStartSuspend;
+  }
+  if (ret < 0) {
+    if (ret == SQ_SUSPEND_FLAG) RaiseError("cannot suspend through native calls/metamethods");
+    else if (sqtype(_lasterror) == OT_NULL) RaiseError("unknown error");
+    _frames.pop_back();
+    return kStartError;
+  }
+  SQObjectPtr result;
+  if (ret > 0 && _top > 0) result = _stack[size_t(_top - 1)];
+  SQInteger wasroot;
+  ReturnValue(_frames.back(), std::move(result), wasroot);
+  return kStartDone;
+}
+
+SQVM::Start SQVM::StartCall(SQInteger func, SQInteger nargs, SQInteger target, bool root, bool fromloop) {
+  SQObjectPtr f = _stack[size_t(func)];
+  switch (sqtype(f)) {
+    case OT_CLOSURE: {
+      SQClosure* cl = _closure(f);
+      SQFunctionProto* p = cl->Proto();
+      SQInteger base = func + 1;
+      std::vector<SQObjectPtr> vargs;
+      if (nargs < p->_nparams) {
+        SQInteger missing = p->_nparams - nargs;
+        SQInteger ndef = SQInteger(cl->_defaults.size());
+        if (missing > ndef) {
+          RaiseError("wrong number of parameters");
+          return kStartError;
+        }
+        if (!GrowStack(missing)) return kStartError;
+        for (SQInteger i = ndef - missing; i < ndef; ++i) Push(cl->_defaults[size_t(i)]);
+      } else if (nargs > p->_nparams) {
+        if (!p->_varparams) {
+          RaiseError("wrong number of parameters");
+          return kStartError;
+        }
+        for (SQInteger i = base + p->_nparams; i < base + nargs; ++i) vargs.push_back(std::move(_stack[size_t(i)]));
+        SetTop(base + p->_nparams);
+      }
+      if (sqtype(cl->_env) == OT_WEAKREF) _stack[size_t(base)] = _weakref(cl->_env)->_obj;
+      if (p->_generator) {
+        auto* g = new SQGenerator(_ss, f);
+        SQObjectPtr gen(OT_GENERATOR, g);
+        for (SQInteger i = base; i < _top; ++i) g->_stack.push_back(_stack[size_t(i)]);
+        g->_vargs = std::move(vargs);
+        if (target >= 0) {
+          SetTop(target + 1);
+          _stack[size_t(target)] = gen;
+        } else {
+          SetTop(base);
+          _retval = gen;
+        }
+        return kStartDone;
+      }
+      if (_frames.size() >= kMaxCallDepth) {
+        RaiseError("stack overflow");
+        return kStartError;
+      }
+      if (!GrowStack(64)) return kStartError;
+      CallInfo ci;
+      ci.closure = f;
+      ci.base = base;
+      ci.target = target;
+      ci.root = root;
+      ci.vargs = std::move(vargs);
+      _frames.push_back(std::move(ci));
+      return kStartFrame;
+    }
+    case OT_NATIVECLOSURE: return StartNative(_nativeclosure(f), func, nargs, target, fromloop);
+    case OT_CLASS: {
+      SQClass* c = _class(f);
+      SQObjectPtr inst(OT_INSTANCE, new SQInstance(_ss, c));
+      SQObjectPtr ctor;
+      _stack[size_t(func + 1)] = inst;
+      if (!c->Get(_ss->_constructoridx, ctor) ||
+          (sqtype(ctor) != OT_CLOSURE && sqtype(ctor) != OT_NATIVECLOSURE)) {
+        if (target >= 0) {
+          SetTop(target + 1);
+          _stack[size_t(target)] = inst;
+        } else {
+          SetTop(func + 1);
+          _retval = inst;
+        }
+        return kStartDone;
+      }
+      _stack[size_t(func)] = ctor;
+      if (sqtype(ctor) == OT_NATIVECLOSURE) {
+        // the instance becomes the result whatever the constructor returns
+        SQInteger t = target >= 0 ? target : func;
+        Start s = StartNative(_nativeclosure(ctor), func, nargs, t, false);
+        if (s != kStartDone) return s;
+        if (target >= 0) {
+          _stack[size_t(target)] = inst;
+        } else {
+          SetTop(func + 1);
+          _retval = inst;
+        }
+        return kStartDone;
+      }
+      Start s = StartCall(func, nargs, target, root, fromloop);
+      if (s == kStartFrame) _frames.back().ctor = true;
+      return s;
+    }
+    case OT_TABLE:
+    case OT_INSTANCE:
+    case OT_USERDATA: {
+      SQObjectPtr mm;
+      if (!GetMetaMethod(f, MT_CALL, mm)) break;
+      if (!GrowStack(1)) return kStartError;
+      Push(SQObjectPtr());
+      for (SQInteger i = _top - 1; i > func; --i) _stack[size_t(i)] = std::move(_stack[size_t(i - 1)]);
+      _stack[size_t(func)] = mm;
+      _stack[size_t(func + 1)] = f;
+      return StartCall(func, nargs + 1, target, root, fromloop);
+    }
+    default: break;
+  }
+  RaiseError("attempt to call '%s'", TypeName(sqtype(f)));
+  return kStartError;
+}
+
+SQVM::Start SQVM::StartResume(SQGenerator* g, SQInteger target, bool root) {
+  if (g->_state == SQGenerator::eDead) {
+    RaiseError("resuming dead generator");
+    return kStartError;
+  }
+  if (g->_state == SQGenerator::eRunning) {
+    RaiseError("resuming active generator");
+    return kStartError;
+  }
+  if (_frames.size() >= kMaxCallDepth) {
+    RaiseError("stack overflow");
+    return kStartError;
+  }
+  SQInteger base = _top;
+  if (!GrowStack(SQInteger(g->_stack.size()) + 64)) return kStartError;
+  for (auto& v : g->_stack) Push(std::move(v));
+  g->_stack.clear();
+  CallInfo ci;
+  ci.closure = g->_closure;
+  ci.base = base;
+  ci.ip = g->_ip;
+  ci.target = target;
+  ci.root = root;
+  ci.generator = g;
+  ci.vargs = std::move(g->_vargs);
+  g->_vargs.clear();
+  _frames.push_back(std::move(ci));
+  for (auto& t : g->_traps)
+    _traps.push_back(ExceptionTrap{SQInteger(_frames.size()) - 1, base + t.stacktop, t.catchip});
+  g->_traps.clear();
+  g->_state = SQGenerator::eRunning;
+  return kStartFrame;
+}
+
+// The instance's _nexti, the generator's resume or the container walk.
+bool SQVM::Foreach(SQInteger slot, bool& done) {
+  SQObjectPtr c = _stack[size_t(slot)];
+  SQObjectPtr& iter = _stack[size_t(slot + 1)];
+  SQObjectPtr& key = _stack[size_t(slot + 2)];
+  SQObjectPtr& val = _stack[size_t(slot + 3)];
+  done = false;
+  switch (sqtype(c)) {
+    case OT_TABLE: {
+      SQInteger r = _table(c)->Next(sqtype(iter) == OT_INTEGER ? _integer(iter) : 0, key, val);
+      if (r < 0) {
+        done = true;
+        return true;
+      }
+      DerefWeak(val);
+      iter = SQObjectPtr(r);
+      return true;
+    }
+    case OT_CLASS: {
+      SQInteger r = _class(c)->Next(sqtype(iter) == OT_INTEGER ? _integer(iter) : 0, key, val);
+      done = r < 0;
+      if (!done) iter = SQObjectPtr(r);
+      return true;
+    }
+    case OT_ARRAY:
+    case OT_STRING: {
+      SQInteger i = sqtype(iter) == OT_INTEGER ? _integer(iter) : 0;
+      size_t n = sqtype(c) == OT_ARRAY ? _array(c)->_values.size() : str(c).size();
+      if (i < 0 || size_t(i) >= n) {
+        done = true;
+        return true;
+      }
+      key = SQObjectPtr(i);
+      if (sqtype(c) == OT_ARRAY) {
+        val = _array(c)->_values[size_t(i)];
+        DerefWeak(val);
+      } else {
+        val = SQObjectPtr(SQInteger(static_cast<unsigned char>(str(c)[size_t(i)])));
+      }
+      iter = SQObjectPtr(i + 1);
+      return true;
+    }
+    case OT_INSTANCE:
+    case OT_USERDATA: {
+      SQObjectPtr mm, next;
+      if (!GetMetaMethod(c, MT_NEXTI, mm)) break;
+      SQObjectPtr prev = _stack[size_t(slot + 1)];
+      if (!CallMetaMethod(mm, c, 1, &prev, next)) return false;
+      if (sqtype(next) == OT_NULL) {
+        done = true;
+        return true;
+      }
+      SQObjectPtr v;
+      int r = Get(c, next, v, false);
+      if (r < 0) return false;
+      if (r == 0) {
+        RaiseIdxError(this, next);
+        return false;
+      }
+      _stack[size_t(slot + 1)] = next;
+      _stack[size_t(slot + 2)] = next;
+      _stack[size_t(slot + 3)] = v;
+      return true;
+    }
+    default: break;
+  }
+  RaiseError("cannot iterate %s", TypeName(sqtype(c)));
+  return false;
+}
+
+// ------------------------------------------------------------ interpreter
+
+#define STK(i) _stack[size_t(i)]
+
+SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
+  if (_nativenesting >= kMaxNativeNesting) {
+    RaiseError("native stack overflow");
+    while (_frames.size() > stopframes) _frames.pop_back();
+    if (raiseerror) CallErrorHandler(_lasterror);
+    return kError;
+  }
+  ++_nativenesting;
+  if (_nativenesting == 1) _suspendframes = stopframes;
+  bool pendingError = false;
+  if (_suspendraise) {
+    _suspendraise = false;
+    pendingError = true;
+  }
+  for (;;) {
+    if (pendingError) {
+      pendingError = false;
+      goto error;
+    }
+    {
+      CallInfo* ci = &_frames.back();
+      SQClosure* cl = _closure(ci->closure);
+      SQFunctionProto* p = cl->Proto();
+      if (size_t(ci->ip) >= p->_code.size()) {
+        RaiseError("invalid program counter");
+        goto error;
+      }
+      const Instr in = p->_code[size_t(ci->ip++)];
+      SQInteger base = ci->base;
+      switch (in.op) {
+        case OP_LOADNULL: Push(SQObjectPtr()); break;
+        case OP_LOADK: Push(p->_literals[size_t(in.a)]); break;
+        case OP_LOADINT: Push(SQObjectPtr(SQInteger(in.a))); break;
+        case OP_LOADFLOAT: {
+          SQFloat f;
+          std::memcpy(&f, &in.a, 4);
+          Push(SQObjectPtr(f));
+          break;
+        }
+        case OP_LOADBOOL: Push(SQObjectPtr(in.a != 0)); break;
+        case OP_LOADROOT: Push(_roottable); break;
+        case OP_GETLOCAL: Push(SQObjectPtr(STK(base + in.a))); break;
+        case OP_SETLOCAL: STK(base + in.a) = Top(); break;
+        case OP_GETOUTER: Push(SQObjectPtr(cl->_outers[size_t(in.a)])); break;
+        case OP_SETOUTER: cl->_outers[size_t(in.a)] = Top(); break;
+        case OP_GET: {
+          SQObjectPtr obj = STK(_top - 2), key = STK(_top - 1), v;
+          int r = Get(obj, key, v, false);
+          if (r <= 0) {
+            if (r == 0) RaiseIdxError(this, key);
+            goto error;
+          }
+          Pop(1);
+          Top() = std::move(v);
+          break;
+        }
+        case OP_SET: {
+          SQObjectPtr obj = STK(_top - 3), key = STK(_top - 2), v = STK(_top - 1);
+          int r = Set(obj, key, v, false);
+          if (r <= 0) {
+            if (r == 0) RaiseIdxError(this, key);
+            goto error;
+          }
+          Pop(2);
+          Top() = std::move(v);
+          break;
+        }
+        case OP_NEWSLOT: {
+          SQObjectPtr obj = STK(_top - 3), key = STK(_top - 2), v = STK(_top - 1);
+          if (!NewSlot(obj, key, v, false)) goto error;
+          Pop(2);
+          Top() = std::move(v);
+          break;
+        }
+        case OP_DELETE: {
+          SQObjectPtr obj = STK(_top - 2), key = STK(_top - 1), v;
+          if (!DeleteSlot(obj, key, v)) goto error;
+          Pop(1);
+          Top() = std::move(v);
+          break;
+        }
+        case OP_GETENV: {
+          const SQObjectPtr& key = p->_literals[size_t(in.a)];
+          SQObjectPtr self = STK(base), v;
+          int r = Get(self, key, v, false);
+          if (r == 0) r = Get(_roottable, key, v, false);
+          if (r <= 0) {
+            if (r == 0) RaiseIdxError(this, key);
+            goto error;
+          }
+          Push(std::move(v));
+          break;
+        }
+        case OP_SETENV: {
+          const SQObjectPtr& key = p->_literals[size_t(in.a)];
+          SQObjectPtr self = STK(base), v = Top();
+          int r = Set(self, key, v, false);
+          if (r == 0) r = Set(_roottable, key, v, false);
+          if (r <= 0) {
+            if (r == 0) RaiseIdxError(this, key);
+            goto error;
+          }
+          break;
+        }
+        case OP_PREPCALL: {
+          SQObjectPtr obj = STK(_top - 2), key = STK(_top - 1), v;
+          int r = Get(obj, key, v, false);
+          if (r <= 0) {
+            if (r == 0) RaiseIdxError(this, key);
+            goto error;
+          }
+          STK(_top - 2) = std::move(v);
+          STK(_top - 1) = std::move(obj);
+          break;
+        }
+        case OP_CALL:
+        case OP_TAILCALL: {
+          SQInteger func = _top - in.a - 1;
+          if (in.op == OP_TAILCALL && sqtype(STK(func)) == OT_CLOSURE && !ci->generator && !ci->ctor &&
+              !_closure(STK(func))->Proto()->_generator) {
+            SQInteger target = ci->target, dst = base - 1;
+            bool root = ci->root;
+            for (SQInteger i = 0; i <= in.a; ++i) STK(dst + i) = std::move(STK(func + i));
+            SQInteger frameidx = SQInteger(_frames.size()) - 1;
+            while (!_traps.empty() && _traps.back().frame >= frameidx) _traps.pop_back();
+            _frames.pop_back();
+            SetTop(dst + in.a + 1);
+            Start s = StartCall(dst, in.a, target, root, true);
+            if (s == kStartError) goto error;
+            if (s == kStartSuspend) {
+              --_nativenesting;
+              return kSuspended;
+            }
+            if (s == kStartDone && root) {
+              --_nativenesting;
+              return kOk;
+            }
+            break;
+          }
+          Start s = StartCall(func, in.a, func, false, true);
+          if (s == kStartError) goto error;
+          if (s == kStartSuspend) {
+            --_nativenesting;
+            return kSuspended;
+          }
+          if (in.op == OP_TAILCALL) {
+            // the call ran or was set up; the RETURN after it hands on the value
+          }
+          break;
+        }
+        case OP_RETURN: {
+          SQObjectPtr v;
+          if (in.c) v = Top();
+          if (ci->ctor) v = STK(base);
+          if (ci->generator) ci->generator->Kill();
+          SQInteger wasroot;
+          ReturnValue(*ci, std::move(v), wasroot);
+          if (wasroot) {
+            --_nativenesting;
+            return kOk;
+          }
+          break;
+        }
+        case OP_POP: Pop(1); break;
+        case OP_SETTOP: SetTop(base + in.a); break;
+        case OP_DUP: Push(SQObjectPtr(STK(_top - 1 - in.a))); break;
+        case OP_DUP2: {
+          SQObjectPtr a = STK(_top - 2), b = STK(_top - 1);
+          Push(std::move(a));
+          Push(std::move(b));
+          break;
+        }
+        case OP_ARITH: {
+          SQObjectPtr a = STK(_top - 2), b = STK(_top - 1), r;
+          if (!Arith(in.c, a, b, r)) goto error;
+          Pop(1);
+          Top() = std::move(r);
+          break;
+        }
+        case OP_CMP: {
+          SQObjectPtr a = STK(_top - 2), b = STK(_top - 1);
+          bool r;
+          if (in.c == CO_EQ || in.c == CO_NE) {
+            r = IsEqual(a, b) == (in.c == CO_EQ);
+          } else {
+            SQInteger c;
+            if (!ObjCmp(a, b, c)) goto error;
+            switch (in.c) {
+              case CO_LT: r = c < 0; break;
+              case CO_LE: r = c <= 0; break;
+              case CO_GT: r = c > 0; break;
+              default: r = c >= 0; break;
+            }
+          }
+          Pop(1);
+          Top() = SQObjectPtr(r);
+          break;
+        }
+        case OP_NEG: {
+          SQObjectPtr a = Top(), mm, r;
+          if (sqtype(a) == OT_INTEGER) r = SQObjectPtr(SQInteger(0u - uint32_t(_integer(a))));
+          else if (sqtype(a) == OT_FLOAT) r = SQObjectPtr(-_float(a));
+          else if (GetMetaMethod(a, MT_UNM, mm)) {
+            if (!CallMetaMethod(mm, a, 0, nullptr, r)) goto error;
+          } else {
+            RaiseError("attempt to negate a %s", TypeName(sqtype(a)));
+            goto error;
+          }
+          Top() = std::move(r);
+          break;
+        }
+        case OP_NOT: Top() = SQObjectPtr(IsFalse(Top())); break;
+        case OP_BNOT:
+          if (sqtype(Top()) != OT_INTEGER) {
+            RaiseError("attempt to perform a bitwise op on a %s", TypeName(sqtype(Top())));
+            goto error;
+          }
+          Top() = SQObjectPtr(SQInteger(~_integer(Top())));
+          break;
+        case OP_TYPEOF: {
+          SQObjectPtr a = Top(), r;
+          if (!TypeOf(a, r)) goto error;
+          Top() = std::move(r);
+          break;
+        }
+        case OP_CLONE: {
+          SQObjectPtr a = Top(), r;
+          if (!Clone(a, r)) goto error;
+          Top() = std::move(r);
+          break;
+        }
+        case OP_RESUME: {
+          if (sqtype(Top()) != OT_GENERATOR) {
+            RaiseError("trying to resume a '%s',only genenerator can be resumed", TypeName(sqtype(Top())));
+            goto error;
+          }
+          SQObjectPtr g = Top();
+          if (StartResume(_generator(g), _top - 1, false) == kStartError) goto error;
+          break;
+        }
+        case OP_IN: {
+          SQObjectPtr key = STK(_top - 2), obj = STK(_top - 1);
+          bool r;
+          if (!Exists(this, obj, key, r)) goto error;
+          Pop(1);
+          Top() = SQObjectPtr(r);
+          break;
+        }
+        case OP_INSTANCEOF: {
+          SQObjectPtr inst = STK(_top - 2), cls = STK(_top - 1);
+          bool r;
+          if (!InstanceOf(inst, cls, r)) goto error;
+          Pop(1);
+          Top() = SQObjectPtr(r);
+          break;
+        }
+        case OP_JMP: ci->ip = in.a; break;
+        case OP_JZ: {
+          bool f = IsFalse(Top());
+          Pop(1);
+          if (f) ci->ip = in.a;
+          break;
+        }
+        case OP_JZK:
+          if (IsFalse(Top())) ci->ip = in.a;
+          else Pop(1);
+          break;
+        case OP_JNZK:
+          if (!IsFalse(Top())) ci->ip = in.a;
+          else Pop(1);
+          break;
+        case OP_NEWTABLE: Push(SQObjectPtr(OT_TABLE, new SQTable(_ss))); break;
+        case OP_NEWARRAY: Push(SQObjectPtr(OT_ARRAY, new SQArray(_ss))); break;
+        case OP_APPEND: {
+          SQObjectPtr v = std::move(Top());
+          Pop(1);
+          _array(Top())->_values.push_back(std::move(v));
+          break;
+        }
+        case OP_TABLESLOT: {
+          SQObjectPtr key = STK(_top - 2), v = STK(_top - 1);
+          Pop(2);
+          if (sqtype(key) == OT_NULL) {
+            RaiseError("null cannot be used as index");
+            goto error;
+          }
+          _table(Top())->NewSlot(key, v);
+          break;
+        }
+        case OP_CLASS: {
+          SQObjectPtr attrs, basecls;
+          if (in.c & 2) {
+            attrs = Top();
+            Pop(1);
+          }
+          if (in.c & 1) {
+            basecls = Top();
+            Pop(1);
+            if (sqtype(basecls) != OT_CLASS) {
+              RaiseError("trying to inherit from a %s", TypeName(sqtype(basecls)));
+              goto error;
+            }
+          }
+          auto* c = new SQClass(_ss, (in.c & 1) ? _class(basecls) : nullptr);
+          SQObjectPtr cls(OT_CLASS, c);
+          c->_attributes = attrs;
+          Push(cls);
+          if (in.c & 1) {
+            const SQObjectPtr& mm = _class(basecls)->_metamethods[MT_INHERITED];
+            SQObjectPtr res;
+            if (sqtype(mm) != OT_NULL && !CallMetaMethod(mm, cls, 1, &attrs, res)) goto error;
+          }
+          break;
+        }
+        case OP_CLASSMEMBER: {
+          SQObjectPtr attrs;
+          if (in.c & 2) {
+            attrs = Top();
+            Pop(1);
+          }
+          SQObjectPtr key = STK(_top - 2), v = STK(_top - 1);
+          Pop(in.b ? 3 : 2);
+          SQObjectPtr cls = Top();
+          const SQObjectPtr& mm = _class(cls)->_metamethods[MT_NEWMEMBER];
+          if (sqtype(mm) != OT_NULL) {
+            SQObject args[4] = {key, v, attrs, SQObjectPtr(bool(in.c & 1))};
+            SQObjectPtr res;
+            if (!CallMetaMethod(SQObjectPtr(mm), cls, 4, args, res)) goto error;
+            break;
+          }
+          if (!NewSlot(cls, key, v, in.c & 1)) goto error;
+          if (in.c & 2) _class(cls)->SetAttributes(key, attrs);
+          break;
+        }
+        case OP_DELEGATE: {
+          SQObjectPtr parent = STK(_top - 2), t = STK(_top - 1);
+          if (sqtype(t) != OT_TABLE || (sqtype(parent) != OT_TABLE && sqtype(parent) != OT_NULL)) {
+            RaiseError("can't delegate a %s to a %s", TypeName(sqtype(t)), TypeName(sqtype(parent)));
+            goto error;
+          }
+          SQTable* d = sqtype(parent) == OT_TABLE ? _table(parent) : nullptr;
+          for (SQTable* x = d; x; x = x->_delegate)
+            if (x == _table(t)) {
+              RaiseError("delegation would make a cycle");
+              goto error;
+            }
+          _table(t)->SetDelegate(d);
+          Pop(1);
+          Top() = std::move(t);
+          break;
+        }
+        case OP_CLOSURE: {
+          SQObjectPtr c;
+          SQFunctionProto* fp = _funcproto(p->_functions[size_t(in.a)]);
+          if (!CreateClosure(fp, *ci, c)) goto error;
+          SQClosure* nc = _closure(c);
+          for (SQInteger i = _top - in.b; i < _top; ++i) nc->_defaults.push_back(STK(i));
+          Pop(in.b);
+          Push(std::move(c));
+          break;
+        }
+        case OP_YIELD: {
+          SQGenerator* g = ci->generator;
+          if (!g) {
+            RaiseError("yield outside a generator");
+            goto error;
+          }
+          SQObjectPtr v;
+          if (in.c) {
+            v = std::move(Top());
+            Pop(1);
+          }
+          g->_stack.clear();
+          for (SQInteger i = base; i < _top; ++i) g->_stack.push_back(std::move(STK(i)));
+          g->_ip = ci->ip;
+          g->_vargs = std::move(ci->vargs);
+          SQInteger frameidx = SQInteger(_frames.size()) - 1;
+          size_t first = _traps.size();
+          while (first > 0 && _traps[first - 1].frame >= frameidx) --first;
+          for (size_t i = first; i < _traps.size(); ++i)
+            g->_traps.push_back(ExceptionTrap{0, _traps[i].stacktop - base, _traps[i].catchip});
+          _traps.resize(first);
+          g->_state = SQGenerator::eSuspended;
+          SQInteger wasroot;
+          ReturnValue(*ci, std::move(v), wasroot);
+          if (wasroot) {
+            --_nativenesting;
+            return kOk;
+          }
+          break;
+        }
+        case OP_VARGC: Push(SQObjectPtr(SQInteger(ci->vargs.size()))); break;
+        case OP_VARGV: {
+          SQObjectPtr idx = Top();
+          if (!sq_isnumeric(idx)) {
+            RaiseError("indexing 'vargv' with %s", TypeName(sqtype(idx)));
+            goto error;
+          }
+          SQInteger i = tointeger(idx);
+          if (i < 0 || size_t(i) >= ci->vargs.size()) {
+            RaiseError("vargv index out of range");
+            goto error;
+          }
+          Top() = ci->vargs[size_t(i)];
+          break;
+        }
+        case OP_FOREACH: {
+          SQInteger slot = base + in.a;
+          if (sqtype(STK(slot)) == OT_GENERATOR) {
+            SQGenerator* g = _generator(STK(slot));
+            if (g->_state == SQGenerator::eDead) {
+              ci->ip = in.b;
+              break;
+            }
+            SQInteger n = sqtype(STK(slot + 1)) == OT_INTEGER ? _integer(STK(slot + 1)) : 0;
+            STK(slot + 2) = SQObjectPtr(n);
+            STK(slot + 1) = SQObjectPtr(n + 1);
+            SetTop(slot + 4);
+            if (StartResume(g, slot + 3, false) == kStartError) goto error;
+            // the resume's result lands in the value slot; restore the frame's top then
+            break;
+          }
+          bool done;
+          if (!Foreach(slot, done)) goto error;
+          if (done) ci->ip = in.b;
+          break;
+        }
+        case OP_POSTFOREACH: {
+          SQInteger slot = base + in.a;
+          if (sqtype(STK(slot)) != OT_GENERATOR) break;
+          // the resumed generator left its value at slot+3 and top at slot+4
+          if (_generator(STK(slot))->_state == SQGenerator::eDead) ci->ip = in.b;
+          break;
+        }
+        case OP_PUSHTRAP:
+          _traps.push_back(ExceptionTrap{SQInteger(_frames.size()) - 1, _top, in.a});
+          break;
+        case OP_POPTRAP:
+          for (int i = 0; i < in.a && !_traps.empty(); ++i) _traps.pop_back();
+          break;
+        case OP_THROW:
+          _lasterror = Top();
+          Pop(1);
+          goto error;
+        case OP_INCLOCAL:
+        case OP_INCOUTER: {
+          SQObjectPtr& slot = in.op == OP_INCLOCAL ? STK(base + in.a) : cl->_outers[size_t(in.a)];
+          SQObjectPtr old = slot, r;
+          if (!Arith(AO_ADD, old, SQObjectPtr(SQInteger(in.c - 1)), r)) goto error;
+          (in.op == OP_INCLOCAL ? STK(base + in.a) : cl->_outers[size_t(in.a)]) = r;
+          Push(in.b ? std::move(old) : std::move(r));
+          break;
+        }
+        case OP_INCENV: {
+          const SQObjectPtr key = p->_literals[size_t(in.a)];
+          SQObjectPtr self = STK(base), old, r;
+          SQObjectPtr target = self;
+          int g = Get(self, key, old, false);
+          if (g == 0) {
+            target = _roottable;
+            g = Get(_roottable, key, old, false);
+          }
+          if (g <= 0) {
+            if (g == 0) RaiseIdxError(this, key);
+            goto error;
+          }
+          if (!Arith(AO_ADD, old, SQObjectPtr(SQInteger(in.c - 1)), r)) goto error;
+          int s = Set(target, key, r, false);
+          if (s <= 0) {
+            if (s == 0) RaiseIdxError(this, key);
+            goto error;
+          }
+          Push(in.b ? std::move(old) : std::move(r));
+          break;
+        }
+        case OP_INCFIELD: {
+          SQObjectPtr obj = STK(_top - 2), key = STK(_top - 1), old, r;
+          int g = Get(obj, key, old, false);
+          if (g <= 0) {
+            if (g == 0) RaiseIdxError(this, key);
+            goto error;
+          }
+          if (!Arith(AO_ADD, old, SQObjectPtr(SQInteger(in.c - 1)), r)) goto error;
+          int s = Set(obj, key, r, false);
+          if (s <= 0) {
+            if (s == 0) RaiseIdxError(this, key);
+            goto error;
+          }
+          Pop(1);
+          Top() = in.b ? std::move(old) : std::move(r);
+          break;
+        }
+        case OP_GETPARENT: {
+          SQObjectPtr o = Top(), r;
+          if (sqtype(o) == OT_TABLE && _table(o)->_delegate) r = SQObjectPtr(OT_TABLE, _table(o)->_delegate);
+          else if (sqtype(o) == OT_CLASS && _class(o)->_base) r = SQObjectPtr(OT_CLASS, _class(o)->_base);
+          Top() = std::move(r);
+          break;
+        }
+        default:
+          RaiseError("invalid instruction");
+          goto error;
+      }
+      continue;
+    }
+  error:
+    // find the innermost trap of this run, or give up the run
+    if (!_traps.empty() && size_t(_traps.back().frame) >= stopframes) {
+      ExceptionTrap t = _traps.back();
+      _traps.pop_back();
+      while (SQInteger(_frames.size()) - 1 > t.frame) {
+        if (_frames.back().generator) _frames.back().generator->Kill();
+        _frames.pop_back();
+      }
+      SetTop(t.stacktop);
+      Push(_lasterror);
+      _frames.back().ip = t.catchip;
+      continue;
+    }
+    if (raiseerror) CallErrorHandler(_lasterror);
+    while (_frames.size() > stopframes) {
+      if (_frames.back().generator) _frames.back().generator->Kill();
+      SQInteger frameidx = SQInteger(_frames.size()) - 1;
+      while (!_traps.empty() && _traps.back().frame >= frameidx) _traps.pop_back();
+      _frames.pop_back();
+    }
+    --_nativenesting;
+    return kError;
+  }
+}
+
+SQVM::Status SQVM::Resume(bool raiseerror, bool throwerror) {
+  _suspended = false;
+  _suspendraise = throwerror;
+  return Run(_suspendframes, raiseerror);
+}
