@@ -988,6 +988,13 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
         }
         case OP_PREPCALL: {
           SQObjectPtr obj = STK(_top - 2), key = STK(_top - 1), v;
+          // a method taken from a class runs on the caller's 'this'
+          if (sqtype(obj) == OT_CLASS && _class(obj)->Get(key, v)) {
+            DerefWeak(v);
+            STK(_top - 2) = std::move(v);
+            STK(_top - 1) = STK(base);
+            break;
+          }
           int r = Get(obj, key, v, false);
           if (r <= 0) {
             if (r == 0) RaiseIdxError(this, key);
