@@ -4,6 +4,7 @@
 #include "squirrel/sqvm.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -159,6 +160,9 @@ class Compiler {
   }
   void Finish(FuncState& fs) {
     for (size_t i = 0; i < fs.locals.size(); ++i) CloseLocal(fs, i);
+    auto& infos = fs.proto->_localinfos;
+    std::stable_sort(infos.begin(), infos.end(),
+                     [](const LocalVarInfo& a, const LocalVarInfo& b) { return a.slot < b.slot; });
   }
   void CloseLocal(FuncState& fs, size_t i) {
     if (fs.locals[i].name.empty()) return;
