@@ -990,6 +990,10 @@ class Compiler {
       if (Tok() == TK_FUNCTION || (isClass && Tok() == TK_CONSTRUCTOR)) {
         bool ctor = Tok() == TK_CONSTRUCTOR;
         Lex();
+        if (!ctor && Tok() == TK_CONSTRUCTOR) {
+          ctor = true;
+          Lex();
+        }
         std::string name = ctor ? "constructor" : ExpectIdentifier();
         PushConst(SQString::Make(name));
         FunctionBody(name);
