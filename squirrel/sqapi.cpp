@@ -630,7 +630,6 @@ SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror) {
   if (params < 1 || v->_top - v->_stackbase < params + 1) return Fail(v, "not enough params in the stack");
-  if (v->_suspended && v->_nativenesting == 0) return Fail(v, "the vm is suspended");
   SQInteger func = v->_top - params - 1;
   SQVM::Status st = v->CallApi(func, params, raiseerror != 0);
   if (st == SQVM::kError) return SQ_ERROR;

@@ -890,7 +890,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
     return kError;
   }
   ++_nativenesting;
-  if (_nativenesting == 1) _suspendframes = stopframes;
+  if (_nativenesting == 1 && !_suspended) _suspendframes = stopframes;
   bool pendingError = false;
   if (_suspendraise) {
     _suspendraise = false;

@@ -208,3 +208,38 @@ TEST_F(Embedding, StackAndObjectApi) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Embedding, HostCallWhileSuspendedKeepsTheSuspension) {
+  Register("Suspend", SuspendBound);
+  Register("Log", CallBound);
+  ASSERT_TRUE(Load(R"(
+    function main() { Log(1); Suspend(); Log(2); }
+    function other() { Log(9); try { Suspend() } catch (e) { ::print(e) } }
+  )"));
+  CallFunction("main");
+  ASSERT_TRUE(Suspended());
+  PrintedText().clear();
+  CallFunction("other");
+  EXPECT_EQ(PrintedText(), "cannot suspend an already suspended vm");
+  ASSERT_TRUE(Suspended());
+  EXPECT_EQ(WakeUp(), SQ_OK);
+  EXPECT_FALSE(Suspended());
+  std::vector<std::string> want = {"i1 ", "i9 ", "i2 "};
+  EXPECT_EQ(rec.calls, want);
+}
+
+TEST_F(Embedding, ManyWakeUpsKeepTheStackBounded) {
+  Register("Suspend", SuspendBound);
+  ASSERT_TRUE(Load("function main() { for (local i = 0; i < 500; i++) Suspend(); }"));
+  CallFunction("main");
+  SQInteger first = sq_gettop(v);
+  for (int i = 0; i < 499; ++i) ASSERT_EQ(WakeUp(), SQ_OK);
+  EXPECT_LE(sq_gettop(v), first + 1);
+  EXPECT_TRUE(Suspended());
+  EXPECT_EQ(WakeUp(), SQ_OK);
+  EXPECT_FALSE(Suspended());
+}
+
+}  // namespace

@@ -49,11 +49,10 @@ class ScriptFixture : public ::testing::Test {
   }
   // The error a script raises, "" when it runs through.
   std::string ErrorOf(const std::string& src) {
-    sq_seterrorhandler(v);  // none: nothing printed
     bool ok;
     SQInteger top = sq_gettop(v);
     sq_pushnull(v);
-    sq_seterrorhandler(v);
+    sq_seterrorhandler(v);  // none: nothing printed
     Run(src, &ok);
     sq_settop(v, top);
     if (ok) return "";
