@@ -1,0 +1,57 @@
+// The math, string and system libraries registered into the root table.
+#include "ScriptFixture.h"
+#include "squirrel/sqstdmath.h"
+#include "squirrel/sqstdstring.h"
+#include "squirrel/sqstdsystem.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  const char* src;
+  const char* expected;
+};
+
+class StdLib : public ScriptFixture, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    sq_pushroottable(v);
+    sqstd_register_mathlib(v);
+    sqstd_register_stringlib(v);
+    sqstd_register_systemlib(v);
+    sq_pop(v, 1);
+  }
+};
+
+TEST_P(StdLib, Prints) {
+  bool ok = false;
+  std::string out = Run(GetParam().src, &ok);
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out, GetParam().expected);
+}
+
+const Case kCases[] = {
+    {"Format", "print(format(\"%s %d 0x%02X\\n\", \"this is a test :\", 123, 10))", "this is a test : 123 0x0A\n"},
+    {"FormatFloats", "print(format(\"%.2f/%5d/%-3s/%%/%c\", 3.14159, 42, \"ab\", 65))", "3.14/   42/ab /%/A"},
+    {"Split", "local a = split(\"1.2-3;4/5\", \".-/;\"); foreach (x in a) print(x + \" \")", "1 2 3 4 5 "},
+    {"Strip", "print(\"[\" + strip(\"  a b  \") + \"][\" + lstrip(\"  a \") + \"][\" + rstrip(\" a  \") + \"]\")", "[a b][a ][ a]"},
+    {"Math", "print(abs(-5) + \" \" + fabs(-2.5) + \" \" + floor(2.7) + \" \" + ceil(2.2) + \" \" + sqrt(16) + \" \" + pow(2, 10) + \" \" + (PI > 3.14 && PI < 3.15))", "5 2.5 2 3 4 1024 true"},
+    {"MathTrig", "print(format(\"%.3f %.3f %.3f\", sin(0), cos(0), atan2(1, 1)))", "0.000 1.000 0.785"},
+    {"Rand", "srand(7); local a = rand(); srand(7); print((a == rand()) + \" \" + (a >= 0 && a <= RAND_MAX))", "true true"},
+    {"SystemDate", "local d = date(0, 'u'); print(d.year + \" \" + d.month + \" \" + d.day + \" \" + d.hour)", "1970 0 1 0"},
+    {"SystemTime", "print(time() > 1000000000)", "true"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Squirrel, StdLib, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StdLib, FormatErrors) {
+  EXPECT_EQ(ErrorOf("format(\"%d\")"), "not enough paramters for the given format string");
+  EXPECT_EQ(ErrorOf("format(\"%s\", 1)"), "string expected for the specified format");
+  EXPECT_EQ(ErrorOf("format(\"%999d\", 1)"), "width or precision too long");
+  EXPECT_EQ(ErrorOf("format(\"%\")"), "invalid format");
+  EXPECT_EQ(ErrorOf("format(\"%n\", 1)"), "invalid format");
+}
+
+}  // namespace
