@@ -132,6 +132,7 @@ void sq_remove(HSQUIRRELVM v, SQInteger idx) {
 SQInteger sq_gettop(HSQUIRRELVM v) { return v->_top - v->_stackbase; }
 void sq_settop(HSQUIRRELVM v, SQInteger newtop) {
   if (newtop < 0) newtop = 0;
+  if (size_t(newtop) > kMaxStackSize) newtop = SQInteger(kMaxStackSize);
   v->SetTop(v->_stackbase + newtop);
 }
 void sq_reservestack(HSQUIRRELVM v, SQInteger nsize) { v->GrowStack(nsize); }

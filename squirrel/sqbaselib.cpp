@@ -177,8 +177,8 @@ SQInteger weak_ref(HSQUIRRELVM v) {
 }
 
 const Reg kNumberDelegate[] = {
-    {"tofloat", num_tofloat, 1, nullptr},   {"tostring", obj_tostring, 1, nullptr},
-    {"tointeger", num_tointeger, 1, nullptr}, {"tochar", num_tochar, 1, "n|b"},
+    {"tofloat", num_tofloat, 1, "n|b"},     {"tostring", obj_tostring, 1, nullptr},
+    {"tointeger", num_tointeger, 1, "n|b"}, {"tochar", num_tochar, 1, "n|b"},
     {"weakref", obj_weakref, 1, nullptr},  {"ref", weak_ref, 1, nullptr},
     {nullptr, nullptr, 0, nullptr}};
 
@@ -251,10 +251,10 @@ SQInteger str_tolower(HSQUIRRELVM v) { return str_case(v, tolower); }
 SQInteger str_toupper(HSQUIRRELVM v) { return str_case(v, toupper); }
 
 const Reg kStringDelegate[] = {
-    {"len", obj_len, 1, nullptr},          {"tointeger", str_tointeger, 1, nullptr},
-    {"tofloat", str_tofloat, 1, nullptr},  {"tostring", obj_tostring, 1, nullptr},
-    {"slice", str_slice, -2, ".nn"},       {"find", str_find, -2, ".sn"},
-    {"tolower", str_tolower, 1, nullptr},  {"toupper", str_toupper, 1, nullptr},
+    {"len", obj_len, 1, "s"},              {"tointeger", str_tointeger, 1, "s"},
+    {"tofloat", str_tofloat, 1, "s"},      {"tostring", obj_tostring, 1, nullptr},
+    {"slice", str_slice, -2, "snn"},       {"find", str_find, -2, "ssn"},
+    {"tolower", str_tolower, 1, "s"},      {"toupper", str_toupper, 1, "s"},
     {"weakref", obj_weakref, 1, nullptr},  {nullptr, nullptr, 0, nullptr}};
 
 // ------------------------------------------------------------------- tables

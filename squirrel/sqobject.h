@@ -13,7 +13,7 @@
 struct SQSharedState;
 
 // Limits that turn runaway scripts into script errors.
-constexpr SQInteger kMaxContainerSize = 1 << 24;
+constexpr SQInteger kMaxContainerSize = 1 << 22;
 constexpr size_t kMaxStringLength = size_t(1) << 24;
 constexpr size_t kMaxStackSize = 1 << 20;
 constexpr size_t kMaxCallDepth = 6000;

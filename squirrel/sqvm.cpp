@@ -28,6 +28,7 @@ void SQVM::Visit(Visitor fn, void* ctx) {
   for (SQInteger i = 0; i < _top && size_t(i) < _stack.size(); ++i) fn(_stack[size_t(i)], ctx);
   for (auto& f : _frames) {
     fn(f.closure, ctx);
+    fn(f.genref, ctx);
     for (auto& v : f.vargs) fn(v, ctx);
   }
   fn(_roottable, ctx);
@@ -588,17 +589,21 @@ void SQVM::ReturnValue(CallInfo& ci, SQObjectPtr&& v, SQInteger& wasroot) {
   }
 }
 
-bool SQVM::CreateClosure(SQFunctionProto* proto, CallInfo& ci, SQObjectPtr& out) {
+bool SQVM::CreateClosure(SQFunctionProto* proto, CallInfo& frame, SQObjectPtr& out) {
   auto* c = new SQClosure(_ss, proto);
   out = SQObjectPtr(OT_CLOSURE, c);
-  SQClosure* parent = _closure(ci.closure);
+  // a _get metamethod below may move the frames: keep copies
+  SQObjectPtr parentref = frame.closure;
+  SQClosure* parent = _closure(parentref);
+  const SQInteger base = frame.base;
   for (const OuterVar& ov : proto->_outers) {
     switch (ov.type) {
-      case otLOCAL: c->_outers.push_back(_stack[size_t(ci.base + ov.index)]); break;
+      case otLOCAL: c->_outers.push_back(_stack[size_t(base + ov.index)]); break;
       case otOUTER: c->_outers.push_back(parent->_outers[size_t(ov.index)]); break;
       case otSYMBOL: {
         SQObjectPtr v;
-        int r = Get(_stack[size_t(ci.base)], ov.name, v, false);
+        SQObjectPtr self = _stack[size_t(base)];
+        int r = Get(self, ov.name, v, false);
         if (r < 0) return false;
         if (r == 0 && Get(_roottable, ov.name, v, false) < 0) return false;
         c->_outers.push_back(v);
@@ -616,6 +621,11 @@ SQVM::Start SQVM::StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nar
     return kStartError;
   }
   SQInteger base = func + 1;
+  if (_nativedepth >= kMaxNativeNesting) {
+    RaiseError("native stack overflow");
+    return kStartError;
+  }
+  if (sqtype(nc->_env) == OT_WEAKREF) _stack[size_t(base)] = _weakref(nc->_env)->_obj;
   if ((nc->_nparamscheck > 0 && nargs != nc->_nparamscheck) ||
       (nc->_nparamscheck < 0 && nargs < -nc->_nparamscheck)) {
     RaiseError("wrong number of parameters");
@@ -631,7 +641,6 @@ SQVM::Start SQVM::StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nar
   }
   if (!GrowStack(SQInteger(nc->_outers.size()) + 32)) return kStartError;
   for (auto& o : nc->_outers) Push(o);
-  if (sqtype(nc->_env) == OT_WEAKREF) _stack[size_t(base)] = _weakref(nc->_env)->_obj;
   CallInfo ci;
   ci.closure = SQObjectPtr(OT_NATIVECLOSURE, nc);
   ci.base = base;
@@ -640,7 +649,9 @@ SQVM::Start SQVM::StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nar
   _frames.push_back(std::move(ci));
   SQInteger savedbase = _stackbase;
   _stackbase = base;
+  ++_nativedepth;
   SQInteger ret = nc->_function(this);
+  --_nativedepth;
   _stackbase = savedbase;
   if (ret == SQ_SUSPEND_FLAG && _suspendrequest) {
     _suspendrequest = false;
@@ -798,6 +809,7 @@ SQVM::Start SQVM::StartResume(SQGenerator* g, SQInteger target, bool root) {
   ci.target = target;
   ci.root = root;
   ci.generator = g;
+  ci.genref = SQObjectPtr(OT_GENERATOR, g);
   ci.vargs = std::move(g->_vargs);
   g->_vargs.clear();
   _frames.push_back(std::move(ci));
@@ -1313,7 +1325,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           }
           bool done;
           if (!Foreach(slot, done)) goto error;
-          if (done) ci->ip = in.b;
+          if (done) _frames.back().ip = in.b;  // _nexti may have moved the frames
           break;
         }
         case OP_POSTFOREACH: {

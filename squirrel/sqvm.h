@@ -13,6 +13,7 @@ struct CallInfo {
   SQInteger target = -1;  // stack slot of the result; -1: hand it to the caller of Run
   std::vector<SQObjectPtr> vargs;
   SQGenerator* generator = nullptr;  // set while a generator runs in this frame
+  SQObjectPtr genref;                // keeps that generator alive meanwhile
   bool root = false;  // Run returns when this frame returns
   bool ctor = false;  // a constructor: the result is 'this'
   bool nativeFromLoop = false;
@@ -37,7 +38,8 @@ struct SQVM : SQCollectable {
   SQObjectPtr _errorhandler;
   SQObjectPtr _retval;
   SQUserPointer _foreignptr = nullptr;
-  int _nativenesting = 0;  // nested Run calls (natives calling back, metamethods)
+  int _nativenesting = 0;
+  int _nativedepth = 0;  // native functions running (they may call back)  // nested Run calls (natives calling back, metamethods)
   bool _suspended = false;
   bool _suspendrequest = false;
   SQInteger _suspendtarget = -1;

@@ -96,3 +96,30 @@ const ErrorCase kErrors[] = {
 INSTANTIATE_TEST_SUITE_P(Squirrel, LibraryErrors, ::testing::ValuesIn(kErrors));
 
 }  // namespace
+
+namespace {
+
+// Delegate functions reached with a 'this' of the wrong type, directly or
+// through a bound environment, are refused instead of misread.
+TEST_F(ScriptFixture, DelegateFunctionsCheckTheirThis) {
+  EXPECT_EQ(ErrorOf("\"abc\".slice.call({}, 1)"), "parameter 0 has an invalid type 'table' ; expected: 'valid type'");
+  EXPECT_EQ(ErrorOf("local e = {}; local f = \"abc\".toupper.bindenv(e); f()"),
+            "parameter 0 has an invalid type 'table' ; expected: 'valid type'");
+  EXPECT_EQ(ErrorOf("[].len.call(\"x\")"), "parameter 0 has an invalid type 'string' ; expected: 'valid type'");
+}
+
+TEST_F(ScriptFixture, NativeRecursionIsBounded) {
+  EXPECT_EQ(ErrorOf("local c = [].sort; local t = { _tostring = print }; function f() { return f.call(this) } f()"),
+            "native stack overflow");
+}
+
+TEST_F(ScriptFixture, NextiMayReallocateTheCallStack) {
+  // _nexti runs deep recursion on each step; the loop's frame must survive it
+  EXPECT_EQ(Run("function deep(n) { return n == 0 ? 0 : 1 + deep(n - 1) }"
+                "class S { function _nexti(p) { ::deep(200); if (p == null) return 0; return p < 3 ? p + 1 : null } "
+                "function _get(i) { return i } }"
+                "foreach (k, v in S()) print(v)"),
+            "0123");
+}
+
+}  // namespace
