@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "squirrel/sqstdmath.h"
+#include "squirrel/sqstdrex.h"
 #include "squirrel/sqstdstring.h"
 #include "squirrel/sqstdsystem.h"
 #include "squirrel/sqvm.h"
@@ -21,7 +22,7 @@ struct Reg {
 };
 
 SQRESULT RegisterAll(HSQUIRRELVM v, const Reg* regs) {
-  if (sq_gettype(v, -1) != OT_TABLE) return sq_throwerror(v, "table expected");
+  if (sq_gettype(v, -1) != OT_TABLE && sq_gettype(v, -1) != OT_CLASS) return sq_throwerror(v, "table expected");
   for (const Reg* r = regs; r->name; ++r) {
     sq_pushstring(v, r->name, -1);
     sq_newclosure(v, r->f, 0);
@@ -96,6 +97,12 @@ const Reg kMath[] = {
 
 // -------------------------------------------------------------- string
 
+void SetField(HSQUIRRELVM v, const char* name, int value) {
+  sq_pushstring(v, name, -1);
+  sq_pushinteger(v, value);
+  sq_rawset(v, -3);
+}
+
 bool IsSpace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
 SQInteger PushStr(HSQUIRRELVM v, const std::string& s) {
@@ -148,6 +155,80 @@ SQInteger str_format(HSQUIRRELVM v) {
   return 1;
 }
 
+// ---------------------------------------------------------------- regexp
+
+SQInteger rex_release(SQUserPointer p, SQInteger) {
+  delete static_cast<SQRex*>(p);
+  return 0;
+}
+SQRex* RexOf(HSQUIRRELVM v) {
+  SQUserPointer p = nullptr;
+  sq_getinstanceup(v, 1, &p, nullptr);
+  return static_cast<SQRex*>(p);
+}
+SQInteger rex_constructor(HSQUIRRELVM v) {
+  std::string error;
+  std::unique_ptr<SQRex> rex = SQRex::Compile(StrArg(v, 2), error);
+  if (!rex) return sq_throwerror(v, error.c_str());
+  if (SQ_FAILED(sq_setinstanceup(v, 1, rex.get()))) return SQ_ERROR;
+  sq_setreleasehook(v, 1, rex_release);
+  rex.release();
+  return 0;
+}
+void PushRange(HSQUIRRELVM v, const SQRex::Match& m) {
+  sq_newtable(v);
+  SetField(v, "begin", int(m.begin));
+  SetField(v, "end", int(m.end));
+}
+bool StartArg(HSQUIRRELVM v, const std::string& text, size_t& start) {
+  SQInteger s = 0;
+  if (sq_gettop(v) > 2) sq_getinteger(v, 3, &s);
+  if (s < 0 || size_t(s) > text.size()) return false;
+  start = size_t(s);
+  return true;
+}
+SQInteger rex_match(HSQUIRRELVM v) {
+  SQRex* rex = RexOf(v);
+  if (!rex) return sq_throwerror(v, "invalid regexp");
+  sq_pushbool(v, rex->MatchAll(StrArg(v, 2)) ? SQTrue : SQFalse);
+  return 1;
+}
+SQInteger rex_search(HSQUIRRELVM v) {
+  SQRex* rex = RexOf(v);
+  if (!rex) return sq_throwerror(v, "invalid regexp");
+  std::string text = StrArg(v, 2);
+  size_t start;
+  std::vector<SQRex::Match> groups;
+  if (!StartArg(v, text, start) || !rex->Search(text, start, groups)) return 0;
+  PushRange(v, groups[0]);
+  return 1;
+}
+SQInteger rex_capture(HSQUIRRELVM v) {
+  SQRex* rex = RexOf(v);
+  if (!rex) return sq_throwerror(v, "invalid regexp");
+  std::string text = StrArg(v, 2);
+  size_t start;
+  std::vector<SQRex::Match> groups;
+  if (!StartArg(v, text, start) || !rex->Search(text, start, groups)) return 0;
+  sq_newarray(v, 0);
+  for (const SQRex::Match& m : groups) {
+    PushRange(v, m);
+    sq_arrayappend(v, -2);
+  }
+  return 1;
+}
+SQInteger rex_subexpcount(HSQUIRRELVM v) {
+  SQRex* rex = RexOf(v);
+  if (!rex) return sq_throwerror(v, "invalid regexp");
+  sq_pushinteger(v, SQInteger(rex->GroupCount()));
+  return 1;
+}
+
+const Reg kRegexpClass[] = {
+    {"constructor", rex_constructor, 2, "xs"}, {"match", rex_match, 2, "xs"},
+    {"search", rex_search, -2, "xsn"},          {"capture", rex_capture, -2, "xsn"},
+    {"subexpcount", rex_subexpcount, 1, "x"},   {nullptr, nullptr, 0, nullptr}};
+
 const Reg kString[] = {
     {"format", str_format, -2, ".s"}, {"strip", str_strip, 2, ".s"}, {"lstrip", str_lstrip, 2, ".s"},
     {"rstrip", str_rstrip, 2, ".s"},  {"split", str_split, 3, ".ss"}, {nullptr, nullptr, 0, nullptr}};
@@ -172,11 +253,6 @@ SQInteger sys_remove(HSQUIRRELVM v) {
 SQInteger sys_rename(HSQUIRRELVM v) {
   if (rename(StrArg(v, 2).c_str(), StrArg(v, 3).c_str()) != 0) return sq_throwerror(v, "rename() failed");
   return 0;
-}
-void SetField(HSQUIRRELVM v, const char* name, int value) {
-  sq_pushstring(v, name, -1);
-  sq_pushinteger(v, value);
-  sq_rawset(v, -3);
 }
 SQInteger sys_date(HSQUIRRELVM v) {
   time_t t = time(nullptr);
@@ -293,5 +369,12 @@ SQRESULT sqstd_register_mathlib(HSQUIRRELVM v) {
   sq_newslot(v, -3, SQFalse);
   return SQ_OK;
 }
-SQRESULT sqstd_register_stringlib(HSQUIRRELVM v) { return RegisterAll(v, kString); }
+SQRESULT sqstd_register_stringlib(HSQUIRRELVM v) {
+  if (SQ_FAILED(RegisterAll(v, kString))) return SQ_ERROR;
+  sq_pushstring(v, "regexp", -1);
+  sq_newclass(v, SQFalse);
+  if (SQ_FAILED(RegisterAll(v, kRegexpClass))) return SQ_ERROR;
+  sq_newslot(v, -3, SQFalse);
+  return SQ_OK;
+}
 SQRESULT sqstd_register_systemlib(HSQUIRRELVM v) { return RegisterAll(v, kSystem); }

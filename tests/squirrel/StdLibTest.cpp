@@ -54,4 +54,42 @@ TEST_F(StdLib, FormatErrors) {
   EXPECT_EQ(ErrorOf("format(\"%n\", 1)"), "invalid format");
 }
 
+TEST_F(StdLib, RegexpCaptureFromTheManual) {
+  EXPECT_EQ(Run(R"SQ(
+    local ex = regexp(@"(\d+) ([a-zA-Z]+)(\p)");
+    local string = "stuff 123 Test;";
+    local res = ex.capture(string);
+    foreach (i, val in res) {
+      print(format("match number[%02d] %s\n", i, string.slice(val.begin, val.end)));
+    })SQ"),
+            "match number[00] 123 Test;\nmatch number[01] 123\nmatch number[02] Test\nmatch number[03] ;\n");
+}
+
+TEST_F(StdLib, RegexpSearchAndMatch) {
+  EXPECT_EQ(Run(R"SQ(
+    local ex = regexp("[a-zA-Z]+");
+    local string = "123 Test;";
+    local res = ex.search(string);
+    print(string.slice(res.begin, res.end));
+    print(" " + ex.match("abc") + ex.match("ab1") + (ex.search("123") == null));
+    print(" " + regexp("^a(b|c)*d$").match("abcbd") + regexp("x{2,3}").search("axxxxb").end);
+    print(" " + regexp(@"\bis\b").search("this is").begin + regexp("[^0-9]+").search("12ab3").begin);
+    print(" " + regexp("(?:ab)+c").match("ababc") + regexp("a.c").match("a\nc") + regexp(@"\d{3}").subexpcount()))SQ"),
+            "Test truefalsetrue true4 52 truetrue1");
+}
+
+TEST_F(StdLib, RegexpErrorsAndPathologicalPatterns) {
+  EXPECT_EQ(ErrorOf("regexp(\"(ab\")"), "expected ')'");
+  EXPECT_EQ(ErrorOf("regexp(\"[a-\")"), "expected ']'");
+  EXPECT_EQ(ErrorOf("regexp(\"*a\")"), "unexpected quantifier or ')'");
+  EXPECT_EQ(ErrorOf("regexp(\"a{3,1}\")"), "invalid range");
+  // exponential backtracking and long texts give up instead of hanging or overflowing
+  EXPECT_EQ(Run("local s = \"\"; for (local i = 0; i < 30; i++) s += \"a\"; "
+                "print(regexp(\"(a*)*b\").match(s))"),
+            "false");
+  EXPECT_EQ(Run("local s = \"a\"; for (local i = 0; i < 15; i++) s += s; "
+                "print(regexp(\"a*\").match(s))"),
+            "false");
+}
+
 }  // namespace
