@@ -1,22 +1,22 @@
 // The machine's object protocol and interpreter loop.
-#include "squirrel/sqvm.h"
+#include "squirrel/Vm.h"
 
 #include <cinttypes>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
-#include "squirrel/sqopcodes.h"
+#include "squirrel/OpCodes.h"
 
-SQVM::SQVM(SQSharedState* ss) : SQCollectable(ss) { _stack.resize(256); }
+SQVM::SQVM(SharedState* ss) : Collectable(ss) { _stack.resize(256); }
 
 SQVM::~SQVM() { Clear(); }
 
 void SQVM::Clear() {
-  std::vector<SQObjectPtr>().swap(_stack);
+  std::vector<Value>().swap(_stack);
   _top = 0;
   _stackbase = 0;
-  std::vector<CallInfo>().swap(_frames);
+  std::vector<Frame>().swap(_frames);
   _traps.clear();
   _roottable.Null();
   _lasterror.Null();
@@ -37,7 +37,7 @@ void SQVM::Visit(Visitor fn, void* ctx) {
   fn(_retval, ctx);
 }
 
-SQVM* NewVM(SQSharedState* ss) { return new SQVM(ss); }
+SQVM* NewVM(SharedState* ss) { return new SQVM(ss); }
 
 // ------------------------------------------------------------------- stack
 
@@ -59,7 +59,7 @@ void SQVM::Push(const SQObject& o) {
   _stack[size_t(_top++)] = o;
 }
 
-void SQVM::Push(SQObjectPtr&& o) {
+void SQVM::Push(Value&& o) {
   if (size_t(_top) >= _stack.size()) _stack.resize(_stack.size() * 2 + 16);
   _stack[size_t(_top++)] = std::move(o);
 }
@@ -84,8 +84,8 @@ bool SQVM::ValidApiIndex(SQInteger idx) const {
   return idx != 0 && a >= 0 && a < _top;
 }
 
-SQObjectPtr& SQVM::ApiAt(SQInteger idx) {
-  static thread_local SQObjectPtr dummy;
+Value& SQVM::ApiAt(SQInteger idx) {
+  static thread_local Value dummy;
   if (!ValidApiIndex(idx)) {
     dummy.Null();
     return dummy;
@@ -121,12 +121,12 @@ void SQVM::CallErrorHandler(const SQObject& err) {
   if (sqtype(_errorhandler) != OT_CLOSURE && sqtype(_errorhandler) != OT_NATIVECLOSURE) return;
   if (_inerrorhandler) return;
   _inerrorhandler = true;
-  SQObjectPtr saved(err);
+  Value saved(err);
   SQInteger func = _top;
   Push(_errorhandler);
   Push(_roottable);
   Push(saved);
-  SQObjectPtr res;
+  Value res;
   Call(func, 2, res, false);
   _lasterror = saved;
   _inerrorhandler = false;
@@ -148,11 +148,11 @@ SQTable* SQVM::DefaultDelegate(const SQObject& o) {
     case OT_INSTANCE: i = DD_INSTANCE; break;
     default: return nullptr;
   }
-  const SQObjectPtr& d = _ss->_ddels[i];
+  const Value& d = _ss->_ddels[i];
   return sqtype(d) == OT_TABLE ? _table(d) : nullptr;
 }
 
-bool SQVM::GetMetaMethod(const SQObject& o, int mm, SQObjectPtr& closure) {
+bool SQVM::GetMetaMethod(const SQObject& o, int mm, Value& closure) {
   switch (sqtype(o)) {
     case OT_TABLE:
     case OT_USERDATA: {
@@ -162,7 +162,7 @@ bool SQVM::GetMetaMethod(const SQObject& o, int mm, SQObjectPtr& closure) {
       return false;
     }
     case OT_INSTANCE: {
-      const SQObjectPtr* m = _instance(o)->MetaMethod(mm);
+      const Value* m = _instance(o)->MetaMethod(mm);
       if (!m) return false;
       closure = *m;
       return true;
@@ -171,8 +171,8 @@ bool SQVM::GetMetaMethod(const SQObject& o, int mm, SQObjectPtr& closure) {
   }
 }
 
-bool SQVM::CallMetaMethod(const SQObjectPtr& closure, const SQObject& self, int nargs, const SQObject* args,
-                          SQObjectPtr& res) {
+bool SQVM::CallMetaMethod(const Value& closure, const SQObject& self, int nargs, const SQObject* args,
+                          Value& res) {
   SQInteger func = _top;
   if (!GrowStack(nargs + 2)) return false;
   Push(closure);
@@ -181,11 +181,11 @@ bool SQVM::CallMetaMethod(const SQObjectPtr& closure, const SQObject& self, int 
   return Call(func, nargs + 1, res, false);
 }
 
-static void DerefWeak(SQObjectPtr& v) {
-  if (sqtype(v) == OT_WEAKREF) v = SQObjectPtr(_weakref(v)->_obj);
+static void DerefWeak(Value& v) {
+  if (sqtype(v) == OT_WEAKREF) v = Value(_weakref(v)->_obj);
 }
 
-int SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, bool raw) {
+int SQVM::Get(const SQObject& self, const SQObject& key, Value& dest, bool raw) {
   switch (sqtype(self)) {
     case OT_TABLE: {
       for (SQTable* t = _table(self); t; t = t->_delegate)
@@ -210,7 +210,7 @@ int SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, bool
         SQInteger i = tointeger(key);
         const std::string& s = str(self);
         if (i < 0 || size_t(i) >= s.size()) return 0;
-        dest = SQObjectPtr(SQInteger(static_cast<unsigned char>(s[size_t(i)])));
+        dest = Value(SQInteger(static_cast<unsigned char>(s[size_t(i)])));
         return 1;
       }
       break;
@@ -235,7 +235,7 @@ int SQVM::Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, bool
   if (SQTable* dd = DefaultDelegate(self))
     if (dd->Get(key, dest)) return 1;
   if (raw) return 0;
-  SQObjectPtr mm;
+  Value mm;
   if (!GetMetaMethod(self, MT_GET, mm)) return 0;
   return CallMetaMethod(mm, self, 1, &key, dest) ? 1 : -1;
 }
@@ -257,7 +257,7 @@ int SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, bo
       if (_instance(self)->Set(key, val)) return 1;
       break;
     case OT_CLASS: {
-      SQObjectPtr tmp;
+      Value tmp;
       if (!_class(self)->Get(key, tmp)) return 0;
       if (_class(self)->_locked) {
         RaiseError("trying to modify a class that has already been instantiated");
@@ -272,10 +272,10 @@ int SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, bo
       return -1;
   }
   if (raw) return 0;
-  SQObjectPtr mm;
+  Value mm;
   if (!GetMetaMethod(self, MT_SET, mm)) return 0;
   SQObject args[2] = {key, val};
-  SQObjectPtr res;
+  Value res;
   return CallMetaMethod(mm, self, 2, args, res) ? 1 : -1;
 }
 
@@ -286,10 +286,10 @@ bool SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& va
   }
   switch (sqtype(self)) {
     case OT_TABLE: {
-      SQObjectPtr tmp, mm;
+      Value tmp, mm;
       if (!_table(self)->Get(key, tmp) && GetMetaMethod(self, MT_NEWSLOT, mm)) {
         SQObject args[2] = {key, val};
-        SQObjectPtr res;
+        Value res;
         return CallMetaMethod(mm, self, 2, args, res);
       }
       if (!_table(self)->NewSlot(key, val)) {
@@ -313,12 +313,12 @@ bool SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& va
   }
 }
 
-bool SQVM::DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& out) {
+bool SQVM::DeleteSlot(const SQObject& self, const SQObject& key, Value& out) {
   if (sqtype(self) != OT_TABLE && sqtype(self) != OT_USERDATA) {
     RaiseError("attempt to delete a slot from a %s", TypeName(sqtype(self)));
     return false;
   }
-  SQObjectPtr mm;
+  Value mm;
   if (GetMetaMethod(self, MT_DELSLOT, mm)) return CallMetaMethod(mm, self, 1, &key, out);
   if (sqtype(self) != OT_TABLE || !_table(self)->Get(key, out)) {
     RaiseIdxError(this, key);
@@ -331,7 +331,7 @@ bool SQVM::DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& ou
 static const char kArithChars[] = {'+', '-', '*', '/', '%', '&', '|', '^', '<', '>', '>'};
 static const int kArithMeta[] = {MT_ADD, MT_SUB, MT_MUL, MT_DIV, MT_MODULO};
 
-static bool IntArith(SQVM* v, int op, int32_t a, int32_t b, SQObjectPtr& dest) {
+static bool IntArith(SQVM* v, int op, int32_t a, int32_t b, Value& dest) {
   uint32_t ua = uint32_t(a), ub = uint32_t(b);
   int32_t r;
   switch (op) {
@@ -359,11 +359,11 @@ static bool IntArith(SQVM* v, int op, int32_t a, int32_t b, SQObjectPtr& dest) {
     case AO_SHR: r = a >> (ub & 31); break;
     default: r = int32_t(ua >> (ub & 31)); break;
   }
-  dest = SQObjectPtr(SQInteger(r));
+  dest = Value(SQInteger(r));
   return true;
 }
 
-bool SQVM::Arith(int op, const SQObject& a, const SQObject& b, SQObjectPtr& dest) {
+bool SQVM::Arith(int op, const SQObject& a, const SQObject& b, Value& dest) {
   if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) return IntArith(this, op, _integer(a), _integer(b), dest);
   if (op >= AO_BAND) {
     RaiseError("bitwise op between '%s' and '%s'", TypeName(sqtype(a)), TypeName(sqtype(b)));
@@ -378,11 +378,11 @@ bool SQVM::Arith(int op, const SQObject& a, const SQObject& b, SQObjectPtr& dest
       case AO_DIV: r = x / y; break;
       default: r = std::fmod(x, y); break;
     }
-    dest = SQObjectPtr(r);
+    dest = Value(r);
     return true;
   }
   if (op == AO_ADD && (sqtype(a) == OT_STRING || sqtype(b) == OT_STRING)) {
-    SQObjectPtr sa, sb;
+    Value sa, sb;
     if (!ToString(a, sa) || !ToString(b, sb)) return false;
     if (str(sa).size() + str(sb).size() > kMaxStringLength) {
       RaiseError("not enough memory: string too long");
@@ -391,7 +391,7 @@ bool SQVM::Arith(int op, const SQObject& a, const SQObject& b, SQObjectPtr& dest
     dest = SQString::Make(str(sa) + str(sb));
     return true;
   }
-  SQObjectPtr mm;
+  Value mm;
   if (GetMetaMethod(a, kArithMeta[op], mm)) return CallMetaMethod(mm, a, 1, &b, dest);
   RaiseError("arith op %c on between '%s' and '%s'", kArithChars[op], TypeName(sqtype(a)), TypeName(sqtype(b)));
   return false;
@@ -428,7 +428,7 @@ bool SQVM::ObjCmp(const SQObject& a, const SQObject& b, SQInteger& res) {
       }
       case OT_NULL: res = 0; return true;
       case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
-        SQObjectPtr mm, r;
+        Value mm, r;
         if (GetMetaMethod(a, MT_CMP, mm)) {
           if (!CallMetaMethod(mm, a, 1, &b, r)) return false;
           if (sqtype(r) != OT_INTEGER && sqtype(r) != OT_FLOAT) {
@@ -461,7 +461,7 @@ bool SQVM::ObjCmp(const SQObject& a, const SQObject& b, SQInteger& res) {
   return false;
 }
 
-bool SQVM::ToString(const SQObject& o, SQObjectPtr& res) {
+bool SQVM::ToString(const SQObject& o, Value& res) {
   char buf[64];
   switch (sqtype(o)) {
     case OT_STRING: res = o; return true;
@@ -469,11 +469,11 @@ bool SQVM::ToString(const SQObject& o, SQObjectPtr& res) {
     case OT_BOOL: res = SQString::Make(_integer(o) ? "true" : "false"); return true;
     case OT_NULL: res = SQString::Make("null"); return true;
     case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
-      SQObjectPtr mm;
+      Value mm;
       if (GetMetaMethod(o, MT_TOSTRING, mm)) {
         if (!CallMetaMethod(mm, o, 0, nullptr, res)) return false;
         if (sqtype(res) == OT_STRING) return true;
-        return ToString(SQObjectPtr(res), res);
+        return ToString(Value(res), res);
       }
       break;
     }
@@ -484,21 +484,21 @@ bool SQVM::ToString(const SQObject& o, SQObjectPtr& res) {
   return true;
 }
 
-bool SQVM::TypeOf(const SQObject& o, SQObjectPtr& res) {
-  SQObjectPtr mm;
+bool SQVM::TypeOf(const SQObject& o, Value& res) {
+  Value mm;
   if (GetMetaMethod(o, MT_TYPEOF, mm)) return CallMetaMethod(mm, o, 0, nullptr, res);
   res = SQString::Make(TypeName(sqtype(o)));
   return true;
 }
 
-bool SQVM::Clone(const SQObject& self, SQObjectPtr& target) {
+bool SQVM::Clone(const SQObject& self, Value& target) {
   switch (sqtype(self)) {
-    case OT_TABLE: target = SQObjectPtr(OT_TABLE, _table(self)->CloneTable()); break;
-    case OT_INSTANCE: target = SQObjectPtr(OT_INSTANCE, _instance(self)->CloneInstance()); break;
+    case OT_TABLE: target = Value(OT_TABLE, _table(self)->CloneTable()); break;
+    case OT_INSTANCE: target = Value(OT_INSTANCE, _instance(self)->CloneInstance()); break;
     case OT_ARRAY: {
       auto* a = new SQArray(_ss);
       a->_values = _array(self)->_values;
-      target = SQObjectPtr(OT_ARRAY, a);
+      target = Value(OT_ARRAY, a);
       return true;
     }
     case OT_NULL: case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_STRING:
@@ -508,7 +508,7 @@ bool SQVM::Clone(const SQObject& self, SQObjectPtr& target) {
       RaiseError("cloning a %s", TypeName(sqtype(self)));
       return false;
   }
-  SQObjectPtr mm, res;
+  Value mm, res;
   if (GetMetaMethod(target, MT_CLONED, mm)) return CallMetaMethod(mm, target, 1, &self, res);
   return true;
 }
@@ -523,7 +523,7 @@ bool SQVM::InstanceOf(const SQObject& inst, const SQObject& cls, bool& res) {
 }
 
 static bool Exists(SQVM* v, const SQObject& obj, const SQObject& key, bool& res) {
-  SQObjectPtr tmp;
+  Value tmp;
   switch (sqtype(obj)) {
     case OT_TABLE:
       res = false;
@@ -544,7 +544,7 @@ static bool Exists(SQVM* v, const SQObject& obj, const SQObject& key, bool& res)
 
 // ------------------------------------------------------------------- calls
 
-bool SQVM::Call(SQInteger func, SQInteger nargs, SQObjectPtr& res, bool raiseerror) {
+bool SQVM::Call(SQInteger func, SQInteger nargs, Value& res, bool raiseerror) {
   Status s = CallApi(func, nargs, raiseerror);
   res = std::move(_retval);
   _retval.Null();
@@ -573,12 +573,12 @@ SQVM::Status SQVM::CallApi(SQInteger func, SQInteger nargs, bool raiseerror) {
   return st;
 }
 
-void SQVM::ReturnValue(CallInfo& ci, SQObjectPtr&& v, SQInteger& wasroot) {
+void SQVM::ReturnValue(Frame& ci, Value&& v, SQInteger& wasroot) {
   SQInteger target = ci.target, base = ci.base;
   wasroot = ci.root ? 1 : 0;
   SQInteger frameidx = SQInteger(_frames.size()) - 1;
   while (!_traps.empty() && _traps.back().frame >= frameidx) _traps.pop_back();
-  SQObjectPtr result(std::move(v));
+  Value result(std::move(v));
   _frames.pop_back();
   if (target >= 0) {
     SetTop(target + 1);
@@ -589,11 +589,11 @@ void SQVM::ReturnValue(CallInfo& ci, SQObjectPtr&& v, SQInteger& wasroot) {
   }
 }
 
-bool SQVM::CreateClosure(SQFunctionProto* proto, CallInfo& frame, SQObjectPtr& out) {
+bool SQVM::CreateClosure(SQFunctionProto* proto, Frame& frame, Value& out) {
   auto* c = new SQClosure(_ss, proto);
-  out = SQObjectPtr(OT_CLOSURE, c);
+  out = Value(OT_CLOSURE, c);
   // a _get metamethod below may move the frames: keep copies
-  SQObjectPtr parentref = frame.closure;
+  Value parentref = frame.closure;
   SQClosure* parent = _closure(parentref);
   const SQInteger base = frame.base;
   for (const OuterVar& ov : proto->_outers) {
@@ -601,8 +601,8 @@ bool SQVM::CreateClosure(SQFunctionProto* proto, CallInfo& frame, SQObjectPtr& o
       case otLOCAL: c->_outers.push_back(_stack[size_t(base + ov.index)]); break;
       case otOUTER: c->_outers.push_back(parent->_outers[size_t(ov.index)]); break;
       case otSYMBOL: {
-        SQObjectPtr v;
-        SQObjectPtr self = _stack[size_t(base)];
+        Value v;
+        Value self = _stack[size_t(base)];
         int r = Get(self, ov.name, v, false);
         if (r < 0) return false;
         if (r == 0 && Get(_roottable, ov.name, v, false) < 0) return false;
@@ -641,8 +641,8 @@ SQVM::Start SQVM::StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nar
   }
   if (!GrowStack(SQInteger(nc->_outers.size()) + 32)) return kStartError;
   for (auto& o : nc->_outers) Push(o);
-  CallInfo ci;
-  ci.closure = SQObjectPtr(OT_NATIVECLOSURE, nc);
+  Frame ci;
+  ci.closure = Value(OT_NATIVECLOSURE, nc);
   ci.base = base;
   ci.target = target;
   ci.nativeFromLoop = fromloop;
@@ -655,7 +655,7 @@ SQVM::Start SQVM::StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nar
   _stackbase = savedbase;
   if (ret == SQ_SUSPEND_FLAG && _suspendrequest) {
     _suspendrequest = false;
-    SQObjectPtr value;
+    Value value;
     if (_top - base > 1) value = _stack[size_t(_top - 1)];
     _frames.pop_back();
     SetTop(target + 1);
@@ -671,7 +671,7 @@ SQVM::Start SQVM::StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nar
     _frames.pop_back();
     return kStartError;
   }
-  SQObjectPtr result;
+  Value result;
   if (ret > 0 && _top > 0) result = _stack[size_t(_top - 1)];
   SQInteger wasroot;
   ReturnValue(_frames.back(), std::move(result), wasroot);
@@ -679,13 +679,13 @@ SQVM::Start SQVM::StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nar
 }
 
 SQVM::Start SQVM::StartCall(SQInteger func, SQInteger nargs, SQInteger target, bool root, bool fromloop) {
-  SQObjectPtr f = _stack[size_t(func)];
+  Value f = _stack[size_t(func)];
   switch (sqtype(f)) {
     case OT_CLOSURE: {
       SQClosure* cl = _closure(f);
       SQFunctionProto* p = cl->Proto();
       SQInteger base = func + 1;
-      std::vector<SQObjectPtr> vargs;
+      std::vector<Value> vargs;
       if (nargs < p->_nparams) {
         SQInteger missing = p->_nparams - nargs;
         SQInteger ndef = SQInteger(cl->_defaults.size());
@@ -706,7 +706,7 @@ SQVM::Start SQVM::StartCall(SQInteger func, SQInteger nargs, SQInteger target, b
       if (sqtype(cl->_env) == OT_WEAKREF) _stack[size_t(base)] = _weakref(cl->_env)->_obj;
       if (p->_generator) {
         auto* g = new SQGenerator(_ss, f);
-        SQObjectPtr gen(OT_GENERATOR, g);
+        Value gen(OT_GENERATOR, g);
         for (SQInteger i = base; i < _top; ++i) g->_stack.push_back(_stack[size_t(i)]);
         g->_vargs = std::move(vargs);
         if (target >= 0) {
@@ -723,7 +723,7 @@ SQVM::Start SQVM::StartCall(SQInteger func, SQInteger nargs, SQInteger target, b
         return kStartError;
       }
       if (!GrowStack(64)) return kStartError;
-      CallInfo ci;
+      Frame ci;
       ci.closure = f;
       ci.base = base;
       ci.target = target;
@@ -735,8 +735,8 @@ SQVM::Start SQVM::StartCall(SQInteger func, SQInteger nargs, SQInteger target, b
     case OT_NATIVECLOSURE: return StartNative(_nativeclosure(f), func, nargs, target, fromloop);
     case OT_CLASS: {
       SQClass* c = _class(f);
-      SQObjectPtr inst(OT_INSTANCE, new SQInstance(_ss, c));
-      SQObjectPtr ctor;
+      Value inst(OT_INSTANCE, new SQInstance(_ss, c));
+      Value ctor;
       _stack[size_t(func + 1)] = inst;
       if (!c->Get(_ss->_constructoridx, ctor) ||
           (sqtype(ctor) != OT_CLOSURE && sqtype(ctor) != OT_NATIVECLOSURE)) {
@@ -770,10 +770,10 @@ SQVM::Start SQVM::StartCall(SQInteger func, SQInteger nargs, SQInteger target, b
     case OT_TABLE:
     case OT_INSTANCE:
     case OT_USERDATA: {
-      SQObjectPtr mm;
+      Value mm;
       if (!GetMetaMethod(f, MT_CALL, mm)) break;
       if (!GrowStack(1)) return kStartError;
-      Push(SQObjectPtr());
+      Push(Value());
       for (SQInteger i = _top - 1; i > func; --i) _stack[size_t(i)] = std::move(_stack[size_t(i - 1)]);
       _stack[size_t(func)] = mm;
       _stack[size_t(func + 1)] = f;
@@ -802,14 +802,14 @@ SQVM::Start SQVM::StartResume(SQGenerator* g, SQInteger target, bool root) {
   if (!GrowStack(SQInteger(g->_stack.size()) + 64)) return kStartError;
   for (auto& v : g->_stack) Push(std::move(v));
   g->_stack.clear();
-  CallInfo ci;
+  Frame ci;
   ci.closure = g->_closure;
   ci.base = base;
   ci.ip = g->_ip;
   ci.target = target;
   ci.root = root;
   ci.generator = g;
-  ci.genref = SQObjectPtr(OT_GENERATOR, g);
+  ci.genref = Value(OT_GENERATOR, g);
   ci.vargs = std::move(g->_vargs);
   g->_vargs.clear();
   _frames.push_back(std::move(ci));
@@ -822,10 +822,10 @@ SQVM::Start SQVM::StartResume(SQGenerator* g, SQInteger target, bool root) {
 
 // The instance's _nexti, the generator's resume or the container walk.
 bool SQVM::Foreach(SQInteger slot, bool& done) {
-  SQObjectPtr c = _stack[size_t(slot)];
-  SQObjectPtr& iter = _stack[size_t(slot + 1)];
-  SQObjectPtr& key = _stack[size_t(slot + 2)];
-  SQObjectPtr& val = _stack[size_t(slot + 3)];
+  Value c = _stack[size_t(slot)];
+  Value& iter = _stack[size_t(slot + 1)];
+  Value& key = _stack[size_t(slot + 2)];
+  Value& val = _stack[size_t(slot + 3)];
   done = false;
   switch (sqtype(c)) {
     case OT_TABLE: {
@@ -835,13 +835,13 @@ bool SQVM::Foreach(SQInteger slot, bool& done) {
         return true;
       }
       DerefWeak(val);
-      iter = SQObjectPtr(r);
+      iter = Value(r);
       return true;
     }
     case OT_CLASS: {
       SQInteger r = _class(c)->Next(sqtype(iter) == OT_INTEGER ? _integer(iter) : 0, key, val);
       done = r < 0;
-      if (!done) iter = SQObjectPtr(r);
+      if (!done) iter = Value(r);
       return true;
     }
     case OT_ARRAY:
@@ -852,27 +852,27 @@ bool SQVM::Foreach(SQInteger slot, bool& done) {
         done = true;
         return true;
       }
-      key = SQObjectPtr(i);
+      key = Value(i);
       if (sqtype(c) == OT_ARRAY) {
         val = _array(c)->_values[size_t(i)];
         DerefWeak(val);
       } else {
-        val = SQObjectPtr(SQInteger(static_cast<unsigned char>(str(c)[size_t(i)])));
+        val = Value(SQInteger(static_cast<unsigned char>(str(c)[size_t(i)])));
       }
-      iter = SQObjectPtr(i + 1);
+      iter = Value(i + 1);
       return true;
     }
     case OT_INSTANCE:
     case OT_USERDATA: {
-      SQObjectPtr mm, next;
+      Value mm, next;
       if (!GetMetaMethod(c, MT_NEXTI, mm)) break;
-      SQObjectPtr prev = _stack[size_t(slot + 1)];
+      Value prev = _stack[size_t(slot + 1)];
       if (!CallMetaMethod(mm, c, 1, &prev, next)) return false;
       if (sqtype(next) == OT_NULL) {
         done = true;
         return true;
       }
-      SQObjectPtr v;
+      Value v;
       int r = Get(c, next, v, false);
       if (r < 0) return false;
       if (r == 0) {
@@ -914,7 +914,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
       goto error;
     }
     {
-      CallInfo* ci = &_frames.back();
+      Frame* ci = &_frames.back();
       SQClosure* cl = _closure(ci->closure);
       SQFunctionProto* p = cl->Proto();
       if (size_t(ci->ip) >= p->_code.size()) {
@@ -924,23 +924,23 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
       const Instr in = p->_code[size_t(ci->ip++)];
       SQInteger base = ci->base;
       switch (in.op) {
-        case OP_LOADNULL: Push(SQObjectPtr()); break;
+        case OP_LOADNULL: Push(Value()); break;
         case OP_LOADK: Push(p->_literals[size_t(in.a)]); break;
-        case OP_LOADINT: Push(SQObjectPtr(SQInteger(in.a))); break;
+        case OP_LOADINT: Push(Value(SQInteger(in.a))); break;
         case OP_LOADFLOAT: {
           SQFloat f;
           std::memcpy(&f, &in.a, 4);
-          Push(SQObjectPtr(f));
+          Push(Value(f));
           break;
         }
-        case OP_LOADBOOL: Push(SQObjectPtr(in.a != 0)); break;
+        case OP_LOADBOOL: Push(Value(in.a != 0)); break;
         case OP_LOADROOT: Push(_roottable); break;
-        case OP_GETLOCAL: Push(SQObjectPtr(STK(base + in.a))); break;
+        case OP_GETLOCAL: Push(Value(STK(base + in.a))); break;
         case OP_SETLOCAL: STK(base + in.a) = Top(); break;
-        case OP_GETOUTER: Push(SQObjectPtr(cl->_outers[size_t(in.a)])); break;
+        case OP_GETOUTER: Push(Value(cl->_outers[size_t(in.a)])); break;
         case OP_SETOUTER: cl->_outers[size_t(in.a)] = Top(); break;
         case OP_GET: {
-          SQObjectPtr obj = STK(_top - 2), key = STK(_top - 1), v;
+          Value obj = STK(_top - 2), key = STK(_top - 1), v;
           int r = Get(obj, key, v, false);
           if (r <= 0) {
             if (r == 0) RaiseIdxError(this, key);
@@ -951,7 +951,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_SET: {
-          SQObjectPtr obj = STK(_top - 3), key = STK(_top - 2), v = STK(_top - 1);
+          Value obj = STK(_top - 3), key = STK(_top - 2), v = STK(_top - 1);
           int r = Set(obj, key, v, false);
           if (r <= 0) {
             if (r == 0) RaiseIdxError(this, key);
@@ -962,22 +962,22 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_NEWSLOT: {
-          SQObjectPtr obj = STK(_top - 3), key = STK(_top - 2), v = STK(_top - 1);
+          Value obj = STK(_top - 3), key = STK(_top - 2), v = STK(_top - 1);
           if (!NewSlot(obj, key, v, false)) goto error;
           Pop(2);
           Top() = std::move(v);
           break;
         }
         case OP_DELETE: {
-          SQObjectPtr obj = STK(_top - 2), key = STK(_top - 1), v;
+          Value obj = STK(_top - 2), key = STK(_top - 1), v;
           if (!DeleteSlot(obj, key, v)) goto error;
           Pop(1);
           Top() = std::move(v);
           break;
         }
         case OP_GETENV: {
-          const SQObjectPtr& key = p->_literals[size_t(in.a)];
-          SQObjectPtr self = STK(base), v;
+          const Value& key = p->_literals[size_t(in.a)];
+          Value self = STK(base), v;
           int r = Get(self, key, v, false);
           if (r == 0) r = Get(_roottable, key, v, false);
           if (r <= 0) {
@@ -988,8 +988,8 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_SETENV: {
-          const SQObjectPtr& key = p->_literals[size_t(in.a)];
-          SQObjectPtr self = STK(base), v = Top();
+          const Value& key = p->_literals[size_t(in.a)];
+          Value self = STK(base), v = Top();
           int r = Set(self, key, v, false);
           if (r == 0) r = Set(_roottable, key, v, false);
           if (r <= 0) {
@@ -999,7 +999,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_PREPCALL: {
-          SQObjectPtr obj = STK(_top - 2), key = STK(_top - 1), v;
+          Value obj = STK(_top - 2), key = STK(_top - 1), v;
           // a method taken from a class runs on the caller's 'this'
           if (sqtype(obj) == OT_CLASS && _class(obj)->Get(key, v)) {
             DerefWeak(v);
@@ -1052,7 +1052,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_RETURN: {
-          SQObjectPtr v;
+          Value v;
           if (in.c) v = Top();
           if (ci->ctor) v = STK(base);
           if (ci->generator) ci->generator->Kill();
@@ -1066,22 +1066,22 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
         }
         case OP_POP: Pop(1); break;
         case OP_SETTOP: SetTop(base + in.a); break;
-        case OP_DUP: Push(SQObjectPtr(STK(_top - 1 - in.a))); break;
+        case OP_DUP: Push(Value(STK(_top - 1 - in.a))); break;
         case OP_DUP2: {
-          SQObjectPtr a = STK(_top - 2), b = STK(_top - 1);
+          Value a = STK(_top - 2), b = STK(_top - 1);
           Push(std::move(a));
           Push(std::move(b));
           break;
         }
         case OP_ARITH: {
-          SQObjectPtr a = STK(_top - 2), b = STK(_top - 1), r;
+          Value a = STK(_top - 2), b = STK(_top - 1), r;
           if (!Arith(in.c, a, b, r)) goto error;
           Pop(1);
           Top() = std::move(r);
           break;
         }
         case OP_CMP: {
-          SQObjectPtr a = STK(_top - 2), b = STK(_top - 1);
+          Value a = STK(_top - 2), b = STK(_top - 1);
           bool r;
           if (in.c == CO_EQ || in.c == CO_NE) {
             r = IsEqual(a, b) == (in.c == CO_EQ);
@@ -1096,13 +1096,13 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
             }
           }
           Pop(1);
-          Top() = SQObjectPtr(r);
+          Top() = Value(r);
           break;
         }
         case OP_NEG: {
-          SQObjectPtr a = Top(), mm, r;
-          if (sqtype(a) == OT_INTEGER) r = SQObjectPtr(SQInteger(0u - uint32_t(_integer(a))));
-          else if (sqtype(a) == OT_FLOAT) r = SQObjectPtr(-_float(a));
+          Value a = Top(), mm, r;
+          if (sqtype(a) == OT_INTEGER) r = Value(SQInteger(0u - uint32_t(_integer(a))));
+          else if (sqtype(a) == OT_FLOAT) r = Value(-_float(a));
           else if (GetMetaMethod(a, MT_UNM, mm)) {
             if (!CallMetaMethod(mm, a, 0, nullptr, r)) goto error;
           } else {
@@ -1112,22 +1112,22 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           Top() = std::move(r);
           break;
         }
-        case OP_NOT: Top() = SQObjectPtr(IsFalse(Top())); break;
+        case OP_NOT: Top() = Value(IsFalse(Top())); break;
         case OP_BNOT:
           if (sqtype(Top()) != OT_INTEGER) {
             RaiseError("attempt to perform a bitwise op on a %s", TypeName(sqtype(Top())));
             goto error;
           }
-          Top() = SQObjectPtr(SQInteger(~_integer(Top())));
+          Top() = Value(SQInteger(~_integer(Top())));
           break;
         case OP_TYPEOF: {
-          SQObjectPtr a = Top(), r;
+          Value a = Top(), r;
           if (!TypeOf(a, r)) goto error;
           Top() = std::move(r);
           break;
         }
         case OP_CLONE: {
-          SQObjectPtr a = Top(), r;
+          Value a = Top(), r;
           if (!Clone(a, r)) goto error;
           Top() = std::move(r);
           break;
@@ -1137,24 +1137,24 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
             RaiseError("trying to resume a '%s',only genenerator can be resumed", TypeName(sqtype(Top())));
             goto error;
           }
-          SQObjectPtr g = Top();
+          Value g = Top();
           if (StartResume(_generator(g), _top - 1, false) == kStartError) goto error;
           break;
         }
         case OP_IN: {
-          SQObjectPtr key = STK(_top - 2), obj = STK(_top - 1);
+          Value key = STK(_top - 2), obj = STK(_top - 1);
           bool r;
           if (!Exists(this, obj, key, r)) goto error;
           Pop(1);
-          Top() = SQObjectPtr(r);
+          Top() = Value(r);
           break;
         }
         case OP_INSTANCEOF: {
-          SQObjectPtr inst = STK(_top - 2), cls = STK(_top - 1);
+          Value inst = STK(_top - 2), cls = STK(_top - 1);
           bool r;
           if (!InstanceOf(inst, cls, r)) goto error;
           Pop(1);
-          Top() = SQObjectPtr(r);
+          Top() = Value(r);
           break;
         }
         case OP_JMP: ci->ip = in.a; break;
@@ -1172,16 +1172,16 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           if (!IsFalse(Top())) ci->ip = in.a;
           else Pop(1);
           break;
-        case OP_NEWTABLE: Push(SQObjectPtr(OT_TABLE, new SQTable(_ss))); break;
-        case OP_NEWARRAY: Push(SQObjectPtr(OT_ARRAY, new SQArray(_ss))); break;
+        case OP_NEWTABLE: Push(Value(OT_TABLE, new SQTable(_ss))); break;
+        case OP_NEWARRAY: Push(Value(OT_ARRAY, new SQArray(_ss))); break;
         case OP_APPEND: {
-          SQObjectPtr v = std::move(Top());
+          Value v = std::move(Top());
           Pop(1);
           _array(Top())->_values.push_back(std::move(v));
           break;
         }
         case OP_TABLESLOT: {
-          SQObjectPtr key = STK(_top - 2), v = STK(_top - 1);
+          Value key = STK(_top - 2), v = STK(_top - 1);
           Pop(2);
           if (sqtype(key) == OT_NULL) {
             RaiseError("null cannot be used as index");
@@ -1191,7 +1191,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_CLASS: {
-          SQObjectPtr attrs, basecls;
+          Value attrs, basecls;
           if (in.c & 2) {
             attrs = Top();
             Pop(1);
@@ -1205,30 +1205,30 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
             }
           }
           auto* c = new SQClass(_ss, (in.c & 1) ? _class(basecls) : nullptr);
-          SQObjectPtr cls(OT_CLASS, c);
+          Value cls(OT_CLASS, c);
           c->_attributes = attrs;
           Push(cls);
           if (in.c & 1) {
-            const SQObjectPtr& mm = _class(basecls)->_metamethods[MT_INHERITED];
-            SQObjectPtr res;
+            const Value& mm = _class(basecls)->_metamethods[MT_INHERITED];
+            Value res;
             if (sqtype(mm) != OT_NULL && !CallMetaMethod(mm, cls, 1, &attrs, res)) goto error;
           }
           break;
         }
         case OP_CLASSMEMBER: {
-          SQObjectPtr attrs;
+          Value attrs;
           if (in.c & 2) {
             attrs = Top();
             Pop(1);
           }
-          SQObjectPtr key = STK(_top - 2), v = STK(_top - 1);
+          Value key = STK(_top - 2), v = STK(_top - 1);
           Pop(in.b ? 3 : 2);
-          SQObjectPtr cls = Top();
-          const SQObjectPtr& mm = _class(cls)->_metamethods[MT_NEWMEMBER];
+          Value cls = Top();
+          const Value& mm = _class(cls)->_metamethods[MT_NEWMEMBER];
           if (sqtype(mm) != OT_NULL) {
-            SQObject args[4] = {key, v, attrs, SQObjectPtr(bool(in.c & 1))};
-            SQObjectPtr res;
-            if (!CallMetaMethod(SQObjectPtr(mm), cls, 4, args, res)) goto error;
+            SQObject args[4] = {key, v, attrs, Value(bool(in.c & 1))};
+            Value res;
+            if (!CallMetaMethod(Value(mm), cls, 4, args, res)) goto error;
             break;
           }
           if (!NewSlot(cls, key, v, in.c & 1)) goto error;
@@ -1236,7 +1236,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_DELEGATE: {
-          SQObjectPtr parent = STK(_top - 2), t = STK(_top - 1);
+          Value parent = STK(_top - 2), t = STK(_top - 1);
           if (sqtype(t) != OT_TABLE || (sqtype(parent) != OT_TABLE && sqtype(parent) != OT_NULL)) {
             RaiseError("can't delegate a %s to a %s", TypeName(sqtype(t)), TypeName(sqtype(parent)));
             goto error;
@@ -1253,7 +1253,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_CLOSURE: {
-          SQObjectPtr c;
+          Value c;
           SQFunctionProto* fp = _funcproto(p->_functions[size_t(in.a)]);
           if (!CreateClosure(fp, *ci, c)) goto error;
           SQClosure* nc = _closure(c);
@@ -1268,7 +1268,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
             RaiseError("yield outside a generator");
             goto error;
           }
-          SQObjectPtr v;
+          Value v;
           if (in.c) {
             v = std::move(Top());
             Pop(1);
@@ -1292,9 +1292,9 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           }
           break;
         }
-        case OP_VARGC: Push(SQObjectPtr(SQInteger(ci->vargs.size()))); break;
+        case OP_VARGC: Push(Value(SQInteger(ci->vargs.size()))); break;
         case OP_VARGV: {
-          SQObjectPtr idx = Top();
+          Value idx = Top();
           if (!sq_isnumeric(idx)) {
             RaiseError("indexing 'vargv' with %s", TypeName(sqtype(idx)));
             goto error;
@@ -1316,8 +1316,8 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
               break;
             }
             SQInteger n = sqtype(STK(slot + 1)) == OT_INTEGER ? _integer(STK(slot + 1)) : 0;
-            STK(slot + 2) = SQObjectPtr(n);
-            STK(slot + 1) = SQObjectPtr(n + 1);
+            STK(slot + 2) = Value(n);
+            STK(slot + 1) = Value(n + 1);
             SetTop(slot + 4);
             if (StartResume(g, slot + 3, false) == kStartError) goto error;
             // the resume's result lands in the value slot; restore the frame's top then
@@ -1347,17 +1347,17 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           goto error;
         case OP_INCLOCAL:
         case OP_INCOUTER: {
-          SQObjectPtr& slot = in.op == OP_INCLOCAL ? STK(base + in.a) : cl->_outers[size_t(in.a)];
-          SQObjectPtr old = slot, r;
-          if (!Arith(AO_ADD, old, SQObjectPtr(SQInteger(in.c - 1)), r)) goto error;
+          Value& slot = in.op == OP_INCLOCAL ? STK(base + in.a) : cl->_outers[size_t(in.a)];
+          Value old = slot, r;
+          if (!Arith(AO_ADD, old, Value(SQInteger(in.c - 1)), r)) goto error;
           (in.op == OP_INCLOCAL ? STK(base + in.a) : cl->_outers[size_t(in.a)]) = r;
           Push(in.b ? std::move(old) : std::move(r));
           break;
         }
         case OP_INCENV: {
-          const SQObjectPtr key = p->_literals[size_t(in.a)];
-          SQObjectPtr self = STK(base), old, r;
-          SQObjectPtr target = self;
+          const Value key = p->_literals[size_t(in.a)];
+          Value self = STK(base), old, r;
+          Value target = self;
           int g = Get(self, key, old, false);
           if (g == 0) {
             target = _roottable;
@@ -1367,7 +1367,7 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
             if (g == 0) RaiseIdxError(this, key);
             goto error;
           }
-          if (!Arith(AO_ADD, old, SQObjectPtr(SQInteger(in.c - 1)), r)) goto error;
+          if (!Arith(AO_ADD, old, Value(SQInteger(in.c - 1)), r)) goto error;
           int s = Set(target, key, r, false);
           if (s <= 0) {
             if (s == 0) RaiseIdxError(this, key);
@@ -1377,13 +1377,13 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_INCFIELD: {
-          SQObjectPtr obj = STK(_top - 2), key = STK(_top - 1), old, r;
+          Value obj = STK(_top - 2), key = STK(_top - 1), old, r;
           int g = Get(obj, key, old, false);
           if (g <= 0) {
             if (g == 0) RaiseIdxError(this, key);
             goto error;
           }
-          if (!Arith(AO_ADD, old, SQObjectPtr(SQInteger(in.c - 1)), r)) goto error;
+          if (!Arith(AO_ADD, old, Value(SQInteger(in.c - 1)), r)) goto error;
           int s = Set(obj, key, r, false);
           if (s <= 0) {
             if (s == 0) RaiseIdxError(this, key);
@@ -1394,9 +1394,9 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_GETPARENT: {
-          SQObjectPtr o = Top(), r;
-          if (sqtype(o) == OT_TABLE && _table(o)->_delegate) r = SQObjectPtr(OT_TABLE, _table(o)->_delegate);
-          else if (sqtype(o) == OT_CLASS && _class(o)->_base) r = SQObjectPtr(OT_CLASS, _class(o)->_base);
+          Value o = Top(), r;
+          if (sqtype(o) == OT_TABLE && _table(o)->_delegate) r = Value(OT_TABLE, _table(o)->_delegate);
+          else if (sqtype(o) == OT_CLASS && _class(o)->_base) r = Value(OT_CLASS, _class(o)->_base);
           Top() = std::move(r);
           break;
         }

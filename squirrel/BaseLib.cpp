@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "squirrel/sqvm.h"
+#include "squirrel/Vm.h"
 
 namespace {
 
@@ -16,9 +16,9 @@ struct Reg {
   const char* mask;
 };
 
-SQObjectPtr& Arg(HSQUIRRELVM v, SQInteger i) { return v->ApiAt(i); }
+Value& Arg(HSQUIRRELVM v, SQInteger i) { return v->ApiAt(i); }
 SQInteger NArgs(HSQUIRRELVM v) { return v->_top - v->_stackbase; }
-SQInteger Ret(HSQUIRRELVM v, SQObjectPtr o) {
+SQInteger Ret(HSQUIRRELVM v, Value o) {
   v->Push(std::move(o));
   return 1;
 }
@@ -49,7 +49,7 @@ SQInteger base_array(HSQUIRRELVM v) {
   auto* a = new SQArray(v->_ss, n);
   if (NArgs(v) > 2)
     for (auto& e : a->_values) e = Arg(v, 3);
-  return Ret(v, SQObjectPtr(OT_ARRAY, a));
+  return Ret(v, Value(OT_ARRAY, a));
 }
 SQInteger base_seterrorhandler(HSQUIRRELVM v) {
   v->_errorhandler = Arg(v, 2);
@@ -58,13 +58,13 @@ SQInteger base_seterrorhandler(HSQUIRRELVM v) {
 SQInteger base_nop(HSQUIRRELVM) { return 0; }
 SQInteger base_getroottable(HSQUIRRELVM v) { return Ret(v, v->_roottable); }
 SQInteger base_setroottable(HSQUIRRELVM v) {
-  SQObjectPtr old = v->_roottable;
+  Value old = v->_roottable;
   v->_roottable = Arg(v, 2);
   return Ret(v, old);
 }
 SQInteger base_getconsttable(HSQUIRRELVM v) { return Ret(v, v->_ss->_consttable); }
 SQInteger base_setconsttable(HSQUIRRELVM v) {
-  SQObjectPtr old = v->_ss->_consttable;
+  Value old = v->_ss->_consttable;
   v->_ss->_consttable = Arg(v, 2);
   return Ret(v, old);
 }
@@ -73,8 +73,8 @@ SQInteger base_assert(HSQUIRRELVM v) {
   return 0;
 }
 SQInteger base_print(HSQUIRRELVM v) {
-  SQObjectPtr s;
-  if (!v->ToString(SQObjectPtr(Arg(v, 2)), s)) return SQ_ERROR;
+  Value s;
+  if (!v->ToString(Value(Arg(v, 2)), s)) return SQ_ERROR;
   if (v->_ss->_printfunc) v->_ss->_printfunc(v, "%s", str(s).c_str());
   return 0;
 }
@@ -84,19 +84,19 @@ SQInteger base_compilestring(HSQUIRRELVM v) {
   if (SQ_FAILED(sq_compilebuffer(v, src.data(), SQInteger(src.size()), name.c_str(), SQFalse))) return SQ_ERROR;
   return 1;
 }
-SQInteger base_collectgarbage(HSQUIRRELVM v) { return Ret(v, SQObjectPtr(v->_ss->CollectCycles())); }
+SQInteger base_collectgarbage(HSQUIRRELVM v) { return Ret(v, Value(v->_ss->CollectCycles())); }
 SQInteger base_type(HSQUIRRELVM v) { return Ret(v, SQString::Make(TypeName(sqtype(Arg(v, 2))))); }
 SQInteger base_getstackinfos(HSQUIRRELVM v) {
   SQInteger level = tointeger(Arg(v, 2)) + 1;  // skip this native
   SQStackInfos si;
-  if (SQ_FAILED(sq_stackinfos(v, level, &si))) return Ret(v, SQObjectPtr());
+  if (SQ_FAILED(sq_stackinfos(v, level, &si))) return Ret(v, Value());
   auto* t = new SQTable(v->_ss);
-  SQObjectPtr res(OT_TABLE, t);
+  Value res(OT_TABLE, t);
   t->NewSlot(SQString::Make("func"), SQString::Make(si.funcname));
   t->NewSlot(SQString::Make("src"), SQString::Make(si.source));
-  t->NewSlot(SQString::Make("line"), SQObjectPtr(si.line));
+  t->NewSlot(SQString::Make("line"), Value(si.line));
   auto* locals = new SQTable(v->_ss);
-  t->NewSlot(SQString::Make("locals"), SQObjectPtr(OT_TABLE, locals));
+  t->NewSlot(SQString::Make("locals"), Value(OT_TABLE, locals));
   for (SQUnsignedInteger i = 0;; ++i) {
     const char* name = sq_getlocal(v, SQUnsignedInteger(level), i);
     if (!name) break;
@@ -106,7 +106,7 @@ SQInteger base_getstackinfos(HSQUIRRELVM v) {
   return Ret(v, res);
 }
 SQInteger base_newthread(HSQUIRRELVM v) {
-  SQObjectPtr f = Arg(v, 2);
+  Value f = Arg(v, 2);
   HSQUIRRELVM t = sq_newthread(v, 64);
   t->Push(f);
   return 1;
@@ -136,14 +136,14 @@ const Reg kGlobals[] = {
 
 SQInteger obj_weakref(HSQUIRRELVM v) { return Ret(v, MakeWeakRef(Arg(v, 1))); }
 SQInteger obj_tostring(HSQUIRRELVM v) {
-  SQObjectPtr s;
-  if (!v->ToString(SQObjectPtr(Arg(v, 1)), s)) return SQ_ERROR;
+  Value s;
+  if (!v->ToString(Value(Arg(v, 1)), s)) return SQ_ERROR;
   return Ret(v, s);
 }
-SQInteger obj_len(HSQUIRRELVM v) { return Ret(v, SQObjectPtr(sq_getsize(v, 1))); }
+SQInteger obj_len(HSQUIRRELVM v) { return Ret(v, Value(sq_getsize(v, 1))); }
 SQInteger obj_clear(HSQUIRRELVM v) { return SQ_FAILED(sq_clear(v, 1)) ? SQ_ERROR : 0; }
 SQInteger obj_rawin(HSQUIRRELVM v) {
-  SQObjectPtr self = Arg(v, 1), key = Arg(v, 2), tmp;
+  Value self = Arg(v, 1), key = Arg(v, 2), tmp;
   bool r = false;
   switch (sqtype(self)) {
     case OT_TABLE: r = _table(self)->Get(key, tmp); break;
@@ -151,29 +151,29 @@ SQInteger obj_rawin(HSQUIRRELVM v) {
     case OT_INSTANCE: r = _instance(self)->Get(key, tmp); break;
     default: break;
   }
-  return Ret(v, SQObjectPtr(r));
+  return Ret(v, Value(r));
 }
 
 // ------------------------------------------------------------------ numbers
 
 SQInteger num_tofloat(HSQUIRRELVM v) {
-  const SQObjectPtr& o = Arg(v, 1);
-  if (sqtype(o) == OT_BOOL) return Ret(v, SQObjectPtr(SQFloat(_integer(o) ? 1 : 0)));
-  return Ret(v, SQObjectPtr(tofloat(o)));
+  const Value& o = Arg(v, 1);
+  if (sqtype(o) == OT_BOOL) return Ret(v, Value(SQFloat(_integer(o) ? 1 : 0)));
+  return Ret(v, Value(tofloat(o)));
 }
 SQInteger num_tointeger(HSQUIRRELVM v) {
-  const SQObjectPtr& o = Arg(v, 1);
-  if (sqtype(o) == OT_BOOL) return Ret(v, SQObjectPtr(SQInteger(_integer(o) ? 1 : 0)));
-  return Ret(v, SQObjectPtr(tointeger(o)));
+  const Value& o = Arg(v, 1);
+  if (sqtype(o) == OT_BOOL) return Ret(v, Value(SQInteger(_integer(o) ? 1 : 0)));
+  return Ret(v, Value(tointeger(o)));
 }
 SQInteger num_tochar(HSQUIRRELVM v) {
   char c = char(tointeger(Arg(v, 1)));
   return Ret(v, SQString::Make(&c, 1));
 }
 SQInteger weak_ref(HSQUIRRELVM v) {
-  const SQObjectPtr& o = Arg(v, 1);
-  if (sqtype(o) != OT_WEAKREF) return Ret(v, SQObjectPtr(o));
-  return Ret(v, SQObjectPtr(_weakref(o)->_obj));
+  const Value& o = Arg(v, 1);
+  if (sqtype(o) != OT_WEAKREF) return Ret(v, Value(o));
+  return Ret(v, Value(_weakref(o)->_obj));
 }
 
 const Reg kNumberDelegate[] = {
@@ -184,7 +184,7 @@ const Reg kNumberDelegate[] = {
 
 // ------------------------------------------------------------------ strings
 
-bool ParseNumber(const std::string& s, SQObjectPtr& out) {
+bool ParseNumber(const std::string& s, Value& out) {
   const char* p = s.c_str();
   while (isspace(static_cast<unsigned char>(*p))) ++p;
   if (!*p) return false;
@@ -196,24 +196,24 @@ bool ParseNumber(const std::string& s, SQObjectPtr& out) {
   if (isfloat) {
     float f = strtof(p, &end);
     if (end == p) return false;
-    out = SQObjectPtr(f);
+    out = Value(f);
     return true;
   }
   errno = 0;
   long long n = strtoll(p, &end, 0);
   if (end == p) return false;
-  out = SQObjectPtr(SQInteger(int32_t(uint32_t(uint64_t(n)))));
+  out = Value(SQInteger(int32_t(uint32_t(uint64_t(n)))));
   return true;
 }
 SQInteger str_tointeger(HSQUIRRELVM v) {
-  SQObjectPtr n;
+  Value n;
   if (!ParseNumber(str(Arg(v, 1)), n)) return Err(v, "cannot convert the string");
-  return Ret(v, SQObjectPtr(tointeger(n)));
+  return Ret(v, Value(tointeger(n)));
 }
 SQInteger str_tofloat(HSQUIRRELVM v) {
-  SQObjectPtr n;
+  Value n;
   if (!ParseNumber(str(Arg(v, 1)), n)) return Err(v, "cannot convert the string");
-  return Ret(v, SQObjectPtr(tofloat(n)));
+  return Ret(v, Value(tofloat(n)));
 }
 // Start and end of a slice; negative values count from the end.
 bool SliceRange(HSQUIRRELVM v, SQInteger len, SQInteger& start, SQInteger& end) {
@@ -239,8 +239,8 @@ SQInteger str_find(HSQUIRRELVM v) {
   SQInteger start = NArgs(v) > 2 ? tointeger(Arg(v, 3)) : 0;
   if (start < 0 || size_t(start) > s.size()) return Err(v, "invalid index");
   size_t r = s.find(sub, size_t(start));
-  if (r == std::string::npos) return Ret(v, SQObjectPtr());
-  return Ret(v, SQObjectPtr(SQInteger(r)));
+  if (r == std::string::npos) return Ret(v, Value());
+  return Ret(v, Value(SQInteger(r)));
 }
 SQInteger str_case(HSQUIRRELVM v, int (*conv)(int)) {
   std::string s = str(Arg(v, 1));
@@ -260,7 +260,7 @@ const Reg kStringDelegate[] = {
 // ------------------------------------------------------------------- tables
 
 SQInteger tab_rawget(HSQUIRRELVM v) {
-  SQObjectPtr r;
+  Value r;
   if (!_table(Arg(v, 1))->Get(Arg(v, 2), r)) return Err(v, "the index doesn't exist");
   return Ret(v, r);
 }
@@ -270,7 +270,7 @@ SQInteger tab_rawset(HSQUIRRELVM v) {
   return 0;
 }
 SQInteger tab_rawdelete(HSQUIRRELVM v) {
-  SQObjectPtr r;
+  Value r;
   SQTable* t = _table(Arg(v, 1));
   if (t->Get(Arg(v, 2), r)) t->Remove(Arg(v, 2));
   return Ret(v, r);
@@ -285,7 +285,7 @@ const Reg kTableDelegate[] = {
 
 // ------------------------------------------------------------------- arrays
 
-std::vector<SQObjectPtr>& Vals(HSQUIRRELVM v) { return _array(Arg(v, 1))->_values; }
+std::vector<Value>& Vals(HSQUIRRELVM v) { return _array(Arg(v, 1))->_values; }
 bool CanGrow(HSQUIRRELVM v, size_t n) {
   if (n <= size_t(kMaxContainerSize)) return true;
   Err(v, "not enough memory: array too big");
@@ -297,14 +297,14 @@ SQInteger arr_append(HSQUIRRELVM v) {
   return 0;
 }
 SQInteger arr_extend(HSQUIRRELVM v) {
-  std::vector<SQObjectPtr> other = _array(Arg(v, 2))->_values;
+  std::vector<Value> other = _array(Arg(v, 2))->_values;
   if (!CanGrow(v, Vals(v).size() + other.size())) return SQ_ERROR;
   for (auto& o : other) Vals(v).push_back(o);
   return 0;
 }
 SQInteger arr_pop(HSQUIRRELVM v) {
   if (Vals(v).empty()) return Err(v, "empty array");
-  SQObjectPtr r = std::move(Vals(v).back());
+  Value r = std::move(Vals(v).back());
   Vals(v).pop_back();
   return Ret(v, r);
 }
@@ -324,14 +324,14 @@ SQInteger arr_remove(HSQUIRRELVM v) {
   SQInteger i = tointeger(Arg(v, 2));
   auto& a = Vals(v);
   if (i < 0 || size_t(i) >= a.size()) return Err(v, "index out of range");
-  SQObjectPtr r = a[size_t(i)];
+  Value r = a[size_t(i)];
   a.erase(a.begin() + i);
   return Ret(v, r);
 }
 SQInteger arr_resize(HSQUIRRELVM v) {
   SQInteger n;
   if (CheckedSize(v, Arg(v, 2), n) < 0) return SQ_ERROR;
-  SQObjectPtr fill;
+  Value fill;
   if (NArgs(v) > 2) fill = Arg(v, 3);
   Vals(v).resize(size_t(n), fill);
   return 0;
@@ -343,11 +343,11 @@ SQInteger arr_slice(HSQUIRRELVM v) {
   if (!SliceRange(v, SQInteger(a.size()), s, e)) return SQ_ERROR;
   auto* r = new SQArray(v->_ss);
   r->_values.assign(a.begin() + s, a.begin() + e);
-  return Ret(v, SQObjectPtr(OT_ARRAY, r));
+  return Ret(v, Value(OT_ARRAY, r));
 }
 
 // Comparison for sort: the script function's integer or the language order.
-bool SortCompare(HSQUIRRELVM v, const SQObjectPtr& func, const SQObjectPtr& a, const SQObjectPtr& b,
+bool SortCompare(HSQUIRRELVM v, const Value& func, const Value& a, const Value& b,
                  SQInteger& res) {
   if (sqtype(func) == OT_NULL) return v->ObjCmp(a, b, res);
   SQInteger f = v->_top;
@@ -355,7 +355,7 @@ bool SortCompare(HSQUIRRELVM v, const SQObjectPtr& func, const SQObjectPtr& a, c
   v->Push(v->_roottable);
   v->Push(a);
   v->Push(b);
-  SQObjectPtr r;
+  Value r;
   if (!v->Call(f, 3, r, false)) return false;
   if (!sq_isnumeric(r)) {
     v->RaiseError("numeric value expected as return value of the compare function");
@@ -365,8 +365,8 @@ bool SortCompare(HSQUIRRELVM v, const SQObjectPtr& func, const SQObjectPtr& a, c
   return true;
 }
 // Stable merge sort; any comparison result (even inconsistent) is safe.
-bool MergeSort(HSQUIRRELVM v, const SQObjectPtr& func, std::vector<SQObjectPtr>& a) {
-  std::vector<SQObjectPtr> tmp(a.size());
+bool MergeSort(HSQUIRRELVM v, const Value& func, std::vector<Value>& a) {
+  std::vector<Value> tmp(a.size());
   for (size_t width = 1; width < a.size(); width *= 2) {
     for (size_t lo = 0; lo < a.size(); lo += 2 * width) {
       size_t mid = std::min(lo + width, a.size()), hi = std::min(lo + 2 * width, a.size());
@@ -384,10 +384,10 @@ bool MergeSort(HSQUIRRELVM v, const SQObjectPtr& func, std::vector<SQObjectPtr>&
   return true;
 }
 SQInteger arr_sort(HSQUIRRELVM v) {
-  SQObjectPtr func;
+  Value func;
   if (NArgs(v) > 1) func = Arg(v, 2);
-  SQObjectPtr arr = Arg(v, 1);
-  std::vector<SQObjectPtr> work = _array(arr)->_values;
+  Value arr = Arg(v, 1);
+  std::vector<Value> work = _array(arr)->_values;
   if (!MergeSort(v, func, work)) return SQ_ERROR;
   _array(arr)->_values.swap(work);
   return 0;
@@ -409,20 +409,20 @@ const Reg kArrayDelegate[] = {
 SQInteger CallWith(HSQUIRRELVM v, SQInteger from, bool raise) {
   SQInteger func = v->_top;
   SQInteger n = NArgs(v) - from + 1;
-  v->Push(SQObjectPtr(Arg(v, 1)));
-  for (SQInteger i = 0; i < n; ++i) v->Push(SQObjectPtr(Arg(v, from + i)));
+  v->Push(Value(Arg(v, 1)));
+  for (SQInteger i = 0; i < n; ++i) v->Push(Value(Arg(v, from + i)));
   if (n < 1) v->Push(v->_roottable), n = 1;
-  SQObjectPtr r;
+  Value r;
   if (!v->Call(func, n, r, raise)) return SQ_ERROR;
   return Ret(v, r);
 }
 SQInteger ArrayCall(HSQUIRRELVM v, bool raise) {
-  std::vector<SQObjectPtr> args = _array(Arg(v, 2))->_values;
+  std::vector<Value> args = _array(Arg(v, 2))->_values;
   SQInteger func = v->_top;
-  v->Push(SQObjectPtr(Arg(v, 1)));
+  v->Push(Value(Arg(v, 1)));
   if (args.empty()) v->Push(v->_roottable);
   for (auto& a : args) v->Push(a);
-  SQObjectPtr r;
+  Value r;
   if (!v->Call(func, args.empty() ? 1 : SQInteger(args.size()), r, raise)) return SQ_ERROR;
   return Ret(v, r);
 }
@@ -443,9 +443,9 @@ const Reg kClosureDelegate[] = {
 SQInteger cls_instance(HSQUIRRELVM v) { return SQ_FAILED(sq_createinstance(v, 1)) ? SQ_ERROR : 1; }
 SQInteger cls_getattributes(HSQUIRRELVM v) {
   SQClass* c = _class(Arg(v, 1));
-  const SQObjectPtr& key = Arg(v, 2);
+  const Value& key = Arg(v, 2);
   if (sqtype(key) == OT_NULL) return Ret(v, c->_attributes);
-  SQObjectPtr r;
+  Value r;
   if (!c->GetAttributes(key, r)) return Err(v, "wrong index");
   if (NArgs(v) > 2) {
     c->SetAttributes(key, Arg(v, 3));
@@ -454,8 +454,8 @@ SQInteger cls_getattributes(HSQUIRRELVM v) {
 }
 SQInteger cls_setattributes(HSQUIRRELVM v) {
   SQClass* c = _class(Arg(v, 1));
-  const SQObjectPtr& key = Arg(v, 2);
-  SQObjectPtr old;
+  const Value& key = Arg(v, 2);
+  Value old;
   if (sqtype(key) == OT_NULL) {
     old = c->_attributes;
     c->_attributes = Arg(v, 3);
@@ -495,7 +495,7 @@ SQInteger ThreadResult(HSQUIRRELVM v, HSQUIRRELVM t, SQVM::Status st) {
     v->_lasterror = t->_lasterror;
     return SQ_ERROR;
   }
-  SQObjectPtr r = std::move(t->_retval);
+  Value r = std::move(t->_retval);
   t->_retval.Null();
   return Ret(v, r);
 }
@@ -504,9 +504,9 @@ SQInteger thread_call(HSQUIRRELVM v) {
   if (sq_getvmstate(t) != SQ_VMSTATE_IDLE || t->_top < 1) return Err(v, "wrong status");
   SQInteger n = NArgs(v);
   t->SetTop(1);
-  t->Push(SQObjectPtr(t->At(0)));
+  t->Push(Value(t->At(0)));
   t->Push(v->_roottable);
-  for (SQInteger i = 2; i <= n; ++i) t->Push(SQObjectPtr(Arg(v, i)));
+  for (SQInteger i = 2; i <= n; ++i) t->Push(Value(Arg(v, i)));
   SQVM::Status st = t->CallApi(1, n, false);
   if (st != SQVM::kSuspended) t->SetTop(1);
   return ThreadResult(v, t, st);
@@ -514,13 +514,13 @@ SQInteger thread_call(HSQUIRRELVM v) {
 SQInteger thread_wakeup(HSQUIRRELVM v) {
   HSQUIRRELVM t = _thread(Arg(v, 1));
   if (!t->_suspended) return Err(v, sq_getvmstate(t) == SQ_VMSTATE_IDLE ? "cannot wakeup a idle thread" : "cannot wakeup a running thread");
-  SQObjectPtr value;
+  Value value;
   if (NArgs(v) > 1) value = Arg(v, 2);
   t->SetTop(t->_suspendtarget + 1);
   t->At(t->_suspendtarget) = value;
   SQVM::Status st = t->Resume(false, false);
   if (st != SQVM::kSuspended) {
-    SQObjectPtr f = t->At(0);
+    Value f = t->At(0);
     t->SetTop(0);
     t->Push(f);
   }
@@ -549,7 +549,7 @@ void InitDefaultDelegates(SQVM* v) {
       {DD_THREAD, kThreadDelegate},     {DD_CLASS, kClassDelegate},   {DD_INSTANCE, kInstanceDelegate}};
   for (const Entry& e : kEntries) {
     auto* t = new SQTable(v->_ss);
-    v->_ss->_ddels[e.which] = SQObjectPtr(OT_TABLE, t);
+    v->_ss->_ddels[e.which] = Value(OT_TABLE, t);
     RegisterInto(v, t, e.regs);
   }
 }
@@ -558,7 +558,7 @@ void RegisterBaseLibrary(SQVM* v) {
   SQTable* root = _table(v->_roottable);
   RegisterInto(v, root, kGlobals);
   root->NewSlot(SQString::Make("_version_"), SQString::Make(SQUIRREL_VERSION));
-  root->NewSlot(SQString::Make("_charsize_"), SQObjectPtr(SQInteger(1)));
-  root->NewSlot(SQString::Make("_intsize_"), SQObjectPtr(SQInteger(4)));
-  root->NewSlot(SQString::Make("_floatsize_"), SQObjectPtr(SQInteger(4)));
+  root->NewSlot(SQString::Make("_charsize_"), Value(SQInteger(1)));
+  root->NewSlot(SQString::Make("_intsize_"), Value(SQInteger(4)));
+  root->NewSlot(SQString::Make("_floatsize_"), Value(SQInteger(4)));
 }

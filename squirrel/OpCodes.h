@@ -1,7 +1,7 @@
 // Instruction set of the stack machine. Stack effects are noted as
 // [inputs] -> [outputs]; 'a', 'b' and 'c' are the instruction operands.
-#ifndef GLOAM_SQOPCODES_H
-#define GLOAM_SQOPCODES_H
+#ifndef GLOAM_SQUIRREL_OPCODES_H
+#define GLOAM_SQUIRREL_OPCODES_H
 
 enum OpCode : uint8_t {
   OP_LOADNULL,     // -> [null]

@@ -1,7 +1,7 @@
 // Internal object model of the Squirrel machine: reference-counted values,
 // the collectable containers and the shared state of a machine family.
-#ifndef GLOAM_SQOBJECT_H
-#define GLOAM_SQOBJECT_H
+#ifndef GLOAM_SQUIRREL_OBJECT_H
+#define GLOAM_SQUIRREL_OBJECT_H
 
 #include "squirrel/squirrel.h"
 
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-struct SQSharedState;
+struct SharedState;
 
 // Limits that turn runaway scripts into script errors.
 constexpr SQInteger kMaxContainerSize = 1 << 22;
@@ -30,25 +30,25 @@ struct SQRefCounted {
 };
 
 // A value with ownership of its reference.
-struct SQObjectPtr : SQObject {
-  SQObjectPtr() { _type = OT_NULL; _unVal.pUserPointer = nullptr; }
-  SQObjectPtr(const SQObjectPtr& o) : SQObject(o) { Ref(); }
-  SQObjectPtr(const SQObject& o) : SQObject(o) { Ref(); }
-  SQObjectPtr(SQObjectPtr&& o) noexcept : SQObject(o) { o._type = OT_NULL; o._unVal.pUserPointer = nullptr; }
-  explicit SQObjectPtr(SQInteger i) { _type = OT_INTEGER; _unVal.pUserPointer = nullptr; _unVal.nInteger = i; }
-  explicit SQObjectPtr(SQFloat f) { _type = OT_FLOAT; _unVal.pUserPointer = nullptr; _unVal.fFloat = f; }
-  explicit SQObjectPtr(bool b) { _type = OT_BOOL; _unVal.pUserPointer = nullptr; _unVal.nInteger = b ? 1 : 0; }
-  SQObjectPtr(SQObjectType t, SQRefCounted* p) { _type = t; _unVal.pRefCounted = p; Ref(); }
-  static SQObjectPtr UserPointer(SQUserPointer p) {
-    SQObjectPtr o;
+struct Value : SQObject {
+  Value() { _type = OT_NULL; _unVal.pUserPointer = nullptr; }
+  Value(const Value& o) : SQObject(o) { Ref(); }
+  Value(const SQObject& o) : SQObject(o) { Ref(); }
+  Value(Value&& o) noexcept : SQObject(o) { o._type = OT_NULL; o._unVal.pUserPointer = nullptr; }
+  explicit Value(SQInteger i) { _type = OT_INTEGER; _unVal.pUserPointer = nullptr; _unVal.nInteger = i; }
+  explicit Value(SQFloat f) { _type = OT_FLOAT; _unVal.pUserPointer = nullptr; _unVal.fFloat = f; }
+  explicit Value(bool b) { _type = OT_BOOL; _unVal.pUserPointer = nullptr; _unVal.nInteger = b ? 1 : 0; }
+  Value(SQObjectType t, SQRefCounted* p) { _type = t; _unVal.pRefCounted = p; Ref(); }
+  static Value UserPointer(SQUserPointer p) {
+    Value o;
     o._type = OT_USERPOINTER;
     o._unVal.pUserPointer = p;
     return o;
   }
-  ~SQObjectPtr() { Unref(); }
-  SQObjectPtr& operator=(const SQObjectPtr& o) { return Assign(o); }
-  SQObjectPtr& operator=(const SQObject& o) { return Assign(o); }
-  SQObjectPtr& operator=(SQObjectPtr&& o) noexcept {
+  ~Value() { Unref(); }
+  Value& operator=(const Value& o) { return Assign(o); }
+  Value& operator=(const SQObject& o) { return Assign(o); }
+  Value& operator=(Value&& o) noexcept {
     if (this != &o) {
       SQObject old = *this;
       *static_cast<SQObject*>(this) = o;
@@ -66,7 +66,7 @@ struct SQObjectPtr : SQObject {
   }
 
  private:
-  SQObjectPtr& Assign(const SQObject& o) {
+  Value& Assign(const SQObject& o) {
     SQObject old = *this;
     *static_cast<SQObject*>(this) = o;
     Ref();
@@ -82,7 +82,6 @@ struct SQObjectPtr : SQObject {
   }
 };
 
-using Value = SQObjectPtr;
 
 #define sqtype(o) ((o)._type)
 #define _integer(o) ((o)._unVal.nInteger)
@@ -117,8 +116,8 @@ struct SQString : SQRefCounted {
   std::string s;
   SQHash hash;
   explicit SQString(std::string v);
-  static SQObjectPtr Make(std::string v);
-  static SQObjectPtr Make(const char* p, size_t n) { return Make(std::string(p, n)); }
+  static Value Make(std::string v);
+  static Value Make(const char* p, size_t n) { return Make(std::string(p, n)); }
 };
 
 inline const std::string& str(const SQObject& o) { return _string(o)->s; }
@@ -132,23 +131,23 @@ struct SQWeakRef : SQRefCounted {
 
 // Objects that can take part in reference cycles. Every one is listed in its
 // shared state so the cycle collector and the machine's close can reach it.
-struct SQCollectable : SQRefCounted {
-  SQSharedState* _ss;
-  SQCollectable* _gcnext = nullptr;
-  SQCollectable* _gcprev = nullptr;
+struct Collectable : SQRefCounted {
+  SharedState* _ss;
+  Collectable* _gcnext = nullptr;
+  Collectable* _gcprev = nullptr;
   SQInteger _gcrefs = 0;
   bool _gcmark = false;
-  explicit SQCollectable(SQSharedState* ss);
-  ~SQCollectable() override;
+  explicit Collectable(SharedState* ss);
+  ~Collectable() override;
   using Visitor = void (*)(const SQObject&, void*);
   virtual void Visit(Visitor fn, void* ctx) = 0;
   virtual void Clear() = 0;  // drops every reference this object holds
 };
 
-struct SQTable : SQCollectable {
+struct SQTable : Collectable {
   struct Node {
-    SQObjectPtr key;
-    SQObjectPtr val;
+    Value key;
+    Value val;
     SQInteger next = -1;
   };
   std::vector<Node> _nodes;
@@ -157,13 +156,13 @@ struct SQTable : SQCollectable {
   SQInteger _used = 0;  // nodes handed out (some may be free again)
   SQInteger _freelist = -1;
   SQTable* _delegate = nullptr;
-  explicit SQTable(SQSharedState* ss);
+  explicit SQTable(SharedState* ss);
   ~SQTable() override;
-  bool Get(const SQObject& key, SQObjectPtr& val) const;
+  bool Get(const SQObject& key, Value& val) const;
   bool Set(const SQObject& key, const SQObject& val);  // existing slot only
   bool NewSlot(const SQObject& key, const SQObject& val);  // false: too big
   bool Remove(const SQObject& key);
-  SQInteger Next(SQInteger iter, SQObjectPtr& key, SQObjectPtr& val) const;  // -1 at end
+  SQInteger Next(SQInteger iter, Value& key, Value& val) const;  // -1 at end
   SQInteger CountUsed() const { return _count; }
   void SetDelegate(SQTable* d);
   SQTable* CloneTable() const;
@@ -176,19 +175,19 @@ struct SQTable : SQCollectable {
   void Rehash(size_t nbuckets);
 };
 
-struct SQArray : SQCollectable {
-  std::vector<SQObjectPtr> _values;
-  explicit SQArray(SQSharedState* ss, SQInteger n = 0) : SQCollectable(ss), _values(size_t(n)) {}
-  void Clear() override { std::vector<SQObjectPtr>().swap(_values); }
+struct SQArray : Collectable {
+  std::vector<Value> _values;
+  explicit SQArray(SharedState* ss, SQInteger n = 0) : Collectable(ss), _values(size_t(n)) {}
+  void Clear() override { std::vector<Value>().swap(_values); }
   void Visit(Visitor fn, void* ctx) override;
 };
 
-struct SQUserData : SQCollectable {
+struct SQUserData : Collectable {
   SQTable* _delegate = nullptr;
   SQUserPointer _typetag = nullptr;
   SQRELEASEHOOK _hook = nullptr;
   std::vector<unsigned char> _data;
-  SQUserData(SQSharedState* ss, size_t n) : SQCollectable(ss), _data(n) {}
+  SQUserData(SharedState* ss, size_t n) : Collectable(ss), _data(n) {}
   ~SQUserData() override;
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
@@ -198,7 +197,7 @@ enum OuterType { otLOCAL, otOUTER, otSYMBOL };
 struct OuterVar {
   OuterType type;
   SQInteger index;
-  SQObjectPtr name;
+  Value name;
 };
 
 struct Instr {
@@ -209,7 +208,7 @@ struct Instr {
 };
 
 struct LocalVarInfo {
-  SQObjectPtr name;
+  Value name;
   SQInteger slot;
   SQInteger startpc;
   SQInteger endpc;
@@ -218,12 +217,12 @@ struct LocalVarInfo {
 struct SQFunctionProto : SQRefCounted {
   std::vector<Instr> _code;
   std::vector<SQInteger> _lines;
-  std::vector<SQObjectPtr> _literals;
-  std::vector<SQObjectPtr> _functions;
+  std::vector<Value> _literals;
+  std::vector<Value> _functions;
   std::vector<OuterVar> _outers;
   std::vector<LocalVarInfo> _localinfos;
-  SQObjectPtr _name;
-  SQObjectPtr _source;
+  Value _name;
+  Value _source;
   SQInteger _nparams = 0;  // including 'this'
   SQInteger _ndefaults = 0;
   bool _varparams = false;
@@ -231,25 +230,25 @@ struct SQFunctionProto : SQRefCounted {
   SQInteger LineAt(SQInteger ip) const;
 };
 
-struct SQClosure : SQCollectable {
-  SQObjectPtr _proto;  // OT_FUNCPROTO
-  std::vector<SQObjectPtr> _outers;
-  std::vector<SQObjectPtr> _defaults;
-  SQObjectPtr _env;  // weak reference or null
-  SQClosure(SQSharedState* ss, SQFunctionProto* p);
+struct SQClosure : Collectable {
+  Value _proto;  // OT_FUNCPROTO
+  std::vector<Value> _outers;
+  std::vector<Value> _defaults;
+  Value _env;  // weak reference or null
+  SQClosure(SharedState* ss, SQFunctionProto* p);
   SQFunctionProto* Proto() const { return _funcproto(_proto); }
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
 
-struct SQNativeClosure : SQCollectable {
+struct SQNativeClosure : Collectable {
   SQFUNCTION _function;
-  std::vector<SQObjectPtr> _outers;
+  std::vector<Value> _outers;
   std::vector<SQInteger> _typecheck;
   SQInteger _nparamscheck = 0;
-  SQObjectPtr _name;
-  SQObjectPtr _env;
-  SQNativeClosure(SQSharedState* ss, SQFUNCTION f) : SQCollectable(ss), _function(f) {}
+  Value _name;
+  Value _env;
+  SQNativeClosure(SharedState* ss, SQFUNCTION f) : Collectable(ss), _function(f) {}
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
@@ -260,23 +259,23 @@ struct ExceptionTrap {
   SQInteger catchip;
 };
 
-struct SQGenerator : SQCollectable {
+struct SQGenerator : Collectable {
   enum State { eRunning, eSuspended, eDead };
-  SQObjectPtr _closure;
-  std::vector<SQObjectPtr> _stack;  // 'this', locals and temporaries
-  std::vector<SQObjectPtr> _vargs;
+  Value _closure;
+  std::vector<Value> _stack;  // 'this', locals and temporaries
+  std::vector<Value> _vargs;
   std::vector<ExceptionTrap> _traps;  // frame-relative stacktop
   SQInteger _ip = 0;
   State _state = eSuspended;
-  SQGenerator(SQSharedState* ss, const SQObjectPtr& closure) : SQCollectable(ss), _closure{closure} {}
+  SQGenerator(SharedState* ss, const Value& closure) : Collectable(ss), _closure{closure} {}
   void Kill();
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
 
-struct SQClassMember {
-  SQObjectPtr val;
-  SQObjectPtr attrs;
+struct ClassMember {
+  Value val;
+  Value attrs;
 };
 
 enum MetaMethod {
@@ -286,56 +285,56 @@ enum MetaMethod {
 };
 const char* MetaMethodName(int mm);
 
-struct SQClass : SQCollectable {
+struct SQClass : Collectable {
   SQClass* _base = nullptr;
   SQTable* _members;  // key -> integer: index*2 + (1 for a field)
-  std::vector<SQClassMember> _defaultvalues;
-  std::vector<SQClassMember> _methods;
-  SQObjectPtr _metamethods[MT_LAST];
-  SQObjectPtr _attributes;
+  std::vector<ClassMember> _defaultvalues;
+  std::vector<ClassMember> _methods;
+  Value _metamethods[MT_LAST];
+  Value _attributes;
   SQUserPointer _typetag = nullptr;
   SQRELEASEHOOK _hook = nullptr;
   SQInteger _udsize = 0;
   bool _locked = false;
-  SQClass(SQSharedState* ss, SQClass* base);
+  SQClass(SharedState* ss, SQClass* base);
   ~SQClass() override;
-  bool Get(const SQObject& key, SQObjectPtr& val) const;
+  bool Get(const SQObject& key, Value& val) const;
   bool NewSlot(const SQObject& key, const SQObject& val, bool bstatic);
   bool SetAttributes(const SQObject& key, const SQObject& val);
-  bool GetAttributes(const SQObject& key, SQObjectPtr& out) const;
-  SQInteger Next(SQInteger iter, SQObjectPtr& key, SQObjectPtr& val) const;
+  bool GetAttributes(const SQObject& key, Value& out) const;
+  SQInteger Next(SQInteger iter, Value& key, Value& val) const;
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
 
-struct SQInstance : SQCollectable {
+struct SQInstance : Collectable {
   SQClass* _class;
-  std::vector<SQObjectPtr> _values;
+  std::vector<Value> _values;
   SQUserPointer _userpointer = nullptr;
   SQRELEASEHOOK _hook = nullptr;
   std::vector<unsigned char> _udata;
-  SQInstance(SQSharedState* ss, SQClass* c);
+  SQInstance(SharedState* ss, SQClass* c);
   ~SQInstance() override;
-  bool Get(const SQObject& key, SQObjectPtr& val) const;
+  bool Get(const SQObject& key, Value& val) const;
   bool Set(const SQObject& key, const SQObject& val);
   bool InstanceOf(const SQClass* c) const;
   SQInstance* CloneInstance() const;
-  const SQObjectPtr* MetaMethod(int mm) const {
-    const SQObjectPtr& m = _class->_metamethods[mm];
+  const Value* MetaMethod(int mm) const {
+    const Value& m = _class->_metamethods[mm];
     return sqtype(m) == OT_NULL ? nullptr : &m;
   }
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
 
-struct SQSharedState {
-  SQCollectable* _gcchain = nullptr;
+struct SharedState {
+  Collectable* _gcchain = nullptr;
   SQInteger _gccount = 0;
-  SQObjectPtr _registry;
-  SQObjectPtr _consttable;
-  SQObjectPtr _metamethodnames[MT_LAST];
-  SQObjectPtr _constructoridx;
-  SQObjectPtr _ddels[9];  // default delegates, indexed by DefaultDelegate
+  Value _registry;
+  Value _consttable;
+  Value _metamethodnames[MT_LAST];
+  Value _constructoridx;
+  Value _ddels[9];  // default delegates, indexed by DefaultDelegate
   SQPRINTFUNCTION _printfunc = nullptr;
   SQCOMPILERERROR _compilererrorhandler = nullptr;
   bool _debuginfo = false;
@@ -343,8 +342,8 @@ struct SQSharedState {
   bool _closing = false;
   SQVM* _rootvm = nullptr;
   std::string _scratch;
-  void Link(SQCollectable* o);
-  void Unlink(SQCollectable* o);
+  void Link(Collectable* o);
+  void Unlink(Collectable* o);
   SQInteger CollectCycles();
   void DestroyAll();
   int MetaMethodIndex(const SQObject& name) const;
@@ -359,9 +358,9 @@ void InitDefaultDelegates(SQVM* v);
 
 // Formats a number the way the language prints it.
 std::string NumberToString(const SQObject& o);
-SQObjectPtr MakeWeakRef(const SQObject& o);
+Value MakeWeakRef(const SQObject& o);
 
 bool CompileSource(SQVM* v, const char* src, size_t len, const char* sourcename, bool raiseerror,
-                   SQObjectPtr& out);
+                   Value& out);
 
 #endif

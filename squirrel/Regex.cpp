@@ -1,5 +1,5 @@
 // Regular expressions of the string library.
-#include "squirrel/sqstdrex.h"
+#include "squirrel/Regex.h"
 
 #include <cctype>
 #include <cstring>
@@ -10,7 +10,7 @@ constexpr int kMaxNodes = 4096;
 constexpr long kMaxSteps = 2000000;
 }  // namespace
 
-struct SQRex::Node {
+struct Regex::Node {
   Kind kind;
   int a = -1, b = -1;  // children or group number
   int min = 0, max = -1;
@@ -20,8 +20,8 @@ struct SQRex::Node {
   std::vector<char> classes;  // predefined classes inside a set
 };
 
-SQRex::SQRex() = default;
-SQRex::~SQRex() = default;
+Regex::Regex() = default;
+Regex::~Regex() = default;
 
 static bool InPredefined(char cls, unsigned char c) {
   switch (cls) {
@@ -45,9 +45,9 @@ static bool InPredefined(char cls, unsigned char c) {
   }
 }
 
-class RexParser {
+class RegexParser {
  public:
-  RexParser(SQRex& r, const std::string& p) : _r(r), _p(p) {}
+  RegexParser(Regex& r, const std::string& p) : _r(r), _p(p) {}
   int Parse() {
     int n = Alternation();
     if (_i != _p.size()) Fail("unexpected character");
@@ -56,7 +56,7 @@ class RexParser {
   std::string error;
 
  private:
-  SQRex& _r;
+  Regex& _r;
   const std::string& _p;
   size_t _i = 0;
   int _depth = 0;
@@ -65,7 +65,7 @@ class RexParser {
     if (error.empty()) error = msg;
     _i = _p.size();
   }
-  int Add(SQRex::Node n) {
+  int Add(Regex::Node n) {
     if (_r._nodes.size() >= size_t(kMaxNodes)) {
       Fail("expression too big");
       return -1;
@@ -74,7 +74,7 @@ class RexParser {
     return int(_r._nodes.size()) - 1;
   }
   int Make(Kind k, int a = -1, int b = -1) {
-    SQRex::Node n;
+    Regex::Node n;
     n.kind = k;
     n.a = a;
     n.b = b;
@@ -182,12 +182,12 @@ class RexParser {
         if (e == 'b') return Make(kWordB);
         if (e == 'B') return Make(kNotWordB);
         if (IsClassLetter(e)) {
-          SQRex::Node n;
+          Regex::Node n;
           n.kind = kClass;
           n.classes.push_back(e);
           return Add(n);
         }
-        SQRex::Node n;
+        Regex::Node n;
         n.kind = kChar;
         n.ch = Escaped(e);
         return Add(n);
@@ -196,7 +196,7 @@ class RexParser {
         Fail("unexpected quantifier or ')'");
         return -1;
       default: {
-        SQRex::Node n;
+        Regex::Node n;
         n.kind = kChar;
         n.ch = static_cast<unsigned char>(c);
         return Add(n);
@@ -204,7 +204,7 @@ class RexParser {
     }
   }
   int Set() {
-    SQRex::Node n;
+    Regex::Node n;
     n.kind = kClass;
     if (_i < _p.size() && _p[_i] == '^') {
       n.negate = true;
@@ -243,9 +243,9 @@ class RexParser {
   }
 };
 
-class RexMatcher {
+class RegexMatcher {
  public:
-  RexMatcher(const SQRex& r, const std::string& t) : _groups(size_t(r._ngroups)), _r(r), _t(t) {}
+  RegexMatcher(const Regex& r, const std::string& t) : _groups(size_t(r._ngroups)), _r(r), _t(t) {}
   // What is left to match after a node: run a node, go on repeating, close a
   // group or require the end of the text.
   struct Cont {
@@ -277,8 +277,8 @@ class RexMatcher {
       case Cont::kMandatory: return Mandatory(k->node, k->count, pos, k->up);
       case Cont::kAtEnd: return pos == long(_t.size()) && Continue(pos, k->up);
       case Cont::kGroupClose: {
-        SQRex::Match saved = _groups[size_t(k->node)];
-        _groups[size_t(k->node)] = SQRex::Match{k->start, pos};
+        Regex::Match saved = _groups[size_t(k->node)];
+        _groups[size_t(k->node)] = Regex::Match{k->start, pos};
         if (Continue(pos, k->up)) return true;
         _groups[size_t(k->node)] = saved;
         return false;
@@ -286,13 +286,13 @@ class RexMatcher {
     }
     return false;
   }
-  std::vector<SQRex::Match> _groups;
+  std::vector<Regex::Match> _groups;
   bool _aborted = false;
   long _end = -1;
 
  private:
   static constexpr int kMaxDepth = 2000;
-  const SQRex& _r;
+  const Regex& _r;
   const std::string& _t;
   long _steps = 0;
   int _depth = 0;
@@ -302,7 +302,7 @@ class RexMatcher {
     unsigned char c = static_cast<unsigned char>(_t[size_t(p)]);
     return isalnum(c) || c == '_';
   }
-  bool ClassHas(const SQRex::Node& n, unsigned char c) const {
+  bool ClassHas(const Regex::Node& n, unsigned char c) const {
     bool in = false;
     for (auto& r : n.ranges) in = in || (c >= r.first && c <= r.second);
     for (char cls : n.classes) in = in || InPredefined(cls, c);
@@ -317,14 +317,14 @@ class RexMatcher {
     return Continue(pos, k);
   }
   bool Mandatory(int node, int left, long pos, const Cont* k) {
-    const SQRex::Node& n = _r._nodes[size_t(node)];
+    const Regex::Node& n = _r._nodes[size_t(node)];
     if (left == 0) return Optional(node, n.max < 0 ? -1 : n.max - n.min, pos, -1, k);
     Cont next{Cont::kMandatory, k, node, left - 1, 0};
     return Run(n.a, pos, &next);
   }
   bool Step(int node, long pos, const Cont* k) {
     if (node < 0) return Continue(pos, k);
-    const SQRex::Node& n = _r._nodes[size_t(node)];
+    const Regex::Node& n = _r._nodes[size_t(node)];
     long len = long(_t.size());
     unsigned char c = pos < len ? static_cast<unsigned char>(_t[size_t(pos)]) : 0;
     switch (n.kind) {
@@ -351,14 +351,14 @@ class RexMatcher {
   }
 };
 
-bool SQRex::MatchAll(const std::string& text) {
-  RexMatcher m(*this, text);
-  RexMatcher::Cont atEnd{RexMatcher::Cont::kAtEnd, nullptr, -1, 0, 0};
+bool Regex::MatchAll(const std::string& text) {
+  RegexMatcher m(*this, text);
+  RegexMatcher::Cont atEnd{RegexMatcher::Cont::kAtEnd, nullptr, -1, 0, 0};
   return m.Run(_root, 0, &atEnd);
 }
 
-bool SQRex::Search(const std::string& text, size_t start, std::vector<Match>& groups) {
-  RexMatcher m(*this, text);  // one step budget for the whole search
+bool Regex::Search(const std::string& text, size_t start, std::vector<Match>& groups) {
+  RegexMatcher m(*this, text);  // one step budget for the whole search
   for (size_t s = start; s <= text.size(); ++s) {
     m._groups.assign(size_t(_ngroups), Match{});
     if (m.Run(_root, long(s), nullptr)) {
@@ -371,9 +371,9 @@ bool SQRex::Search(const std::string& text, size_t start, std::vector<Match>& gr
   return false;
 }
 
-std::unique_ptr<SQRex> SQRex::Compile(const std::string& pattern, std::string& error) {
-  auto r = std::make_unique<SQRex>();
-  RexParser p(*r, pattern);
+std::unique_ptr<Regex> Regex::Compile(const std::string& pattern, std::string& error) {
+  auto r = std::make_unique<Regex>();
+  RegexParser p(*r, pattern);
   r->_root = p.Parse();
   if (!p.error.empty()) {
     error = p.error;

@@ -1,18 +1,18 @@
 // Regular expressions of the string library: the syntax the standard
 // library manual lists, matched by bounded backtracking.
-#ifndef GLOAM_SQSTDREX_H
-#define GLOAM_SQSTDREX_H
+#ifndef GLOAM_SQUIRREL_REGEX_H
+#define GLOAM_SQUIRREL_REGEX_H
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class SQRex {
+class Regex {
  public:
-  SQRex();
-  ~SQRex();
+  Regex();
+  ~Regex();
   // Null and an error text when the pattern is malformed.
-  static std::unique_ptr<SQRex> Compile(const std::string& pattern, std::string& error);
+  static std::unique_ptr<Regex> Compile(const std::string& pattern, std::string& error);
   struct Match {
     long begin = -1;
     long end = -1;
@@ -29,8 +29,8 @@ class SQRex {
   std::vector<Node> _nodes;
   int _root = -1;
   int _ngroups = 1;
-  friend class RexParser;
-  friend class RexMatcher;
+  friend class RegexParser;
+  friend class RegexMatcher;
 };
 
 #endif

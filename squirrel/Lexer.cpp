@@ -1,5 +1,5 @@
 // Tokenizer of the Squirrel 2.2 language.
-#include "squirrel/sqlexer.h"
+#include "squirrel/Lexer.h"
 
 #include <cctype>
 #include <cstdint>
@@ -25,7 +25,7 @@ const Keyword kKeywords[] = {
 };
 }  // namespace
 
-const char* SQLexer::TokenText(int tok) {
+const char* Lexer::TokenText(int tok) {
   for (const Keyword& k : kKeywords)
     if (k.tok == tok) return k.text;
   switch (tok) {
@@ -62,7 +62,7 @@ const char* SQLexer::TokenText(int tok) {
   return buf;
 }
 
-void SQLexer::Next() {
+void Lexer::Next() {
   if (_pos >= _len) {
     _ch = 0;
     _pos = _len + 1;
@@ -73,9 +73,9 @@ void SQLexer::Next() {
   ++column;
 }
 
-void SQLexer::Error(const char* msg) { throw LexError{msg}; }
+void Lexer::Error(const char* msg) { throw LexError{msg}; }
 
-void SQLexer::SkipBlockComment() {
+void Lexer::SkipBlockComment() {
   for (;;) {
     if (_ch == 0) Error("missing \"*/\" in comment");
     if (_ch == '*') {
@@ -94,7 +94,7 @@ void SQLexer::SkipBlockComment() {
   }
 }
 
-int SQLexer::Lex() {
+int Lexer::Lex() {
   newlineBefore = false;
   for (;;) {
     tokenLine = line;
@@ -205,7 +205,7 @@ int SQLexer::Lex() {
   }
 }
 
-int SQLexer::ReadIdentifier() {
+int Lexer::ReadIdentifier() {
   sval.clear();
   while (isalnum(_ch) || _ch == '_') {
     sval.push_back(char(_ch));
@@ -223,7 +223,7 @@ static int HexValue(int c) {
   return -1;
 }
 
-int SQLexer::ReadString(int delim, bool verbatim) {
+int Lexer::ReadString(int delim, bool verbatim) {
   sval.clear();
   Next();
   for (;;) {
@@ -283,7 +283,7 @@ int SQLexer::ReadString(int delim, bool verbatim) {
   return token = TK_STRING_LITERAL;
 }
 
-int SQLexer::ReadNumber() {
+int Lexer::ReadNumber() {
   std::string text;
   if (_ch == '0') {
     text.push_back('0');

@@ -1,26 +1,26 @@
 // The embedding interface over the machine.
 #include <cstdio>
 
-#include "squirrel/sqvm.h"
+#include "squirrel/Vm.h"
 
 namespace {
-SQObjectPtr& Stk(HSQUIRRELVM v, SQInteger idx) { return v->ApiAt(idx); }
+Value& Stk(HSQUIRRELVM v, SQInteger idx) { return v->ApiAt(idx); }
 SQRESULT Fail(HSQUIRRELVM v, const char* msg) { return sq_throwerror(v, msg); }
 }  // namespace
 
 // ----------------------------------------------------------- virtual machine
 
 HSQUIRRELVM sq_open(SQInteger initialstacksize) {
-  auto* ss = new SQSharedState();
+  auto* ss = new SharedState();
   for (int i = 0; i < MT_LAST; ++i) ss->_metamethodnames[i] = SQString::Make(MetaMethodName(i));
   ss->_constructoridx = SQString::Make("constructor");
-  ss->_registry = SQObjectPtr(OT_TABLE, new SQTable(ss));
-  ss->_consttable = SQObjectPtr(OT_TABLE, new SQTable(ss));
+  ss->_registry = Value(OT_TABLE, new SQTable(ss));
+  ss->_consttable = Value(OT_TABLE, new SQTable(ss));
   SQVM* v = NewVM(ss);
   v->AddRef();
   ss->_rootvm = v;
   if (initialstacksize > 0 && size_t(initialstacksize) < kMaxStackSize) v->_stack.resize(size_t(initialstacksize));
-  v->_roottable = SQObjectPtr(OT_TABLE, new SQTable(ss));
+  v->_roottable = Value(OT_TABLE, new SQTable(ss));
   InitDefaultDelegates(v);
   RegisterBaseLibrary(v);
   return v;
@@ -31,13 +31,13 @@ HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize) {
   if (initialstacksize > 0 && size_t(initialstacksize) < kMaxStackSize) t->_stack.resize(size_t(initialstacksize));
   t->_roottable = friendvm->_roottable;
   t->_errorhandler = friendvm->_errorhandler;
-  friendvm->Push(SQObjectPtr(OT_THREAD, t));
+  friendvm->Push(Value(OT_THREAD, t));
   return t;
 }
 
 void sq_close(HSQUIRRELVM v) {
   if (!v) return;
-  SQSharedState* ss = v->_ss;
+  SharedState* ss = v->_ss;
   SQVM* root = ss->_rootvm;
   ss->DestroyAll();
   ss->_registry.Null();
@@ -50,7 +50,7 @@ void sq_close(HSQUIRRELVM v) {
 }
 
 void sq_seterrorhandler(HSQUIRRELVM v) {
-  SQObjectPtr& o = Stk(v, -1);
+  Value& o = Stk(v, -1);
   if (sqtype(o) == OT_CLOSURE || sqtype(o) == OT_NATIVECLOSURE || sqtype(o) == OT_NULL) v->_errorhandler = o;
   v->Pop(1);
 }
@@ -70,7 +70,7 @@ SQRESULT sq_suspendvm(HSQUIRRELVM v) {
 
 SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool raiseerror, SQBool throwerror) {
   if (!v->_suspended) return Fail(v, "cannot resume a vm that is not running any code");
-  SQObjectPtr value;
+  Value value;
   if (resumedret && v->_top > v->_suspendtarget + 1) value = v->Top();
   v->SetTop(v->_suspendtarget + 1);
   v->At(v->_suspendtarget) = value;
@@ -79,7 +79,7 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool rai
     v->SetTop(0);
     return SQ_ERROR;
   }
-  SQObjectPtr ret = std::move(v->_retval);
+  Value ret = std::move(v->_retval);
   v->_retval.Null();
   if (st == SQVM::kOk) v->SetTop(0);
   if (retval) v->Push(ret);
@@ -95,10 +95,10 @@ SQInteger sq_getvmstate(HSQUIRRELVM v) {
 
 SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
                           SQBool raiseerror) {
-  SQObjectPtr proto;
+  Value proto;
   if (size < 0) size = 0;
   if (!CompileSource(v, s ? s : "", s ? size_t(size) : 0, sourcename, raiseerror != 0, proto)) return SQ_ERROR;
-  v->Push(SQObjectPtr(OT_CLOSURE, new SQClosure(v->_ss, _funcproto(proto))));
+  v->Push(Value(OT_CLOSURE, new SQClosure(v->_ss, _funcproto(proto))));
   return SQ_OK;
 }
 
@@ -118,7 +118,7 @@ void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) { v->_ss->_com
 
 // -------------------------------------------------------------------- stack
 
-void sq_push(HSQUIRRELVM v, SQInteger idx) { v->Push(SQObjectPtr(Stk(v, idx))); }
+void sq_push(HSQUIRRELVM v, SQInteger idx) { v->Push(Value(Stk(v, idx))); }
 void sq_pop(HSQUIRRELVM v, SQInteger n) {
   SQInteger avail = v->_top - v->_stackbase;
   v->Pop(n < avail ? n : avail);
@@ -141,19 +141,19 @@ SQInteger sq_cmp(HSQUIRRELVM v) {
   v->ObjCmp(Stk(v, -2), Stk(v, -1), r);
   return r;
 }
-void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx) { dest->Push(SQObjectPtr(Stk(src, idx))); }
+void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx) { dest->Push(Value(Stk(src, idx))); }
 
 // ---------------------------------------------------------- object creation
 
 SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
   auto* ud = new SQUserData(v->_ss, size);
-  v->Push(SQObjectPtr(OT_USERDATA, ud));
+  v->Push(Value(OT_USERDATA, ud));
   return ud->_data.data();
 }
-void sq_newtable(HSQUIRRELVM v) { v->Push(SQObjectPtr(OT_TABLE, new SQTable(v->_ss))); }
+void sq_newtable(HSQUIRRELVM v) { v->Push(Value(OT_TABLE, new SQTable(v->_ss))); }
 void sq_newarray(HSQUIRRELVM v, SQInteger size) {
   if (size < 0 || size > kMaxContainerSize) size = 0;
-  v->Push(SQObjectPtr(OT_ARRAY, new SQArray(v->_ss, size)));
+  v->Push(Value(OT_ARRAY, new SQArray(v->_ss, size)));
 }
 void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars) {
   auto* nc = new SQNativeClosure(v->_ss, func);
@@ -161,7 +161,7 @@ void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars) 
   if (nfreevars > avail) nfreevars = avail;
   for (SQUnsignedInteger i = 0; i < nfreevars; ++i) nc->_outers.push_back(v->At(v->_top - SQInteger(nfreevars) + SQInteger(i)));
   v->Pop(SQInteger(nfreevars));
-  v->Push(SQObjectPtr(OT_NATIVECLOSURE, nc));
+  v->Push(Value(OT_NATIVECLOSURE, nc));
 }
 
 static SQInteger TypeMaskBit(char c) {
@@ -188,7 +188,7 @@ static SQInteger TypeMaskBit(char c) {
 }
 
 SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* typemask) {
-  SQObjectPtr& o = Stk(v, -1);
+  Value& o = Stk(v, -1);
   if (sqtype(o) != OT_NATIVECLOSURE) return Fail(v, "native closure expected");
   SQNativeClosure* nc = _nativeclosure(o);
   nc->_nparamscheck = nparamscheck;
@@ -216,18 +216,18 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* 
 }
 
 SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr& o = Stk(v, idx);
-  SQObjectPtr env = Stk(v, -1);
+  Value& o = Stk(v, idx);
+  Value env = Stk(v, -1);
   if (sqtype(env) != OT_TABLE && sqtype(env) != OT_CLASS && sqtype(env) != OT_INSTANCE)
     return Fail(v, "invalid environment");
-  SQObjectPtr w = MakeWeakRef(env);
+  Value w = MakeWeakRef(env);
   if (sqtype(o) == OT_CLOSURE) {
     auto* c = new SQClosure(v->_ss, _closure(o)->Proto());
     c->_outers = _closure(o)->_outers;
     c->_defaults = _closure(o)->_defaults;
     c->_env = w;
     v->Pop(1);
-    v->Push(SQObjectPtr(OT_CLOSURE, c));
+    v->Push(Value(OT_CLOSURE, c));
     return SQ_OK;
   }
   if (sqtype(o) == OT_NATIVECLOSURE) {
@@ -239,7 +239,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
     c->_name = src->_name;
     c->_env = w;
     v->Pop(1);
-    v->Push(SQObjectPtr(OT_NATIVECLOSURE, c));
+    v->Push(Value(OT_NATIVECLOSURE, c));
     return SQ_OK;
   }
   return Fail(v, "the target is not a closure");
@@ -247,21 +247,21 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
 
 void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len) {
   if (!s) {
-    v->Push(SQObjectPtr());
+    v->Push(Value());
     return;
   }
   v->Push(SQString::Make(s, len < 0 ? strlen(s) : size_t(len)));
 }
-void sq_pushfloat(HSQUIRRELVM v, SQFloat f) { v->Push(SQObjectPtr(f)); }
-void sq_pushinteger(HSQUIRRELVM v, SQInteger n) { v->Push(SQObjectPtr(n)); }
-void sq_pushbool(HSQUIRRELVM v, SQBool b) { v->Push(SQObjectPtr(b != 0)); }
-void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p) { v->Push(SQObjectPtr::UserPointer(p)); }
-void sq_pushnull(HSQUIRRELVM v) { v->Push(SQObjectPtr()); }
+void sq_pushfloat(HSQUIRRELVM v, SQFloat f) { v->Push(Value(f)); }
+void sq_pushinteger(HSQUIRRELVM v, SQInteger n) { v->Push(Value(n)); }
+void sq_pushbool(HSQUIRRELVM v, SQBool b) { v->Push(Value(b != 0)); }
+void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p) { v->Push(Value::UserPointer(p)); }
+void sq_pushnull(HSQUIRRELVM v) { v->Push(Value()); }
 
 SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) { return sqtype(Stk(v, idx)); }
 
 SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   switch (sqtype(o)) {
     case OT_STRING: return SQInteger(str(o).size());
     case OT_TABLE: return _table(o)->CountUsed();
@@ -272,10 +272,10 @@ SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
 }
 
 SQRESULT sq_getbase(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_CLASS) return Fail(v, "invalid type");
-  if (_class(o)->_base) v->Push(SQObjectPtr(OT_CLASS, _class(o)->_base));
-  else v->Push(SQObjectPtr());
+  if (_class(o)->_base) v->Push(Value(OT_CLASS, _class(o)->_base));
+  else v->Push(Value());
   return SQ_OK;
 }
 
@@ -286,7 +286,7 @@ SQBool sq_instanceof(HSQUIRRELVM v) {
 }
 
 SQRESULT sq_tostring(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr o = Stk(v, idx), res;
+  Value o = Stk(v, idx), res;
   if (!v->ToString(o, res)) return SQ_ERROR;
   v->Push(res);
   return SQ_OK;
@@ -295,57 +295,57 @@ SQRESULT sq_tostring(HSQUIRRELVM v, SQInteger idx) {
 void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool* b) { *b = IsFalse(Stk(v, idx)) ? SQFalse : SQTrue; }
 
 SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_STRING) return SQ_ERROR;
   *c = str(o).c_str();
   return SQ_OK;
 }
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (!sq_isnumeric(o)) return SQ_ERROR;
   *i = tointeger(o);
   return SQ_OK;
 }
 SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (!sq_isnumeric(o)) return SQ_ERROR;
   *f = tofloat(o);
   return SQ_OK;
 }
 SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_BOOL) return SQ_ERROR;
   *b = _integer(o) ? SQTrue : SQFalse;
   return SQ_OK;
 }
 SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM* thread) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_THREAD) return SQ_ERROR;
   *thread = _thread(o);
   return SQ_OK;
 }
 SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_USERPOINTER) return SQ_ERROR;
   *p = _userpointer(o);
   return SQ_OK;
 }
 SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer* typetag) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_USERDATA) return SQ_ERROR;
   *p = _userdata(o)->_data.data();
   if (typetag) *typetag = _userdata(o)->_typetag;
   return SQ_OK;
 }
 SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) == OT_USERDATA) _userdata(o)->_typetag = typetag;
   else if (sqtype(o) == OT_CLASS) _class(o)->_typetag = typetag;
   else return Fail(v, "invalid object type");
   return SQ_OK;
 }
 SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer* typetag) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) == OT_USERDATA) *typetag = _userdata(o)->_typetag;
   else if (sqtype(o) == OT_CLASS) *typetag = _class(o)->_typetag;
   else if (sqtype(o) == OT_INSTANCE && _instance(o)->_class) *typetag = _instance(o)->_class->_typetag;
@@ -353,7 +353,7 @@ SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer* typetag) {
   return SQ_OK;
 }
 void sq_setreleasehook(HSQUIRRELVM v, SQInteger idx, SQRELEASEHOOK hook) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) == OT_USERDATA) _userdata(o)->_hook = hook;
   else if (sqtype(o) == OT_INSTANCE) _instance(o)->_hook = hook;
   else if (sqtype(o) == OT_CLASS) _class(o)->_hook = hook;
@@ -365,19 +365,19 @@ SQChar* sq_getscratchpad(HSQUIRRELVM v, SQInteger minsize) {
   return s.data();
 }
 SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* name) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_NATIVECLOSURE) return Fail(v, "the object is not a nativeclosure");
   _nativeclosure(o)->_name = SQString::Make(name ? name : "");
   return SQ_OK;
 }
 SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_INSTANCE) return Fail(v, "the object is not a class instance");
   _instance(o)->_userpointer = p;
   return SQ_OK;
 }
 SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer typetag) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_INSTANCE) return Fail(v, "the object is not a class instance");
   *p = _instance(o)->_userpointer;
   if (typetag) {
@@ -390,25 +390,25 @@ SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUser
 SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase) {
   SQClass* base = nullptr;
   if (hasbase) {
-    SQObjectPtr& b = Stk(v, -1);
+    Value& b = Stk(v, -1);
     if (sqtype(b) != OT_CLASS) return Fail(v, "invalid base type");
     base = _class(b);
   }
-  SQObjectPtr cls(OT_CLASS, new SQClass(v->_ss, base));
+  Value cls(OT_CLASS, new SQClass(v->_ss, base));
   if (hasbase) v->Pop(1);
   v->Push(cls);
   return SQ_OK;
 }
 SQRESULT sq_createinstance(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_CLASS) return Fail(v, "the object is not a class");
-  v->Push(SQObjectPtr(OT_INSTANCE, new SQInstance(v->_ss, _class(o))));
+  v->Push(Value(OT_INSTANCE, new SQInstance(v->_ss, _class(o))));
   return SQ_OK;
 }
 SQRESULT sq_getclass(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_INSTANCE || !_instance(o)->_class) return Fail(v, "the object is not a class instance");
-  v->Push(SQObjectPtr(OT_CLASS, _instance(o)->_class));
+  v->Push(Value(OT_CLASS, _instance(o)->_class));
   return SQ_OK;
 }
 void sq_weakref(HSQUIRRELVM v, SQInteger idx) { v->Push(MakeWeakRef(Stk(v, idx))); }
@@ -419,14 +419,14 @@ void sq_pushroottable(HSQUIRRELVM v) { v->Push(v->_roottable); }
 void sq_pushregistrytable(HSQUIRRELVM v) { v->Push(v->_ss->_registry); }
 void sq_pushconsttable(HSQUIRRELVM v) { v->Push(v->_ss->_consttable); }
 SQRESULT sq_setroottable(HSQUIRRELVM v) {
-  SQObjectPtr& o = Stk(v, -1);
+  Value& o = Stk(v, -1);
   if (sqtype(o) != OT_TABLE && sqtype(o) != OT_NULL) return Fail(v, "ivalid type");
   v->_roottable = o;
   v->Pop(1);
   return SQ_OK;
 }
 SQRESULT sq_setconsttable(HSQUIRRELVM v) {
-  SQObjectPtr& o = Stk(v, -1);
+  Value& o = Stk(v, -1);
   if (sqtype(o) != OT_TABLE) return Fail(v, "ivalid type, expected table");
   v->_ss->_consttable = o;
   v->Pop(1);
@@ -437,9 +437,9 @@ static bool EnoughArgs(HSQUIRRELVM v, SQInteger n) { return v->_top - v->_stackb
 
 SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
   if (!EnoughArgs(v, 3) || !v->ValidApiIndex(idx)) return Fail(v, "not enough params in the stack");
-  SQObjectPtr self = Stk(v, idx);
+  Value self = Stk(v, idx);
   if (sqtype(self) != OT_TABLE && sqtype(self) != OT_CLASS) return Fail(v, "invalid type");
-  SQObjectPtr key = Stk(v, -2), val = Stk(v, -1);
+  Value key = Stk(v, -2), val = Stk(v, -1);
   if (sqtype(key) == OT_NULL) return Fail(v, "null is not a valid key");
   bool ok = v->NewSlot(self, key, val, bstatic != 0);
   v->Pop(2);
@@ -449,7 +449,7 @@ SQRESULT sq_createslot(HSQUIRRELVM v, SQInteger idx) { return sq_newslot(v, idx,
 
 SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
   if (!EnoughArgs(v, 2) || !v->ValidApiIndex(idx)) return Fail(v, "not enough params in the stack");
-  SQObjectPtr self = Stk(v, idx), key = Stk(v, -1), res;
+  Value self = Stk(v, idx), key = Stk(v, -1), res;
   if (sqtype(key) == OT_NULL) return Fail(v, "null is not a valid key");
   v->Pop(1);
   if (!v->DeleteSlot(self, key, res)) return SQ_ERROR;
@@ -458,7 +458,7 @@ SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 }
 
 SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
-  SQObjectPtr self = Stk(v, idx), key = Stk(v, -1), res;
+  Value self = Stk(v, idx), key = Stk(v, -1), res;
   if (sqtype(self) != OT_TABLE) return Fail(v, "table expected");
   v->Pop(1);
   _table(self)->Get(key, res);
@@ -469,7 +469,7 @@ SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 
 SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx) {
   if (!EnoughArgs(v, 3) || !v->ValidApiIndex(idx)) return Fail(v, "not enough params in the stack");
-  SQObjectPtr self = Stk(v, idx), key = Stk(v, -2), val = Stk(v, -1);
+  Value self = Stk(v, idx), key = Stk(v, -2), val = Stk(v, -1);
   int r = v->Set(self, key, val, false);
   v->Pop(2);
   if (r == 0) return Fail(v, "the index doesn't exist");
@@ -478,7 +478,7 @@ SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
   if (!EnoughArgs(v, 3) || !v->ValidApiIndex(idx)) return Fail(v, "not enough params in the stack");
-  SQObjectPtr self = Stk(v, idx), key = Stk(v, -2), val = Stk(v, -1);
+  Value self = Stk(v, idx), key = Stk(v, -2), val = Stk(v, -1);
   v->Pop(2);
   if (sqtype(key) == OT_NULL) return Fail(v, "null key");
   switch (sqtype(self)) {
@@ -497,7 +497,7 @@ SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx) {
   if (!EnoughArgs(v, 2) || !v->ValidApiIndex(idx)) return Fail(v, "not enough params in the stack");
-  SQObjectPtr self = Stk(v, idx), key = Stk(v, -1), res;
+  Value self = Stk(v, idx), key = Stk(v, -1), res;
   v->Pop(1);
   int r = v->Get(self, key, res, false);
   if (r <= 0) {
@@ -510,7 +510,7 @@ SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx) {
 
 SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
   if (!EnoughArgs(v, 2) || !v->ValidApiIndex(idx)) return Fail(v, "not enough params in the stack");
-  SQObjectPtr self = Stk(v, idx), key = Stk(v, -1), res;
+  Value self = Stk(v, idx), key = Stk(v, -1), res;
   v->Pop(1);
   bool found;
   switch (sqtype(self)) {
@@ -525,7 +525,7 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
 }
 
 SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr arr = Stk(v, idx);
+  Value arr = Stk(v, idx);
   if (sqtype(arr) != OT_ARRAY || !EnoughArgs(v, 2)) return Fail(v, "array expected");
   if (_array(arr)->_values.size() >= size_t(kMaxContainerSize)) return Fail(v, "not enough memory: array too big");
   _array(arr)->_values.push_back(Stk(v, -1));
@@ -533,17 +533,17 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
   return SQ_OK;
 }
 SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
-  SQObjectPtr arr = Stk(v, idx);
+  Value arr = Stk(v, idx);
   if (sqtype(arr) != OT_ARRAY) return Fail(v, "array expected");
   auto& a = _array(arr)->_values;
   if (a.empty()) return Fail(v, "empty array");
-  SQObjectPtr back = std::move(a.back());
+  Value back = std::move(a.back());
   a.pop_back();
   if (pushval) v->Push(back);
   return SQ_OK;
 }
 SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
-  SQObjectPtr arr = Stk(v, idx);
+  Value arr = Stk(v, idx);
   if (sqtype(arr) != OT_ARRAY) return Fail(v, "array expected");
   if (newsize < 0) return Fail(v, "negative size");
   if (newsize > kMaxContainerSize) return Fail(v, "not enough memory: array too big");
@@ -551,7 +551,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
   return SQ_OK;
 }
 SQRESULT sq_arrayreverse(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr arr = Stk(v, idx);
+  Value arr = Stk(v, idx);
   if (sqtype(arr) != OT_ARRAY) return Fail(v, "array expected");
   auto& a = _array(arr)->_values;
   for (size_t i = 0, j = a.size(); i + 1 < j; ++i, --j) std::swap(a[i], a[j - 1]);
@@ -559,7 +559,7 @@ SQRESULT sq_arrayreverse(HSQUIRRELVM v, SQInteger idx) {
 }
 
 SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr self = Stk(v, idx), d = Stk(v, -1);
+  Value self = Stk(v, idx), d = Stk(v, -1);
   if (sqtype(d) != OT_TABLE && sqtype(d) != OT_NULL) return Fail(v, "invalid type");
   SQTable* dt = sqtype(d) == OT_TABLE ? _table(d) : nullptr;
   if (sqtype(self) == OT_TABLE) {
@@ -577,23 +577,23 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
   return SQ_OK;
 }
 SQRESULT sq_getdelegate(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr self = Stk(v, idx);
+  Value self = Stk(v, idx);
   SQTable* d = nullptr;
   if (sqtype(self) == OT_TABLE) d = _table(self)->_delegate;
   else if (sqtype(self) == OT_USERDATA) d = _userdata(self)->_delegate;
   else return Fail(v, "wrong type");
-  if (d) v->Push(SQObjectPtr(OT_TABLE, d));
-  else v->Push(SQObjectPtr());
+  if (d) v->Push(Value(OT_TABLE, d));
+  else v->Push(Value());
   return SQ_OK;
 }
 SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr self = Stk(v, idx), res;
+  Value self = Stk(v, idx), res;
   if (!v->Clone(self, res)) return SQ_ERROR;
   v->Push(res);
   return SQ_OK;
 }
 SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr self = Stk(v, idx), iter = Stk(v, -1), key, val;
+  Value self = Stk(v, idx), iter = Stk(v, -1), key, val;
   SQInteger it = sqtype(iter) == OT_INTEGER ? _integer(iter) : 0;
   SQInteger r;
   switch (sqtype(self)) {
@@ -601,26 +601,26 @@ SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx) {
     case OT_CLASS: r = _class(self)->Next(it, key, val); break;
     case OT_ARRAY:
       if (it < 0 || size_t(it) >= _array(self)->_values.size()) return SQ_ERROR;
-      key = SQObjectPtr(it);
+      key = Value(it);
       val = _array(self)->_values[size_t(it)];
       r = it + 1;
       break;
     default: return Fail(v, "cannot iterate a non-container");
   }
   if (r < 0) return SQ_ERROR;
-  Stk(v, -1) = SQObjectPtr(r);
+  Stk(v, -1) = Value(r);
   v->Push(key);
   v->Push(val);
   return SQ_OK;
 }
 SQRESULT sq_getweakrefval(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr& o = Stk(v, idx);
+  Value& o = Stk(v, idx);
   if (sqtype(o) != OT_WEAKREF) return Fail(v, "the object must be a weakref");
-  v->Push(SQObjectPtr(_weakref(o)->_obj));
+  v->Push(Value(_weakref(o)->_obj));
   return SQ_OK;
 }
 SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
-  SQObjectPtr o = Stk(v, idx);
+  Value o = Stk(v, idx);
   if (sqtype(o) == OT_TABLE) _table(o)->ClearSlots();
   else if (sqtype(o) == OT_ARRAY) _array(o)->_values.clear();
   else return Fail(v, "clear only works on table and array");
@@ -634,33 +634,33 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
   SQInteger func = v->_top - params - 1;
   SQVM::Status st = v->CallApi(func, params, raiseerror != 0);
   if (st == SQVM::kError) return SQ_ERROR;
-  SQObjectPtr ret = std::move(v->_retval);
+  Value ret = std::move(v->_retval);
   v->_retval.Null();
   if (retval) v->Push(ret);
   return SQ_OK;
 }
 
 SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror) {
-  SQObjectPtr g = Stk(v, -1);
+  Value g = Stk(v, -1);
   if (sqtype(g) != OT_GENERATOR) return Fail(v, "only generators can be resumed");
   size_t stop = v->_frames.size();
   SQVM::Start s = v->StartResume(_generator(g), -1, true);
   if (s == SQVM::kStartError) return SQ_ERROR;
   SQVM::Status st = v->Run(stop, raiseerror != 0);
   if (st != SQVM::kOk) return SQ_ERROR;
-  SQObjectPtr ret = std::move(v->_retval);
+  Value ret = std::move(v->_retval);
   v->_retval.Null();
   if (retval) v->Push(ret);
   return SQ_OK;
 }
 
-static SQFunctionProto* FrameProto(const CallInfo& ci) {
+static SQFunctionProto* FrameProto(const Frame& ci) {
   return sqtype(ci.closure) == OT_CLOSURE ? _closure(ci.closure)->Proto() : nullptr;
 }
 
 const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger idx) {
   if (level >= v->_frames.size()) return nullptr;
-  const CallInfo& ci = v->_frames[v->_frames.size() - 1 - level];
+  const Frame& ci = v->_frames[v->_frames.size() - 1 - level];
   SQFunctionProto* p = FrameProto(ci);
   if (!p) return nullptr;
   SQClosure* cl = _closure(ci.closure);
@@ -674,7 +674,7 @@ const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
     if (pc < lv.startpc || pc >= lv.endpc) continue;
     if (idx-- != 0) continue;
     SQInteger at = ci.base + lv.slot;
-    v->Push(at < v->_top ? SQObjectPtr(v->At(at)) : SQObjectPtr());
+    v->Push(at < v->_top ? Value(v->At(at)) : Value());
     return str(lv.name).c_str();
   }
   return nullptr;
@@ -718,7 +718,7 @@ SQInteger sq_collectgarbage(HSQUIRRELVM v) { return v->_ss->CollectCycles(); }
 
 SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si) {
   if (level < 0 || size_t(level) >= v->_frames.size()) return SQ_ERROR;
-  const CallInfo& ci = v->_frames[v->_frames.size() - 1 - size_t(level)];
+  const Frame& ci = v->_frames[v->_frames.size() - 1 - size_t(level)];
   si->funcname = "unknown";
   si->source = "NATIVE";
   si->line = -1;
@@ -727,7 +727,7 @@ SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si) {
     if (sqtype(p->_source) == OT_STRING) si->source = str(p->_source).c_str();
     si->line = p->LineAt(ci.ip - 1);
   } else if (sqtype(ci.closure) == OT_NATIVECLOSURE) {
-    const SQObjectPtr& n = _nativeclosure(ci.closure)->_name;
+    const Value& n = _nativeclosure(ci.closure)->_name;
     if (sqtype(n) == OT_STRING) si->funcname = str(n).c_str();
   }
   return SQ_OK;

@@ -1,7 +1,7 @@
 // Single-pass compiler from source text to the stack machine's code.
-#include "squirrel/sqlexer.h"
-#include "squirrel/sqopcodes.h"
-#include "squirrel/sqvm.h"
+#include "squirrel/Lexer.h"
+#include "squirrel/OpCodes.h"
+#include "squirrel/Vm.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -29,7 +29,7 @@ struct LoopScope {
 struct FuncState {
   FuncState* parent = nullptr;
   SQFunctionProto* proto;
-  SQObjectPtr protoRef;
+  Value protoRef;
   std::vector<LocalVar> locals;
   std::vector<std::string> outerNames;
   std::vector<LoopScope> loops;
@@ -58,7 +58,7 @@ class Compiler {
   Compiler(SQVM* vm, const char* src, size_t len, const char* source)
       : _vm(vm), _lex(src, len), _source(source ? source : "unnamedbuffer") {}
 
-  bool Compile(SQObjectPtr& out, std::string& err, int& line, int& col) {
+  bool Compile(Value& out, std::string& err, int& line, int& col) {
     try {
       FuncState fs(nullptr);
       _fs = &fs;
@@ -88,7 +88,7 @@ class Compiler {
 
  private:
   SQVM* _vm;
-  SQLexer _lex;
+  Lexer _lex;
   std::string _source;
   FuncState* _fs = nullptr;
   int _prevtoken = 0;
@@ -106,7 +106,7 @@ class Compiler {
       if (tok == TK_IDENTIFIER && Tok() == TK_CONSTRUCTOR) {
         // 'constructor' is spelled as a member name
       } else {
-        Error(std::string("expected '") + SQLexer::TokenText(tok) + "'");
+        Error(std::string("expected '") + Lexer::TokenText(tok) + "'");
       }
     }
     Lex();
@@ -140,7 +140,7 @@ class Compiler {
     auto& lits = _fs->proto->_literals;
     for (size_t i = 0; i < lits.size(); ++i)
       if (sqtype(lits[i]) == sqtype(v) && SQVM::IsEqual(lits[i], v)) return SQInteger(i);
-    lits.push_back(SQObjectPtr(v));
+    lits.push_back(Value(v));
     return SQInteger(lits.size() - 1);
   }
   SQInteger StringLiteral(const std::string& s) { return Literal(SQString::Make(s)); }
@@ -263,7 +263,7 @@ class Compiler {
   }
   bool PeekElse() {
     // "if(x) a; else b": the semicolon belongs to the statement before else
-    SQLexer save = _lex;
+    Lexer save = _lex;
     int prev = _prevtoken;
     Lex();
     bool iselse = Tok() == TK_ELSE;
@@ -528,16 +528,16 @@ class Compiler {
     }
     return e;
   }
-  SQObjectPtr ConstValue() {
+  Value ConstValue() {
     bool neg = false;
     if (Tok() == '-') {
       neg = true;
       Lex();
     }
-    SQObjectPtr v;
+    Value v;
     switch (Tok()) {
-      case TK_INTEGER: v = SQObjectPtr(SQInteger(neg ? int32_t(0u - uint32_t(_lex.ival)) : _lex.ival)); break;
-      case TK_FLOAT: v = SQObjectPtr(neg ? -_lex.fval : _lex.fval); break;
+      case TK_INTEGER: v = Value(SQInteger(neg ? int32_t(0u - uint32_t(_lex.ival)) : _lex.ival)); break;
+      case TK_FLOAT: v = Value(neg ? -_lex.fval : _lex.fval); break;
       case TK_STRING_LITERAL:
         if (neg) Error("scalar expected : integer,float");
         v = SQString::Make(_lex.sval);
@@ -551,17 +551,17 @@ class Compiler {
     Lex();
     std::string name = ExpectIdentifier();
     auto* t = new SQTable(_vm->_ss);
-    SQObjectPtr table(OT_TABLE, t);
+    Value table(OT_TABLE, t);
     Expect('{');
     SQInteger next = 0;
     while (Tok() != '}') {
       std::string key = ExpectIdentifier();
-      SQObjectPtr v;
+      Value v;
       if (Tok() == '=') {
         Lex();
         v = ConstValue();
       } else {
-        v = SQObjectPtr(next++);
+        v = Value(next++);
       }
       t->NewSlot(SQString::Make(key), v);
       if (Tok() == ',') Lex();
@@ -573,7 +573,7 @@ class Compiler {
     Lex();
     std::string name = ExpectIdentifier();
     Expect('=');
-    SQObjectPtr v = ConstValue();
+    Value v = ConstValue();
     _table(_vm->_ss->_consttable)->NewSlot(SQString::Make(name), v);
   }
   void TryStatement() {
@@ -683,7 +683,7 @@ class Compiler {
     }
     e.kind = EK_VALUE;
   }
-  Exp Value(Exp e) {
+  Exp Loaded(Exp e) {
     Discharge(e);
     return e;
   }
@@ -693,7 +693,7 @@ class Compiler {
     Discharge(e);
     Lex();
     SQInteger j = Emit(OP_JNZK);
-    Exp r = Value(LogicalOr());
+    Exp r = Loaded(LogicalOr());
     Patch(j, Pc());
     return r;
   }
@@ -705,20 +705,20 @@ class Compiler {
           Discharge(e);
           Lex();
           SQInteger j = Emit(OP_JZK);
-          e = Value(LogicalAnd());
+          e = Loaded(LogicalAnd());
           Patch(j, Pc());
           return e;
         }
         case TK_IN:
           Discharge(e);
           Lex();
-          Value(BitOr());
+          Loaded(BitOr());
           Emit(OP_IN);
           break;
         case TK_INSTANCEOF:
           Discharge(e);
           Lex();
-          Value(BitOr());
+          Loaded(BitOr());
           Emit(OP_INSTANCEOF);
           break;
         default: return e;
@@ -735,7 +735,7 @@ class Compiler {
       if (found < 0) return e;
       Discharge(e);
       Lex();
-      Value((this->*next)());
+      Loaded((this->*next)());
       Emit(opcode, 0, 0, found);
     }
   }
@@ -766,18 +766,18 @@ class Compiler {
           return Postfix(e);
         }
         if (Tok() == TK_FLOAT) {
-          PushConst(SQObjectPtr(-_lex.fval));
+          PushConst(Value(-_lex.fval));
           Lex();
           return Postfix(e);
         }
-        Value(Unary());
+        Loaded(Unary());
         Emit(OP_NEG);
         return e;
-      case '!': Lex(); Value(Unary()); Emit(OP_NOT); return e;
-      case '~': Lex(); Value(Unary()); Emit(OP_BNOT); return e;
-      case TK_TYPEOF: Lex(); Value(Unary()); Emit(OP_TYPEOF); return e;
-      case TK_CLONE: Lex(); Value(Unary()); Emit(OP_CLONE); return e;
-      case TK_RESUME: Lex(); Value(Unary()); Emit(OP_RESUME); return e;
+      case '!': Lex(); Loaded(Unary()); Emit(OP_NOT); return e;
+      case '~': Lex(); Loaded(Unary()); Emit(OP_BNOT); return e;
+      case TK_TYPEOF: Lex(); Loaded(Unary()); Emit(OP_TYPEOF); return e;
+      case TK_CLONE: Lex(); Loaded(Unary()); Emit(OP_CLONE); return e;
+      case TK_RESUME: Lex(); Loaded(Unary()); Emit(OP_RESUME); return e;
       case TK_DELETE: {
         Lex();
         Exp t = Unary();
@@ -887,12 +887,12 @@ class Compiler {
       e.idx = i;
       return e;
     }
-    SQObjectPtr cv;
+    Value cv;
     if (_table(_vm->_ss->_consttable)->Get(SQString::Make(name), cv)) {
       if (sqtype(cv) == OT_TABLE && Tok() == '.') {
         Lex();
         std::string key = ExpectIdentifier();
-        SQObjectPtr ev;
+        Value ev;
         if (!_table(cv)->Get(SQString::Make(key), ev)) Error("invalid enum [no '" + key + "' field in '" + name + "']");
         cv = ev;
       }
@@ -908,7 +908,7 @@ class Compiler {
     switch (Tok()) {
       case TK_STRING_LITERAL: PushConst(SQString::Make(_lex.sval)); Lex(); return e;
       case TK_INTEGER: Emit(OP_LOADINT, _lex.ival); Lex(); return e;
-      case TK_FLOAT: PushConst(SQObjectPtr(_lex.fval)); Lex(); return e;
+      case TK_FLOAT: PushConst(Value(_lex.fval)); Lex(); return e;
       case TK_NULL: Emit(OP_LOADNULL); Lex(); return e;
       case TK_TRUE: Emit(OP_LOADBOOL, 1); Lex(); return e;
       case TK_FALSE: Emit(OP_LOADBOOL, 0); Lex(); return e;
@@ -975,7 +975,7 @@ class Compiler {
   // Slots of a table, class or attribute body, up to the closing token.
   void TableBody(int close, bool isClass) {
     while (Tok() != close) {
-      if (Tok() == TK_EOF) Error(std::string("expected '") + SQLexer::TokenText(close) + "'");
+      if (Tok() == TK_EOF) Error(std::string("expected '") + Lexer::TokenText(close) + "'");
       bool hasAttrs = false, isStatic = false;
       if (isClass && Tok() == TK_ATTR_OPEN) {
         Lex();
@@ -1113,7 +1113,7 @@ class Compiler {
 }  // namespace
 
 bool CompileSource(SQVM* v, const char* src, size_t len, const char* sourcename, bool raiseerror,
-                   SQObjectPtr& out) {
+                   Value& out) {
   Compiler c(v, src, len, sourcename);
   std::string err;
   int line = 0, col = 0;

@@ -1,6 +1,6 @@
 // Tokenizer of the Squirrel 2.2 language.
-#ifndef GLOAM_SQLEXER_H
-#define GLOAM_SQLEXER_H
+#ifndef GLOAM_SQUIRREL_LEXER_H
+#define GLOAM_SQUIRREL_LEXER_H
 
 #include <cstddef>
 #include <string>
@@ -22,9 +22,9 @@ struct LexError {
   std::string msg;
 };
 
-class SQLexer {
+class Lexer {
  public:
-  SQLexer(const char* src, size_t len) : _src(src), _len(len) { Next(); }
+  Lexer(const char* src, size_t len) : _src(src), _len(len) { Next(); }
   int Lex();  // next token; throws LexError
   int token = 0;
   bool newlineBefore = false;  // a line feed lay between the previous token and this one

@@ -1,42 +1,42 @@
 // The machine: one value stack, one call stack, exception traps. Script to
 // script calls never recurse on the C++ stack; a native function may suspend
 // the whole machine and sq_wakeupvm resumes it at that point.
-#ifndef GLOAM_SQVM_H
-#define GLOAM_SQVM_H
+#ifndef GLOAM_SQUIRREL_VM_H
+#define GLOAM_SQUIRREL_VM_H
 
-#include "squirrel/sqobject.h"
+#include "squirrel/Object.h"
 
-struct CallInfo {
-  SQObjectPtr closure;  // closure, native closure or null
+struct Frame {
+  Value closure;  // closure, native closure or null
   SQInteger base = 0;   // stack index of 'this'
   SQInteger ip = 0;
   SQInteger target = -1;  // stack slot of the result; -1: hand it to the caller of Run
-  std::vector<SQObjectPtr> vargs;
+  std::vector<Value> vargs;
   SQGenerator* generator = nullptr;  // set while a generator runs in this frame
-  SQObjectPtr genref;                // keeps that generator alive meanwhile
+  Value genref;                // keeps that generator alive meanwhile
   bool root = false;  // Run returns when this frame returns
   bool ctor = false;  // a constructor: the result is 'this'
   bool nativeFromLoop = false;
 };
 
-struct SQVM : SQCollectable {
+struct SQVM : Collectable {
   enum Status { kOk, kError, kSuspended };
 
-  explicit SQVM(SQSharedState* ss);
+  explicit SQVM(SharedState* ss);
   ~SQVM() override;
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 
   // stack
-  std::vector<SQObjectPtr> _stack;
+  std::vector<Value> _stack;
   SQInteger _top = 0;
   SQInteger _stackbase = 0;  // base of the running native call (API index 1)
-  std::vector<CallInfo> _frames;
+  std::vector<Frame> _frames;
   std::vector<ExceptionTrap> _traps;
-  SQObjectPtr _roottable;
-  SQObjectPtr _lasterror;
-  SQObjectPtr _errorhandler;
-  SQObjectPtr _retval;
+  Value _roottable;
+  Value _lasterror;
+  Value _errorhandler;
+  Value _retval;
   SQUserPointer _foreignptr = nullptr;
   int _nativenesting = 0;
   int _nativedepth = 0;  // native functions running (they may call back)  // nested Run calls (natives calling back, metamethods)
@@ -49,12 +49,12 @@ struct SQVM : SQCollectable {
   bool _inerrorhandler = false;
 
   void Push(const SQObject& o);
-  void Push(SQObjectPtr&& o);
+  void Push(Value&& o);
   void Pop(SQInteger n = 1);
   void SetTop(SQInteger t);
-  SQObjectPtr& Top() { return _stack[size_t(_top - 1)]; }
-  SQObjectPtr& At(SQInteger idx) { return _stack[size_t(idx)]; }
-  SQObjectPtr& ApiAt(SQInteger idx);  // API index relative to the current native base
+  Value& Top() { return _stack[size_t(_top - 1)]; }
+  Value& At(SQInteger idx) { return _stack[size_t(idx)]; }
+  Value& ApiAt(SQInteger idx);  // API index relative to the current native base
   SQInteger ApiIndex(SQInteger idx) const { return idx < 0 ? _top + idx : _stackbase + idx - 1; }
   bool ValidApiIndex(SQInteger idx) const;
 
@@ -64,26 +64,26 @@ struct SQVM : SQCollectable {
   void CallErrorHandler(const SQObject& err);
 
   // object protocol; false = not found or an error (see _lasterror on error)
-  int Get(const SQObject& self, const SQObject& key, SQObjectPtr& dest, bool raw);
+  int Get(const SQObject& self, const SQObject& key, Value& dest, bool raw);
   int Set(const SQObject& self, const SQObject& key, const SQObject& val, bool raw);
   bool NewSlot(const SQObject& self, const SQObject& key, const SQObject& val, bool bstatic);
-  bool DeleteSlot(const SQObject& self, const SQObject& key, SQObjectPtr& out);
-  bool Arith(int op, const SQObject& a, const SQObject& b, SQObjectPtr& dest);
+  bool DeleteSlot(const SQObject& self, const SQObject& key, Value& out);
+  bool Arith(int op, const SQObject& a, const SQObject& b, Value& dest);
   bool ObjCmp(const SQObject& a, const SQObject& b, SQInteger& res);
   static bool IsEqual(const SQObject& a, const SQObject& b);
-  bool ToString(const SQObject& o, SQObjectPtr& res);
-  bool TypeOf(const SQObject& o, SQObjectPtr& res);
-  bool Clone(const SQObject& self, SQObjectPtr& target);
-  bool GetMetaMethod(const SQObject& o, int mm, SQObjectPtr& closure);
-  bool CallMetaMethod(const SQObjectPtr& closure, const SQObject& self, int nargs, const SQObject* args,
-                      SQObjectPtr& res);
+  bool ToString(const SQObject& o, Value& res);
+  bool TypeOf(const SQObject& o, Value& res);
+  bool Clone(const SQObject& self, Value& target);
+  bool GetMetaMethod(const SQObject& o, int mm, Value& closure);
+  bool CallMetaMethod(const Value& closure, const SQObject& self, int nargs, const SQObject* args,
+                      Value& res);
   bool InstanceOf(const SQObject& inst, const SQObject& cls, bool& res);
   SQTable* DefaultDelegate(const SQObject& o);
 
   // calls
   // Calls the function at stack index func with nargs values ('this' and
   // the arguments) above it; the result replaces nothing and goes to res.
-  bool Call(SQInteger func, SQInteger nargs, SQObjectPtr& res, bool raiseerror);
+  bool Call(SQInteger func, SQInteger nargs, Value& res, bool raiseerror);
   Status CallApi(SQInteger func, SQInteger nargs, bool raiseerror);
   Status Resume(bool raiseerror, bool throwerror);
   Status Run(size_t stopframes, bool raiseerror);
@@ -91,13 +91,13 @@ struct SQVM : SQCollectable {
   Start StartCall(SQInteger func, SQInteger nargs, SQInteger target, bool root, bool fromloop);
   Start StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nargs, SQInteger target, bool fromloop);
   Start StartResume(SQGenerator* gen, SQInteger target, bool root);
-  void ReturnValue(CallInfo& ci, SQObjectPtr&& v, SQInteger& retframes);
-  bool CreateClosure(SQFunctionProto* proto, CallInfo& ci, SQObjectPtr& out);
+  void ReturnValue(Frame& ci, Value&& v, SQInteger& retframes);
+  bool CreateClosure(SQFunctionProto* proto, Frame& ci, Value& out);
   bool Foreach(SQInteger slot, bool& done);
   bool GrowStack(SQInteger needed);
-  bool ThreadCall(SQVM* thread, SQInteger nargs, SQObjectPtr& res);
+  bool ThreadCall(SQVM* thread, SQInteger nargs, Value& res);
 };
 
-SQVM* NewVM(SQSharedState* ss);
+SQVM* NewVM(SharedState* ss);
 
 #endif

@@ -6,10 +6,10 @@
 #include <ctime>
 
 #include "squirrel/sqstdmath.h"
-#include "squirrel/sqstdrex.h"
+#include "squirrel/Regex.h"
 #include "squirrel/sqstdstring.h"
 #include "squirrel/sqstdsystem.h"
-#include "squirrel/sqvm.h"
+#include "squirrel/Vm.h"
 
 namespace {
 
@@ -158,24 +158,24 @@ SQInteger str_format(HSQUIRRELVM v) {
 // ---------------------------------------------------------------- regexp
 
 SQInteger rex_release(SQUserPointer p, SQInteger) {
-  delete static_cast<SQRex*>(p);
+  delete static_cast<Regex*>(p);
   return 0;
 }
-SQRex* RexOf(HSQUIRRELVM v) {
+Regex* RexOf(HSQUIRRELVM v) {
   SQUserPointer p = nullptr;
   sq_getinstanceup(v, 1, &p, nullptr);
-  return static_cast<SQRex*>(p);
+  return static_cast<Regex*>(p);
 }
 SQInteger rex_constructor(HSQUIRRELVM v) {
   std::string error;
-  std::unique_ptr<SQRex> rex = SQRex::Compile(StrArg(v, 2), error);
+  std::unique_ptr<Regex> rex = Regex::Compile(StrArg(v, 2), error);
   if (!rex) return sq_throwerror(v, error.c_str());
   if (SQ_FAILED(sq_setinstanceup(v, 1, rex.get()))) return SQ_ERROR;
   sq_setreleasehook(v, 1, rex_release);
   rex.release();
   return 0;
 }
-void PushRange(HSQUIRRELVM v, const SQRex::Match& m) {
+void PushRange(HSQUIRRELVM v, const Regex::Match& m) {
   sq_newtable(v);
   SetField(v, "begin", int(m.begin));
   SetField(v, "end", int(m.end));
@@ -188,37 +188,37 @@ bool StartArg(HSQUIRRELVM v, const std::string& text, size_t& start) {
   return true;
 }
 SQInteger rex_match(HSQUIRRELVM v) {
-  SQRex* rex = RexOf(v);
+  Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   sq_pushbool(v, rex->MatchAll(StrArg(v, 2)) ? SQTrue : SQFalse);
   return 1;
 }
 SQInteger rex_search(HSQUIRRELVM v) {
-  SQRex* rex = RexOf(v);
+  Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   std::string text = StrArg(v, 2);
   size_t start;
-  std::vector<SQRex::Match> groups;
+  std::vector<Regex::Match> groups;
   if (!StartArg(v, text, start) || !rex->Search(text, start, groups)) return 0;
   PushRange(v, groups[0]);
   return 1;
 }
 SQInteger rex_capture(HSQUIRRELVM v) {
-  SQRex* rex = RexOf(v);
+  Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   std::string text = StrArg(v, 2);
   size_t start;
-  std::vector<SQRex::Match> groups;
+  std::vector<Regex::Match> groups;
   if (!StartArg(v, text, start) || !rex->Search(text, start, groups)) return 0;
   sq_newarray(v, 0);
-  for (const SQRex::Match& m : groups) {
+  for (const Regex::Match& m : groups) {
     PushRange(v, m);
     sq_arrayappend(v, -2);
   }
   return 1;
 }
 SQInteger rex_subexpcount(HSQUIRRELVM v) {
-  SQRex* rex = RexOf(v);
+  Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   sq_pushinteger(v, SQInteger(rex->GroupCount()));
   return 1;

@@ -1,6 +1,6 @@
 // Containers, strings, classes and the cycle collector.
-#include "squirrel/sqobject.h"
-#include "squirrel/sqvm.h"
+#include "squirrel/Object.h"
+#include "squirrel/Vm.h"
 
 #include <cmath>
 #include <cstdio>
@@ -65,8 +65,8 @@ static SQHash HashBytes(const std::string& s) {
 
 SQString::SQString(std::string v) : s(std::move(v)), hash(HashBytes(s)) {}
 
-SQObjectPtr SQString::Make(std::string v) {
-  return SQObjectPtr(OT_STRING, new SQString(std::move(v)));
+Value SQString::Make(std::string v) {
+  return Value(OT_STRING, new SQString(std::move(v)));
 }
 
 std::string NumberToString(const SQObject& o) {
@@ -78,29 +78,29 @@ std::string NumberToString(const SQObject& o) {
   return buf;
 }
 
-SQObjectPtr MakeWeakRef(const SQObject& o) {
-  if (!ISREFCOUNTED(sqtype(o))) return SQObjectPtr(o);
+Value MakeWeakRef(const SQObject& o) {
+  if (!ISREFCOUNTED(sqtype(o))) return Value(o);
   SQRefCounted* rc = _refcounted(o);
   if (!rc->_weakref) {
     rc->_weakref = new SQWeakRef();
     rc->_weakref->_obj = o;
   }
-  return SQObjectPtr(OT_WEAKREF, rc->_weakref);
+  return Value(OT_WEAKREF, rc->_weakref);
 }
 
 // ---------------------------------------------------------------- collectable
 
-SQCollectable::SQCollectable(SQSharedState* ss) : _ss(ss) { ss->Link(this); }
-SQCollectable::~SQCollectable() { _ss->Unlink(this); }
+Collectable::Collectable(SharedState* ss) : _ss(ss) { ss->Link(this); }
+Collectable::~Collectable() { _ss->Unlink(this); }
 
-void SQSharedState::Link(SQCollectable* o) {
+void SharedState::Link(Collectable* o) {
   o->_gcnext = _gcchain;
   if (_gcchain) _gcchain->_gcprev = o;
   _gcchain = o;
   ++_gccount;
 }
 
-void SQSharedState::Unlink(SQCollectable* o) {
+void SharedState::Unlink(Collectable* o) {
   if (o->_gcprev) o->_gcprev->_gcnext = o->_gcnext;
   else _gcchain = o->_gcnext;
   if (o->_gcnext) o->_gcnext->_gcprev = o->_gcprev;
@@ -111,7 +111,7 @@ static void CountInner(const SQObject& o, void*) {
   if (!ISREFCOUNTED(sqtype(o))) return;
   switch (sqtype(o)) {
     case OT_STRING: case OT_WEAKREF: case OT_FUNCPROTO: return;
-    default: static_cast<SQCollectable*>(_refcounted(o))->_gcrefs--;
+    default: static_cast<Collectable*>(_refcounted(o))->_gcrefs--;
   }
 }
 
@@ -121,51 +121,51 @@ static void MarkInner(const SQObject& o, void* ctx) {
     case OT_STRING: case OT_WEAKREF: case OT_FUNCPROTO: return;
     default: break;
   }
-  auto* c = static_cast<SQCollectable*>(_refcounted(o));
+  auto* c = static_cast<Collectable*>(_refcounted(o));
   if (c->_gcmark) return;
   c->_gcmark = true;
-  static_cast<std::vector<SQCollectable*>*>(ctx)->push_back(c);
+  static_cast<std::vector<Collectable*>*>(ctx)->push_back(c);
 }
 
 // Objects referenced from outside the collectable graph (machine stacks held
 // by the host, handles, native temporaries) keep what they reach alive;
 // everything else that is still allocated only lives through cycles.
-SQInteger SQSharedState::CollectCycles() {
-  for (SQCollectable* o = _gcchain; o; o = o->_gcnext) {
+SQInteger SharedState::CollectCycles() {
+  for (Collectable* o = _gcchain; o; o = o->_gcnext) {
     o->_gcrefs = SQInteger(o->_uiRef);
     o->_gcmark = false;
   }
-  for (SQCollectable* o = _gcchain; o; o = o->_gcnext) o->Visit(CountInner, nullptr);
-  std::vector<SQCollectable*> work;
-  for (SQCollectable* o = _gcchain; o; o = o->_gcnext)
+  for (Collectable* o = _gcchain; o; o = o->_gcnext) o->Visit(CountInner, nullptr);
+  std::vector<Collectable*> work;
+  for (Collectable* o = _gcchain; o; o = o->_gcnext)
     if (o->_gcrefs > 0 && !o->_gcmark) {
       o->_gcmark = true;
       work.push_back(o);
     }
   while (!work.empty()) {
-    SQCollectable* o = work.back();
+    Collectable* o = work.back();
     work.pop_back();
     o->Visit(MarkInner, &work);
   }
-  std::vector<SQCollectable*> garbage;
-  for (SQCollectable* o = _gcchain; o; o = o->_gcnext)
+  std::vector<Collectable*> garbage;
+  for (Collectable* o = _gcchain; o; o = o->_gcnext)
     if (!o->_gcmark) garbage.push_back(o);
-  for (SQCollectable* o : garbage) o->AddRef();
-  for (SQCollectable* o : garbage) o->Clear();
-  for (SQCollectable* o : garbage) o->Release();
+  for (Collectable* o : garbage) o->AddRef();
+  for (Collectable* o : garbage) o->Clear();
+  for (Collectable* o : garbage) o->Release();
   return SQInteger(garbage.size());
 }
 
-void SQSharedState::DestroyAll() {
+void SharedState::DestroyAll() {
   _closing = true;
-  std::vector<SQCollectable*> all;
-  for (SQCollectable* o = _gcchain; o; o = o->_gcnext) all.push_back(o);
-  for (SQCollectable* o : all) o->AddRef();
-  for (SQCollectable* o : all) o->Clear();
-  for (SQCollectable* o : all) o->Release();
+  std::vector<Collectable*> all;
+  for (Collectable* o = _gcchain; o; o = o->_gcnext) all.push_back(o);
+  for (Collectable* o : all) o->AddRef();
+  for (Collectable* o : all) o->Clear();
+  for (Collectable* o : all) o->Release();
 }
 
-int SQSharedState::MetaMethodIndex(const SQObject& name) const {
+int SharedState::MetaMethodIndex(const SQObject& name) const {
   if (sqtype(name) != OT_STRING) return -1;
   for (int i = 0; i < MT_LAST; ++i)
     if (str(_metamethodnames[i]) == str(name)) return i;
@@ -197,7 +197,7 @@ static bool KeyEqual(const SQObject& a, const SQObject& b) {
   }
 }
 
-SQTable::SQTable(SQSharedState* ss) : SQCollectable(ss) {}
+SQTable::SQTable(SharedState* ss) : Collectable(ss) {}
 SQTable::~SQTable() { SetDelegate(nullptr); }
 
 void SQTable::SetDelegate(SQTable* d) {
@@ -217,7 +217,7 @@ SQInteger SQTable::Find(const SQObject& key) const {
   return -1;
 }
 
-bool SQTable::Get(const SQObject& key, SQObjectPtr& val) const {
+bool SQTable::Get(const SQObject& key, Value& val) const {
   SQInteger i = Find(key);
   if (i < 0) return false;
   val = _nodes[size_t(i)].val;
@@ -284,7 +284,7 @@ bool SQTable::Remove(const SQObject& key) {
     if (KeyEqual(n.key, key)) {
       SQInteger idx = *link;
       *link = n.next;
-      SQObjectPtr k = std::move(n.key), v = std::move(n.val);
+      Value k = std::move(n.key), v = std::move(n.val);
       n.key.Null();
       n.val.Null();
       n.next = _freelist;
@@ -297,7 +297,7 @@ bool SQTable::Remove(const SQObject& key) {
   return false;
 }
 
-SQInteger SQTable::Next(SQInteger iter, SQObjectPtr& key, SQObjectPtr& val) const {
+SQInteger SQTable::Next(SQInteger iter, Value& key, Value& val) const {
   for (SQInteger i = iter < 0 ? 0 : iter; i < SQInteger(_nodes.size()); ++i) {
     const Node& n = _nodes[size_t(i)];
     if (sqtype(n.key) == OT_NULL) continue;
@@ -375,10 +375,10 @@ SQInteger SQFunctionProto::LineAt(SQInteger ip) const {
   return _lines[size_t(ip)];
 }
 
-SQClosure::SQClosure(SQSharedState* ss, SQFunctionProto* p) : SQCollectable(ss), _proto(OT_FUNCPROTO, p) {}
+SQClosure::SQClosure(SharedState* ss, SQFunctionProto* p) : Collectable(ss), _proto(OT_FUNCPROTO, p) {}
 void SQClosure::Clear() {
-  std::vector<SQObjectPtr>().swap(_outers);
-  std::vector<SQObjectPtr>().swap(_defaults);
+  std::vector<Value>().swap(_outers);
+  std::vector<Value>().swap(_defaults);
   _env.Null();
 }
 void SQClosure::Visit(Visitor fn, void* ctx) {
@@ -387,7 +387,7 @@ void SQClosure::Visit(Visitor fn, void* ctx) {
 }
 
 void SQNativeClosure::Clear() {
-  std::vector<SQObjectPtr>().swap(_outers);
+  std::vector<Value>().swap(_outers);
   _env.Null();
 }
 void SQNativeClosure::Visit(Visitor fn, void* ctx) {
@@ -396,8 +396,8 @@ void SQNativeClosure::Visit(Visitor fn, void* ctx) {
 
 void SQGenerator::Kill() {
   _state = eDead;
-  std::vector<SQObjectPtr>().swap(_stack);
-  std::vector<SQObjectPtr>().swap(_vargs);
+  std::vector<Value>().swap(_stack);
+  std::vector<Value>().swap(_vargs);
   _traps.clear();
 }
 void SQGenerator::Clear() {
@@ -412,7 +412,7 @@ void SQGenerator::Visit(Visitor fn, void* ctx) {
 
 // --------------------------------------------------------------------- class
 
-SQClass::SQClass(SQSharedState* ss, SQClass* base) : SQCollectable(ss), _base(base) {
+SQClass::SQClass(SharedState* ss, SQClass* base) : Collectable(ss), _base(base) {
   _members = new SQTable(ss);
   _members->AddRef();
   if (!base) return;
@@ -420,7 +420,7 @@ SQClass::SQClass(SQSharedState* ss, SQClass* base) : SQCollectable(ss), _base(ba
   _defaultvalues = base->_defaultvalues;
   _methods = base->_methods;
   for (int i = 0; i < MT_LAST; ++i) _metamethods[i] = base->_metamethods[i];
-  SQObjectPtr k, v;
+  Value k, v;
   for (SQInteger it = 0; (it = base->_members->Next(it, k, v)) >= 0;) _members->NewSlot(k, v);
   _typetag = base->_typetag;
   _udsize = base->_udsize;
@@ -440,8 +440,8 @@ void SQClass::Clear() {
     _base = nullptr;
     b->Release();
   }
-  std::vector<SQClassMember>().swap(_defaultvalues);
-  std::vector<SQClassMember>().swap(_methods);
+  std::vector<ClassMember>().swap(_defaultvalues);
+  std::vector<ClassMember>().swap(_methods);
   for (auto& m : _metamethods) m.Null();
   _attributes.Null();
 }
@@ -464,8 +464,8 @@ void SQClass::Visit(Visitor fn, void* ctx) {
   fn(_attributes, ctx);
 }
 
-bool SQClass::Get(const SQObject& key, SQObjectPtr& val) const {
-  SQObjectPtr idx;
+bool SQClass::Get(const SQObject& key, Value& val) const {
+  Value idx;
   if (!_members || !_members->Get(key, idx)) return false;
   SQInteger i = _integer(idx);
   val = (i & 1) ? _defaultvalues[size_t(i >> 1)].val : _methods[size_t(i >> 1)].val;
@@ -474,7 +474,7 @@ bool SQClass::Get(const SQObject& key, SQObjectPtr& val) const {
 
 bool SQClass::NewSlot(const SQObject& key, const SQObject& val, bool bstatic) {
   if (_locked || !_members) return false;
-  SQObjectPtr idx;
+  Value idx;
   bool exists = _members->Get(key, idx);
   if (exists && (_integer(idx) & 1)) {
     _defaultvalues[size_t(_integer(idx) >> 1)].val = val;
@@ -489,8 +489,8 @@ bool SQClass::NewSlot(const SQObject& key, const SQObject& val, bool bstatic) {
     if (exists) {
       _methods[size_t(_integer(idx) >> 1)].val = val;
     } else {
-      _members->NewSlot(key, SQObjectPtr(SQInteger(_methods.size() << 1)));
-      _methods.push_back(SQClassMember{SQObjectPtr(val), SQObjectPtr()});
+      _members->NewSlot(key, Value(SQInteger(_methods.size() << 1)));
+      _methods.push_back(ClassMember{Value(val), Value()});
     }
     return true;
   }
@@ -499,30 +499,30 @@ bool SQClass::NewSlot(const SQObject& key, const SQObject& val, bool bstatic) {
     _methods[size_t(_integer(idx) >> 1)].val = val;
     return true;
   }
-  _members->NewSlot(key, SQObjectPtr(SQInteger((_defaultvalues.size() << 1) | 1)));
-  _defaultvalues.push_back(SQClassMember{SQObjectPtr(val), SQObjectPtr()});
+  _members->NewSlot(key, Value(SQInteger((_defaultvalues.size() << 1) | 1)));
+  _defaultvalues.push_back(ClassMember{Value(val), Value()});
   return true;
 }
 
 bool SQClass::SetAttributes(const SQObject& key, const SQObject& val) {
-  SQObjectPtr idx;
+  Value idx;
   if (!_members || !_members->Get(key, idx)) return false;
   SQInteger i = _integer(idx);
   ((i & 1) ? _defaultvalues[size_t(i >> 1)] : _methods[size_t(i >> 1)]).attrs = val;
   return true;
 }
 
-bool SQClass::GetAttributes(const SQObject& key, SQObjectPtr& out) const {
-  SQObjectPtr idx;
+bool SQClass::GetAttributes(const SQObject& key, Value& out) const {
+  Value idx;
   if (!_members || !_members->Get(key, idx)) return false;
   SQInteger i = _integer(idx);
   out = ((i & 1) ? _defaultvalues[size_t(i >> 1)] : _methods[size_t(i >> 1)]).attrs;
   return true;
 }
 
-SQInteger SQClass::Next(SQInteger iter, SQObjectPtr& key, SQObjectPtr& val) const {
+SQInteger SQClass::Next(SQInteger iter, Value& key, Value& val) const {
   if (!_members) return -1;
-  SQObjectPtr idx;
+  Value idx;
   SQInteger r = _members->Next(iter, key, idx);
   if (r < 0) return r;
   SQInteger i = _integer(idx);
@@ -532,7 +532,7 @@ SQInteger SQClass::Next(SQInteger iter, SQObjectPtr& key, SQObjectPtr& val) cons
 
 // ------------------------------------------------------------------ instance
 
-SQInstance::SQInstance(SQSharedState* ss, SQClass* c) : SQCollectable(ss), _class{c} {
+SQInstance::SQInstance(SharedState* ss, SQClass* c) : Collectable(ss), _class{c} {
   c->AddRef();
   c->_locked = true;
   _values.reserve(c->_defaultvalues.size());
@@ -550,7 +550,7 @@ SQInstance::~SQInstance() {
 }
 
 void SQInstance::Clear() {
-  std::vector<SQObjectPtr>().swap(_values);
+  std::vector<Value>().swap(_values);
   if (_class) {
     SQClass* c = _class;
     _class = nullptr;
@@ -568,8 +568,8 @@ void SQInstance::Visit(Visitor fn, void* ctx) {
   }
 }
 
-bool SQInstance::Get(const SQObject& key, SQObjectPtr& val) const {
-  SQObjectPtr idx;
+bool SQInstance::Get(const SQObject& key, Value& val) const {
+  Value idx;
   if (!_class || !_class->_members || !_class->_members->Get(key, idx)) return false;
   SQInteger i = _integer(idx);
   if (i & 1) {
@@ -582,7 +582,7 @@ bool SQInstance::Get(const SQObject& key, SQObjectPtr& val) const {
 }
 
 bool SQInstance::Set(const SQObject& key, const SQObject& val) {
-  SQObjectPtr idx;
+  Value idx;
   if (!_class || !_class->_members || !_class->_members->Get(key, idx)) return false;
   SQInteger i = _integer(idx);
   if (!(i & 1) || size_t(i >> 1) >= _values.size()) return false;
