@@ -24,19 +24,19 @@ SQInteger CallBound(HSQUIRRELVM v) {
       case OT_INTEGER: {
         SQInteger n;
         sq_getinteger(v, i, &n);
-        line += "i" + std::to_string(n) + " ";
+        line.append("i").append(std::to_string(n)).append(" ");
         break;
       }
       case OT_FLOAT: {
         SQFloat f;
         sq_getfloat(v, i, &f);
-        line += "f" + std::to_string(int(f * 10)) + " ";
+        line.append("f").append(std::to_string(int(f * 10))).append(" ");
         break;
       }
       case OT_STRING: {
         const SQChar* s;
         sq_getstring(v, i, &s);
-        line += std::string("s") + s + " ";
+        line.append("s").append(s).append(" ");
         break;
       }
       case OT_BOOL: {
