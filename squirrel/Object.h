@@ -340,6 +340,8 @@ struct SharedState {
   bool _debuginfo = false;
   bool _notifyallexceptions = false;
   bool _closing = false;
+  int64_t _steplimit = 0;  // instructions allowed before a script error; 0: unlimited
+  int64_t _steps = 0;
   SQVM* _rootvm = nullptr;
   std::string _scratch;
   void Link(Collectable* o);

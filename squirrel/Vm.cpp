@@ -39,6 +39,11 @@ void SQVM::Visit(Visitor fn, void* ctx) {
 
 SQVM* NewVM(SharedState* ss) { return new SQVM(ss); }
 
+void SetStepLimit(HSQUIRRELVM v, int64_t steps) {
+  v->_ss->_steplimit = steps;
+  v->_ss->_steps = 0;
+}
+
 // ------------------------------------------------------------------- stack
 
 bool SQVM::GrowStack(SQInteger needed) {
@@ -922,6 +927,10 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
         goto error;
       }
       const Instr in = p->_code[size_t(ci->ip++)];
+      if (_ss->_steplimit && ++_ss->_steps > _ss->_steplimit) {
+        RaiseError("step limit reached");
+        goto error;
+      }
       SQInteger base = ci->base;
       switch (in.op) {
         case OP_LOADNULL: Push(Value()); break;

@@ -100,4 +100,8 @@ struct SQVM : Collectable {
 
 SQVM* NewVM(SharedState* ss);
 
+// Bounds how many instructions the machine family may still run (0: no
+// bound); the fuzz tests use it to run arbitrary programs.
+void SetStepLimit(HSQUIRRELVM v, int64_t steps);
+
 #endif

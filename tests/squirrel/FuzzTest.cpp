@@ -76,3 +76,47 @@ TEST_F(Fuzz, DeepNestingIsAnError) {
 }
 
 }  // namespace
+
+#include "squirrel/Vm.h"
+
+namespace {
+
+// Mutated programs that still compile are run with an instruction budget:
+// whatever they do, the machine reports errors and stays usable.
+const char* const kRunnable[] = {
+    R"(local t = {a = 1, b = [1, 2, 3]}; foreach (k, v in t) { if (typeof v == "array") v.append(k); } local s = 0; for (local i = 0; i < 10; i++) s += i; print(s))",
+    R"(class A { x = 1; constructor(v) { x = v } function _add(o) { return A(x + o.x) } function _tostring() { return "A" + x } } local a = A(2) + A(3); print(a); print(a instanceof A))",
+    R"(function g(n) { for (local i = 0; i < n; i++) yield i; } local r = 0; foreach (v in g(5)) r += v; local gg = g(2); resume gg; print(r + gg.getstatus()))",
+    R"(local d = { _get = function(k) { return k }, _set = function(k, v) {} }; local t = delegate d : {}; t.zz = 5; print(t.qq); try { throw [1] } catch (e) { print(e.len()) })",
+    R"(local th = newthread(function(a) { local b = ::suspend(a + 1); return b * 2 }); print(th.call(1)); print(th.wakeup(4)); local w = [1].weakref(); print(typeof w); print("abc".slice(1) + (3).tochar()))",
+    R"(local a = [5, 3, 1]; a.sort(function(x, y) { return x - y }); local s = clone a; s.reverse(); print(a[0] + s[0] + a.top() + s.slice(1).len()); enum E { p, q } print(E.q))",
+};
+
+TEST_F(Fuzz, MutatedProgramsRunSafely) {
+  for (int round = 0; round < 1200; ++round) {
+    std::string s = kRunnable[rng() % std::size(kRunnable)];
+    int edits = int(rng() % 3);
+    for (int e = 0; e < edits && !s.empty(); ++e) {
+      size_t at = rng() % s.size();
+      switch (rng() % 3) {
+        case 0: s[at] = " ;(){}[]+-*/%<>=!.,0123456789xyz\"'"[rng() % 35]; break;
+        case 1: s.erase(at, 1 + rng() % 4); break;
+        default: s.insert(at, kTokens[rng() % std::size(kTokens)]); break;
+      }
+    }
+    SetStepLimit(v, 20000);
+    sq_pushnull(v);
+    sq_seterrorhandler(v);
+    Run(s);
+  }
+  SetStepLimit(v, 0);
+  EXPECT_EQ(Run("print(\"alive\")"), "alive");
+}
+
+TEST_F(Fuzz, StepLimitStopsEndlessLoops) {
+  SetStepLimit(v, 1000);
+  EXPECT_EQ(ErrorOf("while (true) {}"), "step limit reached");
+  SetStepLimit(v, 0);
+}
+
+}  // namespace
