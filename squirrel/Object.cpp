@@ -599,7 +599,8 @@ bool SQInstance::InstanceOf(const SQClass* c) const {
 SQInstance* SQInstance::CloneInstance() const {
   auto* n = new SQInstance(_ss, _class);
   n->_values = _values;
-  n->_userpointer = _udata.empty() ? _userpointer : n->_userpointer;
+  // host-owned user pointers are not shared by clones (a _cloned hook may
+  // bind a copy); inline user data is copied
   if (!_udata.empty()) n->_udata = _udata;
   return n;
 }

@@ -1,5 +1,7 @@
 // The math, string and system libraries registered into the root table.
 #include "ScriptFixture.h"
+#include "squirrel/sqstdblob.h"
+#include "squirrel/sqstdio.h"
 #include "squirrel/sqstdmath.h"
 #include "squirrel/sqstdstring.h"
 #include "squirrel/sqstdsystem.h"
@@ -20,6 +22,8 @@ class StdLib : public ScriptFixture, public ::testing::WithParamInterface<Case> 
     sqstd_register_mathlib(v);
     sqstd_register_stringlib(v);
     sqstd_register_systemlib(v);
+    sqstd_register_bloblib(v);
+    sqstd_register_iolib(v);
     sq_pop(v, 1);
   }
 };
@@ -90,6 +94,46 @@ TEST_F(StdLib, RegexpErrorsAndPathologicalPatterns) {
   EXPECT_EQ(Run("local s = \"a\"; for (local i = 0; i < 15; i++) s += s; "
                 "print(regexp(\"a*\").match(s))"),
             "false");
+}
+
+TEST_F(StdLib, BlobStream) {
+  EXPECT_EQ(Run(R"SQ(
+    local b = blob(4);
+    print(typeof b + " " + b.len() + " " + b.tell());
+    b.writen(0x01020304, 'i'); b.writen(-2, 's'); b.writen(1.5, 'f'); b.writen(255, 'b');
+    print(" " + b.len() + " " + b[0] + " " + b[3]);
+    b.seek(0); print(" " + b.readn('i') + " " + b.readn('s') + " " + b.readn('f') + " " + b.readn('c'));
+    print(" " + (b.eos() != null));
+    b[1] = 65; b.seek(-4, 'e'); local part = b.readblob(2);
+    print(" " + part.len() + " " + part[0]);
+    b.resize(2); b.swap2(); print(" " + b[0] + "," + b[1]);
+    local c = clone b; c[0] = 9; print(" " + b[0] + c[0]);
+    print(" " + swap2(0x0102) + " " + swap4(0x01020304) + " " + castf2i(casti2f(12345)));
+  )SQ"),
+            "blob 4 0 11 4 1 16909060 -2 1.5 -1 true 2 0 65,4 659 513 67305985 12345");
+}
+
+TEST_F(StdLib, BlobErrors) {
+  EXPECT_EQ(ErrorOf("blob(-1)"), "invalid size");
+  EXPECT_EQ(ErrorOf("local b = blob(2); b[2]"), "index out of range");
+  EXPECT_EQ(ErrorOf("local b = blob(2); b.seek(3)"), "seek failed");
+  EXPECT_EQ(ErrorOf("local b = blob(1); b.readn('i')"), "io error");
+  EXPECT_EQ(ErrorOf("local b = blob(1); b.readn('q')"), "invalid format");
+  EXPECT_EQ(ErrorOf("class X {} blob.resize.call(X(), 1)"), "invalid blob");
+}
+
+TEST_F(StdLib, FilesAndScriptLoading) {
+  std::string dir = ::testing::TempDir();
+  std::string path = dir + "sq_io_test.nut";
+  std::string src = "local f = file(\"" + path + "\", \"wb\"); local b = blob(0);"
+                    "foreach (c in \"return 6 * 7\") b.writen(c, 'b'); f.writeblob(b); f.flush(); f = null;"
+                    "print(dofile(\"" + path + "\") + \" \" + loadfile(\"" + path + "\")());"
+                    "local r = file(\"" + path + "\", \"rb\"); print(\" \" + r.len() + \" \" + r.readn('b'));";
+  EXPECT_EQ(Run(src), "42 42 12 114");
+  std::remove(path.c_str());
+  EXPECT_EQ(ErrorOf("file(\"/nonexistent/dir/x\", \"r\")"), "cannot open file");
+  EXPECT_EQ(ErrorOf("file(\"x\", \"q\")"), "invalid file mode");
+  EXPECT_EQ(ErrorOf("dofile(\"/nonexistent/file.nut\")"), "cannot open the file");
 }
 
 }  // namespace
