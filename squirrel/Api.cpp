@@ -732,3 +732,113 @@ SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si) {
   }
   return SQ_OK;
 }
+
+// ----------------------------------------------------------- more objects
+
+SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
+  Value arr = Stk(v, idx);
+  if (sqtype(arr) != OT_ARRAY || !EnoughArgs(v, 2)) return Fail(v, "array expected");
+  auto& a = _array(arr)->_values;
+  if (destpos < 0 || size_t(destpos) > a.size()) return Fail(v, "index out of range");
+  if (a.size() >= size_t(kMaxContainerSize)) return Fail(v, "not enough memory: array too big");
+  a.insert(a.begin() + destpos, Stk(v, -1));
+  v->Pop(1);
+  return SQ_OK;
+}
+SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx) {
+  Value arr = Stk(v, idx);
+  if (sqtype(arr) != OT_ARRAY) return Fail(v, "array expected");
+  auto& a = _array(arr)->_values;
+  if (itemidx < 0 || size_t(itemidx) >= a.size()) return Fail(v, "index out of range");
+  a.erase(a.begin() + itemidx);
+  return SQ_OK;
+}
+SQRESULT sq_getattributes(HSQUIRRELVM v, SQInteger idx) {
+  Value cls = Stk(v, idx), key = Stk(v, -1), attrs;
+  if (sqtype(cls) != OT_CLASS) return Fail(v, "class expected");
+  if (sqtype(key) == OT_NULL) attrs = _class(cls)->_attributes;
+  else if (!_class(cls)->GetAttributes(key, attrs)) return Fail(v, "wrong index");
+  v->Pop(1);
+  v->Push(attrs);
+  return SQ_OK;
+}
+SQRESULT sq_setattributes(HSQUIRRELVM v, SQInteger idx) {
+  Value cls = Stk(v, idx), key = Stk(v, -2), val = Stk(v, -1), old;
+  if (sqtype(cls) != OT_CLASS) return Fail(v, "class expected");
+  if (sqtype(key) == OT_NULL) {
+    old = _class(cls)->_attributes;
+    _class(cls)->_attributes = val;
+  } else if (_class(cls)->GetAttributes(key, old)) {
+    _class(cls)->SetAttributes(key, val);
+  } else {
+    return Fail(v, "wrong index");
+  }
+  v->Pop(2);
+  v->Push(old);
+  return SQ_OK;
+}
+SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger* nparams, SQUnsignedInteger* nfreevars) {
+  Value& o = Stk(v, idx);
+  if (sqtype(o) == OT_CLOSURE) {
+    *nparams = SQUnsignedInteger(_closure(o)->Proto()->_nparams);
+    *nfreevars = SQUnsignedInteger(_closure(o)->_outers.size());
+    return SQ_OK;
+  }
+  if (sqtype(o) == OT_NATIVECLOSURE) {
+    *nparams = SQUnsignedInteger(_nativeclosure(o)->_nparamscheck);
+    *nfreevars = SQUnsignedInteger(_nativeclosure(o)->_outers.size());
+    return SQ_OK;
+  }
+  return Fail(v, "the object is not a closure");
+}
+static std::vector<Value>* FreeVars(Value& o) {
+  if (sqtype(o) == OT_CLOSURE) return &_closure(o)->_outers;
+  if (sqtype(o) == OT_NATIVECLOSURE) return &_nativeclosure(o)->_outers;
+  return nullptr;
+}
+SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval) {
+  Value o = Stk(v, idx);
+  std::vector<Value>* fv = FreeVars(o);
+  if (!fv || nval >= fv->size()) return Fail(v, "invalid free variable index");
+  (*fv)[nval] = Stk(v, -1);
+  v->Pop(1);
+  return SQ_OK;
+}
+const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval) {
+  Value o = Stk(v, idx);
+  std::vector<Value>* fv = FreeVars(o);
+  if (!fv || nval >= fv->size()) return nullptr;
+  v->Push((*fv)[nval]);
+  if (sqtype(o) == OT_CLOSURE) return str(_closure(o)->Proto()->_outers[nval].name).c_str();
+  return "";
+}
+SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {
+  Value& o = Stk(v, idx);
+  if (sqtype(o) != OT_CLASS) return Fail(v, "the object is not a class");
+  if (_class(o)->_locked) return Fail(v, "the class is locked");
+  if (udsize < 0 || size_t(udsize) > kMaxStringLength) return Fail(v, "invalid size");
+  _class(o)->_udsize = udsize;
+  return SQ_OK;
+}
+SQRESULT sq_getobjtypetag(HSQOBJECT* o, SQUserPointer* typetag) {
+  switch (o->_type) {
+    case OT_USERDATA: *typetag = _userdata(*o)->_typetag; return SQ_OK;
+    case OT_CLASS: *typetag = _class(*o)->_typetag; return SQ_OK;
+    case OT_INSTANCE:
+      if (!_instance(*o)->_class) return SQ_ERROR;
+      *typetag = _instance(*o)->_class->_typetag;
+      return SQ_OK;
+    default: return SQ_ERROR;
+  }
+}
+SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC, SQUserPointer) {
+  return Fail(v, "bytecode serialization is not supported");
+}
+SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC, SQUserPointer) {
+  return Fail(v, "bytecode serialization is not supported");
+}
+void sq_setdebughook(HSQUIRRELVM v) {
+  Value& o = Stk(v, -1);
+  if (sqtype(o) == OT_CLOSURE || sqtype(o) == OT_NATIVECLOSURE || sqtype(o) == OT_NULL) v->_debughook = o;
+  v->Pop(1);
+}

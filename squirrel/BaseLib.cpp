@@ -55,7 +55,15 @@ SQInteger base_seterrorhandler(HSQUIRRELVM v) {
   v->_errorhandler = Arg(v, 2);
   return 0;
 }
-SQInteger base_nop(HSQUIRRELVM) { return 0; }
+SQInteger base_setdebughook(HSQUIRRELVM v) {
+  const Value& h = Arg(v, 2);
+  if (sqtype(h) == OT_CLOSURE || sqtype(h) == OT_NATIVECLOSURE || sqtype(h) == OT_NULL) v->_debughook = h;
+  return 0;
+}
+SQInteger base_enabledebuginfo(HSQUIRRELVM v) {
+  v->_ss->_debuginfo = !IsFalse(Arg(v, 2));
+  return 0;
+}
 SQInteger base_getroottable(HSQUIRRELVM v) { return Ret(v, v->_roottable); }
 SQInteger base_setroottable(HSQUIRRELVM v) {
   Value old = v->_roottable;
@@ -116,8 +124,8 @@ SQInteger base_suspend(HSQUIRRELVM v) { return sq_suspendvm(v); }
 const Reg kGlobals[] = {
     {"array", base_array, -2, ".n"},
     {"seterrorhandler", base_seterrorhandler, 2, nullptr},
-    {"setdebughook", base_nop, 2, nullptr},
-    {"enabledebuginfo", base_nop, 2, nullptr},
+    {"setdebughook", base_setdebughook, 2, nullptr},
+    {"enabledebuginfo", base_enabledebuginfo, 2, nullptr},
     {"getroottable", base_getroottable, 1, nullptr},
     {"setroottable", base_setroottable, 2, ".t"},
     {"getconsttable", base_getconsttable, 1, nullptr},

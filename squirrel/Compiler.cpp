@@ -92,12 +92,14 @@ class Compiler {
   std::string _source;
   FuncState* _fs = nullptr;
   int _prevtoken = 0;
+  int _prevline = 1;  // line of the last consumed token: the line of what is emitted
   int _depth = 0;
 
   // ------------------------------------------------------------- helpers
   [[noreturn]] void Error(const std::string& msg) { throw CompileError{msg}; }
   void Lex() {
     _prevtoken = _lex.token;
+    _prevline = _lex.tokenLine;
     _lex.Lex();
   }
   int Tok() const { return _lex.token; }
@@ -132,7 +134,7 @@ class Compiler {
   SQInteger Pc() const { return SQInteger(_fs->proto->_code.size()); }
   SQInteger Emit(int op, int32_t a = 0, int32_t b = 0, int c = 0) {
     _fs->proto->_code.push_back(Instr{uint8_t(op), uint8_t(c), a, b});
-    _fs->proto->_lines.push_back(_lex.tokenLine);
+    _fs->proto->_lines.push_back(_prevline);
     return Pc() - 1;
   }
   void Patch(SQInteger at, SQInteger target) { _fs->proto->_code[size_t(at)].a = int32_t(target); }
@@ -264,11 +266,12 @@ class Compiler {
   bool PeekElse() {
     // "if(x) a; else b": the semicolon belongs to the statement before else
     Lexer save = _lex;
-    int prev = _prevtoken;
+    int prev = _prevtoken, prevline = _prevline;
     Lex();
     bool iselse = Tok() == TK_ELSE;
     _lex = save;
     _prevtoken = prev;
+    _prevline = prevline;
     return iselse;
   }
   void BeginLoop(bool isLoop) { _fs->loops.push_back(LoopScope{{}, {}, _fs->locals.size(), _fs->traps, isLoop}); }

@@ -21,6 +21,7 @@ void SQVM::Clear() {
   _roottable.Null();
   _lasterror.Null();
   _errorhandler.Null();
+  _debughook.Null();
   _retval.Null();
 }
 
@@ -34,6 +35,7 @@ void SQVM::Visit(Visitor fn, void* ctx) {
   fn(_roottable, ctx);
   fn(_lasterror, ctx);
   fn(_errorhandler, ctx);
+  fn(_debughook, ctx);
   fn(_retval, ctx);
 }
 
@@ -135,6 +137,26 @@ void SQVM::CallErrorHandler(const SQObject& err) {
   Call(func, 2, res, false);
   _lasterror = saved;
   _inerrorhandler = false;
+}
+
+// The script's debug hook: hook(event, source, line, function name) with
+// event 'c' (call), 'r' (return) or 'l' (new line; needs debug info on).
+void SQVM::CallDebugHook(int event, const Frame& f, SQInteger line) {
+  if (_inhook || sqtype(f.closure) != OT_CLOSURE) return;
+  SQFunctionProto* p = _closure(f.closure)->Proto();
+  Value hook = _debughook, err = _lasterror;
+  _inhook = true;
+  SQInteger func = _top;
+  Push(hook);
+  Push(_roottable);
+  Push(Value(SQInteger(event)));
+  Push(p->_source);
+  Push(Value(line));
+  Push(p->_name);
+  Value res;
+  Call(func, 5, res, false);
+  _lasterror = err;
+  _inhook = false;
 }
 
 // ---------------------------------------------------------- object protocol
@@ -930,6 +952,19 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
       if (_ss->_steplimit && ++_ss->_steps > _ss->_steplimit) {
         RaiseError("step limit reached");
         goto error;
+      }
+      if (sqtype(_debughook) != OT_NULL && !_inhook) {
+        SQInteger line = p->LineAt(ci->ip - 1);
+        if (!ci->hookentered) {
+          ci->hookentered = true;
+          CallDebugHook('c', *ci, line);
+        }
+        if (_ss->_debuginfo && line != _frames.back().lastline) {
+          _frames.back().lastline = line;
+          CallDebugHook('l', _frames.back(), line);
+        }
+        if (in.op == OP_RETURN) CallDebugHook('r', _frames.back(), line);
+        ci = &_frames.back();
       }
       SQInteger base = ci->base;
       switch (in.op) {

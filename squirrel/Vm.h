@@ -17,6 +17,8 @@ struct Frame {
   bool root = false;  // Run returns when this frame returns
   bool ctor = false;  // a constructor: the result is 'this'
   bool nativeFromLoop = false;
+  SQInteger lastline = -1;  // for the debug hook's line events
+  bool hookentered = false;
 };
 
 struct SQVM : Collectable {
@@ -36,6 +38,8 @@ struct SQVM : Collectable {
   Value _roottable;
   Value _lasterror;
   Value _errorhandler;
+  Value _debughook;
+  bool _inhook = false;
   Value _retval;
   SQUserPointer _foreignptr = nullptr;
   int _nativenesting = 0;
@@ -62,6 +66,7 @@ struct SQVM : Collectable {
   void RaiseError(const char* fmt, ...);
   void RaiseValue(const SQObject& o) { _lasterror = o; }
   void CallErrorHandler(const SQObject& err);
+  void CallDebugHook(int event, const Frame& f, SQInteger line);
 
   // object protocol; false = not found or an error (see _lasterror on error)
   int Get(const SQObject& self, const SQObject& key, Value& dest, bool raw);

@@ -234,6 +234,18 @@ SQUIRREL_API SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API SQRESULT sq_next(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API SQRESULT sq_getweakrefval(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx);
+SQUIRREL_API SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos);
+SQUIRREL_API SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx);
+SQUIRREL_API SQRESULT sq_getattributes(HSQUIRRELVM v, SQInteger idx);
+SQUIRREL_API SQRESULT sq_setattributes(HSQUIRRELVM v, SQInteger idx);
+SQUIRREL_API SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger* nparams,
+                                        SQUnsignedInteger* nfreevars);
+SQUIRREL_API SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval);
+SQUIRREL_API const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval);
+SQUIRREL_API SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize);
+SQUIRREL_API SQRESULT sq_getobjtypetag(HSQOBJECT* o, SQUserPointer* typetag);
+SQUIRREL_API SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC writef, SQUserPointer up);
+SQUIRREL_API SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC readf, SQUserPointer up);
 
 // calls
 SQUIRREL_API SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror);
@@ -257,6 +269,7 @@ SQUIRREL_API SQFloat sq_objtofloat(HSQOBJECT* o);
 // gc and debug
 SQUIRREL_API SQInteger sq_collectgarbage(HSQUIRRELVM v);
 SQUIRREL_API SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si);
+SQUIRREL_API void sq_setdebughook(HSQUIRRELVM v);
 
 #define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)
 #define sq_istable(o) ((o)._type == OT_TABLE)

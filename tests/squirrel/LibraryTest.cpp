@@ -123,3 +123,45 @@ TEST_F(ScriptFixture, NextiMayReallocateTheCallStack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptFixture, DebugHookReportsCallsLinesAndReturns) {
+  EXPECT_EQ(Run("local log = [];\n"
+                "function f() {\n"
+                "  return 1\n"
+                "}\n"
+                "setdebughook(function(ev, src, line, fn) : (log) { if (fn == \"f\") log.append(ev.tochar() + line) });\n"
+                "enabledebuginfo(true);\n"
+                "f();\n"
+                "setdebughook(null);\n"
+                "foreach (e in log) print(e + \" \")"),
+            "c3 l3 r3 ");
+}
+
+TEST_F(ScriptFixture, ApiClassAttributesAndFreeVariables) {
+  ASSERT_EQ(Run("class C </ k = 1 /> { </ m = 2 /> x = 0 } function f() : (C) { return C }"), "");
+  sq_pushroottable(v);
+  sq_pushstring(v, "C", -1);
+  ASSERT_EQ(sq_get(v, -2), SQ_OK);
+  sq_pushstring(v, "x", -1);
+  ASSERT_EQ(sq_getattributes(v, -2), SQ_OK);
+  sq_pushstring(v, "m", -1);
+  ASSERT_EQ(sq_get(v, -2), SQ_OK);
+  SQInteger m = 0;
+  sq_getinteger(v, -1, &m);
+  EXPECT_EQ(m, 2);
+  sq_settop(v, 1);
+  sq_pushstring(v, "f", -1);
+  ASSERT_EQ(sq_get(v, -2), SQ_OK);
+  SQUnsignedInteger np = 0, nf = 0;
+  ASSERT_EQ(sq_getclosureinfo(v, -1, &np, &nf), SQ_OK);
+  EXPECT_EQ(np, 1u);
+  EXPECT_EQ(nf, 1u);
+  EXPECT_STREQ(sq_getfreevariable(v, -1, 0), "C");
+  EXPECT_EQ(sq_gettype(v, -1), OT_CLASS);
+  EXPECT_EQ(sq_getfreevariable(v, -2, 1), nullptr);
+  sq_settop(v, 0);
+}
+
+}  // namespace
