@@ -62,7 +62,12 @@ bool SQVM::GrowStack(SQInteger needed) {
 }
 
 void SQVM::Push(const SQObject& o) {
-  if (size_t(_top) >= _stack.size()) _stack.resize(_stack.size() * 2 + 16);
+  if (size_t(_top) >= _stack.size()) {
+    Value keep(o);  // o may live in the stack that is about to move
+    _stack.resize(_stack.size() * 2 + 16);
+    _stack[size_t(_top++)] = std::move(keep);
+    return;
+  }
   _stack[size_t(_top++)] = o;
 }
 
@@ -200,11 +205,14 @@ bool SQVM::GetMetaMethod(const SQObject& o, int mm, Value& closure) {
 
 bool SQVM::CallMetaMethod(const Value& closure, const SQObject& self, int nargs, const SQObject* args,
                           Value& res) {
+  // the operands may live in the stack, which growing moves: copy them first
+  Value fn(closure), obj(self);
+  std::vector<Value> argv(args, args + nargs);
   SQInteger func = _top;
   if (!GrowStack(nargs + 2)) return false;
-  Push(closure);
-  Push(self);
-  for (int i = 0; i < nargs; ++i) Push(args[i]);
+  Push(std::move(fn));
+  Push(std::move(obj));
+  for (auto& a : argv) Push(std::move(a));
   return Call(func, nargs + 1, res, false);
 }
 

@@ -243,3 +243,22 @@ TEST_F(Embedding, ManyWakeUpsKeepTheStackBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Embedding, CmpThroughTheApiWithAMetamethodOnAFullStack) {
+  ASSERT_TRUE(Load("class C { function _cmp(o) { return -1 } } a <- C(); b <- C();"));
+  sq_settop(v, 0);
+  for (int i = 0; i < 1020; ++i) sq_pushinteger(v, i);  // the metamethod call must grow the stack
+  sq_pushroottable(v);
+  sq_pushstring(v, "a", -1);
+  sq_get(v, -2);
+  sq_pushroottable(v);
+  sq_pushstring(v, "b", -1);
+  sq_get(v, -2);
+  sq_remove(v, -2);
+  EXPECT_EQ(sq_cmp(v), -1);
+  sq_settop(v, 0);
+}
+
+}  // namespace
