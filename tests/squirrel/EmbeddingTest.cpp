@@ -262,3 +262,25 @@ TEST_F(Embedding, CmpThroughTheApiWithAMetamethodOnAFullStack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Closing in the middle of a suspension, with cycles, a suspended thread and
+// a half-run generator alive, releases everything (LeakSanitizer checks).
+TEST_F(Embedding, CloseWhileSuspendedReleasesEverything) {
+  Register("Suspend", SuspendBound);
+  ASSERT_TRUE(Load(R"(
+    function main() {
+      local a = {}; a.self <- a;
+      local th = newthread(function() { ::suspend(1) }); th.call();
+      local g = (function() { yield 1; yield 2 })(); resume g;
+      class N { next = null } local n = N(); n.next = n;
+      a.keep <- [th, g, n];
+      Suspend();
+    }
+  )"));
+  CallFunction("main");
+  EXPECT_TRUE(Suspended());
+}
+
+}  // namespace
