@@ -216,6 +216,12 @@ bool SQVM::CallMetaMethod(const Value& closure, const SQObject& self, int nargs,
   return Call(func, nargs + 1, res, false);
 }
 
+// A _get or _set that throws null reports a missing slot, not an error.
+int SQVM::MetaResult(bool ok) {
+  if (ok) return 1;
+  return sqtype(_lasterror) == OT_NULL ? 0 : -1;
+}
+
 static void DerefWeak(Value& v) {
   if (sqtype(v) == OT_WEAKREF) v = Value(_weakref(v)->_obj);
 }
@@ -272,7 +278,7 @@ int SQVM::Get(const SQObject& self, const SQObject& key, Value& dest, bool raw) 
   if (raw) return 0;
   Value mm;
   if (!GetMetaMethod(self, MT_GET, mm)) return 0;
-  return CallMetaMethod(mm, self, 1, &key, dest) ? 1 : -1;
+  return MetaResult(CallMetaMethod(mm, self, 1, &key, dest));
 }
 
 int SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, bool raw) {
@@ -311,7 +317,7 @@ int SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, bo
   if (!GetMetaMethod(self, MT_SET, mm)) return 0;
   SQObject args[2] = {key, val};
   Value res;
-  return CallMetaMethod(mm, self, 2, args, res) ? 1 : -1;
+  return MetaResult(CallMetaMethod(mm, self, 2, args, res));
 }
 
 bool SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& val, bool bstatic) {

@@ -83,6 +83,7 @@ struct SQVM : Collectable {
   bool CallMetaMethod(const Value& closure, const SQObject& self, int nargs, const SQObject* args,
                       Value& res);
   bool InstanceOf(const SQObject& inst, const SQObject& cls, bool& res);
+  int MetaResult(bool ok);
   SQTable* DefaultDelegate(const SQObject& o);
 
   // calls

@@ -138,6 +138,7 @@ const Case kCases[] = {
     {"RootTable", "print(getroottable() == ::getroottable())", "true"},
     {"CollectGarbage", "local a = {}; local b = { a = a }; a.b <- b; a = null; b = null; print(collectgarbage() >= 2)", "true"},
 
+    {"MetaGetThrowNull", "g <- \"root\"; class C { function _get(k) { if (k == \"p\") return 1; throw null } function f() { return g + p } } print(C().f()); try { C().q } catch (e) { print(\" \" + e) }", "root1 the index 'q' does not exist"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Squirrel, Language, ::testing::ValuesIn(kCases),
