@@ -61,31 +61,17 @@ bool SQVM::GrowStack(SQInteger needed) {
   return true;
 }
 
-void SQVM::Push(const SQObject& o) {
-  if (size_t(_top) >= _stack.size()) {
-    Value keep(o);  // o may live in the stack that is about to move
-    _stack.resize(_stack.size() * 2 + 16);
-    _stack[size_t(_top++)] = std::move(keep);
-    return;
-  }
-  _stack[size_t(_top++)] = o;
-}
-
-void SQVM::Push(Value&& o) {
-  if (size_t(_top) >= _stack.size()) _stack.resize(_stack.size() * 2 + 16);
-  _stack[size_t(_top++)] = std::move(o);
-}
-
-void SQVM::Pop(SQInteger n) {
-  if (n > _top) n = _top;
-  while (n-- > 0) _stack[size_t(--_top)].Null();
+void SQVM::PushSlow(const SQObject& o) {
+  Value keep(o);  // o may live in the stack that is about to move
+  _stack.resize(_stack.size() * 2 + 16);
+  _stack[size_t(_top++)] = std::move(keep);
 }
 
 void SQVM::SetTop(SQInteger t) {
   if (t < 0) t = 0;
   if (t > _top) {
     if (size_t(t) > _stack.size()) _stack.resize(size_t(t) * 2);
-    _top = t;
+    while (_top < t) _stack[size_t(_top++)].Null();
     return;
   }
   while (_top > t) _stack[size_t(--_top)].Null();
@@ -1132,6 +1118,14 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_ARITH: {
+          Value& x = STK(_top - 2);
+          const Value& y = STK(_top - 1);
+          if (sqtype(x) == OT_INTEGER && sqtype(y) == OT_INTEGER && in.c <= AO_MUL) {
+            uint32_t ux = uint32_t(_integer(x)), uy = uint32_t(_integer(y));
+            _integer(x) = int32_t(in.c == AO_ADD ? ux + uy : in.c == AO_SUB ? ux - uy : ux * uy);
+            STK(--_top)._type = OT_NULL;  // an integer needs no release
+            break;
+          }
           Value a = STK(_top - 2), b = STK(_top - 1), r;
           if (!Arith(in.c, a, b, r)) goto error;
           Pop(1);
@@ -1139,6 +1133,23 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_CMP: {
+          const Value& x = STK(_top - 2);
+          const Value& y = STK(_top - 1);
+          if (sqtype(x) == OT_INTEGER && sqtype(y) == OT_INTEGER) {
+            SQInteger i = _integer(x), j = _integer(y);
+            bool r;
+            switch (in.c) {
+              case CO_EQ: r = i == j; break;
+              case CO_NE: r = i != j; break;
+              case CO_LT: r = i < j; break;
+              case CO_LE: r = i <= j; break;
+              case CO_GT: r = i > j; break;
+              default: r = i >= j; break;
+            }
+            STK(--_top)._type = OT_NULL;
+            STK(_top - 1) = Value(r);
+            break;
+          }
           Value a = STK(_top - 2), b = STK(_top - 1);
           bool r;
           if (in.c == CO_EQ || in.c == CO_NE) {

@@ -52,9 +52,19 @@ struct SQVM : Collectable {
   bool _running = false;
   bool _inerrorhandler = false;
 
-  void Push(const SQObject& o);
-  void Push(Value&& o);
-  void Pop(SQInteger n = 1);
+  void Push(const SQObject& o) {
+    if (size_t(_top) >= _stack.size()) return PushSlow(o);
+    _stack[size_t(_top++)] = o;
+  }
+  void Push(Value&& o) {
+    if (size_t(_top) >= _stack.size()) _stack.resize(_stack.size() * 2 + 16);
+    _stack[size_t(_top++)] = std::move(o);
+  }
+  void PushSlow(const SQObject& o);
+  void Pop(SQInteger n = 1) {
+    if (n > _top) n = _top;
+    while (n-- > 0) _stack[size_t(--_top)].Null();
+  }
   void SetTop(SQInteger t);
   Value& Top() { return _stack[size_t(_top - 1)]; }
   Value& At(SQInteger idx) { return _stack[size_t(idx)]; }
