@@ -150,6 +150,8 @@ void SQVM::CallDebugHook(int event, const Frame& f, SQInteger line) {
   _inhook = false;
 }
 
+#define STK(i) _stack[size_t(i)]
+
 // ---------------------------------------------------------- object protocol
 
 SQTable* SQVM::DefaultDelegate(const SQObject& o) {
@@ -917,9 +919,105 @@ bool SQVM::Foreach(SQInteger slot, bool& done) {
   return false;
 }
 
+
+// [base?] [attrs?] -> [class]; a base's _inherited hears of the new class.
+bool SQVM::MakeClass(int flags) {
+  Value attrs, basecls;
+  if (flags & 2) {
+    attrs = Top();
+    Pop(1);
+  }
+  if (flags & 1) {
+    basecls = Top();
+    Pop(1);
+    if (sqtype(basecls) != OT_CLASS) {
+      RaiseError("trying to inherit from a %s", TypeName(sqtype(basecls)));
+      return false;
+    }
+  }
+  auto* c = new SQClass(_ss, (flags & 1) ? _class(basecls) : nullptr);
+  Value cls(OT_CLASS, c);
+  c->_attributes = attrs;
+  Push(cls);
+  if (!(flags & 1)) return true;
+  const Value& mm = _class(basecls)->_metamethods[MT_INHERITED];
+  Value res;
+  return sqtype(mm) == OT_NULL || CallMetaMethod(Value(mm), cls, 1, &attrs, res);
+}
+
+// [cls key v attrs?] -> [cls]; a class with _newmember takes the member itself.
+bool SQVM::AddClassMember(int flags, bool extraAttrs) {
+  Value attrs;
+  if (flags & 2) {
+    attrs = Top();
+    Pop(1);
+  }
+  Value key = STK(_top - 2), v = STK(_top - 1);
+  Pop(extraAttrs ? 3 : 2);
+  Value cls = Top();
+  const Value& mm = _class(cls)->_metamethods[MT_NEWMEMBER];
+  if (sqtype(mm) != OT_NULL) {
+    SQObject args[4] = {key, v, attrs, Value(bool(flags & 1))};
+    Value res;
+    return CallMetaMethod(Value(mm), cls, 4, args, res);
+  }
+  if (!NewSlot(cls, key, v, flags & 1)) return false;
+  if (flags & 2) _class(cls)->SetAttributes(key, attrs);
+  return true;
+}
+
+// Saves the running generator's frame into it and hands the value to the
+// resumer; true when that was the outermost frame of the run.
+bool SQVM::Yield(bool hasValue) {
+  Frame& ci = _frames.back();
+  SQGenerator* g = ci.generator;
+  SQInteger base = ci.base;
+  Value v;
+  if (hasValue) {
+    v = std::move(Top());
+    Pop(1);
+  }
+  g->_stack.clear();
+  for (SQInteger i = base; i < _top; ++i) g->_stack.push_back(std::move(STK(i)));
+  g->_ip = ci.ip;
+  g->_vargs = std::move(ci.vargs);
+  SQInteger frameidx = SQInteger(_frames.size()) - 1;
+  size_t first = _traps.size();
+  while (first > 0 && _traps[first - 1].frame >= frameidx) --first;
+  for (size_t i = first; i < _traps.size(); ++i)
+    g->_traps.push_back(ExceptionTrap{0, _traps[i].stacktop - base, _traps[i].catchip});
+  _traps.resize(first);
+  g->_state = SQGenerator::eSuspended;
+  SQInteger wasroot;
+  ReturnValue(ci, std::move(v), wasroot);
+  return wasroot != 0;
+}
+
+// name += delta on the environment (falling back to the root table); pushes
+// the old value for a postfix operator, else the new one.
+bool SQVM::IncrementEnv(const Value& keyref, const Value& selfref, int delta, bool postfix) {
+  Value key = keyref, self = selfref, target = selfref, old, r;
+  int g = Get(self, key, old, false);
+  if (g == 0) {
+    target = _roottable;
+    g = Get(_roottable, key, old, false);
+  }
+  if (g <= 0) {
+    if (g == 0) RaiseIdxError(this, key);
+    return false;
+  }
+  if (!Arith(AO_ADD, old, Value(SQInteger(delta)), r)) return false;
+  int s = Set(target, key, r, false);
+  if (s <= 0) {
+    if (s == 0) RaiseIdxError(this, key);
+    return false;
+  }
+  Push(postfix ? std::move(old) : std::move(r));
+  return true;
+}
+
 // ------------------------------------------------------------ interpreter
 
-#define STK(i) _stack[size_t(i)]
 
 SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
   if (_nativenesting >= kMaxNativeNesting) {
@@ -1259,51 +1357,12 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           _table(Top())->NewSlot(key, v);
           break;
         }
-        case OP_CLASS: {
-          Value attrs, basecls;
-          if (in.c & 2) {
-            attrs = Top();
-            Pop(1);
-          }
-          if (in.c & 1) {
-            basecls = Top();
-            Pop(1);
-            if (sqtype(basecls) != OT_CLASS) {
-              RaiseError("trying to inherit from a %s", TypeName(sqtype(basecls)));
-              goto error;
-            }
-          }
-          auto* c = new SQClass(_ss, (in.c & 1) ? _class(basecls) : nullptr);
-          Value cls(OT_CLASS, c);
-          c->_attributes = attrs;
-          Push(cls);
-          if (in.c & 1) {
-            const Value& mm = _class(basecls)->_metamethods[MT_INHERITED];
-            Value res;
-            if (sqtype(mm) != OT_NULL && !CallMetaMethod(mm, cls, 1, &attrs, res)) goto error;
-          }
+        case OP_CLASS:
+          if (!MakeClass(in.c)) goto error;
           break;
-        }
-        case OP_CLASSMEMBER: {
-          Value attrs;
-          if (in.c & 2) {
-            attrs = Top();
-            Pop(1);
-          }
-          Value key = STK(_top - 2), v = STK(_top - 1);
-          Pop(in.b ? 3 : 2);
-          Value cls = Top();
-          const Value& mm = _class(cls)->_metamethods[MT_NEWMEMBER];
-          if (sqtype(mm) != OT_NULL) {
-            SQObject args[4] = {key, v, attrs, Value(bool(in.c & 1))};
-            Value res;
-            if (!CallMetaMethod(Value(mm), cls, 4, args, res)) goto error;
-            break;
-          }
-          if (!NewSlot(cls, key, v, in.c & 1)) goto error;
-          if (in.c & 2) _class(cls)->SetAttributes(key, attrs);
+        case OP_CLASSMEMBER:
+          if (!AddClassMember(in.c, in.b != 0)) goto error;
           break;
-        }
         case OP_DELEGATE: {
           Value parent = STK(_top - 2), t = STK(_top - 1);
           if (sqtype(t) != OT_TABLE || (sqtype(parent) != OT_TABLE && sqtype(parent) != OT_NULL)) {
@@ -1332,30 +1391,11 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           break;
         }
         case OP_YIELD: {
-          SQGenerator* g = ci->generator;
-          if (!g) {
+          if (!ci->generator) {
             RaiseError("yield outside a generator");
             goto error;
           }
-          Value v;
-          if (in.c) {
-            v = std::move(Top());
-            Pop(1);
-          }
-          g->_stack.clear();
-          for (SQInteger i = base; i < _top; ++i) g->_stack.push_back(std::move(STK(i)));
-          g->_ip = ci->ip;
-          g->_vargs = std::move(ci->vargs);
-          SQInteger frameidx = SQInteger(_frames.size()) - 1;
-          size_t first = _traps.size();
-          while (first > 0 && _traps[first - 1].frame >= frameidx) --first;
-          for (size_t i = first; i < _traps.size(); ++i)
-            g->_traps.push_back(ExceptionTrap{0, _traps[i].stacktop - base, _traps[i].catchip});
-          _traps.resize(first);
-          g->_state = SQGenerator::eSuspended;
-          SQInteger wasroot;
-          ReturnValue(*ci, std::move(v), wasroot);
-          if (wasroot) {
+          if (Yield(in.c != 0)) {
             --_nativenesting;
             return kOk;
           }
@@ -1423,28 +1463,9 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
           Push(in.b ? std::move(old) : std::move(r));
           break;
         }
-        case OP_INCENV: {
-          const Value key = p->_literals[size_t(in.a)];
-          Value self = STK(base), old, r;
-          Value target = self;
-          int g = Get(self, key, old, false);
-          if (g == 0) {
-            target = _roottable;
-            g = Get(_roottable, key, old, false);
-          }
-          if (g <= 0) {
-            if (g == 0) RaiseIdxError(this, key);
-            goto error;
-          }
-          if (!Arith(AO_ADD, old, Value(SQInteger(in.c - 1)), r)) goto error;
-          int s = Set(target, key, r, false);
-          if (s <= 0) {
-            if (s == 0) RaiseIdxError(this, key);
-            goto error;
-          }
-          Push(in.b ? std::move(old) : std::move(r));
+        case OP_INCENV:
+          if (!IncrementEnv(p->_literals[size_t(in.a)], STK(base), in.c - 1, in.b != 0)) goto error;
           break;
-        }
         case OP_INCFIELD: {
           Value obj = STK(_top - 2), key = STK(_top - 1), old, r;
           int g = Get(obj, key, old, false);

@@ -111,7 +111,10 @@ struct SQVM : Collectable {
   bool CreateClosure(SQFunctionProto* proto, Frame& ci, Value& out);
   bool Foreach(SQInteger slot, bool& done);
   bool GrowStack(SQInteger needed);
-  bool ThreadCall(SQVM* thread, SQInteger nargs, Value& res);
+  bool MakeClass(int flags);
+  bool AddClassMember(int flags, bool extraAttrs);
+  bool Yield(bool hasValue);
+  bool IncrementEnv(const Value& key, const Value& self, int delta, bool postfix);
 };
 
 SQVM* NewVM(SharedState* ss);
