@@ -3,6 +3,7 @@
 #include "squirrel/Vm.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 SQRefCounted::~SQRefCounted() {
@@ -153,6 +154,7 @@ SQInteger SharedState::CollectCycles() {
   for (Collectable* o : garbage) o->AddRef();
   for (Collectable* o : garbage) o->Clear();
   for (Collectable* o : garbage) o->Release();
+  _gcthreshold = std::max<SQInteger>(4096, _gccount * 2);
   return SQInteger(garbage.size());
 }
 

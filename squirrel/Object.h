@@ -330,6 +330,7 @@ struct SQInstance : Collectable {
 struct SharedState {
   Collectable* _gcchain = nullptr;
   SQInteger _gccount = 0;
+  SQInteger _gcthreshold = 4096;  // the machine collects cycles when _gccount passes it
   Value _registry;
   Value _consttable;
   Value _metamethodnames[MT_LAST];

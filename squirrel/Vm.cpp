@@ -1047,6 +1047,11 @@ SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
         goto error;
       }
       const Instr in = p->_code[size_t(ci->ip++)];
+      if (_ss->_gccount > _ss->_gcthreshold) {
+        // every live value is counted here: a safe point for the cycle collector
+        _ss->CollectCycles();
+        ci = &_frames.back();
+      }
       if (_ss->_steplimit && ++_ss->_steps > _ss->_steplimit) {
         RaiseError("step limit reached");
         goto error;

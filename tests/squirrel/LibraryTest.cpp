@@ -1,5 +1,6 @@
 // Built-in functions and default delegates; out-of-range requests are errors.
 #include "ScriptFixture.h"
+#include "squirrel/Vm.h"
 
 namespace {
 
@@ -162,6 +163,19 @@ TEST_F(ScriptFixture, ApiClassAttributesAndFreeVariables) {
   EXPECT_EQ(sq_gettype(v, -1), OT_CLASS);
   EXPECT_EQ(sq_getfreevariable(v, -2, 1), nullptr);
   sq_settop(v, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScriptFixture, CyclesAreCollectedWhileRunning) {
+  // 100000 self-referencing tables would stay alive without the collector
+  EXPECT_EQ(Run("local keep = {};"
+                "for (local i = 0; i < 100000; i++) { local t = {}; t.me <- t; if (i % 1000 == 0) keep[i] <- t }"
+                "local n = 0; foreach (k, t in keep) if (t.me == t) n++; print(n)"),
+            "100");
+  EXPECT_LT(v->_ss->_gccount, 20000);  // the count of collectables stayed bounded
 }
 
 }  // namespace
