@@ -1,0 +1,380 @@
+// The math, string and system libraries of the standard library.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "squirrel/sqstdmath.h"
+#include "squirrel/Regex.h"
+#include "squirrel/sqstdstring.h"
+#include "squirrel/sqstdsystem.h"
+#include "squirrel/Vm.h"
+
+namespace {
+
+using Fn = SQInteger (*)(HSQUIRRELVM);
+struct Reg {
+  const char* name;
+  Fn f;
+  SQInteger nparams;
+  const char* mask;
+};
+
+SQRESULT RegisterAll(HSQUIRRELVM v, const Reg* regs) {
+  if (sq_gettype(v, -1) != OT_TABLE && sq_gettype(v, -1) != OT_CLASS) return sq_throwerror(v, "table expected");
+  for (const Reg* r = regs; r->name; ++r) {
+    sq_pushstring(v, r->name, -1);
+    sq_newclosure(v, r->f, 0);
+    sq_setparamscheck(v, r->nparams, r->mask);
+    sq_setnativeclosurename(v, -1, r->name);
+    sq_newslot(v, -3, SQFalse);
+  }
+  return SQ_OK;
+}
+
+SQFloat F(HSQUIRRELVM v, SQInteger i) {
+  SQFloat f = 0;
+  sq_getfloat(v, i, &f);
+  return f;
+}
+SQInteger PushF(HSQUIRRELVM v, double d) {
+  sq_pushfloat(v, SQFloat(d));
+  return 1;
+}
+
+// ---------------------------------------------------------------- math
+
+// The generator of rand(): a fixed-width linear congruential sequence so
+// scripts see the same numbers on every platform.
+uint32_t& RandState() {
+  static uint32_t state = 1;
+  return state;
+}
+constexpr SQInteger kRandMax = 32767;
+
+SQInteger math_sqrt(HSQUIRRELVM v) { return PushF(v, std::sqrt(F(v, 2))); }
+SQInteger math_sin(HSQUIRRELVM v) { return PushF(v, std::sin(F(v, 2))); }
+SQInteger math_cos(HSQUIRRELVM v) { return PushF(v, std::cos(F(v, 2))); }
+SQInteger math_tan(HSQUIRRELVM v) { return PushF(v, std::tan(F(v, 2))); }
+SQInteger math_asin(HSQUIRRELVM v) { return PushF(v, std::asin(F(v, 2))); }
+SQInteger math_acos(HSQUIRRELVM v) { return PushF(v, std::acos(F(v, 2))); }
+SQInteger math_atan(HSQUIRRELVM v) { return PushF(v, std::atan(F(v, 2))); }
+SQInteger math_atan2(HSQUIRRELVM v) { return PushF(v, std::atan2(F(v, 2), F(v, 3))); }
+SQInteger math_log(HSQUIRRELVM v) { return PushF(v, std::log(F(v, 2))); }
+SQInteger math_log10(HSQUIRRELVM v) { return PushF(v, std::log10(F(v, 2))); }
+SQInteger math_exp(HSQUIRRELVM v) { return PushF(v, std::exp(F(v, 2))); }
+SQInteger math_pow(HSQUIRRELVM v) { return PushF(v, std::pow(F(v, 2), F(v, 3))); }
+SQInteger math_floor(HSQUIRRELVM v) { return PushF(v, std::floor(F(v, 2))); }
+SQInteger math_ceil(HSQUIRRELVM v) { return PushF(v, std::ceil(F(v, 2))); }
+SQInteger math_fabs(HSQUIRRELVM v) { return PushF(v, std::fabs(F(v, 2))); }
+SQInteger math_abs(HSQUIRRELVM v) {
+  SQInteger i = 0;
+  sq_getinteger(v, 2, &i);
+  sq_pushinteger(v, i < 0 ? SQInteger(0u - uint32_t(i)) : i);
+  return 1;
+}
+SQInteger math_srand(HSQUIRRELVM v) {
+  SQInteger i = 0;
+  sq_getinteger(v, 2, &i);
+  RandState() = uint32_t(i);
+  return 0;
+}
+SQInteger math_rand(HSQUIRRELVM v) {
+  RandState() = RandState() * 214013u + 2531011u;
+  sq_pushinteger(v, SQInteger((RandState() >> 16) & kRandMax));
+  return 1;
+}
+
+const Reg kMath[] = {
+    {"sqrt", math_sqrt, 2, ".n"},   {"sin", math_sin, 2, ".n"},     {"cos", math_cos, 2, ".n"},
+    {"asin", math_asin, 2, ".n"},   {"acos", math_acos, 2, ".n"},   {"log", math_log, 2, ".n"},
+    {"log10", math_log10, 2, ".n"}, {"tan", math_tan, 2, ".n"},     {"atan", math_atan, 2, ".n"},
+    {"atan2", math_atan2, 3, ".nn"}, {"pow", math_pow, 3, ".nn"},   {"floor", math_floor, 2, ".n"},
+    {"ceil", math_ceil, 2, ".n"},   {"exp", math_exp, 2, ".n"},     {"srand", math_srand, 2, ".n"},
+    {"rand", math_rand, 1, nullptr}, {"fabs", math_fabs, 2, ".n"},  {"abs", math_abs, 2, ".n"},
+    {nullptr, nullptr, 0, nullptr}};
+
+// -------------------------------------------------------------- string
+
+void SetField(HSQUIRRELVM v, const char* name, int value) {
+  sq_pushstring(v, name, -1);
+  sq_pushinteger(v, value);
+  sq_rawset(v, -3);
+}
+
+bool IsSpace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
+
+SQInteger PushStr(HSQUIRRELVM v, const std::string& s) {
+  sq_pushstring(v, s.data(), SQInteger(s.size()));
+  return 1;
+}
+std::string StrArg(HSQUIRRELVM v, SQInteger i) {
+  const SQChar* s = "";
+  sq_getstring(v, i, &s);
+  return str(v->ApiAt(i));
+}
+SQInteger str_strip(HSQUIRRELVM v) {
+  std::string s = StrArg(v, 2);
+  size_t a = 0, b = s.size();
+  while (a < b && IsSpace(s[a])) ++a;
+  while (b > a && IsSpace(s[b - 1])) --b;
+  return PushStr(v, s.substr(a, b - a));
+}
+SQInteger str_lstrip(HSQUIRRELVM v) {
+  std::string s = StrArg(v, 2);
+  size_t a = 0;
+  while (a < s.size() && IsSpace(s[a])) ++a;
+  return PushStr(v, s.substr(a));
+}
+SQInteger str_rstrip(HSQUIRRELVM v) {
+  std::string s = StrArg(v, 2);
+  size_t b = s.size();
+  while (b > 0 && IsSpace(s[b - 1])) --b;
+  return PushStr(v, s.substr(0, b));
+}
+SQInteger str_split(HSQUIRRELVM v) {
+  std::string s = StrArg(v, 2), seps = StrArg(v, 3);
+  sq_newarray(v, 0);
+  size_t start = 0;
+  for (size_t i = 0; i <= s.size(); ++i) {
+    if (i < s.size() && seps.find(s[i]) == std::string::npos) continue;
+    if (i > start) {
+      PushStr(v, s.substr(start, i - start));
+      sq_arrayappend(v, -2);
+    }
+    start = i + 1;
+  }
+  return 1;
+}
+SQInteger str_format(HSQUIRRELVM v) {
+  SQChar* out = nullptr;
+  SQInteger len = 0;
+  if (SQ_FAILED(sqstd_format(v, 2, &len, &out))) return SQ_ERROR;
+  sq_pushstring(v, out, len);
+  return 1;
+}
+
+// ---------------------------------------------------------------- regexp
+
+SQInteger rex_release(SQUserPointer p, SQInteger) {
+  delete static_cast<Regex*>(p);
+  return 0;
+}
+Regex* RexOf(HSQUIRRELVM v) {
+  SQUserPointer p = nullptr;
+  sq_getinstanceup(v, 1, &p, nullptr);
+  return static_cast<Regex*>(p);
+}
+SQInteger rex_constructor(HSQUIRRELVM v) {
+  std::string error;
+  std::unique_ptr<Regex> rex = Regex::Compile(StrArg(v, 2), error);
+  if (!rex) return sq_throwerror(v, error.c_str());
+  if (SQ_FAILED(sq_setinstanceup(v, 1, rex.get()))) return SQ_ERROR;
+  sq_setreleasehook(v, 1, rex_release);
+  rex.release();
+  return 0;
+}
+void PushRange(HSQUIRRELVM v, const Regex::Match& m) {
+  sq_newtable(v);
+  SetField(v, "begin", int(m.begin));
+  SetField(v, "end", int(m.end));
+}
+bool StartArg(HSQUIRRELVM v, const std::string& text, size_t& start) {
+  SQInteger s = 0;
+  if (sq_gettop(v) > 2) sq_getinteger(v, 3, &s);
+  if (s < 0 || size_t(s) > text.size()) return false;
+  start = size_t(s);
+  return true;
+}
+SQInteger rex_match(HSQUIRRELVM v) {
+  Regex* rex = RexOf(v);
+  if (!rex) return sq_throwerror(v, "invalid regexp");
+  sq_pushbool(v, rex->MatchAll(StrArg(v, 2)) ? SQTrue : SQFalse);
+  return 1;
+}
+SQInteger rex_search(HSQUIRRELVM v) {
+  Regex* rex = RexOf(v);
+  if (!rex) return sq_throwerror(v, "invalid regexp");
+  std::string text = StrArg(v, 2);
+  size_t start;
+  std::vector<Regex::Match> groups;
+  if (!StartArg(v, text, start) || !rex->Search(text, start, groups)) return 0;
+  PushRange(v, groups[0]);
+  return 1;
+}
+SQInteger rex_capture(HSQUIRRELVM v) {
+  Regex* rex = RexOf(v);
+  if (!rex) return sq_throwerror(v, "invalid regexp");
+  std::string text = StrArg(v, 2);
+  size_t start;
+  std::vector<Regex::Match> groups;
+  if (!StartArg(v, text, start) || !rex->Search(text, start, groups)) return 0;
+  sq_newarray(v, 0);
+  for (const Regex::Match& m : groups) {
+    PushRange(v, m);
+    sq_arrayappend(v, -2);
+  }
+  return 1;
+}
+SQInteger rex_subexpcount(HSQUIRRELVM v) {
+  Regex* rex = RexOf(v);
+  if (!rex) return sq_throwerror(v, "invalid regexp");
+  sq_pushinteger(v, SQInteger(rex->GroupCount()));
+  return 1;
+}
+
+const Reg kRegexpClass[] = {
+    {"constructor", rex_constructor, 2, "xs"}, {"match", rex_match, 2, "xs"},
+    {"search", rex_search, -2, "xsn"},          {"capture", rex_capture, -2, "xsn"},
+    {"subexpcount", rex_subexpcount, 1, "x"},   {nullptr, nullptr, 0, nullptr}};
+
+const Reg kString[] = {
+    {"format", str_format, -2, ".s"}, {"strip", str_strip, 2, ".s"}, {"lstrip", str_lstrip, 2, ".s"},
+    {"rstrip", str_rstrip, 2, ".s"},  {"split", str_split, 3, ".ss"}, {nullptr, nullptr, 0, nullptr}};
+
+// -------------------------------------------------------------- system
+
+SQInteger sys_getenv(HSQUIRRELVM v) {
+  const char* e = getenv(StrArg(v, 2).c_str());
+  if (!e) return 0;
+  sq_pushstring(v, e, -1);
+  return 1;
+}
+SQInteger sys_clock(HSQUIRRELVM v) { return PushF(v, double(clock()) / CLOCKS_PER_SEC); }
+SQInteger sys_time(HSQUIRRELVM v) {
+  sq_pushinteger(v, SQInteger(time(nullptr)));
+  return 1;
+}
+SQInteger sys_remove(HSQUIRRELVM v) {
+  if (remove(StrArg(v, 2).c_str()) != 0) return sq_throwerror(v, "remove() failed");
+  return 0;
+}
+SQInteger sys_rename(HSQUIRRELVM v) {
+  if (rename(StrArg(v, 2).c_str(), StrArg(v, 3).c_str()) != 0) return sq_throwerror(v, "rename() failed");
+  return 0;
+}
+SQInteger sys_date(HSQUIRRELVM v) {
+  time_t t = time(nullptr);
+  SQInteger given;
+  if (sq_gettop(v) > 1 && SQ_SUCCEEDED(sq_getinteger(v, 2, &given))) t = time_t(given);
+  bool utc = false;
+  if (sq_gettop(v) > 2 && sq_gettype(v, 3) == OT_INTEGER) {
+    SQInteger f;
+    sq_getinteger(v, 3, &f);
+    utc = f == 'u';
+  }
+  struct tm parts;
+  if (!(utc ? gmtime_r(&t, &parts) : localtime_r(&t, &parts))) return sq_throwerror(v, "crt api failure");
+  sq_newtable(v);
+  SetField(v, "sec", parts.tm_sec);
+  SetField(v, "min", parts.tm_min);
+  SetField(v, "hour", parts.tm_hour);
+  SetField(v, "day", parts.tm_mday);
+  SetField(v, "month", parts.tm_mon);
+  SetField(v, "year", parts.tm_year + 1900);
+  SetField(v, "wday", parts.tm_wday);
+  SetField(v, "yday", parts.tm_yday);
+  return 1;
+}
+
+const Reg kSystem[] = {
+    {"getenv", sys_getenv, 2, ".s"}, {"clock", sys_clock, 1, nullptr}, {"time", sys_time, 1, nullptr},
+    {"date", sys_date, -1, ".nn"},   {"remove", sys_remove, 2, ".s"},  {"rename", sys_rename, 3, ".ss"},
+    {nullptr, nullptr, 0, nullptr}};
+
+// One conversion of a format string: "%[flags][width][.precision]c".
+bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg, std::string& out) {
+  size_t start = i++;
+  while (i < fmt.size() && fmt[i] != 0 && strchr("-+ #0", fmt[i])) ++i;
+  for (int n = 0; i < fmt.size() && isdigit(static_cast<unsigned char>(fmt[i])); ++n, ++i)
+    if (n >= 2) return sq_throwerror(v, "width or precision too long"), false;
+  if (i < fmt.size() && fmt[i] == '.') {
+    ++i;
+    for (int n = 0; i < fmt.size() && isdigit(static_cast<unsigned char>(fmt[i])); ++n, ++i)
+      if (n >= 2) return sq_throwerror(v, "width or precision too long"), false;
+  }
+  if (i >= fmt.size()) return sq_throwerror(v, "invalid format"), false;
+  char conv = fmt[i++];
+  std::string spec = fmt.substr(start, i - start);
+  if (conv == '%') {
+    out += '%';
+    return true;
+  }
+  if (arg > sq_gettop(v)) return sq_throwerror(v, "not enough paramters for the given format string"), false;
+  char buf[512];
+  switch (conv) {
+    case 'd': case 'i': case 'c': case 'o': case 'u': case 'x': case 'X': {
+      SQInteger n;
+      if (SQ_FAILED(sq_getinteger(v, arg, &n))) return sq_throwerror(v, "integer expected for the specified format"), false;
+      if (conv == 'd' || conv == 'i' || conv == 'c') snprintf(buf, sizeof buf, spec.c_str(), int(n));
+      else snprintf(buf, sizeof buf, spec.c_str(), unsigned(n));
+      break;
+    }
+    case 'e': case 'E': case 'f': case 'g': case 'G': {
+      SQFloat f;
+      if (SQ_FAILED(sq_getfloat(v, arg, &f))) return sq_throwerror(v, "float expected for the specified format"), false;
+      snprintf(buf, sizeof buf, spec.c_str(), double(f));
+      break;
+    }
+    case 's': {
+      if (sq_gettype(v, arg) != OT_STRING) return sq_throwerror(v, "string expected for the specified format"), false;
+      const std::string& s = str(v->ApiAt(arg));
+      std::string cut = spec;
+      // the text goes in whole; width and precision apply through a %s of our own
+      int n = snprintf(nullptr, 0, cut.c_str(), s.c_str());
+      std::string tmp(size_t(n > 0 ? n : 0) + 1, '\0');
+      snprintf(tmp.data(), tmp.size(), cut.c_str(), s.c_str());
+      tmp.resize(size_t(n > 0 ? n : 0));
+      out += tmp;
+      ++arg;
+      return true;
+    }
+    default: return sq_throwerror(v, "invalid format"), false;
+  }
+  out += buf;
+  ++arg;
+  return true;
+}
+
+}  // namespace
+
+SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outlen, SQChar** output) {
+  if (sq_gettype(v, nformatstringidx) != OT_STRING) return sq_throwerror(v, "format string expected");
+  std::string fmt = str(v->ApiAt(nformatstringidx)), out;
+  SQInteger arg = nformatstringidx + 1;
+  for (size_t i = 0; i < fmt.size();) {
+    if (fmt[i] != '%') {
+      out += fmt[i++];
+      continue;
+    }
+    if (!FormatOne(v, fmt, i, arg, out)) return SQ_ERROR;
+    if (out.size() > kMaxStringLength) return sq_throwerror(v, "not enough memory: string too long");
+  }
+  SQChar* dest = sq_getscratchpad(v, SQInteger(out.size()));
+  memcpy(dest, out.data(), out.size());
+  dest[out.size()] = 0;
+  *outlen = SQInteger(out.size());
+  *output = dest;
+  return SQ_OK;
+}
+
+SQRESULT sqstd_register_mathlib(HSQUIRRELVM v) {
+  if (SQ_FAILED(RegisterAll(v, kMath))) return SQ_ERROR;
+  sq_pushstring(v, "RAND_MAX", -1);
+  sq_pushinteger(v, kRandMax);
+  sq_newslot(v, -3, SQFalse);
+  sq_pushstring(v, "PI", -1);
+  sq_pushfloat(v, SQFloat(3.14159265358979323846));
+  sq_newslot(v, -3, SQFalse);
+  return SQ_OK;
+}
+SQRESULT sqstd_register_stringlib(HSQUIRRELVM v) {
+  if (SQ_FAILED(RegisterAll(v, kString))) return SQ_ERROR;
+  sq_pushstring(v, "regexp", -1);
+  sq_newclass(v, SQFalse);
+  if (SQ_FAILED(RegisterAll(v, kRegexpClass))) return SQ_ERROR;
+  sq_newslot(v, -3, SQFalse);
+  return SQ_OK;
+}
+SQRESULT sqstd_register_systemlib(HSQUIRRELVM v) { return RegisterAll(v, kSystem); }

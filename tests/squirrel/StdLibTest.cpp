@@ -1,0 +1,139 @@
+// The math, string and system libraries registered into the root table.
+#include "ScriptFixture.h"
+#include "squirrel/sqstdblob.h"
+#include "squirrel/sqstdio.h"
+#include "squirrel/sqstdmath.h"
+#include "squirrel/sqstdstring.h"
+#include "squirrel/sqstdsystem.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  const char* src;
+  const char* expected;
+};
+
+class StdLib : public ScriptFixture, public ::testing::WithParamInterface<Case> {
+ protected:
+  void SetUp() override {
+    ScriptFixture::SetUp();
+    sq_pushroottable(v);
+    sqstd_register_mathlib(v);
+    sqstd_register_stringlib(v);
+    sqstd_register_systemlib(v);
+    sqstd_register_bloblib(v);
+    sqstd_register_iolib(v);
+    sq_pop(v, 1);
+  }
+};
+
+TEST_P(StdLib, Prints) {
+  bool ok = false;
+  std::string out = Run(GetParam().src, &ok);
+  EXPECT_TRUE(ok) << out;
+  EXPECT_EQ(out, GetParam().expected);
+}
+
+const Case kCases[] = {
+    {"Format", "print(format(\"%s %d 0x%02X\\n\", \"this is a test :\", 123, 10))", "this is a test : 123 0x0A\n"},
+    {"FormatFloats", "print(format(\"%.2f/%5d/%-3s/%%/%c\", 3.14159, 42, \"ab\", 65))", "3.14/   42/ab /%/A"},
+    {"Split", "local a = split(\"1.2-3;4/5\", \".-/;\"); foreach (x in a) print(x + \" \")", "1 2 3 4 5 "},
+    {"Strip", "print(\"[\" + strip(\"  a b  \") + \"][\" + lstrip(\"  a \") + \"][\" + rstrip(\" a  \") + \"]\")", "[a b][a ][ a]"},
+    {"Math", "print(abs(-5) + \" \" + fabs(-2.5) + \" \" + floor(2.7) + \" \" + ceil(2.2) + \" \" + sqrt(16) + \" \" + pow(2, 10) + \" \" + (PI > 3.14 && PI < 3.15))", "5 2.5 2 3 4 1024 true"},
+    {"MathTrig", "print(format(\"%.3f %.3f %.3f\", sin(0), cos(0), atan2(1, 1)))", "0.000 1.000 0.785"},
+    {"Rand", "srand(7); local a = rand(); srand(7); print((a == rand()) + \" \" + (a >= 0 && a <= RAND_MAX))", "true true"},
+    {"SystemDate", "local d = date(0, 'u'); print(d.year + \" \" + d.month + \" \" + d.day + \" \" + d.hour)", "1970 0 1 0"},
+    {"SystemTime", "print(time() > 1000000000)", "true"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Squirrel, StdLib, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StdLib, FormatErrors) {
+  EXPECT_EQ(ErrorOf("format(\"%d\")"), "not enough paramters for the given format string");
+  EXPECT_EQ(ErrorOf("format(\"%s\", 1)"), "string expected for the specified format");
+  EXPECT_EQ(ErrorOf("format(\"%999d\", 1)"), "width or precision too long");
+  EXPECT_EQ(ErrorOf("format(\"%\")"), "invalid format");
+  EXPECT_EQ(ErrorOf("format(\"%n\", 1)"), "invalid format");
+}
+
+TEST_F(StdLib, RegexpCaptureFromTheManual) {
+  EXPECT_EQ(Run(R"SQ(
+    local ex = regexp(@"(\d+) ([a-zA-Z]+)(\p)");
+    local string = "stuff 123 Test;";
+    local res = ex.capture(string);
+    foreach (i, val in res) {
+      print(format("match number[%02d] %s\n", i, string.slice(val.begin, val.end)));
+    })SQ"),
+            "match number[00] 123 Test;\nmatch number[01] 123\nmatch number[02] Test\nmatch number[03] ;\n");
+}
+
+TEST_F(StdLib, RegexpSearchAndMatch) {
+  EXPECT_EQ(Run(R"SQ(
+    local ex = regexp("[a-zA-Z]+");
+    local string = "123 Test;";
+    local res = ex.search(string);
+    print(string.slice(res.begin, res.end));
+    print(" " + ex.match("abc") + ex.match("ab1") + (ex.search("123") == null));
+    print(" " + regexp("^a(b|c)*d$").match("abcbd") + regexp("x{2,3}").search("axxxxb").end);
+    print(" " + regexp(@"\bis\b").search("this is").begin + regexp("[^0-9]+").search("12ab3").begin);
+    print(" " + regexp("(?:ab)+c").match("ababc") + regexp("a.c").match("a\nc") + regexp(@"\d{3}").subexpcount()))SQ"),
+            "Test truefalsetrue true4 52 truetrue1");
+}
+
+TEST_F(StdLib, RegexpErrorsAndPathologicalPatterns) {
+  EXPECT_EQ(ErrorOf("regexp(\"(ab\")"), "expected ')'");
+  EXPECT_EQ(ErrorOf("regexp(\"[a-\")"), "expected ']'");
+  EXPECT_EQ(ErrorOf("regexp(\"*a\")"), "unexpected quantifier or ')'");
+  EXPECT_EQ(ErrorOf("regexp(\"a{3,1}\")"), "invalid range");
+  // exponential backtracking and long texts give up instead of hanging or overflowing
+  EXPECT_EQ(Run("local s = \"\"; for (local i = 0; i < 30; i++) s += \"a\"; "
+                "print(regexp(\"(a*)*b\").match(s))"),
+            "false");
+  EXPECT_EQ(Run("local s = \"a\"; for (local i = 0; i < 15; i++) s += s; "
+                "print(regexp(\"a*\").match(s))"),
+            "false");
+}
+
+TEST_F(StdLib, BlobStream) {
+  EXPECT_EQ(Run(R"SQ(
+    local b = blob(4);
+    print(typeof b + " " + b.len() + " " + b.tell());
+    b.writen(0x01020304, 'i'); b.writen(-2, 's'); b.writen(1.5, 'f'); b.writen(255, 'b');
+    print(" " + b.len() + " " + b[0] + " " + b[3]);
+    b.seek(0); print(" " + b.readn('i') + " " + b.readn('s') + " " + b.readn('f') + " " + b.readn('c'));
+    print(" " + (b.eos() != null));
+    b[1] = 65; b.seek(-4, 'e'); local part = b.readblob(2);
+    print(" " + part.len() + " " + part[0]);
+    b.resize(2); b.swap2(); print(" " + b[0] + "," + b[1]);
+    local c = clone b; c[0] = 9; print(" " + b[0] + c[0]);
+    print(" " + swap2(0x0102) + " " + swap4(0x01020304) + " " + castf2i(casti2f(12345)));
+  )SQ"),
+            "blob 4 0 11 4 1 16909060 -2 1.5 -1 true 2 0 65,4 659 513 67305985 12345");
+}
+
+TEST_F(StdLib, BlobErrors) {
+  EXPECT_EQ(ErrorOf("blob(-1)"), "invalid size");
+  EXPECT_EQ(ErrorOf("local b = blob(2); b[2]"), "index out of range");
+  EXPECT_EQ(ErrorOf("local b = blob(2); b.seek(3)"), "seek failed");
+  EXPECT_EQ(ErrorOf("local b = blob(1); b.readn('i')"), "io error");
+  EXPECT_EQ(ErrorOf("local b = blob(1); b.readn('q')"), "invalid format");
+  EXPECT_EQ(ErrorOf("class X {} blob.resize.call(X(), 1)"), "invalid blob");
+}
+
+TEST_F(StdLib, FilesAndScriptLoading) {
+  std::string dir = ::testing::TempDir();
+  std::string path = dir + "sq_io_test.nut";
+  std::string src = "local f = file(\"" + path + "\", \"wb\"); local b = blob(0);"
+                    "foreach (c in \"return 6 * 7\") b.writen(c, 'b'); f.writeblob(b); f.flush(); f = null;"
+                    "print(dofile(\"" + path + "\") + \" \" + loadfile(\"" + path + "\")());"
+                    "local r = file(\"" + path + "\", \"rb\"); print(\" \" + r.len() + \" \" + r.readn('b'));";
+  EXPECT_EQ(Run(src), "42 42 12 114");
+  std::remove(path.c_str());
+  EXPECT_EQ(ErrorOf("file(\"/nonexistent/dir/x\", \"r\")"), "cannot open file");
+  EXPECT_EQ(ErrorOf("file(\"x\", \"q\")"), "invalid file mode");
+  EXPECT_EQ(ErrorOf("dofile(\"/nonexistent/file.nut\")"), "cannot open the file");
+}
+
+}  // namespace
