@@ -53,8 +53,7 @@ CTimerInitializer::CTimerInitializer() {
 }
 
 CTimerInitializer& CTimerInitializer::GetInstance() {
-    static CTimerInitializer instance;
-    return instance;
+    return *Thread::LazySingleton<CTimerInitializer>::GetInstance();
 }
 
 CTimer::CTimer() {

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/base/Singleton.h"
+
 namespace TovoGameSDK4th::Base::Timer {
 
 class ITimer {
@@ -62,6 +64,7 @@ public:
     bool IsFinePeriod() const { return m_FinePeriod; }
 
 private:
+    friend class Thread::LazySingleton<CTimerInitializer>;
     CTimerInitializer();
     bool m_FinePeriod = false;
 };
