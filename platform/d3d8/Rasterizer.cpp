@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/d3d8/SpanKernel.h"
+
 namespace d3d8 {
 namespace {
 
@@ -390,6 +392,99 @@ void ShadePixel(const RenderContext& ctx, const Setup& s, RenderContext& local, 
     if (depth != nullptr && ctx.zWrite) *depth = z;
 }
 
+// ---- Specialised spans --------------------------------------------------------
+
+bool Constant(const Plane& p) { return p.a == 0.0f && p.b == 0.0f; }
+
+bool Is(DWORD arg, DWORD a, DWORD b) { return arg == a || arg == b; }
+
+// Stage 0's colour: true for texture x diffuse, false for the texture alone.
+bool ColorMode(const StageState& st, bool& modulate) {
+    const bool tex1 = st.colorArg1 == D3DTA_TEXTURE, tex2 = st.colorArg2 == D3DTA_TEXTURE;
+    if (st.colorOp == D3DTOP_MODULATE) {
+        modulate = true;
+        return (tex1 && Is(st.colorArg2, D3DTA_DIFFUSE, D3DTA_CURRENT)) ||
+               (tex2 && Is(st.colorArg1, D3DTA_DIFFUSE, D3DTA_CURRENT));
+    }
+    modulate = false;
+    return (st.colorOp == D3DTOP_SELECTARG1 && tex1) || (st.colorOp == D3DTOP_SELECTARG2 && tex2);
+}
+
+// Stage 0's alpha: 0 texture, 1 texture x diffuse, 2 diffuse; -1 otherwise.
+int AlphaMode(const StageState& st) {
+    const DWORD a1 = st.alphaArg1, a2 = st.alphaArg2;
+    switch (st.alphaOp) {
+        case D3DTOP_DISABLE: return 2;
+        case D3DTOP_MODULATE:
+            return ((a1 == D3DTA_TEXTURE && Is(a2, D3DTA_DIFFUSE, D3DTA_CURRENT)) ||
+                    (a2 == D3DTA_TEXTURE && Is(a1, D3DTA_DIFFUSE, D3DTA_CURRENT)))
+                       ? 1
+                       : -1;
+        case D3DTOP_SELECTARG1:
+        case D3DTOP_SELECTARG2: {
+            const DWORD a = st.alphaOp == D3DTOP_SELECTARG1 ? a1 : a2;
+            return a == D3DTA_TEXTURE ? 0 : Is(a, D3DTA_DIFFUSE, D3DTA_CURRENT) ? 2 : -1;
+        }
+        default: return -1;
+    }
+}
+
+int BlendMode(const RenderContext& ctx) {
+    if (!ctx.alphaBlend) return 0;
+    if (ctx.blendOp != D3DBLENDOP_ADD) return -1;
+    if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA) return 1;
+    if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_ONE) return 2;
+    if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_ONE) return 3;
+    return -1;
+}
+
+bool Pow2(UINT v) { return v != 0 && (v & (v - 1)) == 0; }
+
+bool AddressFits(DWORD mode, UINT size) {
+    return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && Pow2(size));
+}
+
+// Whether the triangle's pixels can be drawn by a span kernel, and its job.
+bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
+    const D3DFORMAT target = ctx.target->format;
+    if (ctx.combiner != nullptr || ctx.alphaTest || ctx.colorWriteMask != 0xF) return false;
+    if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) return false;
+    if (target != D3DFMT_A8R8G8B8 && target != D3DFMT_X8R8G8B8) return false;
+    const StageState& st = s.stages[0];
+    if (s.stages[1].colorOp != D3DTOP_DISABLE || !ColorMode(st, j.modulateColor)) return false;
+    j.alphaMode = AlphaMode(st);
+    j.blend = BlendMode(ctx);
+    if (j.alphaMode < 0 || j.blend < 0) return false;
+    if (s.flat) {
+        j.diffuse = s.flatColor;
+    } else {
+        for (const Plane& p : s.color) {
+            if (!Constant(p)) return false;
+        }
+        j.diffuse = Pack(ToByte(s.color[0].c), ToByte(s.color[1].c), ToByte(s.color[2].c), ToByte(s.color[3].c));
+    }
+    j.targetAlpha = target == D3DFMT_A8R8G8B8;
+    j.texture = nullptr;
+    if (st.texture == nullptr) return true;
+    const Image& img = *st.texture;
+    const int set = static_cast<int>(st.texCoordIndex & 0xFFFF);
+    if (img.format != D3DFMT_A8R8G8B8 && img.format != D3DFMT_X8R8G8B8) return false;
+    if (set >= s.sets || !Constant(s.q) || !std::isfinite(s.q.c) || s.q.c == 0.0f) return false;
+    if (!AddressFits(st.addressU, img.width) || !AddressFits(st.addressV, img.height)) return false;
+    j.texture = img.bits.data();
+    j.pitch = img.pitch;
+    j.width = static_cast<int>(img.width);
+    j.height = static_cast<int>(img.height);
+    j.wrapU = st.addressU == D3DTADDRESS_WRAP;
+    j.wrapV = st.addressV == D3DTADDRESS_WRAP;
+    j.linear = st.magFilter == D3DTEXF_LINEAR || st.magFilter == D3DTEXF_ANISOTROPIC;
+    j.textureAlpha = img.format == D3DFMT_A8R8G8B8;
+    j.ua = s.u[set].a;
+    j.va = s.v[set].a;
+    j.q = s.q.c;
+    return true;
+}
+
 void Rasterize(const RenderContext& ctx, Triangle t) {
     for (int i = 0; i < 3; ++i) {
         const RasterVertex& v = *t.v[i];
@@ -418,10 +513,25 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
     const int64_t minX = std::min({t.X[0], t.X[1], t.X[2]}), maxX = std::max({t.X[0], t.X[1], t.X[2]});
     const int64_t yStart = std::max<int64_t>(ctx.clip.top, CeilDiv(minY, 16));
     const int64_t yEnd = std::min<int64_t>(ctx.clip.bottom - 1, FloorDiv(maxY, 16));
+    const SpanKernel kernel = CurrentSpanKernel();
+    SpanJob job{};
+    const bool fast = kernel != nullptr && SpanEligible(local, s, job);
+    const int set = static_cast<int>(s.stages[0].texCoordIndex & 0xFFFF);
     for (int64_t py = yStart; py <= yEnd; ++py) {
         int64_t x0 = std::max<int64_t>(ctx.clip.left, CeilDiv(minX, 16));
         int64_t x1 = std::min<int64_t>(ctx.clip.right - 1, FloorDiv(maxX, 16));
         if (!RowSpan(s, static_cast<int>(py), x0, x1)) continue;
+        if (fast) {
+            job.x0 = static_cast<int>(x0);
+            job.count = static_cast<int>(x1 - x0 + 1);
+            job.dst = reinterpret_cast<uint32_t*>(ctx.target->Row(static_cast<UINT>(py)));
+            if (job.texture != nullptr) {
+                job.rowU = s.u[set].Row(static_cast<int>(py));
+                job.rowV = s.v[set].Row(static_cast<int>(py));
+            }
+            kernel(job);
+            continue;
+        }
         for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, local, static_cast<int>(px), static_cast<int>(py));
     }
 }

@@ -1,0 +1,57 @@
+// Specialised inner loops for the common textured-quad states.
+//
+// A span kernel draws one row of a triangle for the state class below and
+// gives exactly the bits of the general path (README.md): the same float
+// operations in the same order per pixel, the same integer arithmetic.  The
+// kernels are compiled twice from one source, for the SSE2 baseline and for
+// AVX2, and chosen at run time.
+#pragma once
+
+#include <cstdint>
+
+namespace d3d8 {
+
+// Everything a span needs; constant over a triangle except the row fields.
+struct SpanJob {
+    // Row: pixels x0 .. x0 + count - 1 of the target row `dst`.
+    int x0;
+    int count;
+    uint32_t* dst;
+    float rowU, rowV;  // b * py + c of the u*rhw and v*rhw planes
+
+    // Texture coordinates: u = (ua * px + rowU) / q.
+    float ua, va, q;
+    // Texture (null: opaque white, no sampling).
+    const uint8_t* texture;
+    int pitch;
+    int width, height;  // powers of two when wrapping
+    bool wrapU, wrapV;  // else clamp
+    bool linear;        // bilinear, else point
+    bool textureAlpha;  // A8R8G8B8; X8R8G8B8 reads alpha 255
+
+    // Stage 0: colour = texture or texture x diffuse; alpha = texture,
+    // texture x diffuse or diffuse.
+    uint32_t diffuse;
+    bool modulateColor;
+    int alphaMode;  // 0 texture, 1 texture x diffuse, 2 diffuse
+
+    // Blending: 0 none, 1 source alpha over inverse source alpha, 2 one + one,
+    // 3 source alpha + one.
+    int blend;
+    bool targetAlpha;  // A8R8G8B8 target; X8R8G8B8 stores 0 in the X byte
+};
+
+using SpanKernel = void (*)(const SpanJob& job);
+
+void DrawSpanSse2(const SpanJob& job);
+void DrawSpanAvx2(const SpanJob& job);
+
+// Which inner loops draw: the fastest the processor has, or a forced choice
+// (tests compare each with the general path).
+enum class SpanMode { Auto, General, Sse2, Avx2 };
+void SetSpanMode(SpanMode mode);
+// The kernel for the current mode, or null when the general path draws.
+SpanKernel CurrentSpanKernel();
+bool CpuHasAvx2();
+
+}  // namespace d3d8

@@ -1,0 +1,124 @@
+// The specialised inner loops give the general path's bits.
+#include <random>
+
+#include "D3D8Fixture.h"
+#include "platform/d3d8/SpanKernel.h"
+
+namespace d3d8test {
+namespace {
+
+struct Combo {
+    D3DFORMAT target;
+    D3DFORMAT texture;  // D3DFMT_UNKNOWN: no texture bound
+    DWORD colorOp, colorArg1, colorArg2;
+    DWORD alphaOp, alphaArg1, alphaArg2;
+    DWORD src, dst;  // 0: no blending
+    DWORD filter, address;
+};
+
+class SpanKernels : public DeviceFixture {
+protected:
+    void TearDown() override {
+        d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+        DeviceFixture::TearDown();
+    }
+
+    // Draws the same seeded triangles with the given kernel mode; returns the target's bytes.
+    std::vector<uint8_t> Render(const Combo& c, d3d8::SpanMode mode, unsigned seed) {
+        d3d8::SetSpanMode(mode);
+        IDirect3DTexture8* target = nullptr;
+        EXPECT_EQ(device->CreateTexture(48, 40, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
+        IDirect3DSurface8* level = nullptr;
+        target->GetSurfaceLevel(0, &level);
+        device->SetRenderTarget(level, nullptr);
+
+        IDirect3DTexture8* tex = nullptr;
+        std::mt19937 rng(seed);
+        if (c.texture != D3DFMT_UNKNOWN) {
+            device->CreateTexture(16, 8, 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
+            D3DLOCKED_RECT lr;
+            tex->LockRect(0, &lr, nullptr, 0);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 16; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = rng();
+            }
+            tex->UnlockRect(0);
+        }
+        device->SetTexture(0, tex);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, c.colorArg1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, c.colorArg2);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaArg1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, c.alphaArg2);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, c.filter);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, c.filter);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, c.address);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSV, c.address);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, c.src != 0);
+        if (c.src != 0) {
+            device->SetRenderState(D3DRS_SRCBLEND, c.src);
+            device->SetRenderState(D3DRS_DESTBLEND, c.dst);
+        }
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80402010 | rng(), 1.0f, 0);
+        std::uniform_real_distribution<float> pos(-8.0f, 56.0f), uv(-1.5f, 2.5f);
+        for (int i = 0; i < 12; ++i) {
+            const DWORD color = rng();
+            const float rhw = (i % 3 == 0) ? 1.0f : 0.37f;
+            TexVertex v[3];
+            for (auto& vertex : v) vertex = TexVertex{pos(rng), pos(rng), 0, rhw, color, uv(rng), uv(rng)};
+            device->SetVertexShader(kTexFvf);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TexVertex));
+        }
+        // One axis-aligned quad, texels one to one.
+        DrawQuad(3.5f, 2.5f, 19.5f, 10.5f, rng(), 0, 0, 1, 1);
+
+        IDirect3DSurface8* copy = nullptr;
+        device->CreateImageSurface(48, 40, c.target, &copy);
+        device->CopyRects(level, nullptr, 0, copy, nullptr);
+        D3DLOCKED_RECT lr;
+        copy->LockRect(&lr, nullptr, 0);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + 40 * lr.Pitch);
+        copy->UnlockRect();
+        copy->Release();
+        device->SetTexture(0, nullptr);
+        if (tex != nullptr) tex->Release();
+        IDirect3DSurface8* back = nullptr;
+        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+        device->SetRenderTarget(back, nullptr);
+        back->Release();
+        level->Release();
+        target->Release();
+        return bytes;
+    }
+};
+
+TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
+    std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
+    if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
+         D3DTA_DIFFUSE, D3DTA_TEXTURE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+    };
+    for (size_t i = 0; i < std::size(combos); ++i) {
+        const auto reference = Render(combos[i], d3d8::SpanMode::General, static_cast<unsigned>(i + 1));
+        for (d3d8::SpanMode mode : modes) {
+            EXPECT_EQ(Render(combos[i], mode, static_cast<unsigned>(i + 1)), reference)
+                << "combination " << i << " kernel " << static_cast<int>(mode);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace d3d8test
