@@ -115,6 +115,14 @@ void BM_BilinearAlphaBlendedQuadRotated30(benchmark::State& state) {
 }
 BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30)->Unit(benchmark::kMicrosecond);
 
+// The same without rotation: texture rows read in order.
+void BM_BilinearAlphaBlendedQuad(benchmark::State& state) {
+    Scene scene;
+    scene.Filter(D3DTEXF_LINEAR);
+    for (auto _ : state) scene.Quad(0, 0xC0FFFFFF);
+}
+BENCHMARK(BM_BilinearAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);
+
 // Goal: under 3 ms on one core.
 void BM_SixFullScreenLayers(benchmark::State& state) {
     Scene scene;
