@@ -1,4 +1,5 @@
 // The specialised inner loops give the general path's bits.
+#include <functional>
 #include <random>
 
 #include "D3D8Fixture.h"
@@ -18,13 +19,39 @@ struct Combo {
 
 class SpanKernels : public DeviceFixture {
 protected:
+    using Drawer = std::function<void(std::mt19937&)>;
+
+    void RandomTriangles(std::mt19937& rng) {
+        std::uniform_real_distribution<float> pos(-8.0f, 56.0f), uv(-1.5f, 2.5f);
+        for (int i = 0; i < 12; ++i) {
+            const DWORD color = rng();
+            const float rhw = (i % 3 == 0) ? 1.0f : 0.37f;
+            TexVertex v[3];
+            for (auto& vertex : v) vertex = TexVertex{pos(rng), pos(rng), 0, rhw, color, uv(rng), uv(rng)};
+            device->SetVertexShader(kTexFvf);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TexVertex));
+        }
+        // One axis-aligned quad, texels one to one.
+        DrawQuad(3.5f, 2.5f, 19.5f, 10.5f, rng(), 0, 0, 1, 1);
+    }
+
+    // Each kernel the processor has against the general path.
+    void Compare(const Combo& c, unsigned seed, const Drawer& draw) {
+        const auto reference = Render(c, d3d8::SpanMode::General, seed, draw);
+        std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
+        if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
+        for (d3d8::SpanMode mode : modes) {
+            EXPECT_EQ(Render(c, mode, seed, draw), reference) << "seed " << seed << " kernel " << static_cast<int>(mode);
+        }
+    }
+
     void TearDown() override {
         d3d8::SetSpanMode(d3d8::SpanMode::Auto);
         DeviceFixture::TearDown();
     }
 
     // Draws the same seeded triangles with the given kernel mode; returns the target's bytes.
-    std::vector<uint8_t> Render(const Combo& c, d3d8::SpanMode mode, unsigned seed) {
+    std::vector<uint8_t> Render(const Combo& c, d3d8::SpanMode mode, unsigned seed, const Drawer& draw) {
         d3d8::SetSpanMode(mode);
         IDirect3DTexture8* target = nullptr;
         EXPECT_EQ(device->CreateTexture(48, 40, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
@@ -60,17 +87,7 @@ protected:
             device->SetRenderState(D3DRS_DESTBLEND, c.dst);
         }
         device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80402010 | rng(), 1.0f, 0);
-        std::uniform_real_distribution<float> pos(-8.0f, 56.0f), uv(-1.5f, 2.5f);
-        for (int i = 0; i < 12; ++i) {
-            const DWORD color = rng();
-            const float rhw = (i % 3 == 0) ? 1.0f : 0.37f;
-            TexVertex v[3];
-            for (auto& vertex : v) vertex = TexVertex{pos(rng), pos(rng), 0, rhw, color, uv(rng), uv(rng)};
-            device->SetVertexShader(kTexFvf);
-            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TexVertex));
-        }
-        // One axis-aligned quad, texels one to one.
-        DrawQuad(3.5f, 2.5f, 19.5f, 10.5f, rng(), 0, 0, 1, 1);
+        draw(rng);
 
         IDirect3DSurface8* copy = nullptr;
         device->CreateImageSurface(48, 40, c.target, &copy);
@@ -93,8 +110,6 @@ protected:
 };
 
 TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
-    std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
-    if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
     const Combo combos[] = {
         {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
@@ -111,13 +126,34 @@ TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
         {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
          D3DTA_DIFFUSE, D3DTA_TEXTURE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
     };
-    for (size_t i = 0; i < std::size(combos); ++i) {
-        const auto reference = Render(combos[i], d3d8::SpanMode::General, static_cast<unsigned>(i + 1));
-        for (d3d8::SpanMode mode : modes) {
-            EXPECT_EQ(Render(combos[i], mode, static_cast<unsigned>(i + 1)), reference)
-                << "combination " << i << " kernel " << static_cast<int>(mode);
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 1), [this](std::mt19937& rng) { RandomTriangles(rng); });
+}
+
+// Axis-aligned quads whose texels run one to one (or nearly), at whole,
+// half and odd sub-pixel offsets, with spans of every length.
+TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+    };
+    const Drawer quads = [this](std::mt19937& rng) {
+        const float offsets[] = {-0.5f, 0.0f, 0.25f, -0.5f + 1.0f / 64, 0.4999f, 0.5f};
+        for (int i = 0; i < 24; ++i) {
+            const float dx = offsets[rng() % 6], dy = offsets[rng() % 6];
+            const float x = static_cast<float>(static_cast<int>(rng() % 40) - 4) + dx;
+            const float y = static_cast<float>(rng() % 40) + dy;
+            const float w = static_cast<float>(1 + rng() % 44);
+            // u advances one texel (1/16) per pixel from a random start.
+            const float u0 = static_cast<float>(static_cast<int>(rng() % 24) - 4) / 16.0f + offsets[rng() % 6] / 16.0f;
+            const float v0 = static_cast<float>(rng() % 40) / 8.0f;
+            DrawQuad(x, y, x + w, y + 1.0f + static_cast<float>(rng() % 3), rng(), u0, v0, u0 + w / 16.0f, v0);
         }
-    }
+    };
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 100), quads);
 }
 
 }  // namespace
