@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/d3d8/Settings.h"
+#include "platform/d3d8/SpanKernel.h"
 #include "platform/d3d8/d3d8.h"
 
 namespace {
@@ -99,38 +100,40 @@ void BM_FrameCopyReference(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 
-// Goal: within 3x of the frame copy.
-void BM_TexturedAlphaBlendedQuad(benchmark::State& state) {
+// `layers` full-screen quads a frame, rotated by `degrees`, each textured,
+// modulated by `color` and blended source alpha over inverse source alpha.
+void DrawLayers(benchmark::State& state, DWORD filter, float degrees, int layers, DWORD color) {
     Scene scene;
-    scene.Filter(D3DTEXF_POINT);
-    for (auto _ : state) scene.Quad(0, 0xC0FFFFFF);
+    scene.Filter(filter);
+    for (auto _ : state) {
+        for (int i = 0; i < layers; ++i) scene.Quad(degrees, color);
+    }
 }
+
+// Goal: within 3x of the frame copy.
+void BM_TexturedAlphaBlendedQuad(benchmark::State& state) { DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF); }
 BENCHMARK(BM_TexturedAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);
 
 // Goal: within 8x of the frame copy.
 void BM_BilinearAlphaBlendedQuadRotated30(benchmark::State& state) {
-    Scene scene;
-    scene.Filter(D3DTEXF_LINEAR);
-    for (auto _ : state) scene.Quad(30, 0xC0FFFFFF);
+    DrawLayers(state, D3DTEXF_LINEAR, 30, 1, 0xC0FFFFFF);
 }
 BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30)->Unit(benchmark::kMicrosecond);
 
 // The same without rotation: texture rows read in order.
-void BM_BilinearAlphaBlendedQuad(benchmark::State& state) {
-    Scene scene;
-    scene.Filter(D3DTEXF_LINEAR);
-    for (auto _ : state) scene.Quad(0, 0xC0FFFFFF);
-}
+void BM_BilinearAlphaBlendedQuad(benchmark::State& state) { DrawLayers(state, D3DTEXF_LINEAR, 0, 1, 0xC0FFFFFF); }
 BENCHMARK(BM_BilinearAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);
 
 // Goal: under 3 ms on one core.
-void BM_SixFullScreenLayers(benchmark::State& state) {
-    Scene scene;
-    scene.Filter(D3DTEXF_POINT);
-    for (auto _ : state) {
-        for (int i = 0; i < 6; ++i) scene.Quad(0, 0x80FFFFFF);
-    }
-}
+void BM_SixFullScreenLayers(benchmark::State& state) { DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF); }
 BENCHMARK(BM_SixFullScreenLayers)->Unit(benchmark::kMicrosecond);
+
+// The general path alone, for comparison.
+void BM_TexturedAlphaBlendedQuadGeneralPath(benchmark::State& state) {
+    d3d8::SetSpanMode(d3d8::SpanMode::General);
+    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF);
+    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+}
+BENCHMARK(BM_TexturedAlphaBlendedQuadGeneralPath)->Unit(benchmark::kMillisecond);
 
 }  // namespace

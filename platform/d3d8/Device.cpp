@@ -343,8 +343,8 @@ void Device::SetDefaultState() {
     std::fill(std::begin(transforms_), std::end(transforms_), Identity());
     material_ = D3DMATERIAL8{};
     lights_.clear();
-    vertexShader_ = 0;
-    pixelShader_ = 0;
+    vertexShaders_.current = 0;
+    pixelShaders_.current = 0;
     ResetViewport();
 }
 
@@ -829,6 +829,39 @@ constexpr size_t kMaxTokens = 65536;
 
 }  // namespace
 
+DWORD ShaderTable::Add(ShaderObject shader, DWORD& nextHandle) {
+    const DWORD handle = (nextHandle++ << 1) | 1;
+    objects[handle] = std::move(shader);
+    return handle;
+}
+
+HRESULT ShaderTable::Select(DWORD handle, bool plainValues) {
+    const bool plain = (handle & 1) == 0 && (plainValues || handle == 0);
+    if (!plain && objects.count(handle) == 0) return D3DERR_INVALIDCALL;
+    current = handle;
+    return D3D_OK;
+}
+
+HRESULT ShaderTable::Remove(DWORD handle) {
+    if (objects.erase(handle) == 0) return D3DERR_INVALIDCALL;
+    if (current == handle) current = 0;
+    return D3D_OK;
+}
+
+template <UINT N>
+HRESULT ConstantBank<N>::Write(DWORD reg, const void* data, DWORD count) {
+    if (data == nullptr || reg >= N || count > N - reg) return D3DERR_INVALIDCALL;
+    std::memcpy(registers[reg], data, static_cast<size_t>(count) * sizeof registers[0]);
+    return D3D_OK;
+}
+
+template <UINT N>
+HRESULT ConstantBank<N>::Read(DWORD reg, void* data, DWORD count) const {
+    if (data == nullptr || reg >= N || count > N - reg) return D3DERR_INVALIDCALL;
+    std::memcpy(data, registers[reg], static_cast<size_t>(count) * sizeof registers[0]);
+    return D3D_OK;
+}
+
 HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* function, DWORD* handle, DWORD usage) {
     if (declaration == nullptr || handle == nullptr) return D3DERR_INVALIDCALL;
     ShaderObject shader;
@@ -839,49 +872,35 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
         return D3DERR_INVALIDCALL;
     }
     Lock lock(core_->mutex);
-    // Shader handles are odd; vertex format codes are even.
-    *handle = (nextShaderHandle_++ << 1) | 1;
-    vertexShaders_[*handle] = std::move(shader);
+    *handle = vertexShaders_.Add(std::move(shader), nextShaderHandle_);
     return D3D_OK;
 }
 
 HRESULT Device::SetVertexShader(DWORD handle) {
     Lock lock(core_->mutex);
-    if ((handle & 1) && vertexShaders_.count(handle) == 0) return D3DERR_INVALIDCALL;
-    vertexShader_ = handle;
-    return D3D_OK;
+    return vertexShaders_.Select(handle, true);
 }
 
 HRESULT Device::GetVertexShader(DWORD* handle) {
     if (handle == nullptr) return D3DERR_INVALIDCALL;
     Lock lock(core_->mutex);
-    *handle = vertexShader_;
+    *handle = vertexShaders_.current;
     return D3D_OK;
 }
 
 HRESULT Device::DeleteVertexShader(DWORD handle) {
     Lock lock(core_->mutex);
-    if (vertexShaders_.erase(handle) == 0) return D3DERR_INVALIDCALL;
-    if (vertexShader_ == handle) vertexShader_ = 0;
-    return D3D_OK;
+    return vertexShaders_.Remove(handle);
 }
 
 HRESULT Device::SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) {
-    if (data == nullptr || reg >= kVertexShaderConstants || count > kVertexShaderConstants - reg) {
-        return D3DERR_INVALIDCALL;
-    }
     Lock lock(core_->mutex);
-    std::memcpy(vsConstants_[reg], data, static_cast<size_t>(count) * sizeof vsConstants_[0]);
-    return D3D_OK;
+    return vsConstants_.Write(reg, data, count);
 }
 
 HRESULT Device::GetVertexShaderConstant(DWORD reg, void* data, DWORD count) {
-    if (data == nullptr || reg >= kVertexShaderConstants || count > kVertexShaderConstants - reg) {
-        return D3DERR_INVALIDCALL;
-    }
     Lock lock(core_->mutex);
-    std::memcpy(data, vsConstants_[reg], static_cast<size_t>(count) * sizeof vsConstants_[0]);
-    return D3D_OK;
+    return vsConstants_.Read(reg, data, count);
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
@@ -891,48 +910,35 @@ HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
     ShaderObject shader;
     if (!CopyTokens(function, kShaderEnd, kMaxTokens, shader.function)) return D3DERR_INVALIDCALL;
     Lock lock(core_->mutex);
-    *handle = (nextShaderHandle_++ << 1) | 1;
-    pixelShaders_[*handle] = std::move(shader);
+    *handle = pixelShaders_.Add(std::move(shader), nextShaderHandle_);
     return D3D_OK;
 }
 
 HRESULT Device::SetPixelShader(DWORD handle) {
     Lock lock(core_->mutex);
-    if (handle != 0 && pixelShaders_.count(handle) == 0) return D3DERR_INVALIDCALL;
-    pixelShader_ = handle;
-    return D3D_OK;
+    return pixelShaders_.Select(handle, false);
 }
 
 HRESULT Device::GetPixelShader(DWORD* handle) {
     if (handle == nullptr) return D3DERR_INVALIDCALL;
     Lock lock(core_->mutex);
-    *handle = pixelShader_;
+    *handle = pixelShaders_.current;
     return D3D_OK;
 }
 
 HRESULT Device::DeletePixelShader(DWORD handle) {
     Lock lock(core_->mutex);
-    if (pixelShaders_.erase(handle) == 0) return D3DERR_INVALIDCALL;
-    if (pixelShader_ == handle) pixelShader_ = 0;
-    return D3D_OK;
+    return pixelShaders_.Remove(handle);
 }
 
 HRESULT Device::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) {
-    if (data == nullptr || reg >= kPixelShaderConstants || count > kPixelShaderConstants - reg) {
-        return D3DERR_INVALIDCALL;
-    }
     Lock lock(core_->mutex);
-    std::memcpy(psConstants_[reg], data, static_cast<size_t>(count) * sizeof psConstants_[0]);
-    return D3D_OK;
+    return psConstants_.Write(reg, data, count);
 }
 
 HRESULT Device::GetPixelShaderConstant(DWORD reg, void* data, DWORD count) {
-    if (data == nullptr || reg >= kPixelShaderConstants || count > kPixelShaderConstants - reg) {
-        return D3DERR_INVALIDCALL;
-    }
     Lock lock(core_->mutex);
-    std::memcpy(data, psConstants_[reg], static_cast<size_t>(count) * sizeof psConstants_[0]);
-    return D3D_OK;
+    return psConstants_.Read(reg, data, count);
 }
 
 // ---- Streams and drawing -----------------------------------------------------
@@ -1029,9 +1035,9 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
     if (count == 0 || lost_) return D3D_OK;
     // Programmable vertex and pixel stages run in the shader interpreter,
     // which this device does not have yet: such draws leave the target as it is.
-    if ((vertexShader_ & 1) || pixelShader_ != 0) return D3D_OK;
+    if ((vertexShaders_.current & 1) || pixelShaders_.current != 0) return D3D_OK;
     VertexLayout layout;
-    if (!DecodeFvf(vertexShader_, layout) || stride < layout.size) return D3DERR_INVALIDCALL;
+    if (!DecodeFvf(vertexShaders_.current, layout) || stride < layout.size) return D3DERR_INVALIDCALL;
     if (static_cast<uint64_t>(needed) * stride > available) return D3DERR_INVALIDCALL;
     // Points and lines are not drawn by this device.
     if (type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) return D3D_OK;

@@ -18,6 +18,28 @@ struct ShaderObject {
     DWORD usage = 0;
 };
 
+// The shaders of one kind and the one bound.  Handles are odd, so they never
+// collide with vertex format codes (which are even).
+struct ShaderTable {
+    std::map<DWORD, ShaderObject> objects;
+    DWORD current = 0;
+
+    DWORD Add(ShaderObject shader, DWORD& nextHandle);
+    // Binds `handle`; any value without the handle bit is accepted as is when
+    // `plainValues` (vertex format codes), 0 always.
+    HRESULT Select(DWORD handle, bool plainValues);
+    HRESULT Remove(DWORD handle);
+};
+
+// Shader constant registers, four floats each.
+template <UINT N>
+struct ConstantBank {
+    float registers[N][4]{};
+
+    HRESULT Write(DWORD reg, const void* data, DWORD count);
+    HRESULT Read(DWORD reg, void* data, DWORD count) const;
+};
+
 class Device final : public IDirect3DDevice8 {
 public:
     Device(Direct3D* d3d, D3DDEVTYPE type, HWND focus, DWORD flags);
@@ -133,12 +155,10 @@ private:
     std::map<DWORD, Light> lights_;
     VertexBuffer* stream_ = nullptr;
     UINT streamStride_ = 0;
-    DWORD vertexShader_ = 0;
-    DWORD pixelShader_ = 0;
-    std::map<DWORD, ShaderObject> vertexShaders_, pixelShaders_;
+    ShaderTable vertexShaders_, pixelShaders_;
     DWORD nextShaderHandle_ = 1;
-    float vsConstants_[kVertexShaderConstants][4]{};
-    float psConstants_[kPixelShaderConstants][4]{};
+    ConstantBank<kVertexShaderConstants> vsConstants_;
+    ConstantBank<kPixelShaderConstants> psConstants_;
 };
 
 // Every live device (for loss triggers).

@@ -126,7 +126,8 @@ TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
         {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
          D3DTA_DIFFUSE, D3DTA_TEXTURE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
     };
-    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 1), [this](std::mt19937& rng) { RandomTriangles(rng); });
+    const Drawer triangles = [this](std::mt19937& rng) { RandomTriangles(rng); };
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 1), triangles);
 }
 
 // Axis-aligned quads whose texels run one to one (or nearly), at whole,
