@@ -51,17 +51,36 @@ bool IsDepthFormat(D3DFORMAT format) { return DescribeFormat(format).depth; }
 
 bool HasAlpha(D3DFORMAT format) { return DescribeFormat(format).bits[3] != 0; }
 
-uint32_t ExpandField(uint32_t value, unsigned bits) {
-    if (bits == 0) return 255;
+namespace {
+
+uint32_t Replicate(uint32_t value, unsigned bits) {
     uint32_t out = 0;
-    int have = 0;
-    // Place copies of the field from the top down until 8 bits are filled.
-    for (int pos = 8 - static_cast<int>(bits); have < 8; pos -= static_cast<int>(bits)) {
+    // Copies of the field from the top down until 8 bits are filled.
+    for (int pos = 8 - static_cast<int>(bits); pos > -static_cast<int>(bits); pos -= static_cast<int>(bits)) {
         out |= pos >= 0 ? value << pos : value >> -pos;
-        have += static_cast<int>(bits);
     }
     return out & 0xFF;
 }
+
+struct ExpandTables {
+    uint8_t value[9][256];
+    ExpandTables() {
+        for (unsigned bits = 0; bits <= 8; ++bits) {
+            for (uint32_t v = 0; v < 256; ++v) {
+                value[bits][v] = static_cast<uint8_t>(bits == 0 ? 255 : Replicate(v & ((1u << bits) - 1), bits));
+            }
+        }
+    }
+};
+
+const ExpandTables& Tables() {
+    static const ExpandTables tables;
+    return tables;
+}
+
+}  // namespace
+
+uint32_t ExpandField(uint32_t value, unsigned bits) { return Tables().value[bits > 8 ? 8 : bits][value & 0xFF]; }
 
 uint32_t ReadPixel(const FormatInfo& f, const uint8_t* p) {
     uint32_t raw = 0;

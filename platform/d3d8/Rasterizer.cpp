@@ -449,7 +449,7 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     const D3DFORMAT target = ctx.target->format;
     if (ctx.combiner != nullptr || ctx.alphaTest || ctx.colorWriteMask != 0xF) return false;
     if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) return false;
-    if (target != D3DFMT_A8R8G8B8 && target != D3DFMT_X8R8G8B8) return false;
+    if (!IsColorFormat(target)) return false;
     const StageState& st = s.stages[0];
     if (s.stages[1].colorOp != D3DTOP_DISABLE || !ColorMode(st, j.modulateColor)) return false;
     j.alphaMode = AlphaMode(st);
@@ -463,7 +463,7 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
         }
         j.diffuse = Pack(ToByte(s.color[0].c), ToByte(s.color[1].c), ToByte(s.color[2].c), ToByte(s.color[3].c));
     }
-    j.targetAlpha = target == D3DFMT_A8R8G8B8;
+    j.targetAlpha = HasAlpha(target);
     j.texture = nullptr;
     if (st.texture == nullptr) return true;
     const Image& img = *st.texture;
@@ -483,6 +483,33 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     j.va = s.v[set].a;
     j.q = s.q.c;
     return true;
+}
+
+// Runs a span kernel on row `py` of the target.  32-bit targets are drawn in
+// place; others through a row of expanded pixels, narrowed back afterwards
+// (the expansion and narrowing of the model, so the bits are the same).
+void DrawSpan(SpanKernel kernel, SpanJob& job, Image& target, UINT py) {
+    uint8_t* row = target.Row(py);
+    const FormatInfo& f = DescribeFormat(target.format);
+    if (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) {
+        job.dst = reinterpret_cast<uint32_t*>(row) + job.x0;
+        kernel(job);
+        return;
+    }
+    uint32_t expanded[256];
+    const SpanJob whole = job;
+    for (int done = 0; done < whole.count; done += 256) {
+        SpanJob part = whole;
+        part.x0 = whole.x0 + done;
+        part.count = std::min(256, whole.count - done);
+        uint8_t* first = row + static_cast<size_t>(part.x0) * f.bytes;
+        if (part.blend != 0) {
+            for (int i = 0; i < part.count; ++i) expanded[i] = ReadPixel(f, first + static_cast<size_t>(i) * f.bytes);
+        }
+        part.dst = expanded;
+        kernel(part);
+        for (int i = 0; i < part.count; ++i) WritePixel(f, first + static_cast<size_t>(i) * f.bytes, expanded[i]);
+    }
 }
 
 void Rasterize(const RenderContext& ctx, Triangle t) {
@@ -524,12 +551,11 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
         if (fast) {
             job.x0 = static_cast<int>(x0);
             job.count = static_cast<int>(x1 - x0 + 1);
-            job.dst = reinterpret_cast<uint32_t*>(ctx.target->Row(static_cast<UINT>(py)));
             if (job.texture != nullptr) {
                 job.rowU = s.u[set].Row(static_cast<int>(py));
                 job.rowV = s.v[set].Row(static_cast<int>(py));
             }
-            kernel(job);
+            DrawSpan(kernel, job, *ctx.target, static_cast<UINT>(py));
             continue;
         }
         for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, local, static_cast<int>(px), static_cast<int>(py));

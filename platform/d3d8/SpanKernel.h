@@ -13,7 +13,7 @@ namespace d3d8 {
 
 // Everything a span needs; constant over a triangle except the row fields.
 struct SpanJob {
-    // Row: pixels x0 .. x0 + count - 1 of the target row `dst`.
+    // Row: pixels x0 .. x0 + count - 1, `dst` pointing at pixel x0 (32-bit ARGB).
     int x0;
     int count;
     uint32_t* dst;
