@@ -586,3 +586,46 @@ TEST_F(Raster, VertexBufferDrawsAndRefusals) {
 
 }  // namespace
 }  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+TEST_F(Raster, DepthAndAlphaTests) {
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(kWidth, kHeight, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    IDirect3DSurface8* back = nullptr;
+    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(device->SetRenderTarget(back, depth), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    auto quad = [&](float x1, float x2, float z, DWORD color) {
+        const ColorVertex v[4] = {{x1, -0.5f, z, 1, color}, {x2, -0.5f, z, 1, color}, {x1, 3.5f, z, 1, color},
+                                  {x2, 3.5f, z, 1, color}};
+        device->SetVertexShader(kColorFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex)), D3D_OK);
+    };
+    quad(-0.5f, 7.5f, 0.25f, 0xFF0000FF);  // near
+    quad(3.5f, 11.5f, 0.75f, 0xFF00FF00);  // farther: hidden where the first is
+    EXPECT_EQ(BackPixel(2, 1), 0x0000FFu);
+    EXPECT_EQ(BackPixel(5, 1), 0x0000FFu);
+    EXPECT_EQ(BackPixel(9, 1), 0x00FF00u);
+
+    // Alpha test: only pixels whose alpha passes the reference are written.
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    quad(11.5f, 15.5f, 0.5f, 0x7FFF0000);
+    quad(15.5f, 19.5f, 0.5f, 0x80FF0000);
+    EXPECT_EQ(BackPixel(13, 1), 0u);
+    EXPECT_EQ(BackPixel(17, 1), 0xFF0000u);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device->SetRenderTarget(back, nullptr);
+    back->Release();
+    depth->Release();
+}
+
+}  // namespace
+}  // namespace d3d8test
