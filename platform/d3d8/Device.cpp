@@ -974,7 +974,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
 }
 
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices, UINT stride) {
-    if (vertices == nullptr || stride == 0) return D3DERR_INVALIDCALL;
+    if (vertices == nullptr || stride == 0 || primitiveCount > 0xFFFFFu) return D3DERR_INVALIDCALL;
     Lock lock(core_->mutex);
     const UINT needed = VerticesFor(type, primitiveCount);
     const HRESULT hr = Draw(type, primitiveCount, static_cast<const uint8_t*>(vertices),
@@ -1030,6 +1030,8 @@ RenderContext Device::BuildContext(int texCoordSets) {
 }
 
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, size_t available, UINT stride) {
+    // The primitive limit also keeps the vertex count far from overflowing.
+    if (count > CurrentSettings().caps.MaxPrimitiveCount || count > 0xFFFFFu) return D3DERR_INVALIDCALL;
     const UINT needed = VerticesFor(type, count);
     if (needed == 0 && count != 0) return D3DERR_INVALIDCALL;
     if (count == 0 || lost_) return D3D_OK;
