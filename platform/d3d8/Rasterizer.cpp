@@ -468,7 +468,6 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     if (st.texture == nullptr) return true;
     const Image& img = *st.texture;
     const int set = static_cast<int>(st.texCoordIndex & 0xFFFF);
-    if (img.format != D3DFMT_A8R8G8B8 && img.format != D3DFMT_X8R8G8B8) return false;
     if (set >= s.sets || !Constant(s.q) || !std::isfinite(s.q.c) || s.q.c == 0.0f) return false;
     if (!AddressFits(st.addressU, img.width) || !AddressFits(st.addressV, img.height)) return false;
     j.texture = img.bits.data();
@@ -478,6 +477,8 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     j.wrapU = st.addressU == D3DTADDRESS_WRAP;
     j.wrapV = st.addressV == D3DTADDRESS_WRAP;
     j.linear = st.magFilter == D3DTEXF_LINEAR || st.magFilter == D3DTEXF_ANISOTROPIC;
+    j.direct = img.format == D3DFMT_A8R8G8B8 || img.format == D3DFMT_X8R8G8B8;
+    j.textureFormat = &DescribeFormat(img.format);
     j.textureAlpha = img.format == D3DFMT_A8R8G8B8;
     j.ua = s.u[set].a;
     j.va = s.v[set].a;

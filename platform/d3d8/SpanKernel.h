@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "platform/d3d8/Format.h"
+
 namespace d3d8 {
 
 // Everything a span needs; constant over a triangle except the row fields.
@@ -21,13 +23,16 @@ struct SpanJob {
 
     // Texture coordinates: u = (ua * px + rowU) / q.
     float ua, va, q;
-    // Texture (null: opaque white, no sampling).
+    // Texture (null: opaque white, no sampling).  32-bit texels are read
+    // directly; other formats through their expansion (`textureFormat`).
     const uint8_t* texture;
+    const FormatInfo* textureFormat;
     int pitch;
     int width, height;  // powers of two when wrapping
     bool wrapU, wrapV;  // else clamp
     bool linear;        // bilinear, else point
-    bool textureAlpha;  // A8R8G8B8; X8R8G8B8 reads alpha 255
+    bool direct;        // A8R8G8B8 or X8R8G8B8 texels
+    bool textureAlpha;  // X8R8G8B8 reads alpha 255 (direct texels only)
 
     // Stage 0: colour = texture or texture x diffuse; alpha = texture,
     // texture x diffuse or diffuse.

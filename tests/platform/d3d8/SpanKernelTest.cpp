@@ -65,9 +65,7 @@ protected:
             device->CreateTexture(16, 8, 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
             D3DLOCKED_RECT lr;
             tex->LockRect(0, &lr, nullptr, 0);
-            for (int y = 0; y < 8; ++y) {
-                for (int x = 0; x < 16; ++x) reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch)[x] = rng();
-            }
+            for (int i = 0; i < 8 * lr.Pitch; ++i) static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
             tex->UnlockRect(0);
         }
         device->SetTexture(0, tex);
@@ -132,6 +130,11 @@ TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        // Textures of other formats are read through their expansion.
+        {D3DFMT_R5G6B5, D3DFMT_R5G6B5, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         {D3DFMT_A1R5G5B5, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
     };
@@ -151,6 +154,8 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
          D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_R5G6B5, D3DFMT_R5G6B5, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
     };
     const Drawer quads = [this](std::mt19937& rng) {
         const float offsets[] = {-0.5f, 0.0f, 0.25f, -0.5f + 1.0f / 64, 0.4999f, 0.5f};
