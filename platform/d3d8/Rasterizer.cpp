@@ -429,13 +429,15 @@ int AlphaMode(const StageState& st) {
     }
 }
 
+bool KernelFactor(DWORD f) { return f >= D3DBLEND_ZERO && f <= D3DBLEND_INVDESTCOLOR; }
+
 int BlendMode(const RenderContext& ctx) {
     if (!ctx.alphaBlend) return 0;
     if (ctx.blendOp != D3DBLENDOP_ADD) return -1;
     if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA) return 1;
     if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_ONE) return 2;
     if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_ONE) return 3;
-    return -1;
+    return KernelFactor(ctx.srcBlend) && KernelFactor(ctx.destBlend) ? 4 : -1;
 }
 
 bool Pow2(UINT v) { return v != 0 && (v & (v - 1)) == 0; }
@@ -454,6 +456,8 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     if (s.stages[1].colorOp != D3DTOP_DISABLE || !ColorMode(st, j.modulateColor)) return false;
     j.alphaMode = AlphaMode(st);
     j.blend = BlendMode(ctx);
+    j.srcBlend = ctx.srcBlend;
+    j.destBlend = ctx.destBlend;
     if (j.alphaMode < 0 || j.blend < 0) return false;
     if (s.flat) {
         j.diffuse = s.flatColor;

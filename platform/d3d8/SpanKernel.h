@@ -41,8 +41,9 @@ struct SpanJob {
     int alphaMode;  // 0 texture, 1 texture x diffuse, 2 diffuse
 
     // Blending: 0 none, 1 source alpha over inverse source alpha, 2 one + one,
-    // 3 source alpha + one.
+    // 3 source alpha + one, 4 any other pair of the factors below (ADD).
     int blend;
+    DWORD srcBlend, destBlend;  // ZERO .. INVDESTCOLOR except SRCALPHASAT
     bool targetAlpha;  // A8R8G8B8 target; X8R8G8B8 stores 0 in the X byte
 };
 
