@@ -48,6 +48,7 @@ uint64_t UsedVideoMemory();
 // Pixel storage shared by surfaces and texture levels.
 struct Image {
     D3DFORMAT format = D3DFMT_UNKNOWN;
+    const FormatInfo* info = nullptr;  // DescribeFormat(format)
     UINT width = 0;
     UINT height = 0;
     INT pitch = 0;

@@ -63,7 +63,7 @@ uint32_t Texel(const StageState& s, int32_t x, int32_t y) {
     const int32_t tx = Address(x, static_cast<int32_t>(img.width), s.addressU);
     const int32_t ty = Address(y, static_cast<int32_t>(img.height), s.addressV);
     if (tx < 0 || ty < 0) return s.borderColor;
-    const FormatInfo& f = DescribeFormat(img.format);
+    const FormatInfo& f = *img.info;
     return ReadPixel(f, img.Row(static_cast<UINT>(ty)) + static_cast<size_t>(tx) * f.bytes);
 }
 
@@ -220,7 +220,7 @@ bool Compare(DWORD func, float a, float b) {
 }
 
 void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
-    const FormatInfo& f = DescribeFormat(ctx.target->format);
+    const FormatInfo& f = *ctx.target->info;
     const bool needDest = ctx.alphaBlend || ctx.colorWriteMask != 0xF;
     const uint32_t dst = needDest ? ReadPixel(f, p) : 0;
     uint32_t out = src;
@@ -358,13 +358,30 @@ bool RowSpan(const Setup& s, int py, int64_t& x0, int64_t& x1) {
     return x0 <= x1;
 }
 
-void ShadePixel(const RenderContext& ctx, const Setup& s, RenderContext& local, int px, int py) {
-    const float fy = static_cast<float>(py);
-    (void)fy;
+// The row terms (b * py + c) of every plane, shared by a row's pixels.
+struct RowTerms {
+    float q, z, color[4];
+    float u[kMaxTexCoordSets], v[kMaxTexCoordSets];
+};
+
+RowTerms RowsOf(const Setup& s, int py) {
+    RowTerms r;
+    r.q = s.q.Row(py);
+    r.z = s.z.Row(py);
+    for (int c = 0; c < 4; ++c) r.color[c] = s.color[c].Row(py);
+    for (int i = 0; i < s.sets; ++i) {
+        r.u[i] = s.u[i].Row(py);
+        r.v[i] = s.v[i].Row(py);
+    }
+    return r;
+}
+
+void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int px,
+                int py) {
     float* depth = nullptr;
     float z = 0;
     if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) {
-        z = s.z.At(px, s.z.Row(py));
+        z = s.z.At(px, row.z);
         depth = &ctx.depth->depth[static_cast<size_t>(py) * ctx.depth->width + static_cast<size_t>(px)];
         if (ctx.zTest && !Compare(ctx.zFunc, z, *depth)) return;
     }
@@ -372,14 +389,14 @@ void ShadePixel(const RenderContext& ctx, const Setup& s, RenderContext& local, 
     if (s.flat) {
         in.diffuse = s.flatColor;
     } else {
-        in.diffuse = Pack(ToByte(s.color[0].At(px, s.color[0].Row(py))), ToByte(s.color[1].At(px, s.color[1].Row(py))),
-                          ToByte(s.color[2].At(px, s.color[2].Row(py))), ToByte(s.color[3].At(px, s.color[3].Row(py))));
+        in.diffuse = Pack(ToByte(s.color[0].At(px, row.color[0])), ToByte(s.color[1].At(px, row.color[1])),
+                          ToByte(s.color[2].At(px, row.color[2])), ToByte(s.color[3].At(px, row.color[3])));
     }
     if (s.sets > 0) {
-        const float q = s.q.At(px, s.q.Row(py));
+        const float q = s.q.At(px, row.q);
         for (int i = 0; i < s.sets; ++i) {
-            in.tex[i][0] = s.u[i].At(px, s.u[i].Row(py)) / q;
-            in.tex[i][1] = s.v[i].At(px, s.v[i].Row(py)) / q;
+            in.tex[i][0] = s.u[i].At(px, row.u[i]) / q;
+            in.tex[i][1] = s.v[i].At(px, row.v[i]) / q;
         }
     }
     const IPixelCombiner& combiner = ctx.combiner != nullptr ? *ctx.combiner : StageCascade();
@@ -387,8 +404,7 @@ void ShadePixel(const RenderContext& ctx, const Setup& s, RenderContext& local, 
     if (ctx.alphaTest && !Compare(ctx.alphaFunc, static_cast<float>(color >> 24), static_cast<float>(ctx.alphaRef & 0xFF))) {
         return;
     }
-    const FormatInfo& f = DescribeFormat(ctx.target->format);
-    WriteTarget(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(px) * f.bytes, color);
+    WriteTarget(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(px) * ctx.target->info->bytes, color);
     if (depth != nullptr && ctx.zWrite) *depth = z;
 }
 
@@ -482,7 +498,7 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     j.wrapV = st.addressV == D3DTADDRESS_WRAP;
     j.linear = st.magFilter == D3DTEXF_LINEAR || st.magFilter == D3DTEXF_ANISOTROPIC;
     j.direct = img.format == D3DFMT_A8R8G8B8 || img.format == D3DFMT_X8R8G8B8;
-    j.textureFormat = &DescribeFormat(img.format);
+    j.textureFormat = img.info;
     j.textureAlpha = img.format == D3DFMT_A8R8G8B8;
     j.ua = s.u[set].a;
     j.va = s.v[set].a;
@@ -495,7 +511,7 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
 // (the expansion and narrowing of the model, so the bits are the same).
 void DrawSpan(SpanKernel kernel, SpanJob& job, Image& target, UINT py) {
     uint8_t* row = target.Row(py);
-    const FormatInfo& f = DescribeFormat(target.format);
+    const FormatInfo& f = *target.info;
     if (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) {
         job.dst = reinterpret_cast<uint32_t*>(row) + job.x0;
         kernel(job);
@@ -563,7 +579,8 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
             DrawSpan(kernel, job, *ctx.target, static_cast<UINT>(py));
             continue;
         }
-        for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, local, static_cast<int>(px), static_cast<int>(py));
+        const RowTerms row = RowsOf(s, static_cast<int>(py));
+        for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, local, row, static_cast<int>(px), static_cast<int>(py));
     }
 }
 
