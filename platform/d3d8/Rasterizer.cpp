@@ -488,7 +488,7 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     if (st.texture == nullptr) return true;
     const Image& img = *st.texture;
     const int set = static_cast<int>(st.texCoordIndex & 0xFFFF);
-    if (set >= s.sets || !Constant(s.q) || !std::isfinite(s.q.c) || s.q.c == 0.0f) return false;
+    if (set >= s.sets) return false;
     if (!AddressFits(st.addressU, img.width) || !AddressFits(st.addressV, img.height)) return false;
     j.texture = img.bits.data();
     j.pitch = img.pitch;
@@ -502,7 +502,7 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     j.textureAlpha = img.format == D3DFMT_A8R8G8B8;
     j.ua = s.u[set].a;
     j.va = s.v[set].a;
-    j.q = s.q.c;
+    j.qa = s.q.a;
     return true;
 }
 
@@ -575,6 +575,7 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
             if (job.texture != nullptr) {
                 job.rowU = s.u[set].Row(static_cast<int>(py));
                 job.rowV = s.v[set].Row(static_cast<int>(py));
+                job.rowQ = s.q.Row(static_cast<int>(py));
             }
             DrawSpan(kernel, job, *ctx.target, static_cast<UINT>(py));
             continue;

@@ -19,10 +19,10 @@ struct SpanJob {
     int x0;
     int count;
     uint32_t* dst;
-    float rowU, rowV;  // b * py + c of the u*rhw and v*rhw planes
+    float rowU, rowV, rowQ;  // b * py + c of the u*rhw, v*rhw and rhw planes
 
-    // Texture coordinates: u = (ua * px + rowU) / q.
-    float ua, va, q;
+    // Texture coordinates: u = (ua * px + rowU) / (qa * px + rowQ).
+    float ua, va, qa;
     // Texture (null: opaque white, no sampling).  32-bit texels are read
     // directly; other formats through their expansion (`textureFormat`).
     const uint8_t* texture;

@@ -22,12 +22,15 @@ protected:
     using Drawer = std::function<void(std::mt19937&)>;
 
     void RandomTriangles(std::mt19937& rng) {
-        std::uniform_real_distribution<float> pos(-8.0f, 56.0f), uv(-1.5f, 2.5f);
-        for (int i = 0; i < 12; ++i) {
+        std::uniform_real_distribution<float> pos(-8.0f, 56.0f), uv(-1.5f, 2.5f), w(0.2f, 2.0f);
+        for (int i = 0; i < 18; ++i) {
             const DWORD color = rng();
-            const float rhw = (i % 3 == 0) ? 1.0f : 0.37f;
+            // rhw 1, constant, or varying (perspective).
             TexVertex v[3];
-            for (auto& vertex : v) vertex = TexVertex{pos(rng), pos(rng), 0, rhw, color, uv(rng), uv(rng)};
+            for (auto& vertex : v) {
+                const float rhw = i % 3 == 0 ? 1.0f : i % 3 == 1 ? 0.37f : w(rng);
+                vertex = TexVertex{pos(rng), pos(rng), 0, rhw, color, uv(rng), uv(rng)};
+            }
             device->SetVertexShader(kTexFvf);
             device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TexVertex));
         }
