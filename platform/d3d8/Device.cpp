@@ -909,6 +909,7 @@ HRESULT Device::CreatePixelShader(const DWORD* function, DWORD* handle) {
     }
     ShaderObject shader;
     if (!CopyTokens(function, kShaderEnd, kMaxTokens, shader.function)) return D3DERR_INVALIDCALL;
+    if (IPixelShaderCompiler* compiler = PixelShaderCompiler()) shader.program = compiler->Compile(shader.function);
     Lock lock(core_->mutex);
     *handle = pixelShaders_.Add(std::move(shader), nextShaderHandle_);
     return D3D_OK;
@@ -1035,15 +1036,19 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
     const UINT needed = VerticesFor(type, count);
     if (needed == 0 && count != 0) return D3DERR_INVALIDCALL;
     if (count == 0 || lost_) return D3D_OK;
-    // Programmable vertex and pixel stages run in the shader interpreter,
-    // which this device does not have yet: such draws leave the target as it is.
-    if ((vertexShaders_.current & 1) || pixelShaders_.current != 0) return D3D_OK;
+    // Programmable vertex stages, and pixel shaders without a compiled
+    // program, need the shader interpreter: such draws leave the target as it is.
+    const IPixelCombiner* program = nullptr;
+    if (pixelShaders_.current != 0) program = pixelShaders_.objects[pixelShaders_.current].program.get();
+    if ((vertexShaders_.current & 1) || (pixelShaders_.current != 0 && program == nullptr)) return D3D_OK;
     VertexLayout layout;
     if (!DecodeFvf(vertexShaders_.current, layout) || stride < layout.size) return D3DERR_INVALIDCALL;
     if (static_cast<uint64_t>(needed) * stride > available) return D3DERR_INVALIDCALL;
     // Points and lines are not drawn by this device.
     if (type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) return D3D_OK;
-    const RenderContext ctx = BuildContext(layout.sets);
+    RenderContext ctx = BuildContext(layout.sets);
+    ctx.combiner = program;
+    ctx.pixelConstants = psConstants_.registers;
 
     if (layout.transformed) {
         std::vector<RasterVertex> vertices(needed);

@@ -16,6 +16,9 @@ struct ShaderObject {
     std::vector<DWORD> declaration;
     std::vector<DWORD> function;
     DWORD usage = 0;
+    // A pixel shader's colour stage, when a compiler was registered and could
+    // run the program.
+    std::shared_ptr<const IPixelCombiner> program;
 };
 
 // The shaders of one kind and the one bound.  Handles are odd, so they never

@@ -1,6 +1,7 @@
 #include "platform/d3d8/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -586,6 +587,18 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<IPixelShaderCompiler*>& CompilerSlot() {
+    static std::atomic<IPixelShaderCompiler*> slot{nullptr};
+    return slot;
+}
+
+}  // namespace
+
+void SetPixelShaderCompiler(IPixelShaderCompiler* compiler) { CompilerSlot().store(compiler); }
+IPixelShaderCompiler* PixelShaderCompiler() { return CompilerSlot().load(); }
 
 const IPixelCombiner& StageCascade() {
     static const FixedStages stages;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "platform/d3d8/Objects.h"
 
@@ -48,6 +50,16 @@ public:
     virtual uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const = 0;
 };
 
+// Turns pixel-shader tokens into a colour stage (the shader interpreter
+// registers one); null when the program cannot be run.
+class IPixelShaderCompiler {
+public:
+    virtual ~IPixelShaderCompiler() = default;
+    virtual std::shared_ptr<const IPixelCombiner> Compile(const std::vector<DWORD>& tokens) = 0;
+};
+void SetPixelShaderCompiler(IPixelShaderCompiler* compiler);
+IPixelShaderCompiler* PixelShaderCompiler();
+
 struct RenderContext {
     Image* target = nullptr;
     Image* depth = nullptr;
@@ -67,6 +79,7 @@ struct RenderContext {
     // Texture coordinate sets the vertices carry.
     int texCoordSets = 0;
     const IPixelCombiner* combiner = nullptr;  // null: the stage cascade
+    const float (*pixelConstants)[4] = nullptr;  // the pixel shader's c registers
 };
 
 // The fixed-function stage cascade.

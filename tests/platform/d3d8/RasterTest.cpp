@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "D3D8Fixture.h"
+#include "platform/d3d8/Rasterizer.h"
 
 namespace d3d8test {
 namespace {
@@ -628,6 +629,54 @@ TEST_F(Raster, DepthAndAlphaTests) {
     device->SetRenderTarget(back, nullptr);
     back->Release();
     depth->Release();
+}
+
+}  // namespace
+}  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+// A stand-in program: the colour of constant register c0 times the diffuse alpha.
+class ConstantProgram final : public d3d8::IPixelCombiner {
+public:
+    uint32_t Shade(const d3d8::RenderContext& ctx, const d3d8::PixelInput& in) const override {
+        const float* c0 = ctx.pixelConstants[0];
+        auto byte = [](float v) { return static_cast<uint32_t>(v * 255.0f + 0.5f); };
+        return Argb(in.diffuse >> 24, byte(c0[0]), byte(c0[1]), byte(c0[2]));
+    }
+};
+
+class OneProgramCompiler final : public d3d8::IPixelShaderCompiler {
+public:
+    std::shared_ptr<const d3d8::IPixelCombiner> Compile(const std::vector<DWORD>& tokens) override {
+        return tokens.size() == 2 ? std::make_shared<ConstantProgram>() : nullptr;
+    }
+};
+
+TEST_F(Raster, PixelShadersRunThroughTheRegisteredCompiler) {
+    const DWORD ps[] = {0xFFFF0101, 0x0000FFFF};
+    DWORD handle = 0;
+    // Without a compiler the shader exists but draws nothing.
+    ASSERT_EQ(device->CreatePixelShader(ps, &handle), D3D_OK);
+    device->SetPixelShader(handle);
+    Clear(0xFF000000);
+    DrawQuad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+    EXPECT_EQ(BackPixel(1, 1), 0u);
+    device->SetPixelShader(0);
+    device->DeletePixelShader(handle);
+
+    OneProgramCompiler compiler;
+    d3d8::SetPixelShaderCompiler(&compiler);
+    ASSERT_EQ(device->CreatePixelShader(ps, &handle), D3D_OK);
+    const float c0[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    device->SetPixelShaderConstant(0, c0, 1);
+    device->SetPixelShader(handle);
+    DrawQuad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+    EXPECT_EQ(BackPixel(1, 1), 0xFF8000u);
+    device->SetPixelShader(0);
+    device->DeletePixelShader(handle);
+    d3d8::SetPixelShaderCompiler(nullptr);
 }
 
 }  // namespace
