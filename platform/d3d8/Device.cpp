@@ -55,15 +55,6 @@ RECT Bounds(const Image& img) { return RECT{0, 0, static_cast<LONG>(img.width), 
 
 // ---- Flexible vertex formats ------------------------------------------------
 
-struct VertexLayout {
-    bool transformed = false;
-    UINT size = 0;
-    int diffuse = -1;
-    int sets = 0;
-    int tex[kMaxTexCoordSets] = {};
-    int texFloats[kMaxTexCoordSets] = {};
-};
-
 bool DecodeFvf(DWORD fvf, VertexLayout& l) {
     const DWORD position = fvf & D3DFVF_POSITION_MASK;
     if (position != D3DFVF_XYZ && position != D3DFVF_XYZRHW) return false;
@@ -122,13 +113,6 @@ UINT VerticesFor(D3DPRIMITIVETYPE type, UINT count) {
 }
 
 // ---- Fixed-function transformation and clipping ----------------------------
-
-// A vertex in clip space with its attributes as floats (colour 0-255).
-struct ClipVertex {
-    float p[4];
-    float color[4];  // a, r, g, b
-    float tex[kMaxTexCoordSets][2];
-};
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
     ClipVertex r;
@@ -871,6 +855,9 @@ HRESULT Device::CreateVertexShader(const DWORD* declaration, const DWORD* functi
         ((function[0] & 0xFFFF0000u) != 0xFFFE0000u || !CopyTokens(function, kShaderEnd, kMaxTokens, shader.function))) {
         return D3DERR_INVALIDCALL;
     }
+    if (IVertexShaderCompiler* compiler = VertexShaderCompiler()) {
+        shader.vertexProgram = compiler->Compile(shader.declaration, shader.function);
+    }
     Lock lock(core_->mutex);
     *handle = vertexShaders_.Add(std::move(shader), nextShaderHandle_);
     return D3D_OK;
@@ -1036,37 +1023,47 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
     const UINT needed = VerticesFor(type, count);
     if (needed == 0 && count != 0) return D3DERR_INVALIDCALL;
     if (count == 0 || lost_) return D3D_OK;
-    // Programmable vertex stages, and pixel shaders without a compiled
-    // program, need the shader interpreter: such draws leave the target as it is.
-    const IPixelCombiner* program = nullptr;
-    if (pixelShaders_.current != 0) program = pixelShaders_.objects[pixelShaders_.current].program.get();
-    if ((vertexShaders_.current & 1) || (pixelShaders_.current != 0 && program == nullptr)) return D3D_OK;
+    // Shaders without a compiled program need the shader interpreter: such
+    // draws leave the target as it is.
+    const DWORD vs = vertexShaders_.current, ps = pixelShaders_.current;
+    const IVertexProgram* vertexProgram = (vs & 1) ? vertexShaders_.objects[vs].vertexProgram.get() : nullptr;
+    const IPixelCombiner* pixelProgram = ps != 0 ? pixelShaders_.objects[ps].program.get() : nullptr;
+    if (((vs & 1) && vertexProgram == nullptr) || (ps != 0 && pixelProgram == nullptr)) return D3D_OK;
     VertexLayout layout;
-    if (!DecodeFvf(vertexShaders_.current, layout) || stride < layout.size) return D3DERR_INVALIDCALL;
+    if (vertexProgram == nullptr && (!DecodeFvf(vs, layout) || stride < layout.size)) return D3DERR_INVALIDCALL;
     if (static_cast<uint64_t>(needed) * stride > available) return D3DERR_INVALIDCALL;
     // Points and lines are not drawn by this device.
     if (type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) return D3D_OK;
-    RenderContext ctx = BuildContext(layout.sets);
-    ctx.combiner = program;
+    RenderContext ctx = BuildContext(vertexProgram != nullptr ? kMaxTexCoordSets : layout.sets);
+    ctx.combiner = pixelProgram;
     ctx.pixelConstants = psConstants_.registers;
 
-    if (layout.transformed) {
-        std::vector<RasterVertex> vertices(needed);
-        for (UINT i = 0; i < needed; ++i) {
-            const uint8_t* p = data + static_cast<size_t>(i) * stride;
-            RasterVertex& v = vertices[i];
-            v = RasterVertex{};
-            v.x = ReadFloat(p);
-            v.y = ReadFloat(p + 4);
-            v.z = ReadFloat(p + 8);
-            v.rhw = ReadFloat(p + 12);
-            ReadAttributes(layout, p, 0xFFFFFFFF, v);
-        }
-        DrawTriangles(ctx, type, vertices.data(), count);
+    if (vertexProgram != nullptr) {
+        DrawClipped(ctx, type, count, RunVertexProgram(*vertexProgram, data, needed, stride));
         return D3D_OK;
     }
+    if (!layout.transformed) {
+        DrawClipped(ctx, type, count, TransformFixed(layout, data, needed, stride));
+        return D3D_OK;
+    }
+    std::vector<RasterVertex> vertices(needed);
+    for (UINT i = 0; i < needed; ++i) {
+        const uint8_t* p = data + static_cast<size_t>(i) * stride;
+        RasterVertex& v = vertices[i];
+        v = RasterVertex{};
+        v.x = ReadFloat(p);
+        v.y = ReadFloat(p + 4);
+        v.z = ReadFloat(p + 8);
+        v.rhw = ReadFloat(p + 12);
+        ReadAttributes(layout, p, 0xFFFFFFFF, v);
+    }
+    DrawTriangles(ctx, type, vertices.data(), count);
+    return D3D_OK;
+}
 
-    // Untransformed: world, view and projection, then clipping, then the viewport.
+std::vector<ClipVertex> Device::TransformFixed(const VertexLayout& layout, const uint8_t* data, UINT count,
+                                               UINT stride) {
+    // World, view and projection.
     const D3DMATRIX m = Multiply(Multiply(transforms_[D3DTS_WORLD], transforms_[D3DTS_VIEW]), transforms_[D3DTS_PROJECTION]);
     const bool lighting = renderStates_[D3DRS_LIGHTING] != 0;
     uint32_t lit = 0;
@@ -1080,8 +1077,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
                               material_.Emissive.b + amb.b * material_.Ambient.b, material_.Diffuse.a};
         lit = ToColor(c);
     }
-    std::vector<ClipVertex> clip(needed);
-    for (UINT i = 0; i < needed; ++i) {
+    std::vector<ClipVertex> clip(count);
+    for (UINT i = 0; i < count; ++i) {
         const uint8_t* p = data + static_cast<size_t>(i) * stride;
         RasterVertex r{};
         ReadAttributes(layout, p, 0xFFFFFFFF, r);
@@ -1096,6 +1093,31 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
         for (int j = 0; j < 4; ++j) c.color[j] = static_cast<float>((r.diffuse >> kShift[j]) & 0xFF);
         std::memcpy(c.tex, r.tex, sizeof c.tex);
     }
+    return clip;
+}
+
+std::vector<ClipVertex> Device::RunVertexProgram(const IVertexProgram& program, const uint8_t* data, UINT count,
+                                                 UINT stride) {
+    std::vector<ClipVertex> clip(count);
+    for (UINT i = 0; i < count; ++i) {
+        VertexProgramOutput out{};
+        program.Run(data + static_cast<size_t>(i) * stride, stride, vsConstants_.registers, out);
+        ClipVertex& c = clip[i];
+        std::memcpy(c.p, out.position, sizeof c.p);
+        // oD0 is r, g, b, a in 0-1; the clip vertex keeps a, r, g, b in 0-255.
+        c.color[0] = out.diffuse[3] * 255.0f;
+        for (int j = 0; j < 3; ++j) c.color[j + 1] = out.diffuse[j] * 255.0f;
+        for (int t = 0; t < kMaxTexCoordSets; ++t) {
+            c.tex[t][0] = out.tex[t][0];
+            c.tex[t][1] = out.tex[t][1];
+        }
+    }
+    return clip;
+}
+
+// Clips each triangle in clip space, then maps what remains to the viewport.
+void Device::DrawClipped(const RenderContext& ctx, D3DPRIMITIVETYPE type, UINT count,
+                         const std::vector<ClipVertex>& clip) {
     std::vector<RasterVertex> triangles;
     for (UINT i = 0; i < count; ++i) {
         std::vector<ClipVertex> poly;
@@ -1115,7 +1137,6 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
         }
     }
     DrawTriangles(ctx, D3DPT_TRIANGLELIST, triangles.data(), static_cast<UINT>(triangles.size() / 3));
-    return D3D_OK;
 }
 
 }  // namespace d3d8

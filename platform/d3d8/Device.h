@@ -16,9 +16,9 @@ struct ShaderObject {
     std::vector<DWORD> declaration;
     std::vector<DWORD> function;
     DWORD usage = 0;
-    // A pixel shader's colour stage, when a compiler was registered and could
-    // run the program.
+    // The compiled program, when a compiler was registered and could run it.
     std::shared_ptr<const IPixelCombiner> program;
+    std::shared_ptr<const IVertexProgram> vertexProgram;
 };
 
 // The shaders of one kind and the one bound.  Handles are odd, so they never
@@ -41,6 +41,23 @@ struct ConstantBank {
 
     HRESULT Write(DWORD reg, const void* data, DWORD count);
     HRESULT Read(DWORD reg, void* data, DWORD count) const;
+};
+
+// A vertex in clip space with its attributes as floats (colour 0-255).
+struct ClipVertex {
+    float p[4];
+    float color[4];  // a, r, g, b
+    float tex[kMaxTexCoordSets][2];
+};
+
+// Where each part of a flexible-vertex-format vertex lies.
+struct VertexLayout {
+    bool transformed = false;
+    UINT size = 0;
+    int diffuse = -1;
+    int sets = 0;
+    int tex[kMaxTexCoordSets] = {};
+    int texFloats[kMaxTexCoordSets] = {};
 };
 
 class Device final : public IDirect3DDevice8 {
@@ -125,6 +142,12 @@ private:
     void SetDefaultState();
     void ResetViewport();
     HRESULT Draw(D3DPRIMITIVETYPE type, UINT primitiveCount, const uint8_t* vertices, size_t available, UINT stride);
+    // Untransformed vertices in clip space: through the fixed-function
+    // transform, or through a vertex program.
+    std::vector<ClipVertex> TransformFixed(const VertexLayout& layout, const uint8_t* data, UINT count, UINT stride);
+    std::vector<ClipVertex> RunVertexProgram(const IVertexProgram& program, const uint8_t* data, UINT count,
+                                             UINT stride);
+    void DrawClipped(const RenderContext& ctx, D3DPRIMITIVETYPE type, UINT count, const std::vector<ClipVertex>& clip);
     RenderContext BuildContext(int texCoordSets);
     void WaitForVerticalBlank();
 

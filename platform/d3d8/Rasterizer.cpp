@@ -600,6 +600,18 @@ std::atomic<IPixelShaderCompiler*>& CompilerSlot() {
 void SetPixelShaderCompiler(IPixelShaderCompiler* compiler) { CompilerSlot().store(compiler); }
 IPixelShaderCompiler* PixelShaderCompiler() { return CompilerSlot().load(); }
 
+namespace {
+
+std::atomic<IVertexShaderCompiler*>& VertexCompilerSlot() {
+    static std::atomic<IVertexShaderCompiler*> slot{nullptr};
+    return slot;
+}
+
+}  // namespace
+
+void SetVertexShaderCompiler(IVertexShaderCompiler* compiler) { VertexCompilerSlot().store(compiler); }
+IVertexShaderCompiler* VertexShaderCompiler() { return VertexCompilerSlot().load(); }
+
 const IPixelCombiner& StageCascade() {
     static const FixedStages stages;
     return stages;

@@ -60,6 +60,32 @@ public:
 void SetPixelShaderCompiler(IPixelShaderCompiler* compiler);
 IPixelShaderCompiler* PixelShaderCompiler();
 
+// What a vertex program writes: the clip-space position (oPos), the diffuse
+// colour (oD0, 0-1 per channel: r, g, b, a) and the texture coordinates (oTn).
+struct VertexProgramOutput {
+    float position[4];
+    float diffuse[4];
+    float tex[kMaxTexCoordSets][4];
+};
+
+// One compiled vertex shader: runs on one vertex of stream 0.
+class IVertexProgram {
+public:
+    virtual ~IVertexProgram() = default;
+    virtual void Run(const uint8_t* vertex, UINT stride, const float (*constants)[4], VertexProgramOutput& out) const = 0;
+};
+
+// Turns a vertex declaration and shader tokens into a program (the shader
+// interpreter registers one); null when the program cannot be run.
+class IVertexShaderCompiler {
+public:
+    virtual ~IVertexShaderCompiler() = default;
+    virtual std::shared_ptr<const IVertexProgram> Compile(const std::vector<DWORD>& declaration,
+                                                          const std::vector<DWORD>& function) = 0;
+};
+void SetVertexShaderCompiler(IVertexShaderCompiler* compiler);
+IVertexShaderCompiler* VertexShaderCompiler();
+
 struct RenderContext {
     Image* target = nullptr;
     Image* depth = nullptr;

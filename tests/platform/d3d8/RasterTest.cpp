@@ -681,3 +681,58 @@ TEST_F(Raster, PixelShadersRunThroughTheRegisteredCompiler) {
 
 }  // namespace
 }  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+// A stand-in vertex program: position from two floats, colour from c0.
+class PassProgram final : public d3d8::IVertexProgram {
+public:
+    void Run(const uint8_t* vertex, UINT, const float (*constants)[4], d3d8::VertexProgramOutput& out) const override {
+        float xy[2];
+        std::memcpy(xy, vertex, sizeof xy);
+        out.position[0] = xy[0];
+        out.position[1] = xy[1];
+        out.position[2] = 0.5f;
+        out.position[3] = 1.0f;
+        for (int i = 0; i < 4; ++i) out.diffuse[i] = constants[0][i];
+    }
+};
+
+class PassCompiler final : public d3d8::IVertexShaderCompiler {
+public:
+    std::shared_ptr<const d3d8::IVertexProgram> Compile(const std::vector<DWORD>&, const std::vector<DWORD>&) override {
+        return std::make_shared<PassProgram>();
+    }
+};
+
+TEST_F(Raster, VertexShadersRunThroughTheRegisteredCompiler) {
+    PassCompiler compiler;
+    d3d8::SetVertexShaderCompiler(&compiler);
+    const DWORD decl[] = {0x20000000, 0x40010000, 0xFFFFFFFF};
+    const DWORD vs[] = {0xFFFE0101, 0x0000FFFF};
+    DWORD handle = 0;
+    ASSERT_EQ(device->CreateVertexShader(decl, vs, &handle, 0), D3D_OK);
+    d3d8::SetVertexShaderCompiler(nullptr);
+    const float c0[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    device->SetVertexShaderConstant(0, c0, 1);
+    device->SetVertexShader(handle);
+    const D3DVIEWPORT8 vp{4, 4, 8, 8, 0, 1};
+    device->SetViewport(&vp);
+    Clear(0xFF000000);
+    // The left half of clip space: x from -1 to 0.
+    const float quad[4][2] = {{-1, 1}, {0, 1}, {-1, -1}, {0, -1}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    const auto px = BackPixels();
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 4 && x < 8 && y >= 4 && y < 12;
+            EXPECT_EQ(px[y * kWidth + x] & 0xFFFFFF, inside ? 0x00FF00u : 0u) << x << "," << y;
+        }
+    }
+    device->SetVertexShader(kColorFvf);
+    device->DeleteVertexShader(handle);
+}
+
+}  // namespace
+}  // namespace d3d8test
