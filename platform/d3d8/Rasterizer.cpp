@@ -476,13 +476,14 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     j.srcBlend = ctx.srcBlend;
     j.destBlend = ctx.destBlend;
     if (j.alphaMode < 0 || j.blend < 0) return false;
+    j.gouraud = false;
     if (s.flat) {
         j.diffuse = s.flatColor;
-    } else {
-        for (const Plane& p : s.color) {
-            if (!Constant(p)) return false;
-        }
+    } else if (std::all_of(std::begin(s.color), std::end(s.color), Constant)) {
         j.diffuse = Pack(ToByte(s.color[0].c), ToByte(s.color[1].c), ToByte(s.color[2].c), ToByte(s.color[3].c));
+    } else {
+        j.gouraud = true;
+        for (int c = 0; c < 4; ++c) j.colorA[c] = s.color[c].a;
     }
     j.targetAlpha = HasAlpha(target);
     j.texture = nullptr;
@@ -573,6 +574,9 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
         if (fast) {
             job.x0 = static_cast<int>(x0);
             job.count = static_cast<int>(x1 - x0 + 1);
+            if (job.gouraud) {
+                for (int c = 0; c < 4; ++c) job.rowColor[c] = s.color[c].Row(static_cast<int>(py));
+            }
             if (job.texture != nullptr) {
                 job.rowU = s.u[set].Row(static_cast<int>(py));
                 job.rowV = s.v[set].Row(static_cast<int>(py));

@@ -35,8 +35,11 @@ struct SpanJob {
     bool textureAlpha;  // X8R8G8B8 reads alpha 255 (direct texels only)
 
     // Stage 0: colour = texture or texture x diffuse; alpha = texture,
-    // texture x diffuse or diffuse.
+    // texture x diffuse or diffuse.  The diffuse colour is constant, or with
+    // `gouraud` the planes a * px + row of alpha, red, green and blue.
     uint32_t diffuse;
+    bool gouraud;
+    float colorA[4], rowColor[4];
     bool modulateColor;
     int alphaMode;  // 0 texture, 1 texture x diffuse, 2 diffuse
 

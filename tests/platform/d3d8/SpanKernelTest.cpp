@@ -25,11 +25,12 @@ protected:
         std::uniform_real_distribution<float> pos(-8.0f, 56.0f), uv(-1.5f, 2.5f), w(0.2f, 2.0f);
         for (int i = 0; i < 18; ++i) {
             const DWORD color = rng();
-            // rhw 1, constant, or varying (perspective).
+            // rhw 1, constant, or varying (perspective); one colour, or one a vertex (Gouraud).
             TexVertex v[3];
             for (auto& vertex : v) {
                 const float rhw = i % 3 == 0 ? 1.0f : i % 3 == 1 ? 0.37f : w(rng);
-                vertex = TexVertex{pos(rng), pos(rng), 0, rhw, color, uv(rng), uv(rng)};
+                const DWORD c = i % 2 == 0 ? color : static_cast<DWORD>(rng());
+                vertex = TexVertex{pos(rng), pos(rng), 0, rhw, c, uv(rng), uv(rng)};
             }
             device->SetVertexShader(kTexFvf);
             device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TexVertex));
@@ -179,7 +180,17 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
             // u advances one texel (1/16) per pixel from a random start.
             const float u0 = static_cast<float>(static_cast<int>(rng() % 24) - 4) / 16.0f + offsets[rng() % 6] / 16.0f;
             const float v0 = static_cast<float>(rng() % 40) / 8.0f;
-            DrawQuad(x, y, x + w, y + 1.0f + static_cast<float>(rng() % 3), rng(), u0, v0, u0 + w / 16.0f, v0);
+            const float y2 = y + 1.0f + static_cast<float>(rng() % 3);
+            if (i % 4 != 3) {
+                DrawQuad(x, y, x + w, y2, rng(), u0, v0, u0 + w / 16.0f, v0);
+                continue;
+            }
+            // A horizontal colour ramp over a straight row.
+            const DWORD left = rng(), right = rng();
+            const TexVertex ramp[4] = {{x, y, 0, 1, left, u0, v0}, {x + w, y, 0, 1, right, u0 + w / 16.0f, v0},
+                                       {x, y2, 0, 1, left, u0, v0}, {x + w, y2, 0, 1, right, u0 + w / 16.0f, v0}};
+            device->SetVertexShader(kTexFvf);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ramp, sizeof(TexVertex));
         }
     };
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 100), quads);
