@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/d3d8/Registered.h"
 #include "platform/d3d8/SpanKernel.h"
 
 namespace d3d8 {
@@ -592,29 +593,11 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
 
 }  // namespace
 
-namespace {
+void SetPixelShaderCompiler(IPixelShaderCompiler* compiler) { Registered<IPixelShaderCompiler>().store(compiler); }
+IPixelShaderCompiler* PixelShaderCompiler() { return Registered<IPixelShaderCompiler>().load(); }
 
-std::atomic<IPixelShaderCompiler*>& CompilerSlot() {
-    static std::atomic<IPixelShaderCompiler*> slot{nullptr};
-    return slot;
-}
-
-}  // namespace
-
-void SetPixelShaderCompiler(IPixelShaderCompiler* compiler) { CompilerSlot().store(compiler); }
-IPixelShaderCompiler* PixelShaderCompiler() { return CompilerSlot().load(); }
-
-namespace {
-
-std::atomic<IVertexShaderCompiler*>& VertexCompilerSlot() {
-    static std::atomic<IVertexShaderCompiler*> slot{nullptr};
-    return slot;
-}
-
-}  // namespace
-
-void SetVertexShaderCompiler(IVertexShaderCompiler* compiler) { VertexCompilerSlot().store(compiler); }
-IVertexShaderCompiler* VertexShaderCompiler() { return VertexCompilerSlot().load(); }
+void SetVertexShaderCompiler(IVertexShaderCompiler* compiler) { Registered<IVertexShaderCompiler>().store(compiler); }
+IVertexShaderCompiler* VertexShaderCompiler() { return Registered<IVertexShaderCompiler>().load(); }
 
 const IPixelCombiner& StageCascade() {
     static const FixedStages stages;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/d3d8/Device.h"
+#include "platform/d3d8/Registered.h"
 
 namespace d3d8 {
 namespace {
@@ -53,11 +54,6 @@ D3DCAPS8 DefaultCaps() {
     return c;
 }
 
-std::atomic<IPresenter*>& PresenterSlot() {
-    static std::atomic<IPresenter*> slot{nullptr};
-    return slot;
-}
-
 std::atomic<bool>& ActiveFlag() {
     static std::atomic<bool> active{true};
     return active;
@@ -95,8 +91,8 @@ Settings& CurrentSettings() {
 
 void ResetSettings() { CurrentSettings() = DefaultSettings(); }
 
-void SetPresenter(IPresenter* presenter) { PresenterSlot().store(presenter); }
-IPresenter* Presenter() { return PresenterSlot().load(); }
+void SetPresenter(IPresenter* presenter) { Registered<IPresenter>().store(presenter); }
+IPresenter* Presenter() { return Registered<IPresenter>().load(); }
 
 void SetApplicationActive(bool active) { ActiveFlag().store(active); }
 bool IsApplicationActive() { return ActiveFlag().load(); }
