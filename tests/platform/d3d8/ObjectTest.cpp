@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "D3D8Fixture.h"
-#include "platform/d3d8/d3dx8.h"
+#include "platform/d3d8/D3DXErrors.h"
 #include "platform/os/Clock.h"
 
 namespace d3d8test {

@@ -1,4 +1,4 @@
-// The D3DX 8 helpers the engine calls besides the maths.
+// The D3DX 8 error text (the maths live in their own header).
 #pragma once
 
 #include "platform/d3d8/d3d8.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/d3d8/d3dx8.h"
+#include "platform/d3d8/D3DXErrors.h"
 
 namespace {
 
