@@ -22,13 +22,13 @@ struct Vertex {
 
 class Scene {
 public:
-    Scene() {
+    explicit Scene(D3DFORMAT backBuffer = D3DFMT_X8R8G8B8) {
         d3d8::ResetSettings();
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS pp{};
         pp.BackBufferWidth = kW;
         pp.BackBufferHeight = kH;
-        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferFormat = backBuffer;
         pp.SwapEffect = D3DSWAPEFFECT_COPY;
         pp.Windowed = TRUE;
         d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_);
@@ -102,8 +102,9 @@ BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 
 // `layers` full-screen quads a frame, rotated by `degrees`, each textured,
 // modulated by `color` and blended source alpha over inverse source alpha.
-void DrawLayers(benchmark::State& state, DWORD filter, float degrees, int layers, DWORD color) {
-    Scene scene;
+void DrawLayers(benchmark::State& state, DWORD filter, float degrees, int layers, DWORD color,
+                D3DFORMAT backBuffer = D3DFMT_X8R8G8B8) {
+    Scene scene(backBuffer);
     scene.Filter(filter);
     for (auto _ : state) {
         for (int i = 0; i < layers; ++i) scene.Quad(degrees, color);
@@ -127,6 +128,12 @@ BENCHMARK(BM_BilinearAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);
 // Goal: under 3 ms on one core.
 void BM_SixFullScreenLayers(benchmark::State& state) { DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF); }
 BENCHMARK(BM_SixFullScreenLayers)->Unit(benchmark::kMicrosecond);
+
+// The same into a 16-bit back buffer (a 16-bit desktop).
+void BM_SixFullScreenLayers16Bit(benchmark::State& state) {
+    DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF, D3DFMT_R5G6B5);
+}
+BENCHMARK(BM_SixFullScreenLayers16Bit)->Unit(benchmark::kMicrosecond);
 
 // The general path alone, for comparison.
 void BM_TexturedAlphaBlendedQuadGeneralPath(benchmark::State& state) {

@@ -32,4 +32,14 @@ uint32_t ReadPixel(const FormatInfo& f, const uint8_t* p);
 // Stores 0xAARRGGBB: each field takes the top bits of its channel.
 void WritePixel(const FormatInfo& f, uint8_t* p, uint32_t argb);
 
+// The same conversions compiled for one colour format, a row at a time:
+// bit for bit ReadPixel and WritePixel.
+struct RowCodec {
+    uint32_t (*read)(const uint8_t* p);
+    void (*expand)(const uint8_t* from, uint32_t* to, int count);
+    void (*narrow)(const uint32_t* from, uint8_t* to, int count);
+};
+// The codec of a colour format (20-27, 29, 30); null for any other.
+const RowCodec* CodecFor(D3DFORMAT format);
+
 }  // namespace d3d8

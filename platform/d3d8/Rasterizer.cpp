@@ -502,6 +502,7 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     j.linear = st.magFilter == D3DTEXF_LINEAR || st.magFilter == D3DTEXF_ANISOTROPIC;
     j.direct = img.format == D3DFMT_A8R8G8B8 || img.format == D3DFMT_X8R8G8B8;
     j.textureFormat = img.info;
+    j.textureCodec = CodecFor(img.format);
     j.textureAlpha = img.format == D3DFMT_A8R8G8B8;
     j.ua = s.u[set].a;
     j.va = s.v[set].a;
@@ -520,6 +521,7 @@ void DrawSpan(SpanKernel kernel, SpanJob& job, Image& target, UINT py) {
         kernel(job);
         return;
     }
+    const RowCodec& codec = *CodecFor(target.format);
     uint32_t expanded[256];
     const SpanJob whole = job;
     for (int done = 0; done < whole.count; done += 256) {
@@ -527,12 +529,10 @@ void DrawSpan(SpanKernel kernel, SpanJob& job, Image& target, UINT py) {
         part.x0 = whole.x0 + done;
         part.count = std::min(256, whole.count - done);
         uint8_t* first = row + static_cast<size_t>(part.x0) * f.bytes;
-        if (part.blend != 0) {
-            for (int i = 0; i < part.count; ++i) expanded[i] = ReadPixel(f, first + static_cast<size_t>(i) * f.bytes);
-        }
+        if (part.blend != 0) codec.expand(first, expanded, part.count);
         part.dst = expanded;
         kernel(part);
-        for (int i = 0; i < part.count; ++i) WritePixel(f, first + static_cast<size_t>(i) * f.bytes, expanded[i]);
+        codec.narrow(expanded, first, part.count);
     }
 }
 

@@ -27,6 +27,7 @@ struct SpanJob {
     // directly; other formats through their expansion (`textureFormat`).
     const uint8_t* texture;
     const FormatInfo* textureFormat;
+    const RowCodec* textureCodec;
     int pitch;
     int width, height;  // powers of two when wrapping
     bool wrapU, wrapV;  // else clamp
