@@ -49,6 +49,7 @@ uint64_t UsedVideoMemory();
 struct Image {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     const FormatInfo* info = nullptr;  // DescribeFormat(format)
+    const RowCodec* codec = nullptr;   // CodecFor(format): colour formats only
     UINT width = 0;
     UINT height = 0;
     INT pitch = 0;

@@ -66,7 +66,7 @@ uint32_t Texel(const StageState& s, int32_t x, int32_t y) {
     const int32_t ty = Address(y, static_cast<int32_t>(img.height), s.addressV);
     if (tx < 0 || ty < 0) return s.borderColor;
     const FormatInfo& f = *img.info;
-    return ReadPixel(f, img.Row(static_cast<UINT>(ty)) + static_cast<size_t>(tx) * f.bytes);
+    return img.codec->read(img.Row(static_cast<UINT>(ty)) + static_cast<size_t>(tx) * f.bytes);
 }
 
 uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fx, uint32_t fy) {
@@ -222,9 +222,8 @@ bool Compare(DWORD func, float a, float b) {
 }
 
 void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
-    const FormatInfo& f = *ctx.target->info;
     const bool needDest = ctx.alphaBlend || ctx.colorWriteMask != 0xF;
-    const uint32_t dst = needDest ? ReadPixel(f, p) : 0;
+    const uint32_t dst = needDest ? ctx.target->codec->read(p) : 0;
     uint32_t out = src;
     if (ctx.alphaBlend) {
         out = 0;
@@ -239,7 +238,7 @@ void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
             out = (out & ~m) | (dst & m);
         }
     }
-    WritePixel(f, p, out);
+    ctx.target->codec->narrow(&out, p, 1);
 }
 
 // ---- Triangle setup ----------------------------------------------------------

@@ -61,6 +61,7 @@ void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
     height = h;
     const FormatInfo& info = DescribeFormat(f);
     this->info = &info;
+    codec = CodecFor(f);
     if (info.depth) {
         pitch = static_cast<INT>(w * info.bytes);
         depth.assign(static_cast<size_t>(w) * h, 1.0f);
