@@ -337,10 +337,7 @@ void Device::ResetViewport() {
     viewport_ = D3DVIEWPORT8{0, 0, img.width, img.height, 0.0f, 1.0f};
 }
 
-void Device::MarkLost() {
-    Lock lock(core_->mutex);
-    lost_ = true;
-}
+void Device::MarkLost() { lost_ = true; }
 
 // ---- Device state ------------------------------------------------------------
 

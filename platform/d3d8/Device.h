@@ -158,7 +158,8 @@ private:
     HWND focus_;
     DWORD flags_;
     D3DPRESENT_PARAMETERS params_{};
-    bool lost_ = false;
+    // Set from other threads (display-mode changes) without the device lock.
+    std::atomic<bool> lost_{false};
     bool inScene_ = false;
     os::Millis clockOrigin_ = 0;
 

@@ -2,9 +2,7 @@
 // platform/d3d8 (tests may read them to check internals).
 #pragma once
 
-#include <array>
 #include <atomic>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>

@@ -63,7 +63,9 @@ class IPresenter {
 public:
     virtual ~IPresenter() = default;
     // Called on the presenting thread, with the device locked; the pixels are
-    // valid for the duration of the call.
+    // valid for the duration of the call.  Loss triggers and activity changes
+    // never take a device lock, so the presenter may wait for the thread that
+    // sends them.
     virtual void PresentFrame(const PresentedFrame& frame) = 0;
 };
 void SetPresenter(IPresenter* presenter);
