@@ -80,7 +80,8 @@ bool IsApplicationActive();
 // Makes every live device lost.
 void LoseDevices();
 // A display-mode change: the desktop becomes `mode` (the mode list is kept)
-// and every live device is lost.
+// and every live device is lost.  It writes the settings record, so call it
+// on the application thread (the one that creates and resets devices).
 void ChangeDisplayMode(const D3DDISPLAYMODE& mode);
 
 }  // namespace d3d8
