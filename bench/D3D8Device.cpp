@@ -135,6 +135,13 @@ void BM_SixFullScreenLayers16Bit(benchmark::State& state) {
 }
 BENCHMARK(BM_SixFullScreenLayers16Bit)->Unit(benchmark::kMicrosecond);
 
+// The clear that starts every frame.
+void BM_ClearBackBuffer(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) scene.device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+}
+BENCHMARK(BM_ClearBackBuffer)->Unit(benchmark::kMicrosecond);
+
 // The general path alone, for comparison.
 void BM_TexturedAlphaBlendedQuadGeneralPath(benchmark::State& state) {
     d3d8::SetSpanMode(d3d8::SpanMode::General);

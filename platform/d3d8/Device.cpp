@@ -178,6 +178,25 @@ uint32_t ToColor(const D3DCOLORVALUE& c) {
     return ColorBits(channels);
 }
 
+// Fills a rectangle (inside the image) with one colour: one row built, then copied.
+void FillColor(Image& img, const RECT& r, D3DCOLOR color) {
+    const size_t bytes = img.info->bytes, width = static_cast<size_t>(r.right - r.left);
+    std::vector<uint32_t> argb(width, color);
+    std::vector<uint8_t> row(width * bytes);
+    img.codec->narrow(argb.data(), row.data(), static_cast<int>(width));
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        std::memcpy(img.Row(static_cast<UINT>(y)) + static_cast<size_t>(r.left) * bytes, row.data(), row.size());
+    }
+}
+
+void FillDepth(Image& depth, const RECT& r, float z) {
+    const RECT inside = Intersect(r, Bounds(depth));
+    for (LONG y = inside.top; y < inside.bottom; ++y) {
+        float* row = &depth.depth[static_cast<size_t>(y) * depth.width];
+        std::fill(row + inside.left, row + inside.right, z);
+    }
+}
+
 }  // namespace
 
 void ForEachDevice(void (*fn)(Device&)) {
@@ -650,23 +669,11 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
                                      static_cast<LONG>(viewport_.X + viewport_.Width),
                                      static_cast<LONG>(viewport_.Y + viewport_.Height)},
                                 Bounds(target));
-    const FormatInfo& f = DescribeFormat(target.format);
-    uint8_t pixel[4];
-    WritePixel(f, pixel, color);
     for (DWORD i = 0; i < std::max<DWORD>(count, 1); ++i) {
         const RECT r = count == 0 ? area : Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
         if (Empty(r)) continue;
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            if (flags & D3DCLEAR_TARGET) {
-                uint8_t* row = target.Row(static_cast<UINT>(y));
-                for (LONG x = r.left; x < r.right; ++x) std::memcpy(row + static_cast<size_t>(x) * f.bytes, pixel, f.bytes);
-            }
-            if ((flags & D3DCLEAR_ZBUFFER) && static_cast<UINT>(y) < depthStencil_->image().height) {
-                Image& d = depthStencil_->image();
-                const LONG right = std::min<LONG>(r.right, static_cast<LONG>(d.width));
-                for (LONG x = r.left; x < right; ++x) d.depth[static_cast<size_t>(y) * d.width + static_cast<size_t>(x)] = z;
-            }
-        }
+        if (flags & D3DCLEAR_TARGET) FillColor(target, r, color);
+        if (flags & D3DCLEAR_ZBUFFER) FillDepth(depthStencil_->image(), r, z);
     }
     return D3D_OK;
 }
