@@ -466,9 +466,16 @@ bool AddressFits(DWORD mode, UINT size) {
 // Whether the triangle's pixels can be drawn by a span kernel, and its job.
 bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     const D3DFORMAT target = ctx.target->format;
-    if (ctx.combiner != nullptr || ctx.alphaTest || ctx.colorWriteMask != 0xF) return false;
+    if (ctx.combiner != nullptr || ctx.colorWriteMask != 0xF) return false;
     if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) return false;
     if (!IsColorFormat(target)) return false;
+    // A failing pixel keeps its bytes, which a narrowed row would not for
+    // unused bits: the alpha test runs on 32-bit targets only.
+    const bool wide = target == D3DFMT_A8R8G8B8 || target == D3DFMT_X8R8G8B8;
+    if (ctx.alphaTest && !wide) return false;
+    j.alphaTest = ctx.alphaTest;
+    j.alphaFunc = ctx.alphaFunc;
+    j.alphaRef = ctx.alphaRef;
     const StageState& st = s.stages[0];
     if (s.stages[1].colorOp != D3DTOP_DISABLE || !ColorMode(st, j.modulateColor)) return false;
     j.alphaMode = AlphaMode(st);

@@ -49,6 +49,10 @@ struct SpanJob {
     int blend;
     DWORD srcBlend, destBlend;  // ZERO .. INVDESTCOLOR except SRCALPHASAT
     bool targetAlpha;  // A8R8G8B8 target; X8R8G8B8 stores 0 in the X byte
+
+    // Alpha test on the stage's alpha (32-bit targets only).
+    bool alphaTest;
+    DWORD alphaFunc, alphaRef;
 };
 
 using SpanKernel = void (*)(const SpanJob& job);
