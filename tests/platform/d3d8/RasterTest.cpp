@@ -6,6 +6,7 @@
 
 #include "D3D8Fixture.h"
 #include "platform/d3d8/Rasterizer.h"
+#include "platform/d3d8/SpanKernel.h"
 
 namespace d3d8test {
 namespace {
@@ -69,12 +70,20 @@ uint32_t Decode(const TestFormat& f, uint32_t raw) {
 
 // ---- Fixture additions -------------------------------------------------------
 
-class Raster : public DeviceFixture {
+// Every conformance test runs twice: on the general path alone, and with the
+// inner loops the processor has.
+class Raster : public DeviceFixture, public ::testing::WithParamInterface<d3d8::SpanMode> {
 protected:
     void SetUp() override {
         DeviceFixture::SetUp();
+        d3d8::SetSpanMode(GetParam());
         // Diffuse only unless a test binds textures.
         UseStage0(D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
+    }
+
+    void TearDown() override {
+        d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+        DeviceFixture::TearDown();
     }
 
     void Blend(DWORD src, DWORD dst) {
@@ -135,7 +144,7 @@ protected:
 
 // ---- Coverage ----------------------------------------------------------------
 
-TEST_F(Raster, SharedEdgesThroughPixelCentresDrawEachPixelOnce) {
+TEST_P(Raster, SharedEdgesThroughPixelCentresDrawEachPixelOnce) {
     Clear(0xFF000000);
     Blend(D3DBLEND_ONE, D3DBLEND_ONE);
     // A 2x2 grid of quads with integer corners, each split along a diagonal:
@@ -157,7 +166,7 @@ TEST_F(Raster, SharedEdgesThroughPixelCentresDrawEachPixelOnce) {
     }
 }
 
-TEST_F(Raster, FanOfArbitraryTrianglesCoversItsPolygonExactlyOnce) {
+TEST_P(Raster, FanOfArbitraryTrianglesCoversItsPolygonExactlyOnce) {
     Clear(0xFF000000);
     Blend(D3DBLEND_ONE, D3DBLEND_ONE);
     const float cx = 30.3f, cy = 21.7f;
@@ -195,7 +204,7 @@ TEST_F(Raster, FanOfArbitraryTrianglesCoversItsPolygonExactlyOnce) {
     EXPECT_GT(covered, 1000);
 }
 
-TEST_F(Raster, HalfPixelOffsetMapsTexelsOneToOneWithPointAndBilinear) {
+TEST_P(Raster, HalfPixelOffsetMapsTexelsOneToOneWithPointAndBilinear) {
     std::vector<uint32_t> texels(8 * 4);
     for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x050301 + 0x102030);
     IDirect3DTexture8* tex = MakeTexture(8, 4, texels);
@@ -221,7 +230,7 @@ TEST_F(Raster, HalfPixelOffsetMapsTexelsOneToOneWithPointAndBilinear) {
 
 // ---- Interpolation -----------------------------------------------------------
 
-TEST_F(Raster, GouraudDiffuseRoundsThePlaneValue) {
+TEST_P(Raster, GouraudDiffuseRoundsThePlaneValue) {
     IDirect3DTexture8* target = BindTargetTexture(256, 2, D3DFMT_A8R8G8B8);
     const ColorVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0x00000000},
                               {255.5f, -0.5f, 0, 1, 0xFFFF00FF},
@@ -239,7 +248,7 @@ TEST_F(Raster, GouraudDiffuseRoundsThePlaneValue) {
     target->Release();
 }
 
-TEST_F(Raster, TextureCoordinatesArePerspectiveCorrect) {
+TEST_P(Raster, TextureCoordinatesArePerspectiveCorrect) {
     const int w = 32;
     std::vector<uint32_t> texels(w);
     for (int i = 0; i < w; ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 8);
@@ -273,7 +282,7 @@ TEST_F(Raster, TextureCoordinatesArePerspectiveCorrect) {
 
 // ---- Sampling ----------------------------------------------------------------
 
-TEST_F(Raster, ClampAndWrapAddressing) {
+TEST_P(Raster, ClampAndWrapAddressing) {
     IDirect3DTexture8* tex = MakeTexture(2, 1, {0xFF0000AA, 0xFF0000BB});
     device->SetTexture(0, tex);
     UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
@@ -299,7 +308,7 @@ TEST_F(Raster, ClampAndWrapAddressing) {
     tex->Release();
 }
 
-TEST_F(Raster, BilinearWeightsFollowTheEightBitModel) {
+TEST_P(Raster, BilinearWeightsFollowTheEightBitModel) {
     // 2x2 texels, magnified to 8x8 pixels, clamped.
     const std::vector<uint32_t> texels = {0xFF000000, 0xFFFF0010, 0x8000FF20, 0x00FFFFF0};
     IDirect3DTexture8* tex = MakeTexture(2, 2, texels);
@@ -349,7 +358,7 @@ uint32_t Factor(DWORD f, uint32_t s, uint32_t d, int shift) {
     }
 }
 
-TEST_F(Raster, BlendFactorsAndTargetFormats) {
+TEST_P(Raster, BlendFactorsAndTargetFormats) {
     const DWORD factors[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
                              D3DBLEND_INVDESTCOLOR};
     const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
@@ -381,7 +390,7 @@ TEST_F(Raster, BlendFactorsAndTargetFormats) {
     }
 }
 
-TEST_F(Raster, FadedTextureOverTheBackBuffer) {
+TEST_P(Raster, FadedTextureOverTheBackBuffer) {
     // The engine's common draw: texture modulated by diffuse, source alpha over inverse source alpha.
     const std::vector<uint32_t> texels = {0xC0FF8040, 0x40204080, 0xFF123456, 0x00FFFFFF};
     IDirect3DTexture8* tex = MakeTexture(2, 2, texels);
@@ -405,7 +414,7 @@ TEST_F(Raster, FadedTextureOverTheBackBuffer) {
 
 // ---- Viewport, culling, cascade, render to texture ---------------------------
 
-TEST_F(Raster, ViewportClipsPretransformedDrawsAndClears) {
+TEST_P(Raster, ViewportClipsPretransformedDrawsAndClears) {
     Clear(0xFF000000);
     const D3DVIEWPORT8 vp{10, 5, 20, 12, 0, 1};
     ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
@@ -425,7 +434,7 @@ TEST_F(Raster, ViewportClipsPretransformedDrawsAndClears) {
     EXPECT_EQ(device->SetViewport(&outside), D3DERR_INVALIDCALL);
 }
 
-TEST_F(Raster, CullingFollowsStripWinding) {
+TEST_P(Raster, CullingFollowsStripWinding) {
     struct Case {
         DWORD cull;
         bool reversed;
@@ -453,7 +462,7 @@ TEST_F(Raster, CullingFollowsStripWinding) {
     }
 }
 
-TEST_F(Raster, TwoStageCascadeWithTexCoordSetsAndDisable) {
+TEST_P(Raster, TwoStageCascadeWithTexCoordSetsAndDisable) {
     struct Vertex2 {
         float x, y, z, rhw;
         DWORD color;
@@ -500,7 +509,7 @@ TEST_F(Raster, TwoStageCascadeWithTexCoordSetsAndDisable) {
     b->Release();
 }
 
-TEST_F(Raster, RenderToTextureThenDrawIt) {
+TEST_P(Raster, RenderToTextureThenDrawIt) {
     IDirect3DTexture8* target = BindTargetTexture(16, 8, D3DFMT_A8R8G8B8);
     D3DVIEWPORT8 vp{};
     device->GetViewport(&vp);
@@ -533,7 +542,7 @@ TEST_F(Raster, RenderToTextureThenDrawIt) {
     target->Release();
 }
 
-TEST_F(Raster, UntransformedVerticesGoThroughTheTransforms) {
+TEST_P(Raster, UntransformedVerticesGoThroughTheTransforms) {
     struct Xyz {
         float x, y, z;
         DWORD color;
@@ -561,7 +570,7 @@ TEST_F(Raster, UntransformedVerticesGoThroughTheTransforms) {
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; }));
 }
 
-TEST_F(Raster, VertexBufferDrawsAndRefusals) {
+TEST_P(Raster, VertexBufferDrawsAndRefusals) {
     IDirect3DVertexBuffer8* vb = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ColorVertex), D3DUSAGE_WRITEONLY, kColorFvf, D3DPOOL_MANAGED, &vb),
               D3D_OK);
@@ -594,7 +603,7 @@ TEST_F(Raster, VertexBufferDrawsAndRefusals) {
 namespace d3d8test {
 namespace {
 
-TEST_F(Raster, DepthAndAlphaTests) {
+TEST_P(Raster, DepthAndAlphaTests) {
     IDirect3DSurface8* depth = nullptr;
     ASSERT_EQ(device->CreateDepthStencilSurface(kWidth, kHeight, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
     IDirect3DSurface8* back = nullptr;
@@ -654,7 +663,7 @@ public:
     }
 };
 
-TEST_F(Raster, PixelShadersRunThroughTheRegisteredCompiler) {
+TEST_P(Raster, PixelShadersRunThroughTheRegisteredCompiler) {
     const DWORD ps[] = {0xFFFF0101, 0x0000FFFF};
     DWORD handle = 0;
     // Without a compiler the shader exists but draws nothing.
@@ -706,7 +715,7 @@ public:
     }
 };
 
-TEST_F(Raster, VertexShadersRunThroughTheRegisteredCompiler) {
+TEST_P(Raster, VertexShadersRunThroughTheRegisteredCompiler) {
     PassCompiler compiler;
     d3d8::SetVertexShaderCompiler(&compiler);
     const DWORD decl[] = {0x20000000, 0x40010000, 0xFFFFFFFF};
@@ -733,6 +742,17 @@ TEST_F(Raster, VertexShadersRunThroughTheRegisteredCompiler) {
     device->SetVertexShader(kColorFvf);
     device->DeleteVertexShader(handle);
 }
+
+}  // namespace
+}  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(Paths, Raster, ::testing::Values(d3d8::SpanMode::General, d3d8::SpanMode::Auto),
+                         [](const ::testing::TestParamInfo<d3d8::SpanMode>& info) {
+                             return info.param == d3d8::SpanMode::General ? "General" : "Kernels";
+                         });
 
 }  // namespace
 }  // namespace d3d8test
