@@ -415,16 +415,18 @@ bool Constant(const Plane& p) { return p.a == 0.0f && p.b == 0.0f; }
 
 bool Is(DWORD arg, DWORD a, DWORD b) { return arg == a || arg == b; }
 
-// Stage 0's colour: true for texture x diffuse, false for the texture alone.
-bool ColorMode(const StageState& st, bool& modulate) {
+enum class StageColor { Texture, Modulate, Diffuse, Other };
+
+// What stage 0 makes of the colour: the texture, texture x diffuse, or the diffuse colour.
+StageColor ColorMode(const StageState& st) {
     const bool tex1 = st.colorArg1 == D3DTA_TEXTURE, tex2 = st.colorArg2 == D3DTA_TEXTURE;
-    if (st.colorOp == D3DTOP_MODULATE) {
-        modulate = true;
-        return (tex1 && Is(st.colorArg2, D3DTA_DIFFUSE, D3DTA_CURRENT)) ||
-               (tex2 && Is(st.colorArg1, D3DTA_DIFFUSE, D3DTA_CURRENT));
+    const bool dif1 = Is(st.colorArg1, D3DTA_DIFFUSE, D3DTA_CURRENT), dif2 = Is(st.colorArg2, D3DTA_DIFFUSE, D3DTA_CURRENT);
+    switch (st.colorOp) {
+        case D3DTOP_MODULATE: return (tex1 && dif2) || (tex2 && dif1) ? StageColor::Modulate : StageColor::Other;
+        case D3DTOP_SELECTARG1: return tex1 ? StageColor::Texture : dif1 ? StageColor::Diffuse : StageColor::Other;
+        case D3DTOP_SELECTARG2: return tex2 ? StageColor::Texture : dif2 ? StageColor::Diffuse : StageColor::Other;
+        default: return StageColor::Other;
     }
-    modulate = false;
-    return (st.colorOp == D3DTOP_SELECTARG1 && tex1) || (st.colorOp == D3DTOP_SELECTARG2 && tex2);
 }
 
 // Stage 0's alpha: 0 texture, 1 texture x diffuse, 2 diffuse; -1 otherwise.
@@ -477,12 +479,18 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     j.alphaFunc = ctx.alphaFunc;
     j.alphaRef = ctx.alphaRef;
     const StageState& st = s.stages[0];
-    if (s.stages[1].colorOp != D3DTOP_DISABLE || !ColorMode(st, j.modulateColor)) return false;
+    const StageColor color = ColorMode(st);
+    if (s.stages[1].colorOp != D3DTOP_DISABLE || color == StageColor::Other) return false;
     j.alphaMode = AlphaMode(st);
     j.blend = BlendMode(ctx);
     j.srcBlend = ctx.srcBlend;
     j.destBlend = ctx.destBlend;
     if (j.alphaMode < 0 || j.blend < 0) return false;
+    // The diffuse colour alone is white texels times diffuse, when the alpha
+    // does not read the texture either.
+    const bool diffuseOnly = color == StageColor::Diffuse;
+    if (diffuseOnly && j.alphaMode != 2) return false;
+    j.modulateColor = color != StageColor::Texture;
     j.gouraud = false;
     if (s.flat) {
         j.diffuse = s.flatColor;
@@ -494,7 +502,7 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     }
     j.targetAlpha = HasAlpha(target);
     j.texture = nullptr;
-    if (st.texture == nullptr) return true;
+    if (st.texture == nullptr || diffuseOnly) return true;
     const Image& img = *st.texture;
     const int set = static_cast<int>(st.texCoordIndex & 0xFFFF);
     if (set >= s.sets) return false;
