@@ -428,13 +428,14 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
     const LONG dx = dest != nullptr ? dest->left : src.left, dy = dest != nullptr ? dest->top : src.top;
     RECT dst{dx, dy, dx + (src.right - src.left), dy + (src.bottom - src.top)};
     dst = Intersect(dst, Bounds(front_));
-    if (!Empty(dst)) {
-        const size_t bytes = static_cast<size_t>(dst.right - dst.left) * DescribeFormat(back.format).bytes;
-        const size_t offset = static_cast<size_t>(src.left) * DescribeFormat(back.format).bytes;
+    if (!Empty(src) && !Empty(dst)) {
+        // Pixel (x, y) of the destination shows pixel (x - dx + src.left, y - dy + src.top).
+        const size_t bpp = back.info->bytes;
+        const size_t bytes = static_cast<size_t>(dst.right - dst.left) * bpp;
+        const size_t offset = static_cast<size_t>(src.left + (dst.left - dx)) * bpp;
         for (LONG y = dst.top; y < dst.bottom; ++y) {
-            const UINT sy = static_cast<UINT>(src.top + (y - dst.top));
-            std::memcpy(front_.Row(static_cast<UINT>(y)) + static_cast<size_t>(dst.left) * DescribeFormat(back.format).bytes,
-                        back.Row(sy) + offset, bytes);
+            const UINT sy = static_cast<UINT>(src.top + (y - dy));
+            std::memcpy(front_.Row(static_cast<UINT>(y)) + static_cast<size_t>(dst.left) * bpp, back.Row(sy) + offset, bytes);
         }
     }
     if (IPresenter* presenter = Presenter()) {

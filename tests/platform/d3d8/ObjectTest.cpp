@@ -413,6 +413,15 @@ TEST_F(Device, PresentHandsTheFrameToThePresenterAndKeepsItAsFrontBuffer) {
     EXPECT_EQ(px[0], 0xFF000000u);
     EXPECT_EQ(px[4], 0xFF123456u);
     EXPECT_EQ(px[2 * kWidth], 0xFF123456u);
+    // A destination partly off the frame shows the matching part of the source.
+    const D3DRECT corner{2, 2, 3, 3};
+    device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    const RECT from{0, 0, 4, 4}, to{-2, -2, 2, 2};
+    ASSERT_EQ(device->Present(&from, &to, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(device->GetFrontBuffer(front), D3D_OK);
+    px = Pixels32(front);
+    EXPECT_EQ(px[0], 0xFF00FF00u);
+    EXPECT_EQ(px[1], 0xFF000000u);
     front->Release();
 }
 
