@@ -570,6 +570,32 @@ TEST_P(Raster, UntransformedVerticesGoThroughTheTransforms) {
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; }));
 }
 
+TEST_P(Raster, UntransformedTexturedVerticesMapTexelsToThePixelGrid) {
+    struct XyzTex {
+        float x, y, z, u, v;
+    };
+    std::vector<uint32_t> texels(8 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030507);
+    IDirect3DTexture8* tex = MakeTexture(8, 4, texels);
+    device->SetTexture(0, tex);
+    UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    const D3DVIEWPORT8 vp{16, 8, 8, 4, 0, 1};
+    device->SetViewport(&vp);
+    Clear(0xFF000000);
+    // Identity transforms: the viewport's edges fall on pixel edges, so pixel
+    // centres sample texel corners, one texel a pixel.
+    const XyzTex v[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(XyzTex)), D3D_OK);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(BackPixel(16 + x, 8 + y), texels[y * 8 + x] & 0xFFFFFF) << x << "," << y;
+    }
+    EXPECT_EQ(BackPixel(15, 8), 0u);
+    EXPECT_EQ(BackPixel(24, 8), 0u);
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
 TEST_P(Raster, VertexBufferDrawsAndRefusals) {
     IDirect3DVertexBuffer8* vb = nullptr;
     ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ColorVertex), D3DUSAGE_WRITEONLY, kColorFvf, D3DPOOL_MANAGED, &vb),
