@@ -72,9 +72,9 @@ uint32_t Texel(const StageState& s, int32_t x, int32_t y) {
 uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fx, uint32_t fy) {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t top = Channel(t00, shift) * (256 - fx) + Channel(t10, shift) * fx;
-        const uint32_t bottom = Channel(t01, shift) * (256 - fx) + Channel(t11, shift) * fx;
-        out |= ((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
+        const uint32_t top = (Channel(t00, shift) * (256 - fx) + Channel(t10, shift) * fx + 128) >> 8;
+        const uint32_t bottom = (Channel(t01, shift) * (256 - fx) + Channel(t11, shift) * fx + 128) >> 8;
+        out |= ((top * (256 - fy) + bottom * fy + 128) >> 8) << shift;
     }
     return out;
 }

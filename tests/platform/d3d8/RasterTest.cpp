@@ -330,9 +330,9 @@ TEST_P(Raster, BilinearWeightsFollowTheEightBitModel) {
             uint32_t expected = 0;
             for (int shift = 0; shift < 32; shift += 8) {
                 auto ch = [&](int ix, int iy) { return static_cast<int>((texel(ix, iy) >> shift) & 0xFF); };
-                const int top = ch(tx, ty) * (256 - fx) + ch(tx + 1, ty) * fx;
-                const int bottom = ch(tx, ty + 1) * (256 - fx) + ch(tx + 1, ty + 1) * fx;
-                expected |= static_cast<uint32_t>((top * (256 - fy) + bottom * fy + 32768) >> 16) << shift;
+                const int top = (ch(tx, ty) * (256 - fx) + ch(tx + 1, ty) * fx + 128) >> 8;
+                const int bottom = (ch(tx, ty + 1) * (256 - fx) + ch(tx + 1, ty + 1) * fx + 128) >> 8;
+                expected |= static_cast<uint32_t>((top * (256 - fy) + bottom * fy + 128) >> 8) << shift;
             }
             EXPECT_EQ(px[y * 8 + x], expected) << x << "," << y;
         }
