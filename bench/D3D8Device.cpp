@@ -1,0 +1,153 @@
+// The software Direct3D 8 device against a frame copy (memcpy of one
+// 800x600 32-bit frame) measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d8/Settings.h"
+#include "platform/d3d8/SpanKernel.h"
+#include "platform/d3d8/d3d8.h"
+
+namespace {
+
+constexpr UINT kW = 800, kH = 600;
+
+struct Vertex {
+    float x, y, z, rhw;
+    DWORD color;
+    float u, v;
+};
+
+class Scene {
+public:
+    explicit Scene(D3DFORMAT backBuffer = D3DFMT_X8R8G8B8) {
+        d3d8::ResetSettings();
+        d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kW;
+        pp.BackBufferHeight = kH;
+        pp.BackBufferFormat = backBuffer;
+        pp.SwapEffect = D3DSWAPEFFECT_COPY;
+        pp.Windowed = TRUE;
+        d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_);
+        device_->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_);
+        D3DLOCKED_RECT lr;
+        texture_->LockRect(0, &lr, nullptr, 0);
+        for (UINT y = 0; y < 1024; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+            for (UINT x = 0; x < 1024; ++x) row[x] = ((x ^ y) & 0xFF) << 24 | (x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | 0x40;
+        }
+        texture_->UnlockRect(0);
+        device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device_->SetTexture(0, texture_);
+        device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device_->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        device_->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        device_->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+        device_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    }
+    ~Scene() {
+        device_->SetTexture(0, nullptr);
+        texture_->Release();
+        device_->Release();
+        d3d_->Release();
+    }
+
+    void Filter(DWORD f) {
+        device_->SetTextureStageState(0, D3DTSS_MINFILTER, f);
+        device_->SetTextureStageState(0, D3DTSS_MAGFILTER, f);
+    }
+
+    // A full-screen quad, texels 1:1, rotated by `degrees` about the centre.
+    void Quad(float degrees, DWORD color) {
+        const float c = std::cos(degrees * 3.14159265f / 180), s = std::sin(degrees * 3.14159265f / 180);
+        const float cx = kW / 2.0f, cy = kH / 2.0f;
+        const float corners[4][2] = {{0, 0}, {kW, 0}, {0, kH}, {kW, kH}};
+        Vertex v[4];
+        for (int i = 0; i < 4; ++i) {
+            const float dx = corners[i][0] - cx, dy = corners[i][1] - cy;
+            v[i] = Vertex{cx + dx * c - dy * s - 0.5f, cy + dx * s + dy * c - 0.5f, 0, 1, color,
+                          corners[i][0] / 1024.0f, corners[i][1] / 1024.0f};
+        }
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
+    }
+
+    IDirect3DDevice8* device() { return device_; }
+
+private:
+    IDirect3D8* d3d_ = nullptr;
+    IDirect3DDevice8* device_ = nullptr;
+    IDirect3DTexture8* texture_ = nullptr;
+};
+
+void BM_FrameCopyReference(benchmark::State& state) {
+    std::vector<uint32_t> a(kW * kH, 0x12345678), b(kW * kH);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
+
+// `layers` full-screen quads a frame, rotated by `degrees`, each textured,
+// modulated by `color` and blended source alpha over inverse source alpha.
+void DrawLayers(benchmark::State& state, DWORD filter, float degrees, int layers, DWORD color,
+                D3DFORMAT backBuffer = D3DFMT_X8R8G8B8) {
+    Scene scene(backBuffer);
+    scene.Filter(filter);
+    for (auto _ : state) {
+        for (int i = 0; i < layers; ++i) scene.Quad(degrees, color);
+    }
+}
+
+// Goal: within 3x of the frame copy.
+void BM_TexturedAlphaBlendedQuad(benchmark::State& state) { DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF); }
+BENCHMARK(BM_TexturedAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);
+
+// Goal: within 8x of the frame copy.
+void BM_BilinearAlphaBlendedQuadRotated30(benchmark::State& state) {
+    DrawLayers(state, D3DTEXF_LINEAR, 30, 1, 0xC0FFFFFF);
+}
+BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30)->Unit(benchmark::kMicrosecond);
+
+// The same without rotation: texture rows read in order.
+void BM_BilinearAlphaBlendedQuad(benchmark::State& state) { DrawLayers(state, D3DTEXF_LINEAR, 0, 1, 0xC0FFFFFF); }
+BENCHMARK(BM_BilinearAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);
+
+// Goal: under 3 ms on one core.
+void BM_SixFullScreenLayers(benchmark::State& state) { DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF); }
+BENCHMARK(BM_SixFullScreenLayers)->Unit(benchmark::kMicrosecond);
+
+// The same into a 16-bit back buffer (a 16-bit desktop).
+void BM_SixFullScreenLayers16Bit(benchmark::State& state) {
+    DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF, D3DFMT_R5G6B5);
+}
+BENCHMARK(BM_SixFullScreenLayers16Bit)->Unit(benchmark::kMicrosecond);
+
+// The clear that starts every frame.
+void BM_ClearBackBuffer(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) scene.device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+}
+BENCHMARK(BM_ClearBackBuffer)->Unit(benchmark::kMicrosecond);
+
+// The general path alone, for comparison.
+void BM_TexturedAlphaBlendedQuadGeneralPath(benchmark::State& state) {
+    d3d8::SetSpanMode(d3d8::SpanMode::General);
+    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF);
+    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+}
+BENCHMARK(BM_TexturedAlphaBlendedQuadGeneralPath)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,162 @@
+// The implementation classes behind the Direct3D 8 interfaces.  Internal to
+// platform/d3d8 (tests may read them to check internals).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/d3d8/Format.h"
+#include "platform/d3d8/Settings.h"
+#include "platform/d3d8/d3d8.h"
+
+namespace d3d8 {
+
+class Device;
+
+// Reference counting shared by every object.
+template <class Interface>
+class RefCounted : public Interface {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+protected:
+    std::atomic<ULONG> refs_{1};
+};
+
+// What resources share with their device; outlives the device while
+// resources remain.
+struct DeviceCore {
+    std::recursive_mutex mutex;
+    Device* device = nullptr;  // null once the device is gone
+    int defaultPoolResources = 0;
+};
+
+// Accounting of the adapter's video memory (default and managed pools).
+bool ReserveVideoMemory(uint64_t bytes);
+void FreeVideoMemory(uint64_t bytes);
+uint64_t UsedVideoMemory();
+
+// Pixel storage shared by surfaces and texture levels.
+struct Image {
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    const FormatInfo* info = nullptr;  // DescribeFormat(format)
+    const RowCodec* codec = nullptr;   // CodecFor(format): colour formats only
+    UINT width = 0;
+    UINT height = 0;
+    INT pitch = 0;
+    std::vector<uint8_t> bits;
+    // Depth formats keep one float a pixel here instead of `bits`.
+    std::vector<float> depth;
+
+    void Allocate(D3DFORMAT f, UINT w, UINT h);
+    uint8_t* Row(UINT y) { return bits.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
+    const uint8_t* Row(UINT y) const {
+        return bits.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    }
+};
+
+class Texture;
+
+class Surface final : public IDirect3DSurface8 {
+public:
+    // A stand-alone surface (image, depth stencil, back buffer).
+    Surface(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
+            DWORD usage);
+    // Level 0 of a texture: counted together with its container.
+    Surface(Texture* container, std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height,
+            D3DPOOL pool, DWORD usage);
+    ~Surface() override;
+
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice8** device) override;
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    Image& image() { return image_; }
+    D3DPOOL pool() const { return pool_; }
+    DWORD usage() const { return usage_; }
+    bool lockable() const;
+    bool countsAsDefault() const { return countsAsDefault_; }
+    void set_countsAsDefault(bool v) { countsAsDefault_ = v; }
+
+private:
+    std::shared_ptr<DeviceCore> core_;
+    Texture* container_ = nullptr;
+    std::atomic<ULONG> refs_{1};
+    Image image_;
+    D3DPOOL pool_;
+    DWORD usage_;
+    std::atomic<bool> locked_{false};
+    bool countsAsDefault_ = false;
+};
+
+class Texture final : public RefCounted<IDirect3DTexture8> {
+public:
+    Texture(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool, DWORD usage);
+    ~Texture() override;
+
+    HRESULT GetDevice(IDirect3DDevice8** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD GetLevelCount() override { return 1; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+
+    Surface& level0() { return *level_; }
+    static uint64_t Bytes(D3DFORMAT format, UINT width, UINT height);
+
+private:
+    std::shared_ptr<DeviceCore> core_;
+    std::unique_ptr<Surface> level_;
+    D3DPOOL pool_;
+};
+
+class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer8> {
+public:
+    VertexBuffer(std::shared_ptr<DeviceCore> core, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+    ~VertexBuffer() override;
+
+    HRESULT GetDevice(IDirect3DDevice8** device) override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override;
+    HRESULT Unlock() override;
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) override;
+
+    const std::vector<uint8_t>& data() const { return data_; }
+
+private:
+    std::shared_ptr<DeviceCore> core_;
+    std::vector<uint8_t> data_;
+    DWORD usage_;
+    DWORD fvf_;
+    D3DPOOL pool_;
+    std::atomic<bool> locked_{false};
+};
+
+class Direct3D final : public RefCounted<IDirect3D8> {
+public:
+    UINT GetAdapterCount() override { return 1; }
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override;
+    UINT GetAdapterModeCount(UINT adapter) override;
+    HRESULT EnumAdapterModes(UINT adapter, UINT mode, D3DDISPLAYMODE* out) override;
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE type, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE resourceType, D3DFORMAT checkFormat) override;
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS8* caps) override;
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* params, IDirect3DDevice8** device) override;
+};
+
+// Whether `format` may be created with `usage` as a resource of `type`.
+bool FormatSupported(D3DFORMAT format, DWORD usage, D3DRESOURCETYPE type);
+
+}  // namespace d3d8

@@ -1,0 +1,649 @@
+#include "platform/d3d8/Rasterizer.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <utility>
+
+#include "platform/d3d8/Registered.h"
+#include "platform/d3d8/SpanKernel.h"
+
+namespace d3d8 {
+namespace {
+
+// ---- Small arithmetic helpers ----------------------------------------------
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+    return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// Floor of a float as an int, with NaN and far values pinned.
+int32_t FloorToInt(float f) {
+    if (!(f > -1073741824.0f)) return -1073741824;
+    if (!(f < 1073741824.0f)) return 1073741824;
+    return static_cast<int32_t>(std::floor(f));
+}
+
+uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
+
+// A float colour channel to 8 bits: clamped, rounded half up; NaN is 0.
+uint32_t ToByte(float v) {
+    const float c = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f;
+    return static_cast<uint32_t>(c + 0.5f);
+}
+
+// ---- Texture sampling --------------------------------------------------------
+
+// A texel index for an address mode; -1 stands for the border.
+int32_t Address(int32_t i, int32_t size, DWORD mode) {
+    switch (mode) {
+        case D3DTADDRESS_CLAMP:
+            return std::clamp(i, 0, size - 1);
+        case D3DTADDRESS_BORDER:
+            return (i < 0 || i >= size) ? -1 : i;
+        case D3DTADDRESS_MIRROR: {
+            const int32_t period = 2 * size;
+            int32_t m = i % period;
+            if (m < 0) m += period;
+            return m < size ? m : period - 1 - m;
+        }
+        default: {  // wrap
+            int32_t m = i % size;
+            return m < 0 ? m + size : m;
+        }
+    }
+}
+
+uint32_t Texel(const StageState& s, int32_t x, int32_t y) {
+    const Image& img = *s.texture;
+    const int32_t tx = Address(x, static_cast<int32_t>(img.width), s.addressU);
+    const int32_t ty = Address(y, static_cast<int32_t>(img.height), s.addressV);
+    if (tx < 0 || ty < 0) return s.borderColor;
+    const FormatInfo& f = *img.info;
+    return img.codec->read(img.Row(static_cast<UINT>(ty)) + static_cast<size_t>(tx) * f.bytes);
+}
+
+uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fx, uint32_t fy) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t top = (Channel(t00, shift) * (256 - fx) + Channel(t10, shift) * fx + 128) >> 8;
+        const uint32_t bottom = (Channel(t01, shift) * (256 - fx) + Channel(t11, shift) * fx + 128) >> 8;
+        out |= ((top * (256 - fy) + bottom * fy + 128) >> 8) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+uint32_t SampleTexture(const StageState& s, DWORD filter, float u, float v) {
+    if (s.texture == nullptr) return 0xFFFFFFFF;
+    const Image& img = *s.texture;
+    if (filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC) {
+        const int32_t fu = FloorToInt(u * static_cast<float>(img.width * 256) - 128.0f);
+        const int32_t fv = FloorToInt(v * static_cast<float>(img.height * 256) - 128.0f);
+        const int32_t x = fu >> 8, y = fv >> 8;
+        return Bilinear(Texel(s, x, y), Texel(s, x + 1, y), Texel(s, x, y + 1), Texel(s, x + 1, y + 1),
+                        static_cast<uint32_t>(fu & 255), static_cast<uint32_t>(fv & 255));
+    }
+    return Texel(s, FloorToInt(u * static_cast<float>(img.width)), FloorToInt(v * static_cast<float>(img.height)));
+}
+
+namespace {
+
+// ---- The stage cascade --------------------------------------------------------
+
+uint32_t Complement(uint32_t c) { return ~c; }
+
+uint32_t ReplicateAlpha(uint32_t c) { return (c >> 24) * 0x01010101u; }
+
+struct StageArgs {
+    uint32_t diffuse, current, texture, factor;
+};
+
+uint32_t Argument(DWORD arg, const StageArgs& a) {
+    uint32_t c = 0;
+    switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_DIFFUSE: c = a.diffuse; break;
+        case D3DTA_CURRENT: c = a.current; break;
+        case D3DTA_TEXTURE: c = a.texture; break;
+        case D3DTA_TFACTOR: c = a.factor; break;
+        default: c = 0; break;  // specular and temp registers are black
+    }
+    if (arg & D3DTA_COMPLEMENT) c = Complement(c);
+    if (arg & D3DTA_ALPHAREPLICATE) c = ReplicateAlpha(c);
+    return c;
+}
+
+uint32_t Operate(DWORD op, uint32_t x, uint32_t y) {
+    switch (op) {
+        case D3DTOP_SELECTARG2: return y;
+        case D3DTOP_MODULATE: return Mul255(x, y);
+        case D3DTOP_MODULATE2X: return std::min(255u, 2 * Mul255(x, y));
+        case D3DTOP_MODULATE4X: return std::min(255u, 4 * Mul255(x, y));
+        case D3DTOP_ADD: return std::min(255u, x + y);
+        case D3DTOP_ADDSIGNED: return static_cast<uint32_t>(std::clamp(static_cast<int>(x + y) - 128, 0, 255));
+        case D3DTOP_SUBTRACT: return x > y ? x - y : 0;
+        default: return x;  // SELECTARG1 and every operation the device lacks
+    }
+}
+
+uint32_t OperateColor(DWORD op, uint32_t x, uint32_t y) {
+    return Operate(op, Channel(x, 16), Channel(y, 16)) << 16 | Operate(op, Channel(x, 8), Channel(y, 8)) << 8 |
+           Operate(op, Channel(x, 0), Channel(y, 0));
+}
+
+bool UsesTexture(const StageState& s) {
+    auto is = [](DWORD arg) { return (arg & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+    return is(s.colorArg1) || is(s.colorArg2) ||
+           (s.alphaOp != D3DTOP_DISABLE && (is(s.alphaArg1) || is(s.alphaArg2)));
+}
+
+class FixedStages final : public IPixelCombiner {
+public:
+    uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
+        StageArgs a{in.diffuse, in.diffuse, 0xFFFFFFFF, ctx.textureFactor};
+        for (unsigned i = 0; i < kD3DTextureStages; ++i) {
+            const StageState& s = ctx.stages[i];
+            if (s.colorOp == D3DTOP_DISABLE) break;
+            a.texture = UsesTexture(s) ? Sample(ctx, s, in) : 0xFFFFFFFF;
+            const uint32_t rgb = OperateColor(s.colorOp, Argument(s.colorArg1, a), Argument(s.colorArg2, a));
+            const uint32_t alpha = s.alphaOp == D3DTOP_DISABLE
+                                       ? a.current >> 24
+                                       : Operate(s.alphaOp, Argument(s.alphaArg1, a) >> 24,
+                                                 Argument(s.alphaArg2, a) >> 24);
+            a.current = alpha << 24 | rgb;
+        }
+        return a.current;
+    }
+
+private:
+    static uint32_t Sample(const RenderContext& ctx, const StageState& s, const PixelInput& in) {
+        const DWORD set = s.texCoordIndex & 0xFFFF;
+        const bool present = static_cast<int>(set) < ctx.texCoordSets;
+        const float u = present ? in.tex[set][0] : 0.0f;
+        const float v = present ? in.tex[set][1] : 0.0f;
+        // The filter was chosen per triangle and stored in magFilter.
+        return SampleTexture(s, s.magFilter, u, v);
+    }
+};
+
+// ---- Blending ----------------------------------------------------------------
+
+uint32_t Factor(DWORD blend, uint32_t s, uint32_t d, int shift) {
+    const bool alpha = shift == 24;
+    switch (blend) {
+        case D3DBLEND_ZERO: return 0;
+        case D3DBLEND_SRCCOLOR: return Channel(s, shift);
+        case D3DBLEND_INVSRCCOLOR: return 255 - Channel(s, shift);
+        case D3DBLEND_SRCALPHA: return s >> 24;
+        case D3DBLEND_INVSRCALPHA: return 255 - (s >> 24);
+        case D3DBLEND_DESTALPHA: return d >> 24;
+        case D3DBLEND_INVDESTALPHA: return 255 - (d >> 24);
+        case D3DBLEND_DESTCOLOR: return Channel(d, shift);
+        case D3DBLEND_INVDESTCOLOR: return 255 - Channel(d, shift);
+        case D3DBLEND_SRCALPHASAT: return alpha ? 255 : std::min(s >> 24, 255 - (d >> 24));
+        default: return 255;  // ONE
+    }
+}
+
+uint32_t BlendChannel(const RenderContext& ctx, uint32_t s, uint32_t d, int shift) {
+    const uint32_t sc = Channel(s, shift), dc = Channel(d, shift);
+    switch (ctx.blendOp) {
+        case D3DBLENDOP_MIN: return std::min(sc, dc);
+        case D3DBLENDOP_MAX: return std::max(sc, dc);
+        default: break;
+    }
+    const uint32_t x = Mul255(sc, Factor(ctx.srcBlend, s, d, shift));
+    const uint32_t y = Mul255(dc, Factor(ctx.destBlend, s, d, shift));
+    switch (ctx.blendOp) {
+        case D3DBLENDOP_SUBTRACT: return x > y ? x - y : 0;
+        case D3DBLENDOP_REVSUBTRACT: return y > x ? y - x : 0;
+        default: return std::min(255u, x + y);
+    }
+}
+
+bool Compare(DWORD func, float a, float b) {
+    switch (func) {
+        case D3DCMP_NEVER: return false;
+        case D3DCMP_LESS: return a < b;
+        case D3DCMP_EQUAL: return a == b;
+        case D3DCMP_LESSEQUAL: return a <= b;
+        case D3DCMP_GREATER: return a > b;
+        case D3DCMP_NOTEQUAL: return a != b;
+        case D3DCMP_GREATEREQUAL: return a >= b;
+        default: return true;
+    }
+}
+
+void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
+    const bool needDest = ctx.alphaBlend || ctx.colorWriteMask != 0xF;
+    const uint32_t dst = needDest ? ctx.target->codec->read(p) : 0;
+    uint32_t out = src;
+    if (ctx.alphaBlend) {
+        out = 0;
+        for (int shift = 0; shift < 32; shift += 8) out |= BlendChannel(ctx, src, dst, shift) << shift;
+    }
+    if (ctx.colorWriteMask != 0xF) {
+        // Mask bits: 1 red, 2 green, 4 blue, 8 alpha.
+        static constexpr int kShift[4] = {16, 8, 0, 24};
+        for (int i = 0; i < 4; ++i) {
+            if (ctx.colorWriteMask & (1u << i)) continue;
+            const uint32_t m = 0xFFu << kShift[i];
+            out = (out & ~m) | (dst & m);
+        }
+    }
+    ctx.target->codec->narrow(&out, p, 1);
+}
+
+// ---- Triangle setup ----------------------------------------------------------
+
+constexpr float kCoordLimit = 8388608.0f;  // 2^23 pixels
+
+int64_t Snap(float v) {
+    const float c = std::clamp(v, -kCoordLimit, kCoordLimit);
+    return static_cast<int64_t>(std::floor(static_cast<double>(c) * 16.0 + 0.5));
+}
+
+// value(px, py) = a * px + (b * py + c), evaluated in float.
+struct Plane {
+    float a = 0, b = 0, c = 0;
+    float Row(int py) const { return b * static_cast<float>(py) + c; }
+    float At(int px, float row) const { return a * static_cast<float>(px) + row; }
+};
+
+struct Geometry {
+    double x[3], y[3];
+    double det;
+};
+
+Plane MakePlane(const Geometry& g, double a0, double a1, double a2) {
+    const double dx = ((a1 - a0) * (g.y[2] - g.y[0]) - (a2 - a0) * (g.y[1] - g.y[0])) / g.det;
+    const double dy = ((a2 - a0) * (g.x[1] - g.x[0]) - (a1 - a0) * (g.x[2] - g.x[0])) / g.det;
+    Plane p;
+    p.a = static_cast<float>(dx);
+    p.b = static_cast<float>(dy);
+    p.c = static_cast<float>(a0 - dx * g.x[0] - dy * g.y[0]);
+    return p;
+}
+
+// One edge: a pixel centre (px, py) is inside when d * px <= k(py).
+struct Edge {
+    int64_t ax, ay, bx, by;
+    int64_t bias;  // 0 on top and left edges, 1 elsewhere
+    int64_t D() const { return 16 * (by - ay); }
+    int64_t K(int py) const { return (bx - ax) * (16 * static_cast<int64_t>(py) - ay) + (by - ay) * ax - bias; }
+};
+
+Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+    const int64_t dy = by - ay, dx = bx - ax;
+    const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+    return Edge{ax, ay, bx, by, topLeft ? 0 : 1};
+}
+
+struct Triangle {
+    const RasterVertex* v[3];
+    int64_t X[3], Y[3];
+};
+
+struct Setup {
+    Edge edges[3];
+    Plane q, z;
+    Plane color[4];  // a, r, g, b
+    bool flat = false;
+    uint32_t flatColor = 0;
+    Plane u[kMaxTexCoordSets], v[kMaxTexCoordSets];
+    StageState stages[kD3DTextureStages];
+    int sets = 0;
+};
+
+// Magnification when a texel covers at least a pixel over the triangle.
+DWORD ChooseFilter(const StageState& s, const Triangle& t, int64_t area, int set, int sets) {
+    if (s.magFilter == s.minFilter || s.texture == nullptr || set >= sets) return s.magFilter;
+    double tex = 0;
+    const double w = s.texture->width, h = s.texture->height;
+    const auto* a = t.v[0]->tex[set];
+    const auto* b = t.v[1]->tex[set];
+    const auto* c = t.v[2]->tex[set];
+    tex = std::fabs(((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) * w * h);
+    const double pixels = static_cast<double>(area) / 256.0;
+    return tex <= pixels ? s.magFilter : s.minFilter;
+}
+
+void Prepare(const RenderContext& ctx, const Triangle& t, int64_t area, Setup& s) {
+    Geometry g;
+    for (int i = 0; i < 3; ++i) {
+        g.x[i] = static_cast<double>(t.X[i]) / 16.0;
+        g.y[i] = static_cast<double>(t.Y[i]) / 16.0;
+    }
+    g.det = static_cast<double>(area) / 256.0;
+    for (int i = 0; i < 3; ++i) s.edges[i] = MakeEdge(t.X[i], t.Y[i], t.X[(i + 1) % 3], t.Y[(i + 1) % 3]);
+    const double w0 = t.v[0]->rhw, w1 = t.v[1]->rhw, w2 = t.v[2]->rhw;
+    s.q = MakePlane(g, w0, w1, w2);
+    s.z = MakePlane(g, t.v[0]->z, t.v[1]->z, t.v[2]->z);
+    s.flat = ctx.shadeMode == D3DSHADE_FLAT;
+    static constexpr int kShift[4] = {24, 16, 8, 0};
+    for (int c = 0; c < 4 && !s.flat; ++c) {
+        s.color[c] = MakePlane(g, Channel(t.v[0]->diffuse, kShift[c]), Channel(t.v[1]->diffuse, kShift[c]),
+                               Channel(t.v[2]->diffuse, kShift[c]));
+    }
+    s.sets = ctx.texCoordSets;
+    for (int i = 0; i < s.sets; ++i) {
+        s.u[i] = MakePlane(g, t.v[0]->tex[i][0] * w0, t.v[1]->tex[i][0] * w1, t.v[2]->tex[i][0] * w2);
+        s.v[i] = MakePlane(g, t.v[0]->tex[i][1] * w0, t.v[1]->tex[i][1] * w1, t.v[2]->tex[i][1] * w2);
+    }
+    for (unsigned i = 0; i < kD3DTextureStages; ++i) {
+        s.stages[i] = ctx.stages[i];
+        const int set = static_cast<int>(ctx.stages[i].texCoordIndex & 0xFFFF);
+        s.stages[i].magFilter = ChooseFilter(ctx.stages[i], t, area, set, s.sets);
+    }
+}
+
+// The covered pixels of row py lie in [x0, x1].
+bool RowSpan(const Setup& s, int py, int64_t& x0, int64_t& x1) {
+    for (const Edge& e : s.edges) {
+        const int64_t d = e.D(), k = e.K(py);
+        if (d > 0) {
+            x1 = std::min(x1, FloorDiv(k, d));
+        } else if (d < 0) {
+            x0 = std::max(x0, CeilDiv(k, d));
+        } else if (k < 0) {
+            return false;
+        }
+    }
+    return x0 <= x1;
+}
+
+// The row terms (b * py + c) of every plane, shared by a row's pixels.
+struct RowTerms {
+    float q, z, color[4];
+    float u[kMaxTexCoordSets], v[kMaxTexCoordSets];
+};
+
+RowTerms RowsOf(const Setup& s, int py) {
+    RowTerms r;
+    r.q = s.q.Row(py);
+    r.z = s.z.Row(py);
+    for (int c = 0; c < 4; ++c) r.color[c] = s.color[c].Row(py);
+    for (int i = 0; i < s.sets; ++i) {
+        r.u[i] = s.u[i].Row(py);
+        r.v[i] = s.v[i].Row(py);
+    }
+    return r;
+}
+
+void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int px,
+                int py) {
+    float* depth = nullptr;
+    float z = 0;
+    if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) {
+        z = s.z.At(px, row.z);
+        depth = &ctx.depth->depth[static_cast<size_t>(py) * ctx.depth->width + static_cast<size_t>(px)];
+        if (ctx.zTest && !Compare(ctx.zFunc, z, *depth)) return;
+    }
+    PixelInput in;
+    if (s.flat) {
+        in.diffuse = s.flatColor;
+    } else {
+        in.diffuse = Pack(ToByte(s.color[0].At(px, row.color[0])), ToByte(s.color[1].At(px, row.color[1])),
+                          ToByte(s.color[2].At(px, row.color[2])), ToByte(s.color[3].At(px, row.color[3])));
+    }
+    if (s.sets > 0) {
+        const float q = s.q.At(px, row.q);
+        for (int i = 0; i < s.sets; ++i) {
+            in.tex[i][0] = s.u[i].At(px, row.u[i]) / q;
+            in.tex[i][1] = s.v[i].At(px, row.v[i]) / q;
+        }
+    }
+    const IPixelCombiner& combiner = ctx.combiner != nullptr ? *ctx.combiner : StageCascade();
+    const uint32_t color = combiner.Shade(local, in);
+    if (ctx.alphaTest && !Compare(ctx.alphaFunc, static_cast<float>(color >> 24), static_cast<float>(ctx.alphaRef & 0xFF))) {
+        return;
+    }
+    WriteTarget(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(px) * ctx.target->info->bytes, color);
+    if (depth != nullptr && ctx.zWrite) *depth = z;
+}
+
+// ---- Specialised spans --------------------------------------------------------
+
+bool Constant(const Plane& p) { return p.a == 0.0f && p.b == 0.0f; }
+
+bool Is(DWORD arg, DWORD a, DWORD b) { return arg == a || arg == b; }
+
+enum class StageColor { Texture, Modulate, Diffuse, Other };
+
+// What stage 0 makes of the colour: the texture, texture x diffuse, or the diffuse colour.
+StageColor ColorMode(const StageState& st) {
+    const bool tex1 = st.colorArg1 == D3DTA_TEXTURE, tex2 = st.colorArg2 == D3DTA_TEXTURE;
+    const bool dif1 = Is(st.colorArg1, D3DTA_DIFFUSE, D3DTA_CURRENT), dif2 = Is(st.colorArg2, D3DTA_DIFFUSE, D3DTA_CURRENT);
+    switch (st.colorOp) {
+        case D3DTOP_MODULATE: return (tex1 && dif2) || (tex2 && dif1) ? StageColor::Modulate : StageColor::Other;
+        case D3DTOP_SELECTARG1: return tex1 ? StageColor::Texture : dif1 ? StageColor::Diffuse : StageColor::Other;
+        case D3DTOP_SELECTARG2: return tex2 ? StageColor::Texture : dif2 ? StageColor::Diffuse : StageColor::Other;
+        default: return StageColor::Other;
+    }
+}
+
+// Stage 0's alpha: 0 texture, 1 texture x diffuse, 2 diffuse; -1 otherwise.
+int AlphaMode(const StageState& st) {
+    const DWORD a1 = st.alphaArg1, a2 = st.alphaArg2;
+    switch (st.alphaOp) {
+        case D3DTOP_DISABLE: return 2;
+        case D3DTOP_MODULATE:
+            return ((a1 == D3DTA_TEXTURE && Is(a2, D3DTA_DIFFUSE, D3DTA_CURRENT)) ||
+                    (a2 == D3DTA_TEXTURE && Is(a1, D3DTA_DIFFUSE, D3DTA_CURRENT)))
+                       ? 1
+                       : -1;
+        case D3DTOP_SELECTARG1:
+        case D3DTOP_SELECTARG2: {
+            const DWORD a = st.alphaOp == D3DTOP_SELECTARG1 ? a1 : a2;
+            return a == D3DTA_TEXTURE ? 0 : Is(a, D3DTA_DIFFUSE, D3DTA_CURRENT) ? 2 : -1;
+        }
+        default: return -1;
+    }
+}
+
+bool KernelFactor(DWORD f) { return f >= D3DBLEND_ZERO && f <= D3DBLEND_INVDESTCOLOR; }
+
+int BlendMode(const RenderContext& ctx) {
+    if (!ctx.alphaBlend) return 0;
+    if (ctx.blendOp != D3DBLENDOP_ADD) return -1;
+    if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA) return 1;
+    if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_ONE) return 2;
+    if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_ONE) return 3;
+    return KernelFactor(ctx.srcBlend) && KernelFactor(ctx.destBlend) ? 4 : -1;
+}
+
+bool Pow2(UINT v) { return v != 0 && (v & (v - 1)) == 0; }
+
+bool AddressFits(DWORD mode, UINT size) {
+    return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && Pow2(size));
+}
+
+// Whether the triangle's pixels can be drawn by a span kernel, and its job.
+bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
+    const D3DFORMAT target = ctx.target->format;
+    if (ctx.combiner != nullptr || ctx.colorWriteMask != 0xF) return false;
+    if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) return false;
+    if (!IsColorFormat(target)) return false;
+    // A failing pixel keeps its bytes, which a narrowed row would not for
+    // unused bits: the alpha test runs on 32-bit targets only.
+    const bool wide = target == D3DFMT_A8R8G8B8 || target == D3DFMT_X8R8G8B8;
+    if (ctx.alphaTest && !wide) return false;
+    j.alphaTest = ctx.alphaTest;
+    j.alphaFunc = ctx.alphaFunc;
+    j.alphaRef = ctx.alphaRef;
+    const StageState& st = s.stages[0];
+    const StageColor color = ColorMode(st);
+    if (s.stages[1].colorOp != D3DTOP_DISABLE || color == StageColor::Other) return false;
+    j.alphaMode = AlphaMode(st);
+    j.blend = BlendMode(ctx);
+    j.srcBlend = ctx.srcBlend;
+    j.destBlend = ctx.destBlend;
+    if (j.alphaMode < 0 || j.blend < 0) return false;
+    // The diffuse colour alone is white texels times diffuse, when the alpha
+    // does not read the texture either.
+    const bool diffuseOnly = color == StageColor::Diffuse;
+    if (diffuseOnly && j.alphaMode != 2) return false;
+    j.modulateColor = color != StageColor::Texture;
+    j.gouraud = false;
+    if (s.flat) {
+        j.diffuse = s.flatColor;
+    } else if (std::all_of(std::begin(s.color), std::end(s.color), Constant)) {
+        j.diffuse = Pack(ToByte(s.color[0].c), ToByte(s.color[1].c), ToByte(s.color[2].c), ToByte(s.color[3].c));
+    } else {
+        j.gouraud = true;
+        for (int c = 0; c < 4; ++c) j.colorA[c] = s.color[c].a;
+    }
+    j.targetAlpha = HasAlpha(target);
+    j.texture = nullptr;
+    if (st.texture == nullptr || diffuseOnly) return true;
+    const Image& img = *st.texture;
+    const int set = static_cast<int>(st.texCoordIndex & 0xFFFF);
+    if (set >= s.sets) return false;
+    if (!AddressFits(st.addressU, img.width) || !AddressFits(st.addressV, img.height)) return false;
+    j.texture = img.bits.data();
+    j.pitch = img.pitch;
+    j.width = static_cast<int>(img.width);
+    j.height = static_cast<int>(img.height);
+    j.wrapU = st.addressU == D3DTADDRESS_WRAP;
+    j.wrapV = st.addressV == D3DTADDRESS_WRAP;
+    j.linear = st.magFilter == D3DTEXF_LINEAR || st.magFilter == D3DTEXF_ANISOTROPIC;
+    j.direct = img.format == D3DFMT_A8R8G8B8 || img.format == D3DFMT_X8R8G8B8;
+    j.textureFormat = img.info;
+    j.textureCodec = CodecFor(img.format);
+    j.textureAlpha = img.format == D3DFMT_A8R8G8B8;
+    j.ua = s.u[set].a;
+    j.va = s.v[set].a;
+    j.qa = s.q.a;
+    return true;
+}
+
+// Runs a span kernel on row `py` of the target.  32-bit targets are drawn in
+// place; others through a row of expanded pixels, narrowed back afterwards
+// (the expansion and narrowing of the model, so the bits are the same).
+void DrawSpan(SpanKernel kernel, SpanJob& job, Image& target, UINT py) {
+    uint8_t* row = target.Row(py);
+    const FormatInfo& f = *target.info;
+    if (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) {
+        job.dst = reinterpret_cast<uint32_t*>(row) + job.x0;
+        kernel(job);
+        return;
+    }
+    const RowCodec& codec = *CodecFor(target.format);
+    uint32_t expanded[256];
+    const SpanJob whole = job;
+    for (int done = 0; done < whole.count; done += 256) {
+        SpanJob part = whole;
+        part.x0 = whole.x0 + done;
+        part.count = std::min(256, whole.count - done);
+        uint8_t* first = row + static_cast<size_t>(part.x0) * f.bytes;
+        if (part.blend != 0) codec.expand(first, expanded, part.count);
+        part.dst = expanded;
+        kernel(part);
+        codec.narrow(expanded, first, part.count);
+    }
+}
+
+void Rasterize(const RenderContext& ctx, Triangle t) {
+    for (int i = 0; i < 3; ++i) {
+        const RasterVertex& v = *t.v[i];
+        if (std::isnan(v.x) || std::isnan(v.y)) return;
+        t.X[i] = Snap(v.x);
+        t.Y[i] = Snap(v.y);
+    }
+    int64_t area = (t.X[1] - t.X[0]) * (t.Y[2] - t.Y[0]) - (t.X[2] - t.X[0]) * (t.Y[1] - t.Y[0]);
+    if (area == 0) return;
+    // Positive area is clockwise on the screen (y grows downwards).
+    if ((ctx.cullMode == D3DCULL_CW && area > 0) || (ctx.cullMode == D3DCULL_CCW && area < 0)) return;
+    const uint32_t flatColor = t.v[0]->diffuse;
+    if (area < 0) {
+        std::swap(t.v[1], t.v[2]);
+        std::swap(t.X[1], t.X[2]);
+        std::swap(t.Y[1], t.Y[2]);
+        area = -area;
+    }
+    Setup s;
+    Prepare(ctx, t, area, s);
+    s.flatColor = flatColor;
+    RenderContext local = ctx;
+    for (unsigned i = 0; i < kD3DTextureStages; ++i) local.stages[i] = s.stages[i];
+
+    const int64_t minY = std::min({t.Y[0], t.Y[1], t.Y[2]}), maxY = std::max({t.Y[0], t.Y[1], t.Y[2]});
+    const int64_t minX = std::min({t.X[0], t.X[1], t.X[2]}), maxX = std::max({t.X[0], t.X[1], t.X[2]});
+    const int64_t yStart = std::max<int64_t>(ctx.clip.top, CeilDiv(minY, 16));
+    const int64_t yEnd = std::min<int64_t>(ctx.clip.bottom - 1, FloorDiv(maxY, 16));
+    const SpanKernel kernel = CurrentSpanKernel();
+    SpanJob job{};
+    const bool fast = kernel != nullptr && SpanEligible(local, s, job);
+    const int set = static_cast<int>(s.stages[0].texCoordIndex & 0xFFFF);
+    for (int64_t py = yStart; py <= yEnd; ++py) {
+        int64_t x0 = std::max<int64_t>(ctx.clip.left, CeilDiv(minX, 16));
+        int64_t x1 = std::min<int64_t>(ctx.clip.right - 1, FloorDiv(maxX, 16));
+        if (!RowSpan(s, static_cast<int>(py), x0, x1)) continue;
+        if (fast) {
+            job.x0 = static_cast<int>(x0);
+            job.count = static_cast<int>(x1 - x0 + 1);
+            if (job.gouraud) {
+                for (int c = 0; c < 4; ++c) job.rowColor[c] = s.color[c].Row(static_cast<int>(py));
+            }
+            if (job.texture != nullptr) {
+                job.rowU = s.u[set].Row(static_cast<int>(py));
+                job.rowV = s.v[set].Row(static_cast<int>(py));
+                job.rowQ = s.q.Row(static_cast<int>(py));
+            }
+            DrawSpan(kernel, job, *ctx.target, static_cast<UINT>(py));
+            continue;
+        }
+        const RowTerms row = RowsOf(s, static_cast<int>(py));
+        for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, local, row, static_cast<int>(px), static_cast<int>(py));
+    }
+}
+
+}  // namespace
+
+void SetPixelShaderCompiler(IPixelShaderCompiler* compiler) { Registered<IPixelShaderCompiler>().store(compiler); }
+IPixelShaderCompiler* PixelShaderCompiler() { return Registered<IPixelShaderCompiler>().load(); }
+
+void SetVertexShaderCompiler(IVertexShaderCompiler* compiler) { Registered<IVertexShaderCompiler>().store(compiler); }
+IVertexShaderCompiler* VertexShaderCompiler() { return Registered<IVertexShaderCompiler>().load(); }
+
+const IPixelCombiner& StageCascade() {
+    static const FixedStages stages;
+    return stages;
+}
+
+void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const RasterVertex* v, UINT count) {
+    if (ctx.target == nullptr || ctx.clip.left >= ctx.clip.right || ctx.clip.top >= ctx.clip.bottom) return;
+    for (UINT i = 0; i < count; ++i) {
+        Triangle t{};
+        switch (type) {
+            case D3DPT_TRIANGLELIST:
+                t.v[0] = &v[3 * i];
+                t.v[1] = &v[3 * i + 1];
+                t.v[2] = &v[3 * i + 2];
+                break;
+            case D3DPT_TRIANGLESTRIP:
+                // Odd triangles swap their first two vertices to keep the winding.
+                t.v[0] = &v[(i & 1) ? i + 1 : i];
+                t.v[1] = &v[(i & 1) ? i : i + 1];
+                t.v[2] = &v[i + 2];
+                break;
+            case D3DPT_TRIANGLEFAN:
+                t.v[0] = &v[i + 1];
+                t.v[1] = &v[i + 2];
+                t.v[2] = &v[0];
+                break;
+            default:
+                return;
+        }
+        Rasterize(ctx, t);
+    }
+}
+
+}  // namespace d3d8

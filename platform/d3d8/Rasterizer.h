@@ -1,0 +1,127 @@
+// Triangle rasterisation of the software device (the general path).
+//
+// Everything here follows the numeric model in README.md; the conformance
+// tests derive their expected pixels from that text, not from this code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d8/Objects.h"
+
+namespace d3d8 {
+
+constexpr int kMaxTexCoordSets = 8;
+
+// A vertex in screen space, after transformation (or as given, for
+// pre-transformed vertices).
+struct RasterVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;  // 0xAARRGGBB
+    float tex[kMaxTexCoordSets][2];
+};
+
+struct StageState {
+    DWORD colorOp, colorArg1, colorArg2;
+    DWORD alphaOp, alphaArg1, alphaArg2;
+    DWORD addressU, addressV;
+    DWORD magFilter, minFilter;
+    DWORD texCoordIndex;
+    DWORD borderColor;
+    const Image* texture;  // null: the texture argument is opaque white
+};
+
+// What a pixel's colour stage is given: the interpolated diffuse colour and
+// the perspective-corrected texture coordinates of every set.
+struct PixelInput {
+    uint32_t diffuse;
+    float tex[kMaxTexCoordSets][2];
+};
+
+struct RenderContext;
+
+// The colour stage of the pixel pipeline.  The fixed-function texture stage
+// cascade is one; a pixel-shader interpreter plugs in as another.
+class IPixelCombiner {
+public:
+    virtual ~IPixelCombiner() = default;
+    // The pixel's colour (0xAARRGGBB) before alpha test and blending.
+    virtual uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const = 0;
+};
+
+// Turns pixel-shader tokens into a colour stage (the shader interpreter
+// registers one); null when the program cannot be run.
+class IPixelShaderCompiler {
+public:
+    virtual ~IPixelShaderCompiler() = default;
+    virtual std::shared_ptr<const IPixelCombiner> Compile(const std::vector<DWORD>& tokens) = 0;
+};
+void SetPixelShaderCompiler(IPixelShaderCompiler* compiler);
+IPixelShaderCompiler* PixelShaderCompiler();
+
+// What a vertex program writes: the clip-space position (oPos), the diffuse
+// colour (oD0, 0-1 per channel: r, g, b, a) and the texture coordinates (oTn).
+struct VertexProgramOutput {
+    float position[4];
+    float diffuse[4];
+    float tex[kMaxTexCoordSets][4];
+};
+
+// One compiled vertex shader: runs on one vertex of stream 0.
+class IVertexProgram {
+public:
+    virtual ~IVertexProgram() = default;
+    virtual void Run(const uint8_t* vertex, UINT stride, const float (*constants)[4], VertexProgramOutput& out) const = 0;
+};
+
+// Turns a vertex declaration and shader tokens into a program (the shader
+// interpreter registers one); null when the program cannot be run.
+class IVertexShaderCompiler {
+public:
+    virtual ~IVertexShaderCompiler() = default;
+    virtual std::shared_ptr<const IVertexProgram> Compile(const std::vector<DWORD>& declaration,
+                                                          const std::vector<DWORD>& function) = 0;
+};
+void SetVertexShaderCompiler(IVertexShaderCompiler* compiler);
+IVertexShaderCompiler* VertexShaderCompiler();
+
+struct RenderContext {
+    Image* target = nullptr;
+    Image* depth = nullptr;
+    // Pixels that may be written: the viewport inside the target.
+    RECT clip{};
+    DWORD cullMode = D3DCULL_CCW;
+    DWORD shadeMode = D3DSHADE_GOURAUD;
+    bool alphaBlend = false;
+    DWORD srcBlend = D3DBLEND_ONE, destBlend = D3DBLEND_ZERO, blendOp = D3DBLENDOP_ADD;
+    bool alphaTest = false;
+    DWORD alphaFunc = D3DCMP_ALWAYS, alphaRef = 0;
+    bool zTest = false, zWrite = false;
+    DWORD zFunc = D3DCMP_LESSEQUAL;
+    DWORD colorWriteMask = 0xF;
+    DWORD textureFactor = 0xFFFFFFFF;
+    StageState stages[kD3DTextureStages]{};
+    // Texture coordinate sets the vertices carry.
+    int texCoordSets = 0;
+    const IPixelCombiner* combiner = nullptr;  // null: the stage cascade
+    const float (*pixelConstants)[4] = nullptr;  // the pixel shader's c registers
+};
+
+// The fixed-function stage cascade.
+const IPixelCombiner& StageCascade();
+
+// Samples stage `stage`'s texture at (u, v) with the given filter.
+uint32_t SampleTexture(const StageState& stage, DWORD filter, float u, float v);
+
+// Draws `count` primitives of `type` (triangle list, strip or fan) from
+// `vertices` (enough for the count).
+void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const RasterVertex* vertices, UINT count);
+
+// 8-bit arithmetic of the model.
+inline uint32_t Mul255(uint32_t a, uint32_t b) {
+    const uint32_t t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+}  // namespace d3d8

@@ -1,0 +1,218 @@
+#include <cstring>
+
+#include "platform/d3d8/Device.h"
+
+namespace d3d8 {
+namespace {
+
+std::mutex& MemoryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+uint64_t& MemoryUsed() {
+    static uint64_t used = 0;
+    return used;
+}
+
+HRESULT DeviceOf(const std::shared_ptr<DeviceCore>& core, IDirect3DDevice8** device) {
+    if (device == nullptr) return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    *device = core->device;
+    if (*device == nullptr) return D3DERR_INVALIDCALL;
+    (*device)->AddRef();
+    return D3D_OK;
+}
+
+void CountDefault(const std::shared_ptr<DeviceCore>& core, int delta) {
+    std::lock_guard<std::recursive_mutex> lock(core->mutex);
+    core->defaultPoolResources += delta;
+}
+
+bool InsideImage(const Image& img, const RECT& r) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+           static_cast<UINT>(r.right) <= img.width && static_cast<UINT>(r.bottom) <= img.height;
+}
+
+}  // namespace
+
+bool ReserveVideoMemory(uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(MemoryMutex());
+    if (MemoryUsed() + bytes > CurrentSettings().videoMemoryBytes) return false;
+    MemoryUsed() += bytes;
+    return true;
+}
+
+void FreeVideoMemory(uint64_t bytes) {
+    std::lock_guard<std::mutex> lock(MemoryMutex());
+    MemoryUsed() -= std::min(bytes, MemoryUsed());
+}
+
+uint64_t UsedVideoMemory() {
+    std::lock_guard<std::mutex> lock(MemoryMutex());
+    return MemoryUsed();
+}
+
+// ---- Image -------------------------------------------------------------------
+
+void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
+    format = f;
+    width = w;
+    height = h;
+    const FormatInfo& info = DescribeFormat(f);
+    this->info = &info;
+    codec = CodecFor(f);
+    if (info.depth) {
+        pitch = static_cast<INT>(w * info.bytes);
+        depth.assign(static_cast<size_t>(w) * h, 1.0f);
+        return;
+    }
+    // Rows start on 4-byte boundaries.
+    pitch = static_cast<INT>((w * info.bytes + 3) & ~3u);
+    bits.assign(static_cast<size_t>(pitch) * h, 0);
+}
+
+// ---- Surface -----------------------------------------------------------------
+
+Surface::Surface(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
+                 DWORD usage)
+    : core_(std::move(core)), pool_(pool), usage_(usage) {
+    image_.Allocate(format, width, height);
+}
+
+Surface::Surface(Texture* container, std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height,
+                 D3DPOOL pool, DWORD usage)
+    : Surface(std::move(core), format, width, height, pool, usage) {
+    container_ = container;
+}
+
+Surface::~Surface() {
+    if (countsAsDefault_) CountDefault(core_, -1);
+}
+
+ULONG Surface::AddRef() {
+    if (container_ != nullptr) return container_->AddRef();
+    return ++refs_;
+}
+
+ULONG Surface::Release() {
+    if (container_ != nullptr) return container_->Release();
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT Surface::GetDevice(IDirect3DDevice8** device) { return DeviceOf(core_, device); }
+
+HRESULT Surface::GetDesc(D3DSURFACE_DESC* desc) {
+    if (desc == nullptr) return D3DERR_INVALIDCALL;
+    const FormatInfo& f = DescribeFormat(image_.format);
+    *desc = D3DSURFACE_DESC{image_.format,  D3DRTYPE_SURFACE,      usage_,       pool_,
+                            static_cast<UINT>(image_.width * image_.height * f.bytes), D3DMULTISAMPLE_NONE,
+                            image_.width,   image_.height};
+    return D3D_OK;
+}
+
+bool Surface::lockable() const {
+    if (DescribeFormat(image_.format).depth) return false;
+    if (pool_ != D3DPOOL_DEFAULT) return true;
+    // The back buffer is the one default-pool surface that can be locked.
+    return container_ == nullptr && (usage_ & D3DUSAGE_RENDERTARGET);
+}
+
+HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+    if (locked == nullptr || !lockable()) return D3DERR_INVALIDCALL;
+    const RECT whole{0, 0, static_cast<LONG>(image_.width), static_cast<LONG>(image_.height)};
+    const RECT r = rect != nullptr ? *rect : whole;
+    if (!InsideImage(image_, r)) return D3DERR_INVALIDCALL;
+    bool expected = false;
+    if (!locked_.compare_exchange_strong(expected, true)) return D3DERR_INVALIDCALL;
+    const FormatInfo& f = DescribeFormat(image_.format);
+    locked->Pitch = image_.pitch;
+    locked->pBits = image_.Row(static_cast<UINT>(r.top)) + static_cast<size_t>(r.left) * f.bytes;
+    return D3D_OK;
+}
+
+HRESULT Surface::UnlockRect() {
+    bool expected = true;
+    return locked_.compare_exchange_strong(expected, false) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+// ---- Texture -----------------------------------------------------------------
+
+uint64_t Texture::Bytes(D3DFORMAT format, UINT width, UINT height) {
+    return static_cast<uint64_t>(width) * height * DescribeFormat(format).bytes;
+}
+
+Texture::Texture(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
+                 DWORD usage)
+    : core_(core), level_(std::make_unique<Surface>(this, core, format, width, height, pool, usage)), pool_(pool) {
+    if (pool_ == D3DPOOL_DEFAULT) CountDefault(core_, +1);
+}
+
+Texture::~Texture() {
+    if (pool_ == D3DPOOL_DEFAULT) CountDefault(core_, -1);
+    if (pool_ != D3DPOOL_SYSTEMMEM) FreeVideoMemory(Bytes(level_->image().format, level_->image().width, level_->image().height));
+}
+
+HRESULT Texture::GetDevice(IDirect3DDevice8** device) { return DeviceOf(core_, device); }
+
+HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+    if (level != 0) return D3DERR_INVALIDCALL;
+    return level_->GetDesc(desc);
+}
+
+HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
+    if (surface == nullptr || level != 0) return D3DERR_INVALIDCALL;
+    level_->AddRef();
+    *surface = level_.get();
+    return D3D_OK;
+}
+
+HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+    if (level != 0) return D3DERR_INVALIDCALL;
+    return level_->LockRect(locked, rect, flags);
+}
+
+HRESULT Texture::UnlockRect(UINT level) {
+    if (level != 0) return D3DERR_INVALIDCALL;
+    return level_->UnlockRect();
+}
+
+// ---- VertexBuffer ------------------------------------------------------------
+
+VertexBuffer::VertexBuffer(std::shared_ptr<DeviceCore> core, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool)
+    : core_(std::move(core)), data_(length, 0), usage_(usage), fvf_(fvf), pool_(pool) {
+    if (pool_ == D3DPOOL_DEFAULT) CountDefault(core_, +1);
+}
+
+VertexBuffer::~VertexBuffer() {
+    if (pool_ == D3DPOOL_DEFAULT) CountDefault(core_, -1);
+}
+
+HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** device) { return DeviceOf(core_, device); }
+
+HRESULT VertexBuffer::Lock(UINT offset, UINT size, BYTE** data, DWORD) {
+    if (data == nullptr) return D3DERR_INVALIDCALL;
+    *data = nullptr;
+    if (offset > data_.size() || size > data_.size() - offset) return D3DERR_INVALIDCALL;
+    bool expected = false;
+    if (!locked_.compare_exchange_strong(expected, true)) return D3DERR_INVALIDCALL;
+    // Drawing is synchronous, so a discarding lock can hand out the same memory.
+    *data = data_.data() + offset;
+    return D3D_OK;
+}
+
+HRESULT VertexBuffer::Unlock() {
+    bool expected = true;
+    return locked_.compare_exchange_strong(expected, false) ? D3D_OK : D3DERR_INVALIDCALL;
+}
+
+HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
+    if (desc == nullptr) return D3DERR_INVALIDCALL;
+    *desc = D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage_, pool_,
+                                 static_cast<UINT>(data_.size()), fvf_};
+    return D3D_OK;
+}
+
+}  // namespace d3d8

@@ -1,0 +1,4 @@
+// The span kernels for processors with AVX2 (this file is compiled with
+// -mavx2; it is only called when the processor has it).
+#define SPAN_KERNEL_NAME DrawSpanAvx2
+#include "platform/d3d8/SpanKernel.inc"

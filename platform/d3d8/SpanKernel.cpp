@@ -1,0 +1,31 @@
+#include "platform/d3d8/SpanKernel.h"
+
+#include <atomic>
+
+namespace d3d8 {
+namespace {
+
+std::atomic<SpanMode>& Mode() {
+    static std::atomic<SpanMode> mode{SpanMode::Auto};
+    return mode;
+}
+
+}  // namespace
+
+bool CpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+void SetSpanMode(SpanMode mode) { Mode().store(mode); }
+
+SpanKernel CurrentSpanKernel() {
+    switch (Mode().load()) {
+        case SpanMode::General: return nullptr;
+        case SpanMode::Sse2: return DrawSpanSse2;
+        case SpanMode::Avx2: return CpuHasAvx2() ? DrawSpanAvx2 : nullptr;
+        default: return CpuHasAvx2() ? DrawSpanAvx2 : DrawSpanSse2;
+    }
+}
+
+}  // namespace d3d8

@@ -1,0 +1,71 @@
+// Specialised inner loops for the common textured-quad states.
+//
+// A span kernel draws one row of a triangle for the state class below and
+// gives exactly the bits of the general path (README.md): the same float
+// operations in the same order per pixel, the same integer arithmetic.  The
+// kernels are compiled twice from one source, for the SSE2 baseline and for
+// AVX2, and chosen at run time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d8/Format.h"
+
+namespace d3d8 {
+
+// Everything a span needs; constant over a triangle except the row fields.
+struct SpanJob {
+    // Row: pixels x0 .. x0 + count - 1, `dst` pointing at pixel x0 (32-bit ARGB).
+    int x0;
+    int count;
+    uint32_t* dst;
+    float rowU, rowV, rowQ;  // b * py + c of the u*rhw, v*rhw and rhw planes
+
+    // Texture coordinates: u = (ua * px + rowU) / (qa * px + rowQ).
+    float ua, va, qa;
+    // Texture (null: opaque white, no sampling).  32-bit texels are read
+    // directly; other formats through their expansion (`textureFormat`).
+    const uint8_t* texture;
+    const FormatInfo* textureFormat;
+    const RowCodec* textureCodec;
+    int pitch;
+    int width, height;  // powers of two when wrapping
+    bool wrapU, wrapV;  // else clamp
+    bool linear;        // bilinear, else point
+    bool direct;        // A8R8G8B8 or X8R8G8B8 texels
+    bool textureAlpha;  // X8R8G8B8 reads alpha 255 (direct texels only)
+
+    // Stage 0: colour = texture or texture x diffuse; alpha = texture,
+    // texture x diffuse or diffuse.  The diffuse colour is constant, or with
+    // `gouraud` the planes a * px + row of alpha, red, green and blue.
+    uint32_t diffuse;
+    bool gouraud;
+    float colorA[4], rowColor[4];
+    bool modulateColor;
+    int alphaMode;  // 0 texture, 1 texture x diffuse, 2 diffuse
+
+    // Blending: 0 none, 1 source alpha over inverse source alpha, 2 one + one,
+    // 3 source alpha + one, 4 any other pair of the factors below (ADD).
+    int blend;
+    DWORD srcBlend, destBlend;  // ZERO .. INVDESTCOLOR except SRCALPHASAT
+    bool targetAlpha;  // A8R8G8B8 target; X8R8G8B8 stores 0 in the X byte
+
+    // Alpha test on the stage's alpha (32-bit targets only).
+    bool alphaTest;
+    DWORD alphaFunc, alphaRef;
+};
+
+using SpanKernel = void (*)(const SpanJob& job);
+
+void DrawSpanSse2(const SpanJob& job);
+void DrawSpanAvx2(const SpanJob& job);
+
+// Which inner loops draw: the fastest the processor has, or a forced choice
+// (tests compare each with the general path).
+enum class SpanMode { Auto, General, Sse2, Avx2 };
+void SetSpanMode(SpanMode mode);
+// The kernel for the current mode, or null when the general path draws.
+SpanKernel CurrentSpanKernel();
+bool CpuHasAvx2();
+
+}  // namespace d3d8

@@ -1,0 +1,3 @@
+// The span kernels for the SSE2 baseline.
+#define SPAN_KERNEL_NAME DrawSpanSse2
+#include "platform/d3d8/SpanKernel.inc"

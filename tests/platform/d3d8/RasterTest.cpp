@@ -1,0 +1,784 @@
+// Conformance of drawn pixels.  Every expectation is computed here from the
+// numeric model written in platform/d3d8/README.md.
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "D3D8Fixture.h"
+#include "platform/d3d8/Rasterizer.h"
+#include "platform/d3d8/SpanKernel.h"
+
+namespace d3d8test {
+namespace {
+
+// ---- The model's texel expansion and narrowing, per format -------------------
+
+struct Field {
+    int bits, shift;
+};
+struct TestFormat {
+    D3DFORMAT format;
+    int bytes;
+    Field r, g, b, a;
+    uint32_t fixed;
+};
+
+constexpr TestFormat kFormats[] = {
+    {D3DFMT_A8R8G8B8, 4, {8, 16}, {8, 8}, {8, 0}, {8, 24}, 0},
+    {D3DFMT_X8R8G8B8, 4, {8, 16}, {8, 8}, {8, 0}, {0, 0}, 0},
+    {D3DFMT_R8G8B8, 3, {8, 16}, {8, 8}, {8, 0}, {0, 0}, 0},
+    {D3DFMT_R5G6B5, 2, {5, 11}, {6, 5}, {5, 0}, {0, 0}, 0},
+    {D3DFMT_X1R5G5B5, 2, {5, 10}, {5, 5}, {5, 0}, {0, 0}, 0},
+    {D3DFMT_A1R5G5B5, 2, {5, 10}, {5, 5}, {5, 0}, {1, 15}, 0},
+    {D3DFMT_A4R4G4B4, 2, {4, 8}, {4, 4}, {4, 0}, {4, 12}, 0},
+    {D3DFMT_X4R4G4B4, 2, {4, 8}, {4, 4}, {4, 0}, {0, 0}, 0xF000},
+    {D3DFMT_R3G3B2, 1, {3, 5}, {3, 2}, {2, 0}, {0, 0}, 0},
+    {D3DFMT_A8R3G3B2, 2, {3, 5}, {3, 2}, {2, 0}, {8, 8}, 0},
+};
+
+const TestFormat& Fmt(D3DFORMAT f) {
+    for (const auto& t : kFormats) {
+        if (t.format == f) return t;
+    }
+    return kFormats[0];
+}
+
+// Repeats an n-bit value's bits from the top of a byte.
+uint32_t Widen(uint32_t v, int n) {
+    if (n == 0) return 255;
+    double x = 0;
+    // v / (2^n - 1) * 255 equals bit repetition for these widths except rounding;
+    // build it bit by bit instead, as the model says.
+    uint32_t out = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        const int src = n - 1 - ((7 - bit) % n);
+        out |= ((v >> src) & 1u) << bit;
+    }
+    (void)x;
+    return out;
+}
+
+uint32_t Encode(const TestFormat& f, uint32_t argb) {
+    auto put = [](Field fl, uint32_t c) { return fl.bits == 0 ? 0u : (c >> (8 - fl.bits)) << fl.shift; };
+    return f.fixed | put(f.r, R(argb)) | put(f.g, G(argb)) | put(f.b, B(argb)) | put(f.a, A(argb));
+}
+
+uint32_t Decode(const TestFormat& f, uint32_t raw) {
+    auto get = [&](Field fl) { return fl.bits == 0 ? 255u : Widen((raw >> fl.shift) & ((1u << fl.bits) - 1), fl.bits); };
+    return Argb(get(f.a), get(f.r), get(f.g), get(f.b));
+}
+
+// ---- Fixture additions -------------------------------------------------------
+
+// Every conformance test runs twice: on the general path alone, and with the
+// inner loops the processor has.
+class Raster : public DeviceFixture, public ::testing::WithParamInterface<d3d8::SpanMode> {
+protected:
+    void SetUp() override {
+        DeviceFixture::SetUp();
+        d3d8::SetSpanMode(GetParam());
+        // Diffuse only unless a test binds textures.
+        UseStage0(D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT);
+    }
+
+    void TearDown() override {
+        d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+        DeviceFixture::TearDown();
+    }
+
+    void Blend(DWORD src, DWORD dst) {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, src);
+        device->SetRenderState(D3DRS_DESTBLEND, dst);
+    }
+
+    void Triangle(float x0, float y0, float x1, float y1, float x2, float y2, DWORD color) {
+        const ColorVertex v[3] = {{x0, y0, 0, 1, color}, {x1, y1, 0, 1, color}, {x2, y2, 0, 1, color}};
+        device->SetVertexShader(kColorFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ColorVertex)), D3D_OK);
+    }
+
+    // Raw pixels of a render-target texture, read through CopyRects.
+    std::vector<uint32_t> TargetRaw(IDirect3DTexture8* tex) {
+        D3DSURFACE_DESC desc;
+        tex->GetLevelDesc(0, &desc);
+        IDirect3DSurface8* level = nullptr;
+        IDirect3DSurface8* copy = nullptr;
+        tex->GetSurfaceLevel(0, &level);
+        EXPECT_EQ(device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &copy), D3D_OK);
+        EXPECT_EQ(device->CopyRects(level, nullptr, 0, copy, nullptr), D3D_OK);
+        D3DLOCKED_RECT lr;
+        copy->LockRect(&lr, nullptr, 0);
+        const int bpp = Fmt(desc.Format).bytes;
+        std::vector<uint32_t> out;
+        for (UINT y = 0; y < desc.Height; ++y) {
+            for (UINT x = 0; x < desc.Width; ++x) {
+                uint32_t v = 0;
+                std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * bpp, bpp);
+                out.push_back(v);
+            }
+        }
+        copy->UnlockRect();
+        copy->Release();
+        level->Release();
+        return out;
+    }
+
+    IDirect3DTexture8* BindTargetTexture(UINT w, UINT h, D3DFORMAT f) {
+        IDirect3DTexture8* tex = nullptr;
+        EXPECT_EQ(device->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, f, D3DPOOL_DEFAULT, &tex), D3D_OK);
+        IDirect3DSurface8* level = nullptr;
+        tex->GetSurfaceLevel(0, &level);
+        EXPECT_EQ(device->SetRenderTarget(level, nullptr), D3D_OK);
+        level->Release();
+        return tex;
+    }
+
+    void BackToBackBuffer() {
+        IDirect3DSurface8* back = nullptr;
+        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+        device->SetRenderTarget(back, nullptr);
+        back->Release();
+    }
+};
+
+// ---- Coverage ----------------------------------------------------------------
+
+TEST_P(Raster, SharedEdgesThroughPixelCentresDrawEachPixelOnce) {
+    Clear(0xFF000000);
+    Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+    // A 2x2 grid of quads with integer corners, each split along a diagonal:
+    // every edge passes through pixel centres.
+    for (int gy = 0; gy < 2; ++gy) {
+        for (int gx = 0; gx < 2; ++gx) {
+            const float x0 = 4.0f + 8 * gx, y0 = 2.0f + 8 * gy, x1 = x0 + 8, y1 = y0 + 8;
+            Triangle(x0, y0, x1, y0, x0, y1, 0xFF000001);
+            Triangle(x1, y0, x1, y1, x0, y1, 0xFF000001);
+        }
+    }
+    const auto px = BackPixels();
+    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+        for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+            // Left and top edges belong to the area, right and bottom ones do not.
+            const bool inside = x >= 4 && x < 20 && y >= 2 && y < 18;
+            EXPECT_EQ(px[y * kWidth + x] & 0xFF, inside ? 1u : 0u) << x << "," << y;
+        }
+    }
+}
+
+TEST_P(Raster, FanOfArbitraryTrianglesCoversItsPolygonExactlyOnce) {
+    Clear(0xFF000000);
+    Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+    const float cx = 30.3f, cy = 21.7f;
+    const float poly[][2] = {{5.2f, 3.9f}, {40.6f, 1.25f}, {60.1f, 20.0f}, {47.5f, 45.3f}, {12.0f, 40.0f}, {2.6f, 25.1f}};
+    const int n = 6;
+    for (int i = 0; i < n; ++i) {
+        const auto& a = poly[i];
+        const auto& b = poly[(i + 1) % n];
+        Triangle(cx, cy, a[0], a[1], b[0], b[1], 0xFF000001);
+    }
+    const auto px = BackPixels();
+    int covered = 0;
+    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+        for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+            const uint32_t v = px[y * kWidth + x] & 0xFF;
+            ASSERT_LE(v, 1u) << x << "," << y;
+            // Pixels well inside or well outside the convex polygon.
+            double minSide = 1e9;
+            for (int i = 0; i < n; ++i) {
+                const auto& a = poly[i];
+                const auto& b = poly[(i + 1) % n];
+                const double ex = b[0] - a[0], ey = b[1] - a[1];
+                minSide = std::min(minSide, (ex * (y - a[1]) - ey * (x - a[0])) / std::hypot(ex, ey));
+            }
+            // Vertices snap to 1/16 pixel, which moves an edge by less than 0.05.
+            if (minSide > 0.05) {
+                EXPECT_EQ(v, 1u) << x << "," << y;
+            }
+            if (minSide < -0.05) {
+                EXPECT_EQ(v, 0u) << x << "," << y;
+            }
+            covered += static_cast<int>(v);
+        }
+    }
+    EXPECT_GT(covered, 1000);
+}
+
+TEST_P(Raster, HalfPixelOffsetMapsTexelsOneToOneWithPointAndBilinear) {
+    std::vector<uint32_t> texels(8 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x050301 + 0x102030);
+    IDirect3DTexture8* tex = MakeTexture(8, 4, texels);
+    device->SetTexture(0, tex);
+    UseStage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+        Clear(0xFF000000);
+        DrawQuad(10 - 0.5f, 5 - 0.5f, 18 - 0.5f, 9 - 0.5f, 0xFFFFFFFF);
+        const auto px = BackPixels();
+        for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+            for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+                const bool inside = x >= 10 && x < 18 && y >= 5 && y < 9;
+                const uint32_t expected = inside ? texels[(y - 5) * 8 + (x - 10)] & 0xFFFFFF : 0;
+                EXPECT_EQ(px[y * kWidth + x] & 0xFFFFFF, expected) << filter << ":" << x << "," << y;
+            }
+        }
+    }
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+// ---- Interpolation -----------------------------------------------------------
+
+TEST_P(Raster, GouraudDiffuseRoundsThePlaneValue) {
+    IDirect3DTexture8* target = BindTargetTexture(256, 2, D3DFMT_A8R8G8B8);
+    const ColorVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0x00000000},
+                              {255.5f, -0.5f, 0, 1, 0xFFFF00FF},
+                              {-0.5f, 1.5f, 0, 1, 0x00000000},
+                              {255.5f, 1.5f, 0, 1, 0xFFFF00FF}};
+    device->SetVertexShader(kColorFvf);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex)), D3D_OK);
+    const auto px = TargetRaw(target);
+    for (int x = 0; x < 256; ++x) {
+        const uint32_t c = static_cast<uint32_t>(std::floor(255.0 * (x + 0.5) / 256.0 + 0.5));
+        EXPECT_EQ(px[x], Argb(c, c, 0, c)) << x;
+        EXPECT_EQ(px[256 + x], px[x]);
+    }
+    BackToBackBuffer();
+    target->Release();
+}
+
+TEST_P(Raster, TextureCoordinatesArePerspectiveCorrect) {
+    const int w = 32;
+    std::vector<uint32_t> texels(w);
+    for (int i = 0; i < w; ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 8);
+    IDirect3DTexture8* tex = MakeTexture(w, 1, texels);
+    device->SetTexture(0, tex);
+    UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Clear(0xFF000000);
+    // The right side is four times as far away as the left.
+    const float x0 = 1.5f, x1 = 61.5f, r0 = 1.0f, r1 = 0.25f;
+    const TexVertex v[4] = {{x0, 0.5f, 0, r0, 0xFFFFFFFF, 0, 0},
+                            {x1, 0.5f, 0, r1, 0xFFFFFFFF, 1, 0},
+                            {x0, 3.5f, 0, r0, 0xFFFFFFFF, 0, 1},
+                            {x1, 3.5f, 0, r1, 0xFFFFFFFF, 1, 1}};
+    device->SetVertexShader(kTexFvf);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), D3D_OK);
+    const auto px = BackPixels();
+    int checked = 0;
+    for (int x = 2; x <= 61; ++x) {
+        const double t = (x - x0) / (x1 - x0);
+        const double u = (t * 1.0 * r1) / ((1 - t) * r0 + t * r1);
+        const double s = u * w;
+        if (std::fabs(s - std::round(s)) < 1e-3) continue;  // too close to a texel boundary to call
+        const uint32_t expected = static_cast<uint32_t>(std::floor(s)) * 8;
+        EXPECT_EQ(px[2 * kWidth + x] & 0xFFFFFF, expected) << x;
+        ++checked;
+    }
+    EXPECT_GT(checked, 50);
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+// ---- Sampling ----------------------------------------------------------------
+
+TEST_P(Raster, ClampAndWrapAddressing) {
+    IDirect3DTexture8* tex = MakeTexture(2, 1, {0xFF0000AA, 0xFF0000BB});
+    device->SetTexture(0, tex);
+    UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    for (DWORD mode : {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP, D3DTADDRESS_MIRROR}) {
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, mode);
+        Clear(0xFF000000);
+        // u runs from -1 to 3 over 8 pixels: texel index floor(u * 2) = x - 2.
+        DrawQuad(-0.5f, -0.5f, 7.5f, 0.5f, 0xFFFFFFFF, -1, 0, 3, 1);
+        const auto px = BackPixels();
+        for (int x = 0; x < 8; ++x) {
+            const int i = x - 2;
+            int t = 0;
+            if (mode == D3DTADDRESS_WRAP) t = ((i % 2) + 2) % 2;
+            if (mode == D3DTADDRESS_CLAMP) t = std::clamp(i, 0, 1);
+            if (mode == D3DTADDRESS_MIRROR) {
+                const int m = ((i % 4) + 4) % 4;
+                t = m < 2 ? m : 3 - m;
+            }
+            EXPECT_EQ(px[x] & 0xFF, t == 0 ? 0xAAu : 0xBBu) << mode << ":" << x;
+        }
+    }
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+TEST_P(Raster, BilinearWeightsFollowTheEightBitModel) {
+    // 2x2 texels, magnified to 8x8 pixels, clamped.
+    const std::vector<uint32_t> texels = {0xFF000000, 0xFFFF0010, 0x8000FF20, 0x00FFFFF0};
+    IDirect3DTexture8* tex = MakeTexture(2, 2, texels);
+    device->SetTexture(0, tex);
+    UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    IDirect3DTexture8* target = BindTargetTexture(8, 8, D3DFMT_A8R8G8B8);
+    DrawQuad(-0.5f, -0.5f, 7.5f, 7.5f, 0xFFFFFFFF);
+    const auto px = TargetRaw(target);
+    auto texel = [&](int x, int y) { return texels[std::clamp(y, 0, 1) * 2 + std::clamp(x, 0, 1)]; };
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            // u = (x + 0.5) / 8, so fu = floor(u * 512 - 128) = 64x - 96.
+            const int fu = 64 * x - 96, fv = 64 * y - 96;
+            const int tx = fu >> 8, ty = fv >> 8, fx = fu & 255, fy = fv & 255;
+            uint32_t expected = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                auto ch = [&](int ix, int iy) { return static_cast<int>((texel(ix, iy) >> shift) & 0xFF); };
+                const int top = (ch(tx, ty) * (256 - fx) + ch(tx + 1, ty) * fx + 128) >> 8;
+                const int bottom = (ch(tx, ty + 1) * (256 - fx) + ch(tx + 1, ty + 1) * fx + 128) >> 8;
+                expected |= static_cast<uint32_t>((top * (256 - fy) + bottom * fy + 128) >> 8) << shift;
+            }
+            EXPECT_EQ(px[y * 8 + x], expected) << x << "," << y;
+        }
+    }
+    BackToBackBuffer();
+    device->SetTexture(0, nullptr);
+    target->Release();
+    tex->Release();
+}
+
+// ---- Blending and formats ----------------------------------------------------
+
+uint32_t Factor(DWORD f, uint32_t s, uint32_t d, int shift) {
+    const uint32_t sc = (s >> shift) & 0xFF, dc = (d >> shift) & 0xFF;
+    switch (f) {
+        case D3DBLEND_ZERO: return 0;
+        case D3DBLEND_ONE: return 255;
+        case D3DBLEND_SRCCOLOR: return sc;
+        case D3DBLEND_SRCALPHA: return A(s);
+        case D3DBLEND_INVSRCALPHA: return 255 - A(s);
+        case D3DBLEND_INVDESTCOLOR: return 255 - dc;
+        default: return 0;
+    }
+}
+
+TEST_P(Raster, BlendFactorsAndTargetFormats) {
+    const DWORD factors[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                             D3DBLEND_INVDESTCOLOR};
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
+                                 D3DFMT_R8G8B8, D3DFMT_R3G3B2, D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4, D3DFMT_X1R5G5B5};
+    const uint32_t src = 0x9A4C81F3, dstColor = 0x6533C7A2;
+    for (D3DFORMAT format : formats) {
+        const TestFormat& tf = Fmt(format);
+        IDirect3DTexture8* target = BindTargetTexture(6, 6, format);
+        for (DWORD sf : factors) {
+            for (DWORD df : factors) {
+                Clear(dstColor);
+                Blend(sf, df);
+                const int col = static_cast<int>(sf) % 6;
+                DrawQuad(col - 0.5f, df % 6 - 0.5f, col + 0.5f, df % 6 + 0.5f, src);
+                device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+                const uint32_t raw = TargetRaw(target)[(df % 6) * 6 + col];
+                const uint32_t d = Decode(tf, Encode(tf, dstColor));
+                uint32_t out = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const uint32_t x = Mul((src >> shift) & 0xFF, Factor(sf, src, d, shift));
+                    const uint32_t y = Mul((d >> shift) & 0xFF, Factor(df, src, d, shift));
+                    out |= std::min(255u, x + y) << shift;
+                }
+                EXPECT_EQ(raw, Encode(tf, out)) << "format " << format << " src " << sf << " dst " << df;
+            }
+        }
+        BackToBackBuffer();
+        target->Release();
+    }
+}
+
+TEST_P(Raster, FadedTextureOverTheBackBuffer) {
+    // The engine's common draw: texture modulated by diffuse, source alpha over inverse source alpha.
+    const std::vector<uint32_t> texels = {0xC0FF8040, 0x40204080, 0xFF123456, 0x00FFFFFF};
+    IDirect3DTexture8* tex = MakeTexture(2, 2, texels);
+    device->SetTexture(0, tex);
+    UseStage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Blend(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    const uint32_t back = 0xFF3366AA, diffuse = 0x80FFC0FF;
+    Clear(back);
+    DrawQuad(-0.5f, -0.5f, 1.5f, 1.5f, diffuse);
+    const auto px = BackPixels();
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t t = texels[i];
+        const uint32_t s = Argb(Mul(A(t), A(diffuse)), Mul(R(t), R(diffuse)), Mul(G(t), G(diffuse)), Mul(B(t), B(diffuse)));
+        auto ch = [&](uint32_t sc, uint32_t dc) { return std::min(255u, Mul(sc, A(s)) + Mul(dc, 255 - A(s))); };
+        const uint32_t expected = Argb(0, ch(R(s), R(back)), ch(G(s), G(back)), ch(B(s), B(back)));
+        EXPECT_EQ(px[(i / 2) * kWidth + i % 2] & 0xFFFFFF, expected) << i;
+    }
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+// ---- Viewport, culling, cascade, render to texture ---------------------------
+
+TEST_P(Raster, ViewportClipsPretransformedDrawsAndClears) {
+    Clear(0xFF000000);
+    const D3DVIEWPORT8 vp{10, 5, 20, 12, 0, 1};
+    ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
+    DrawQuad(-100, -100, 200, 200, 0xFF0000FF);
+    const D3DRECT r{0, 0, 15, 10};
+    ASSERT_EQ(device->Clear(1, &r, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0), D3D_OK);
+    const auto px = BackPixels();
+    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+        for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+            const bool inViewport = x >= 10 && x < 30 && y >= 5 && y < 17;
+            const bool cleared = inViewport && x < 15 && y < 10;
+            const uint32_t expected = cleared ? 0x00FF00 : inViewport ? 0x0000FF : 0;
+            EXPECT_EQ(px[y * kWidth + x] & 0xFFFFFF, expected) << x << "," << y;
+        }
+    }
+    const D3DVIEWPORT8 outside{60, 0, 10, 10, 0, 1};
+    EXPECT_EQ(device->SetViewport(&outside), D3DERR_INVALIDCALL);
+}
+
+TEST_P(Raster, CullingFollowsStripWinding) {
+    struct Case {
+        DWORD cull;
+        bool reversed;
+        int drawnTriangles;
+    };
+    const Case cases[] = {{D3DCULL_NONE, false, 2}, {D3DCULL_CCW, false, 2}, {D3DCULL_CW, false, 0},
+                          {D3DCULL_NONE, true, 2},  {D3DCULL_CCW, true, 0},  {D3DCULL_CW, true, 2}};
+    for (const Case& c : cases) {
+        Clear(0xFF000000);
+        device->SetRenderState(D3DRS_CULLMODE, c.cull);
+        // Top-left, top-right, bottom-left, bottom-right: clockwise on screen.
+        ColorVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF},
+                            {3.5f, -0.5f, 0, 1, 0xFFFFFFFF},
+                            {-0.5f, 3.5f, 0, 1, 0xFFFFFFFF},
+                            {3.5f, 3.5f, 0, 1, 0xFFFFFFFF}};
+        if (c.reversed) std::swap(v[1], v[2]);
+        device->SetVertexShader(kColorFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex)), D3D_OK);
+        const auto px = BackPixels();
+        int lit = 0;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 4; ++x) lit += (px[y * kWidth + x] & 0xFFFFFF) != 0;
+        }
+        EXPECT_EQ(lit, c.drawnTriangles == 2 ? 16 : 0) << c.cull << " " << c.reversed;
+    }
+}
+
+TEST_P(Raster, TwoStageCascadeWithTexCoordSetsAndDisable) {
+    struct Vertex2 {
+        float x, y, z, rhw;
+        DWORD color;
+        float u0, v0, u1, v1;
+    };
+    const uint32_t t0 = 0xC0806040, t1 = 0x30102080, diffuse = 0x80FF80C0;
+    IDirect3DTexture8* a = MakeTexture(2, 1, {t0, 0xFFFFFFFF});
+    IDirect3DTexture8* b = MakeTexture(2, 1, {0xFFFFFFFF, t1});
+    device->SetTexture(0, a);
+    device->SetTexture(1, b);
+    UseStage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    IDirect3DTexture8* target = BindTargetTexture(4, 4, D3DFMT_A8R8G8B8);
+    // Set 0 reads texel 0 of texture a, set 1 texel 1 of texture b.
+    const Vertex2 v[4] = {{-0.5f, -0.5f, 0, 1, diffuse, 0.1f, 0.5f, 0.6f, 0.5f},
+                          {3.5f, -0.5f, 0, 1, diffuse, 0.1f, 0.5f, 0.6f, 0.5f},
+                          {-0.5f, 3.5f, 0, 1, diffuse, 0.1f, 0.5f, 0.6f, 0.5f},
+                          {3.5f, 3.5f, 0, 1, diffuse, 0.1f, 0.5f, 0.6f, 0.5f}};
+    device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex2)), D3D_OK);
+    const uint32_t s0 = Argb(Mul(A(t0), A(diffuse)), Mul(R(t0), R(diffuse)), Mul(G(t0), G(diffuse)), Mul(B(t0), B(diffuse)));
+    const uint32_t s1 = Argb(A(s0), std::min(255u, R(t1) + R(s0)), std::min(255u, G(t1) + G(s0)),
+                             std::min(255u, B(t1) + B(s0)));
+    EXPECT_EQ(TargetRaw(target)[5], s1);
+
+    // A disabled stage 1 ends the cascade after stage 0.
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex2)), D3D_OK);
+    EXPECT_EQ(TargetRaw(target)[5], s0);
+
+    // CURRENT at stage 0 is the diffuse colour.
+    UseStage0(D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex2)), D3D_OK);
+    EXPECT_EQ(TargetRaw(target)[5], diffuse);
+    BackToBackBuffer();
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    target->Release();
+    a->Release();
+    b->Release();
+}
+
+TEST_P(Raster, RenderToTextureThenDrawIt) {
+    IDirect3DTexture8* target = BindTargetTexture(16, 8, D3DFMT_A8R8G8B8);
+    D3DVIEWPORT8 vp{};
+    device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 16u);
+    EXPECT_EQ(vp.Height, 8u);
+    Clear(0x40102030);
+    DrawQuad(3.5f, 1.5f, 9.5f, 5.5f, 0xFFC08040);
+    BackToBackBuffer();
+    device->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, kWidth);
+    device->SetTexture(0, target);
+    UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    Clear(0xFF000000);
+    DrawQuad(20 - 0.5f, 10 - 0.5f, 36 - 0.5f, 18 - 0.5f, 0xFFFFFFFF);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool quad = x >= 4 && x < 10 && y >= 2 && y < 6;
+            EXPECT_EQ(BackPixel(20 + x, 10 + y), quad ? 0xC08040u : 0x102030u) << x << "," << y;
+        }
+    }
+    // A texture in the default pool cannot be locked, even one drawn into.
+    D3DLOCKED_RECT lr;
+    EXPECT_EQ(target->LockRect(0, &lr, nullptr, 0), D3DERR_INVALIDCALL);
+    // Only render-target surfaces can be targets.
+    IDirect3DSurface8* image = nullptr;
+    device->CreateImageSurface(4, 4, D3DFMT_X8R8G8B8, &image);
+    EXPECT_EQ(device->SetRenderTarget(image, nullptr), D3DERR_INVALIDCALL);
+    image->Release();
+    device->SetTexture(0, nullptr);
+    target->Release();
+}
+
+TEST_P(Raster, UntransformedVerticesGoThroughTheTransforms) {
+    struct Xyz {
+        float x, y, z;
+        DWORD color;
+    };
+    Clear(0xFF000000);
+    const D3DVIEWPORT8 vp{8, 4, 32, 16, 0, 1};
+    device->SetViewport(&vp);
+    // Identity transforms: clip space is the input; the quad fills the viewport.
+    const Xyz v[4] = {{-1, 1, 0.5f, 0xFF00FF00}, {1, 1, 0.5f, 0xFF00FF00}, {-1, -1, 0.5f, 0xFF00FF00},
+                      {1, -1, 0.5f, 0xFF00FF00}};
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Xyz)), D3D_OK);
+    const auto px = BackPixels();
+    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+        for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+            const bool inside = x >= 8 && x < 40 && y >= 4 && y < 20;
+            EXPECT_EQ(px[y * kWidth + x] & 0xFFFFFF, inside ? 0x00FF00u : 0u) << x << "," << y;
+        }
+    }
+    // A triangle behind the eye (z < 0) is clipped away entirely.
+    Clear(0xFF000000);
+    const Xyz behind[3] = {{-1, 1, -0.5f, 0xFFFFFFFF}, {1, 1, -0.5f, 0xFFFFFFFF}, {-1, -1, -0.5f, 0xFFFFFFFF}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, behind, sizeof(Xyz)), D3D_OK);
+    const auto after = BackPixels();
+    EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](uint32_t p) { return (p & 0xFFFFFF) == 0; }));
+}
+
+TEST_P(Raster, UntransformedTexturedVerticesMapTexelsToThePixelGrid) {
+    struct XyzTex {
+        float x, y, z, u, v;
+    };
+    std::vector<uint32_t> texels(8 * 4);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x030507);
+    IDirect3DTexture8* tex = MakeTexture(8, 4, texels);
+    device->SetTexture(0, tex);
+    UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    const D3DVIEWPORT8 vp{16, 8, 8, 4, 0, 1};
+    device->SetViewport(&vp);
+    Clear(0xFF000000);
+    // Identity transforms: the viewport's edges fall on pixel edges, so pixel
+    // centres sample texel corners, one texel a pixel.
+    const XyzTex v[4] = {{-1, 1, 0.5f, 0, 0}, {1, 1, 0.5f, 1, 0}, {-1, -1, 0.5f, 0, 1}, {1, -1, 0.5f, 1, 1}};
+    device->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(XyzTex)), D3D_OK);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(BackPixel(16 + x, 8 + y), texels[y * 8 + x] & 0xFFFFFF) << x << "," << y;
+    }
+    EXPECT_EQ(BackPixel(15, 8), 0u);
+    EXPECT_EQ(BackPixel(24, 8), 0u);
+    device->SetTexture(0, nullptr);
+    tex->Release();
+}
+
+TEST_P(Raster, VertexBufferDrawsAndRefusals) {
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(ColorVertex), D3DUSAGE_WRITEONLY, kColorFvf, D3DPOOL_MANAGED, &vb),
+              D3D_OK);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);
+    BYTE* data = nullptr;
+    vb->Lock(0, 0, &data, 0);
+    const ColorVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFF0000}, {1.5f, -0.5f, 0, 1, 0xFFFF0000},
+                              {-0.5f, 1.5f, 0, 1, 0xFFFF0000}, {1.5f, 1.5f, 0, 1, 0xFFFF0000}};
+    std::memcpy(data, v, sizeof v);
+    vb->Unlock();
+    device->SetStreamSource(0, vb, sizeof(ColorVertex));
+    device->SetVertexShader(kColorFvf);
+    Clear(0xFF000000);
+    ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    EXPECT_EQ(BackPixel(1, 1), 0xFF0000u);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 1, 2), D3DERR_INVALIDCALL);
+    // A primitive count beyond the device's limit is refused, never read.
+    EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 0x60000000u, v, sizeof(ColorVertex)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 0x55555556u), D3DERR_INVALIDCALL);
+    // A stride smaller than the vertex format is refused.
+    device->SetStreamSource(0, vb, 8);
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3DERR_INVALIDCALL);
+    device->SetStreamSource(0, nullptr, 0);
+    vb->Release();
+}
+
+}  // namespace
+}  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+TEST_P(Raster, DepthAndAlphaTests) {
+    IDirect3DSurface8* depth = nullptr;
+    ASSERT_EQ(device->CreateDepthStencilSurface(kWidth, kHeight, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth), D3D_OK);
+    IDirect3DSurface8* back = nullptr;
+    device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    ASSERT_EQ(device->SetRenderTarget(back, depth), D3D_OK);
+    ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    auto quad = [&](float x1, float x2, float z, DWORD color) {
+        const ColorVertex v[4] = {{x1, -0.5f, z, 1, color}, {x2, -0.5f, z, 1, color}, {x1, 3.5f, z, 1, color},
+                                  {x2, 3.5f, z, 1, color}};
+        device->SetVertexShader(kColorFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex)), D3D_OK);
+    };
+    quad(-0.5f, 7.5f, 0.25f, 0xFF0000FF);  // near
+    quad(3.5f, 11.5f, 0.75f, 0xFF00FF00);  // farther: hidden where the first is
+    EXPECT_EQ(BackPixel(2, 1), 0x0000FFu);
+    EXPECT_EQ(BackPixel(5, 1), 0x0000FFu);
+    EXPECT_EQ(BackPixel(9, 1), 0x00FF00u);
+
+    // Alpha test: only pixels whose alpha passes the reference are written.
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    quad(11.5f, 15.5f, 0.5f, 0x7FFF0000);
+    quad(15.5f, 19.5f, 0.5f, 0x80FF0000);
+    EXPECT_EQ(BackPixel(13, 1), 0u);
+    EXPECT_EQ(BackPixel(17, 1), 0xFF0000u);
+    device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    device->SetRenderTarget(back, nullptr);
+    back->Release();
+    depth->Release();
+}
+
+}  // namespace
+}  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+// A stand-in program: the colour of constant register c0 times the diffuse alpha.
+class ConstantProgram final : public d3d8::IPixelCombiner {
+public:
+    uint32_t Shade(const d3d8::RenderContext& ctx, const d3d8::PixelInput& in) const override {
+        const float* c0 = ctx.pixelConstants[0];
+        auto byte = [](float v) { return static_cast<uint32_t>(v * 255.0f + 0.5f); };
+        return Argb(in.diffuse >> 24, byte(c0[0]), byte(c0[1]), byte(c0[2]));
+    }
+};
+
+class OneProgramCompiler final : public d3d8::IPixelShaderCompiler {
+public:
+    std::shared_ptr<const d3d8::IPixelCombiner> Compile(const std::vector<DWORD>& tokens) override {
+        return tokens.size() == 2 ? std::make_shared<ConstantProgram>() : nullptr;
+    }
+};
+
+TEST_P(Raster, PixelShadersRunThroughTheRegisteredCompiler) {
+    const DWORD ps[] = {0xFFFF0101, 0x0000FFFF};
+    DWORD handle = 0;
+    // Without a compiler the shader exists but draws nothing.
+    ASSERT_EQ(device->CreatePixelShader(ps, &handle), D3D_OK);
+    device->SetPixelShader(handle);
+    Clear(0xFF000000);
+    DrawQuad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+    EXPECT_EQ(BackPixel(1, 1), 0u);
+    device->SetPixelShader(0);
+    device->DeletePixelShader(handle);
+
+    OneProgramCompiler compiler;
+    d3d8::SetPixelShaderCompiler(&compiler);
+    ASSERT_EQ(device->CreatePixelShader(ps, &handle), D3D_OK);
+    const float c0[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+    device->SetPixelShaderConstant(0, c0, 1);
+    device->SetPixelShader(handle);
+    DrawQuad(-0.5f, -0.5f, 3.5f, 3.5f, 0xFFFFFFFF);
+    EXPECT_EQ(BackPixel(1, 1), 0xFF8000u);
+    device->SetPixelShader(0);
+    device->DeletePixelShader(handle);
+    d3d8::SetPixelShaderCompiler(nullptr);
+}
+
+}  // namespace
+}  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+// A stand-in vertex program: position from two floats, colour from c0.
+class PassProgram final : public d3d8::IVertexProgram {
+public:
+    void Run(const uint8_t* vertex, UINT, const float (*constants)[4], d3d8::VertexProgramOutput& out) const override {
+        float xy[2];
+        std::memcpy(xy, vertex, sizeof xy);
+        out.position[0] = xy[0];
+        out.position[1] = xy[1];
+        out.position[2] = 0.5f;
+        out.position[3] = 1.0f;
+        for (int i = 0; i < 4; ++i) out.diffuse[i] = constants[0][i];
+    }
+};
+
+class PassCompiler final : public d3d8::IVertexShaderCompiler {
+public:
+    std::shared_ptr<const d3d8::IVertexProgram> Compile(const std::vector<DWORD>&, const std::vector<DWORD>&) override {
+        return std::make_shared<PassProgram>();
+    }
+};
+
+TEST_P(Raster, VertexShadersRunThroughTheRegisteredCompiler) {
+    PassCompiler compiler;
+    d3d8::SetVertexShaderCompiler(&compiler);
+    const DWORD decl[] = {0x20000000, 0x40010000, 0xFFFFFFFF};
+    const DWORD vs[] = {0xFFFE0101, 0x0000FFFF};
+    DWORD handle = 0;
+    ASSERT_EQ(device->CreateVertexShader(decl, vs, &handle, 0), D3D_OK);
+    d3d8::SetVertexShaderCompiler(nullptr);
+    const float c0[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    device->SetVertexShaderConstant(0, c0, 1);
+    device->SetVertexShader(handle);
+    const D3DVIEWPORT8 vp{4, 4, 8, 8, 0, 1};
+    device->SetViewport(&vp);
+    Clear(0xFF000000);
+    // The left half of clip space: x from -1 to 0.
+    const float quad[4][2] = {{-1, 1}, {0, 1}, {-1, -1}, {0, -1}};
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+    const auto px = BackPixels();
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 4 && x < 8 && y >= 4 && y < 12;
+            EXPECT_EQ(px[y * kWidth + x] & 0xFFFFFF, inside ? 0x00FF00u : 0u) << x << "," << y;
+        }
+    }
+    device->SetVertexShader(kColorFvf);
+    device->DeleteVertexShader(handle);
+}
+
+}  // namespace
+}  // namespace d3d8test
+
+namespace d3d8test {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(Paths, Raster, ::testing::Values(d3d8::SpanMode::General, d3d8::SpanMode::Auto),
+                         [](const ::testing::TestParamInfo<d3d8::SpanMode>& info) {
+                             return info.param == d3d8::SpanMode::General ? "General" : "Kernels";
+                         });
+
+}  // namespace
+}  // namespace d3d8test

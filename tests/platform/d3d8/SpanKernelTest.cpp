@@ -1,0 +1,219 @@
+// The specialised inner loops give the general path's bits.
+#include <functional>
+#include <random>
+
+#include "D3D8Fixture.h"
+#include "platform/d3d8/SpanKernel.h"
+
+namespace d3d8test {
+namespace {
+
+struct Combo {
+    D3DFORMAT target;
+    D3DFORMAT texture;  // D3DFMT_UNKNOWN: no texture bound
+    DWORD colorOp, colorArg1, colorArg2;
+    DWORD alphaOp, alphaArg1, alphaArg2;
+    DWORD src, dst;  // 0: no blending
+    DWORD filter, address;
+    DWORD alphaFunc = 0;  // 0: no alpha test
+};
+
+class SpanKernels : public DeviceFixture {
+protected:
+    using Drawer = std::function<void(std::mt19937&)>;
+
+    void RandomTriangles(std::mt19937& rng) {
+        std::uniform_real_distribution<float> pos(-8.0f, 56.0f), uv(-1.5f, 2.5f), w(0.2f, 2.0f);
+        for (int i = 0; i < 18; ++i) {
+            const DWORD color = rng();
+            // rhw 1, constant, or varying (perspective); one colour, or one a vertex (Gouraud).
+            TexVertex v[3];
+            for (auto& vertex : v) {
+                const float rhw = i % 3 == 0 ? 1.0f : i % 3 == 1 ? 0.37f : w(rng);
+                const DWORD c = i % 2 == 0 ? color : static_cast<DWORD>(rng());
+                vertex = TexVertex{pos(rng), pos(rng), 0, rhw, c, uv(rng), uv(rng)};
+            }
+            device->SetVertexShader(kTexFvf);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TexVertex));
+        }
+        // One axis-aligned quad, texels one to one.
+        DrawQuad(3.5f, 2.5f, 19.5f, 10.5f, rng(), 0, 0, 1, 1);
+    }
+
+    // Each kernel the processor has against the general path.
+    void Compare(const Combo& c, unsigned seed, const Drawer& draw) {
+        const auto reference = Render(c, d3d8::SpanMode::General, seed, draw);
+        std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
+        if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
+        for (d3d8::SpanMode mode : modes) {
+            EXPECT_EQ(Render(c, mode, seed, draw), reference) << "seed " << seed << " kernel " << static_cast<int>(mode);
+        }
+    }
+
+    void TearDown() override {
+        d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+        DeviceFixture::TearDown();
+    }
+
+    // Draws the same seeded triangles with the given kernel mode; returns the target's bytes.
+    std::vector<uint8_t> Render(const Combo& c, d3d8::SpanMode mode, unsigned seed, const Drawer& draw) {
+        d3d8::SetSpanMode(mode);
+        IDirect3DTexture8* target = nullptr;
+        EXPECT_EQ(device->CreateTexture(48, 40, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
+        IDirect3DSurface8* level = nullptr;
+        target->GetSurfaceLevel(0, &level);
+        device->SetRenderTarget(level, nullptr);
+
+        IDirect3DTexture8* tex = nullptr;
+        std::mt19937 rng(seed);
+        if (c.texture != D3DFMT_UNKNOWN) {
+            device->CreateTexture(16, 8, 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
+            D3DLOCKED_RECT lr;
+            tex->LockRect(0, &lr, nullptr, 0);
+            for (int i = 0; i < 8 * lr.Pitch; ++i) static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
+            tex->UnlockRect(0);
+        }
+        device->SetTexture(0, tex);
+        device->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp);
+        device->SetTextureStageState(0, D3DTSS_COLORARG1, c.colorArg1);
+        device->SetTextureStageState(0, D3DTSS_COLORARG2, c.colorArg2);
+        device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG1, c.alphaArg1);
+        device->SetTextureStageState(0, D3DTSS_ALPHAARG2, c.alphaArg2);
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, c.filter);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, c.filter);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSU, c.address);
+        device->SetTextureStageState(0, D3DTSS_ADDRESSV, c.address);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, c.src != 0);
+        if (c.src != 0) {
+            device->SetRenderState(D3DRS_SRCBLEND, c.src);
+            device->SetRenderState(D3DRS_DESTBLEND, c.dst);
+        }
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaFunc != 0);
+        device->SetRenderState(D3DRS_ALPHAFUNC, c.alphaFunc);
+        device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80402010 | rng(), 1.0f, 0);
+        draw(rng);
+
+        IDirect3DSurface8* copy = nullptr;
+        device->CreateImageSurface(48, 40, c.target, &copy);
+        device->CopyRects(level, nullptr, 0, copy, nullptr);
+        D3DLOCKED_RECT lr;
+        copy->LockRect(&lr, nullptr, 0);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + 40 * lr.Pitch);
+        copy->UnlockRect();
+        copy->Release();
+        device->SetTexture(0, nullptr);
+        if (tex != nullptr) tex->Release();
+        IDirect3DSurface8* back = nullptr;
+        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+        device->SetRenderTarget(back, nullptr);
+        back->Release();
+        level->Release();
+        target->Release();
+        return bytes;
+    }
+};
+
+TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
+         D3DTA_DIFFUSE, D3DTA_TEXTURE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        // Targets of other formats go through expanded rows.
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        // Any other pair of factors.
+        {D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_DESTALPHA, D3DBLEND_SRCCOLOR, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_INVDESTALPHA, D3DBLEND_INVSRCCOLOR, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_DESTCOLOR, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        // The diffuse colour alone, a texture bound or not.
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG2,
+         D3DTA_TEXTURE, D3DTA_CURRENT, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
+         D3DTA_TEXTURE, D3DTA_CURRENT, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        // The alpha test.
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP,
+         D3DCMP_GREATEREQUAL},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_WRAP, D3DCMP_LESS},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_NOTEQUAL},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_GREATER},
+        // Textures of other formats are read through their expansion.
+        {D3DFMT_R5G6B5, D3DFMT_R5G6B5, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_A1R5G5B5, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+    };
+    const Drawer triangles = [this](std::mt19937& rng) { RandomTriangles(rng); };
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 1), triangles);
+}
+
+// Axis-aligned quads whose texels run one to one (or nearly), at whole,
+// half and odd sub-pixel offsets, with spans of every length.
+TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_R5G6B5, D3DFMT_R5G6B5, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+    };
+    const Drawer quads = [this](std::mt19937& rng) {
+        const float offsets[] = {-0.5f, 0.0f, 0.25f, -0.5f + 1.0f / 64, 0.4999f, 0.5f};
+        for (int i = 0; i < 24; ++i) {
+            const float dx = offsets[rng() % 6], dy = offsets[rng() % 6];
+            const float x = static_cast<float>(static_cast<int>(rng() % 40) - 4) + dx;
+            const float y = static_cast<float>(rng() % 40) + dy;
+            const float w = static_cast<float>(1 + rng() % 44);
+            // u advances one texel (1/16) per pixel from a random start.
+            const float u0 = static_cast<float>(static_cast<int>(rng() % 24) - 4) / 16.0f + offsets[rng() % 6] / 16.0f;
+            const float v0 = static_cast<float>(rng() % 40) / 8.0f;
+            const float y2 = y + 1.0f + static_cast<float>(rng() % 3);
+            if (i % 4 != 3) {
+                DrawQuad(x, y, x + w, y2, rng(), u0, v0, u0 + w / 16.0f, v0);
+                continue;
+            }
+            // A horizontal colour ramp over a straight row.
+            const DWORD left = rng(), right = rng();
+            const TexVertex ramp[4] = {{x, y, 0, 1, left, u0, v0}, {x + w, y, 0, 1, right, u0 + w / 16.0f, v0},
+                                       {x, y2, 0, 1, left, u0, v0}, {x + w, y2, 0, 1, right, u0 + w / 16.0f, v0}};
+            device->SetVertexShader(kTexFvf);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ramp, sizeof(TexVertex));
+        }
+    };
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 100), quads);
+}
+
+}  // namespace
+}  // namespace d3d8test
