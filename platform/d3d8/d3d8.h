@@ -9,11 +9,7 @@
 
 #include "platform/os/WinTypes.h"
 
-#if __has_include("platform/d3d8/D3DTypes.h")
 #include "platform/d3d8/D3DTypes.h"
-#else
-#include "platform/d3d8/D3DTypesInterim.h"
-#endif
 
 constexpr UINT D3D_SDK_VERSION = 220;
 constexpr UINT D3DADAPTER_DEFAULT = 0;
