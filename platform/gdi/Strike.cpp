@@ -149,7 +149,10 @@ Strike::Strike(const FontSpec& spec) : spec_(spec) {
     // Metrics in font units; without a face, those of a Japanese face.
     double upem = 1000, ascender = 880, descender = 120;
     double ulPos = -100, ulSize = 50, soPos = 300, soSize = 50;
-    if (face_) {
+    // The cell is the horizontal header's ascender and descender: for the
+    // Japanese faces that is the em, so a 12-pixel font has 6-pixel
+    // single-byte columns.
+    if (face_ && face_->ascender - face_->descender > 0) {
         upem = face_->units_per_EM;
         ascender = face_->ascender;
         descender = -face_->descender;
@@ -158,15 +161,9 @@ Strike::Strike(const FontSpec& spec) : spec_(spec) {
         soPos = upem * 0.3;
         soSize = ulSize;
         const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
-        if (os2 && os2->version != 0xFFFF) {
-            if (os2->usWinAscent + os2->usWinDescent > 0) {
-                ascender = os2->usWinAscent;
-                descender = os2->usWinDescent;
-            }
-            if (os2->yStrikeoutSize > 0) {
-                soPos = os2->yStrikeoutPosition;
-                soSize = os2->yStrikeoutSize;
-            }
+        if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+            soPos = os2->yStrikeoutPosition;
+            soSize = os2->yStrikeoutSize;
         }
     }
     const int cell = spec.height > 0 ? spec.height : kDefaultHeight;
