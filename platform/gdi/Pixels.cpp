@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace gdi::detail {
 namespace {
@@ -74,9 +75,24 @@ void WritePixel(const PixelTarget& t, uint8_t* p, COLORREF color, uint8_t alpha)
     Store(p, t.bytesPerPixel, v);
 }
 
+namespace {
+// Blue, green and red in bytes 0, 1, 2 (24 and 32-bit RGB), alpha in byte 3 or none.
+bool IsByteLayout(const PixelTarget& t) {
+    return t.bytesPerPixel >= 3 && t.masks[0] == 0xFF0000 && t.masks[1] == 0xFF00 &&
+           t.masks[2] == 0xFF && (t.masks[3] == 0 || t.masks[3] == 0xFF000000u);
+}
+}  // namespace
+
 void BlendPixel(const PixelTarget& t, int x, int y, COLORREF color, uint8_t coverage) {
     if (coverage == 0 || x < 0 || y < 0 || x >= t.width || y >= t.height) return;
     uint8_t* p = t.At(x, y);
+    if (IsByteLayout(t)) {
+        p[0] = Mix(p[0], GetBValue(color), coverage);
+        p[1] = Mix(p[1], GetGValue(color), coverage);
+        p[2] = Mix(p[2], GetRValue(color), coverage);
+        if (t.masks[3]) p[3] = Mix(p[3], 255, coverage);
+        return;
+    }
     const uint32_t v = Load(p, t.bytesPerPixel);
     const COLORREF old = ReadPixel(t, p);
     const COLORREF mixed = RGB(Mix(GetRValue(old), GetRValue(color), coverage),
@@ -95,8 +111,15 @@ RECT Clip(const PixelTarget& t, RECT r) {
 
 void FillRect(const PixelTarget& t, RECT r, COLORREF color) {
     r = Clip(t, r);
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    // One pixel encoded (bits outside the masks cleared), then copied.
+    uint8_t pixel[4] = {0, 0, 0, 0};
+    WritePixel(t, pixel, color);
     for (LONG y = r.top; y < r.bottom; ++y) {
-        for (LONG x = r.left; x < r.right; ++x) WritePixel(t, t.At(x, y), color);
+        uint8_t* p = t.At(r.left, y);
+        for (LONG x = r.left; x < r.right; ++x, p += t.bytesPerPixel) {
+            std::memcpy(p, pixel, static_cast<size_t>(t.bytesPerPixel));
+        }
     }
 }
 
