@@ -24,6 +24,15 @@ struct ScreenMode {
 void SetScreenMode(const ScreenMode& mode);
 ScreenMode GetScreenMode();
 
+// ---- bitmaps over other memory ------------------------------------------------
+// A bitmap over pixels the caller owns (rows top first, `pitch` bytes apart,
+// 16, 24 or 32 bits; `masks` red, green, blue as for BI_BITFIELDS, or null for
+// the BI_RGB layout), so that GDI can draw into another layer's surface (the
+// device context of a DirectDraw surface).  The memory must outlive the
+// bitmap.  Null for a bad description.
+HBITMAP CreateBitmapOverPixels(void* pixels, int width, int height, int pitch, int bitCount,
+                               const uint32_t* masks = nullptr);
+
 // ---- faces ------------------------------------------------------------------
 // The font file CreateFontA uses for a face name (Shift-JIS, as the engine
 // passes it).  The four Japanese system faces (Gothic and Mincho, fixed and

@@ -93,6 +93,15 @@ struct DibFormat {
     uint32_t masks[3] = {0, 0, 0};
 };
 
+// Bit-field masks: none empty, inside the pixel, not overlapping.
+bool ValidMasks(int bitCount, const uint32_t masks[3]) {
+    const uint32_t limit = bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
+    for (int i = 0; i < 3; ++i) {
+        if (masks[i] == 0 || (masks[i] & ~limit) != 0) return false;
+    }
+    return (masks[0] & masks[1]) == 0 && (masks[0] & masks[2]) == 0 && (masks[1] & masks[2]) == 0;
+}
+
 bool ParseInfo(const BITMAPINFO* info, DibFormat* f) {
     if (!info) return false;
     const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -108,12 +117,7 @@ bool ParseInfo(const BITMAPINFO* info, DibFormat* f) {
     if (h.biCompression == BI_RGB) return DefaultMasks(f->bitCount, f->masks);
     if (h.biCompression != BI_BITFIELDS || (f->bitCount != 16 && f->bitCount != 32)) return false;
     std::memcpy(f->masks, reinterpret_cast<const uint8_t*>(info) + h.biSize, sizeof(f->masks));
-    const uint32_t limit = f->bitCount == 16 ? 0xFFFFu : 0xFFFFFFFFu;
-    for (uint32_t m : f->masks) {
-        if (m == 0 || (m & ~limit) != 0) return false;
-    }
-    return (f->masks[0] & f->masks[1]) == 0 && (f->masks[0] & f->masks[2]) == 0 &&
-           (f->masks[1] & f->masks[2]) == 0;
+    return ValidMasks(f->bitCount, f->masks);
 }
 
 PixelTarget TargetOf(const DibFormat& f, const uint8_t* memory) {
@@ -141,7 +145,7 @@ PixelTarget Bitmap::Target() {
     f.bitCount = bitCount;
     f.pitch = pitch;
     std::copy(masks, masks + 3, f.masks);
-    return TargetOf(f, memory.data());
+    return TargetOf(f, Bits());
 }
 
 void* AddObject(std::shared_ptr<Object> object) {
@@ -350,6 +354,26 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     return static_cast<HBITMAP>(AddObject(std::move(bitmap)));
 }
 
+HBITMAP gdi::CreateBitmapOverPixels(void* pixels, int width, int height, int pitch,
+                                    int bitCount, const uint32_t* masks) {
+    uint32_t layout[3];
+    if (!pixels || width <= 0 || height <= 0 || width > kMaxDibSide || height > kMaxDibSide ||
+        !DefaultMasks(bitCount, layout) || pitch < width * (bitCount / 8) ||
+        (masks && (bitCount == 24 || !ValidMasks(bitCount, masks)))) {
+        return nullptr;
+    }
+    if (masks) std::copy(masks, masks + 3, layout);
+    auto bitmap = std::make_shared<Bitmap>();
+    bitmap->width = width;
+    bitmap->height = height;
+    bitmap->bitCount = bitCount;
+    bitmap->pitch = pitch;
+    bitmap->topDown = true;
+    std::copy(layout, layout + 3, bitmap->masks);
+    bitmap->external = static_cast<uint8_t*>(pixels);
+    return static_cast<HBITMAP>(AddObject(std::move(bitmap)));
+}
+
 int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
     auto bitmap = Find<Bitmap>(object);
     if (!bitmap) return 0;
@@ -361,7 +385,7 @@ int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
     bm.bmWidthBytes = bitmap->pitch;
     bm.bmPlanes = 1;
     bm.bmBitsPixel = static_cast<WORD>(bitmap->bitCount);
-    bm.bmBits = bitmap->stock ? nullptr : bitmap->memory.data();
+    bm.bmBits = bitmap->stock ? nullptr : bitmap->Bits();
     std::memcpy(out, &bm, sizeof(bm));
     return sizeof(BITMAP);
 }

@@ -30,8 +30,10 @@ struct Bitmap : Object {
     bool topDown = false;
     uint32_t masks[3] = {0, 0, 0};
     std::vector<uint8_t> memory;
+    uint8_t* external = nullptr;  // pixels owned by someone else (top-down)
     const Object* selectedInto = nullptr;  // the context holding it (guarded by the table lock)
 
+    uint8_t* Bits() { return external ? external : memory.data(); }
     // Where GDI draws; invalid for depths it cannot draw into (the 1-bit stock bitmap).
     PixelTarget Target();
 };

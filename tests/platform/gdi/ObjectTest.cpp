@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "TextFixture.h"
 #include "platform/gdi/Gdi.h"
@@ -244,6 +245,32 @@ TEST(Objects, DeviceCapsFollowTheDisplayMode) {
     EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 600);
     gdi::SetScreenMode(saved);
     DeleteDC(dc);
+}
+
+}  // namespace
+
+namespace {
+
+// Another layer's pixels (a DirectDraw surface) drawn into through GDI.
+TEST(Objects, BitmapOverForeignPixels) {
+    std::vector<uint16_t> pixels(8 * 4, 0);  // R5G6B5, pitch 16 bytes
+    const uint32_t masks[3] = {0xF800, 0x7E0, 0x1F};
+    HBITMAP bitmap = gdi::CreateBitmapOverPixels(pixels.data(), 6, 4, 16, 16, masks);
+    ASSERT_NE(bitmap, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    EXPECT_TRUE(PatBlt(dc, 1, 2, 10, 10, PATCOPY));
+    EXPECT_EQ(pixels[2 * 8 + 1], 0xFFFF);
+    EXPECT_EQ(pixels[3 * 8 + 5], 0xFFFF);
+    EXPECT_EQ(pixels[3 * 8 + 6], 0);  // beyond the width: padding untouched
+    EXPECT_EQ(pixels[1 * 8 + 1], 0);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    EXPECT_EQ(gdi::CreateBitmapOverPixels(pixels.data(), 6, 4, 8, 16), nullptr);  // pitch too small
+    EXPECT_EQ(gdi::CreateBitmapOverPixels(nullptr, 6, 4, 16, 16), nullptr);
+    EXPECT_EQ(gdi::CreateBitmapOverPixels(pixels.data(), 6, 4, 16, 8), nullptr);
 }
 
 }  // namespace
