@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "TextFixture.h"
@@ -29,6 +30,7 @@ TEST(TextExtent, FixedPitchFacesLayOutByShiftJisColumns) {
     }
     canvas.UseFont(Canvas::MakeFont(kGothic, 24));
     EXPECT_EQ(canvas.Extent("A").cx, 12);
+    EXPECT_EQ(canvas.Extent("A\x82").cx, 24);  // a lone lead byte at the end: one column
     canvas.UseFont(Canvas::MakeFont(kGothic, 24, 8));  // a width of its own
     EXPECT_EQ(canvas.Extent("A").cx, 8);
     EXPECT_EQ(canvas.Extent(SJIS("日")).cx, 16);
@@ -228,6 +230,29 @@ TEST(TextDraw, PixelBufferApiForTheWindowLayer) {
     EXPECT_EQ(pixels[0], 0x00102030u);  // the top two rows are above the cell
     // Clipped at the edges, never written outside the buffer.
     EXPECT_GT(gdi::DrawText(pixels.data(), 80, 20, 80 * 4, -10, 12, SJIS("表示"), style), 0);
+}
+
+// Threads drawing at once (each into its own context) get the pictures one
+// thread alone gets.
+TEST(TextDraw, ThreadsDrawAtOnce) {
+    const std::string text = SJIS("同時に描く文字列abc");
+    auto render = [&](int height) {
+        Canvas canvas(200, 40);
+        canvas.UseFont(Canvas::MakeFont(height % 2 ? kMincho : kGothic, height));
+        canvas.Draw(0, 0, text);
+        return std::vector<uint8_t>(canvas.bits(), canvas.bits() + canvas.pitch() * 40);
+    };
+    std::vector<std::vector<uint8_t>> expected;
+    for (int i = 0; i < 4; ++i) expected.push_back(render(17 + i));
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 20; ++round) mismatches[i] += render(17 + i) != expected[i];
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 // Writes a Japanese line to look at (GLOAM_GDI_DUMP=folder).
