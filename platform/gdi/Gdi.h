@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/WinGdi.h"
 
@@ -70,5 +71,12 @@ int DrawTextUtf8(uint32_t* pixels, int width, int height, int pitch, int x, int 
                  std::string_view utf8Text, const TextStyle& style);
 // The size of a line as GetTextExtentPoint32A measures it.
 SIZE MeasureText(std::string_view sjisText, const TextStyle& style);
+
+// A list box's picture: Shift-JIS lines on white, black text, the selected
+// line white on blue, one line every style.height + 2 pixels from the top,
+// scrolled so that the selection is in view.  0x00RRGGBB pixels, rows top
+// first, width x height (empty when either is not positive).
+std::vector<uint32_t> PaintList(const std::vector<std::string>& sjisLines, int selection,
+                                int width, int height, const TextStyle& style = {});
 
 }  // namespace gdi

@@ -218,4 +218,30 @@ SIZE MeasureText(std::string_view sjisText, const TextStyle& style) {
     return Measure(*StrikeOf(style), sjisText);
 }
 
+std::vector<uint32_t> PaintList(const std::vector<std::string>& sjisLines, int selection,
+                                int width, int height, const TextStyle& style) {
+    constexpr uint32_t kWhite = 0x00FFFFFF;
+    constexpr uint32_t kHighlight = 0x000078D7;
+    constexpr int kMargin = 2;
+    if (width <= 0 || height <= 0) return {};
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, kWhite);
+    const int lineHeight = std::max(1, std::abs(style.height) + 2);
+    const int rows = std::max(1, height / lineHeight);
+    const int count = static_cast<int>(sjisLines.size());
+    const int first = selection >= rows && selection < count ? selection - rows + 1 : 0;
+    for (int i = first; i < count && (i - first) * lineHeight < height; ++i) {
+        const int y = (i - first) * lineHeight;
+        TextStyle line = style;
+        if (i == selection) {
+            for (int yy = y; yy < std::min(height, y + lineHeight); ++yy) {
+                std::fill_n(pixels.begin() + static_cast<ptrdiff_t>(yy) * width, width, kHighlight);
+            }
+            line.color = RGB(255, 255, 255);
+        }
+        DrawText(pixels.data(), width, height, width * 4, kMargin, y + 1, sjisLines[i], line);
+    }
+    for (uint32_t& p : pixels) p &= 0x00FFFFFF;
+    return pixels;
+}
+
 }  // namespace gdi

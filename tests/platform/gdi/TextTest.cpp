@@ -1,6 +1,7 @@
 // Fonts, extents and text drawing into DIB sections.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -253,6 +254,24 @@ TEST(TextDraw, ThreadsDrawAtOnce) {
     }
     for (auto& t : threads) t.join();
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
+}
+
+TEST(TextDraw, ListPictureKeepsTheSelectionInView) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 10; ++i) lines.push_back(SJIS("行") + std::to_string(i));
+    gdi::TextStyle style;
+    style.height = 12;  // 14-pixel lines: 3 rows in 42 pixels
+    const auto top = gdi::PaintList(lines, -1, 60, 42, style);
+    ASSERT_EQ(top.size(), 60u * 42u);
+    EXPECT_EQ(top[0], 0x00FFFFFFu);
+    EXPECT_GT(std::count_if(top.begin(), top.end(), [](uint32_t p) { return (p & 0xFF) < 0x60; }),
+              20);  // dark ink
+    const auto scrolled = gdi::PaintList(lines, 9, 60, 42, style);
+    EXPECT_EQ(scrolled[28 * 60 + 59], 0x000078D7u);  // the last row is the selection
+    EXPECT_EQ(scrolled[27 * 60 + 59], 0x00FFFFFFu);
+    EXPECT_NE(top, scrolled);
+    for (uint32_t p : scrolled) ASSERT_EQ(p >> 24, 0u);
+    EXPECT_TRUE(gdi::PaintList(lines, 0, 0, 10).empty());
 }
 
 // Writes a Japanese line to look at (GLOAM_GDI_DUMP=folder).
