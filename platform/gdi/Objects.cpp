@@ -116,7 +116,9 @@ bool ParseInfo(const BITMAPINFO* info, DibFormat* f) {
     f->pitch = (f->width * f->bitCount + 31) / 32 * 4;
     if (h.biCompression == BI_RGB) return DefaultMasks(f->bitCount, f->masks);
     if (h.biCompression != BI_BITFIELDS || (f->bitCount != 16 && f->bitCount != 32)) return false;
-    std::memcpy(f->masks, reinterpret_cast<const uint8_t*>(info) + h.biSize, sizeof(f->masks));
+    // The masks follow the 40-byte header (inside the longer V4/V5 headers).
+    std::memcpy(f->masks, reinterpret_cast<const uint8_t*>(info) + sizeof(BITMAPINFOHEADER),
+                sizeof(f->masks));
     return ValidMasks(f->bitCount, f->masks);
 }
 

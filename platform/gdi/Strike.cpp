@@ -21,6 +21,8 @@ constexpr int kDefaultHeight = 12;
 // Strikes kept alive after their last font is gone, for the next font of the
 // same description.
 constexpr size_t kKeptStrikes = 32;
+// Rendered glyphs a strike keeps (large supersampled glyphs are ~10 KiB).
+constexpr size_t kKeptGlyphs = 1024;
 // The slant of a synthesised italic (x += 0.2 y).
 constexpr FT_Fixed kItalicShear = 0x3333;
 
@@ -204,6 +206,7 @@ Strike::~Strike() {
 const Glyph& Strike::GlyphOf(char32_t code) {
     auto it = glyphs_.find(code);
     if (it != glyphs_.end()) return it->second;
+    if (glyphs_.size() >= kKeptGlyphs) glyphs_.clear();
     Glyph& glyph = glyphs_[code];
     glyph.advance = halfWidth_ * (IsNarrow(code) ? 1 : 2);
     if (size_ && code != 0) Render(code, &glyph);

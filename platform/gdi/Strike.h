@@ -65,7 +65,7 @@ public:
     int StrikeOutTop() const { return strikeTop_; }
     int StrikeOutSize() const { return strikeSize_; }
 
-    // Under TextLock.  The reference stays valid while the strike lives.
+    // Under TextLock.  The reference is valid until the next call.
     const Glyph& GlyphOf(char32_t code);
 
 private:
