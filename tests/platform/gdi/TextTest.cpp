@@ -256,6 +256,23 @@ TEST(TextDraw, ThreadsDrawAtOnce) {
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
+// A line of more characters than a font keeps rendered glyphs for.
+TEST(TextDraw, LongLineOfDistinctCharacters) {
+    std::string line;
+    for (int lead = 0x88; lead <= 0x8F && line.size() < 2400; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            line.push_back(static_cast<char>(lead));
+            line.push_back(static_cast<char>(trail));
+        }
+    }
+    Canvas canvas(400, 12);
+    canvas.UseFont(Canvas::MakeFont(kGothic, 12));
+    EXPECT_EQ(canvas.Extent(line).cx, static_cast<LONG>(line.size()) * 6);
+    canvas.Draw(-6000, 0, line);  // mostly off the bitmap
+    EXPECT_GT(canvas.Coverage(), 0);
+}
+
 TEST(TextDraw, ListPictureKeepsTheSelectionInView) {
     std::vector<std::string> lines;
     for (int i = 0; i < 10; ++i) lines.push_back(SJIS("行") + std::to_string(i));
