@@ -1,0 +1,140 @@
+// Face names to font files, through fontconfig.
+#include <fontconfig/fontconfig.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <strings.h>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/os/ShiftJis.h"
+
+namespace gdi {
+namespace {
+
+// The Japanese system faces and the installed fonts that stand for them.
+struct Alias {
+    const char* utf8Name;
+    const char* latinName;
+    const char* family;
+    bool fixedPitch;
+};
+constexpr Alias kAliases[] = {
+    {"ＭＳ ゴシック", "MS Gothic", "IPAGothic", true},
+    {"ＭＳ Ｐゴシック", "MS PGothic", "IPAPGothic", false},
+    {"ＭＳ 明朝", "MS Mincho", "IPAMincho", true},
+    {"ＭＳ Ｐ明朝", "MS PMincho", "IPAPMincho", false},
+};
+
+const Alias* FindAlias(std::string_view sjisName) {
+    if (sjisName.empty()) return &kAliases[1];
+    for (const Alias& a : kAliases) {
+        if (sjisName == os::Utf8ToSjis(a.utf8Name)) return &a;
+        if (sjisName.size() == std::strlen(a.latinName) &&
+            strncasecmp(sjisName.data(), a.latinName, sjisName.size()) == 0) {
+            return &a;
+        }
+    }
+    return nullptr;
+}
+
+bool HasFamily(FcPattern* match, const std::string& family) {
+    FcChar8* value = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
+        if (strcasecmp(reinterpret_cast<const char*>(value), family.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+bool HasJapanese(FcPattern* match) {
+    FcLangSet* langs = nullptr;
+    if (FcPatternGetLangSet(match, FC_LANG, 0, &langs) != FcResultMatch) return false;
+    return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
+}
+
+struct Request {
+    std::string family;  // empty: any
+    bool japanese = false;
+    int spacing = -1;  // FC_MONO / FC_PROPORTIONAL, -1: any
+    bool bold = false;
+};
+
+// The best match for a request, accepted when it has the family asked for
+// (or Japanese, when that was asked); `info` filled on success.
+bool Match(const Request& r, FaceInfo* info) {
+    FcPattern* pattern = FcPatternCreate();
+    if (!r.family.empty()) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(r.family.c_str()));
+    }
+    if (r.japanese) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    if (r.spacing >= 0) FcPatternAddInteger(pattern, FC_SPACING, r.spacing);
+    FcPatternAddInteger(pattern, FC_WEIGHT, r.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    bool ok = (r.family.empty() || HasFamily(match, r.family)) && (!r.japanese || HasJapanese(match));
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    ok = ok && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+    if (ok) {
+        info->file = reinterpret_cast<const char*>(file);
+        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
+            info->family = reinterpret_cast<const char*>(family);
+        }
+        int spacing = FC_PROPORTIONAL;
+        FcPatternGetInteger(match, FC_SPACING, 0, &spacing);
+        info->fixedPitch = spacing >= FC_MONO;
+        int weight = FC_WEIGHT_REGULAR;
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        // fontconfig marks a regular face asked for in bold as one to embolden.
+        FcBool embolden = FcFalse;
+        FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+        info->boldFace = weight >= FC_WEIGHT_DEMIBOLD && !embolden;
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+FaceInfo Resolve(std::string_view sjisName, bool bold) {
+    FaceInfo info;
+    const Alias* alias = FindAlias(sjisName);
+    const std::string wanted = alias ? alias->family : os::SjisToUtf8(sjisName);
+    const int spacing = alias ? (alias->fixedPitch ? FC_MONO : FC_PROPORTIONAL) : -1;
+    if (!wanted.empty() && Match({wanted, false, -1, bold}, &info)) {
+        // Dual-width Japanese faces report their spacing in their own way:
+        // the system faces keep the pitch of their name.
+        if (alias) info.fixedPitch = alias->fixedPitch;
+        return info;
+    }
+    info.fallback = true;
+    if (!Match({"", true, spacing, bold}, &info) && !Match({"", false, -1, bold}, &info)) {
+        std::fprintf(stderr, "gdi: no font for face \"%s\" and no fallback font; text stays blank\n",
+                     os::SjisToUtf8(sjisName).c_str());
+        return info;
+    }
+    if (alias) info.fixedPitch = alias->fixedPitch;
+    std::fprintf(stderr, "gdi: font \"%s\" is not installed; using \"%s\" (%s)\n",
+                 os::SjisToUtf8(sjisName).c_str(), info.family.c_str(), info.file.c_str());
+    return info;
+}
+
+}  // namespace
+
+FaceInfo LookUpFace(std::string_view sjisFaceName, bool bold) {
+    static auto& mutex = *new std::mutex;
+    static auto& cache = *new std::map<std::pair<std::string, bool>, FaceInfo>;
+    std::lock_guard lock(mutex);
+    auto key = std::make_pair(std::string(sjisFaceName), bold);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    FaceInfo info = Resolve(sjisFaceName, bold);
+    cache.emplace(std::move(key), info);
+    return info;
+}
+
+}  // namespace gdi
