@@ -65,7 +65,8 @@ LRESULT CGameWindow::_OnSystemMessage(HWND, UINT message, WPARAM wparam, LPARAM 
             m_FirstErase = false;
             return 0;
         case WM_ACTIVATEAPP:
-            if (!IsActive() && IsFullScreen() && m_Changer->GetKind() == IChangeDisplay::kWin32API)
+            if (!m_Switching && !IsActive() && IsFullScreen() &&
+                m_Changer->GetKind() == IChangeDisplay::kWin32API)
                 SetFullScreen(0);
             return 0;
         case WM_MOUSEMOVE:
@@ -185,12 +186,23 @@ void CGameWindow::_FillBlack() {
 
 bool CGameWindow::SetFullScreen(int bpp) {
     if (m_Changer == nullptr) return false;
+    if (bpp == 0 && !IsFullScreen()) return true;
+    m_Switching = true;
+    const bool switched = _Switch(bpp);
+    m_Switching = false;
+    if (!switched) return false;
+    m_FullScreenBpp = bpp;
+    InvalidateRect(m_HWnd, nullptr, FALSE);
+    OnScreenModeChanged(GetFullScreenBpp());
+    return true;
+}
+
+bool CGameWindow::_Switch(int bpp) {
     if (bpp != 0) {
         if (m_HWnd == nullptr || !_EnterFullScreen(bpp, HWND_TOP)) return false;
         _FillBlack();
         BringWindowToTop(m_HWnd);
     } else {
-        if (!IsFullScreen()) return true;
         const bool minimized = IsIconic();
         ShowWindow(m_HWnd, SW_HIDE);
         _DestroyMenuPopup();
@@ -201,9 +213,6 @@ bool CGameWindow::SetFullScreen(int bpp) {
         if (minimized) ShowWindow(m_HWnd, SW_SHOWMINNOACTIVE);
         _FillBlack();
     }
-    m_FullScreenBpp = bpp;
-    InvalidateRect(m_HWnd, nullptr, FALSE);
-    OnScreenModeChanged(GetFullScreenBpp());
     return true;
 }
 

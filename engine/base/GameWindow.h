@@ -34,6 +34,8 @@ private:
     // Full screen again at the depth remembered when it was minimised.
     void _ReturnToFullScreen(int bpp);
     void _FillBlack();
+    // The change of screen mode itself; false when it did not happen.
+    bool _Switch(int bpp);
 
     bool m_MinimizedFromFullScreen = false;
     int m_ReturnBpp = 0;
@@ -44,6 +46,9 @@ private:
     int m_PopupHeight = 0;
     bool m_Active = false;
     bool m_PopupActive = false;
+    // Set while the screen mode switches: hiding and showing the window
+    // deactivates it, and that must not start a second switch inside this one.
+    bool m_Switching = false;
 };
 
 }  // namespace TovoGameSDK4th::Base::AppFrame
