@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "engine/base/AppManager.h"
 #include "engine/base/ThreadManager.h"
 #include "engine/sound/DirectSoundFrame.h"
+#include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/Window.h"
 #include "tests/support/LogCapture.h"
@@ -215,6 +217,42 @@ TEST_F(AppBaseTest, FailedWindowLeavesNoRegistrationBehind) {
         EXPECT_EQ(GetAppManager()->GetRecordCount(), recordsBefore);
     }
     EXPECT_TRUE(log.Has(SJIS("CAppBase::ThreadProc() ウィンドウ作成に失敗しました")));
+}
+
+// An application whose window description waits for the test.
+class SlowApp : public CAppBase {
+public:
+    ~SlowApp() override {
+        RequestStop();
+        Stop();
+    }
+    std::promise<void> go;
+
+protected:
+    void OnPreSetupWindow() override { go.get_future().wait(); }
+};
+
+TEST_F(AppBaseTest, RunGivesUpWaitingAfterTenSeconds) {
+    gloam::testing::LogCapture log;
+    os::VirtualClock clock;
+    os::ScopedClock installed(&clock);
+    SlowApp app;
+    app.SetAppThreadManager(&threads);
+    std::atomic<bool> ran{false};
+    std::thread entry([&] { ran = app.Run(); });
+    // Run's wait is the one with a deadline (starting the thread waits without one).
+    for (int i = 0; i < 1000000 && clock.NextDeadline() != 10000; ++i) std::this_thread::yield();
+    ASSERT_EQ(clock.NextDeadline(), 10000u);
+    clock.Advance(9999);
+    EXPECT_FALSE(log.Has(SJIS("CAppBase::Run() m_CreateWndEventがタイムアウトした")));
+    clock.Advance(1);
+    entry.join();
+    EXPECT_TRUE(log.Has(SJIS("CAppBase::Run() m_CreateWndEventがタイムアウトした")));
+    EXPECT_TRUE(ran.load());  // the window object exists, its window not yet
+    app.go.set_value();
+    app.Quit();
+    threads.WaitAll();
+    EXPECT_EQ(app.GetHWnd(), nullptr);
 }
 
 struct SoundCalls {
