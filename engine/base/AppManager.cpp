@@ -61,25 +61,18 @@ void CAppManager::RegisterFrame(IAppFrame* frame, HWND window) {
     _FindOrAdd(window)->frame = frame;
 }
 
-void CAppManager::UnregisterApp(IAppBase* app) {
+template <class T>
+void CAppManager::_ClearFirst(T* Record::*field, T* value) {
     Thread::CCriticalLock lock(m_Lock);
-    for (Record& r : m_Records) {
-        if (r.app != app) continue;
-        r.app = nullptr;
-        break;
-    }
+    auto it = std::find_if(m_Records.begin(), m_Records.end(),
+                           [&](const Record& r) { return r.*field == value; });
+    if (it != m_Records.end()) (*it).*field = nullptr;
     _RemoveEmpty();
 }
 
-void CAppManager::UnregisterFrame(IAppFrame* frame) {
-    Thread::CCriticalLock lock(m_Lock);
-    for (Record& r : m_Records) {
-        if (r.frame != frame) continue;
-        r.frame = nullptr;
-        break;
-    }
-    _RemoveEmpty();
-}
+void CAppManager::UnregisterApp(IAppBase* app) { _ClearFirst(&Record::app, app); }
+
+void CAppManager::UnregisterFrame(IAppFrame* frame) { _ClearFirst(&Record::frame, frame); }
 
 void CAppManager::AttachCurrentThread(DWORD ownerThreadId) {
     Thread::CCriticalLock lock(m_Lock);

@@ -46,6 +46,9 @@ private:
     Record* _Find(HWND window);
     Record* _FindOrAdd(HWND window);
     void _RemoveEmpty();
+    // Clears the field in the first record that holds the value.
+    template <class T>
+    void _ClearFirst(T* Record::*field, T* value);
 
     std::vector<Record> m_Records;
     Thread::CCriticalSection m_Lock;

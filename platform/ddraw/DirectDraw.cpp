@@ -1,6 +1,5 @@
 // The DirectDraw object: cooperative level, display mode, the video-memory
 // query and the creation of clippers and surfaces.
-#include <atomic>
 #include <cstring>
 
 #include "platform/ddraw/DirectDrawObjects.h"
@@ -23,14 +22,8 @@ namespace {
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class Clipper final : public IDirectDrawClipper {
+class Clipper final : public RefCounted<IDirectDrawClipper> {
 public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT SetHWnd(DWORD, HWND window) override {
         if (window != nullptr && !IsWindow(window)) return DDERR_INVALIDPARAMS;
         window_ = window;
@@ -43,18 +36,11 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     HWND window_ = nullptr;
 };
 
-class DirectDraw final : public IDirectDraw7, public window::IDisplayModeObserver {
+class DirectDraw final : public RefCounted<IDirectDraw7>, public window::IDisplayModeObserver {
 public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT Initialize(GUID* driver) override;
     HRESULT SetCooperativeLevel(HWND window, DWORD flags) override;
     HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel, DWORD refreshRate,
@@ -74,7 +60,6 @@ private:
         if (modeSet_) window::RestoreDisplayMode();
     }
 
-    std::atomic<ULONG> refs_{1};
     bool initialized_ = false;
     bool observing_ = false;
     bool modeSet_ = false;

@@ -1,6 +1,5 @@
 // Offscreen surfaces: memory blocks in system or video memory.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -43,7 +42,7 @@ bool ValidRect(const RECT& r, DWORD width, DWORD height) {
            static_cast<DWORD>(r.right) <= width && static_cast<DWORD>(r.bottom) <= height;
 }
 
-class Surface final : public IDirectDrawSurface7 {
+class Surface final : public RefCounted<IDirectDrawSurface7> {
 public:
     Surface(DWORD width, DWORD height, const DDPIXELFORMAT& format, bool video, uint64_t reserved)
         : width_(width), height_(height), format_(format), video_(video), reserved_(reserved) {
@@ -54,12 +53,6 @@ public:
         Surfaces().surfaces.insert(this);
     }
 
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) override {
         if (desc == nullptr || desc->dwSize != sizeof(DDSURFACEDESC2)) return DDERR_INVALIDPARAMS;
@@ -185,7 +178,6 @@ private:
     HRESULT Fill(const RECT& rect, DWORD colour);
     HRESULT CopyFrom(const RECT& dest, Surface& source, const RECT& sourceRect, bool useKey);
 
-    std::atomic<ULONG> refs_{1};
     std::recursive_mutex mutex_;
     DWORD width_;
     DWORD height_;
