@@ -230,18 +230,16 @@ HRESULT Surface::Blt(RECT* destRect, IDirectDrawSurface7* source, RECT* sourceRe
                      DDBLTFX* fx) {
     const RECT dest = destRect ? *destRect : RECT{0, 0, LONG(width_), LONG(height_)};
     if (!ValidRect(dest, width_, height_)) return DDERR_INVALIDRECT;
-    std::lock_guard lock(mutex_);
+    const bool fill = (flags & DDBLT_COLORFILL) != 0;
+    if (fill ? fx == nullptr : source == nullptr) return DDERR_INVALIDPARAMS;
+    // Both surfaces at once (in a fixed order), so opposite blits cannot deadlock.
+    auto& src = fill ? *this : *static_cast<Surface*>(source);
+    std::scoped_lock both(mutex_, src.mutex_);
     if (lost_) return DDERR_SURFACELOST;
     if (locked_ || dc_) return DDERR_SURFACEBUSY;
-    if ((flags & DDBLT_COLORFILL) != 0) {
-        if (fx == nullptr) return DDERR_INVALIDPARAMS;
-        return Fill(dest, fx->dwFillColor);
-    }
-    if (source == nullptr) return DDERR_INVALIDPARAMS;
-    auto& src = *static_cast<Surface*>(source);
+    if (fill) return Fill(dest, fx->dwFillColor);
     const RECT from = sourceRect ? *sourceRect : RECT{0, 0, LONG(src.width_), LONG(src.height_)};
     if (!ValidRect(from, src.width_, src.height_)) return DDERR_INVALIDRECT;
-    std::scoped_lock both(src.mutex_);
     if (src.lost_) return DDERR_SURFACELOST;
     if (&src != this && (src.locked_ || src.dc_)) return DDERR_SURFACEBUSY;
     return CopyFrom(dest, src, from, (flags & DDBLT_KEYSRC) != 0);
