@@ -37,6 +37,7 @@ protected:
         info.m_Title = m_Settings.GetString("WindowTitle");
         info.m_Width = m_Settings.GetInt("WindowWidth");
         info.m_Height = m_Settings.GetInt("WindowHeight");
+        info.m_Class.hIcon = LoadIconA(GetInstanceHandle(), "ICO_00");
     }
 
 private:
@@ -70,6 +71,7 @@ protected:
 };
 
 TEST_F(AppDisplayTest, WindowTakesTheSettingsAndGoesFullScreen) {
+    window::AddIconResource("ICO_00", window::Picture{32, 32, std::vector<uint32_t>(32 * 32, 0x3366CC)});
     CInitializerScript settings;
     settings.Add("WindowTitle", SJIS("グロウム テスト"));
     settings.Add("WindowWidth", "640");

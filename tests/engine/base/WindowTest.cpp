@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/base/AppBase.h"
+#include "engine/base/AppInitializer.h"
 #include "engine/base/AppManager.h"
 #include "engine/base/GameWindow.h"
 #include "engine/base/Window.h"
@@ -118,6 +119,23 @@ TEST_F(WindowTest, CreatesFromTheDefaultDescription) {
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(w.GetHWnd(), nullptr);
     EXPECT_EQ(w.GetTitle(), "");
+}
+
+TEST_F(WindowTest, WindowShowsItsClassIcon) {
+    window::Picture icon{32, 32, std::vector<uint32_t>(32 * 32, 0x336699)};
+    icon.pixels[0] = 0xFFFFFF;
+    window::AddIconResource("ICO_00", icon);
+    EXPECT_EQ(LoadIconA(nullptr, "NO_SUCH_ICON"), nullptr);
+    CWindowInfo info = Hidden();
+    info.m_ClassName = "WithIcon";
+    info.m_Class.hIcon = LoadIconA(GetInstanceHandle(), "ico_00");
+    ASSERT_NE(info.m_Class.hIcon, nullptr);
+    CWindow w;
+    ASSERT_TRUE(w.Create(info));
+    EXPECT_EQ(window::WindowIcon(w.GetHWnd()).pixels, icon.pixels);
+    CWindow plain;  // the default description: the stock icon
+    ASSERT_TRUE(plain.Create(Hidden()));
+    EXPECT_TRUE(window::WindowIcon(plain.GetHWnd()).pixels.empty());
 }
 
 TEST_F(WindowTest, SystemListBoxIsSubclassedThroughTheHooks) {
