@@ -43,12 +43,14 @@ private:
 class Hook : public IWinMsgHook {
 public:
     explicit Hook(UINT watch, LRESULT answer = 0) : watch_(watch), answer_(answer) {}
-    LRESULT OnMessage(HWND, UINT message, WPARAM wparam, LPARAM) override {
+    LRESULT OnMessage(HWND, UINT message, WPARAM wparam, LPARAM lparam) override {
         if (message != watch_) return 0;
         seen.push_back(wparam);
+        points.push_back({GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)});
         return answer_;
     }
     std::vector<WPARAM> seen;
+    std::vector<POINT> points;
 
 private:
     UINT watch_;
@@ -167,6 +169,7 @@ TEST_F(WindowTest, DisplayChangesAcceptOnlyListedDepths) {
 
 TEST_F(WindowTest, GameWindowGoesFullScreenAndComesBackFromMinimised) {
     Hook maximize(WM_SYSCOMMAND);
+    Hook moves(WM_MOUSEMOVE);
     ModeWindow w;
     ASSERT_TRUE(w.Create(CWindowInfo()));
     const HWND hwnd = w.GetHWnd();
@@ -176,6 +179,19 @@ TEST_F(WindowTest, GameWindowGoesFullScreenAndComesBackFromMinimised) {
     EXPECT_TRUE(window::IsFullScreen(hwnd));
     EXPECT_EQ(window::CurrentDisplayMode().width, 800u);
     EXPECT_EQ(window::LastFrame(hwnd).pixels.size(), 800u * 600u);  // filled black
+
+    // 800x600 scaled by 1.8 onto the 1920x1080 desktop, bars of 240 at the
+    // sides: the desktop's centre is the canvas's centre.
+    w.AddMsgHook(&moves);
+    window::events::MouseMove(hwnd, 960, 540);
+    window::events::MouseMove(hwnd, 240 + 18, 1080 - 18);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    ASSERT_EQ(moves.points.size(), 2u);
+    EXPECT_EQ(moves.points[0].x, 400);
+    EXPECT_EQ(moves.points[0].y, 300);
+    EXPECT_EQ(moves.points[1].x, 10);
+    EXPECT_EQ(moves.points[1].y, 590);
 
     SendMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_FALSE(w.IsFullScreen());
