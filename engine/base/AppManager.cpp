@@ -81,18 +81,21 @@ void CAppManager::AttachCurrentThread(DWORD ownerThreadId) {
         if (r.owner == ownerThreadId) r.attached.push_back(self);
 }
 
-void CAppManager::AddWinMsgHook(IWinMsgHook* hook, HWND window) {
+// The hook list is entered after this manager's lock is left: a hook that
+// runs under the list's lock may ask this manager for its window, so holding
+// both here would deadlock against it.
+IWindow* CAppManager::_WindowOf(HWND window) {
     Thread::CCriticalLock lock(m_Lock);
     Record* r = _Find(window);
-    if (r == nullptr || r->app == nullptr || r->app->GetWindow() == nullptr) return;
-    r->app->GetWindow()->AddMsgHook(hook);
+    return r != nullptr && r->app != nullptr ? r->app->GetWindow() : nullptr;
+}
+
+void CAppManager::AddWinMsgHook(IWinMsgHook* hook, HWND window) {
+    if (IWindow* w = _WindowOf(window)) w->AddMsgHook(hook);
 }
 
 void CAppManager::RemoveWinMsgHook(IWinMsgHook* hook, HWND window) {
-    Thread::CCriticalLock lock(m_Lock);
-    Record* r = _Find(window);
-    if (r == nullptr || r->app == nullptr || r->app->GetWindow() == nullptr) return;
-    r->app->GetWindow()->RemoveMsgHook(hook);
+    if (IWindow* w = _WindowOf(window)) w->RemoveMsgHook(hook);
 }
 
 size_t CAppManager::GetRecordCount() {

@@ -13,6 +13,7 @@ namespace TovoGameSDK4th::Base::AppFrame {
 class IAppBase;
 class IAppFrame;
 class IWinMsgHook;
+class IWindow;
 
 class CAppManager {
 public:
@@ -46,6 +47,7 @@ private:
     Record* _Find(HWND window);
     Record* _FindOrAdd(HWND window);
     void _RemoveEmpty();
+    IWindow* _WindowOf(HWND window);
     // Clears the field in the first record that holds the value.
     template <class T>
     void _ClearFirst(T* Record::*field, T* value);

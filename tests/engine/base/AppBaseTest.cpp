@@ -226,10 +226,14 @@ public:
         RequestStop();
         Stop();
     }
+    std::promise<void> reached;
     std::promise<void> go;
 
 protected:
-    void OnPreSetupWindow() override { go.get_future().wait(); }
+    void OnPreSetupWindow() override {
+        reached.set_value();
+        go.get_future().wait();
+    }
 };
 
 TEST_F(AppBaseTest, RunGivesUpWaitingAfterTenSeconds) {
@@ -240,6 +244,7 @@ TEST_F(AppBaseTest, RunGivesUpWaitingAfterTenSeconds) {
     app.SetAppThreadManager(&threads);
     std::atomic<bool> ran{false};
     std::thread entry([&] { ran = app.Run(); });
+    app.reached.get_future().wait();  // the window object exists, the window not yet
     // Run's wait is the one with a deadline (starting the thread waits without one).
     for (int i = 0; i < 1000000 && clock.NextDeadline() != 10000; ++i) std::this_thread::yield();
     ASSERT_EQ(clock.NextDeadline(), 10000u);
@@ -248,7 +253,7 @@ TEST_F(AppBaseTest, RunGivesUpWaitingAfterTenSeconds) {
     clock.Advance(1);
     entry.join();
     EXPECT_TRUE(log.Has(SJIS("CAppBase::Run() m_CreateWndEventがタイムアウトした")));
-    EXPECT_TRUE(ran.load());  // the window object exists, its window not yet
+    EXPECT_TRUE(ran.load());  // a window object exists
     app.go.set_value();
     app.Quit();
     threads.WaitAll();
