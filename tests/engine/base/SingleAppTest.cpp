@@ -27,8 +27,7 @@ TEST(SingleApp, SecondInstanceOfTheSameProgramInAnyCaseIsRefused) {
 }
 
 TEST(SingleApp, DefaultNameIsThisProgram) {
-    CSingleApp first;
-    EXPECT_TRUE(first.IsFirstInstance());
+    CSingleApp first;  // the first unless another copy of this test program runs
     CSingleApp second;
     EXPECT_FALSE(second.IsFirstInstance());
 }
