@@ -13,6 +13,8 @@
 #include <ctime>
 #include <vector>
 
+#include "engine/base/AppManager.h"
+#include "engine/graphics/DirectDraw.h"
 #include "platform/os/Clock.h"
 #include "platform/os/Cpu.h"
 #include "platform/os/PathMap.h"
@@ -307,9 +309,23 @@ int GetWindowsVersionEx(int* servicePackMajor) {
 int GetWindowsVersion() { return GetWindowsVersionEx(nullptr); }
 
 bool GetVideoMemorySize(uint32_t* total, uint32_t* free) {
-    (void)total;
-    (void)free;
-    return false;
+    using Graphics::Graphics2D::CDirectDrawManager;
+    CDirectDrawManager* manager = CDirectDrawManager::GetInstance();
+    const HWND window = AppFrame::GetCurrentHWnd();
+    bool created = false;
+    if (manager->Get(window) == nullptr) {
+        if (!manager->Initialize(window)) return false;
+        created = true;
+    }
+    DDSCAPS2 caps{};
+    caps.dwCaps = DDSCAPS_TEXTURE;
+    DWORD totalBytes = 0, freeBytes = 0;
+    const HRESULT hr = manager->Get(window)->GetDirectDraw()->GetAvailableVidMem(&caps, &totalBytes, &freeBytes);
+    if (FAILED(hr)) totalBytes = freeBytes = 0;
+    if (total != nullptr) *total = totalBytes;
+    if (free != nullptr) *free = freeBytes;
+    if (created) manager->Release(window);
+    return SUCCEEDED(hr);
 }
 
 uint64_t MeasureCPUClock(uint32_t ms) {

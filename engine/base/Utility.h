@@ -64,7 +64,9 @@ bool IsRectIntersect(const RECT& a, const RECT& b);
 bool IsWindowsNT();
 int GetWindowsVersionEx(int* servicePackMajor);
 int GetWindowsVersion();
-// Texture memory of the display; false while there is no DirectDraw object.
+// Texture memory of the display, asked through the calling thread's window's
+// DirectDraw object (one is made for the question when the window has none);
+// false when DirectDraw cannot be made.
 bool GetVideoMemorySize(uint32_t* total, uint32_t* free);
 // Processor clock in MHz, measured over `ms` milliseconds.
 uint64_t MeasureCPUClock(uint32_t ms);

@@ -328,6 +328,7 @@ private:
         }
         n.applied = state;
         n.applied.bordered = true;
+        n.applied.icon = nullptr;
         n.applied.visible = false;
         n.applied.minimized = false;
         n.applied.fullScreen = false;
@@ -365,6 +366,7 @@ private:
         Native& n = it->second;
         NativeState& a = n.applied;
         if (s.titleUtf8 != a.titleUtf8) SDL_SetWindowTitle(n.window, s.titleUtf8.c_str());
+        if (s.icon != a.icon) SetIcon(n.window, s.icon);
         if (s.bordered != a.bordered && !s.fullScreen)
             SDL_SetWindowBordered(n.window, s.bordered ? SDL_TRUE : SDL_FALSE);
         if (s.fullScreen != a.fullScreen) {
@@ -381,6 +383,16 @@ private:
         n.canvasW = s.width;
         n.canvasH = s.height;
         dirty_[window] = true;
+    }
+
+    static void SetIcon(SDL_Window* window, const std::shared_ptr<const Picture>& icon) {
+        if (!icon || icon->width <= 0 || icon->height <= 0) return;
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(icon->pixels.data()), icon->width, icon->height, 32,
+            icon->width * 4, SDL_PIXELFORMAT_RGB888);
+        if (!surface) return;
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
     }
 
     // Desktop full screen.  Window managers honour the full-screen state;

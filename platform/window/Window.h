@@ -102,6 +102,14 @@ bool Present(HWND window, const Frame& frame);
 // The last frame presented to the window (empty when none).
 Picture LastFrame(HWND window);
 
+// ---- named icons ---------------------------------------------------------------
+// The program's icon resources: LoadIconA(instance, name) finds an icon added
+// here under that name (any letter case), and a window whose class has it
+// shows it.  Kept across Shutdown, like the program's own resources.
+void AddIconResource(const std::string& name, const Picture& picture);
+// The named icon the window's class carries (empty when it has none).
+Picture WindowIcon(HWND window);
+
 // ---- the full-screen caption strip -------------------------------------------
 // A captioned window whose parent is full screen is not a window of its own:
 // it is a strip drawn over the top of its parent's picture, with minimise,

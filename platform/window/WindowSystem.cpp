@@ -269,8 +269,58 @@ Viewport ViewportOf(const WindowRec& w, SIZE* output) {
     return ComputeViewport(w.ClientWidth(), w.ClientHeight(), out.cx, out.cy);
 }
 
+namespace {
+
+struct IconTable {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<const Picture>> icons;  // key: upper-cased name
+    std::vector<std::shared_ptr<const Picture>> retired;
+};
+
+IconTable& Icons() {
+    static IconTable table;
+    return table;
+}
+
+// The picture behind a handle LoadIconA gave out (null for stock icons).
+std::shared_ptr<const Picture> IconOfHandle(HICON icon) {
+    IconTable& t = Icons();
+    std::lock_guard lock(t.mutex);
+    for (const auto& [name, picture] : t.icons)
+        if (reinterpret_cast<HICON>(const_cast<Picture*>(picture.get())) == icon) return picture;
+    return nullptr;
+}
+
+std::shared_ptr<const Picture> ClassIconOf(const WindowRec& w) {
+    auto cls = Sys().classes.find(ToUpper(w.className.c_str()));
+    return cls == Sys().classes.end() ? nullptr : IconOfHandle(cls->second.wc.hIcon);
+}
+
+}  // namespace
+
+HICON NamedIcon(const char* name) {
+    IconTable& t = Icons();
+    std::lock_guard lock(t.mutex);
+    auto it = t.icons.find(ToUpper(name));
+    return it == t.icons.end() ? nullptr
+                               : reinterpret_cast<HICON>(const_cast<Picture*>(it->second.get()));
+}
+
+void AddNamedIcon(const std::string& name, const Picture& picture) {
+    if (picture.width <= 0 || picture.height <= 0 ||
+        picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
+        return;
+    IconTable& t = Icons();
+    std::lock_guard lock(t.mutex);
+    // An icon once handed out stays valid: a new picture takes a new handle.
+    auto& slot = t.icons[ToUpper(name.c_str())];
+    if (slot) t.retired.push_back(slot);
+    slot = std::make_shared<const Picture>(picture);
+}
+
 NativeState NativeStateOf(const WindowRec& w) {
     NativeState n;
+    n.icon = ClassIconOf(w);
     n.titleUtf8 = os::SjisToUtf8(w.title);
     const POINT origin = ClientOrigin(w);
     n.x = origin.x;
@@ -446,6 +496,18 @@ SIZE OutputSize(HWND window) {
     return out;
 }
 
+void AddIconResource(const std::string& name, const Picture& picture) {
+    AddNamedIcon(name, picture);
+}
+
+Picture WindowIcon(HWND window) {
+    System& s = Started();
+    std::lock_guard lock(s.mu);
+    const WindowRec* w = Find(window);
+    const NativeState state = w ? NativeStateOf(*w) : NativeState{};
+    return state.icon ? *state.icon : Picture{};
+}
+
 bool GetCaptionStrip(HWND parent, CaptionStrip* strip) {
     System& s = Started();
     std::lock_guard lock(s.mu);
@@ -497,6 +559,7 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
 }
 
 HICON LoadIconA(HINSTANCE, LPCSTR name) {
+    if (reinterpret_cast<uintptr_t>(name) > 0xFFFF) return window::detail::NamedIcon(name);
     return reinterpret_cast<HICON>(reinterpret_cast<uintptr_t>(name) | 0x1);
 }
 

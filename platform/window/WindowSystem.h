@@ -30,6 +30,7 @@ struct NativeState {
     bool minimized = false;
     bool fullScreen = false;
     bool bordered = true;  // has a caption
+    std::shared_ptr<const Picture> icon;  // the class's named icon, if any
 };
 
 // The event source and presenter.
@@ -206,5 +207,8 @@ void UpdateTextInput(HWND window);
 // Current time for MSG.time.
 DWORD MessageTime();
 std::string ToUpper(const char* s);
+// Named icons: the handle of an added icon (null when none has the name).
+HICON NamedIcon(const char* name);
+void AddNamedIcon(const std::string& name, const Picture& picture);
 
 }  // namespace window::detail

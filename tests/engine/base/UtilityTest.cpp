@@ -175,8 +175,11 @@ TEST(Utility, ProgramPathAndSystemFacts) {
     int sp = -1;
     EXPECT_EQ(GetWindowsVersionEx(&sp), 12);
     EXPECT_EQ(sp, 0);
+    // No window on this thread: DirectDraw is made for the question alone.
     uint32_t total = 7, free = 7;
-    EXPECT_FALSE(GetVideoMemorySize(&total, &free));
+    EXPECT_TRUE(GetVideoMemorySize(&total, &free));
+    EXPECT_EQ(total, 256u * 1024 * 1024);
+    EXPECT_LE(free, total);
     int y, mo, d, h, mi, s;
     ASSERT_TRUE(GetLocalDateTime(&y, &mo, &d, &h, &mi, &s));
     EXPECT_GE(y, 2000);

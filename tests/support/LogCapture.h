@@ -1,0 +1,45 @@
+// Collects the debug log's lines for the length of a scope.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/base/DebugWindow.h"
+
+namespace gloam::testing {
+
+class LogCapture : public TovoGameSDK4th::Base::CDebugWindow {
+public:
+    LogCapture() {
+        ShowWindow();
+        TovoGameSDK4th::Base::CDebugWindow::SetInstance(this);
+    }
+    ~LogCapture() override { TovoGameSDK4th::Base::CDebugWindow::SetInstance(nullptr); }
+
+    std::vector<std::string> Lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    bool Has(const std::string& line) {
+        for (const std::string& l : Lines())
+            if (l == line) return true;
+        return false;
+    }
+    void Clear() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+
+protected:
+    void AddWindowLine(const char* line) override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(line);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+}  // namespace gloam::testing
