@@ -1,23 +1,20 @@
 // What an input device learns of the application of the thread that creates
 // it: the window handle, the window object's state, and the message hook
-// list of that window.  The application layer installs the resolver; without
-// one (or on a thread without an application) a device has no window and no
-// hook, counts the window as active and windowed, and never sees messages.
+// list of that window.  By default it is read from the application of the
+// calling thread; on a thread without an application a device has no window
+// and no hook, counts the window as active and windowed, and never sees
+// messages.  Tests may install a resolver of their own.
 #pragma once
 
 #include <functional>
 
+#include "engine/base/WinMsgHook.h"
 #include "platform/os/WinTypes.h"
 
 namespace TovoGameSDK4th::Base::Input {
 
-// A receiver of the window's messages, called from its window procedure.
-class IInputMessageHook {
-public:
-    // Non-zero when the message was handled (ends the dispatch).
-    virtual LRESULT OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
-    virtual ~IInputMessageHook() = default;
-};
+// A receiver of the window's messages: the window's own message hooks.
+using IInputMessageHook = AppFrame::IWinMsgHook;
 
 struct InputHost {
     HWND hwnd = nullptr;
@@ -34,7 +31,8 @@ struct InputHost {
 };
 
 using InputHostResolver = InputHost (*)();
-// Installs the resolver (null: none).  It answers for the calling thread.
+// Installs a resolver (null: the calling thread's application).  It answers
+// for the calling thread.
 void SetInputHostResolver(InputHostResolver resolver);
 // The host of the calling thread's application, or an empty one.
 InputHost GetInputHost();

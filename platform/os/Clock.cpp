@@ -130,6 +130,14 @@ Millis VirtualClock::NextDeadline() {
     return EarliestDeadlineLocked();
 }
 
+bool VirtualClock::HasWaiterWithDeadline(Millis deadline) {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (const Waiter* w = waiters_; w != nullptr; w = w->next) {
+        if (w->deadline == deadline) return true;
+    }
+    return false;
+}
+
 bool VirtualClock::AdvanceToNextDeadline() {
     std::lock_guard<std::mutex> g(mutex_);
     const Millis next = EarliestDeadlineLocked();

@@ -74,6 +74,8 @@ public:
     // Earliest deadline among the waiting threads (kNever when none waits or
     // every waiter waits without limit).
     Millis NextDeadline();
+    // True when some thread waits with exactly this deadline.
+    bool HasWaiterWithDeadline(Millis deadline);
     // Moves time to the earliest deadline of the waiting threads (never
     // backwards).  Returns false when no thread waits with a deadline.
     bool AdvanceToNextDeadline();

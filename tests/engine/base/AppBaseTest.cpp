@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
@@ -245,9 +246,13 @@ TEST_F(AppBaseTest, RunGivesUpWaitingAfterTenSeconds) {
     std::atomic<bool> ran{false};
     std::thread entry([&] { ran = app.Run(); });
     app.reached.get_future().wait();  // the window object exists, the window not yet
-    // Run's wait is the one with a deadline (starting the thread waits without one).
-    for (int i = 0; i < 1000000 && clock.NextDeadline() != 10000; ++i) std::this_thread::yield();
-    ASSERT_EQ(clock.NextDeadline(), 10000u);
+    // Run waits 10000 ms for the window (the interval timer's thread waits on
+    // the clock too, 50 ms at a time).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!clock.HasWaiterWithDeadline(10000) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(clock.HasWaiterWithDeadline(10000));
     clock.Advance(9999);
     EXPECT_FALSE(log.Has(SJIS("CAppBase::Run() m_CreateWndEventがタイムアウトした")));
     clock.Advance(1);
