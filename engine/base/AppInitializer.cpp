@@ -5,6 +5,7 @@
 #include "engine/base/AllocatorManager.h"  // links the engine's global allocator
 #include "engine/base/DebugLog.h"
 #include "engine/base/InitializerRegistry.h"
+#include "engine/base/ProgramResources.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/base/ThreadManager.h"
 #include "engine/base/Utility.h"
@@ -156,7 +157,9 @@ CAppInitializer::CAppInitializer(HINSTANCE instance, HINSTANCE prevInstance,
     m_Counters.Collect();
     g_CurrentInitializer = this;
     Auxiliary::SetUserDataDirectoryNameSource(&UserDataDirectoryName);
-    // Common controls need no initialisation here.
+    // Common controls need no initialisation here; the program's icons become
+    // known to the window layer.
+    RegisterProgramIcons();
     RunStartupCallbacks();
     Graphics::InitBlendTables();
     ClearDebugWindow();

@@ -6,7 +6,9 @@
 
 #include "engine/base/Callback.h"
 #include "engine/base/InitializerRegistry.h"
+#include "engine/base/ProgramResources.h"
 #include "engine/base/Utility.h"
+#include "platform/window/WinUser.h"
 #include "engine/pixel/MulTable.h"
 #include "platform/os/CommandLine.h"
 #include "support/TempDir.h"
@@ -123,6 +125,19 @@ TEST(AppInitializer, StartUpSequence) {
         EXPECT_EQ(startup.calls, 1);
     }
     os::SetCommandLineText("");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramResources, TheWindowIconIsBuiltInAndRegistered) {
+    const AppFrame::ProgramResource* icon = AppFrame::FindProgramResource("ico_00");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_GT(icon->size, 54u);
+    EXPECT_EQ(AppFrame::FindProgramResource("NoSuchResource"), nullptr);
+    EXPECT_GE(AppFrame::RegisterProgramIcons(), 1);
+    EXPECT_NE(LoadIconA(nullptr, "ICO_00"), nullptr);
 }
 
 }  // namespace
