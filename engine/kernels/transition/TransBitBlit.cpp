@@ -1,9 +1,7 @@
 // The ordered 4 by 4 dissolves: a pattern of cells anchored at the requested
 // point, each cell shown once the threshold reaches its level.
-#include <algorithm>
-
 #include "engine/kernels/transition/TransitionBlit.h"
-#include "engine/pixel/BlitContext.h"
+#include "engine/kernels/transition/TransitionKernel.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
 
@@ -19,15 +17,12 @@ namespace {
 template <class D, class S>
 bool OrderedDissolve(const BlitArgs& args, const int32_t (&pattern)[16]) {
     if (!args.dstBits || !args.srcBits) return false;
-    const uint8_t opacity = static_cast<uint8_t>(std::clamp(args.param1, 0, 255));
-    const int threshold = std::clamp(args.param2, 0, 1024);
-    ClippedBlit c;
-    if (!ClipBlit(args, &c)) return true;
-    CBlitContext ctx;
-    ctx.Init(args.dstBits, args.srcBits, args.dstAlphaBits, args.srcAlphaBits, args.useKey, args.key, args.dstPitch,
-             args.srcPitch, args.dstAlphaPitch, args.srcAlphaPitch);
+    TransitionCall call;
+    if (!StartTransition(args, &call)) return true;
+    const ClippedBlit& c = call.clipped;
+    CBlitContext& ctx = call.ctx;
     bool shown[16];
-    for (int k = 0; k < 16; ++k) shown[k] = threshold >= pattern[k] - 64;
+    for (int k = 0; k < 16; ++k) shown[k] = call.param >= pattern[k] - 64;
     ctx.SetDstPos<D>(c.x, c.y);
     ctx.SetSrcPos<S>(c.src.left, c.src.top);
     // The clipped point never lies left of or above the requested one.
@@ -37,7 +32,7 @@ bool OrderedDissolve(const BlitArgs& args, const int32_t (&pattern)[16]) {
     for (int r = 0; r < h; ++r, ctx.NextRow(), rowPhase = (rowPhase + 1) & 3) {
         const bool* cells = shown + rowPhase * 4;
         for (int col = 0, phase = firstColumn; col < w; ++col, phase = (phase + 1) & 3) {
-            if (cells[phase]) ctx.BlendPixel<D, S>(col, col, opacity);
+            if (cells[phase]) ctx.BlendPixel<D, S>(col, col, call.opacity);
         }
     }
     return true;

@@ -4,8 +4,7 @@
 #include <algorithm>
 
 #include "engine/kernels/transition/TransitionBlit.h"
-#include "engine/kernels/transition/TransitionRandom.h"
-#include "engine/pixel/BlitContext.h"
+#include "engine/kernels/transition/TransitionKernel.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
 
@@ -17,7 +16,9 @@ namespace {
 template <class Run>
 void LayRuns(Math::CRandom& generator, int length, int amplitude, Run run) {
     const int limit = length + amplitude;
-    const auto draw = [&] { return static_cast<int>(DrawTransitionRandom(generator, static_cast<uint32_t>(amplitude))); };
+    const auto draw = [&] {
+        return static_cast<int>(DrawTransitionRandom(generator, static_cast<uint32_t>(amplitude)));
+    };
     for (int start = draw() - amplitude / 2; start < limit;) {
         int n = draw();
         if (n / 2 == 0) n = 2;
@@ -26,42 +27,23 @@ void LayRuns(Math::CRandom& generator, int length, int amplitude, Run run) {
     }
 }
 
-// The noise parameters of one call after the clamps and the clip.
-struct NoiseCall {
-    ClippedBlit c;
-    uint8_t opacity;
-    int amplitude;
-};
-
-bool PrepareNoise(const BlitArgs& args, NoiseCall* call) {
-    call->opacity = static_cast<uint8_t>(std::clamp(args.param1, 0, 255));
-    call->amplitude = 1024 - std::clamp(args.param2, 0, 1024);
-    return ClipBlit(args, &call->c);
-}
-
-CBlitContext MakeContext(const BlitArgs& args) {
-    CBlitContext ctx;
-    ctx.Init(args.dstBits, args.srcBits, args.dstAlphaBits, args.srcAlphaBits, args.useKey, args.key, args.dstPitch,
-             args.srcPitch, args.dstAlphaPitch, args.srcAlphaPitch);
-    return ctx;
-}
-
 }  // namespace
 
 template <class D, class S>
 bool ZyamiZyami1Loop(const BlitArgs& args) {
     if (!args.dstBits || !args.srcBits) return false;
-    NoiseCall call;
-    if (!PrepareNoise(args, &call)) return true;
-    CBlitContext ctx = MakeContext(args);
+    TransitionCall call;
+    if (!StartTransition(args, &call)) return true;
+    CBlitContext& ctx = call.ctx;
+    const int amplitude = 1024 - call.param;
     Math::CRandom& generator = KernelGenerator<ZyamiZyami1Blit, D, S>();
-    const ClippedBlit& c = call.c;
+    const ClippedBlit& c = call.clipped;
     const int lo = std::max(0, static_cast<int>(args.clipRect.left));
     const int hi = std::min(args.dstW, static_cast<int>(args.clipRect.right));
     ctx.SetDstPos<D>(0, c.y);
     ctx.SetSrcPos<S>(0, c.src.top);
     for (int row = c.src.top; row < c.src.bottom; ++row, ctx.NextRow()) {
-        LayRuns(generator, c.Width(), call.amplitude, [&](int start, int length, int middle) {
+        LayRuns(generator, c.Width(), amplitude, [&](int start, int length, int middle) {
             const int sx = c.src.left + middle;
             if (sx < 0 || sx >= args.srcW) return;
             const int end = std::min(hi, c.x + start + length);
@@ -74,17 +56,18 @@ bool ZyamiZyami1Loop(const BlitArgs& args) {
 template <class D, class S>
 bool ZyamiZyami2Loop(const BlitArgs& args) {
     if (!args.dstBits || !args.srcBits) return false;
-    NoiseCall call;
-    if (!PrepareNoise(args, &call)) return true;
-    CBlitContext ctx = MakeContext(args);
+    TransitionCall call;
+    if (!StartTransition(args, &call)) return true;
+    CBlitContext& ctx = call.ctx;
+    const int amplitude = 1024 - call.param;
     Math::CRandom& generator = KernelGenerator<ZyamiZyami2Blit, D, S>();
-    const ClippedBlit& c = call.c;
+    const ClippedBlit& c = call.clipped;
     const int lo = std::max(0, static_cast<int>(args.clipRect.top));
     const int hi = std::min(args.dstH, static_cast<int>(args.clipRect.bottom));
     for (int i = 0; i < c.Width(); ++i) {
         ctx.SetDstPos<D>(c.x + i, 0);
         ctx.SetSrcPos<S>(c.src.left + i, 0);
-        LayRuns(generator, c.Height(), call.amplitude, [&](int start, int length, int middle) {
+        LayRuns(generator, c.Height(), amplitude, [&](int start, int length, int middle) {
             const int sy = c.src.top + middle;
             if (sy < 0 || sy >= args.srcH) return;
             const int end = std::min(hi, c.y + start + length);

@@ -1,5 +1,5 @@
 // The draw of the random transition kernels.
-#include "engine/kernels/transition/TransitionRandom.h"
+#include "engine/kernels/transition/TransitionKernel.h"
 
 #include "engine/kernels/transition/TransitionBlit.h"
 
