@@ -149,19 +149,19 @@ TEST_F(TransitionPairsTest, OrderedDissolves) {
 }
 
 TEST_F(TransitionPairsTest, RandomBlockDissolve) {
-    for (const Params p : {Params{180, 500}, Params{300, 1023}, Params{255, -4}}) {
+    for (const Params p : {Params{180, 500}, Params{300, 1023}, Params{255, -4}, Params{-5, 700}}) {
         CheckEveryPair(TransBit3Blit{}, p, Blocks(p.param));
     }
 }
 
 TEST_F(TransitionPairsTest, RowNoise) {
-    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}}) {
+    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
         CheckEveryPair(ZyamiZyami1Blit{}, p, RowNoise(p.param));
     }
 }
 
 TEST_F(TransitionPairsTest, ColumnNoise) {
-    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}}) {
+    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
         CheckEveryPair(ZyamiZyami2Blit{}, p, ColumnNoise(p.param));
     }
 }

@@ -41,8 +41,8 @@ struct Copy {
         return Run(op, 0, 0, RECT{0, 0, srcW, srcH}, RECT{0, 0, dstW, dstH}, param);
     }
     uint32_t At(int x, int y) const { return dst[y * dstW + x]; }
-    // One character a destination pixel: '.' untouched, '#' its own source
-    // pixel (same position), else a letter for the source column or row.
+    // One character a destination pixel: '.' untouched, '#' the source pixel
+    // of the same position, '?' any other.
     std::string Row(int y) const {
         std::string s;
         for (int x = 0; x < dstW; ++x) s += At(x, y) == kOld ? '.' : At(x, y) == Source(x, y) ? '#' : '?';
@@ -60,10 +60,9 @@ template <class Op>
 std::vector<std::string> Tile(int threshold) {
     Copy c(8, 8, 8, 8);
     EXPECT_TRUE(c.RunWhole(Op{}, threshold));
-    for (int y = 0; y < 8; ++y) EXPECT_EQ(c.Row(y), c.Row(y % 4) + "") << "tiles repeat";
     std::vector<std::string> tile;
     for (int y = 0; y < 4; ++y) tile.push_back(c.Row(y).substr(0, 4));
-    for (int y = 0; y < 4; ++y) EXPECT_EQ(c.Row(y).substr(4), tile[y]);
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(c.Row(y), tile[y % 4] + tile[y % 4]) << "the tile repeats";
     return tile;
 }
 
