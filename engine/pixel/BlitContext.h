@@ -66,6 +66,9 @@ public:
         if (srcAlpha) srcAlpha += srcAlphaPitch;
     }
 
+    // The source pixel srcX right of the source cursor into the destination
+    // pixel dstX right of the destination cursor, by the mode. The planes are
+    // read only in the modes that Init chooses when they exist.
     template <class D, class S>
     void BlendPixel(int dstX, int srcX, uint8_t opacity) {
         D& d = PixelAt<D>(dst + static_cast<ptrdiff_t>(dstX) * D::kBytes);
@@ -79,7 +82,67 @@ public:
         }
     }
 
+    // Cursor movers: dx pixels right and dy rows down (negative: left, up),
+    // the colour cursor and the plane cursor of one side together.
+    void MoveDstPos8(int dx, int dy) { MoveDstPos(dx, dy, 1); }
+    void MoveDstPos16(int dx, int dy) { MoveDstPos(dx, dy, 2); }
+    void MoveDstPos24(int dx, int dy) { MoveDstPos(dx, dy, 3); }
+    void MoveDstPos32(int dx, int dy) { MoveDstPos(dx, dy, 4); }
+    void MoveSrcPos8(int dx, int dy) { MoveSrcPos(dx, dy, 1); }
+    void MoveSrcPos16(int dx, int dy) { MoveSrcPos(dx, dy, 2); }
+    void MoveSrcPos24(int dx, int dy) { MoveSrcPos(dx, dy, 3); }
+    void MoveSrcPos32(int dx, int dy) { MoveSrcPos(dx, dy, 4); }
+    template <class P>
+    void MoveDstPos(int dx, int dy) { MoveDstPos(dx, dy, P::kBytes); }
+    template <class P>
+    void MoveSrcPos(int dx, int dy) { MoveSrcPos(dx, dy, P::kBytes); }
+
+    // The source pixel under the source cursor into the one under the destination cursor.
+    template <class D, class S>
+    void BlendCurrent(int opacity) {
+        BlendPixel<D, S>(0, 0, static_cast<uint8_t>(opacity));
+    }
+
+    // The source pixel (sx, sy) from the source cursor into the destination
+    // pixel (dx, dy) from the destination cursor; the cursors stay.
+    template <class D, class S>
+    void BlendAt(int dx, int dy, int sx, int sy, int opacity) {
+        const Cursors kept = Keep();
+        MoveDstPos<D>(dx, dy);
+        MoveSrcPos<S>(sx, sy);
+        BlendCurrent<D, S>(opacity);
+        Restore(kept);
+    }
+
+    // A width x height block from the cursors' rows: source columns from srcX
+    // into destination columns from dstX, row by row; the cursors stay.
+    template <class D, class S>
+    void BlendBlock(int dstX, int srcX, int opacity, int width, int height) {
+        const Cursors kept = Keep();
+        for (int i = 0; i < height; ++i, NextRow()) {
+            for (int j = 0; j < width; ++j) BlendPixel<D, S>(dstX + j, srcX + j, static_cast<uint8_t>(opacity));
+        }
+        Restore(kept);
+    }
+
 private:
+    struct Cursors {
+        uint8_t* dst;
+        const uint8_t* src;
+        uint8_t* dstAlpha;
+        const uint8_t* srcAlpha;
+    };
+    Cursors Keep() const { return Cursors{dst, src, dstAlpha, srcAlpha}; }
+    void Restore(const Cursors& c) { dst = c.dst, src = c.src, dstAlpha = c.dstAlpha, srcAlpha = c.srcAlpha; }
+
+    void MoveDstPos(int dx, int dy, int size) {
+        dst += static_cast<ptrdiff_t>(dy) * dstPitch + static_cast<ptrdiff_t>(dx) * size;
+        if (dstAlpha) dstAlpha += static_cast<ptrdiff_t>(dx) * dstAlphaStep + static_cast<ptrdiff_t>(dy) * dstAlphaPitch;
+    }
+    void MoveSrcPos(int dx, int dy, int size) {
+        src += static_cast<ptrdiff_t>(dy) * srcPitch + static_cast<ptrdiff_t>(dx) * size;
+        if (srcAlpha) srcAlpha += static_cast<ptrdiff_t>(dx) * srcAlphaStep + static_cast<ptrdiff_t>(dy) * srcAlphaPitch;
+    }
     void SetDstPos(int x, int y, int size) {
         dst = dstBits + static_cast<ptrdiff_t>(y) * dstPitch + static_cast<ptrdiff_t>(x) * size;
         if (dstAlphaBits) dstAlpha = dstAlphaBits + static_cast<ptrdiff_t>(y) * dstAlphaPitch + x * dstAlphaStep;

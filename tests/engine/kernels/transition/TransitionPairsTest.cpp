@@ -1,0 +1,196 @@
+// Every transition kernel over all 100 layout pairs and the five blend modes,
+// against a scalar reference of the pixels it owes: which source pixel goes
+// into which destination pixel, then the pixel blend of the mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "tests/engine/kernels/transition/TransitionSupport.h"
+
+using namespace TovoGameSDK4th::Base::Graphics;
+using gloam_test::ForEachPixelPair;
+using gloam_test::MakeArgs;
+using gloam_test::PairName;
+using gloam_test::ReferenceBlend;
+using gloam_test::Replay;
+using gloam_test::ScriptedDraws;
+using gloam_test::TestImage;
+using gloam_test::convert_case::kModes;
+using gloam_test::convert_case::ModeCase;
+
+namespace {
+
+// A blit that the clip trims on the left and top and the source rectangle
+// ends before the clip, with room beyond the clip on the right and below: it
+// clips to the point (1, 3) and the source rectangle {2, 2, 9, 8} (7 x 6),
+// with the requested point (-1, 2) two columns left and one row up.
+constexpr int kDstW = 11, kDstH = 10, kSrcW = 12, kSrcH = 10;
+constexpr int kX = -1, kY = 2;
+constexpr RECT kSrcRect{0, 1, 9, 8};
+constexpr RECT kClip{1, 3, 10, 9};
+constexpr int kX0 = 1, kY0 = 3, kLeft = 2, kTop = 2, kW = 7, kH = 6;
+
+using BlendFn = std::function<void(int dx, int dy, int sx, int sy)>;
+// The reference of one family: the blends it owes, in order, from the draws.
+using Model = std::function<void(Replay&, const BlendFn&)>;
+
+struct Params {
+    int opacity, param;
+};
+
+template <class Op>
+void CheckEveryPair(Op op, const Params& p, const Model& model) {
+    std::mt19937 rng(static_cast<uint32_t>(p.param * 7 + p.opacity));
+    const uint8_t opacity = static_cast<uint8_t>(std::clamp(p.opacity, 0, 255));
+    ForEachPixelPair([&]<class D, class S>() {
+        for (const ModeCase& m : kModes) {
+            TestImage dst(kDstW, kDstH, D::kBytes, m.dstPlane, rng), src(kSrcW, kSrcH, S::kBytes, m.srcPlane, rng);
+            // A few opaque source pixels of the key's colour.
+            CPixelA8R8G8B8 key;
+            key.ConvertFrom(PixelAt<S>(src.Px(3, 3, S::kBytes)));
+            PixelAt<S>(src.Px(3, 3, S::kBytes)).ConvertFrom(CPixelA8R8G8B8::FromArgb(key.Raw() | 0xFF000000u));
+            for (int i = 4; i < 8; ++i) std::memcpy(src.Px(i, i, S::kBytes), src.Px(3, 3, S::kBytes), S::kBytes);
+            TestImage expected = dst;
+            BlitArgs a = MakeArgs(dst, src, kX, kY, kSrcRect, kClip, p.opacity);
+            a.param2 = p.param;
+            a.useKey = m.useKey;
+            a.key = key.Raw() & 0xFFFFFF;
+            ScriptedDraws draws;
+            ASSERT_TRUE(DispatchBlitArgs(op, D::kFormat, S::kFormat, a)) << PairName<D, S>();
+            Replay replay(draws.Given());
+            model(replay, [&](int dx, int dy, int sx, int sy) {
+                ReferenceBlend<D, S>(expected, src, a, dx, dy, sx, sy, opacity);
+            });
+            ASSERT_TRUE(replay.AllUsed()) << PairName<D, S>() << " " << m.name;
+            ASSERT_EQ(expected.bits, dst.bits) << PairName<D, S>() << " " << m.name;
+            ASSERT_EQ(expected.plane, dst.plane) << PairName<D, S>() << " " << m.name;
+        }
+    });
+}
+
+Model Dissolve(const int32_t (&pattern)[16], int threshold) {
+    return [&pattern, threshold](Replay&, const BlendFn& blend) {
+        const int t = std::clamp(threshold, 0, 1024);
+        for (int y = kY0; y < kY0 + kH; ++y) {
+            for (int x = kX0; x < kX0 + kW; ++x) {
+                const int cell = ((y - kY) % 4) * 4 + (x - kX) % 4;
+                if (t >= pattern[cell] - 64) blend(x, y, kLeft + x - kX0, kTop + y - kY0);
+            }
+        }
+    };
+}
+
+Model Blocks(int threshold) {
+    return [threshold](Replay& draws, const BlendFn& blend) {
+        const int t = std::clamp(threshold, 0, 1024);
+        for (int by = 0; by < kH; by += 4) {
+            for (int bx = 0; bx < kW; bx += 4) {
+                if (draws.Random(1024) > t) continue;
+                for (int i = by; i < std::min(by + 4, kH); ++i) {
+                    for (int j = bx; j < std::min(bx + 4, kW); ++j) blend(kX0 + j, kY0 + i, kLeft + j, kTop + i);
+                }
+            }
+        }
+    };
+}
+
+// Runs of one line of the given length: run(start, length, middle).
+void Runs(Replay& draws, int length, int amplitude, const std::function<void(int, int, int)>& run) {
+    int start = draws.Random(amplitude) - amplitude / 2;
+    while (start < length + amplitude) {
+        int n = draws.Random(amplitude);
+        if (n < 2) n = 2;
+        run(start, n, start + n / 2);
+        start += n;
+    }
+}
+
+Model RowNoise(int progress) {
+    return [progress](Replay& draws, const BlendFn& blend) {
+        const int a = 1024 - std::clamp(progress, 0, 1024);
+        for (int i = 0; i < kH; ++i) {
+            Runs(draws, kW, a, [&](int start, int n, int middle) {
+                const int sx = kLeft + middle;
+                if (sx < 0 || sx >= kSrcW) return;
+                for (int dx = kX0 + start; dx < kX0 + start + n; ++dx) {
+                    if (dx >= kClip.left && dx < kClip.right && dx < kDstW) blend(dx, kY0 + i, sx, kTop + i);
+                }
+            });
+        }
+    };
+}
+
+Model ColumnNoise(int progress) {
+    return [progress](Replay& draws, const BlendFn& blend) {
+        const int a = 1024 - std::clamp(progress, 0, 1024);
+        for (int i = 0; i < kW; ++i) {
+            Runs(draws, kH, a, [&](int start, int n, int middle) {
+                const int sy = kTop + middle;
+                if (sy < 0 || sy >= kSrcH) return;
+                for (int dy = kY0 + start; dy < kY0 + start + n; ++dy) {
+                    if (dy >= kClip.top && dy < kClip.bottom && dy < kDstH) blend(kX0 + i, dy, kLeft + i, sy);
+                }
+            });
+        }
+    };
+}
+
+class TransitionPairsTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitBlendTables(); }
+};
+
+TEST_F(TransitionPairsTest, OrderedDissolves) {
+    for (const Params p : {Params{180, 500}, Params{300, -3}, Params{-5, 700}, Params{255, 5000}}) {
+        CheckEveryPair(TransBit1Blit{}, p, Dissolve(g_TransBit1Pattern, p.param));
+        CheckEveryPair(TransBit2Blit{}, p, Dissolve(g_TransBit2Pattern, p.param));
+    }
+}
+
+TEST_F(TransitionPairsTest, RandomBlockDissolve) {
+    for (const Params p : {Params{180, 500}, Params{300, 1023}, Params{255, -4}, Params{-5, 700}}) {
+        CheckEveryPair(TransBit3Blit{}, p, Blocks(p.param));
+    }
+}
+
+TEST_F(TransitionPairsTest, RowNoise) {
+    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
+        CheckEveryPair(ZyamiZyami1Blit{}, p, RowNoise(p.param));
+    }
+}
+
+TEST_F(TransitionPairsTest, ColumnNoise) {
+    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
+        CheckEveryPair(ZyamiZyami2Blit{}, p, ColumnNoise(p.param));
+    }
+}
+
+// The rule fade writes only the alpha bits of destinations that have alpha,
+// whatever the source layout; the rule is read at (2X, 2Y) from the request.
+TEST_F(TransitionPairsTest, RuleFadeAlpha) {
+    std::mt19937 rng(77);
+    TestImage rule(2 * kDstW, 2 * kDstH, 1, false, rng);
+    const BitmapFadeRule r{rule.bits.data(), rule.w, rule.h, rule.pitch, 100};
+    for (const Params p : {Params{255, 600}, Params{200, 300}}) {
+        const int front = (256 + 100) * p.param / 1024;
+        ForEachPixelPair([&]<class D, class S>() {
+            TestImage dst(kDstW, kDstH, D::kBytes, false, rng), src(kSrcW, kSrcH, S::kBytes, false, rng);
+            TestImage expected = dst;
+            BlitArgs a = MakeArgs(dst, src, kX, kY, kSrcRect, kClip, p.opacity);
+            a.param2 = p.param;
+            a.srcBits = nullptr;
+            ASSERT_TRUE(BitmapFadeAlphaDispatch(r, D::kFormat, S::kFormat, a)) << PairName<D, S>();
+            for (int y = kY0; y < kY0 + kH && D::kHasAlpha; ++y) {
+                for (int x = kX0; x < kX0 + kW; ++x) {
+                    const int level = *rule.Px(2 * (x - kX), 2 * (y - kY), 1);
+                    const int alpha = std::clamp(510 - p.opacity - 256 * (front - level) / 101, 0, 255);
+                    PixelAt<D>(expected.Px(x, y, D::kBytes)).StoreAlpha(static_cast<uint8_t>(alpha));
+                }
+            }
+            ASSERT_EQ(expected.bits, dst.bits) << PairName<D, S>();
+        });
+    }
+}
+
+}  // namespace
