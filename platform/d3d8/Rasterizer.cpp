@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/d3d8/Registered.h"
+#include "platform/d3d8/ShaderCompilers.h"
 #include "platform/d3d8/SpanKernel.h"
 
 namespace d3d8 {
@@ -377,15 +378,8 @@ RowTerms RowsOf(const Setup& s, int py) {
     return r;
 }
 
-void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int px,
-                int py) {
-    float* depth = nullptr;
-    float z = 0;
-    if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) {
-        z = s.z.At(px, row.z);
-        depth = &ctx.depth->depth[static_cast<size_t>(py) * ctx.depth->width + static_cast<size_t>(px)];
-        if (ctx.zTest && !Compare(ctx.zFunc, z, *depth)) return;
-    }
+// The pixel's interpolated diffuse colour and texture coordinates.
+PixelInput InputAt(const Setup& s, const RowTerms& row, int px) {
     PixelInput in;
     if (s.flat) {
         in.diffuse = s.flatColor;
@@ -400,13 +394,42 @@ void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& l
             in.tex[i][1] = s.v[i].At(px, row.v[i]) / q;
         }
     }
-    const IPixelCombiner& combiner = ctx.combiner != nullptr ? *ctx.combiner : StageCascade();
-    const uint32_t color = combiner.Shade(local, in);
+    return in;
+}
+
+// Depth test, alpha test, blending and writing of a shaded pixel.
+void FinishPixel(const RenderContext& ctx, const Setup& s, const RowTerms& row, int px, int py, uint32_t color) {
+    float* depth = nullptr;
+    float z = 0;
+    if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) {
+        z = s.z.At(px, row.z);
+        depth = &ctx.depth->depth[static_cast<size_t>(py) * ctx.depth->width + static_cast<size_t>(px)];
+        if (ctx.zTest && !Compare(ctx.zFunc, z, *depth)) return;
+    }
     if (ctx.alphaTest && !Compare(ctx.alphaFunc, static_cast<float>(color >> 24), static_cast<float>(ctx.alphaRef & 0xFF))) {
         return;
     }
     WriteTarget(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(px) * ctx.target->info->bytes, color);
     if (depth != nullptr && ctx.zWrite) *depth = z;
+}
+
+void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int px,
+                int py) {
+    const IPixelCombiner& combiner = ctx.combiner != nullptr ? *ctx.combiner : StageCascade();
+    FinishPixel(ctx, s, row, px, py, combiner.Shade(local, InputAt(s, row, px)));
+}
+
+// A row of a pixel program's pixels, shaded a block at a time.
+void ShadeRow(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int64_t x0,
+              int64_t x1, int py) {
+    PixelInput in[kShadeBlock];
+    uint32_t colors[kShadeBlock];
+    for (int64_t first = x0; first <= x1; first += kShadeBlock) {
+        const int n = static_cast<int>(std::min<int64_t>(kShadeBlock, x1 - first + 1));
+        for (int i = 0; i < n; ++i) in[i] = InputAt(s, row, static_cast<int>(first) + i);
+        ctx.combiner->ShadeBlock(local, in, n, colors);
+        for (int i = 0; i < n; ++i) FinishPixel(ctx, s, row, static_cast<int>(first) + i, py, colors[i]);
+    }
 }
 
 // ---- Specialised spans --------------------------------------------------------
@@ -601,6 +624,10 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
             continue;
         }
         const RowTerms row = RowsOf(s, static_cast<int>(py));
+        if (ctx.combiner != nullptr) {
+            ShadeRow(ctx, s, local, row, x0, x1, static_cast<int>(py));
+            continue;
+        }
         for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, local, row, static_cast<int>(px), static_cast<int>(py));
     }
 }
@@ -608,10 +635,16 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
 }  // namespace
 
 void SetPixelShaderCompiler(IPixelShaderCompiler* compiler) { Registered<IPixelShaderCompiler>().store(compiler); }
-IPixelShaderCompiler* PixelShaderCompiler() { return Registered<IPixelShaderCompiler>().load(); }
+IPixelShaderCompiler* PixelShaderCompiler() {
+    IPixelShaderCompiler* c = Registered<IPixelShaderCompiler>().load();
+    return c != nullptr ? c : &BuiltInPixelShaderCompiler();
+}
 
 void SetVertexShaderCompiler(IVertexShaderCompiler* compiler) { Registered<IVertexShaderCompiler>().store(compiler); }
-IVertexShaderCompiler* VertexShaderCompiler() { return Registered<IVertexShaderCompiler>().load(); }
+IVertexShaderCompiler* VertexShaderCompiler() {
+    IVertexShaderCompiler* c = Registered<IVertexShaderCompiler>().load();
+    return c != nullptr ? c : &BuiltInVertexShaderCompiler();
+}
 
 const IPixelCombiner& StageCascade() {
     static const FixedStages stages;
