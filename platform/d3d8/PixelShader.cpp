@@ -3,6 +3,7 @@
 // sampling rules are those of README.md.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -50,6 +51,8 @@ public:
     PixelProgram(Program program, float range) : program_(std::move(program)), range_(range) {
         legacy_ = (program_.version & 0xFFFF) < 0x0104;
         for (const Instruction& in : program_.code) {
+            Uses(in.hasDest && in.opcode != kDef, in.destType, in.destNumber);
+            for (int k = 0; k < in.sources; ++k) Uses(true, in.src[k].type, in.src[k].number);
             if (in.opcode != kDef) continue;
             defined_[in.destNumber] = true;
             std::memcpy(defs_[in.destNumber], in.value, sizeof in.value);
@@ -63,7 +66,9 @@ public:
     }
 
     void ShadeBlock(const RenderContext& ctx, const PixelInput* in, int n, uint32_t* out) const override {
-        Frame f{ctx, in, n, {}, {}, {}};
+        Frame f{ctx, in, n};
+        for (int r = 0; r < temps_; ++r) std::memset(&f.temp[r], 0, sizeof f.temp[r]);
+        for (int t = 0; t < textures_; ++t) std::memset(&f.tex[t], 0, sizeof f.tex[t]);
         const auto& code = program_.code;
         for (size_t i = 0; i < code.size();) {
             // A co-issued pair reads its sources before either writes.
@@ -81,12 +86,20 @@ public:
     }
 
 private:
+    void Uses(bool used, DWORD type, DWORD number) {
+        if (!used) return;
+        if (type == kTemp) temps_ = std::max(temps_, static_cast<int>(number) + 1);
+        if (type == kTexture && legacy_) textures_ = std::max(textures_, static_cast<int>(number) + 1);
+    }
+
     struct Frame {
+        Frame(const RenderContext& c, const PixelInput* i, int count) : ctx(c), in(i), n(count) {}
         const RenderContext& ctx;
         const PixelInput* in;
         int n;
-        Lanes temp[kTemps]{};
-        Lanes tex[kTextures]{};
+        // Only the registers the program uses are cleared.
+        Lanes temp[kTemps];
+        Lanes tex[kTextures];
         Lanes src[3];
     };
 
@@ -169,15 +182,45 @@ private:
         }
     }
 
+    static void Unpack(uint32_t t, Lanes& out, int i) {
+        const auto& byte = ByteToFloat();
+        out.c[0][i] = byte[(t >> 16) & 0xFF];
+        out.c[1][i] = byte[(t >> 8) & 0xFF];
+        out.c[2][i] = byte[t & 0xFF];
+        out.c[3][i] = byte[t >> 24];
+    }
+
+    // A texel index by the model: floor with far values and NaN pinned, then
+    // wrapped or clamped.
+    static int32_t Index(float f, int32_t size, bool wrap) {
+        const int32_t i = !(f > -1073741824.0f) ? -1073741824
+                          : !(f < 1073741824.0f) ? 1073741824
+                                                 : static_cast<int32_t>(std::floor(f));
+        if (!wrap) return i < 0 ? 0 : i >= size ? size - 1 : i;
+        const int32_t m = i % size;
+        return m < 0 ? m + size : m;
+    }
+
     void Sample(Frame& f, DWORD stage, const Lanes& coords, Lanes& out) const {
         const StageState& st = f.ctx.stages[stage];
-        const auto& byte = ByteToFloat();
+        const Image* img = st.texture;
+        const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
+                            (img->format == D3DFMT_A8R8G8B8 || img->format == D3DFMT_X8R8G8B8);
+        const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
+        if (!direct || !simple(st.addressU) || !simple(st.addressV)) {
+            for (int i = 0; i < f.n; ++i) Unpack(SampleTexture(st, st.magFilter, coords.c[0][i], coords.c[1][i]), out, i);
+            return;
+        }
+        // Point sampling of 32-bit texels, read in place.
+        const int32_t w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
+        const float fw = static_cast<float>(img->width), fh = static_cast<float>(img->height);
+        const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+        const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
         for (int i = 0; i < f.n; ++i) {
-            const uint32_t t = SampleTexture(st, st.magFilter, coords.c[0][i], coords.c[1][i]);
-            out.c[0][i] = byte[(t >> 16) & 0xFF];
-            out.c[1][i] = byte[(t >> 8) & 0xFF];
-            out.c[2][i] = byte[t & 0xFF];
-            out.c[3][i] = byte[t >> 24];
+            const int32_t x = Index(coords.c[0][i] * fw, w, wrapU), y = Index(coords.c[1][i] * fh, h, wrapV);
+            uint32_t t;
+            std::memcpy(&t, img->Row(static_cast<UINT>(y)) + static_cast<size_t>(x) * 4, 4);
+            Unpack(t | alpha, out, i);
         }
     }
 
@@ -258,6 +301,7 @@ private:
     Program program_;
     float range_;
     bool legacy_ = false;
+    int temps_ = 1, textures_ = 0;
     float defs_[kConstants][4]{};
     bool defined_[kConstants]{};
 };

@@ -222,9 +222,8 @@ bool Compare(DWORD func, float a, float b) {
     }
 }
 
-void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
-    const bool needDest = ctx.alphaBlend || ctx.colorWriteMask != 0xF;
-    const uint32_t dst = needDest ? ctx.target->codec->read(p) : 0;
+// The colour written over destination `dst`: blended and masked.
+uint32_t Combine(const RenderContext& ctx, uint32_t src, uint32_t dst) {
     uint32_t out = src;
     if (ctx.alphaBlend) {
         out = 0;
@@ -239,7 +238,38 @@ void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
             out = (out & ~m) | (dst & m);
         }
     }
+    return out;
+}
+
+void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
+    const bool needDest = ctx.alphaBlend || ctx.colorWriteMask != 0xF;
+    const uint32_t out = Combine(ctx, src, needDest ? ctx.target->codec->read(p) : 0);
     ctx.target->codec->narrow(&out, p, 1);
+}
+
+// Writes `n` pixels from `p` on (no depth, no alpha test): the row is
+// expanded, combined and narrowed as one.
+void WriteBlock(const RenderContext& ctx, uint8_t* p, uint32_t* colors, int n) {
+    const RowCodec& codec = *ctx.target->codec;
+    if (ctx.alphaBlend || ctx.colorWriteMask != 0xF) {
+        uint32_t dst[kShadeBlock];
+        codec.expand(p, dst, n);
+        const bool over = ctx.alphaBlend && ctx.colorWriteMask == 0xF && ctx.blendOp == D3DBLENDOP_ADD &&
+                          ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA;
+        for (int i = 0; i < n; ++i) {
+            if (!over) {
+                colors[i] = Combine(ctx, colors[i], dst[i]);
+                continue;
+            }
+            const uint32_t s = colors[i], d = dst[i], a = s >> 24;
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                out |= std::min(255u, Mul255(Channel(s, shift), a) + Mul255(Channel(d, shift), 255 - a)) << shift;
+            }
+            colors[i] = out;
+        }
+    }
+    codec.narrow(colors, p, n);
 }
 
 // ---- Triangle setup ----------------------------------------------------------
@@ -424,10 +454,16 @@ void ShadeRow(const RenderContext& ctx, const Setup& s, const RenderContext& loc
               int64_t x1, int py) {
     PixelInput in[kShadeBlock];
     uint32_t colors[kShadeBlock];
+    const bool plain = !ctx.alphaTest && (ctx.depth == nullptr || (!ctx.zTest && !ctx.zWrite));
     for (int64_t first = x0; first <= x1; first += kShadeBlock) {
         const int n = static_cast<int>(std::min<int64_t>(kShadeBlock, x1 - first + 1));
         for (int i = 0; i < n; ++i) in[i] = InputAt(s, row, static_cast<int>(first) + i);
         ctx.combiner->ShadeBlock(local, in, n, colors);
+        if (plain) {
+            WriteBlock(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(first) * ctx.target->info->bytes,
+                       colors, n);
+            continue;
+        }
         for (int i = 0; i < n; ++i) FinishPixel(ctx, s, row, static_cast<int>(first) + i, py, colors[i]);
     }
 }
