@@ -120,8 +120,14 @@ private:
             out.c[0][i] = present ? f.in[i].tex[set][0] : 0.0f;
             out.c[1][i] = present ? f.in[i].tex[set][1] : 0.0f;
         }
-        std::fill_n(out.c[2], f.n, 0.0f);
-        std::fill_n(out.c[3], f.n, 0.0f);
+        ClearTail(f, out);
+        std::fill_n(out.c[2], kBlock, 0.0f);
+        std::fill_n(out.c[3], kBlock, 0.0f);
+    }
+
+    // Arithmetic runs on whole blocks; the lanes past the pixels are 0.
+    static void ClearTail(const Frame& f, Lanes& out) {
+        for (auto& c : out.c) std::fill(c + f.n, c + kBlock, 0.0f);
     }
 
     static void Diffuse(const Frame& f, Lanes& out) {
@@ -130,12 +136,13 @@ private:
         for (int c = 0; c < 4; ++c) {
             for (int i = 0; i < f.n; ++i) out.c[c][i] = byte[(f.in[i].diffuse >> kShift[c]) & 0xFF];
         }
+        ClearTail(f, out);
     }
 
     // Reads a source with its selector and modifier into `out` (components
     // in `need` only).
     void Fetch(Frame& f, const Source& s, unsigned need, Lanes& out) const {
-        const int n = f.n;
+        const int n = kBlock;
         Lanes staged;
         const Lanes* reg = nullptr;
         switch (s.type) {
@@ -170,7 +177,7 @@ private:
         }
     }
 
-    static void Modify(DWORD modifier, float* o, int n) {
+    static void Modify(DWORD modifier, float* __restrict o, int n) {
         switch (modifier) {
             case kModNeg: for (int i = 0; i < n; ++i) o[i] = -o[i]; break;
             case kModBias: for (int i = 0; i < n; ++i) o[i] = o[i] - 0.5f; break;
@@ -209,6 +216,7 @@ private:
         const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
         if (!direct || !simple(st.addressU) || !simple(st.addressV)) {
             for (int i = 0; i < f.n; ++i) Unpack(SampleTexture(st, st.magFilter, coords.c[0][i], coords.c[1][i]), out, i);
+            ClearTail(f, out);
             return;
         }
         // Point sampling of 32-bit texels, read in place.
@@ -222,10 +230,11 @@ private:
             std::memcpy(&t, img->Row(static_cast<UINT>(y)) + static_cast<size_t>(x) * 4, 4);
             Unpack(t | alpha, out, i);
         }
+        ClearTail(f, out);
     }
 
     void Execute(Frame& f, const Instruction& in, Lanes& r) const {
-        const int n = f.n;
+        const int n = kBlock;
         const unsigned need = Needed(in);
         for (int k = 0; k < in.sources; ++k) Fetch(f, in.src[k], need, f.src[k]);
         const Lanes &a = f.src[0], &b = f.src[1], &c = f.src[2];
@@ -262,8 +271,10 @@ private:
         }
         for (int k = 0; k < 4; ++k) {
             if ((need & (1u << k)) == 0) continue;
-            const float *x = a.c[k], *y = b.c[k], *z = c.c[k];
-            float* o = r.c[k];
+            const float* __restrict x = a.c[k];
+            const float* __restrict y = b.c[k];
+            const float* __restrict z = c.c[k];
+            float* __restrict o = r.c[k];
             switch (in.opcode) {
                 case kMov: std::copy_n(x, n, o); break;
                 case kAdd: for (int i = 0; i < n; ++i) o[i] = x[i] + y[i]; break;
@@ -288,13 +299,13 @@ private:
         const float lo = in.saturate ? 0.0f : -range_, hi = in.saturate ? 1.0f : range_;
         for (int k = 0; k < 4; ++k) {
             if ((in.mask & (1u << k)) == 0) continue;
-            const float* x = r.c[k];
-            float* o = dest.c[k];
+            const float* __restrict x = r.c[k];
+            float* __restrict o = dest.c[k];
             if (!arithmetic) {
-                std::copy_n(x, f.n, o);
+                std::copy_n(x, kBlock, o);
                 continue;
             }
-            for (int i = 0; i < f.n; ++i) o[i] = Clamp(x[i] * scale, lo, hi);
+            for (int i = 0; i < kBlock; ++i) o[i] = Clamp(x[i] * scale, lo, hi);
         }
     }
 
