@@ -34,6 +34,8 @@ const std::array<float, 256>& ByteToFloat() {
     return table;
 }
 
+float Choose(bool first, float a, float b) { return first ? a : b; }
+
 uint32_t ToByte(float v) { return static_cast<uint32_t>(Clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 // Components an instruction reads from its sources to write `mask`.
@@ -204,6 +206,7 @@ private:
                           : !(f < 1073741824.0f) ? 1073741824
                                                  : static_cast<int32_t>(std::floor(f));
         if (!wrap) return i < 0 ? 0 : i >= size ? size - 1 : i;
+        if ((size & (size - 1)) == 0) return i & (size - 1);
         const int32_t m = i % size;
         return m < 0 ? m + size : m;
     }
@@ -282,8 +285,9 @@ private:
                 case kMul: for (int i = 0; i < n; ++i) o[i] = x[i] * y[i]; break;
                 case kMad: for (int i = 0; i < n; ++i) o[i] = x[i] * y[i] + z[i]; break;
                 case kLrp: for (int i = 0; i < n; ++i) o[i] = x[i] * y[i] + (1.0f - x[i]) * z[i]; break;
-                case kCnd: for (int i = 0; i < n; ++i) o[i] = x[i] > 0.5f ? y[i] : z[i]; break;
-                case kCmp: for (int i = 0; i < n; ++i) o[i] = x[i] >= 0.0f ? y[i] : z[i]; break;
+                // Both sides are read first, so the choice needs no branch.
+                case kCnd: for (int i = 0; i < n; ++i) o[i] = Choose(x[i] > 0.5f, y[i], z[i]); break;
+                case kCmp: for (int i = 0; i < n; ++i) o[i] = Choose(x[i] >= 0.0f, y[i], z[i]); break;
                 default: break;  // nop, phase, def
             }
         }
