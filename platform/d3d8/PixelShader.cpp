@@ -25,6 +25,7 @@ struct Lanes {
 
 float Clamp(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 
+// byte / 255 for each byte value.
 const std::array<float, 256>& ByteToFloat() {
     static const std::array<float, 256> table = [] {
         std::array<float, 256> t{};
@@ -36,7 +37,7 @@ const std::array<float, 256>& ByteToFloat() {
 
 float Choose(bool first, float a, float b) { return first ? a : b; }
 
-uint32_t ToByte(float v) { return static_cast<uint32_t>(Clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint32_t ToByte(float v) { return static_cast<uint32_t>(static_cast<int32_t>(Clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); }
 
 // Components an instruction reads from its sources to write `mask`.
 unsigned Needed(const Instruction& in) {
@@ -81,10 +82,13 @@ public:
             for (size_t k = i; k < end; ++k) Write(f, code[k], results[std::min<size_t>(k - i, 1)]);
             i = end;
         }
+        // r0 to bytes lane by lane, then packed.
         const Lanes& r0 = f.temp[0];
-        for (int i = 0; i < n; ++i) {
-            out[i] = ToByte(r0.c[3][i]) << 24 | ToByte(r0.c[0][i]) << 16 | ToByte(r0.c[1][i]) << 8 | ToByte(r0.c[2][i]);
+        uint32_t bytes[4][kBlock];
+        for (int c = 0; c < 4; ++c) {
+            for (int i = 0; i < kBlock; ++i) bytes[c][i] = ToByte(r0.c[c][i]);
         }
+        for (int i = 0; i < n; ++i) out[i] = bytes[3][i] << 24 | bytes[0][i] << 16 | bytes[1][i] << 8 | bytes[2][i];
     }
 
 private:
@@ -191,24 +195,26 @@ private:
         }
     }
 
-    static void Unpack(uint32_t t, Lanes& out, int i) {
-        const auto& byte = ByteToFloat();
-        out.c[0][i] = byte[(t >> 16) & 0xFF];
-        out.c[1][i] = byte[(t >> 8) & 0xFF];
-        out.c[2][i] = byte[t & 0xFF];
-        out.c[3][i] = byte[t >> 24];
-    }
-
     // A texel index by the model: floor with far values and NaN pinned, then
     // wrapped or clamped.
     static int32_t Index(float f, int32_t size, bool wrap) {
-        const int32_t i = !(f > -1073741824.0f) ? -1073741824
-                          : !(f < 1073741824.0f) ? 1073741824
-                                                 : static_cast<int32_t>(std::floor(f));
+        int32_t i = !(f > -1073741824.0f) ? -1073741824 : !(f < 1073741824.0f) ? 1073741824 : static_cast<int32_t>(f);
+        if (static_cast<float>(i) > f) --i;  // truncation to floor
         if (!wrap) return i < 0 ? 0 : i >= size ? size - 1 : i;
         if ((size & (size - 1)) == 0) return i & (size - 1);
         const int32_t m = i % size;
         return m < 0 ? m + size : m;
+    }
+
+    // Texels to lanes: each channel as byte / 255.
+    static void Unpack(const uint32_t* texels, const Frame& f, Lanes& out) {
+        static constexpr int kShift[4] = {16, 8, 0, 24};
+        for (int c = 0; c < 4; ++c) {
+            for (int i = 0; i < kBlock; ++i) {
+                out.c[c][i] = static_cast<float>(static_cast<int32_t>((texels[i] >> kShift[c]) & 0xFF)) / 255.0f;
+            }
+        }
+        ClearTail(f, out);
     }
 
     void Sample(Frame& f, DWORD stage, const Lanes& coords, Lanes& out) const {
@@ -217,9 +223,10 @@ private:
         const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
                             (img->format == D3DFMT_A8R8G8B8 || img->format == D3DFMT_X8R8G8B8);
         const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
+        uint32_t texels[kBlock] = {};
         if (!direct || !simple(st.addressU) || !simple(st.addressV)) {
-            for (int i = 0; i < f.n; ++i) Unpack(SampleTexture(st, st.magFilter, coords.c[0][i], coords.c[1][i]), out, i);
-            ClearTail(f, out);
+            for (int i = 0; i < f.n; ++i) texels[i] = SampleTexture(st, st.magFilter, coords.c[0][i], coords.c[1][i]);
+            Unpack(texels, f, out);
             return;
         }
         // Point sampling of 32-bit texels, read in place.
@@ -229,11 +236,10 @@ private:
         const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
         for (int i = 0; i < f.n; ++i) {
             const int32_t x = Index(coords.c[0][i] * fw, w, wrapU), y = Index(coords.c[1][i] * fh, h, wrapV);
-            uint32_t t;
-            std::memcpy(&t, img->Row(static_cast<UINT>(y)) + static_cast<size_t>(x) * 4, 4);
-            Unpack(t | alpha, out, i);
+            std::memcpy(&texels[i], img->Row(static_cast<UINT>(y)) + static_cast<size_t>(x) * 4, 4);
+            texels[i] |= alpha;
         }
-        ClearTail(f, out);
+        Unpack(texels, f, out);
     }
 
     void Execute(Frame& f, const Instruction& in, Lanes& r) const {
@@ -358,9 +364,13 @@ bool ValidDest(const Instruction& in, bool legacy) {
 bool Valid(const Program& p) {
     const bool legacy = (p.version & 0xFFFF) < 0x0104;
     if ((p.version & 0xFFFF) < 0x0100 || (p.version & 0xFFFF) > 0x0104) return false;
-    bool phase2 = false, writesR0 = false;
+    bool phase2 = false, writesR0 = false, paired = true;
     for (const Instruction& in : p.code) {
         if (!IsPixelOpcode(in.opcode, legacy)) return false;
+        // Co-issue pairs two arithmetic instructions, never more.
+        const bool texOp = in.opcode == kTex || in.opcode == kTexCoord || in.opcode == kDef || in.opcode == kPhase;
+        if (in.coIssue && (paired || texOp)) return false;
+        paired = in.coIssue || texOp;
         if (in.opcode == kPhase) phase2 = true;
         if (!in.hasDest) continue;
         if (!ValidDest(in, legacy)) return false;

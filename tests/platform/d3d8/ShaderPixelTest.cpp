@@ -151,11 +151,13 @@ TEST_F(PixelSampling, DependentReadsFollowTheStageStates) {
 }
 
 // Programs the device cannot run leave the target as it was.
-TEST_F(PixelSampling, ProgramsWithoutAnR0OrWithBadTokensDrawNothing) {
+TEST_F(PixelSampling, ProgramsTheInterpreterCannotRunDrawNothing) {
     const DWORD noOutput[] = {0xFFFF0101, 0x00000042, 0x800F0000 | 3u << 28, 0x0000FFFF};
     const DWORD badRegister[] = {0xFFFF0101, 0x00000001, 0x800F0000, 0x90E40005, 0x0000FFFF};
     const DWORD vertexOp[] = {0xFFFF0101, 0x00000006, 0x800F0000, 0xA0E40000, 0x0000FFFF};
-    for (const DWORD* tokens : {noOutput, badRegister, vertexOp}) {
+    const DWORD threeIssued[] = {0xFFFF0101, 0x00000001, 0x800F0000, 0xA0E40000, 0x40000001, 0x80080000,
+                                 0xA0E40000, 0x40000001, 0x80040000, 0xA0E40000, 0x0000FFFF};
+    for (const DWORD* tokens : {noOutput, badRegister, vertexOp, threeIssued}) {
         DWORD h = 0;
         ASSERT_EQ(device->CreatePixelShader(tokens, &h), D3D_OK);
         device->SetPixelShader(h);
