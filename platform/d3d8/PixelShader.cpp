@@ -133,6 +133,7 @@ private:
 
     // Arithmetic runs on whole blocks; the lanes past the pixels are 0.
     static void ClearTail(const Frame& f, Lanes& out) {
+        if (f.n == kBlock) return;
         for (auto& c : out.c) std::fill(c + f.n, c + kBlock, 0.0f);
     }
 
@@ -223,7 +224,8 @@ private:
         const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
                             (img->format == D3DFMT_A8R8G8B8 || img->format == D3DFMT_X8R8G8B8);
         const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
-        uint32_t texels[kBlock] = {};
+        uint32_t texels[kBlock];
+        std::fill(texels + f.n, texels + kBlock, 0u);
         if (!direct || !simple(st.addressU) || !simple(st.addressV)) {
             for (int i = 0; i < f.n; ++i) texels[i] = SampleTexture(st, st.magFilter, coords.c[0][i], coords.c[1][i]);
             Unpack(texels, f, out);
