@@ -234,7 +234,11 @@ private:
     bool Emit(const Mnemonic& m, bool coIssue, DWORD dstFlags, const std::vector<std::string_view>& operands) {
         const bool hasDest = m.opcode != kNop && m.opcode != kPhase;
         const size_t want = (hasDest ? 1 : 0) + static_cast<size_t>(m.sources);
-        if (operands.size() != want) return Fail("'" + std::string(m.name) + "' takes " + std::to_string(want) + " operands");
+        if (operands.size() != want) {
+            std::string what = m.name;
+            what += " takes " + std::to_string(want) + " operands";
+            return Fail(what);
+        }
         if (m.opcode == kPhase) {
             if (phase_) return Fail("a second phase");
             phase_ = true;
