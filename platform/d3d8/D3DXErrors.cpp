@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/d3d8/D3DXErrors.h"
+#include "platform/d3d8/ShaderAssembler.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ constexpr ErrorName kNames[] = {
     {D3DERR_INVALIDDEVICE, "D3DERR_INVALIDDEVICE"},
     {D3DERR_INVALIDCALL, "D3DERR_INVALIDCALL"},
     {D3DERR_DRIVERINVALIDCALL, "D3DERR_DRIVERINVALIDCALL"},
+    {D3DXERR_INVALIDDATA, "D3DXERR_INVALIDDATA"},
 };
 
 }  // namespace

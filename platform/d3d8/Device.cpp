@@ -1039,7 +1039,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
     if (static_cast<uint64_t>(needed) * stride > available) return D3DERR_INVALIDCALL;
     // Points and lines are not drawn by this device.
     if (type == D3DPT_POINTLIST || type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) return D3D_OK;
-    RenderContext ctx = BuildContext(vertexProgram != nullptr ? kMaxTexCoordSets : layout.sets);
+    RenderContext ctx = BuildContext(vertexProgram != nullptr ? vertexProgram->TexCoordSets() : layout.sets);
     ctx.combiner = pixelProgram;
     ctx.pixelConstants = psConstants_.registers;
 

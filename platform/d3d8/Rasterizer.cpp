@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/d3d8/Registered.h"
+#include "platform/d3d8/ShaderCompilers.h"
 #include "platform/d3d8/SpanKernel.h"
 
 namespace d3d8 {
@@ -221,9 +222,8 @@ bool Compare(DWORD func, float a, float b) {
     }
 }
 
-void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
-    const bool needDest = ctx.alphaBlend || ctx.colorWriteMask != 0xF;
-    const uint32_t dst = needDest ? ctx.target->codec->read(p) : 0;
+// The colour written over destination `dst`: blended and masked.
+uint32_t Combine(const RenderContext& ctx, uint32_t src, uint32_t dst) {
     uint32_t out = src;
     if (ctx.alphaBlend) {
         out = 0;
@@ -238,7 +238,38 @@ void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
             out = (out & ~m) | (dst & m);
         }
     }
+    return out;
+}
+
+void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
+    const bool needDest = ctx.alphaBlend || ctx.colorWriteMask != 0xF;
+    const uint32_t out = Combine(ctx, src, needDest ? ctx.target->codec->read(p) : 0);
     ctx.target->codec->narrow(&out, p, 1);
+}
+
+// Writes `n` pixels from `p` on (no depth, no alpha test): the row is
+// expanded, combined and narrowed as one.
+void WriteBlock(const RenderContext& ctx, uint8_t* p, uint32_t* colors, int n) {
+    const RowCodec& codec = *ctx.target->codec;
+    if (ctx.alphaBlend || ctx.colorWriteMask != 0xF) {
+        uint32_t dst[kShadeBlock];
+        codec.expand(p, dst, n);
+        const bool over = ctx.alphaBlend && ctx.colorWriteMask == 0xF && ctx.blendOp == D3DBLENDOP_ADD &&
+                          ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA;
+        for (int i = 0; i < n; ++i) {
+            if (!over) {
+                colors[i] = Combine(ctx, colors[i], dst[i]);
+                continue;
+            }
+            const uint32_t s = colors[i], d = dst[i], a = s >> 24;
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                out |= std::min(255u, Mul255(Channel(s, shift), a) + Mul255(Channel(d, shift), 255 - a)) << shift;
+            }
+            colors[i] = out;
+        }
+    }
+    codec.narrow(colors, p, n);
 }
 
 // ---- Triangle setup ----------------------------------------------------------
@@ -377,15 +408,8 @@ RowTerms RowsOf(const Setup& s, int py) {
     return r;
 }
 
-void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int px,
-                int py) {
-    float* depth = nullptr;
-    float z = 0;
-    if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) {
-        z = s.z.At(px, row.z);
-        depth = &ctx.depth->depth[static_cast<size_t>(py) * ctx.depth->width + static_cast<size_t>(px)];
-        if (ctx.zTest && !Compare(ctx.zFunc, z, *depth)) return;
-    }
+// The pixel's interpolated diffuse colour and texture coordinates.
+PixelInput InputAt(const Setup& s, const RowTerms& row, int px) {
     PixelInput in;
     if (s.flat) {
         in.diffuse = s.flatColor;
@@ -400,13 +424,48 @@ void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& l
             in.tex[i][1] = s.v[i].At(px, row.v[i]) / q;
         }
     }
-    const IPixelCombiner& combiner = ctx.combiner != nullptr ? *ctx.combiner : StageCascade();
-    const uint32_t color = combiner.Shade(local, in);
+    return in;
+}
+
+// Depth test, alpha test, blending and writing of a shaded pixel.
+void FinishPixel(const RenderContext& ctx, const Setup& s, const RowTerms& row, int px, int py, uint32_t color) {
+    float* depth = nullptr;
+    float z = 0;
+    if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) {
+        z = s.z.At(px, row.z);
+        depth = &ctx.depth->depth[static_cast<size_t>(py) * ctx.depth->width + static_cast<size_t>(px)];
+        if (ctx.zTest && !Compare(ctx.zFunc, z, *depth)) return;
+    }
     if (ctx.alphaTest && !Compare(ctx.alphaFunc, static_cast<float>(color >> 24), static_cast<float>(ctx.alphaRef & 0xFF))) {
         return;
     }
     WriteTarget(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(px) * ctx.target->info->bytes, color);
     if (depth != nullptr && ctx.zWrite) *depth = z;
+}
+
+void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int px,
+                int py) {
+    const IPixelCombiner& combiner = ctx.combiner != nullptr ? *ctx.combiner : StageCascade();
+    FinishPixel(ctx, s, row, px, py, combiner.Shade(local, InputAt(s, row, px)));
+}
+
+// A row of a pixel program's pixels, shaded a block at a time.
+void ShadeRow(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int64_t x0,
+              int64_t x1, int py) {
+    PixelInput in[kShadeBlock];
+    uint32_t colors[kShadeBlock];
+    const bool plain = !ctx.alphaTest && (ctx.depth == nullptr || (!ctx.zTest && !ctx.zWrite));
+    for (int64_t first = x0; first <= x1; first += kShadeBlock) {
+        const int n = static_cast<int>(std::min<int64_t>(kShadeBlock, x1 - first + 1));
+        for (int i = 0; i < n; ++i) in[i] = InputAt(s, row, static_cast<int>(first) + i);
+        ctx.combiner->ShadeBlock(local, in, n, colors);
+        if (plain) {
+            WriteBlock(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(first) * ctx.target->info->bytes,
+                       colors, n);
+            continue;
+        }
+        for (int i = 0; i < n; ++i) FinishPixel(ctx, s, row, static_cast<int>(first) + i, py, colors[i]);
+    }
 }
 
 // ---- Specialised spans --------------------------------------------------------
@@ -601,6 +660,10 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
             continue;
         }
         const RowTerms row = RowsOf(s, static_cast<int>(py));
+        if (ctx.combiner != nullptr) {
+            ShadeRow(ctx, s, local, row, x0, x1, static_cast<int>(py));
+            continue;
+        }
         for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, local, row, static_cast<int>(px), static_cast<int>(py));
     }
 }
@@ -608,10 +671,16 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
 }  // namespace
 
 void SetPixelShaderCompiler(IPixelShaderCompiler* compiler) { Registered<IPixelShaderCompiler>().store(compiler); }
-IPixelShaderCompiler* PixelShaderCompiler() { return Registered<IPixelShaderCompiler>().load(); }
+IPixelShaderCompiler* PixelShaderCompiler() {
+    IPixelShaderCompiler* c = Registered<IPixelShaderCompiler>().load();
+    return c != nullptr ? c : &BuiltInPixelShaderCompiler();
+}
 
 void SetVertexShaderCompiler(IVertexShaderCompiler* compiler) { Registered<IVertexShaderCompiler>().store(compiler); }
-IVertexShaderCompiler* VertexShaderCompiler() { return Registered<IVertexShaderCompiler>().load(); }
+IVertexShaderCompiler* VertexShaderCompiler() {
+    IVertexShaderCompiler* c = Registered<IVertexShaderCompiler>().load();
+    return c != nullptr ? c : &BuiltInVertexShaderCompiler();
+}
 
 const IPixelCombiner& StageCascade() {
     static const FixedStages stages;

@@ -48,10 +48,16 @@ public:
     virtual ~IPixelCombiner() = default;
     // The pixel's colour (0xAARRGGBB) before alpha test and blending.
     virtual uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const = 0;
+    // The colours of `count` pixels (at most kShadeBlock) at once; programs
+    // that run faster on blocks of pixels override it.
+    virtual void ShadeBlock(const RenderContext& ctx, const PixelInput* in, int count, uint32_t* out) const {
+        for (int i = 0; i < count; ++i) out[i] = Shade(ctx, in[i]);
+    }
 };
+constexpr int kShadeBlock = 64;
 
-// Turns pixel-shader tokens into a colour stage (the shader interpreter
-// registers one); null when the program cannot be run.
+// Turns pixel-shader tokens into a colour stage; null when the program cannot
+// be run.  The device's own interpreter serves while none is registered.
 class IPixelShaderCompiler {
 public:
     virtual ~IPixelShaderCompiler() = default;
@@ -73,10 +79,13 @@ class IVertexProgram {
 public:
     virtual ~IVertexProgram() = default;
     virtual void Run(const uint8_t* vertex, UINT stride, const float (*constants)[4], VertexProgramOutput& out) const = 0;
+    // How many texture coordinate sets (oT0 onwards) the program writes.
+    virtual int TexCoordSets() const { return kMaxTexCoordSets; }
 };
 
-// Turns a vertex declaration and shader tokens into a program (the shader
-// interpreter registers one); null when the program cannot be run.
+// Turns a vertex declaration and shader tokens into a program; null when the
+// program cannot be run.  The device's own interpreter serves while none is
+// registered.
 class IVertexShaderCompiler {
 public:
     virtual ~IVertexShaderCompiler() = default;

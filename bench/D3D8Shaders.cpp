@@ -1,0 +1,197 @@
+// Full-screen 800x600 shader passes of the software device against the
+// fixed-function textured alpha-blended quad measured in the same run
+// (goal: each shader pass within 4x of it).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/d3d8/Settings.h"
+#include "platform/d3d8/ShaderAssembler.h"
+#include "platform/d3d8/d3d8.h"
+
+namespace {
+
+constexpr UINT kW = 800, kH = 600;
+
+struct ScreenVertex {
+    float x, y, z, rhw;
+    DWORD color;
+    float u0, v0, u1, v1;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2;
+
+struct ClipVertex {
+    float x, y, z, u, v;
+};
+
+std::vector<DWORD> Assemble(const std::string& text) {
+    ID3DXBuffer* code = nullptr;
+    if (D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), 0, nullptr, &code, nullptr) != D3D_OK) return {};
+    const auto* p = static_cast<const DWORD*>(code->GetBufferPointer());
+    std::vector<DWORD> out(p, p + code->GetBufferSize() / 4);
+    code->Release();
+    return out;
+}
+
+class Scene {
+public:
+    Scene() {
+        d3d8::ResetSettings();
+        d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = kW;
+        pp.BackBufferHeight = kH;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.SwapEffect = D3DSWAPEFFECT_COPY;
+        pp.Windowed = TRUE;
+        d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_);
+        picture_ = Texture(1024, 1024, [](UINT x, UINT y) {
+            return ((x ^ y) & 0xFF) << 24 | (x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | 0x40;
+        });
+        noise_ = Texture(1024, 256, [](UINT x, UINT y) { return 0x80008080u | (128 + (x * 7 + y * 13) % 61 - 30) << 16; });
+        device_->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device_->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        for (DWORD s = 0; s < 2; ++s) {
+            device_->SetTextureStageState(s, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+            device_->SetTextureStageState(s, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+        }
+    }
+    ~Scene() {
+        device_->SetPixelShader(0);
+        device_->SetVertexShader(0);
+        for (DWORD h : pixel_) device_->DeletePixelShader(h);
+        for (DWORD h : vertex_) device_->DeleteVertexShader(h);
+        device_->SetTexture(0, nullptr);
+        device_->SetTexture(1, nullptr);
+        picture_->Release();
+        noise_->Release();
+        device_->Release();
+        d3d_->Release();
+    }
+
+    template <class F>
+    IDirect3DTexture8* Texture(UINT w, UINT h, F texel) {
+        IDirect3DTexture8* t = nullptr;
+        device_->CreateTexture(w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t);
+        D3DLOCKED_RECT lr;
+        t->LockRect(0, &lr, nullptr, 0);
+        for (UINT y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+            for (UINT x = 0; x < w; ++x) row[x] = texel(x, y);
+        }
+        t->UnlockRect(0);
+        return t;
+    }
+
+    bool PixelShader(const std::string& text) {
+        const std::vector<DWORD> tokens = Assemble(text);
+        DWORD h = 0;
+        if (tokens.empty() || device_->CreatePixelShader(tokens.data(), &h) != D3D_OK) return false;
+        pixel_.push_back(h);
+        return device_->SetPixelShader(h) == D3D_OK;
+    }
+
+    bool VertexShader(const std::string& text) {
+        const DWORD decl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT2), D3DVSD_END()};
+        const std::vector<DWORD> tokens = Assemble(text);
+        DWORD h = 0;
+        if (tokens.empty() || device_->CreateVertexShader(decl, tokens.data(), &h, 0) != D3D_OK) return false;
+        vertex_.push_back(h);
+        return device_->SetVertexShader(h) == D3D_OK;
+    }
+
+    // The whole screen, one texel a pixel, through pre-transformed vertices.
+    void ScreenQuad() {
+        const float r = kW - 0.5f, b = kH - 0.5f, u = kW / 1024.0f, v = kH / 1024.0f, nv = kH / 256.0f;
+        const ScreenVertex q[4] = {{-0.5f, -0.5f, 0, 1, 0xC0FFFFFF, 0, 0, 0, 0},
+                                   {r, -0.5f, 0, 1, 0xC0FFFFFF, u, 0, u, 0},
+                                   {-0.5f, b, 0, 1, 0xC0FFFFFF, 0, v, 0, nv},
+                                   {r, b, 0, 1, 0xC0FFFFFF, u, v, u, nv}};
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ScreenVertex));
+    }
+
+    // The whole screen through a clip-space quad.
+    void ClipQuad() {
+        const float dx = 1.0f / kW, dy = 1.0f / kH, u = kW / 1024.0f, v = kH / 1024.0f;
+        const ClipVertex q[4] = {{-1 - dx, -1 + dy, 0, 0, v}, {-1 - dx, 1 + dy, 0, 0, 0},
+                                 {1 - dx, -1 + dy, 0, u, v},  {1 - dx, 1 + dy, 0, u, 0}};
+        device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ClipVertex));
+    }
+
+    IDirect3DDevice8* device() { return device_; }
+    IDirect3DTexture8* picture() { return picture_; }
+    IDirect3DTexture8* noise() { return noise_; }
+
+private:
+    IDirect3D8* d3d_ = nullptr;
+    IDirect3DDevice8* device_ = nullptr;
+    IDirect3DTexture8* picture_ = nullptr;
+    IDirect3DTexture8* noise_ = nullptr;
+    std::vector<DWORD> pixel_, vertex_;
+};
+
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* l : lines) text += std::string(l) + "\t\t\n";
+    return text;
+}
+
+// The reference: the picture modulated by the diffuse alpha, blended.
+void BM_FixedFunctionAlphaBlendedQuad(benchmark::State& state) {
+    Scene scene;
+    IDirect3DDevice8* d = scene.device();
+    d->SetTexture(0, scene.picture());
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    d->SetVertexShader(kScreenFvf);
+    for (auto _ : state) scene.ScreenQuad();
+}
+BENCHMARK(BM_FixedFunctionAlphaBlendedQuad)->Unit(benchmark::kMillisecond);
+
+// The noise distortion: a ps.1.4 program with a dependent read.
+void BM_NoisePs14FullScreen(benchmark::State& state) {
+    Scene scene;
+    IDirect3DDevice8* d = scene.device();
+    d->SetTexture(0, scene.picture());
+    d->SetTexture(1, scene.noise());
+    d->SetVertexShader(kScreenFvf);
+    if (!scene.PixelShader(Lines({"ps.1.4", "texcrd r0.rgb , t0.xyz", "texld r1 , t1", "mad r1.rgb , c0 , r1_bx2 , r0",
+                                  "sub r0.rgb , c1 , r1", "sub r2.rgb , c1 , c3", "cmp r1.rgb , r0 , r1 , r2",
+                                  "cmp r1.rgb , r1 , r1 , c2", "phase", "texld r0 , r1"}))) {
+        state.SkipWithError("assembly failed");
+        return;
+    }
+    const float u = kW / 1024.0f, v = kH / 1024.0f, k = 100.0f / kW;
+    const float c[4][4] = {{k, k, k, k}, {u, v, 0, 0}, {0, 0, 0, 0}, {u / kW, v / kH, 0, 0}};
+    d->SetPixelShaderConstant(0, c, 4);
+    for (auto _ : state) scene.ScreenQuad();
+}
+BENCHMARK(BM_NoisePs14FullScreen)->Unit(benchmark::kMillisecond);
+
+// The rule fade: a ps.1.0 program and its vertex program.
+void BM_RuleFadePs10FullScreen(benchmark::State& state) {
+    Scene scene;
+    IDirect3DDevice8* d = scene.device();
+    d->SetTexture(0, scene.picture());
+    d->SetTexture(1, scene.picture());
+    if (!scene.VertexShader(Lines({"vs.1.0", "mov oPos, v0", "mov oT0 , v1", "mov oT1 , v1"})) ||
+        !scene.PixelShader(Lines({"ps.1.0", "tex t0", "tex t1", "sub r1.a , c0 , t1", "add_sat r1.a , r1 , c0",
+                                  "mov r0.rgb , t0", "+ mov r0.a , 1-r1"}))) {
+        state.SkipWithError("assembly failed");
+        return;
+    }
+    const float q = 0.4f;
+    const float c[4] = {q, q, q, q};
+    d->SetPixelShaderConstant(0, c, 1);
+    for (auto _ : state) scene.ClipQuad();
+}
+BENCHMARK(BM_RuleFadePs10FullScreen)->Unit(benchmark::kMillisecond);
+
+}  // namespace
