@@ -106,14 +106,24 @@ inline V Srl32(V v, int n) { return _mm_srl_epi32(v, _mm_cvtsi32_si128(n)); }
 inline V Sll32(V v, int n) { return _mm_sll_epi32(v, _mm_cvtsi32_si128(n)); }
 inline V Select(V mask, V yes, V no) { return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no)); }
 // kLanes32 bytes widened to 32-bit lanes, kLanes16 bytes to 16-bit lanes.
-inline V LoadBytesAs32(const uint8_t* p) {
+inline V LoadFourBytes(const uint8_t* p) {
     uint32_t four;
     std::memcpy(&four, p, 4);
-    const V bytes = _mm_cvtsi32_si128(static_cast<int>(four));
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, Zero()), Zero());
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), Zero());
 }
+inline V LoadBytesAs32(const uint8_t* p) { return _mm_unpacklo_epi16(LoadFourBytes(p), Zero()); }
 inline V LoadBytesAs16(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), Zero());
+}
+// The top byte of each 32-bit lane in both of its 16-bit halves.
+inline V TopBytePairs(V v) {
+    constexpr int kOddWords = _MM_SHUFFLE(3, 3, 1, 1);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(v, 8), kOddWords), kOddWords);
+}
+// kLanes32 bytes, each in both 16-bit halves of its 32-bit lane.
+inline V LoadBytePairs(const uint8_t* p) {
+    const V words = LoadFourBytes(p);
+    return _mm_unpacklo_epi16(words, words);
 }
 inline void End() {}
 #include "engine/pixel/BlendKernelsPacked.inc"
@@ -151,6 +161,18 @@ inline V LoadBytesAs32(const uint8_t* p) {
 }
 inline V LoadBytesAs16(const uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+inline V TopBytePairs(V v) {
+    const V pick = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,  //
+                                    3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    return _mm256_shuffle_epi8(v, pick);
+}
+inline V LoadBytePairs(const uint8_t* p) {
+    int64_t eight;
+    std::memcpy(&eight, p, 8);
+    const V pick = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1,  //
+                                    4, -1, 4, -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
+    return _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), pick);
 }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendKernelsPacked.inc"
