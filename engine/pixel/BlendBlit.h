@@ -12,7 +12,7 @@
 
 namespace TovoGameSDK4th::Base::Graphics {
 
-enum class SimdLevel { Reference, SSE2, AVX2 };
+enum class SimdLevel { Reference, SSE2, AVX2, AVX512 };
 
 // The best level this processor runs.
 SimdLevel DetectSimdLevel();

@@ -127,6 +127,7 @@ inline V LoadBytePairs(const uint8_t* p) {
 }
 inline void End() {}
 #include "engine/pixel/BlendKernelsPacked.inc"
+#include "engine/pixel/BlendArgbPacked.inc"
 }  // namespace sse2
 
 #pragma GCC push_options
@@ -176,28 +177,70 @@ inline V LoadBytePairs(const uint8_t* p) {
 }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendKernelsPacked.inc"
+#include "engine/pixel/BlendArgbPacked.inc"
 }  // namespace avx2
+#pragma GCC pop_options
+
+// AVX-512 runs the A8R8G8B8 blend only; comparisons give lane masks as
+// vectors like the other sets, and Select is one bitwise ternary operation.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw")
+namespace avx512 {
+using V = __m512i;
+constexpr int kLanes32 = 16;
+inline V Load(const void* p) { return _mm512_loadu_si512(p); }
+inline void Store(void* p, V v) { _mm512_storeu_si512(p, v); }
+inline V Zero() { return _mm512_setzero_si512(); }
+inline V Set16(int v) { return _mm512_set1_epi16(static_cast<int16_t>(v)); }
+inline V Set32(int v) { return _mm512_set1_epi32(v); }
+inline V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
+inline V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+inline V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+inline V Mulhi16u(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+inline V And(V a, V b) { return _mm512_and_si512(a, b); }
+// GCC 12 warns on the unmasked forms of some AVX-512 intrinsics; the
+// all-lanes masked forms are the same instructions.
+constexpr __mmask16 kAll16 = 0xFFFF;
+inline V AndNot(V a, V b) { return _mm512_maskz_andnot_epi32(kAll16, a, b); }
+inline V Or(V a, V b) { return _mm512_or_si512(a, b); }
+inline V Cmpeq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
+inline V Cmpeq32(V a, V b) { return _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(a, b), Set32(-1)); }
+inline V Srl16(V v, int n) { return _mm512_srl_epi16(v, _mm_cvtsi32_si128(n)); }
+inline V Sll16(V v, int n) { return _mm512_sll_epi16(v, _mm_cvtsi32_si128(n)); }
+inline V Select(V mask, V yes, V no) { return _mm512_ternarylogic_epi32(mask, yes, no, 0xCA); }
+inline V TopBytePairs(V v) {
+    const V pick = _mm512_set4_epi32(static_cast<int>(0xFF0FFF0Fu), static_cast<int>(0xFF0BFF0Bu),
+                                     static_cast<int>(0xFF07FF07u), static_cast<int>(0xFF03FF03u));
+    return _mm512_shuffle_epi8(v, pick);
+}
+inline V LoadBytePairs(const uint8_t* p) {
+    const V words = _mm512_maskz_cvtepu8_epi32(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    return _mm512_or_si512(words, _mm512_maskz_slli_epi32(kAll16, words, 16));
+}
+inline void End() { _mm256_zeroupper(); }
+#include "engine/pixel/BlendArgbPacked.inc"
+}  // namespace avx512
 #pragma GCC pop_options
 
 // ---- Level choice ----
 
 void ConstBytes(uint8_t* d, const uint8_t* s, int n, int f, SimdLevel level) {
-    if (level == SimdLevel::AVX2) return avx2::ConstBytesPacked(d, s, n, f);
+    if (level >= SimdLevel::AVX2) return avx2::ConstBytesPacked(d, s, n, f);
     if (level == SimdLevel::SSE2) return sse2::ConstBytesPacked(d, s, n, f);
     ConstBytesRef(d, s, n, f);
 }
 void Const16(const Layout16& l, uint8_t* d, const uint8_t* s, int n, int f, SimdLevel level) {
-    if (level == SimdLevel::AVX2) return avx2::Const16Packed(l, d, s, n, f);
+    if (level >= SimdLevel::AVX2) return avx2::Const16Packed(l, d, s, n, f);
     if (level == SimdLevel::SSE2) return sse2::Const16Packed(l, d, s, n, f);
     Const16Ref(l, d, s, n, f);
 }
 void SrcAlpha32(uint8_t* d, const uint8_t* s, const uint8_t* a, int n, int op, SimdLevel level) {
-    if (level == SimdLevel::AVX2) return avx2::SrcAlpha32Packed(d, s, a, n, op);
+    if (level >= SimdLevel::AVX2) return avx2::SrcAlpha32Packed(d, s, a, n, op);
     if (level == SimdLevel::SSE2) return sse2::SrcAlpha32Packed(d, s, a, n, op);
     SrcAlpha32Ref(d, s, a, n, op);
 }
 void SrcAlpha16(const Layout16& l, uint8_t* d, const uint8_t* s, const uint8_t* a, int n, int op, SimdLevel level) {
-    if (level == SimdLevel::AVX2) return avx2::SrcAlpha16Packed(l, d, s, a, n, op);
+    if (level >= SimdLevel::AVX2) return avx2::SrcAlpha16Packed(l, d, s, a, n, op);
     if (level == SimdLevel::SSE2) return sse2::SrcAlpha16Packed(l, d, s, a, n, op);
     SrcAlpha16Ref(l, d, s, a, n, op);
 }
@@ -284,13 +327,30 @@ void BlendBlitSrcAlphaKernel(const BlitArgs& a, SimdLevel level) {
     });
 }
 
+namespace {
+
+// The packed forms cover whole blocks of 16 (AVX-512) and 8 pixels from the
+// left; the last few pixels of a row go through the pixel operation.
+int ArgbOntoXrgbBlocks(uint8_t* d, const uint8_t* s, const uint8_t* plane, int w, int op, SimdLevel level) {
+    if (level == SimdLevel::Reference) return 0;
+    int done = 0;
+    if (level == SimdLevel::AVX512) {
+        done = w / 16 * 16;
+        avx512::ArgbOntoXrgbPacked(d, s, plane, done, op);
+    }
+    const int n = (w - done) / 8 * 8;
+    const uint8_t* rest = plane ? plane + done : nullptr;
+    if (level == SimdLevel::SSE2) sse2::ArgbOntoXrgbPacked(d + 4 * done, s + 4 * done, rest, n, op);
+    else avx2::ArgbOntoXrgbPacked(d + 4 * done, s + 4 * done, rest, n, op);
+    return done + n;
+}
+
+}  // namespace
+
 void BlendBlitArgbOntoXrgb(const BlitArgs& a, SimdLevel level) {
     const uint8_t op = static_cast<uint8_t>(a.param1);
     ForEachRow(a, FirstRows<CPixelA8R8G8B8>(a), [&](uint8_t* d, const uint8_t* s, const uint8_t* plane, int w) {
-        const int packed = level == SimdLevel::Reference ? 0 : w / 8 * 8;
-        if (level == SimdLevel::AVX2) avx2::ArgbOntoXrgbPacked(d, s, plane, packed, op);
-        else if (level == SimdLevel::SSE2) sse2::ArgbOntoXrgbPacked(d, s, plane, packed, op);
-        for (int i = packed; i < w; ++i) {
+        for (int i = ArgbOntoXrgbBlocks(d, s, plane, w, op, level); i < w; ++i) {
             CPixelX8R8G8B8& dp = PixelAt<CPixelX8R8G8B8>(d + 4 * i);
             const CPixelA8R8G8B8& sp = PixelAt<CPixelA8R8G8B8>(s + 4 * i);
             dp.Blend(sp, plane ? MulAlpha(plane[i], op) : op);

@@ -133,7 +133,8 @@ TEST_F(BlitPairsTest, DispatcherRejectsUnknownFormatsAndNullBuffers) {
 
 std::vector<SimdLevel> PackedLevels() {
     std::vector<SimdLevel> levels{SimdLevel::SSE2};
-    if (DetectSimdLevel() == SimdLevel::AVX2) levels.push_back(SimdLevel::AVX2);
+    if (DetectSimdLevel() >= SimdLevel::AVX2) levels.push_back(SimdLevel::AVX2);
+    if (DetectSimdLevel() >= SimdLevel::AVX512) levels.push_back(SimdLevel::AVX512);
     return levels;
 }
 
@@ -143,7 +144,7 @@ template <class P, class Kernel>
 void ComparePackedWithReference(Kernel kernel, bool withPlane, const char* name) {
     std::mt19937 rng(21);
     for (SimdLevel level : PackedLevels()) {
-        for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 37}) {
+        for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 37, 47, 64}) {
             for (int op : {0, 1, 127, 128, 200, 254, 255}) {
                 const int h = 3, srcPitch = w * P::kBytes + 5, dstPitch = w * P::kBytes + 1;
                 std::vector<uint8_t> dst(1 + dstPitch * h), src(3 + srcPitch * h), plane(w * h + 2);
