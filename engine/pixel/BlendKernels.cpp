@@ -125,6 +125,9 @@ inline V LoadBytePairs(const uint8_t* p) {
     const V words = LoadFourBytes(p);
     return _mm_unpacklo_epi16(words, words);
 }
+// Keeps a loaded vector in its register: without it the compiler folds the
+// load into every instruction that uses the value and reads memory again.
+inline void KeepInRegister(V& v) { asm("" : "+x"(v)); }
 inline void End() {}
 #include "engine/pixel/BlendKernelsPacked.inc"
 #include "engine/pixel/BlendArgbPacked.inc"
@@ -175,6 +178,7 @@ inline V LoadBytePairs(const uint8_t* p) {
                                     4, -1, 4, -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
     return _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), pick);
 }
+inline void KeepInRegister(V& v) { asm("" : "+x"(v)); }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendKernelsPacked.inc"
 #include "engine/pixel/BlendArgbPacked.inc"
@@ -214,9 +218,13 @@ inline V TopBytePairs(V v) {
     return _mm512_shuffle_epi8(v, pick);
 }
 inline V LoadBytePairs(const uint8_t* p) {
-    const V words = _mm512_maskz_cvtepu8_epi32(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    return _mm512_or_si512(words, _mm512_maskz_slli_epi32(kAll16, words, 16));
+    // The 16 bytes in every 128-bit lane; lane k spreads bytes 4k .. 4k + 3.
+    const V pick = _mm512_set_epi32(0xFF0FFF0F, 0xFF0EFF0E, 0xFF0DFF0D, 0xFF0CFF0C, 0xFF0BFF0B, 0xFF0AFF0A, 0xFF09FF09,
+                                    0xFF08FF08, 0xFF07FF07, 0xFF06FF06, 0xFF05FF05, 0xFF04FF04, 0xFF03FF03, 0xFF02FF02,
+                                    0xFF01FF01, 0xFF00FF00);
+    return _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), pick);
 }
+inline void KeepInRegister(V& v) { asm("" : "+v"(v)); }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendArgbPacked.inc"
 }  // namespace avx512
