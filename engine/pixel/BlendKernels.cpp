@@ -127,6 +127,11 @@ inline V LoadBytePairs(const uint8_t* p) {
 }
 // Keeps a loaded vector in its register: without it the compiler folds the
 // load into every instruction that uses the value and reads memory again.
+// Whole-pixel masks for the A8R8G8B8 blend: a vector of 32-bit lanes.
+using PixelMask = V;
+inline PixelMask EqualPixels(V a, V b) { return Cmpeq32(a, b); }
+inline PixelMask MaskOr(PixelMask a, PixelMask b) { return Or(a, b); }
+inline V SelectPixels(PixelMask mask, V yes, V no) { return Select(mask, yes, no); }
 inline void KeepInRegister(V& v) { asm("" : "+x"(v)); }
 inline void End() {}
 #include "engine/pixel/BlendKernelsPacked.inc"
@@ -178,6 +183,11 @@ inline V LoadBytePairs(const uint8_t* p) {
                                     4, -1, 4, -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
     return _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), pick);
 }
+// Whole-pixel masks for the A8R8G8B8 blend: a vector of 32-bit lanes.
+using PixelMask = V;
+inline PixelMask EqualPixels(V a, V b) { return Cmpeq32(a, b); }
+inline PixelMask MaskOr(PixelMask a, PixelMask b) { return Or(a, b); }
+inline V SelectPixels(PixelMask mask, V yes, V no) { return Select(mask, yes, no); }
 inline void KeepInRegister(V& v) { asm("" : "+x"(v)); }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendKernelsPacked.inc"
@@ -185,8 +195,8 @@ inline void End() { _mm256_zeroupper(); }
 }  // namespace avx2
 #pragma GCC pop_options
 
-// AVX-512 runs the A8R8G8B8 blend only; comparisons give lane masks as
-// vectors like the other sets, and Select is one bitwise ternary operation.
+// AVX-512 runs the A8R8G8B8 blend only; its pixel masks are mask registers
+// and Select is one bitwise ternary operation.
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw")
 namespace avx512 {
@@ -202,13 +212,7 @@ inline V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
 inline V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
 inline V Mulhi16u(V a, V b) { return _mm512_mulhi_epu16(a, b); }
 inline V And(V a, V b) { return _mm512_and_si512(a, b); }
-// GCC 12 warns on the unmasked forms of some AVX-512 intrinsics; the
-// all-lanes masked forms are the same instructions.
-constexpr __mmask16 kAll16 = 0xFFFF;
-inline V AndNot(V a, V b) { return _mm512_maskz_andnot_epi32(kAll16, a, b); }
 inline V Or(V a, V b) { return _mm512_or_si512(a, b); }
-inline V Cmpeq16(V a, V b) { return _mm512_movm_epi16(_mm512_cmpeq_epi16_mask(a, b)); }
-inline V Cmpeq32(V a, V b) { return _mm512_maskz_mov_epi32(_mm512_cmpeq_epi32_mask(a, b), Set32(-1)); }
 inline V Srl16(V v, int n) { return _mm512_srl_epi16(v, _mm_cvtsi32_si128(n)); }
 inline V Sll16(V v, int n) { return _mm512_sll_epi16(v, _mm_cvtsi32_si128(n)); }
 inline V Select(V mask, V yes, V no) { return _mm512_ternarylogic_epi32(mask, yes, no, 0xCA); }
@@ -217,13 +221,21 @@ inline V TopBytePairs(V v) {
                                      static_cast<int>(0xFF07FF07u), static_cast<int>(0xFF03FF03u));
     return _mm512_shuffle_epi8(v, pick);
 }
+// GCC 12 warns on the unmasked form of the broadcast; the all-lanes masked
+// form is the same instruction.
 inline V LoadBytePairs(const uint8_t* p) {
+    constexpr __mmask16 kAll16 = 0xFFFF;
     // The 16 bytes in every 128-bit lane; lane k spreads bytes 4k .. 4k + 3.
     const V pick = _mm512_set_epi32(0xFF0FFF0F, 0xFF0EFF0E, 0xFF0DFF0D, 0xFF0CFF0C, 0xFF0BFF0B, 0xFF0AFF0A, 0xFF09FF09,
                                     0xFF08FF08, 0xFF07FF07, 0xFF06FF06, 0xFF05FF05, 0xFF04FF04, 0xFF03FF03, 0xFF02FF02,
                                     0xFF01FF01, 0xFF00FF00);
-    return _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(kAll16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), pick);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(kAll16, bytes), pick);
 }
+using PixelMask = __mmask16;
+inline PixelMask EqualPixels(V a, V b) { return _mm512_cmpeq_epi32_mask(a, b); }
+inline PixelMask MaskOr(PixelMask a, PixelMask b) { return static_cast<PixelMask>(a | b); }
+inline V SelectPixels(PixelMask mask, V yes, V no) { return _mm512_mask_blend_epi32(mask, no, yes); }
 inline void KeepInRegister(V& v) { asm("" : "+v"(v)); }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendArgbPacked.inc"
