@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/pixel/BlendBlit.h"
 #include "engine/pixel/Blit.h"
 #include "engine/pixel/MulTable.h"
 
@@ -59,6 +60,28 @@ void BM_BlendArgbOntoXrgbWithPlane(benchmark::State& state) {
     Frame& f = TheFrame();
     for (auto _ : state) {
         benchmark::DoNotOptimize(Blend(f, f.plane.data()));
+        benchmark::ClobberMemory();
+    }
+    SetFrameBytes(state);
+}
+
+// The same blend at one instruction-set level (1 SSE2, 2 AVX2, 3 AVX-512),
+// without and with the plane.
+void BM_BlendArgbOntoXrgbAtLevel(benchmark::State& state) {
+    const auto level = static_cast<gfx::SimdLevel>(state.range(0));
+    if (level > gfx::DetectSimdLevel()) {
+        state.SkipWithError("level not supported here");
+        return;
+    }
+    Frame& f = TheFrame();
+    gfx::BlitArgs a;
+    a.dstBits = f.Dst(), a.srcBits = f.Src();
+    a.srcAlphaBits = state.range(1) ? f.plane.data() : nullptr;
+    a.dstPitch = a.srcPitch = kPitch, a.srcAlphaPitch = kW;
+    a.srcRect = RECT{0, 0, kW, kH};
+    a.param1 = kOpacity;
+    for (auto _ : state) {
+        gfx::BlendBlitArgbOntoXrgb(a, level);
         benchmark::ClobberMemory();
     }
     SetFrameBytes(state);
@@ -136,3 +159,4 @@ BENCHMARK(BM_PixmanOverWithPlane);
 BENCHMARK(BM_MemcpyFrame);
 BENCHMARK(BM_FlipCopy)->Arg(0)->Arg(1);
 BENCHMARK(BM_BlendXrgbOntoXrgb);
+BENCHMARK(BM_BlendArgbOntoXrgbAtLevel)->ArgsProduct({{1, 2, 3}, {0, 1}});
