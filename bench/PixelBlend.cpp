@@ -1,5 +1,20 @@
 // Software pixel kernels on an 800x600 frame against pixman's compositing and
 // a plain frame copy.
+//
+// Goals for A8R8G8B8 blended onto X8R8G8B8 (constant opacity, and with a
+// plane): faster than pixman's OVER of the same data, and within 2x of a
+// memcpy of the frame. Measured in the release tree on a shared 8-core AMD
+// EPYC with AVX-512 (load average 12-18, CPU-time medians of 4 runs of 3
+// repetitions, microseconds; ratios against memcpy in the same run):
+//   memcpy of the frame                  53-57
+//   constant opacity, AVX-512 (chosen)   80-94    1.4-1.7x memcpy, pixman 370-420
+//   with the plane,   AVX-512 (chosen)  106-126   1.9-2.3x memcpy, pixman 510-580
+//   constant opacity, AVX2              144-164   2.6-2.9x memcpy
+//   with the plane,   AVX2              184-227   3.4-4.0x memcpy
+//   SSE2                                370-600
+// The earlier AVX2 form, five divisions by 255 per pixel, took 290-355 for
+// the constant opacity (5-6x memcpy). A copy-only loop over the same rows runs
+// at 65, so the blend is still bound by its arithmetic, not by memory.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
