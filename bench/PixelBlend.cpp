@@ -1,5 +1,20 @@
 // Software pixel kernels on an 800x600 frame against pixman's compositing and
 // a plain frame copy.
+//
+// Goals for A8R8G8B8 blended onto X8R8G8B8 (constant opacity, and with a
+// plane): faster than pixman's OVER of the same data, and within 2x of a
+// memcpy of the frame. Measured in the release tree on a shared 8-core AMD
+// EPYC with AVX-512 (load average 12-18, CPU-time medians of 4 runs of 3
+// repetitions, microseconds; ratios against memcpy in the same run):
+//   memcpy of the frame                  53-57
+//   constant opacity, AVX-512 (chosen)   80-94    1.4-1.7x memcpy, pixman 370-420
+//   with the plane,   AVX-512 (chosen)  106-126   1.9-2.3x memcpy, pixman 510-580
+//   constant opacity, AVX2              144-164   2.6-2.9x memcpy
+//   with the plane,   AVX2              184-227   3.4-4.0x memcpy
+//   SSE2                                370-600
+// The earlier AVX2 form, five divisions by 255 per pixel, took 290-355 for
+// the constant opacity (5-6x memcpy). A copy-only loop over the same rows runs
+// at 65, so the blend is still bound by its arithmetic, not by memory.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
@@ -7,6 +22,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/pixel/BlendBlit.h"
 #include "engine/pixel/Blit.h"
 #include "engine/pixel/MulTable.h"
 
@@ -59,6 +75,28 @@ void BM_BlendArgbOntoXrgbWithPlane(benchmark::State& state) {
     Frame& f = TheFrame();
     for (auto _ : state) {
         benchmark::DoNotOptimize(Blend(f, f.plane.data()));
+        benchmark::ClobberMemory();
+    }
+    SetFrameBytes(state);
+}
+
+// The same blend at one instruction-set level (1 SSE2, 2 AVX2, 3 AVX-512),
+// without and with the plane.
+void BM_BlendArgbOntoXrgbAtLevel(benchmark::State& state) {
+    const auto level = static_cast<gfx::SimdLevel>(state.range(0));
+    if (level > gfx::DetectSimdLevel()) {
+        state.SkipWithError("level not supported here");
+        return;
+    }
+    Frame& f = TheFrame();
+    gfx::BlitArgs a;
+    a.dstBits = f.Dst(), a.srcBits = f.Src();
+    a.srcAlphaBits = state.range(1) ? f.plane.data() : nullptr;
+    a.dstPitch = a.srcPitch = kPitch, a.srcAlphaPitch = kW;
+    a.srcRect = RECT{0, 0, kW, kH};
+    a.param1 = kOpacity;
+    for (auto _ : state) {
+        gfx::BlendBlitArgbOntoXrgb(a, level);
         benchmark::ClobberMemory();
     }
     SetFrameBytes(state);
@@ -136,3 +174,4 @@ BENCHMARK(BM_PixmanOverWithPlane);
 BENCHMARK(BM_MemcpyFrame);
 BENCHMARK(BM_FlipCopy)->Arg(0)->Arg(1);
 BENCHMARK(BM_BlendXrgbOntoXrgb);
+BENCHMARK(BM_BlendArgbOntoXrgbAtLevel)->ArgsProduct({{1, 2, 3}, {0, 1}});

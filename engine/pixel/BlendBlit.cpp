@@ -12,6 +12,7 @@ namespace TovoGameSDK4th::Base::Graphics {
 
 SimdLevel DetectSimdLevel() {
     static const SimdLevel level = [] {
+        if (__builtin_cpu_supports("avx512bw")) return SimdLevel::AVX512;
         if (__builtin_cpu_supports("avx2")) return SimdLevel::AVX2;
         if (__builtin_cpu_supports("sse2")) return SimdLevel::SSE2;
         return SimdLevel::Reference;

@@ -5,14 +5,15 @@
 // destination plane) take packed kernels whose arithmetic divides by 256;
 // each has a scalar reference and SSE2 / AVX2 forms with identical results.
 // A8R8G8B8 onto X8R8G8B8 (constant opacity or a source plane) has a packed
-// form of the general path, equal to it bit for bit.
+// form of the general path, equal to it bit for bit, in SSE2, AVX2 and
+// AVX-512 (the other kernels treat the AVX-512 level as AVX2).
 #pragma once
 
 #include "engine/pixel/Blit.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
 
-enum class SimdLevel { Reference, SSE2, AVX2 };
+enum class SimdLevel { Reference, SSE2, AVX2, AVX512 };
 
 // The best level this processor runs.
 SimdLevel DetectSimdLevel();

@@ -106,17 +106,36 @@ inline V Srl32(V v, int n) { return _mm_srl_epi32(v, _mm_cvtsi32_si128(n)); }
 inline V Sll32(V v, int n) { return _mm_sll_epi32(v, _mm_cvtsi32_si128(n)); }
 inline V Select(V mask, V yes, V no) { return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no)); }
 // kLanes32 bytes widened to 32-bit lanes, kLanes16 bytes to 16-bit lanes.
-inline V LoadBytesAs32(const uint8_t* p) {
+inline V LoadFourBytes(const uint8_t* p) {
     uint32_t four;
     std::memcpy(&four, p, 4);
-    const V bytes = _mm_cvtsi32_si128(static_cast<int>(four));
-    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, Zero()), Zero());
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), Zero());
 }
+inline V LoadBytesAs32(const uint8_t* p) { return _mm_unpacklo_epi16(LoadFourBytes(p), Zero()); }
 inline V LoadBytesAs16(const uint8_t* p) {
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), Zero());
 }
+// The top byte of each 32-bit lane in both of its 16-bit halves.
+inline V TopBytePairs(V v) {
+    constexpr int kOddWords = _MM_SHUFFLE(3, 3, 1, 1);
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(_mm_srli_epi16(v, 8), kOddWords), kOddWords);
+}
+// kLanes32 bytes, each in both 16-bit halves of its 32-bit lane.
+inline V LoadBytePairs(const uint8_t* p) {
+    const V words = LoadFourBytes(p);
+    return _mm_unpacklo_epi16(words, words);
+}
+// Keeps a loaded vector in its register: without it the compiler folds the
+// load into every instruction that uses the value and reads memory again.
+// Whole-pixel masks for the A8R8G8B8 blend: a vector of 32-bit lanes.
+using PixelMask = V;
+inline PixelMask EqualPixels(V a, V b) { return Cmpeq32(a, b); }
+inline PixelMask MaskOr(PixelMask a, PixelMask b) { return Or(a, b); }
+inline V SelectPixels(PixelMask mask, V yes, V no) { return Select(mask, yes, no); }
+inline void KeepInRegister(V& v) { asm("" : "+x"(v)); }
 inline void End() {}
 #include "engine/pixel/BlendKernelsPacked.inc"
+#include "engine/pixel/BlendArgbPacked.inc"
 }  // namespace sse2
 
 #pragma GCC push_options
@@ -152,30 +171,96 @@ inline V LoadBytesAs32(const uint8_t* p) {
 inline V LoadBytesAs16(const uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
+inline V TopBytePairs(V v) {
+    const V pick = _mm256_setr_epi8(3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1,  //
+                                    3, -1, 3, -1, 7, -1, 7, -1, 11, -1, 11, -1, 15, -1, 15, -1);
+    return _mm256_shuffle_epi8(v, pick);
+}
+inline V LoadBytePairs(const uint8_t* p) {
+    int64_t eight;
+    std::memcpy(&eight, p, 8);
+    const V pick = _mm256_setr_epi8(0, -1, 0, -1, 1, -1, 1, -1, 2, -1, 2, -1, 3, -1, 3, -1,  //
+                                    4, -1, 4, -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
+    return _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), pick);
+}
+// Whole-pixel masks for the A8R8G8B8 blend: a vector of 32-bit lanes.
+using PixelMask = V;
+inline PixelMask EqualPixels(V a, V b) { return Cmpeq32(a, b); }
+inline PixelMask MaskOr(PixelMask a, PixelMask b) { return Or(a, b); }
+inline V SelectPixels(PixelMask mask, V yes, V no) { return Select(mask, yes, no); }
+inline void KeepInRegister(V& v) { asm("" : "+x"(v)); }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendKernelsPacked.inc"
+#include "engine/pixel/BlendArgbPacked.inc"
 }  // namespace avx2
+#pragma GCC pop_options
+
+// AVX-512 runs the A8R8G8B8 blend only; its pixel masks are mask registers
+// and Select is one bitwise ternary operation.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw")
+namespace avx512 {
+using V = __m512i;
+constexpr int kLanes32 = 16;
+inline V Load(const void* p) { return _mm512_loadu_si512(p); }
+inline void Store(void* p, V v) { _mm512_storeu_si512(p, v); }
+inline V Zero() { return _mm512_setzero_si512(); }
+inline V Set16(int v) { return _mm512_set1_epi16(static_cast<int16_t>(v)); }
+inline V Set32(int v) { return _mm512_set1_epi32(v); }
+inline V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
+inline V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
+inline V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+inline V Mulhi16u(V a, V b) { return _mm512_mulhi_epu16(a, b); }
+inline V And(V a, V b) { return _mm512_and_si512(a, b); }
+inline V Or(V a, V b) { return _mm512_or_si512(a, b); }
+inline V Srl16(V v, int n) { return _mm512_srl_epi16(v, _mm_cvtsi32_si128(n)); }
+inline V Sll16(V v, int n) { return _mm512_sll_epi16(v, _mm_cvtsi32_si128(n)); }
+inline V Select(V mask, V yes, V no) { return _mm512_ternarylogic_epi32(mask, yes, no, 0xCA); }
+inline V TopBytePairs(V v) {
+    const V pick = _mm512_set4_epi32(static_cast<int>(0xFF0FFF0Fu), static_cast<int>(0xFF0BFF0Bu),
+                                     static_cast<int>(0xFF07FF07u), static_cast<int>(0xFF03FF03u));
+    return _mm512_shuffle_epi8(v, pick);
+}
+// GCC 12 warns on the unmasked form of the broadcast; the all-lanes masked
+// form is the same instruction.
+inline V LoadBytePairs(const uint8_t* p) {
+    constexpr __mmask16 kAll16 = 0xFFFF;
+    // The 16 bytes in every 128-bit lane; lane k spreads bytes 4k .. 4k + 3.
+    const V pick = _mm512_set_epi32(0xFF0FFF0F, 0xFF0EFF0E, 0xFF0DFF0D, 0xFF0CFF0C, 0xFF0BFF0B, 0xFF0AFF0A, 0xFF09FF09,
+                                    0xFF08FF08, 0xFF07FF07, 0xFF06FF06, 0xFF05FF05, 0xFF04FF04, 0xFF03FF03, 0xFF02FF02,
+                                    0xFF01FF01, 0xFF00FF00);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(kAll16, bytes), pick);
+}
+using PixelMask = __mmask16;
+inline PixelMask EqualPixels(V a, V b) { return _mm512_cmpeq_epi32_mask(a, b); }
+inline PixelMask MaskOr(PixelMask a, PixelMask b) { return static_cast<PixelMask>(a | b); }
+inline V SelectPixels(PixelMask mask, V yes, V no) { return _mm512_mask_blend_epi32(mask, no, yes); }
+inline void KeepInRegister(V& v) { asm("" : "+v"(v)); }
+inline void End() { _mm256_zeroupper(); }
+#include "engine/pixel/BlendArgbPacked.inc"
+}  // namespace avx512
 #pragma GCC pop_options
 
 // ---- Level choice ----
 
 void ConstBytes(uint8_t* d, const uint8_t* s, int n, int f, SimdLevel level) {
-    if (level == SimdLevel::AVX2) return avx2::ConstBytesPacked(d, s, n, f);
+    if (level >= SimdLevel::AVX2) return avx2::ConstBytesPacked(d, s, n, f);
     if (level == SimdLevel::SSE2) return sse2::ConstBytesPacked(d, s, n, f);
     ConstBytesRef(d, s, n, f);
 }
 void Const16(const Layout16& l, uint8_t* d, const uint8_t* s, int n, int f, SimdLevel level) {
-    if (level == SimdLevel::AVX2) return avx2::Const16Packed(l, d, s, n, f);
+    if (level >= SimdLevel::AVX2) return avx2::Const16Packed(l, d, s, n, f);
     if (level == SimdLevel::SSE2) return sse2::Const16Packed(l, d, s, n, f);
     Const16Ref(l, d, s, n, f);
 }
 void SrcAlpha32(uint8_t* d, const uint8_t* s, const uint8_t* a, int n, int op, SimdLevel level) {
-    if (level == SimdLevel::AVX2) return avx2::SrcAlpha32Packed(d, s, a, n, op);
+    if (level >= SimdLevel::AVX2) return avx2::SrcAlpha32Packed(d, s, a, n, op);
     if (level == SimdLevel::SSE2) return sse2::SrcAlpha32Packed(d, s, a, n, op);
     SrcAlpha32Ref(d, s, a, n, op);
 }
 void SrcAlpha16(const Layout16& l, uint8_t* d, const uint8_t* s, const uint8_t* a, int n, int op, SimdLevel level) {
-    if (level == SimdLevel::AVX2) return avx2::SrcAlpha16Packed(l, d, s, a, n, op);
+    if (level >= SimdLevel::AVX2) return avx2::SrcAlpha16Packed(l, d, s, a, n, op);
     if (level == SimdLevel::SSE2) return sse2::SrcAlpha16Packed(l, d, s, a, n, op);
     SrcAlpha16Ref(l, d, s, a, n, op);
 }
@@ -262,13 +347,30 @@ void BlendBlitSrcAlphaKernel(const BlitArgs& a, SimdLevel level) {
     });
 }
 
+namespace {
+
+// The packed forms cover whole blocks of 16 (AVX-512) and 8 pixels from the
+// left; the last few pixels of a row go through the pixel operation.
+int ArgbOntoXrgbBlocks(uint8_t* d, const uint8_t* s, const uint8_t* plane, int w, int op, SimdLevel level) {
+    if (level == SimdLevel::Reference) return 0;
+    int done = 0;
+    if (level == SimdLevel::AVX512) {
+        done = w / 16 * 16;
+        avx512::ArgbOntoXrgbPacked(d, s, plane, done, op);
+    }
+    const int n = (w - done) / 8 * 8;
+    const uint8_t* rest = plane ? plane + done : nullptr;
+    if (level == SimdLevel::SSE2) sse2::ArgbOntoXrgbPacked(d + 4 * done, s + 4 * done, rest, n, op);
+    else avx2::ArgbOntoXrgbPacked(d + 4 * done, s + 4 * done, rest, n, op);
+    return done + n;
+}
+
+}  // namespace
+
 void BlendBlitArgbOntoXrgb(const BlitArgs& a, SimdLevel level) {
     const uint8_t op = static_cast<uint8_t>(a.param1);
     ForEachRow(a, FirstRows<CPixelA8R8G8B8>(a), [&](uint8_t* d, const uint8_t* s, const uint8_t* plane, int w) {
-        const int packed = level == SimdLevel::Reference ? 0 : w / 8 * 8;
-        if (level == SimdLevel::AVX2) avx2::ArgbOntoXrgbPacked(d, s, plane, packed, op);
-        else if (level == SimdLevel::SSE2) sse2::ArgbOntoXrgbPacked(d, s, plane, packed, op);
-        for (int i = packed; i < w; ++i) {
+        for (int i = ArgbOntoXrgbBlocks(d, s, plane, w, op, level); i < w; ++i) {
             CPixelX8R8G8B8& dp = PixelAt<CPixelX8R8G8B8>(d + 4 * i);
             const CPixelA8R8G8B8& sp = PixelAt<CPixelA8R8G8B8>(s + 4 * i);
             dp.Blend(sp, plane ? MulAlpha(plane[i], op) : op);

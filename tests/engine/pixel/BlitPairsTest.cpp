@@ -133,7 +133,8 @@ TEST_F(BlitPairsTest, DispatcherRejectsUnknownFormatsAndNullBuffers) {
 
 std::vector<SimdLevel> PackedLevels() {
     std::vector<SimdLevel> levels{SimdLevel::SSE2};
-    if (DetectSimdLevel() == SimdLevel::AVX2) levels.push_back(SimdLevel::AVX2);
+    if (DetectSimdLevel() >= SimdLevel::AVX2) levels.push_back(SimdLevel::AVX2);
+    if (DetectSimdLevel() >= SimdLevel::AVX512) levels.push_back(SimdLevel::AVX512);
     return levels;
 }
 
@@ -143,7 +144,7 @@ template <class P, class Kernel>
 void ComparePackedWithReference(Kernel kernel, bool withPlane, const char* name) {
     std::mt19937 rng(21);
     for (SimdLevel level : PackedLevels()) {
-        for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 37}) {
+        for (int w : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 37, 47, 64}) {
             for (int op : {0, 1, 127, 128, 200, 254, 255}) {
                 const int h = 3, srcPitch = w * P::kBytes + 5, dstPitch = w * P::kBytes + 1;
                 std::vector<uint8_t> dst(1 + dstPitch * h), src(3 + srcPitch * h), plane(w * h + 2);
@@ -192,6 +193,52 @@ TEST_F(BlitPairsTest, PackedKernelsEqualTheirReference) {
     };
     ComparePackedWithReference<CPixelA8R8G8B8>(general, false, "argb constant");
     ComparePackedWithReference<CPixelA8R8G8B8>(general, true, "argb plane");
+}
+
+// Every opacity against every source alpha and plane byte: the packed
+// A8R8G8B8 onto X8R8G8B8 blend takes its weights from a multiply that is exact
+// only with its special cases (weights 0 and 255), so the whole weight range is
+// compared with the pixel operations, one row per opacity.
+TEST_F(BlitPairsTest, PackedArgbBlendEqualsThePixelOperationsForEveryWeight) {
+    constexpr int kW = 256 + 7, kH = 256, kPitch = kW * 4;
+    std::mt19937 rng(5);
+    std::vector<uint8_t> dst(kPitch * kH), src(kPitch * kH), plane(kW * kH);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            uint8_t* dp = dst.data() + y * kPitch + 4 * x;
+            uint8_t* sp = src.data() + y * kPitch + 4 * x;
+            for (int k = 0; k < 4; ++k) dp[k] = uint8_t(rng()), sp[k] = uint8_t(rng());
+            if (x % 5 == 0) std::memcpy(sp, dp, 3);  // equal colours, some of them opaque
+            sp[3] = uint8_t(x % 256);
+            plane[y * kW + x] = uint8_t((x * 7 + y) % 256);
+        }
+    }
+    // Opaque sources of colours 0 and 255 meet destinations of 255 and 0.
+    for (int x = 0; x < kW; x += 9) {
+        for (int y = 0; y < kH; ++y) {
+            std::memcpy(src.data() + y * kPitch + 4 * x, "\0\0\0\xFF", 4);
+            std::memset(dst.data() + y * kPitch + 4 * x, 0xFF, 3);
+        }
+    }
+    for (const bool withPlane : {false, true}) {
+        // Row y blended with opacity y.
+        auto rowArgs = [&](std::vector<uint8_t>& out, int y) {
+            BlitArgs a;
+            a.dstBits = out.data() + y * kPitch, a.srcBits = src.data() + y * kPitch;
+            a.srcAlphaBits = withPlane ? plane.data() + y * kW : nullptr;
+            a.dstPitch = a.srcPitch = kPitch, a.srcAlphaPitch = kW;
+            a.srcRect = RECT{0, 0, kW, 1};
+            a.param1 = y;
+            return a;
+        };
+        std::vector<uint8_t> expected = dst;
+        for (int y = 0; y < kH; ++y) BlendBlitGeneral<CPixelX8R8G8B8, CPixelA8R8G8B8>(rowArgs(expected, y), uint8_t(y));
+        for (SimdLevel level : PackedLevels()) {
+            std::vector<uint8_t> out = dst;
+            for (int y = 0; y < kH; ++y) BlendBlitArgbOntoXrgb(rowArgs(out, y), level);
+            ASSERT_EQ(out, expected) << "plane " << withPlane << " level " << int(level);
+        }
+    }
 }
 
 TEST_F(BlitPairsTest, PackedKernelWorkedValues) {
