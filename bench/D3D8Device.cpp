@@ -9,6 +9,7 @@
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/SpanKernel.h"
 #include "platform/d3d8/d3d8.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct Vertex {
 class Scene {
 public:
     explicit Scene(D3DFORMAT backBuffer = D3DFMT_X8R8G8B8) {
+        window::Startup(window::Backend::kHeadless);
         d3d8::ResetSettings();
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS pp{};
