@@ -25,7 +25,9 @@ protected:
     void RandomTriangles(std::mt19937& rng) {
         std::uniform_real_distribution<float> pos(-8.0f, 56.0f), uv(-1.5f, 2.5f), w(0.2f, 2.0f);
         for (int i = 0; i < 18; ++i) {
-            const DWORD color = rng();
+            // Opaque white and white with an alpha leave the texture's colour as it is.
+            const DWORD random = rng();
+            const DWORD color = i % 6 == 0 ? 0xFFFFFFFFu : i % 6 == 2 ? (random | 0x00FFFFFFu) : random;
             // rhw 1, constant, or varying (perspective); one colour, or one a vertex (Gouraud).
             TexVertex v[3];
             for (auto& vertex : v) {
