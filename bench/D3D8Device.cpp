@@ -3,13 +3,15 @@
 //
 // Latest figures (release build, AVX2 kernels, one core of a shared build
 // machine under load; CPU time of several runs, 2026-12):
-//   frame copy                           47-60 us
-//   textured alpha-blended quad          0.31-0.42 ms  (6-7x the copy; goal 3x)
-//   bilinear, rotated 30 degrees         1.4-2.2 ms    (30-35x; goal 8x)
-//   bilinear, not rotated                1.5-2.4 ms
-//   six full-screen layers               1.8-2.5 ms    (goal under 3 ms)
-//   six layers into a 16-bit back buffer 4.7-6.4 ms
-//   general path, one quad               22-38 ms
+//   frame copy                           45-50 us
+//   textured alpha-blended quad          0.28-0.32 ms  (6-7x the copy; goal 3x)
+//   bilinear, rotated 30 degrees         1.3-1.55 ms   (28-32x; goal 8x)
+//   bilinear, not rotated                1.45-1.7 ms
+//   six full-screen layers               1.75-2.15 ms  (goal under 3 ms)
+//   six layers into a 16-bit back buffer 4.2-6.3 ms
+//   general path, one quad               21-30 ms
+// (AVX2 gather instructions were tried for the bilinear texels and measured
+// slower than plain loads on this machine.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
