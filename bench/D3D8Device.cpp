@@ -1,5 +1,17 @@
 // The software Direct3D 8 device against a frame copy (memcpy of one
 // 800x600 32-bit frame) measured in the same run.
+//
+// Latest figures (release build, AVX2 kernels, one core of a shared build
+// machine under load; CPU time of several runs, 2026-12):
+//   frame copy                           45-50 us
+//   textured alpha-blended quad          0.28-0.32 ms  (6-7x the copy; goal 3x)
+//   bilinear, rotated 30 degrees         1.3-1.55 ms   (28-32x; goal 8x)
+//   bilinear, not rotated                1.45-1.7 ms
+//   six full-screen layers               1.75-2.15 ms  (goal under 3 ms)
+//   six layers into a 16-bit back buffer 4.2-6.3 ms
+//   general path, one quad               21-30 ms
+// (AVX2 gather instructions were tried for the bilinear texels and measured
+// slower than plain loads on this machine.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,6 +21,7 @@
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/SpanKernel.h"
 #include "platform/d3d8/d3d8.h"
+#include "platform/window/Window.h"
 
 namespace {
 
@@ -23,6 +36,7 @@ struct Vertex {
 class Scene {
 public:
     explicit Scene(D3DFORMAT backBuffer = D3DFMT_X8R8G8B8) {
+        window::Startup(window::Backend::kHeadless);
         d3d8::ResetSettings();
         d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
         D3DPRESENT_PARAMETERS pp{};

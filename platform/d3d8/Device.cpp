@@ -438,8 +438,9 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
             std::memcpy(front_.Row(static_cast<UINT>(y)) + static_cast<size_t>(dst.left) * bpp, back.Row(sy) + offset, bytes);
         }
     }
-    if (IPresenter* presenter = Presenter()) {
-        presenter->PresentFrame(PresentedFrame{destWindow != nullptr ? destWindow : focus_, front_.width,
+    if (IPresenter* presenter = Presenter()) {  // the window layer unless another is registered
+        const HWND window = destWindow != nullptr ? destWindow : params_.hDeviceWindow != nullptr ? params_.hDeviceWindow : focus_;
+        presenter->PresentFrame(PresentedFrame{window, front_.width,
                                                front_.height, front_.format, front_.pitch, front_.bits.data(), dst});
     }
     const bool vsync = params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC;

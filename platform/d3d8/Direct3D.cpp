@@ -72,5 +72,6 @@ HRESULT Direct3D::CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, 
 
 IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
     if (sdkVersion != D3D_SDK_VERSION || d3d8::CurrentSettings().failDirect3DCreate) return nullptr;
+    d3d8::FollowDisplayModes();
     return new d3d8::Direct3D();
 }

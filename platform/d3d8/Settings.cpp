@@ -1,9 +1,11 @@
 #include "platform/d3d8/Settings.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "platform/d3d8/Device.h"
 #include "platform/d3d8/Registered.h"
+#include "platform/window/Window.h"
 
 namespace d3d8 {
 namespace {
@@ -59,28 +61,48 @@ std::atomic<bool>& ActiveFlag() {
     return active;
 }
 
-}  // namespace
+D3DDISPLAYMODE FromWindowMode(const window::DisplayMode& m) {
+    return {m.width, m.height, m.refreshRate, m.bitsPerPixel == 16 ? D3DFMT_R5G6B5 : D3DFMT_X8R8G8B8};
+}
 
-std::vector<D3DDISPLAYMODE> StandardModes(const D3DDISPLAYMODE& desktop) {
+// The window layer's modes, smallest first, each size in R5G6B5 then X8R8G8B8.
+std::vector<D3DDISPLAYMODE> WindowModes() {
     std::vector<D3DDISPLAYMODE> modes;
-    const SIZE sizes[3] = {{640, 480}, {800, 600}, {static_cast<LONG>(desktop.Width), static_cast<LONG>(desktop.Height)}};
-    for (int i = 0; i < 3; ++i) {
-        if (i == 2 && ((sizes[2].cx == 640 && sizes[2].cy == 480) || (sizes[2].cx == 800 && sizes[2].cy == 600))) break;
-        for (D3DFORMAT f : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8}) {
-            modes.push_back({static_cast<UINT>(sizes[i].cx), static_cast<UINT>(sizes[i].cy), desktop.RefreshRate, f});
-        }
-    }
+    for (const window::DisplayMode& m : window::DisplayModes()) modes.push_back(FromWindowMode(m));
+    std::stable_sort(modes.begin(), modes.end(), [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
+        return a.Width * a.Height < b.Width * b.Height;
+    });
     return modes;
 }
+
+SIZE WindowClientSize(HWND hwnd) {
+    RECT r{};
+    if (hwnd == nullptr || !IsWindow(hwnd) || !GetClientRect(hwnd, &r)) return SIZE{800, 600};
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+// A change of display mode through the window layer loses every device and
+// makes the new mode the display format.
+class DisplayModeFollower : public window::IDisplayModeObserver {
+public:
+    void OnDisplayModeChanged(const window::DisplayMode& mode, bool) override { ChangeDisplayMode(FromWindowMode(mode)); }
+};
+
+DisplayModeFollower& Follower() {
+    static DisplayModeFollower follower;
+    return follower;
+}
+
+}  // namespace
 
 Settings DefaultSettings() {
     Settings s;
     s.caps = DefaultCaps();
     s.videoMemoryBytes = 256u << 20;
-    s.desktop = {1024, 768, 60, D3DFMT_X8R8G8B8};
-    s.modes = StandardModes(s.desktop);
+    s.desktop = FromWindowMode(window::CurrentDisplayMode());
+    s.modes = WindowModes();
     s.failDirect3DCreate = false;
-    s.clientSize = [](HWND) { return SIZE{800, 600}; };
+    s.clientSize = WindowClientSize;
     return s;
 }
 
@@ -92,7 +114,16 @@ Settings& CurrentSettings() {
 void ResetSettings() { CurrentSettings() = DefaultSettings(); }
 
 void SetPresenter(IPresenter* presenter) { Registered<IPresenter>().store(presenter); }
-IPresenter* Presenter() { return Registered<IPresenter>().load(); }
+IPresenter* Presenter() {
+    IPresenter* registered = Registered<IPresenter>().load();
+    return registered != nullptr ? registered : &WindowPresenter();
+}
+
+void FollowDisplayModes() {
+    // Registered afresh each time: the window layer forgets observers when it shuts down.
+    window::RemoveDisplayModeObserver(&Follower());
+    window::AddDisplayModeObserver(&Follower());
+}
 
 void SetApplicationActive(bool active) { ActiveFlag().store(active); }
 bool IsApplicationActive() { return ActiveFlag().load(); }

@@ -32,16 +32,19 @@ struct Settings {
 };
 
 // The defaults: every engine path enabled (pixel shader 1.4, vertex shader
-// 1.1, eight blend stages, 2048-texel textures, hardware T&L, 256 MiB, a
-// 1024x768 60 Hz X8R8G8B8 desktop; modes 640x480, 800x600 and the desktop at
-// 16 and 32 bits; every client area 800x600).
+// 1.1, eight blend stages, 2048-texel textures, hardware T&L, 256 MiB); the
+// display from the window layer: its current mode as the desktop (16 bits:
+// R5G6B5, else X8R8G8B8), its mode list (640x480, 800x600 and the desktop at
+// 16 and 32 bits, smallest first, R5G6B5 before X8R8G8B8) and the client
+// areas of its windows (800x600 for anything that is not a window).
 Settings DefaultSettings();
 // The live record.  Change it between device creations; not thread-safe.
 Settings& CurrentSettings();
 void ResetSettings();
-// The mode list for a desktop: 640x480, 800x600 and the desktop size (when
-// different), each in R5G6B5 and X8R8G8B8 at the desktop's refresh rate.
-std::vector<D3DDISPLAYMODE> StandardModes(const D3DDISPLAYMODE& desktop);
+// Makes display-mode changes of the window layer (window::SetDisplayMode,
+// ChangeDisplaySettingsA) reach the devices through ChangeDisplayMode.
+// Direct3DCreate8 calls it.
+void FollowDisplayModes();
 
 // ---- Presentation ----------------------------------------------------------
 
@@ -57,8 +60,10 @@ struct PresentedFrame {
     RECT dirty;
 };
 
-// The window layer registers one presenter; without one the device keeps its
-// frames in memory only (headless), readable with GetFrontBuffer.
+// Without a registered presenter frames go to the window layer
+// (WindowPresenter: window::Present to the Present call's window, else the
+// device window, else the focus window; a headless window layer keeps them as
+// the window's last frame).  Tests register their own.
 class IPresenter {
 public:
     virtual ~IPresenter() = default;
@@ -69,7 +74,9 @@ public:
     virtual void PresentFrame(const PresentedFrame& frame) = 0;
 };
 void SetPresenter(IPresenter* presenter);
+// The registered presenter, else WindowPresenter().
 IPresenter* Presenter();
+IPresenter& WindowPresenter();
 
 // ---- Device loss -----------------------------------------------------------
 

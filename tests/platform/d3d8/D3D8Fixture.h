@@ -9,6 +9,7 @@
 
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/d3d8.h"
+#include "platform/window/Window.h"
 
 namespace d3d8test {
 
@@ -35,6 +36,19 @@ inline uint32_t R(uint32_t c) { return (c >> 16) & 0xFF; }
 inline uint32_t G(uint32_t c) { return (c >> 8) & 0xFF; }
 inline uint32_t B(uint32_t c) { return c & 0xFF; }
 inline uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+
+// The display the devices see: a headless window layer with a 1024x768
+// 32-bit desktop, pinned before every test of the program.
+class HeadlessDesktop : public ::testing::Environment {
+public:
+    static void Pin() {
+        window::Startup(window::Backend::kHeadless);
+        window::SetHeadlessDesktop(1024, 768, 32);
+        d3d8::ResetSettings();
+    }
+    void SetUp() override { Pin(); }
+};
+inline ::testing::Environment* const kHeadlessDesktop = ::testing::AddGlobalTestEnvironment(new HeadlessDesktop);
 
 class DeviceFixture : public ::testing::Test {
 protected:

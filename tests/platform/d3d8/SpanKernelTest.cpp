@@ -25,7 +25,9 @@ protected:
     void RandomTriangles(std::mt19937& rng) {
         std::uniform_real_distribution<float> pos(-8.0f, 56.0f), uv(-1.5f, 2.5f), w(0.2f, 2.0f);
         for (int i = 0; i < 18; ++i) {
-            const DWORD color = rng();
+            // Opaque white and white with an alpha leave the texture's colour as it is.
+            const DWORD random = rng();
+            const DWORD color = i % 6 == 0 ? 0xFFFFFFFFu : i % 6 == 2 ? (random | 0x00FFFFFFu) : random;
             // rhw 1, constant, or varying (perspective); one colour, or one a vertex (Gouraud).
             TexVertex v[3];
             for (auto& vertex : v) {
@@ -50,6 +52,9 @@ protected:
         }
     }
 
+    // The texture is texWidth x 8 texels.
+    int texWidth = 16;
+
     void TearDown() override {
         d3d8::SetSpanMode(d3d8::SpanMode::Auto);
         DeviceFixture::TearDown();
@@ -67,7 +72,7 @@ protected:
         IDirect3DTexture8* tex = nullptr;
         std::mt19937 rng(seed);
         if (c.texture != D3DFMT_UNKNOWN) {
-            device->CreateTexture(16, 8, 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
+            device->CreateTexture(static_cast<UINT>(texWidth), 8, 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
             D3DLOCKED_RECT lr;
             tex->LockRect(0, &lr, nullptr, 0);
             for (int i = 0; i < 8 * lr.Pitch; ++i) static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
@@ -188,31 +193,41 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
         {D3DFMT_R5G6B5, D3DFMT_R5G6B5, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        // Bilinear: texel pairs running along a row.
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
     };
     const Drawer quads = [this](std::mt19937& rng) {
+        const float texels = static_cast<float>(texWidth);
         const float offsets[] = {-0.5f, 0.0f, 0.25f, -0.5f + 1.0f / 64, 0.4999f, 0.5f};
         for (int i = 0; i < 24; ++i) {
             const float dx = offsets[rng() % 6], dy = offsets[rng() % 6];
             const float x = static_cast<float>(static_cast<int>(rng() % 40) - 4) + dx;
             const float y = static_cast<float>(rng() % 40) + dy;
             const float w = static_cast<float>(1 + rng() % 44);
-            // u advances one texel (1/16) per pixel from a random start.
-            const float u0 = static_cast<float>(static_cast<int>(rng() % 24) - 4) / 16.0f + offsets[rng() % 6] / 16.0f;
+            // u advances one texel per pixel from a random start.
+            const float u0 = static_cast<float>(static_cast<int>(rng() % 24) - 4) / texels + offsets[rng() % 6] / texels;
             const float v0 = static_cast<float>(rng() % 40) / 8.0f;
             const float y2 = y + 1.0f + static_cast<float>(rng() % 3);
             if (i % 4 != 3) {
-                DrawQuad(x, y, x + w, y2, rng(), u0, v0, u0 + w / 16.0f, v0);
+                DrawQuad(x, y, x + w, y2, rng(), u0, v0, u0 + w / texels, v0);
                 continue;
             }
             // A horizontal colour ramp over a straight row.
             const DWORD left = rng(), right = rng();
-            const TexVertex ramp[4] = {{x, y, 0, 1, left, u0, v0}, {x + w, y, 0, 1, right, u0 + w / 16.0f, v0},
-                                       {x, y2, 0, 1, left, u0, v0}, {x + w, y2, 0, 1, right, u0 + w / 16.0f, v0}};
+            const TexVertex ramp[4] = {{x, y, 0, 1, left, u0, v0}, {x + w, y, 0, 1, right, u0 + w / texels, v0},
+                                       {x, y2, 0, 1, left, u0, v0}, {x + w, y2, 0, 1, right, u0 + w / texels, v0}};
             device->SetVertexShader(kTexFvf);
             device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ramp, sizeof(TexVertex));
         }
     };
-    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 100), quads);
+    // A narrow texture (clamped and wrapped rows) and one wider than a block of pixels.
+    for (int width : {16, 64}) {
+        texWidth = width;
+        for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 100 + width), quads);
+    }
 }
 
 }  // namespace
