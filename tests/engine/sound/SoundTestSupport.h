@@ -1,0 +1,176 @@
+// Shared set-up of the sound tests: a virtual clock, the mixer on that clock
+// with its output captured, a sound device for a pretend window, and a small
+// interval timer on the clock for fades and repeats.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "engine/sound/DirectSound.h"
+#include "engine/sound/SoundHost.h"
+#include "platform/dsound/DSoundControl.h"
+#include "platform/os/Clock.h"
+#include "support/TempDir.h"
+
+namespace soundtest {
+
+using namespace TovoGameSDK4th::Base;
+
+// Interval timer on the program's clock: one thread runs the entries.
+class TestTimer : public Sound::ISoundTimer {
+public:
+    TestTimer() : m_Thread([this] { Run(); }) {}
+    ~TestTimer() override {
+        {
+            std::lock_guard lock(m_Mutex);
+            m_Quit = true;
+        }
+        m_Cv.notify_all();
+        m_Thread.join();
+    }
+    uint32_t Add(Template::function_callback* callback, uint32_t firstMs, uint32_t repeatMs,
+                 uint32_t count) override {
+        std::lock_guard lock(m_Mutex);
+        const uint32_t id = ++m_NextId;
+        m_Entries[id] = Entry{std::unique_ptr<Template::function_callback>(callback), os::Now() + firstMs,
+                              repeatMs, count};
+        m_Cv.notify_all();
+        return id;
+    }
+    void Remove(uint32_t id) override {
+        std::lock_guard lock(m_Mutex);
+        if (id == m_Running) {
+            m_RemoveRunning = true;
+        } else {
+            m_Entries.erase(id);
+        }
+        m_Cv.notify_all();
+    }
+    void WaitUntilGone(uint32_t id) override {
+        std::unique_lock lock(m_Mutex);
+        m_Cv.wait(lock, [&] { return m_Running != id && m_Entries.count(id) == 0; });
+    }
+    size_t Count() {
+        std::lock_guard lock(m_Mutex);
+        return m_Entries.size();
+    }
+
+private:
+    struct Entry {
+        std::unique_ptr<Template::function_callback> callback;
+        os::Millis due;
+        uint32_t repeat;
+        uint32_t count;
+    };
+    void Run() {
+        std::unique_lock lock(m_Mutex);
+        while (!m_Quit) {
+            auto next = std::min_element(m_Entries.begin(), m_Entries.end(),
+                                         [](auto& a, auto& b) { return a.second.due < b.second.due; });
+            const os::Millis deadline = next == m_Entries.end() ? os::kNever : next->second.due;
+            if (os::Now() < deadline) {
+                os::Clock().WaitUntil(lock, m_Cv, deadline);
+                continue;
+            }
+            const uint32_t id = next->first;
+            Template::function_callback* callback = next->second.callback.get();
+            m_Running = id;
+            m_RemoveRunning = false;
+            lock.unlock();
+            callback->Invoke();
+            lock.lock();
+            m_Running = 0;
+            auto it = m_Entries.find(id);
+            if (it != m_Entries.end()) {
+                Entry& e = it->second;
+                const bool last = e.count != 0 && --e.count == 0;
+                if (m_RemoveRunning || last) {
+                    m_Entries.erase(it);
+                } else {
+                    e.due += std::max<uint32_t>(e.repeat, 1);
+                }
+            }
+            m_Cv.notify_all();
+        }
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Cv;
+    std::map<uint32_t, Entry> m_Entries;
+    uint32_t m_NextId = 0;
+    uint32_t m_Running = 0;
+    bool m_RemoveRunning = false;
+    bool m_Quit = false;
+    std::thread m_Thread;
+};
+
+inline HWND TestWindow() { return reinterpret_cast<HWND>(uintptr_t{0x5000}); }
+
+class SoundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dsound::SetOutputMode(dsound::Output::Clock);
+        dsound::ResetSettings();
+        s_Timer = &timer;
+        previousHost = Sound::SetSoundHost(Sound::SSoundHost{[] { return TestWindow(); },
+                                                             [] { return static_cast<Sound::ISoundTimer*>(s_Timer); },
+                                                             nullptr, nullptr});
+        ASSERT_TRUE(Sound::CDirectSoundManager::GetInstance()->Initialize(TestWindow(), nullptr));
+        device = Sound::CDirectSoundManager::GetInstance()->Find(TestWindow());
+        dsound::StartCapture();
+    }
+    void TearDown() override {
+        dsound::StopCapture();
+        Sound::CDirectSoundManager::GetInstance()->Release(TestWindow());
+        Sound::SetSoundHost(previousHost);
+        s_Timer = nullptr;
+        dsound::ResetSettings();
+    }
+
+    // Runs `call` on another thread while moving the clock from deadline to
+    // deadline of whoever waits on it, until the call returns.
+    template <class F>
+    auto Drive(F call) {
+        auto done = std::async(std::launch::async, call);
+        while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            clock.AdvanceToNextDeadline();
+            std::this_thread::yield();
+        }
+        return done.get();
+    }
+    // Moves the clock to `ms` from now, stopping at every deadline on the way
+    // (each waiting thread runs in turn), then lets the mixer catch up.
+    void RunFor(os::Millis ms) {
+        const os::Millis end = clock.Now() + ms;
+        for (;;) {
+            clock.WaitForWaiters(1, 2000);
+            const os::Millis next = clock.NextDeadline();
+            if (next > end) break;
+            if (next > clock.Now()) {
+                clock.Set(next);
+            }
+            std::this_thread::yield();
+        }
+        clock.Set(end);
+        dsound::Pump();
+    }
+
+    std::string Path(const std::string& name) const { return dir.EnginePath() + "\\" + name; }
+
+    os::VirtualClock clock{1000};
+    os::ScopedClock scoped{&clock};
+    TestTimer timer;
+    TempDir dir;
+    Sound::SSoundHost previousHost;
+    Sound::CDirectSound* device = nullptr;
+    static inline TestTimer* s_Timer = nullptr;
+};
+
+}  // namespace soundtest
