@@ -135,22 +135,31 @@ protected:
     }
 
     // Runs `call` on another thread while moving the clock from deadline to
-    // deadline of whoever waits on it, until the call returns.
+    // deadline once `waiters` threads (the call's among them) wait on it,
+    // until the call returns.
     template <class F>
-    auto Drive(F call) {
+    auto Drive(F call, size_t waiters = 2) {
         auto done = std::async(std::launch::async, call);
+        int misses = 0;
         while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-            clock.AdvanceToNextDeadline();
+            // A thread blocked on a lock waits on no clock: after a while the
+            // clock moves for those that do.
+            if (clock.WaitForWaiters(waiters, 5) || ++misses > 50) {
+                clock.AdvanceToNextDeadline();
+                misses = 0;
+            }
             std::this_thread::yield();
         }
         return done.get();
     }
     // Moves the clock to `ms` from now, stopping at every deadline on the way
     // (each waiting thread runs in turn), then lets the mixer catch up.
-    void RunFor(os::Millis ms) {
+    void RunFor(os::Millis ms, size_t waiters = 1) {
         const os::Millis end = clock.Now() + ms;
-        for (;;) {
-            clock.WaitForWaiters(1, 2000);
+        for (int misses = 0;;) {
+            // Time moves only while every thread waits (a thread that ended
+            // is given up on after a while).
+            if (!clock.WaitForWaiters(waiters, 20) && ++misses < 100) continue;
             const os::Millis next = clock.NextDeadline();
             if (next > end) break;
             if (next > clock.Now()) {
@@ -160,6 +169,14 @@ protected:
         }
         clock.Set(end);
         dsound::Pump();
+    }
+
+    // Stops a sound when the test leaves its scope, moving the clock for the
+    // stop's ramp.
+    template <class S>
+    auto StopAtExit(S& sound, size_t waiters) {
+        auto stop = [this, &sound, waiters](void*) { Drive([&] { return sound.Stop(); }, waiters); };
+        return std::unique_ptr<void, decltype(stop)>(this, stop);
     }
 
     std::string Path(const std::string& name) const { return dir.EnginePath() + "\\" + name; }
