@@ -57,9 +57,9 @@ CSoundEx::~CSoundEx() {
             _StopFadePan();
             _StopRepeat();
         }
-        m_Timer->WaitUntilGone(m_FadeVolume.id);
-        m_Timer->WaitUntilGone(m_FadePan.id);
-        m_Timer->WaitUntilGone(m_RepeatId);
+        for (uint32_t id : {m_FadeVolume.id, m_FadePan.id, m_RepeatId}) {
+            if (id != 0) m_Timer->WaitUntilGone(id);
+        }
     }
     Close();
 }
@@ -177,6 +177,7 @@ void CSoundEx::FadePan(int pan, int ms) {
 bool CSoundEx::_SetVolumeEx(int volume) { return CSharedSound::SetVolume(VolumeExToHundredths(volume)); }
 
 int CSoundEx::_GetVolumeEx() {
+    if (!_HasSound()) return 0;
     const int current = CSharedSound::GetVolume();
     return std::max(FirstStep([&](int v) { return VolumeExToHundredths(v) >= current; }), 0);
 }

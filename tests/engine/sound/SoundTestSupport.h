@@ -54,8 +54,21 @@ public:
         m_Cv.notify_all();
     }
     void WaitUntilGone(uint32_t id) override {
+        if (id == 0) return;
         std::unique_lock lock(m_Mutex);
         m_Cv.wait(lock, [&] { return m_Running != id && m_Entries.count(id) == 0; });
+    }
+    // True while a callback runs.
+    bool Busy() {
+        std::lock_guard lock(m_Mutex);
+        return m_Running != 0;
+    }
+    // The earliest due entry.
+    os::Millis NextDue() {
+        std::lock_guard lock(m_Mutex);
+        os::Millis next = os::kNever;
+        for (auto& [id, e] : m_Entries) next = std::min(next, e.due);
+        return next;
     }
     size_t Count() {
         std::lock_guard lock(m_Mutex);
@@ -156,19 +169,29 @@ protected:
     // (each waiting thread runs in turn), then lets the mixer catch up.
     void RunFor(os::Millis ms, size_t waiters = 1) {
         const os::Millis end = clock.Now() + ms;
-        for (int misses = 0;;) {
-            // Time moves only while every thread waits (a thread that ended
-            // is given up on after a while).
-            if (!clock.WaitForWaiters(waiters, 20) && ++misses < 100) continue;
-            const os::Millis next = clock.NextDeadline();
+        for (;;) {
+            // A callback that runs is waited for until it sleeps on the clock.
+            const bool busy = timer.Busy();
+            const os::Millis next =
+                std::min(SettledDeadline(waiters + (busy ? 1 : 0)), busy ? os::kNever : timer.NextDue());
             if (next > end) break;
-            if (next > clock.Now()) {
-                clock.Set(next);
-            }
+            if (next > clock.Now()) clock.Set(next);
             std::this_thread::yield();
         }
         clock.Set(end);
         dsound::Pump();
+    }
+    // The earliest deadline of the threads waiting on the clock, read a few
+    // times: a waiter leaves the list for a moment at each of its short real
+    // waits, and a deadline missed that way would let time run past it.
+    os::Millis SettledDeadline(size_t waiters) {
+        os::Millis next = os::kNever;
+        for (int i = 0; i < 4; ++i) {
+            clock.WaitForWaiters(waiters, i == 0 ? 200 : 1);
+            next = std::min(next, clock.NextDeadline());
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return next;
     }
 
     // Stops a sound when the test leaves its scope, moving the clock for the
