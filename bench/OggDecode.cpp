@@ -21,14 +21,18 @@ using TovoGameSDK4th::Base::Sound::CAudioFile;
 // Two seconds at a time, as the streaming feeder asks.
 constexpr uint32_t kChunk = 2 * 176400;
 
+// The fixture file, removed at exit.
+struct FixtureFile {
+    FixtureFile() : path("/tmp/gloam_bench_" + std::to_string(getpid()) + ".ogg") {
+        std::ofstream(path, std::ios::binary) << soundfix::Ogg(20.0);
+    }
+    ~FixtureFile() { std::remove(path.c_str()); }
+    std::string path;
+};
+
 const std::string& Fixture() {
-    static const std::string path = [] {
-        const std::string p = "/tmp/gloam_bench_" + std::to_string(getpid()) + ".ogg";
-        std::ofstream(p, std::ios::binary) << soundfix::Ogg(20.0);
-        std::atexit([] { std::remove(Fixture().c_str()); });
-        return p;
-    }();
-    return path;
+    static const FixtureFile file;
+    return file.path;
 }
 
 void EngineDecoder(benchmark::State& state) {
@@ -49,6 +53,7 @@ void EngineDecoder(benchmark::State& state) {
 
 void RawOvRead(benchmark::State& state) {
     std::vector<char> buffer(kChunk);
+    Fixture();
     int64_t bytes = 0;
     for (auto _ : state) {
         OggVorbis_File vf;
