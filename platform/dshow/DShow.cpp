@@ -3,8 +3,12 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
+
+#include <algorithm>
+#include <cstring>
 
 #include <condition_variable>
 #include <cstdio>
@@ -12,12 +16,18 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/dsound/DSound.h"
 #include "platform/os/Clock.h"
 
 namespace dshow {
 namespace {
 
 constexpr int kIoBufferSize = 32768;
+// The movie's sound goes through a looping buffer of this many bytes of
+// 44.1 kHz 16-bit stereo, fed this often while the movie runs.
+constexpr DWORD kAudioRate = 44100;
+constexpr DWORD kRingBytes = kAudioRate * 4;
+constexpr os::Millis kFeedMs = 50;
 
 class FileSource final : public IMovieSource {
 public:
@@ -85,12 +95,27 @@ struct CMoviePlayer::Impl {
     LONG volume = 0;
     LONG balance = 0;
     uint64_t delivered = 0;
+    // Sound.
+    int audioStream = -1;
+    AVCodecContext* audioCodec = nullptr;
+    SwrContext* swr = nullptr;
+    IDirectSound* sound = nullptr;
+    IDirectSoundBuffer* ring = nullptr;
+    DWORD writeAt = 0;
+    std::vector<uint8_t> pending;
 
     os::Millis MediaNow() const { return state == State_Running ? os::Now() - base : pausedAt; }
     HRESULT OpenLocked();
     void ReleaseLocked();
     // The next decoded frame (false at the end or on failure).
     bool DecodeNext(double* pts);
+    void OpenAudio();
+    void ReleaseAudio();
+    void DecodeAudio(const AVPacket* packet);
+    // Moves decoded sound into the ring and silences what lies beyond it.
+    void FeedAudio();
+    void ResetAudio();
+    void WriteRing(DWORD offset, const uint8_t* data, DWORD bytes);
     void Convert();
     void ThreadProc();
 };
@@ -129,10 +154,99 @@ HRESULT CMoviePlayer::Impl::OpenLocked() {
     pixels.assign(static_cast<size_t>(video.pitch) * video.height, 0);
     frame = av_frame_alloc();
     packet = av_packet_alloc();
+    OpenAudio();
     return frame != nullptr && packet != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+void CMoviePlayer::Impl::OpenAudio() {
+    audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audioStream < 0) return;
+    AVStream* st = format->streams[audioStream];
+    const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+    audioCodec = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, kAudioRate, kAudioRate * 4, 4, 16, 0};
+    const DSBUFFERDESC desc{sizeof(DSBUFFERDESC),
+                            DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_GLOBALFOCUS | DSBCAPS_GETCURRENTPOSITION2,
+                            kRingBytes, 0, &pcm};
+    const bool ok = audioCodec != nullptr && avcodec_parameters_to_context(audioCodec, st->codecpar) >= 0 &&
+                    avcodec_open2(audioCodec, decoder, nullptr) >= 0 &&
+                    swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audioCodec->ch_layout,
+                                        audioCodec->sample_fmt, audioCodec->sample_rate, 0, nullptr) >= 0 &&
+                    swr_init(swr) >= 0 && CoCreateDirectSound(&sound) == S_OK && sound->Initialize(nullptr) == S_OK &&
+                    sound->SetCooperativeLevel(nullptr, DSSCL_NORMAL) == S_OK &&
+                    sound->CreateSoundBuffer(&desc, &ring, nullptr) == S_OK;
+    // A movie whose sound cannot be played plays silent.
+    if (!ok) ReleaseAudio();
+    ResetAudio();
+}
+
+void CMoviePlayer::Impl::ReleaseAudio() {
+    if (ring != nullptr) ring->Release();
+    if (sound != nullptr) sound->Release();
+    ring = nullptr;
+    sound = nullptr;
+    swr_free(&swr);
+    avcodec_free_context(&audioCodec);
+    audioStream = -1;
+    pending.clear();
+}
+
+void CMoviePlayer::Impl::ResetAudio() {
+    pending.clear();
+    writeAt = 0;
+    if (ring == nullptr) return;
+    ring->Stop();
+    ring->SetCurrentPosition(0);
+    const std::vector<uint8_t> silence(kRingBytes, 0);
+    WriteRing(0, silence.data(), kRingBytes);
+}
+
+void CMoviePlayer::Impl::WriteRing(DWORD offset, const uint8_t* data, DWORD bytes) {
+    void *p1 = nullptr, *p2 = nullptr;
+    DWORD s1 = 0, s2 = 0;
+    if (bytes == 0 || ring->Lock(offset, bytes, &p1, &s1, &p2, &s2, 0) != S_OK) return;
+    std::memcpy(p1, data, s1);
+    if (p2 != nullptr) std::memcpy(p2, data + s1, s2);
+    ring->Unlock(p1, s1, p2, s2);
+}
+
+void CMoviePlayer::Impl::DecodeAudio(const AVPacket* audioPacket) {
+    if (ring == nullptr || avcodec_send_packet(audioCodec, audioPacket) < 0) return;
+    AVFrame* decoded = av_frame_alloc();
+    while (decoded != nullptr && avcodec_receive_frame(audioCodec, decoded) == 0) {
+        const int room = swr_get_out_samples(swr, decoded->nb_samples);
+        if (room > 0) {
+            const size_t at = pending.size();
+            pending.resize(at + static_cast<size_t>(room) * 4);
+            uint8_t* out = pending.data() + at;
+            const int got = swr_convert(swr, &out, room, const_cast<const uint8_t**>(decoded->extended_data),
+                                        decoded->nb_samples);
+            pending.resize(at + static_cast<size_t>(std::max(got, 0)) * 4);
+        }
+        av_frame_unref(decoded);
+    }
+    av_frame_free(&decoded);
+}
+
+void CMoviePlayer::Impl::FeedAudio() {
+    if (ring == nullptr) return;
+    DWORD play = 0;
+    ring->GetCurrentPosition(&play, nullptr);
+    // Free bytes up to the frame before the play cursor.
+    const DWORD free = (play + kRingBytes - writeAt - 4) % kRingBytes;
+    const DWORD bytes = std::min<DWORD>(free, static_cast<DWORD>(pending.size()));
+    WriteRing(writeAt, pending.data(), bytes);
+    pending.erase(pending.begin(), pending.begin() + bytes);
+    writeAt = (writeAt + bytes) % kRingBytes;
+    // What follows the sound written so far is silence, so a late feed
+    // gives a gap rather than old sound.
+    const std::vector<uint8_t> silence(free - bytes, 0);
+    WriteRing(writeAt, silence.data(), free - bytes);
+}
+
 void CMoviePlayer::Impl::ReleaseLocked() {
+    ReleaseAudio();
     sws_freeContext(sws);
     sws = nullptr;
     av_frame_free(&frame);
@@ -167,6 +281,7 @@ bool CMoviePlayer::Impl::DecodeNext(double* pts) {
             }
             const bool ours = packet->stream_index == stream;
             if (ours) avcodec_send_packet(codec, packet);
+            if (packet->stream_index == audioStream) DecodeAudio(packet);
             av_packet_unref(packet);
             if (ours) break;
         }
@@ -192,10 +307,14 @@ void CMoviePlayer::Impl::ThreadProc() {
         if (rewind) {
             av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
             avcodec_flush_buffers(codec);
+            if (audioCodec != nullptr) avcodec_flush_buffers(audioCodec);
+            ResetAudio();
             rewind = ended = false;
         }
         if (state != State_Running || ended) {
-            os::Clock().WaitUntil(lock, cv, os::kNever);
+            FeedAudio();
+            const bool feeding = state == State_Running && !pending.empty();
+            os::Clock().WaitUntil(lock, cv, feeding ? os::Now() + kFeedMs : os::kNever);
             continue;
         }
         double pts = 0.0;
@@ -206,9 +325,11 @@ void CMoviePlayer::Impl::ThreadProc() {
         }
         const os::Millis due = static_cast<os::Millis>(pts * 1000.0 + 0.5);
         while (!quit && !rewind && (state != State_Running || MediaNow() < due)) {
-            const os::Millis deadline = state == State_Running ? base + due : os::kNever;
+            FeedAudio();
+            const os::Millis deadline = state == State_Running ? std::min(base + due, os::Now() + kFeedMs) : os::kNever;
             os::Clock().WaitUntil(lock, cv, deadline);
         }
+        FeedAudio();
         if (quit || rewind) continue;
         Convert();
         if (!formatSent && formatSink) formatSink(video);
@@ -266,6 +387,7 @@ HRESULT CMoviePlayer::Run() {
     if (m_Impl->format == nullptr) return E_FAIL;
     if (m_Impl->state != State_Running) m_Impl->base = os::Now() - m_Impl->pausedAt;
     m_Impl->state = State_Running;
+    if (m_Impl->ring != nullptr) m_Impl->ring->Play(0, 0, DSBPLAY_LOOPING);
     m_Impl->cv.notify_all();
     return S_OK;
 }
@@ -275,6 +397,7 @@ HRESULT CMoviePlayer::Pause() {
     if (m_Impl->format == nullptr) return E_FAIL;
     m_Impl->pausedAt = m_Impl->MediaNow();
     m_Impl->state = State_Paused;
+    if (m_Impl->ring != nullptr) m_Impl->ring->Stop();
     m_Impl->cv.notify_all();
     return S_OK;
 }
@@ -285,6 +408,7 @@ HRESULT CMoviePlayer::Stop() {
     m_Impl->state = State_Stopped;
     m_Impl->pausedAt = 0;
     m_Impl->rewind = true;
+    if (m_Impl->ring != nullptr) m_Impl->ring->Stop();
     m_Impl->cv.notify_all();
     return S_OK;
 }
@@ -316,6 +440,7 @@ HRESULT CMoviePlayer::SetVolume(LONG volume) {
     if (volume < -10000 || volume > 0) return E_INVALIDARG;
     std::lock_guard lock(m_Impl->mu);
     m_Impl->volume = volume;
+    if (m_Impl->ring != nullptr) m_Impl->ring->SetVolume(volume);
     return S_OK;
 }
 
@@ -330,6 +455,7 @@ HRESULT CMoviePlayer::SetBalance(LONG balance) {
     if (balance < -10000 || balance > 10000) return E_INVALIDARG;
     std::lock_guard lock(m_Impl->mu);
     m_Impl->balance = balance;
+    if (m_Impl->ring != nullptr) m_Impl->ring->SetPan(balance);
     return S_OK;
 }
 

@@ -12,6 +12,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
 #include "support/TempDir.h"
 
@@ -27,8 +28,27 @@ uint8_t Expected(int f, int r, int channel) {
     return bgr[channel];
 }
 
-// A tiny uncompressed movie at 10 frames a second, made with libavformat.
-bool WriteMovie(const std::string& path) {
+// One tenth of a second of sound: left 1234, right -1234.
+bool WriteSound(AVFormatContext* out, AVCodecContext* enc, AVStream* st, AVFrame* frame, AVPacket* packet, int f) {
+    av_frame_make_writable(frame);
+    auto* samples = reinterpret_cast<int16_t*>(frame->data[0]);
+    for (int i = 0; i < frame->nb_samples; ++i) {
+        samples[i * 2] = 1234;
+        samples[i * 2 + 1] = -1234;
+    }
+    frame->pts = static_cast<int64_t>(f) * frame->nb_samples;
+    if (avcodec_send_frame(enc, frame) < 0) return false;
+    while (avcodec_receive_packet(enc, packet) == 0) {
+        av_packet_rescale_ts(packet, enc->time_base, st->time_base);
+        packet->stream_index = st->index;
+        if (av_interleaved_write_frame(out, packet) < 0) return false;
+    }
+    return true;
+}
+
+// A tiny uncompressed movie at 10 frames a second, made with libavformat,
+// with a 44.1 kHz stereo sound track when asked.
+bool WriteMovie(const std::string& path, bool withSound = false) {
     AVFormatContext* out = nullptr;
     if (avformat_alloc_output_context2(&out, nullptr, "avi", path.c_str()) < 0) return false;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_RAWVIDEO);
@@ -40,6 +60,24 @@ bool WriteMovie(const std::string& path) {
     enc->time_base = AVRational{1, 10};
     bool ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
     st->time_base = enc->time_base;
+    AVStream* ast = nullptr;
+    AVCodecContext* aenc = nullptr;
+    AVFrame* aframe = av_frame_alloc();
+    if (withSound) {
+        const AVCodec* pcm = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
+        ast = avformat_new_stream(out, nullptr);
+        aenc = avcodec_alloc_context3(pcm);
+        aenc->sample_fmt = AV_SAMPLE_FMT_S16;
+        aenc->sample_rate = 44100;
+        aenc->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+        aenc->time_base = AVRational{1, 44100};
+        ok = ok && avcodec_open2(aenc, pcm, nullptr) >= 0 && avcodec_parameters_from_context(ast->codecpar, aenc) >= 0;
+        ast->time_base = aenc->time_base;
+        aframe->nb_samples = 4410;
+        aframe->format = AV_SAMPLE_FMT_S16;
+        aframe->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+        ok = ok && av_frame_get_buffer(aframe, 0) >= 0;
+    }
     ok = ok && avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
     AVFrame* frame = av_frame_alloc();
     frame->width = kWidth;
@@ -49,6 +87,7 @@ bool WriteMovie(const std::string& path) {
     AVPacket* packet = av_packet_alloc();
     for (int f = 0; ok && f <= kFrames; ++f) {
         const bool flush = f == kFrames;
+        if (withSound && !flush) ok = WriteSound(out, aenc, ast, aframe, packet, f);
         if (!flush) {
             av_frame_make_writable(frame);
             for (int r = 0; r < kHeight; ++r) {
@@ -66,7 +105,9 @@ bool WriteMovie(const std::string& path) {
     ok = ok && av_write_trailer(out) >= 0;
     av_packet_free(&packet);
     av_frame_free(&frame);
+    av_frame_free(&aframe);
     avcodec_free_context(&enc);
+    avcodec_free_context(&aenc);
     avio_closep(&out->pb);
     avformat_free_context(out);
     return ok;
@@ -75,6 +116,7 @@ bool WriteMovie(const std::string& path) {
 class DShowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        dsound::SetOutputMode(dsound::Output::Clock);
         ASSERT_TRUE(WriteMovie(dir.Native("m.avi")));
         player.SetSinks([this](const dshow::VideoFormat& f) { format = f; },
                         [this](const dshow::VideoFormat& f, const uint8_t* p) {
@@ -83,9 +125,9 @@ protected:
                         });
     }
     // Moves the clock to `t` and waits (real time) until `frames` frames came.
-    void RunTo(os::Millis t, uint64_t frames) {
+    void RunTo(os::Millis t, uint64_t frames, int waitMs = 2000) {
         clock.Set(t);
-        for (int i = 0; i < 2000 && player.FramesDelivered() < frames; ++i) {
+        for (int i = 0; i < waitMs && player.FramesDelivered() < frames; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
@@ -126,7 +168,7 @@ TEST_F(DShowTest, FramesArriveAtTheirTimesBottomUpAndTheLastOneHolds) {
     EXPECT_EQ(player.FramesDelivered(), 3u);
     EXPECT_EQ(Blue(), Expected(2, 0, 0));
     ASSERT_EQ(player.Pause(), S_OK);
-    RunTo(5000, 4);
+    RunTo(5000, 4, 100);
     EXPECT_EQ(player.FramesDelivered(), 3u);
     ASSERT_EQ(player.Run(), S_OK);
     RunTo(5060, 4);
@@ -157,6 +199,27 @@ TEST_F(DShowTest, StopTimeEndsEarlyAndBadFilesFail) {
     EXPECT_NE(player.Open(dir.Native("bad.avi")), S_OK);
     EXPECT_NE(player.Run(), S_OK);
     EXPECT_NE(player.Open(dir.Native("missing.avi")), S_OK);
+}
+
+TEST_F(DShowTest, SoundPlaysThroughTheMixerAtTheMovieVolume) {
+    ASSERT_TRUE(WriteMovie(dir.Native("s.avi"), true));
+    ASSERT_EQ(player.Open(dir.Native("s.avi")), S_OK);
+    ASSERT_EQ(dsound::BufferCount(), 1u);
+    dsound::StartCapture();
+    ASSERT_EQ(player.SetBalance(10000), S_OK);
+    ASSERT_EQ(player.Run(), S_OK);
+    for (os::Millis t = 0; t <= 400; t += 10) RunTo(t, t / 100 + 1);
+    const auto out = dsound::TakeCapture();
+    dsound::StopCapture();
+    size_t heard = 0;
+    for (size_t i = 0; i + 1 < out.size(); i += 2) {
+        // Fully right: the left side is silent.
+        EXPECT_EQ(out[i], 0);
+        heard += out[i + 1] == -1234;
+    }
+    EXPECT_GT(heard, 44100u * 3 / 10);
+    player.Close();
+    EXPECT_EQ(dsound::BufferCount(), 0u);
 }
 
 }  // namespace
