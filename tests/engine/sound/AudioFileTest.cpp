@@ -1,0 +1,146 @@
+#include "engine/sound/AudioFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "SoundFixtures.h"
+#include "engine/sound/AudioFileOGG.h"
+#include "engine/sound/AudioFileWAVE.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace TovoGameSDK4th::Base::Sound;
+
+class AudioFileTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& bytes) {
+        dir.Write(name, bytes);
+        return dir.EnginePath() + "\\" + name;
+    }
+    TempDir dir;
+};
+
+TEST_F(AudioFileTest, ExtensionChoosesTheDecoder) {
+    const std::string ogg = soundfix::Ogg(0.2);
+    const std::string wave = soundfix::Wave(soundfix::Ramp(100), 2, 44100);
+    struct Case {
+        const char* name;
+        bool isOgg;
+        int type;
+    } cases[] = {{"a.OGG", true, 2}, {"b.ogg", true, 2}, {"c.wav", false, 1}, {"d.oga", false, 1}, {"e", false, 1}};
+    for (const Case& c : cases) {
+        CAudioFile file;
+        ASSERT_TRUE(file.Open(Write(c.name, c.isOgg ? ogg : wave))) << c.name;
+        EXPECT_EQ(file.GetType(), c.type) << c.name;
+    }
+    // An Ogg Vorbis file under a WAVE name is not a RIFF file.
+    CAudioFile wrong;
+    EXPECT_FALSE(wrong.Open(Write("f.wav", ogg)));
+    EXPECT_EQ(wrong.GetFormat(), nullptr);
+    EXPECT_FALSE(wrong.Open(Write("missing.ogg", "")));
+}
+
+TEST_F(AudioFileTest, WaveHeaderAndDataSearch) {
+    CAudioFileWAVE file;
+    ASSERT_TRUE(file.Open(Write("a.wav", soundfix::Wave(soundfix::Ramp(4410), 2, 44100))));
+    const WAVEFORMATEX* f = file.GetFormat();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->nChannels, 2);
+    EXPECT_EQ(f->nAvgBytesPerSec, 176400u);
+    EXPECT_EQ(f->cbSize, 18);
+    EXPECT_DOUBLE_EQ(file.GetLength(), 0.1);
+    // An empty data chunk (44 bytes) and an 18-byte fmt chunk both give no data.
+    ASSERT_TRUE(file.Open(Write("b.wav", soundfix::Wave({}, 2, 44100))));
+    EXPECT_EQ(file.GetLength(), 0.0);
+    std::string odd = soundfix::Wave(soundfix::Ramp(100), 2, 44100);
+    odd.insert(36, "\0\0", 2);
+    ASSERT_TRUE(file.Open(Write("c.wav", odd)));
+    EXPECT_EQ(file.GetLength(), 0.0);
+    EXPECT_FALSE(file.Open(Write("d.wav", "RIFX" + odd.substr(4))));
+}
+
+TEST_F(AudioFileTest, WaveReadsAcrossTheEnd) {
+    // 1000 frames a second: a millisecond is one 4-byte frame.
+    const auto samples = soundfix::Ramp(100);
+    CAudioFileWAVE file;
+    ASSERT_TRUE(file.Open(Write("a.wav", soundfix::Wave(samples, 2, 1000))));
+    std::vector<int16_t> out(400, 7);
+    int end = 0;
+    ASSERT_TRUE(file.Seek(0.090));
+    EXPECT_EQ(file.Read(out.data(), 80, false, &end), 40u);
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(out[0], samples[180]);
+    EXPECT_EQ(file.Tell(), 0.0);
+    // Looping: the same read comes back full, continued from the start.
+    file.Seek(0.090);
+    EXPECT_EQ(file.Read(out.data(), 80, true, &end), 80u);
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(out[19], samples[199]);
+    EXPECT_EQ(out[20], samples[0]);
+    // A request several times the data wraps several times.
+    file.Seek(0.0);
+    EXPECT_EQ(file.Read(out.data(), 800, true, &end), 800u);
+    EXPECT_EQ(out[200], samples[0]);
+    EXPECT_EQ(out[399], samples[199]);
+}
+
+TEST_F(AudioFileTest, WaveSeekKeepsWholeFrames) {
+    // Mono at 1500 Hz: a millisecond is 3 bytes, one and a half frames.
+    std::vector<int16_t> samples(100);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(0x0101 * (i + 1));
+    CAudioFileWAVE file;
+    ASSERT_TRUE(file.Open(Write("a.wav", soundfix::Wave(samples, 1, 1500))));
+    ASSERT_TRUE(file.Seek(0.001));
+    int16_t sample = 0;
+    file.Read(&sample, 2, false, nullptr);
+    EXPECT_EQ(sample, samples[1]);
+}
+
+TEST_F(AudioFileTest, TruncatedWaveIsClampedAndEmptyLoopEnds) {
+    const auto samples = soundfix::Ramp(100);
+    CAudioFileWAVE file;
+    // The header claims ten times the data the file holds.
+    ASSERT_TRUE(file.Open(Write("a.wav", soundfix::Wave(samples, 2, 44100, 4000))));
+    EXPECT_DOUBLE_EQ(file.GetLength(), 0.002);
+    std::vector<int16_t> out(1000);
+    int end = 0;
+    EXPECT_EQ(file.Read(out.data(), 2000, false, &end), 400u);
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(file.Read(out.data(), 2000, true, &end), 2000u);
+    // A data chunk of no bytes ends a looping read instead of spinning.
+    std::string empty = soundfix::Wave({}, 2, 44100);
+    empty += std::string(8, '\0');
+    ASSERT_TRUE(file.Open(Write("b.wav", empty)));
+    EXPECT_EQ(file.GetLength(), 0.0);
+    EXPECT_EQ(file.Read(out.data(), 64, true, &end), 0u);
+    EXPECT_EQ(end, 1);
+}
+
+TEST_F(AudioFileTest, OggDecodesAsVorbisfileDoesAndLoops) {
+    const std::string path = Write("a.ogg", soundfix::Ogg(0.5, 22050, 1));
+    const auto whole = soundfix::DecodeOgg(dir.Native("a.ogg"));
+    ASSERT_EQ(whole.size(), 11025u);
+    CAudioFile file;
+    ASSERT_TRUE(file.Open(path));
+    const WAVEFORMATEX* f = file.GetFormat();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->nSamplesPerSec, 22050u);
+    EXPECT_EQ(f->nBlockAlign, 2);
+    EXPECT_EQ(f->nAvgBytesPerSec, 44100u);
+    EXPECT_DOUBLE_EQ(file.GetLength(), 0.5);
+    std::vector<int16_t> out(whole.size() + 100);
+    int end = 0;
+    EXPECT_EQ(file.Read(out.data(), static_cast<uint32_t>(out.size() * 2), false, &end), whole.size() * 2);
+    EXPECT_EQ(end, 1);
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), out.begin()));
+    ASSERT_TRUE(file.Seek(0.25));
+    EXPECT_EQ(file.Read(out.data(), static_cast<uint32_t>(out.size() * 2), true, &end), out.size() * 2);
+    EXPECT_EQ(end, 0);
+    EXPECT_EQ(out[whole.size() - 11025 / 2], whole[0]);
+    // A damaged stream does not open.
+    EXPECT_FALSE(file.Open(Write("b.ogg", "OggS" + std::string(100, 'x'))));
+}
+
+}  // namespace
