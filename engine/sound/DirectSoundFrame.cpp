@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/base/AppManager.h"
+#include "engine/sound/DirectSound.h"
 
 namespace TovoGameSDK4th::Base::Sound {
 namespace {
@@ -25,11 +26,19 @@ void SetDirectSoundFrameHandlers(DirectSoundFrameHandler initialize, DirectSound
 }
 
 CDirectSoundFrame::CDirectSoundFrame() : m_HWnd(AppFrame::GetCurrentHWnd()) {
-    if (DirectSoundFrameHandler start = InitializeHandler().load()) start(m_HWnd);
+    if (DirectSoundFrameHandler start = InitializeHandler().load()) {
+        start(m_HWnd);
+        return;
+    }
+    CDirectSoundManager::GetInstance()->Initialize(m_HWnd, nullptr);
 }
 
 CDirectSoundFrame::~CDirectSoundFrame() {
-    if (DirectSoundFrameHandler release = ReleaseHandler().load()) release(m_HWnd);
+    if (DirectSoundFrameHandler release = ReleaseHandler().load()) {
+        release(m_HWnd);
+        return;
+    }
+    CDirectSoundManager::GetInstance()->Release(m_HWnd);
 }
 
 }  // namespace TovoGameSDK4th::Base::Sound

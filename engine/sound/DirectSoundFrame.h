@@ -1,7 +1,6 @@
 // The sound device of one window for the lifetime of a frame object: made
-// when the frame is built and released when it goes.  The sound layer plugs
-// the device's start and release in with SetDirectSoundFrameHandlers; until
-// it does, nothing happens.
+// when the frame is built and released when it goes (CDirectSoundManager).
+// Tests may replace the start and release with SetDirectSoundFrameHandlers.
 #pragma once
 
 #include "platform/os/WinTypes.h"
@@ -10,7 +9,7 @@ namespace TovoGameSDK4th::Base::Sound {
 
 using DirectSoundFrameHandler = void (*)(HWND window);
 
-// Both null: the frame does nothing (the default).
+// Both null: the sound device manager (the default).
 void SetDirectSoundFrameHandlers(DirectSoundFrameHandler initialize, DirectSoundFrameHandler release);
 
 class CDirectSoundFrame {

@@ -1,6 +1,12 @@
 #include "engine/sound/SoundHost.h"
 
+#include <map>
+#include <memory>
 #include <mutex>
+
+#include "engine/base/AppBase.h"
+#include "engine/base/AppManager.h"
+#include "engine/base/IntervalTimer.h"
 
 namespace TovoGameSDK4th::Base::Sound {
 namespace {
@@ -10,8 +16,42 @@ std::mutex& HostMutex() {
     return mutex;
 }
 
+// The application's interval timer as fades and repeats use it.
+class CApplicationSoundTimer : public ISoundTimer {
+public:
+    explicit CApplicationSoundTimer(Timer::IIntervalTimer* timer) : m_Timer(timer) {}
+    uint32_t Add(Template::function_callback* callback, uint32_t firstMs, uint32_t repeatMs,
+                 uint32_t count) override {
+        return m_Timer->Add(callback, firstMs, repeatMs, count);
+    }
+    void Remove(uint32_t id) override { m_Timer->Remove(id); }
+    void WaitUntilGone(uint32_t id) override { m_Timer->WaitUntilGone(id); }
+
+private:
+    Timer::IIntervalTimer* m_Timer;
+};
+
+HWND ApplicationWindow() { return AppFrame::GetCurrentHWnd(); }
+
+// One adapter per interval timer, kept for the process (an application's
+// timer outlives the sounds made on its thread).
+ISoundTimer* ApplicationTimer() {
+    AppFrame::IAppBase* app = AppFrame::GetCurrentApp();
+    Timer::IIntervalTimer* timer = app != nullptr ? app->GetIntervalTimer() : nullptr;
+    if (timer == nullptr) return nullptr;
+    static std::mutex mutex;
+    static std::map<Timer::IIntervalTimer*, std::unique_ptr<CApplicationSoundTimer>> adapters;
+    std::lock_guard lock(mutex);
+    auto& adapter = adapters[timer];
+    if (!adapter) adapter = std::make_unique<CApplicationSoundTimer>(timer);
+    return adapter.get();
+}
+
+void ApplicationAddHook(ISoundWinMsgHook* hook) { AppFrame::AddWinMsgHook(hook); }
+void ApplicationRemoveHook(ISoundWinMsgHook* hook) { AppFrame::RemoveWinMsgHook(hook); }
+
 SSoundHost& Host() {
-    static SSoundHost host;
+    static SSoundHost host = ApplicationSoundHost();
     return host;
 }
 
@@ -21,6 +61,10 @@ SSoundHost Current() {
 }
 
 }  // namespace
+
+SSoundHost ApplicationSoundHost() {
+    return SSoundHost{&ApplicationWindow, &ApplicationTimer, &ApplicationAddHook, &ApplicationRemoveHook};
+}
 
 SSoundHost SetSoundHost(const SSoundHost& host) {
     std::lock_guard lock(HostMutex());

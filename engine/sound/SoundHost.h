@@ -1,12 +1,14 @@
 // What the sound objects take from the application frame: the current
-// window, its message hooks and the application's interval timer.  The
-// application connects them at start-up (SetSoundHost); until then sounds bind
-// to no window and run no fades.
+// window, its message hooks and the application's interval timer.  By default
+// these are the calling thread's application's; tests may install others
+// (SetSoundHost).  On a thread without an application sounds bind to no window
+// and run no fades.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/base/Callback.h"
+#include "engine/base/WinMsgHook.h"
 #include "platform/os/WinTypes.h"
 
 namespace TovoGameSDK4th::Base::Sound {
@@ -26,12 +28,7 @@ public:
 };
 
 // A window message hook: sees the messages of the application's windows.
-class ISoundWinMsgHook {
-public:
-    // 0 lets the message go on to other hooks and the window.
-    virtual LRESULT OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
-    virtual ~ISoundWinMsgHook() = default;
-};
+using ISoundWinMsgHook = AppFrame::IWinMsgHook;
 
 struct SSoundHost {
     HWND (*currentWindow)() = nullptr;                  // the calling thread's window
@@ -41,7 +38,9 @@ struct SSoundHost {
 };
 
 // Installs the connections (any left null does nothing); returns the previous.
+// The default host is the calling thread's application (ApplicationSoundHost).
 SSoundHost SetSoundHost(const SSoundHost& host);
+SSoundHost ApplicationSoundHost();
 HWND GetSoundWindow();
 ISoundTimer* GetSoundTimer();
 void AddSoundWinMsgHook(ISoundWinMsgHook* hook);
