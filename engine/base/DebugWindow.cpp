@@ -3,13 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <set>
 
-#include "engine/base/InitializerRegistry.h"
 #include "engine/base/Utility.h"
 #include "platform/os/DebugConsole.h"
-#include "platform/os/ShiftJis.h"
 
 namespace TovoGameSDK4th::Base {
 
@@ -35,31 +31,6 @@ LocalTime Now() {
     return t;
 }
 
-// The debug windows alive: the shut-down callback of one that is gone (a
-// test's own) must not reach it.
-struct LiveWindows {
-    std::mutex mutex;
-    std::set<CDebugWindow*> windows;
-};
-
-LiveWindows& Live() {
-    static LiveWindows live;
-    return live;
-}
-
-class ShutdownCallback : public Template::function_callback_v {
-public:
-    explicit ShutdownCallback(CDebugWindow* window) : m_Window(window) {}
-    void Invoke() override {
-        LiveWindows& live = Live();
-        std::lock_guard lock(live.mutex);
-        if (live.windows.count(m_Window) != 0) m_Window->OnShutdown();
-    }
-
-private:
-    CDebugWindow* m_Window;
-};
-
 bool IsRunHeader(const std::string& line) { return line.size() > 5 && line.compare(0, 4, "### ") == 0; }
 
 }  // namespace
@@ -82,25 +53,9 @@ CDebugWindow* CDebugWindow::SetInstance(CDebugWindow* window) { return g_Install
 // The folders are taken by EnableLogFile: reading the setting here could log,
 // and a line logged while the process's instance is being made would come
 // back into its construction.
-CDebugWindow::CDebugWindow() {
-    SetStopAllThreads(false);
-    {
-        LiveWindows& live = Live();
-        std::lock_guard lock(live.mutex);
-        live.windows.insert(this);
-    }
-    AppFrame::AddShutdownCallback(new ShutdownCallback(this));
-}
+CDebugWindow::CDebugWindow() = default;
 
 CDebugWindow::~CDebugWindow() {
-    {
-        LiveWindows& live = Live();
-        std::lock_guard lock(live.mutex);
-        live.windows.erase(this);
-    }
-    // The thread ends while this object is whole: its loop calls into it.
-    Thread::CThread::RequestStop();
-    Thread::CThread::Stop();
     if (m_LogFile.IsOpen()) {
         const LocalTime t = Now();
         WriteLine(FormatString(" ---------end of process %04d/%02d/%02d %02d:%02d:%02d--------- ", t.year,
@@ -130,40 +85,6 @@ void CDebugWindow::Output(const char* line) {
     if (!m_LogEnabled) return;
     os::OutputDebugString(std::string(buffer) + "\r\n");
     WriteLine(buffer);
-}
-
-void CDebugWindow::OnShutdown() {
-    // Without a window a close would go to the calling thread's own queue.
-    if (GetHWnd() != nullptr) CloseNoConfirm();
-    Quit();
-}
-
-void CDebugWindow::SetupWindowInfo(AppFrame::CWindowInfo& info) {
-    info.m_ClassName = "LISTBOX";
-    info.m_Title = SJIS("デバッグ表示");
-    info.m_Style = 0x10EF0100;  // visible, caption, scroll bar, system menu, frame, boxes; no integral height
-    info.m_X = 0;
-    info.m_Y = 0;
-    info.m_Width = 300;
-    info.m_Height = 150;
-    info.m_Center = false;
-}
-
-void CDebugWindow::RunWindowIfMissing() {
-    if (GetWindow() == nullptr) Run();
-}
-
-void CDebugWindow::AddWindowLine(const char* line) {
-    HWND listBox = GetHWnd();
-    if (listBox == nullptr) return;
-    SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
-    const LRESULT count = SendMessageA(listBox, LB_GETCOUNT, 0, 0);
-    if (count != LB_ERR) SendMessageA(listBox, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
-}
-
-void CDebugWindow::ResetWindowLines() {
-    HWND listBox = GetHWnd();
-    if (listBox != nullptr) SendMessageA(listBox, LB_RESETCONTENT, 0, 0);
 }
 
 void CDebugWindow::ShowWindow() {

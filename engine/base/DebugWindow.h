@@ -5,16 +5,13 @@
 #include <atomic>
 #include <string>
 
-#include "engine/base/AppBase.h"
 #include "engine/base/CriticalSection.h"
 #include "engine/base/File.h"
 #include "engine/base/ScriptReader.h"
 
 namespace TovoGameSDK4th::Base {
 
-// An application of its own: a list box window on its own thread, made by
-// the first line shown while the window is enabled.
-class CDebugWindow : public AppFrame::CAppBase {
+class CDebugWindow {
 public:
     // The process-wide instance, made on first use and destroyed at exit
     // (null once it is gone).
@@ -25,7 +22,7 @@ public:
 
     // Tests make their own instances.
     CDebugWindow();
-    ~CDebugWindow() override;
+    virtual ~CDebugWindow();
     CDebugWindow(const CDebugWindow&) = delete;
     CDebugWindow& operator=(const CDebugWindow&) = delete;
 
@@ -46,17 +43,12 @@ public:
     // Appends text + "\r\n" and reopens the file, so every line is on disk.
     void WriteLine(const std::string& text);
 
-    // The shut-down callback: closes the window without a question and ends
-    // the thread.
-    void OnShutdown();
-
 protected:
-    void SetupWindowInfo(AppFrame::CWindowInfo& info) override;
-
-    // The list box of the window (tests put a vector in its place).
-    virtual void RunWindowIfMissing();
-    virtual void AddWindowLine(const char* line);
-    virtual void ResetWindowLines();
+    // The list box of the window; the window itself is not built yet, so
+    // these do nothing until it is.
+    virtual void RunWindowIfMissing() {}
+    virtual void AddWindowLine(const char* line) { (void)line; }
+    virtual void ResetWindowLines() {}
 
 private:
     void CutToLastRuns(File::CScriptReader& reader, int headers);

@@ -8,9 +8,6 @@
 
 #include "support/TempDir.h"
 #include "engine/base/DebugLog.h"
-#include "engine/base/InitializerRegistry.h"
-#include "engine/base/ThreadManager.h"
-#include "platform/window/Window.h"
 #include "platform/os/ShiftJis.h"
 
 using namespace TovoGameSDK4th::Base;
@@ -23,7 +20,6 @@ public:
     std::vector<std::string> lines;
 
 protected:
-    void RunWindowIfMissing() override {}
     void AddWindowLine(const char* line) override { lines.push_back(line); }
 };
 
@@ -187,35 +183,4 @@ TEST_F(DebugWindowTest, DebugLogFormattingReachesEveryOutput) {
     ASSERT_EQ(logged.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(logged.begin() + 1, logged.end()), expected);
     EXPECT_EQ(console, "file <50%d%s.bmp>\ntwo\none\nshown 2\n表\n" + longLine + "\n");
-}
-
-TEST_F(DebugWindowTest, ShownWindowListsLinesSelectsTheLastAndEndsAtShutdown) {
-    window::Startup(window::Backend::kHeadless);
-    Thread::CThreadManager threads;
-    const size_t callbacksBefore = AppFrame::GetInitializerRegistry()->GetShutdownCount();
-    {
-        CDebugWindow debug;
-        EXPECT_EQ(AppFrame::GetInitializerRegistry()->GetShutdownCount(), callbacksBefore + 1);
-        EXPECT_FALSE(debug.GetStopAllThreads());
-        debug.SetAppThreadManager(&threads);
-        ScopedWindow scoped(&debug);
-        ShowDebugWindow();
-        const HWND listBox = debug.GetHWnd();
-        ASSERT_NE(listBox, nullptr);
-
-        DebugLog("first line");
-        DebugLog("%s", SJIS("二行目です"));
-        EXPECT_EQ(window::ListBoxStrings(listBox),
-                  (std::vector<std::string>{"first line", SJIS("二行目です")}));
-        EXPECT_EQ(window::ListBoxSelection(listBox), 1);
-
-        ClearDebugWindow();
-        EXPECT_TRUE(window::ListBoxStrings(listBox).empty());
-
-        debug.OnShutdown();
-        debug.Stop();
-        EXPECT_FALSE(debug.IsRunning());
-        EXPECT_FALSE(IsWindow(listBox));
-    }
-    window::Shutdown();
 }
