@@ -4,15 +4,25 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/window/WindowSystem.h"
 
 using namespace window::detail;
+
+namespace window::detail {
+
+void ReportScreenMode(const DisplayMode& mode) {
+    gdi::SetScreenMode({mode.width, mode.height, mode.bitsPerPixel, mode.refreshRate});
+}
+
+}  // namespace window::detail
 
 namespace window {
 namespace {
 
 void Notify(const std::vector<IDisplayModeObserver*>& observers, const DisplayMode& mode,
             bool changed) {
+    ReportScreenMode(mode);
     for (IDisplayModeObserver* o : observers) o->OnDisplayModeChanged(mode, changed);
 }
 
@@ -97,7 +107,9 @@ void SetHeadlessDesktop(uint32_t width, uint32_t height, uint32_t bitsPerPixel) 
     std::lock_guard lock(s.mu);
     if (!s.headless) return;
     s.desktop = {width, height, bitsPerPixel, 60};
-    if (!s.modeChanged) s.mode = s.desktop;
+    if (s.modeChanged) return;
+    s.mode = s.desktop;
+    ReportScreenMode(s.mode);
 }
 
 void AddDisplayModeObserver(IDisplayModeObserver* observer) {

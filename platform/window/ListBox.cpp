@@ -2,6 +2,7 @@
 // layer paints it through the painter set with SetListBoxPainter.
 #include <cstring>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/window/WindowSystem.h"
 
 using namespace window::detail;
@@ -81,6 +82,15 @@ LRESULT Handle(WindowRec& w, UINT message, WPARAM wparam, LPARAM lparam) {
 
 }  // namespace
 
+Picture PaintListBox(const std::vector<std::string>& strings, int selection, int width, int height) {
+    Picture picture;
+    picture.pixels = gdi::PaintList(strings, selection, width, height);
+    if (picture.pixels.empty()) return picture;
+    picture.width = width;
+    picture.height = height;
+    return picture;
+}
+
 LRESULT ListBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_PAINT) return Paint(window);
     if (message < LB_ADDSTRING || message > LB_GETCOUNT) {
@@ -121,7 +131,7 @@ int ListBoxSelection(HWND listBox) {
 void SetListBoxPainter(ListBoxPainter painter) {
     System& s = Started();
     std::lock_guard lock(s.mu);
-    s.listBoxPainter = std::move(painter);
+    s.listBoxPainter = painter ? std::move(painter) : ListBoxPainter(PaintListBox);
 }
 
 }  // namespace window

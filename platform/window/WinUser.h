@@ -288,6 +288,11 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND window, const RECT* rect);
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
+// A memory device context of the text layer (there is no screen to draw on):
+// text drawn on it is measured, and shown nowhere.  Null for a window that
+// does not exist.  ReleaseDC deletes it (1 when it did).
+HDC GetDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
 
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;

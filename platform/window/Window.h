@@ -140,9 +140,9 @@ void SetMessageBoxPolicy(MessageBoxPolicy policy);
 // ---- list boxes ---------------------------------------------------------------
 std::vector<std::string> ListBoxStrings(HWND listBox);
 int ListBoxSelection(HWND listBox);
-// The text layer draws list boxes: given the strings, the selection and the
-// client size it returns the picture to show.  Without one a list box shows
-// its background only.
+// What draws list boxes: given the strings, the selection and the client size
+// it returns the picture to show.  By default the text layer's list picture
+// (gdi::PaintList); null restores that default.
 using ListBoxPainter =
     std::function<Picture(const std::vector<std::string>& strings, int selection, int width,
                           int height)>;

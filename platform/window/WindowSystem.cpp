@@ -437,7 +437,9 @@ bool Startup(Backend backend) {
     s.mode = s.desktop;
     s.modeChanged = false;
     RegisterSystemClasses(s);
+    s.listBoxPainter = PaintListBox;
     s.started = true;
+    ReportScreenMode(s.mode);
     return ok;
 }
 

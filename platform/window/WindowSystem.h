@@ -202,6 +202,10 @@ void SyncNative(const std::vector<HWND>& windows);
 void ShowPicture(HWND window, std::shared_ptr<const Picture> picture);
 // List-box window procedure (the "LISTBOX" class).
 LRESULT ListBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// The text layer's list box picture (the painter until another is set).
+Picture PaintListBox(const std::vector<std::string>& strings, int selection, int width, int height);
+// Tells the text layer the screen's mode (lock not held).
+void ReportScreenMode(const DisplayMode& mode);
 // Input method: starts or stops the system's text input for the window.
 void UpdateTextInput(HWND window);
 // Current time for MSG.time.
