@@ -171,7 +171,7 @@ HWND CSdlSetupUI::CreateProgress() {
     const std::string title = os::SjisToUtf8(SJIS("インストール中"));
     m_Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Layout::kWidth,
                                 Layout::kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
-    if (m_Window) m_Renderer = SDL_CreateRenderer(m_Window, -1, 0);
+    if (m_Window) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
     if (m_Renderer) {
         m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                       Layout::kWidth, Layout::kHeight);

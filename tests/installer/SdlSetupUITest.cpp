@@ -3,7 +3,9 @@
 // its screenshot; run it under a virtual display, for example
 //   GLOAM_DISPLAY_TEST=/tmp/shots xvfb-run -s "-screen 0 1024x768x24"
 //   build/debug/tests/test_installer --gtest_filter=SdlSetupDialogDisplay*
-// and look at /tmp/shots/setup_dialog.png.
+// and look at /tmp/shots/setup_dialog.png.  (The X libraries SDL unloads at
+// its end leave a few allocations LeakSanitizer cannot name; add
+// ASAN_OPTIONS=detect_leaks=0 for this run by hand.)
 #include <SDL.h>
 #include <gtest/gtest.h>
 
