@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "engine/base/DebugLog.h"
 #include "installer/ScriptedSetupUI.h"
+#include "installer/TerminalSetupUI.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
@@ -157,8 +160,10 @@ int CSdlSetupUI::MessageBox(HWND owner, const std::string& text, const std::stri
     box.buttons = buttons.buttons;
     int answer = -1;
     if (SDL_ShowMessageBox(&box, &answer) != 0) {
+        // No box on this desktop (SDL may need a helper program): ask on the
+        // terminal instead of taking an answer the user never gave.
         Base::DebugLog("GloamSetup: message box failed (%s)\n", SDL_GetError());
-        answer = -1;
+        answer = CTerminalSetupUI(STDIN_FILENO, STDOUT_FILENO).MessageBox(owner, text, caption, type);
     }
     if (m_Visible) Present();
     return answer > 0 ? answer : SafeAnswer(type);
