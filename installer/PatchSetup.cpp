@@ -8,6 +8,7 @@
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/Utility.h"
+#include "installer/SdlSetupUI.h"
 #include "installer/TerminalSetupUI.h"
 #include "platform/os/ShiftJis.h"
 
@@ -118,7 +119,8 @@ int RunPatchSetup(ISetupUI& ui, CSetupHelper2& helper) {
 }
 
 std::unique_ptr<ISetupUI> CreateSetupUI() {
-    // The window form takes over here once a display can be used.
+    // Windows on a display when one can be used, else the terminal.
+    if (std::unique_ptr<CSdlSetupUI> windows = CSdlSetupUI::Create()) return windows;
     return std::make_unique<CTerminalSetupUI>(STDIN_FILENO, STDOUT_FILENO);
 }
 

@@ -1,0 +1,71 @@
+// The setup UI in windows on a display, on SDL: message boxes are SDL's
+// message boxes, the progress dialog is a small window of its own drawing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "installer/SetupUI.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace TovoGameSDK4th::Installer {
+
+// The progress dialog's picture, in pixels: a caption bar (the window has no
+// frame of the system's, so nothing offers a close box), the text line, the
+// bar and the disabled Cancel button, laid out as the dialog template places
+// them at the Japanese dialog font's base units.
+struct SetupDialogLayout {
+    struct Box {
+        int x, y, w, h;
+    };
+    static constexpr int kWidth = 553;
+    static constexpr int kHeight = 122;
+    static constexpr Box kCaption{0, 0, kWidth, 24};
+    static constexpr Box kText{12, 24 + 11, 528, 13};
+    static constexpr Box kBar{12, 24 + 29, 528, 23};
+    static constexpr Box kButton{231, 24 + 63, 87, 23};
+    static constexpr uint32_t kFace = 0xFFF0F0F0;
+    static constexpr uint32_t kCaptionFace = 0xFF2B579A;
+    static constexpr uint32_t kBarFill = 0xFF06B025;
+};
+
+// Paints the dialog with the Shift-JIS text line and the bar at `percent`
+// (clamped to 100): kWidth x kHeight pixels 0xAARRGGBB, rows top first.
+std::vector<uint32_t> PaintSetupDialog(const std::string& sjisText, uint32_t percent);
+
+class CSdlSetupUI : public ISetupUI {
+public:
+    // Null when SDL's video cannot start (no display).
+    static std::unique_ptr<CSdlSetupUI> Create();
+    ~CSdlSetupUI() override;
+
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption,
+                   UINT type) override;
+    HWND CreateProgress() override;
+    void ShowProgress() override;
+    void SetProgressText(const std::string& text) override;
+    void SetProgressPos(uint32_t percent) override;
+    void DestroyProgress() override;
+    void Pump() override;
+
+    // The dialog's window while it exists (for tests that look at the screen).
+    SDL_Window* DialogWindow() const { return m_Window; }
+
+private:
+    CSdlSetupUI() = default;
+    void Present();
+
+    SDL_Window* m_Window = nullptr;
+    SDL_Renderer* m_Renderer = nullptr;
+    SDL_Texture* m_Texture = nullptr;
+    bool m_Visible = false;
+    std::string m_Text;
+    uint32_t m_Percent = 0;
+};
+
+}  // namespace TovoGameSDK4th::Installer
