@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/DebugWindow.h"
@@ -13,9 +14,9 @@ class LogCapture : public TovoGameSDK4th::Base::CDebugWindow {
 public:
     LogCapture() {
         ShowWindow();
-        TovoGameSDK4th::Base::CDebugWindow::SetInstance(this);
+        m_Previous = TovoGameSDK4th::Base::CDebugWindow::SetInstance(this);
     }
-    ~LogCapture() override { TovoGameSDK4th::Base::CDebugWindow::SetInstance(nullptr); }
+    ~LogCapture() override { TovoGameSDK4th::Base::CDebugWindow::SetInstance(m_Previous); }
 
     std::vector<std::string> Lines() {
         std::lock_guard lock(mutex_);
@@ -30,6 +31,11 @@ public:
         std::lock_guard lock(mutex_);
         lines_.clear();
     }
+    // The lines since the last call.
+    std::vector<std::string> Take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(lines_, {});
+    }
 
 protected:
     void AddWindowLine(const char* line) override {
@@ -40,6 +46,7 @@ protected:
 private:
     std::mutex mutex_;
     std::vector<std::string> lines_;
+    TovoGameSDK4th::Base::CDebugWindow* m_Previous = nullptr;
 };
 
 }  // namespace gloam::testing

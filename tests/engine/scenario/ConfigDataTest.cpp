@@ -11,7 +11,7 @@
 #include "platform/os/CommandLine.h"
 #include "platform/os/LittleEndian.h"
 #include "support/TempDir.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 using namespace DuruZudo;
 using TovoGameSDK4th::Base::File::CArchive;
@@ -57,7 +57,7 @@ protected:
     TempDir dir;
     std::string appData;
     ScopedEnv env;
-    LogCapture logs;
+    gloam::testing::LogCapture logs;
 };
 
 TEST_F(ConfigDataTest, ListsFromTheCfgFolder) {

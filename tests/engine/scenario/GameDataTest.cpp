@@ -9,7 +9,7 @@
 #include "engine/scenario/GameData.h"
 #include "platform/os/LittleEndian.h"
 #include "support/TempDir.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 using namespace DuruZudo;
 using TovoGameSDK4th::Base::File::CArchive;
@@ -129,7 +129,7 @@ TEST(GameDataRecords, SkipModeComesBeforeSlashWait) {
 }
 
 TEST(GameDataRecords, ListsRefuseCountsTheStreamCannotHold) {
-    LogCapture logs;
+    gloam::testing::LogCapture logs;
     TalkMessageManagerData messages;
     MSG_INFO one;
     one.text = "old";
@@ -207,7 +207,7 @@ TEST(GameData, SaveStampsStatusAndTimeAndLoadsBack) {
     EXPECT_TRUE(loaded->GetTalkData()->pictures.pictures.empty());
 
     // A save that cannot be written answers false with one log line.
-    LogCapture logs;
+    gloam::testing::LogCapture logs;
     dir.Write("plain", "x");
     EXPECT_FALSE(game->Save(dir.EnginePath() + "\\plain\\save002.sav"));
     EXPECT_EQ(logs.Take().size(), 1u);

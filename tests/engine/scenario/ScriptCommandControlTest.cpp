@@ -9,7 +9,7 @@
 #include "platform/os/ShiftJis.h"
 #include "support/TempDir.h"
 #include "ScenarioFixtures.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 using namespace DuruZudo;
 
@@ -61,7 +61,7 @@ protected:
     }
     std::vector<std::string> Take() { return std::exchange(factory.calls, {}); }
 
-    LogCapture logs;
+    gloam::testing::LogCapture logs;
     FakeFactory factory;
     CScriptCommandControl control{&factory};
 };

@@ -9,7 +9,7 @@
 #include "engine/scenario/ScriptReadChecker.h"
 #include "platform/os/LittleEndian.h"
 #include "support/TempDir.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 using namespace DuruZudo;
 using TovoGameSDK4th::Base::File::CArchive;
@@ -110,7 +110,7 @@ TEST(ScriptReadChecker, ReadSavRoundTripAndLayout) {
 
 TEST(ScriptReadChecker, MissingOrDamagedFileLeavesItEmpty) {
     TempDir dir;
-    LogCapture logs;
+    gloam::testing::LogCapture logs;
     CScriptReadChecker checker;
     checker.MarkRead("A", 1, true);
     EXPECT_FALSE(checker.Load(dir.EnginePath() + "\\none.sav"));

@@ -10,7 +10,7 @@
 #include "platform/os/CommandLine.h"
 #include "platform/os/LittleEndian.h"
 #include "support/TempDir.h"
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 
 using namespace DuruZudo;
 namespace Block = DuruZudo::ScriptToolBlock;
@@ -86,7 +86,7 @@ TEST(ScriptToolInterface, WithoutToolModeOnlyTheRunningFlagIsWritten) {
 
 TEST(ScriptToolInterface, ToolModeReportsScriptSerialAndShutdown) {
     ToolSide tool;
-    LogCapture logs;
+    gloam::testing::LogCapture logs;
     CommandLine line("Gloamer SCRIPT_TOOL_EXECUTE first second");
     {
         CScriptToolHelper helper;
