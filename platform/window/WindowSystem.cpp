@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
@@ -225,6 +226,17 @@ WindowRec* Find(HWND window) {
     auto& windows = Sys().windows;
     auto it = windows.find(window);
     return it == windows.end() ? nullptr : it->second.get();
+}
+
+// One value read from a window under the lock; the type's empty value when
+// there is no such window.
+template <class Read>
+auto ReadWindow(HWND window, Read read) -> decltype(read(std::declval<const WindowRec&>())) {
+    System& s = Started();
+    std::lock_guard lock(s.mu);
+    const WindowRec* w = Find(window);
+    if (!w) return {};
+    return read(*w);
 }
 
 std::shared_ptr<ThreadQueue> QueueOfCurrentThread() {
@@ -483,10 +495,7 @@ bool IsHeadless() {
 }
 
 bool IsFullScreen(HWND window) {
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    return w && w->fullScreen;
+    return ReadWindow(window, [](const WindowRec& w) { return w.fullScreen; });
 }
 
 SIZE OutputSize(HWND window) {
@@ -581,10 +590,7 @@ BOOL SetMenu(HWND window, HMENU menu) {
 }
 
 HMENU GetMenu(HWND window) {
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    return w ? w->menu : nullptr;
+    return ReadWindow(window, [](const WindowRec& w) { return w.menu; });
 }
 
 BOOL DestroyMenu(HMENU menu) { return menu ? TRUE : FALSE; }
@@ -711,10 +717,7 @@ BOOL IsWindow(HWND window) {
 }
 
 HWND GetParent(HWND window) {
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    return w ? w->parent : nullptr;
+    return ReadWindow(window, [](const WindowRec& w) { return w.parent; });
 }
 
 LONG_PTR GetWindowLongPtrA(HWND window, int index) {
@@ -867,24 +870,15 @@ BOOL AnimateWindow(HWND window, DWORD, DWORD flags) {
 }
 
 BOOL IsIconic(HWND window) {
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    return w && w->minimized;
+    return ReadWindow(window, [](const WindowRec& w) { return w.minimized; });
 }
 
 BOOL IsZoomed(HWND window) {
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    return w && w->maximized;
+    return ReadWindow(window, [](const WindowRec& w) { return w.maximized; });
 }
 
 BOOL IsWindowVisible(HWND window) {
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    return w && w->visible;
+    return ReadWindow(window, [](const WindowRec& w) { return w.visible; });
 }
 
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
