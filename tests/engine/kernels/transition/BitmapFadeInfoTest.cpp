@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/kernels/transition/BitmapFadeInfo.h"
+#include "tests/support/BmpFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace TovoGameSDK4th::Base::Graphics;
+using gloam::testing::BmpSpec;
+
+int g_LoaderAnswer = 1;
+std::vector<std::string> g_LoaderCalls;
+int FakeLoader(const std::string& fileName) {
+    g_LoaderCalls.push_back(fileName);
+    return g_LoaderAnswer;
+}
+
+class BitmapFadeInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        BmpSpec spec;
+        spec.width = 3, spec.height = 2;
+        spec.colour = [](int x, int y) { return gloam::testing::Bgr{static_cast<uint8_t>(10 * y + x), 99, 77}; };
+        dir.Write("rule.bmp", gloam::testing::MakeBmp(spec));
+        rule = dir.EnginePath() + "\\rule.bmp";
+        g_LoaderCalls.clear();
+    }
+    void TearDown() override {
+        SetBitmapFadeTextureLoader(nullptr);
+        ReleaseBitmapFade();
+        SetBitmapFadeParam(255);
+    }
+    TempDir dir;
+    std::string rule;
+};
+
+TEST_F(BitmapFadeInfoTest, PlaneTakesTheBlueOfThePictureAndRepeatsIt) {
+    ASSERT_TRUE(LoadBitmapFade(rule, 0, 0));
+    CBitmapFadeInfo* info = GetBitmapFadeInfo();
+    ASSERT_NE(info->GetData(), nullptr);
+    EXPECT_EQ(info->GetWidth(), 3);
+    EXPECT_EQ(info->GetHeight(), 2);
+    EXPECT_EQ(info->GetData()[0], 0);
+    EXPECT_EQ(info->GetData()[3 + 2], 12);
+    ASSERT_TRUE(LoadBitmapFade(rule, 5, 3));
+    const uint8_t* p = info->GetData();
+    const int pitch = info->GetPitch();
+    EXPECT_EQ(p[4], 1);              // column 4 repeats column 1
+    EXPECT_EQ(p[2 * pitch + 3], 0);  // row 2 repeats row 0
+    SetBitmapFadeParam(300);
+    EXPECT_EQ(info->GetParam(), 255);
+    SetBitmapFadeParam(-3);
+    EXPECT_EQ(info->GetParam(), 0);
+}
+
+TEST_F(BitmapFadeInfoTest, FailuresLeaveNoRuleAndKeepTheEdge) {
+    SetBitmapFadeParam(40);
+    ASSERT_TRUE(LoadBitmapFade(rule, 0, 0));
+    EXPECT_FALSE(LoadBitmapFade(dir.EnginePath() + "\\missing.bmp", 0, 0));
+    EXPECT_EQ(GetBitmapFadeInfo()->GetData(), nullptr);
+    EXPECT_EQ(GetBitmapFadeInfo()->GetParam(), 40);
+    // The device side: 0 is a failed texture (the plane goes too), -1 no shader path.
+    SetBitmapFadeTextureLoader(&FakeLoader);
+    g_LoaderAnswer = 0;
+    EXPECT_FALSE(LoadBitmapFade(rule, 0, 0));
+    EXPECT_EQ(GetBitmapFadeInfo()->GetData(), nullptr);
+    g_LoaderAnswer = -1;
+    EXPECT_TRUE(LoadBitmapFade(rule, 0, 0));
+    EXPECT_NE(GetBitmapFadeInfo()->GetData(), nullptr);
+    ASSERT_EQ(g_LoaderCalls.size(), 2u);
+    EXPECT_EQ(g_LoaderCalls[0], rule);
+}
+
+TEST_F(BitmapFadeInfoTest, DispatchReadsTheCurrentRule) {
+    uint8_t pixels[4] = {1, 2, 3, 4};  // one A8R8G8B8 pixel
+    BlitArgs a = MakeBlitArgs(pixels, nullptr, nullptr, nullptr, false, 0, 1, 1, 1, 1, 4, 0, 0, 0,
+                              RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 255, 512);
+    EXPECT_FALSE(BitmapFadeAlphaDispatch(21, 21, a));  // no rule
+    ASSERT_TRUE(LoadBitmapFade(rule, 4, 4));
+    GetBitmapFadeInfo()->SetParam(255);
+    ASSERT_TRUE(BitmapFadeAlphaDispatch(21, 21, a));
+    EXPECT_EQ(pixels[3], 0);  // progress 512 with the full edge: alpha = rule level 0
+    EXPECT_EQ(pixels[0], 1);
+}
+
+}  // namespace
