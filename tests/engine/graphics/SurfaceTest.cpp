@@ -93,6 +93,10 @@ TEST_F(SurfaceTest, OnePixelReadsAndWrites) {
     for (auto [x, y] : {std::pair{-1, 0}, {2, 0}, {0, 2}, {0, -1}}) EXPECT_EQ(dib.GetPixel(x, y), 0u);
     dib.SetPixel(5, 5, 0xFFFFFF);  // outside: nothing
 
+    ASSERT_TRUE(dib.Create(1, 1, false, false, PixelFormat::A8R8G8B8, false));
+    dib.SetPixel(0, 0, 0x80102030);  // the top byte is not alpha
+    EXPECT_EQ(dib.GetPixel(0, 0), 0xFF102030u);
+
     ASSERT_TRUE(dib.Create(2, 1, true, false, PixelFormat::A8R8G8B8, false));
     dib.SetPixel(0, 0, 0x00102030);
     EXPECT_EQ(dib.GetAlphaBits()[0], 255);
@@ -216,6 +220,25 @@ TEST_F(SurfaceTest, BlendBlitFormsFillInTheWholeRectangles) {
     EXPECT_NE(blended & 0xFF0000, 0u);
     EXPECT_LT(blended, 0xFF0000u);  // half of the red, by the plane
     EXPECT_EQ(dst.GetPixel(2, 2) & 0xFFFFFF, blended);
+}
+
+// The source's key reaches the blend as the source reports it, reduced to
+// its precision: key-coloured pixels of a keyed R5G6B5 source are skipped.
+TEST_F(SurfaceTest, KeyedSourcesSkipTheirKeyColour) {
+    CDIB src, dst;
+    ASSERT_TRUE(src.Create(2, 1, false, true, PixelFormat::R5G6B5, false));
+    src.SetPixel(0, 0, 0x00FF00);
+    src.SetPixel(1, 0, 0xFF0000);
+    ASSERT_TRUE(dst.Create(2, 1, false, false, PixelFormat::X8R8G8B8, false));
+    dst.Fill(0x000000FF);
+    ASSERT_TRUE(dst.BlendBlit(&src, 0, 0, 255));
+    EXPECT_EQ(dst.GetPixel(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(dst.GetPixel(1, 0), 0xFFF80000u);
+    // Without the flag the key colour is drawn like any other.
+    ASSERT_TRUE(src.Create(1, 1, false, false, PixelFormat::R5G6B5, false));
+    src.SetPixel(0, 0, 0x00FF00);
+    ASSERT_TRUE(dst.BlendBlit(&src, 0, 0, 255));
+    EXPECT_EQ(dst.GetPixel(0, 0), 0xFF00FC00u);
 }
 
 // A draw source that repeats one value, so that the random kernels repeat too.
