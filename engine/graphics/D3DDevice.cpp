@@ -65,16 +65,10 @@ void CD3DDevice::_ReleaseDevice(bool keepRecord) {
     m_InScene = false;
 }
 
-bool CD3DDevice::_FillPresentParameters(int width, int height, D3DPRESENT_PARAMETERS* params) {
+// Windowed at the client area (the sizes stay 0), the desktop's format, and
+// vertical sync only on a 60 Hz desktop with plenty of video memory.
+void CD3DDevice::_FillPresentParameters(D3DPRESENT_PARAMETERS* params) {
     *params = D3DPRESENT_PARAMETERS{};
-    if (width == 0 && height == 0) {
-        RECT client{};
-        GetClientRect(m_Owner->GetHWnd(), &client);
-        width = client.right - client.left;
-        height = client.bottom - client.top;
-    }
-    (void)width;
-    (void)height;
     D3DDISPLAYMODE mode{};
     m_Owner->GetAdapterDisplayMode(&mode, D3DADAPTER_DEFAULT);
     params->BackBufferFormat = mode.Format;
@@ -88,7 +82,6 @@ bool CD3DDevice::_FillPresentParameters(int width, int height, D3DPRESENT_PARAME
               Auxiliary::GetWindowsVersionEx(nullptr) >= kVistaOrLater;
     if (m_VSync) params->SwapEffect = D3DSWAPEFFECT_COPY_VSYNC;
     m_BackBufferFormat = mode.Format;
-    return true;
 }
 
 bool CD3DDevice::CreateDevice(int width, int height) { return _CreateDevice(width, height, false); }
@@ -105,7 +98,7 @@ bool CD3DDevice::_CreateDevice(int width, int height, bool keepRecord) {
         height = client.bottom - client.top;
     }
     D3DPRESENT_PARAMETERS params;
-    _FillPresentParameters(0, 0, &params);
+    _FillPresentParameters(&params);
     static const DeviceTry kTries[] = {
         {D3DDEVTYPE_HAL, D3DCREATE_MULTITHREADED | D3DCREATE_HARDWARE_VERTEXPROCESSING,
          SJIS("CD3DDevice::CreateDevice() D3D_HAL/HardwareVertex での作成に失敗")},
@@ -145,7 +138,7 @@ bool CD3DDevice::ResetDevice(int width, int height) {
     if (m_Owner == nullptr || m_Owner->GetD3D() == nullptr) return false;
     if (m_Device == nullptr) return _CreateDevice(width, height, true);
     D3DPRESENT_PARAMETERS params;
-    _FillPresentParameters(width, height, &params);
+    _FillPresentParameters(&params);
     const HRESULT hr = m_Device->Reset(&params);
     if (FAILED(hr)) {
         DebugLog(SJIS("CD3DDevice::ResetDevice() Reset()に失敗[APIReturnValue:%s]"), HResultToString(hr).c_str());

@@ -190,7 +190,7 @@ private:
 
     bool _CreateDevice(int width, int height, bool keepRecord);
     void _ReleaseDevice(bool keepRecord);
-    bool _FillPresentParameters(int width, int height, D3DPRESENT_PARAMETERS* params);
+    void _FillPresentParameters(D3DPRESENT_PARAMETERS* params);
     bool _CanReset();
     void _SaveRenderTargets();
     void _ReleaseRenderTargets();

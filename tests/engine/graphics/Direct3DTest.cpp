@@ -210,6 +210,54 @@ TEST_F(Direct3DTest, WrappersRefuseLogAndRecordAsTheyShould) {
     CDirect3DManager::Release(hwnd);
 }
 
+TEST_F(Direct3DTest, FailedStateCallStopsItsMethodAndTheDefaultsGoOn) {
+    ASSERT_TRUE(CDirect3DManager::Initialize(hwnd));
+    CD3DDevice* device = CD3DDeviceReference::GetDevice();
+    ASSERT_TRUE(device->SetShadeMode(D3DSHADE_FLAT, D3DFILL_WIREFRAME));
+    d3d8::CurrentSettings().failingRenderStates = {D3DRS_SHADEMODE};
+    log.Clear();
+    EXPECT_FALSE(device->SetShadeMode(D3DSHADE_GOURAUD, D3DFILL_SOLID));
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{Failed("CD3DDevice::SetShadeMode",
+                                                           "SetRenderState(D3DRS_SHADEMODE)", "D3DERR_INVALIDCALL")});
+    DWORD fill = 0;
+    device->GetD3DDevice()->GetRenderState(D3DRS_FILLMODE, &fill);
+    EXPECT_EQ(fill, static_cast<DWORD>(D3DFILL_WIREFRAME));  // the later value is not sent
+
+    // The defaults log the failing call and apply the rest.
+    d3d8::CurrentSettings().failingRenderStates = {D3DRS_CULLMODE};
+    ASSERT_TRUE(device->SetRenderState(D3DCULL_NONE) == false);
+    ASSERT_TRUE(device->EnableAlphaBlend(true));
+    log.Clear();
+    EXPECT_TRUE(device->SetDefaultStates());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{Failed("CD3DDevice::SetRenderState",
+                                                           "SetRenderState(D3DRS_CULLMODE)", "D3DERR_INVALIDCALL")});
+    EXPECT_FALSE(device->IsAlphaBlendEnabled());
+    d3d8::CurrentSettings().failingRenderStates.clear();
+    CDirect3DManager::Release(hwnd);
+}
+
+TEST_F(Direct3DTest, FailedResetRecreatesTheDevice) {
+    ASSERT_TRUE(CDirect3DManager::Initialize(hwnd));
+    CD3DDevice* device = CD3DDeviceReference::GetDevice();
+    // A default-pool texture nobody released keeps Reset from succeeding.
+    IDirect3DTexture8* stray = device->CreateTexture(8, 8, 1, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, true, false);
+    ASSERT_NE(stray, nullptr);
+    IDirect3DDevice8* before = device->GetD3DDevice();
+    before->AddRef();
+    d3d8::LoseDevices();
+    log.Clear();
+    EXPECT_TRUE(device->Restore());
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{
+                               Failed("CD3DDevice::ResetDevice", "Reset()", "D3DERR_INVALIDCALL")});
+    EXPECT_NE(device->GetD3DDevice(), before);
+    EXPECT_FALSE(device->IsDeviceLost());
+    EXPECT_EQ(device->GetScreenSize().cx, kWidth);
+    EXPECT_TRUE(device->ClearTarget(0xff000000));
+    stray->Release();
+    before->Release();
+    CDirect3DManager::Release(hwnd);
+}
+
 TEST_F(Direct3DTest, VertexBufferUsageLockAndUnbinding) {
     ASSERT_TRUE(CDirect3DManager::Initialize(hwnd));
     CD3DDevice* device = CD3DDeviceReference::GetDevice();
