@@ -166,7 +166,6 @@ private:
     struct StageValue {
         D3DTEXTURESTAGESTATETYPE type;
         DWORD value;
-        DWORD* record;
     };
     struct LightRecord {
         DWORD index;

@@ -98,7 +98,7 @@ bool CD3DDevice::_SetStageStates(const char* method, DWORD stage, std::initializ
     for (const StageValue& v : values) {
         const std::string call = std::string("SetTextureStageState(") + StageStateName(v.type) + ")";
         if (!_Check(method, call.c_str(), m_Device->SetTextureStageState(stage, v.type, v.value))) return false;
-        *v.record = v.value;
+        m_State.stage[stage][v.type] = v.value;
     }
     return true;
 }
@@ -215,33 +215,19 @@ bool CD3DDevice::_SetTexture(DWORD stage, ID3DTexture* record, IDirect3DBaseText
 }
 
 bool CD3DDevice::SetTextureAddressMode(DWORD stage, DWORD u, DWORD v) {
-    DWORD* s = stage < kD3DTextureStages ? m_State.stage[stage] : nullptr;
-    if (s == nullptr) return false;
-    return _SetStageStates("CD3DDevice::SetTextureAddressMode", stage,
-                           {{D3DTSS_ADDRESSU, u, &s[D3DTSS_ADDRESSU]}, {D3DTSS_ADDRESSV, v, &s[D3DTSS_ADDRESSV]}});
+    return _SetStageStates("CD3DDevice::SetTextureAddressMode", stage, {{D3DTSS_ADDRESSU, u}, {D3DTSS_ADDRESSV, v}});
 }
 bool CD3DDevice::SetTextureFilter(DWORD stage, DWORD minFilter, DWORD magFilter) {
-    DWORD* s = stage < kD3DTextureStages ? m_State.stage[stage] : nullptr;
-    if (s == nullptr) return false;
     return _SetStageStates("CD3DDevice::SetTextureFilter", stage,
-                           {{D3DTSS_MINFILTER, minFilter, &s[D3DTSS_MINFILTER]},
-                            {D3DTSS_MAGFILTER, magFilter, &s[D3DTSS_MAGFILTER]}});
+                           {{D3DTSS_MINFILTER, minFilter}, {D3DTSS_MAGFILTER, magFilter}});
 }
 bool CD3DDevice::SetTextureColorBlendMode(DWORD stage, DWORD op, DWORD arg1, DWORD arg2) {
-    DWORD* s = stage < kD3DTextureStages ? m_State.stage[stage] : nullptr;
-    if (s == nullptr) return false;
     return _SetStageStates("CD3DDevice::SetTextureColorBlendMode", stage,
-                           {{D3DTSS_COLOROP, op, &s[D3DTSS_COLOROP]},
-                            {D3DTSS_COLORARG1, arg1, &s[D3DTSS_COLORARG1]},
-                            {D3DTSS_COLORARG2, arg2, &s[D3DTSS_COLORARG2]}});
+                           {{D3DTSS_COLOROP, op}, {D3DTSS_COLORARG1, arg1}, {D3DTSS_COLORARG2, arg2}});
 }
 bool CD3DDevice::SetTextureAlphaBlendMode(DWORD stage, DWORD op, DWORD arg1, DWORD arg2) {
-    DWORD* s = stage < kD3DTextureStages ? m_State.stage[stage] : nullptr;
-    if (s == nullptr) return false;
     return _SetStageStates("CD3DDevice::SetTextureAlphaBlendMode", stage,
-                           {{D3DTSS_ALPHAOP, op, &s[D3DTSS_ALPHAOP]},
-                            {D3DTSS_ALPHAARG1, arg1, &s[D3DTSS_ALPHAARG1]},
-                            {D3DTSS_ALPHAARG2, arg2, &s[D3DTSS_ALPHAARG2]}});
+                           {{D3DTSS_ALPHAOP, op}, {D3DTSS_ALPHAARG1, arg1}, {D3DTSS_ALPHAARG2, arg2}});
 }
 
 bool CD3DDevice::SetLight(DWORD index, const D3DLIGHT8* light) {

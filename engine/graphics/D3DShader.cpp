@@ -11,11 +11,12 @@ namespace {
 
 constexpr DWORD kDeclarationEnd = 0xFFFFFFFF;
 
-// The assembled tokens of `source`, or an empty array after the failure line
+// The assembled tokens of `text`, or an empty array after the failure line
 // "<where> D3DXAssembleShader()に失敗[APIReturnValue:<name>]".
-std::vector<DWORD> Assemble(const char* where, const char* source, DWORD length) {
+std::vector<DWORD> Assemble(const char* where, const std::vector<char>& text) {
     LPD3DXBUFFER compiled = nullptr;
-    const HRESULT hr = D3DXAssembleShader(source, length, 0, nullptr, &compiled, nullptr);
+    const HRESULT hr =
+        D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), 0, nullptr, &compiled, nullptr);
     if (FAILED(hr) || compiled == nullptr) {
         DebugLog("%s D3DXAssembleShader()%s%s]", where, SJIS("に失敗[APIReturnValue:"), HResultToString(hr).c_str());
         if (compiled != nullptr) compiled->Release();
@@ -36,22 +37,51 @@ std::vector<DWORD> CopyDeclaration(const DWORD* declaration) {
     }
 }
 
-// OnLostDevice of both kinds: keep the source across the release.
-template <class Shader>
-void SaveAndRelease(Shader& shader, DWORD handle, const CD3DShaderSource& source, bool* saved,
-                    CD3DShaderSource* savedSource) {
-    if (handle == 0) return;
-    CD3DShaderSource copy = source;
-    shader.Release();
-    *savedSource = std::move(copy);
-    *saved = true;
-}
-
 }  // namespace
 
-// ---- pixel shader ----
+// ---- shared ----
 
-CD3DPixelShader::CD3DPixelShader() { RegisterRestore3DResource(this); }
+CD3DShaderBase::CD3DShaderBase() { RegisterRestore3DResource(this); }
+
+bool CD3DShaderBase::_Create(CD3DShaderSource source) {
+    _Release();
+    CD3DDevice* device = GetDevice();
+    if (device == nullptr) return false;
+    const std::vector<DWORD> tokens = Assemble(_CreateName(), source.text);
+    if (tokens.empty()) return false;
+    m_Handle = _CreateHandle(device, source, tokens.data());
+    m_Source = std::move(source);
+    return m_Handle != 0;
+}
+
+void CD3DShaderBase::_Release() {
+    CD3DDevice* device = GetDevice();
+    if (device != nullptr && m_Handle != 0) _DeleteHandle(device, m_Handle);
+    m_Handle = 0;
+    m_Source = CD3DShaderSource{};
+    m_Saved = false;
+    m_SavedSource = CD3DShaderSource{};
+}
+
+void CD3DShaderBase::OnLostDevice() {
+    if (m_Handle == 0) return;
+    CD3DShaderSource copy = m_Source;
+    _Release();
+    m_SavedSource = std::move(copy);
+    m_Saved = true;
+}
+
+void CD3DShaderBase::OnResetDevice() {
+    if (!m_Saved) return;
+    CD3DShaderSource saved = std::move(m_SavedSource);
+    m_Saved = false;
+    // The creation's own registration is ignored inside this callback.
+    _Create(std::move(saved));
+}
+
+void CD3DShaderBase::OnDestroyDevice() { _Release(); }
+
+// ---- pixel shader ----
 
 CD3DPixelShader::~CD3DPixelShader() {
     UnregisterRestore3DResource(this);
@@ -59,41 +89,19 @@ CD3DPixelShader::~CD3DPixelShader() {
 }
 
 bool CD3DPixelShader::CreateShader(const char* source, DWORD length) {
-    Release();
-    CD3DDevice* device = GetDevice();
-    if (device == nullptr) return false;
-    const std::vector<DWORD> tokens = Assemble("CD3DPixelShader::CreateShader()", source, length);
-    if (tokens.empty()) return false;
-    m_Handle = device->CreatePixelShader(tokens.data());
-    m_Source.text.assign(source, source + length);
-    return m_Handle != 0;
+    return _Create(CD3DShaderSource{{source, source + length}, {}});
 }
 
-void CD3DPixelShader::Release() {
-    CD3DDevice* device = GetDevice();
-    if (device != nullptr && m_Handle != 0) {
-        if (device->GetPixelShader() == m_Handle) device->SetPixelShader(0);
-        device->DeletePixelShader(m_Handle);
-    }
-    m_Handle = 0;
-    m_Source = CD3DShaderSource{};
-    m_Saved = false;
-    m_SavedSource = CD3DShaderSource{};
+DWORD CD3DPixelShader::_CreateHandle(CD3DDevice* device, const CD3DShaderSource&, const DWORD* tokens) {
+    return device->CreatePixelShader(tokens);
 }
 
-void CD3DPixelShader::OnLostDevice() { SaveAndRelease(*this, m_Handle, m_Source, &m_Saved, &m_SavedSource); }
-
-void CD3DPixelShader::OnResetDevice() {
-    if (!m_Saved) return;
-    const CD3DShaderSource saved = std::move(m_SavedSource);
-    CreateShader(saved.text.data(), static_cast<DWORD>(saved.text.size()));
+void CD3DPixelShader::_DeleteHandle(CD3DDevice* device, DWORD handle) {
+    if (device->GetPixelShader() == handle) device->SetPixelShader(0);
+    device->DeletePixelShader(handle);
 }
-
-void CD3DPixelShader::OnDestroyDevice() { Release(); }
 
 // ---- vertex shader ----
-
-CD3DVertexShader::CD3DVertexShader() { RegisterRestore3DResource(this); }
 
 CD3DVertexShader::~CD3DVertexShader() {
     UnregisterRestore3DResource(this);
@@ -101,37 +109,16 @@ CD3DVertexShader::~CD3DVertexShader() {
 }
 
 bool CD3DVertexShader::CreateShader(const DWORD* declaration, const char* source, DWORD length) {
-    Release();
-    CD3DDevice* device = GetDevice();
-    if (device == nullptr) return false;
-    const std::vector<DWORD> tokens = Assemble("CD3DVertexShader::CreateShader()", source, length);
-    if (tokens.empty()) return false;
-    m_Handle = device->CreateVertexShader(declaration, tokens.data());
-    m_Source.text.assign(source, source + length);
-    m_Source.declaration = CopyDeclaration(declaration);
-    return m_Handle != 0;
+    return _Create(CD3DShaderSource{{source, source + length}, CopyDeclaration(declaration)});
 }
 
-void CD3DVertexShader::Release() {
-    CD3DDevice* device = GetDevice();
-    if (device != nullptr && m_Handle != 0) {
-        if (device->GetVertexShader() == m_Handle) device->SetVertexShader(0);
-        device->DeleteVertexShader(m_Handle);
-    }
-    m_Handle = 0;
-    m_Source = CD3DShaderSource{};
-    m_Saved = false;
-    m_SavedSource = CD3DShaderSource{};
+DWORD CD3DVertexShader::_CreateHandle(CD3DDevice* device, const CD3DShaderSource& source, const DWORD* tokens) {
+    return device->CreateVertexShader(source.declaration.data(), tokens);
 }
 
-void CD3DVertexShader::OnLostDevice() { SaveAndRelease(*this, m_Handle, m_Source, &m_Saved, &m_SavedSource); }
-
-void CD3DVertexShader::OnResetDevice() {
-    if (!m_Saved) return;
-    const CD3DShaderSource saved = std::move(m_SavedSource);
-    CreateShader(saved.declaration.data(), saved.text.data(), static_cast<DWORD>(saved.text.size()));
+void CD3DVertexShader::_DeleteHandle(CD3DDevice* device, DWORD handle) {
+    if (device->GetVertexShader() == handle) device->SetVertexShader(0);
+    device->DeleteVertexShader(handle);
 }
-
-void CD3DVertexShader::OnDestroyDevice() { Release(); }
 
 }  // namespace TovoGameSDK4th::Base::Graphics::Graphics3D

@@ -16,24 +16,34 @@ namespace TovoGameSDK4th::Base::Graphics::Graphics3D {
 struct CD3DShaderSource {
     std::vector<char> text;
     std::vector<DWORD> declaration;
-    bool Empty() const { return text.empty(); }
 };
 
-class CD3DPixelShader : public CD3DDeviceReference, public IRestore3DResource {
+// What both kinds share: the handle, the kept source, and the copy of it
+// held across device loss.  Registered for restore from construction on.
+class CD3DShaderBase : public CD3DDeviceReference, public IRestore3DResource {
 public:
-    // Registers for restore at once, before any shader exists.
-    CD3DPixelShader();
-    ~CD3DPixelShader() override;
-    CD3DPixelShader(const CD3DPixelShader&) = delete;
-    CD3DPixelShader& operator=(const CD3DPixelShader&) = delete;
+    CD3DShaderBase(const CD3DShaderBase&) = delete;
+    CD3DShaderBase& operator=(const CD3DShaderBase&) = delete;
 
-    bool CreateShader(const char* source, DWORD length);
-    void Release();
     DWORD GetHandle() const { return m_Handle; }
 
     void OnLostDevice() override;
     void OnResetDevice() override;
     void OnDestroyDevice() override;
+
+protected:
+    CD3DShaderBase();
+    ~CD3DShaderBase() override = default;
+
+    // Assembles `source.text`, then asks the device for a handle.
+    bool _Create(CD3DShaderSource source);
+    const CD3DShaderSource& _GetSource() const { return m_Source; }
+    // "CD3DPixelShader::CreateShader()": where the assembler's failure is logged.
+    virtual const char* _CreateName() const = 0;
+    // Unbinds and deletes the handle; frees the copies.
+    void _Release();
+    virtual DWORD _CreateHandle(CD3DDevice* device, const CD3DShaderSource& source, const DWORD* tokens) = 0;
+    virtual void _DeleteHandle(CD3DDevice* device, DWORD handle) = 0;
 
 private:
     DWORD m_Handle = 0;
@@ -42,28 +52,34 @@ private:
     CD3DShaderSource m_SavedSource;
 };
 
-class CD3DVertexShader : public CD3DDeviceReference, public IRestore3DResource {
+class CD3DPixelShader : public CD3DShaderBase {
 public:
-    CD3DVertexShader();
+    CD3DPixelShader() = default;
+    ~CD3DPixelShader() override;
+
+    bool CreateShader(const char* source, DWORD length);
+    void Release() { _Release(); }
+
+private:
+    DWORD _CreateHandle(CD3DDevice* device, const CD3DShaderSource& source, const DWORD* tokens) override;
+    void _DeleteHandle(CD3DDevice* device, DWORD handle) override;
+    const char* _CreateName() const override { return "CD3DPixelShader::CreateShader()"; }
+};
+
+class CD3DVertexShader : public CD3DShaderBase {
+public:
+    CD3DVertexShader() = default;
     ~CD3DVertexShader() override;
-    CD3DVertexShader(const CD3DVertexShader&) = delete;
-    CD3DVertexShader& operator=(const CD3DVertexShader&) = delete;
 
     // `declaration` ends with D3DVSD_END (0xFFFFFFFF).
     bool CreateShader(const DWORD* declaration, const char* source, DWORD length);
-    void Release();
-    DWORD GetHandle() const { return m_Handle; }
-    const std::vector<DWORD>& GetDeclaration() const { return m_Source.declaration; }
-
-    void OnLostDevice() override;
-    void OnResetDevice() override;
-    void OnDestroyDevice() override;
+    void Release() { _Release(); }
+    const std::vector<DWORD>& GetDeclaration() const { return _GetSource().declaration; }
 
 private:
-    DWORD m_Handle = 0;
-    CD3DShaderSource m_Source;
-    bool m_Saved = false;
-    CD3DShaderSource m_SavedSource;
+    DWORD _CreateHandle(CD3DDevice* device, const CD3DShaderSource& source, const DWORD* tokens) override;
+    void _DeleteHandle(CD3DDevice* device, DWORD handle) override;
+    const char* _CreateName() const override { return "CD3DVertexShader::CreateShader()"; }
 };
 
 }  // namespace TovoGameSDK4th::Base::Graphics::Graphics3D
