@@ -27,16 +27,14 @@ bool CDirect3DDrawFrame::Clear(D3DCOLOR color) {
     return device->ClearZBuffer(1.0f);
 }
 
-void CDirect3DDrawFrame::_RestoreIfLost() {
-    if (IsDeviceLost()) Restore();
+bool CDirect3DDrawFrame::_RestoreIfFailed(bool succeeded) {
+    if (!succeeded && IsDeviceLost()) Restore();
+    return succeeded;
 }
 
 bool CDirect3DDrawFrame::BeginScene() {
     CD3DDevice* device = GetDevice();
-    if (device == nullptr) return false;
-    if (device->BeginScene()) return true;
-    _RestoreIfLost();
-    return false;
+    return device != nullptr && _RestoreIfFailed(device->BeginScene());
 }
 
 bool CDirect3DDrawFrame::EndScene() {
@@ -46,18 +44,12 @@ bool CDirect3DDrawFrame::EndScene() {
 
 bool CDirect3DDrawFrame::Present() {
     CD3DDevice* device = GetDevice();
-    if (device == nullptr) return false;
-    if (device->Present()) return true;
-    _RestoreIfLost();
-    return false;
+    return device != nullptr && _RestoreIfFailed(device->Present());
 }
 
 bool CDirect3DDrawFrame::PresentRect(const RECT& rect) {
     CD3DDevice* device = GetDevice();
-    if (device == nullptr) return false;
-    if (device->Present(rect)) return true;
-    _RestoreIfLost();
-    return false;
+    return device != nullptr && _RestoreIfFailed(device->Present(rect));
 }
 
 bool CDirect3DDrawFrame::IsDeviceLost() {

@@ -32,7 +32,7 @@ public:
 
 private:
     // A failed begin or present on a lost device restores at once.
-    void _RestoreIfLost();
+    bool _RestoreIfFailed(bool succeeded);
 
     HWND m_HWnd = nullptr;
     CDirect3D8* m_Direct3D = nullptr;

@@ -258,6 +258,32 @@ TEST_F(Direct3DTest, FailedResetRecreatesTheDevice) {
     CDirect3DManager::Release(hwnd);
 }
 
+TEST_F(Direct3DTest, FrameClearsTheTargetAndReportsTheMissingDepthBuffer) {
+    CDirect3DDrawFrame frame;
+    CD3DDevice* device = frame.GetDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_FALSE(frame.Clear(0xff102030));  // the target is cleared; the depth buffer refuses
+    IDirect3DSurface8* back = device->GetBackBuffer();
+    ASSERT_NE(back, nullptr);
+    D3DLOCKED_RECT locked{};
+    ASSERT_EQ(back->LockRect(&locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(static_cast<const uint32_t*>(locked.pBits)[0] & 0xffffff, 0x102030u);
+    back->UnlockRect();
+    back->Release();
+    // Lights set through the device are switched off and forgotten by the defaults.
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Direction = {0, 0, 1};
+    ASSERT_TRUE(device->SetLight(0, &light));
+    ASSERT_TRUE(device->SetLight(3, &light));
+    ASSERT_TRUE(device->EnableLightObject(3, true));
+    EXPECT_TRUE(device->SetDefaultStates());
+    BOOL enabled = TRUE;
+    device->GetD3DDevice()->GetLightEnable(3, &enabled);
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
 TEST_F(Direct3DTest, VertexBufferUsageLockAndUnbinding) {
     ASSERT_TRUE(CDirect3DManager::Initialize(hwnd));
     CD3DDevice* device = CD3DDeviceReference::GetDevice();
