@@ -752,6 +752,8 @@ HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
 
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     if (state >= kD3DRenderStateCount) return D3DERR_INVALIDCALL;
+    if (!CurrentSettings().failingRenderStates.empty() && CurrentSettings().failingRenderStates.count(state) != 0)
+        return D3DERR_INVALIDCALL;
     Lock lock(core_->mutex);
     renderStates_[state] = value;
     return D3D_OK;

@@ -27,6 +27,8 @@ struct Settings {
     bool failDirect3DCreate;
     // Device types whose CreateDevice fails (D3DDEVTYPE_HAL, _REF, _SW).
     std::set<D3DDEVTYPE> failingDeviceTypes;
+    // Render states whose SetRenderState fails with D3DERR_INVALIDCALL.
+    std::set<D3DRENDERSTATETYPE> failingRenderStates;
     // The client size of a window, used when the back-buffer size is 0.
     std::function<SIZE(HWND)> clientSize;
 };
