@@ -127,6 +127,12 @@ inline V LoadBytePairs(const uint8_t* p) {
 }
 inline V Add8(V a, V b) { return _mm_add_epi8(a, b); }
 inline V Sub8(V a, V b) { return _mm_sub_epi8(a, b); }
+// 2 kLanes32 plane bytes in 16-bit lanes: 32-bit lane i holds byte
+// kLanes32 + i in its low half and byte i in its high half.
+inline V LoadPlanePairs(const uint8_t* p) {
+    const V words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), Zero());
+    return _mm_unpacklo_epi16(_mm_srli_si128(words, 8), words);
+}
 // The top byte of each 32-bit lane in all four of its bytes.
 inline V TopByteEverywhere(V v) {
     const V low = Srl32(v, 24), pair = Or(low, Sll32(low, 8));
@@ -195,6 +201,12 @@ inline V LoadBytePairs(const uint8_t* p) {
 }
 inline V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
 inline V Sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
+inline V LoadPlanePairs(const uint8_t* p) {
+    const V bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const V pick = _mm256_setr_epi8(8, -1, 0, -1, 9, -1, 1, -1, 10, -1, 2, -1, 11, -1, 3, -1,  //
+                                    12, -1, 4, -1, 13, -1, 5, -1, 14, -1, 6, -1, 15, -1, 7, -1);
+    return _mm256_shuffle_epi8(bytes, pick);
+}
 inline V TopByteEverywhere(V v) {
     const V pick = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,  //
                                     3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
@@ -252,6 +264,14 @@ inline V LoadBytePairs(const uint8_t* p) {
                                     0xFF01FF01, 0xFF00FF00);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(kAll16, bytes), pick);
+}
+inline V Sll32(V v, int n) { return _mm512_sll_epi32(v, _mm_cvtsi32_si128(n)); }
+inline V LoadPlanePairs(const uint8_t* p) {
+    const V words = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    // Word 2i takes byte 16 + i, word 2i + 1 byte i.
+    const V order = _mm512_set_epi16(15, 31, 14, 30, 13, 29, 12, 28, 11, 27, 10, 26, 9, 25, 8, 24,  //
+                                     7, 23, 6, 22, 5, 21, 4, 20, 3, 19, 2, 18, 1, 17, 0, 16);
+    return _mm512_permutexvar_epi16(order, words);
 }
 inline V TopByteEverywhere(V v) { return _mm512_shuffle_epi8(v, _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303)); }
 inline V TakeGreen(V others, V green) { return _mm512_mask_blend_epi8(0x2222222222222222ULL, others, green); }
