@@ -273,7 +273,9 @@ inline V LoadPlanePairs(const uint8_t* p) {
                                      7, 23, 6, 22, 5, 21, 4, 20, 3, 19, 2, 18, 1, 17, 0, 16);
     return _mm512_permutexvar_epi16(order, words);
 }
-inline V TopByteEverywhere(V v) { return _mm512_shuffle_epi8(v, _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303)); }
+inline V TopByteEverywhere(V v) {
+    return _mm512_shuffle_epi8(v, _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303));
+}
 inline V TakeGreen(V others, V green) { return _mm512_mask_blend_epi8(0x2222222222222222ULL, others, green); }
 using PixelMask = __mmask16;
 inline PixelMask EqualPixels(V a, V b) { return _mm512_cmpeq_epi32_mask(a, b); }

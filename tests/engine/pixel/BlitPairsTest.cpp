@@ -261,7 +261,8 @@ TEST_F(BlitPairsTest, PackedArgbBlendEqualsThePixelOperationsForEveryColourPair)
     }
     // (opacity, source alpha): weights 1, 128, 254 and 255, and opacity 254 on a
     // translucent source.
-    for (const auto& [opacity, alpha] : {std::pair{255, 1}, {255, 128}, {255, 254}, {255, 255}, {254, 255}, {254, 77}}) {
+    constexpr std::pair<int, int> kWeights[] = {{255, 1}, {255, 128}, {255, 254}, {255, 255}, {254, 255}, {254, 77}};
+    for (const auto& [opacity, alpha] : kWeights) {
         for (int i = 0; i < kW * kH; ++i) src[4 * i + 3] = uint8_t(alpha);
         BlitArgs a;
         a.srcBits = src.data();
