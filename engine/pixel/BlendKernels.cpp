@@ -230,6 +230,9 @@ inline void End() { _mm256_zeroupper(); }
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw")
 namespace avx512 {
+// GCC 12 warns on the unmasked forms of some operations (broadcast, and-not,
+// shift); the all-lanes masked forms are the same instructions.
+constexpr __mmask16 kAll16 = 0xFFFF;
 using V = __m512i;
 constexpr int kLanes32 = 16;
 inline V Load(const void* p) { return _mm512_loadu_si512(p); }
@@ -243,7 +246,7 @@ inline V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
 inline V Mulhi16u(V a, V b) { return _mm512_mulhi_epu16(a, b); }
 inline V And(V a, V b) { return _mm512_and_si512(a, b); }
 inline V Or(V a, V b) { return _mm512_or_si512(a, b); }
-inline V AndNot(V a, V b) { return _mm512_andnot_si512(a, b); }
+inline V AndNot(V a, V b) { return _mm512_maskz_andnot_epi32(kAll16, a, b); }
 inline V Add8(V a, V b) { return _mm512_add_epi8(a, b); }
 inline V Sub8(V a, V b) { return _mm512_sub_epi8(a, b); }
 inline V Srl16(V v, int n) { return _mm512_srl_epi16(v, _mm_cvtsi32_si128(n)); }
@@ -254,10 +257,7 @@ inline V TopBytePairs(V v) {
                                      static_cast<int>(0xFF07FF07u), static_cast<int>(0xFF03FF03u));
     return _mm512_shuffle_epi8(v, pick);
 }
-// GCC 12 warns on the unmasked form of the broadcast; the all-lanes masked
-// form is the same instruction.
 inline V LoadBytePairs(const uint8_t* p) {
-    constexpr __mmask16 kAll16 = 0xFFFF;
     // The 16 bytes in every 128-bit lane; lane k spreads bytes 4k .. 4k + 3.
     const V pick = _mm512_set_epi32(0xFF0FFF0F, 0xFF0EFF0E, 0xFF0DFF0D, 0xFF0CFF0C, 0xFF0BFF0B, 0xFF0AFF0A, 0xFF09FF09,
                                     0xFF08FF08, 0xFF07FF07, 0xFF06FF06, 0xFF05FF05, 0xFF04FF04, 0xFF03FF03, 0xFF02FF02,
@@ -265,7 +265,7 @@ inline V LoadBytePairs(const uint8_t* p) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(kAll16, bytes), pick);
 }
-inline V Sll32(V v, int n) { return _mm512_sll_epi32(v, _mm_cvtsi32_si128(n)); }
+inline V Sll32(V v, int n) { return _mm512_maskz_sll_epi32(kAll16, v, _mm_cvtsi32_si128(n)); }
 inline V LoadPlanePairs(const uint8_t* p) {
     const V words = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
     // Word 2i takes byte 16 + i, word 2i + 1 byte i.
