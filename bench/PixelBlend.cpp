@@ -3,23 +3,29 @@
 //
 // Goals for A8R8G8B8 blended onto X8R8G8B8 (constant opacity, and with a
 // plane): faster than pixman's OVER of the same data, and within 2x of a
-// memcpy of the frame. Measured in the release tree on a shared 8-core AMD
-// EPYC with AVX-512 (load average 12-18, CPU-time medians of 4 runs of 3
-// repetitions, microseconds; ratios against memcpy in the same run):
-//   memcpy of the frame                  53-57
-//   constant opacity, AVX-512 (chosen)   80-94    1.4-1.7x memcpy, pixman 370-420
-//   with the plane,   AVX-512 (chosen)  106-126   1.9-2.3x memcpy, pixman 510-580
-//   constant opacity, AVX2              144-164   2.6-2.9x memcpy
-//   with the plane,   AVX2              184-227   3.4-4.0x memcpy
-//   SSE2                                370-600
-// The earlier AVX2 form, five divisions by 255 per pixel, took 290-355 for
-// the constant opacity (5-6x memcpy). A copy-only loop over the same rows runs
-// at 65, so the blend is still bound by its arithmetic, not by memory.
+// memcpy of the frame. BM_BlendArgbOntoXrgbAtLevel runs each instruction-set
+// level on its own; GLOAM_SIMD=avx2 (or sse2, reference) caps the level the
+// dispatched benchmarks take. Measured in the release tree on a shared 8-core
+// AMD EPYC (Zen 5) with AVX-512 (load average 5-10, CPU-time medians of 3
+// repetitions, two runs, microseconds; ratios against memcpy in the same run):
+//   memcpy of the frame                  49-50
+//   constant opacity, AVX-512 (chosen)   64-76    1.3-1.5x memcpy, pixman 360-400
+//   with the plane,   AVX-512 (chosen)   85-100   1.7-2.0x memcpy, pixman 490-570
+//   constant opacity, AVX2              118-131   2.4-2.6x memcpy (was 2.6-2.9x)
+//   with the plane,   AVX2              140-160   2.9-3.2x memcpy (was 3.4-4.0x)
+//   SSE2                                350-450
+// Both AVX2 forms are bound by vector instruction throughput, not memory: the
+// same loop over four rows that stay in L1 takes as long, a loop that only
+// reads both frames and writes the destination runs at 1.1-1.2x memcpy, and
+// neither aligned stores nor prefetching changed the figures. The constant
+// blend takes 20 vector operations per 8 pixels (5 of them multiplies), the
+// plane adds 2-3; AVX-512 does the same work for 16 pixels.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/pixel/BlendBlit.h"
@@ -88,6 +94,8 @@ void BM_BlendArgbOntoXrgbAtLevel(benchmark::State& state) {
         state.SkipWithError("level not supported here");
         return;
     }
+    static const char* const kNames[] = {"reference", "SSE2", "AVX2", "AVX-512"};
+    state.SetLabel(std::string(kNames[state.range(0)]) + (state.range(1) ? " with the plane" : ""));
     Frame& f = TheFrame();
     gfx::BlitArgs a;
     a.dstBits = f.Dst(), a.srcBits = f.Src();

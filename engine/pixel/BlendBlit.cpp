@@ -3,6 +3,8 @@
 #include "engine/pixel/BlendBlit.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/base/CPUID.h"
@@ -10,12 +12,28 @@
 
 namespace TovoGameSDK4th::Base::Graphics {
 
+SimdLevel LimitSimdLevel(SimdLevel detected, const char* setting) {
+    if (!setting) return detected;
+    static constexpr struct {
+        const char* name;
+        SimdLevel level;
+    } kNames[] = {{"reference", SimdLevel::Reference},
+                  {"sse2", SimdLevel::SSE2},
+                  {"avx2", SimdLevel::AVX2},
+                  {"avx512", SimdLevel::AVX512}};
+    for (const auto& n : kNames) {
+        if (std::strcmp(setting, n.name) == 0) return std::min(detected, n.level);
+    }
+    return detected;
+}
+
 SimdLevel DetectSimdLevel() {
     static const SimdLevel level = [] {
-        if (__builtin_cpu_supports("avx512bw")) return SimdLevel::AVX512;
-        if (__builtin_cpu_supports("avx2")) return SimdLevel::AVX2;
-        if (__builtin_cpu_supports("sse2")) return SimdLevel::SSE2;
-        return SimdLevel::Reference;
+        SimdLevel best = SimdLevel::Reference;
+        if (__builtin_cpu_supports("avx512bw")) best = SimdLevel::AVX512;
+        else if (__builtin_cpu_supports("avx2")) best = SimdLevel::AVX2;
+        else if (__builtin_cpu_supports("sse2")) best = SimdLevel::SSE2;
+        return LimitSimdLevel(best, std::getenv("GLOAM_SIMD"));
     }();
     return level;
 }

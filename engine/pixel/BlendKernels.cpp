@@ -125,13 +125,29 @@ inline V LoadBytePairs(const uint8_t* p) {
     const V words = LoadFourBytes(p);
     return _mm_unpacklo_epi16(words, words);
 }
-// Keeps a loaded vector in its register: without it the compiler folds the
-// load into every instruction that uses the value and reads memory again.
+inline V Add8(V a, V b) { return _mm_add_epi8(a, b); }
+inline V Sub8(V a, V b) { return _mm_sub_epi8(a, b); }
+// 2 kLanes32 plane bytes in 16-bit lanes: 32-bit lane i holds byte
+// kLanes32 + i in its low half and byte i in its high half.
+inline V LoadPlanePairs(const uint8_t* p) {
+    const V words = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), Zero());
+    return _mm_unpacklo_epi16(_mm_srli_si128(words, 8), words);
+}
+// The top byte of each 32-bit lane in all four of its bytes.
+inline V TopByteEverywhere(V v) {
+    const V low = Srl32(v, 24), pair = Or(low, Sll32(low, 8));
+    return Or(pair, Sll32(pair, 16));
+}
+// Byte 1 of each 32-bit lane from green (whose other bytes are ignored), the
+// rest from others (whose byte 1 is 0).
+inline V TakeGreen(V others, V green) { return Or(others, And(green, Set32(0x0000FF00))); }
 // Whole-pixel masks for the A8R8G8B8 blend: a vector of 32-bit lanes.
 using PixelMask = V;
 inline PixelMask EqualPixels(V a, V b) { return Cmpeq32(a, b); }
-inline PixelMask MaskOr(PixelMask a, PixelMask b) { return Or(a, b); }
 inline V SelectPixels(PixelMask mask, V yes, V no) { return Select(mask, yes, no); }
+inline V ClearPixels(PixelMask mask, V v) { return AndNot(mask, v); }
+// Keeps a loaded vector in its register: without it the compiler folds the
+// load into every instruction that uses the value and reads memory again.
 inline void KeepInRegister(V& v) { asm("" : "+x"(v)); }
 inline void End() {}
 #include "engine/pixel/BlendKernelsPacked.inc"
@@ -183,11 +199,25 @@ inline V LoadBytePairs(const uint8_t* p) {
                                     4, -1, 4, -1, 5, -1, 5, -1, 6, -1, 6, -1, 7, -1, 7, -1);
     return _mm256_shuffle_epi8(_mm256_set1_epi64x(eight), pick);
 }
+inline V Add8(V a, V b) { return _mm256_add_epi8(a, b); }
+inline V Sub8(V a, V b) { return _mm256_sub_epi8(a, b); }
+inline V LoadPlanePairs(const uint8_t* p) {
+    const V bytes = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    const V pick = _mm256_setr_epi8(8, -1, 0, -1, 9, -1, 1, -1, 10, -1, 2, -1, 11, -1, 3, -1,  //
+                                    12, -1, 4, -1, 13, -1, 5, -1, 14, -1, 6, -1, 15, -1, 7, -1);
+    return _mm256_shuffle_epi8(bytes, pick);
+}
+inline V TopByteEverywhere(V v) {
+    const V pick = _mm256_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15,  //
+                                    3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+    return _mm256_shuffle_epi8(v, pick);
+}
+inline V TakeGreen(V others, V green) { return _mm256_blendv_epi8(others, green, Set32(0x0000FF00)); }
 // Whole-pixel masks for the A8R8G8B8 blend: a vector of 32-bit lanes.
 using PixelMask = V;
 inline PixelMask EqualPixels(V a, V b) { return Cmpeq32(a, b); }
-inline PixelMask MaskOr(PixelMask a, PixelMask b) { return Or(a, b); }
 inline V SelectPixels(PixelMask mask, V yes, V no) { return Select(mask, yes, no); }
+inline V ClearPixels(PixelMask mask, V v) { return AndNot(mask, v); }
 inline void KeepInRegister(V& v) { asm("" : "+x"(v)); }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendKernelsPacked.inc"
@@ -200,6 +230,9 @@ inline void End() { _mm256_zeroupper(); }
 #pragma GCC push_options
 #pragma GCC target("avx512f,avx512bw")
 namespace avx512 {
+// GCC 12 warns on the unmasked forms of some operations (broadcast, and-not,
+// shift); the all-lanes masked forms are the same instructions.
+constexpr __mmask16 kAll16 = 0xFFFF;
 using V = __m512i;
 constexpr int kLanes32 = 16;
 inline V Load(const void* p) { return _mm512_loadu_si512(p); }
@@ -213,6 +246,9 @@ inline V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
 inline V Mulhi16u(V a, V b) { return _mm512_mulhi_epu16(a, b); }
 inline V And(V a, V b) { return _mm512_and_si512(a, b); }
 inline V Or(V a, V b) { return _mm512_or_si512(a, b); }
+inline V AndNot(V a, V b) { return _mm512_maskz_andnot_epi32(kAll16, a, b); }
+inline V Add8(V a, V b) { return _mm512_add_epi8(a, b); }
+inline V Sub8(V a, V b) { return _mm512_sub_epi8(a, b); }
 inline V Srl16(V v, int n) { return _mm512_srl_epi16(v, _mm_cvtsi32_si128(n)); }
 inline V Sll16(V v, int n) { return _mm512_sll_epi16(v, _mm_cvtsi32_si128(n)); }
 inline V Select(V mask, V yes, V no) { return _mm512_ternarylogic_epi32(mask, yes, no, 0xCA); }
@@ -221,10 +257,7 @@ inline V TopBytePairs(V v) {
                                      static_cast<int>(0xFF07FF07u), static_cast<int>(0xFF03FF03u));
     return _mm512_shuffle_epi8(v, pick);
 }
-// GCC 12 warns on the unmasked form of the broadcast; the all-lanes masked
-// form is the same instruction.
 inline V LoadBytePairs(const uint8_t* p) {
-    constexpr __mmask16 kAll16 = 0xFFFF;
     // The 16 bytes in every 128-bit lane; lane k spreads bytes 4k .. 4k + 3.
     const V pick = _mm512_set_epi32(0xFF0FFF0F, 0xFF0EFF0E, 0xFF0DFF0D, 0xFF0CFF0C, 0xFF0BFF0B, 0xFF0AFF0A, 0xFF09FF09,
                                     0xFF08FF08, 0xFF07FF07, 0xFF06FF06, 0xFF05FF05, 0xFF04FF04, 0xFF03FF03, 0xFF02FF02,
@@ -232,10 +265,22 @@ inline V LoadBytePairs(const uint8_t* p) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     return _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(kAll16, bytes), pick);
 }
+inline V Sll32(V v, int n) { return _mm512_maskz_sll_epi32(kAll16, v, _mm_cvtsi32_si128(n)); }
+inline V LoadPlanePairs(const uint8_t* p) {
+    const V words = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    // Word 2i takes byte 16 + i, word 2i + 1 byte i.
+    const V order = _mm512_set_epi16(15, 31, 14, 30, 13, 29, 12, 28, 11, 27, 10, 26, 9, 25, 8, 24,  //
+                                     7, 23, 6, 22, 5, 21, 4, 20, 3, 19, 2, 18, 1, 17, 0, 16);
+    return _mm512_permutexvar_epi16(order, words);
+}
+inline V TopByteEverywhere(V v) {
+    return _mm512_shuffle_epi8(v, _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303));
+}
+inline V TakeGreen(V others, V green) { return _mm512_mask_blend_epi8(0x2222222222222222ULL, others, green); }
 using PixelMask = __mmask16;
 inline PixelMask EqualPixels(V a, V b) { return _mm512_cmpeq_epi32_mask(a, b); }
-inline PixelMask MaskOr(PixelMask a, PixelMask b) { return static_cast<PixelMask>(a | b); }
 inline V SelectPixels(PixelMask mask, V yes, V no) { return _mm512_mask_blend_epi32(mask, no, yes); }
+inline V ClearPixels(PixelMask mask, V v) { return _mm512_maskz_mov_epi32(static_cast<PixelMask>(~mask), v); }
 inline void KeepInRegister(V& v) { asm("" : "+v"(v)); }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendArgbPacked.inc"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/pixel/BlendBlit.h"
 #include "engine/pixel/BlitContext.h"
@@ -238,6 +240,61 @@ TEST_F(BlitPairsTest, PackedArgbBlendEqualsThePixelOperationsForEveryWeight) {
             for (int y = 0; y < kH; ++y) BlendBlitArgbOntoXrgb(rowArgs(out, y), level);
             ASSERT_EQ(out, expected) << "plane " << withPlane << " level " << int(level);
         }
+    }
+}
+
+// Every destination byte against every source byte at the edge weights: the
+// packed blend rewrites T(255 - a, d) + T(a, s) as d - a + T(a, s) + T(a, 255 - d)
+// with byte sums that wrap, so the whole byte range of both sides is compared
+// with the pixel operations. Pixel (x, y) has destination colour (x, y, 255 - x)
+// and source colour (y, x, x ^ y), so blue and green meet every pair.
+TEST_F(BlitPairsTest, PackedArgbBlendEqualsThePixelOperationsForEveryColourPair) {
+    constexpr int kW = 256 + 3, kH = 256, kPitch = kW * 4;
+    std::vector<uint8_t> dst(kPitch * kH), src(kPitch * kH);
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const uint8_t d[4] = {uint8_t(x), uint8_t(y), uint8_t(255 - x), uint8_t(x * 31 + y)};
+            const uint8_t s[4] = {uint8_t(y), uint8_t(x), uint8_t(x ^ y), 0};
+            std::memcpy(dst.data() + y * kPitch + 4 * x, d, 4);
+            std::memcpy(src.data() + y * kPitch + 4 * x, s, 4);
+        }
+    }
+    // (opacity, source alpha): weights 1, 128, 254 and 255, and opacity 254 on a
+    // translucent source.
+    constexpr std::pair<int, int> kWeights[] = {{255, 1}, {255, 128}, {255, 254}, {255, 255}, {254, 255}, {254, 77}};
+    for (const auto& [opacity, alpha] : kWeights) {
+        for (int i = 0; i < kW * kH; ++i) src[4 * i + 3] = uint8_t(alpha);
+        BlitArgs a;
+        a.srcBits = src.data();
+        a.dstPitch = a.srcPitch = kPitch;
+        a.srcRect = RECT{0, 0, kW, kH};
+        a.param1 = opacity;
+        std::vector<uint8_t> expected = dst;
+        a.dstBits = expected.data();
+        BlendBlitGeneral<CPixelX8R8G8B8, CPixelA8R8G8B8>(a, uint8_t(opacity));
+        for (SimdLevel level : PackedLevels()) {
+            std::vector<uint8_t> out = dst;
+            a.dstBits = out.data();
+            BlendBlitArgbOntoXrgb(a, level);
+            ASSERT_EQ(out, expected) << "opacity " << opacity << " alpha " << alpha << " level " << int(level);
+        }
+    }
+}
+
+// GLOAM_SIMD caps the detected level by name and never raises it.
+TEST_F(BlitPairsTest, SimdLevelSettingCapsTheDetectedLevel) {
+    const struct {
+        SimdLevel detected;
+        const char* setting;
+        SimdLevel expected;
+    } kCases[] = {
+        {SimdLevel::AVX512, nullptr, SimdLevel::AVX512},   {SimdLevel::AVX512, "avx2", SimdLevel::AVX2},
+        {SimdLevel::AVX512, "sse2", SimdLevel::SSE2},      {SimdLevel::AVX512, "reference", SimdLevel::Reference},
+        {SimdLevel::AVX2, "avx512", SimdLevel::AVX2},      {SimdLevel::SSE2, "avx2", SimdLevel::SSE2},
+        {SimdLevel::AVX512, "AVX2", SimdLevel::AVX512},    {SimdLevel::AVX2, "", SimdLevel::AVX2},
+    };
+    for (const auto& c : kCases) {
+        EXPECT_EQ(LimitSimdLevel(c.detected, c.setting), c.expected) << (c.setting ? c.setting : "(unset)");
     }
 }
 
