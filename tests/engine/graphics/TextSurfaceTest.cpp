@@ -312,6 +312,19 @@ TEST_F(TextSurfaceTest, UnknownStylesAndEmptyTextsLeaveTheSurfaceEmpty) {
     }
 }
 
+// The samples of a supersampled text must fit in a surface too: a line that
+// fits once but not four times over is refused, never left without pixels.
+TEST_F(TextSurfaceTest, TextsBeyondTheLargestSurfaceAreRefused) {
+    CTextSurface s;
+    const std::string line(1000, 'A');  // 6000 pixels
+    ASSERT_TRUE(s.Create(line, TextPlain, 0, PixelFormat::X8R8G8B8, false));
+    EXPECT_EQ(s.GetSize().cx, 6000);
+    EXPECT_FALSE(s.Create(line, TextOutline, 2, PixelFormat::X8R8G8B8, false));
+    EXPECT_FALSE(s.IsCreated());
+    EXPECT_FALSE(s.Create(std::string(3000, 'A'), TextPlain, 0, PixelFormat::X8R8G8B8, false));
+    EXPECT_FALSE(s.IsCreated());
+}
+
 TEST_F(TextSurfaceTest, RestoreRendersTheStoredTextAgain) {
     CTextSurface s;
     ASSERT_TRUE(s.Create(text, TextOutlineOpenLeft, 1, PixelFormat::R5G6B5, true));
