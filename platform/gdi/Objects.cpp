@@ -336,6 +336,17 @@ int GetDeviceCaps(HDC dc, int index) {
     }
 }
 
+BOOL SystemParametersInfoA(UINT action, UINT, void* value, UINT) {
+    switch (action) {
+    case SPI_GETFONTSMOOTHING:
+        if (!value) return FALSE;
+        *static_cast<BOOL*>(value) = TRUE;
+        return TRUE;
+    case SPI_SETFONTSMOOTHING: return TRUE;
+    default: return FALSE;
+    }
+}
+
 // ---- DIB sections ---------------------------------------------------------------
 
 HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE, DWORD) {

@@ -161,6 +161,16 @@ constexpr int DT_RASDISPLAY = 1;
 // Screen facts (the display mode of gdi::SetScreenMode) for every context.
 int GetDeviceCaps(HDC dc, int index);
 
+// ---- desktop settings -------------------------------------------------------
+constexpr UINT SPI_GETFONTSMOOTHING = 0x004A;
+constexpr UINT SPI_SETFONTSMOOTHING = 0x004B;
+// Only the font-smoothing pair is known.  SPI_GETFONTSMOOTHING writes TRUE
+// (a BOOL) to `value`: this layer always smooths glyphs unless a font asks
+// for NONANTIALIASED_QUALITY.  SPI_SETFONTSMOOTHING is accepted and changes
+// nothing: the desktop's own setting is never touched.  Any other action, or
+// a null `value` for the query, fails.
+BOOL SystemParametersInfoA(UINT action, UINT param, void* value, UINT winIni);
+
 // ---- bitmaps ----------------------------------------------------------------
 constexpr DWORD BI_RGB = 0;
 constexpr DWORD BI_BITFIELDS = 3;

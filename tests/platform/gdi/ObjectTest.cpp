@@ -247,6 +247,20 @@ TEST(Objects, DeviceCapsFollowTheDisplayMode) {
     DeleteDC(dc);
 }
 
+// Font smoothing is reported on and a request to change it is accepted and
+// ignored: the desktop setting stays as it is.
+TEST(Objects, FontSmoothingIsReportedAndNeverChanged) {
+    BOOL smoothing = FALSE;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0));
+    EXPECT_TRUE(smoothing);
+    EXPECT_TRUE(SystemParametersInfoA(SPI_SETFONTSMOOTHING, FALSE, nullptr, 0));
+    smoothing = FALSE;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0));
+    EXPECT_TRUE(smoothing);
+    EXPECT_FALSE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, nullptr, 0));
+    EXPECT_FALSE(SystemParametersInfoA(0x0001, 0, &smoothing, 0));
+}
+
 }  // namespace
 
 namespace {
