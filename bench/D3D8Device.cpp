@@ -135,6 +135,21 @@ void BM_BilinearAlphaBlendedQuadRotated30(benchmark::State& state) {
 }
 BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30)->Unit(benchmark::kMicrosecond);
 
+// The two goals again with the AVX2 kernels (processors without AVX-512).
+void BM_TexturedAlphaBlendedQuadAvx2(benchmark::State& state) {
+    d3d8::SetSpanMode(d3d8::SpanMode::Avx2);
+    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF);
+    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+}
+BENCHMARK(BM_TexturedAlphaBlendedQuadAvx2)->Unit(benchmark::kMicrosecond);
+
+void BM_BilinearAlphaBlendedQuadRotated30Avx2(benchmark::State& state) {
+    d3d8::SetSpanMode(d3d8::SpanMode::Avx2);
+    DrawLayers(state, D3DTEXF_LINEAR, 30, 1, 0xC0FFFFFF);
+    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+}
+BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30Avx2)->Unit(benchmark::kMicrosecond);
+
 // The same without rotation: texture rows read in order.
 void BM_BilinearAlphaBlendedQuad(benchmark::State& state) { DrawLayers(state, D3DTEXF_LINEAR, 0, 1, 0xC0FFFFFF); }
 BENCHMARK(BM_BilinearAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);

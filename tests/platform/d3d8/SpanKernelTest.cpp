@@ -47,6 +47,7 @@ protected:
         const auto reference = Render(c, d3d8::SpanMode::General, seed, draw);
         std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
         if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
+        if (d3d8::CpuHasAvx512()) modes.push_back(d3d8::SpanMode::Avx512);
         for (d3d8::SpanMode mode : modes) {
             EXPECT_EQ(Render(c, mode, seed, draw), reference) << "seed " << seed << " kernel " << static_cast<int>(mode);
         }

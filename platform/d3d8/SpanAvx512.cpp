@@ -1,0 +1,5 @@
+// The span kernels for processors with AVX-512 (byte and word instructions);
+// this file is compiled with -mavx512f -mavx512bw and only called when the
+// processor has both.
+#define SPAN_KERNEL_NAME DrawSpanAvx512
+#include "platform/d3d8/SpanKernel.inc"
