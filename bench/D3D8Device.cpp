@@ -116,13 +116,16 @@ BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 
 // `layers` full-screen quads a frame, rotated by `degrees`, each textured,
 // modulated by `color` and blended source alpha over inverse source alpha.
+// `mode` picks the inner loops (the fastest the processor has by default).
 void DrawLayers(benchmark::State& state, DWORD filter, float degrees, int layers, DWORD color,
-                D3DFORMAT backBuffer = D3DFMT_X8R8G8B8) {
+                D3DFORMAT backBuffer = D3DFMT_X8R8G8B8, d3d8::SpanMode mode = d3d8::SpanMode::Auto) {
     Scene scene(backBuffer);
     scene.Filter(filter);
+    d3d8::SetSpanMode(mode);
     for (auto _ : state) {
         for (int i = 0; i < layers; ++i) scene.Quad(degrees, color);
     }
+    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
 }
 
 // Goal: within 3x of the frame copy.
@@ -137,16 +140,12 @@ BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30)->Unit(benchmark::kMicrosecond);
 
 // The two goals again with the AVX2 kernels (processors without AVX-512).
 void BM_TexturedAlphaBlendedQuadAvx2(benchmark::State& state) {
-    d3d8::SetSpanMode(d3d8::SpanMode::Avx2);
-    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF);
-    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF, D3DFMT_X8R8G8B8, d3d8::SpanMode::Avx2);
 }
 BENCHMARK(BM_TexturedAlphaBlendedQuadAvx2)->Unit(benchmark::kMicrosecond);
 
 void BM_BilinearAlphaBlendedQuadRotated30Avx2(benchmark::State& state) {
-    d3d8::SetSpanMode(d3d8::SpanMode::Avx2);
-    DrawLayers(state, D3DTEXF_LINEAR, 30, 1, 0xC0FFFFFF);
-    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+    DrawLayers(state, D3DTEXF_LINEAR, 30, 1, 0xC0FFFFFF, D3DFMT_X8R8G8B8, d3d8::SpanMode::Avx2);
 }
 BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30Avx2)->Unit(benchmark::kMicrosecond);
 
@@ -157,6 +156,11 @@ BENCHMARK(BM_BilinearAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);
 // Goal: under 3 ms on one core.
 void BM_SixFullScreenLayers(benchmark::State& state) { DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF); }
 BENCHMARK(BM_SixFullScreenLayers)->Unit(benchmark::kMicrosecond);
+
+void BM_SixFullScreenLayersAvx2(benchmark::State& state) {
+    DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF, D3DFMT_X8R8G8B8, d3d8::SpanMode::Avx2);
+}
+BENCHMARK(BM_SixFullScreenLayersAvx2)->Unit(benchmark::kMicrosecond);
 
 // The same into a 16-bit back buffer (a 16-bit desktop).
 void BM_SixFullScreenLayers16Bit(benchmark::State& state) {
@@ -173,9 +177,7 @@ BENCHMARK(BM_ClearBackBuffer)->Unit(benchmark::kMicrosecond);
 
 // The general path alone, for comparison.
 void BM_TexturedAlphaBlendedQuadGeneralPath(benchmark::State& state) {
-    d3d8::SetSpanMode(d3d8::SpanMode::General);
-    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF);
-    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF, D3DFMT_X8R8G8B8, d3d8::SpanMode::General);
 }
 BENCHMARK(BM_TexturedAlphaBlendedQuadGeneralPath)->Unit(benchmark::kMillisecond);
 
