@@ -1,17 +1,18 @@
 // The software Direct3D 8 device against a frame copy (memcpy of one
 // 800x600 32-bit frame) measured in the same run.
 //
-// Latest figures (release build, AVX2 kernels, one core of a shared build
-// machine under load; CPU time of several runs, 2026-12):
-//   frame copy                           45-50 us
-//   textured alpha-blended quad          0.28-0.32 ms  (6-7x the copy; goal 3x)
-//   bilinear, rotated 30 degrees         1.3-1.55 ms   (28-32x; goal 8x)
-//   bilinear, not rotated                1.45-1.7 ms
-//   six full-screen layers               1.75-2.15 ms  (goal under 3 ms)
-//   six layers into a 16-bit back buffer 4.2-6.3 ms
-//   general path, one quad               21-30 ms
-// (AVX2 gather instructions were tried for the bilinear texels and measured
-// slower than plain loads on this machine.)
+// Latest figures (release build, one core of a shared build machine under
+// load, AMD Zen 5 with AVX-512; the best CPU time of four runs, 2026-12):
+//                                        AVX-512 kernels      AVX2 kernels
+//   frame copy                           49 us
+//   textured alpha-blended quad          0.16 ms (3.2x)       0.28 ms (5.6x)   goal 3x
+//   bilinear, rotated 30 degrees         1.04 ms (21x)        1.38 ms (28x)    goal 8x
+//   bilinear, not rotated                0.69 ms
+//   six full-screen layers               0.98 ms              1.67 ms          goal under 3 ms
+//   six layers into a 16-bit back buffer 4.25 ms
+//   general path, one quad               23.6 ms
+// (Gather instructions were tried for the bilinear texels, AVX2 and AVX-512,
+// and measured slower than plain loads on this machine.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
