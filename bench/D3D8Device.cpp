@@ -1,17 +1,18 @@
 // The software Direct3D 8 device against a frame copy (memcpy of one
 // 800x600 32-bit frame) measured in the same run.
 //
-// Latest figures (release build, AVX2 kernels, one core of a shared build
-// machine under load; CPU time of several runs, 2026-12):
-//   frame copy                           45-50 us
-//   textured alpha-blended quad          0.28-0.32 ms  (6-7x the copy; goal 3x)
-//   bilinear, rotated 30 degrees         1.3-1.55 ms   (28-32x; goal 8x)
-//   bilinear, not rotated                1.45-1.7 ms
-//   six full-screen layers               1.75-2.15 ms  (goal under 3 ms)
-//   six layers into a 16-bit back buffer 4.2-6.3 ms
-//   general path, one quad               21-30 ms
-// (AVX2 gather instructions were tried for the bilinear texels and measured
-// slower than plain loads on this machine.)
+// Latest figures (release build, one core of a shared build machine under
+// load, AMD Zen 5 with AVX-512; the best CPU time of four runs, 2026-12):
+//                                        AVX-512 kernels      AVX2 kernels
+//   frame copy                           49 us
+//   textured alpha-blended quad          0.16 ms (3.2x)       0.28 ms (5.6x)   goal 3x
+//   bilinear, rotated 30 degrees         1.04 ms (21x)        1.38 ms (28x)    goal 8x
+//   bilinear, not rotated                0.69 ms
+//   six full-screen layers               0.98 ms              1.67 ms          goal under 3 ms
+//   six layers into a 16-bit back buffer 4.25 ms
+//   general path, one quad               23.6 ms
+// (Gather instructions were tried for the bilinear texels, AVX2 and AVX-512,
+// and measured slower than plain loads on this machine.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -116,13 +117,16 @@ BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 
 // `layers` full-screen quads a frame, rotated by `degrees`, each textured,
 // modulated by `color` and blended source alpha over inverse source alpha.
+// `mode` picks the inner loops (the fastest the processor has by default).
 void DrawLayers(benchmark::State& state, DWORD filter, float degrees, int layers, DWORD color,
-                D3DFORMAT backBuffer = D3DFMT_X8R8G8B8) {
+                D3DFORMAT backBuffer = D3DFMT_X8R8G8B8, d3d8::SpanMode mode = d3d8::SpanMode::Auto) {
     Scene scene(backBuffer);
     scene.Filter(filter);
+    d3d8::SetSpanMode(mode);
     for (auto _ : state) {
         for (int i = 0; i < layers; ++i) scene.Quad(degrees, color);
     }
+    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
 }
 
 // Goal: within 3x of the frame copy.
@@ -135,6 +139,17 @@ void BM_BilinearAlphaBlendedQuadRotated30(benchmark::State& state) {
 }
 BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30)->Unit(benchmark::kMicrosecond);
 
+// The two goals again with the AVX2 kernels (processors without AVX-512).
+void BM_TexturedAlphaBlendedQuadAvx2(benchmark::State& state) {
+    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF, D3DFMT_X8R8G8B8, d3d8::SpanMode::Avx2);
+}
+BENCHMARK(BM_TexturedAlphaBlendedQuadAvx2)->Unit(benchmark::kMicrosecond);
+
+void BM_BilinearAlphaBlendedQuadRotated30Avx2(benchmark::State& state) {
+    DrawLayers(state, D3DTEXF_LINEAR, 30, 1, 0xC0FFFFFF, D3DFMT_X8R8G8B8, d3d8::SpanMode::Avx2);
+}
+BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30Avx2)->Unit(benchmark::kMicrosecond);
+
 // The same without rotation: texture rows read in order.
 void BM_BilinearAlphaBlendedQuad(benchmark::State& state) { DrawLayers(state, D3DTEXF_LINEAR, 0, 1, 0xC0FFFFFF); }
 BENCHMARK(BM_BilinearAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);
@@ -142,6 +157,11 @@ BENCHMARK(BM_BilinearAlphaBlendedQuad)->Unit(benchmark::kMicrosecond);
 // Goal: under 3 ms on one core.
 void BM_SixFullScreenLayers(benchmark::State& state) { DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF); }
 BENCHMARK(BM_SixFullScreenLayers)->Unit(benchmark::kMicrosecond);
+
+void BM_SixFullScreenLayersAvx2(benchmark::State& state) {
+    DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF, D3DFMT_X8R8G8B8, d3d8::SpanMode::Avx2);
+}
+BENCHMARK(BM_SixFullScreenLayersAvx2)->Unit(benchmark::kMicrosecond);
 
 // The same into a 16-bit back buffer (a 16-bit desktop).
 void BM_SixFullScreenLayers16Bit(benchmark::State& state) {
@@ -158,9 +178,7 @@ BENCHMARK(BM_ClearBackBuffer)->Unit(benchmark::kMicrosecond);
 
 // The general path alone, for comparison.
 void BM_TexturedAlphaBlendedQuadGeneralPath(benchmark::State& state) {
-    d3d8::SetSpanMode(d3d8::SpanMode::General);
-    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF);
-    d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+    DrawLayers(state, D3DTEXF_POINT, 0, 1, 0xC0FFFFFF, D3DFMT_X8R8G8B8, d3d8::SpanMode::General);
 }
 BENCHMARK(BM_TexturedAlphaBlendedQuadGeneralPath)->Unit(benchmark::kMillisecond);
 

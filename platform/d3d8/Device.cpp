@@ -5,6 +5,8 @@
 #include <cstring>
 #include <set>
 
+#include "platform/os/VideoMemory.h"
+
 namespace d3d8 {
 namespace {
 
@@ -366,10 +368,9 @@ HRESULT Device::TestCooperativeLevel() {
     return IsApplicationActive() ? D3DERR_DEVICENOTRESET : D3DERR_DEVICELOST;
 }
 
-UINT Device::GetAvailableTextureMem() {
-    const uint64_t total = CurrentSettings().videoMemoryBytes, used = UsedVideoMemory();
-    return static_cast<UINT>(total > used ? total - used : 0);
-}
+// Default- and managed-pool resources draw on the adapter's one pool, shared
+// with DirectDraw surfaces.
+UINT Device::GetAvailableTextureMem() { return os::VideoMemoryFree(); }
 
 HRESULT Device::ResourceManagerDiscardBytes(DWORD) { return D3D_OK; }
 
@@ -501,7 +502,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT, DWORD usage, D3DFOR
     if (target && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     if (!FormatSupported(format, usage, D3DRTYPE_TEXTURE)) return D3DERR_INVALIDCALL;
     Lock lock(core_->mutex);
-    if (pool != D3DPOOL_SYSTEMMEM && !ReserveVideoMemory(Texture::Bytes(format, width, height))) {
+    if (pool != D3DPOOL_SYSTEMMEM && !os::ReserveVideoMemory(Texture::Bytes(format, width, height))) {
         return D3DERR_OUTOFVIDEOMEMORY;
     }
     *texture = new Texture(core_, format, width, height, pool, usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC));

@@ -38,11 +38,6 @@ struct DeviceCore {
     int defaultPoolResources = 0;
 };
 
-// Accounting of the adapter's video memory (default and managed pools).
-bool ReserveVideoMemory(uint64_t bytes);
-void FreeVideoMemory(uint64_t bytes);
-uint64_t UsedVideoMemory();
-
 // Pixel storage shared by surfaces and texture levels.
 struct Image {
     D3DFORMAT format = D3DFMT_UNKNOWN;

@@ -1,19 +1,10 @@
 #include <cstring>
 
 #include "platform/d3d8/Device.h"
+#include "platform/os/VideoMemory.h"
 
 namespace d3d8 {
 namespace {
-
-std::mutex& MemoryMutex() {
-    static std::mutex m;
-    return m;
-}
-
-uint64_t& MemoryUsed() {
-    static uint64_t used = 0;
-    return used;
-}
 
 HRESULT DeviceOf(const std::shared_ptr<DeviceCore>& core, IDirect3DDevice8** device) {
     if (device == nullptr) return D3DERR_INVALIDCALL;
@@ -35,23 +26,6 @@ bool InsideImage(const Image& img, const RECT& r) {
 }
 
 }  // namespace
-
-bool ReserveVideoMemory(uint64_t bytes) {
-    std::lock_guard<std::mutex> lock(MemoryMutex());
-    if (MemoryUsed() + bytes > CurrentSettings().videoMemoryBytes) return false;
-    MemoryUsed() += bytes;
-    return true;
-}
-
-void FreeVideoMemory(uint64_t bytes) {
-    std::lock_guard<std::mutex> lock(MemoryMutex());
-    MemoryUsed() -= std::min(bytes, MemoryUsed());
-}
-
-uint64_t UsedVideoMemory() {
-    std::lock_guard<std::mutex> lock(MemoryMutex());
-    return MemoryUsed();
-}
 
 // ---- Image -------------------------------------------------------------------
 
@@ -152,7 +126,7 @@ Texture::Texture(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width,
 
 Texture::~Texture() {
     if (pool_ == D3DPOOL_DEFAULT) CountDefault(core_, -1);
-    if (pool_ != D3DPOOL_SYSTEMMEM) FreeVideoMemory(Bytes(level_->image().format, level_->image().width, level_->image().height));
+    if (pool_ != D3DPOOL_SYSTEMMEM) os::FreeVideoMemory(Bytes(level_->image().format, level_->image().width, level_->image().height));
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice8** device) { return DeviceOf(core_, device); }

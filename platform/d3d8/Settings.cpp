@@ -5,6 +5,7 @@
 
 #include "platform/d3d8/Device.h"
 #include "platform/d3d8/Registered.h"
+#include "platform/os/VideoMemory.h"
 #include "platform/window/Window.h"
 
 namespace d3d8 {
@@ -98,7 +99,6 @@ DisplayModeFollower& Follower() {
 Settings DefaultSettings() {
     Settings s;
     s.caps = DefaultCaps();
-    s.videoMemoryBytes = 256u << 20;
     s.desktop = FromWindowMode(window::CurrentDisplayMode());
     s.modes = WindowModes();
     s.failDirect3DCreate = false;
@@ -111,7 +111,10 @@ Settings& CurrentSettings() {
     return settings;
 }
 
-void ResetSettings() { CurrentSettings() = DefaultSettings(); }
+void ResetSettings() {
+    CurrentSettings() = DefaultSettings();
+    os::SetVideoMemoryTotal(os::kDefaultVideoMemoryBytes);
+}
 
 void SetPresenter(IPresenter* presenter) { Registered<IPresenter>().store(presenter); }
 IPresenter* Presenter() {

@@ -3,8 +3,10 @@
 //
 // The settings are one process-wide record read when Direct3D objects and
 // devices are created; tests change them to reach fallbacks (no pixel
-// shaders, square-only textures, little video memory, a refused format, a
-// failing creation) and put them back with ResetSettings().
+// shaders, square-only textures, a refused format, a failing creation) and
+// put them back with ResetSettings().  Video memory is not among them: default-
+// and managed-pool textures draw on the adapter's one pool (os::VideoMemory),
+// shared with DirectDraw; ResetSettings() puts its total back to 256 MiB.
 #pragma once
 
 #include <functional>
@@ -17,8 +19,6 @@ namespace d3d8 {
 
 struct Settings {
     D3DCAPS8 caps;
-    // Video memory shared by default- and managed-pool resources, in bytes.
-    uint32_t videoMemoryBytes;
     // The desktop and the list EnumAdapterModes walks.
     D3DDISPLAYMODE desktop;
     std::vector<D3DDISPLAYMODE> modes;
@@ -34,7 +34,7 @@ struct Settings {
 };
 
 // The defaults: every engine path enabled (pixel shader 1.4, vertex shader
-// 1.1, eight blend stages, 2048-texel textures, hardware T&L, 256 MiB); the
+// 1.1, eight blend stages, 2048-texel textures, hardware T&L); the
 // display from the window layer: its current mode as the desktop (16 bits:
 // R5G6B5, else X8R8G8B8), its mode list (640x480, 800x600 and the desktop at
 // 16 and 32 bits, smallest first, R5G6B5 before X8R8G8B8) and the client

@@ -17,6 +17,11 @@ bool CpuHasAvx2() {
     return has;
 }
 
+bool CpuHasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has;
+}
+
 void SetSpanMode(SpanMode mode) { Mode().store(mode); }
 
 SpanKernel CurrentSpanKernel() {
@@ -24,7 +29,8 @@ SpanKernel CurrentSpanKernel() {
         case SpanMode::General: return nullptr;
         case SpanMode::Sse2: return DrawSpanSse2;
         case SpanMode::Avx2: return CpuHasAvx2() ? DrawSpanAvx2 : nullptr;
-        default: return CpuHasAvx2() ? DrawSpanAvx2 : DrawSpanSse2;
+        case SpanMode::Avx512: return CpuHasAvx512() ? DrawSpanAvx512 : nullptr;
+        default: return CpuHasAvx512() ? DrawSpanAvx512 : CpuHasAvx2() ? DrawSpanAvx2 : DrawSpanSse2;
     }
 }
 

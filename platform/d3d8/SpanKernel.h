@@ -3,8 +3,8 @@
 // A span kernel draws one row of a triangle for the state class below and
 // gives exactly the bits of the general path (README.md): the same float
 // operations in the same order per pixel, the same integer arithmetic.  The
-// kernels are compiled twice from one source, for the SSE2 baseline and for
-// AVX2, and chosen at run time.
+// kernels are compiled three times from one source, for the SSE2 baseline,
+// AVX2 and AVX-512 (byte and word instructions), and chosen at run time.
 #pragma once
 
 #include <cstdint>
@@ -59,13 +59,15 @@ using SpanKernel = void (*)(const SpanJob& job);
 
 void DrawSpanSse2(const SpanJob& job);
 void DrawSpanAvx2(const SpanJob& job);
+void DrawSpanAvx512(const SpanJob& job);
 
 // Which inner loops draw: the fastest the processor has, or a forced choice
 // (tests compare each with the general path).
-enum class SpanMode { Auto, General, Sse2, Avx2 };
+enum class SpanMode { Auto, General, Sse2, Avx2, Avx512 };
 void SetSpanMode(SpanMode mode);
 // The kernel for the current mode, or null when the general path draws.
 SpanKernel CurrentSpanKernel();
 bool CpuHasAvx2();
+bool CpuHasAvx512();
 
 }  // namespace d3d8

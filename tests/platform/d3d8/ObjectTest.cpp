@@ -4,7 +4,9 @@
 
 #include "D3D8Fixture.h"
 #include "platform/d3d8/D3DXErrors.h"
+#include "platform/ddraw/ddraw.h"
 #include "platform/os/Clock.h"
+#include "platform/os/VideoMemory.h"
 
 namespace d3d8test {
 namespace {
@@ -178,7 +180,7 @@ TEST_F(Device, TextureCreationFollowsTheCaps) {
               D3DERR_INVALIDCALL);
     d3d8::CurrentSettings().caps.TextureCaps |= D3DPTEXTURECAPS_SQUAREONLY;
     EXPECT_EQ(device->CreateTexture(32, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3DERR_INVALIDCALL);
-    d3d8::CurrentSettings().videoMemoryBytes = 1000;
+    os::SetVideoMemoryTotal(static_cast<uint32_t>(os::VideoMemoryUsed()) + 1000);
     EXPECT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3DERR_OUTOFVIDEOMEMORY);
     // System memory does not count against video memory.
     ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &tex), D3D_OK);
@@ -195,6 +197,56 @@ TEST_F(Device, TextureCreationFollowsTheCaps) {
         EXPECT_EQ(desc.Width, 8u);
         tex->Release();
     }
+}
+
+// Direct3D textures and DirectDraw surfaces take from one pool, and both
+// report what the other left.
+TEST_F(Device, VideoMemoryIsSharedWithDirectDraw) {
+    const uint32_t start = os::VideoMemoryFree();
+    EXPECT_EQ(os::VideoMemoryTotal(), 256u << 20);
+    EXPECT_EQ(device->GetAvailableTextureMem(), start);
+    void* object = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectDraw, nullptr, CLSCTX_INPROC_SERVER, IID_IDirectDraw7, &object), DD_OK);
+    auto* dd = static_cast<IDirectDraw7*>(object);
+    ASSERT_EQ(dd->Initialize(nullptr), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
+    DDSCAPS2 caps{DDSCAPS_TEXTURE, 0, 0, 0};
+    DWORD total = 0, free = 0;
+    auto ddFree = [&] {
+        EXPECT_EQ(dd->GetAvailableVidMem(&caps, &total, &free), DD_OK);
+        return free;
+    };
+    EXPECT_EQ(ddFree(), start);
+    EXPECT_EQ(total, 256u << 20);
+
+    IDirect3DTexture8* managed = nullptr;
+    ASSERT_EQ(device->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed), D3D_OK);
+    EXPECT_EQ(ddFree(), start - 64 * 32 * 4);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = desc.dwHeight = 64;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_VIDEOMEMORY;
+    IDirectDrawSurface7* surface = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DD_OK);
+    DDSURFACEDESC2 got{};
+    got.dwSize = sizeof got;
+    ASSERT_EQ(surface->GetSurfaceDesc(&got), DD_OK);
+    const uint32_t surfaceBytes = static_cast<uint32_t>(got.lPitch) * 64;
+    EXPECT_EQ(device->GetAvailableTextureMem(), start - 64 * 32 * 4 - surfaceBytes);
+    EXPECT_EQ(ddFree(), device->GetAvailableTextureMem());
+
+    // What DirectDraw holds is missing for textures, and the other way round.
+    os::SetVideoMemoryTotal(static_cast<uint32_t>(os::VideoMemoryUsed()) + 4096);
+    IDirect3DTexture8* tex = nullptr;
+    EXPECT_EQ(device->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3DERR_OUTOFVIDEOMEMORY);
+    surface->Release();
+    ASSERT_EQ(device->CreateTexture(64, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3D_OK);
+    EXPECT_EQ(dd->CreateSurface(&desc, &surface, nullptr), DDERR_OUTOFVIDEOMEMORY);
+    tex->Release();
+    managed->Release();
+    EXPECT_EQ(os::VideoMemoryUsed(), (256u << 20) - start);
+    dd->Release();
 }
 
 TEST_F(Device, LockRules) {

@@ -1,4 +1,5 @@
 // The specialised inner loops give the general path's bits.
+#include <cmath>
 #include <functional>
 #include <random>
 
@@ -47,6 +48,7 @@ protected:
         const auto reference = Render(c, d3d8::SpanMode::General, seed, draw);
         std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
         if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
+        if (d3d8::CpuHasAvx512()) modes.push_back(d3d8::SpanMode::Avx512);
         for (d3d8::SpanMode mode : modes) {
             EXPECT_EQ(Render(c, mode, seed, draw), reference) << "seed " << seed << " kernel " << static_cast<int>(mode);
         }
@@ -228,6 +230,47 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
         texWidth = width;
         for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 100 + width), quads);
     }
+}
+
+// Bilinear quads rotated about their centres, texels near one per pixel, at
+// random sub-pixel positions and a constant rhw other than 1 (a division per
+// coordinate): texel pairs side by side in their rows, but rows changing
+// along a span.
+TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+    };
+    const Drawer quads = [this](std::mt19937& rng) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int i = 0; i < 12; ++i) {
+            const float angle = unit(rng) * 6.2831853f, c = std::cos(angle), s = std::sin(angle);
+            const float cx = 4.0f + unit(rng) * 40.0f, cy = 4.0f + unit(rng) * 32.0f;
+            const float half = 6.0f + unit(rng) * 20.0f, scale = 0.75f + unit(rng) * 0.5f;
+            const float rhw = i % 2 == 0 ? 1.0f : 0.2f + unit(rng);
+            const float u0 = unit(rng) * 0.5f - 0.1f, v0 = unit(rng) * 0.5f - 0.1f;
+            const float du = 2.0f * half * scale / static_cast<float>(texWidth), dv = 2.0f * half * scale / 8.0f;
+            const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
+            TexVertex v[4];
+            for (int k = 0; k < 4; ++k) {
+                const float x = corners[k][0], y = corners[k][1];
+                v[k] = TexVertex{cx + x * c - y * s, cy + x * s + y * c, 0, rhw, static_cast<DWORD>(rng()),
+                                 u0 + (k & 1) * du, v0 + (k >> 1) * dv};
+                v[k].color |= i % 3 == 0 ? 0xFFFFFFFFu : 0x00FFFFFFu;  // constant colour or Gouraud alpha
+            }
+            if (i % 3 != 2) {
+                for (TexVertex& k : v) k.color = v[0].color;
+            }
+            device->SetVertexShader(kTexFvf);
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+        }
+    };
+    texWidth = 64;
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 300), quads);
 }
 
 }  // namespace
