@@ -108,13 +108,49 @@ size_t VirtualClock::Waiters() {
     return waiterCount_;
 }
 
-bool VirtualClock::WaitForWaiters(size_t n, uint32_t realTimeoutMs) {
+template <class Check>
+bool VirtualClock::PollLocked(uint32_t realTimeoutMs, Check check) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
-    while (Waiters() < n) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (check()) return true;
+        }
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+}
+
+bool VirtualClock::WaitForWaiters(size_t n, uint32_t realTimeoutMs) {
+    return PollLocked(realTimeoutMs, [&] { return waiterCount_ >= n; });
+}
+
+bool VirtualClock::SettledLocked(size_t n) const {
+    if (waiterCount_ < n) return false;
+    for (const Waiter* w = waiters_; w != nullptr; w = w->next) {
+        if (w->deadline <= now_) return false;  // woken, not yet running
+    }
     return true;
+}
+
+bool VirtualClock::WaitUntilSettled(size_t n, uint32_t realTimeoutMs) {
+    return PollLocked(realTimeoutMs, [&] { return SettledLocked(n); });
+}
+
+VirtualClock::Step VirtualClock::AdvanceWhenSettled(size_t n, Millis limit, uint32_t realTimeoutMs,
+                                                    const std::function<bool()>& ready) {
+    Step step = Step::kTimedOut;
+    PollLocked(realTimeoutMs, [&] {
+        if (!SettledLocked(n) || (ready && !ready())) return false;
+        const Millis next = EarliestDeadlineLocked();
+        step = Step::kIdle;
+        if (next == kNever || next > limit) return true;
+        now_ = next;  // settled: every deadline lies ahead
+        NotifyAll();
+        step = Step::kMoved;
+        return true;
+    });
+    return step;
 }
 
 Millis VirtualClock::EarliestDeadlineLocked() const {

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace os {
@@ -79,6 +80,18 @@ public:
     // Moves time to the earliest deadline of the waiting threads (never
     // backwards).  Returns false when no thread waits with a deadline.
     bool AdvanceToNextDeadline();
+    // Blocks (in real time, up to `realTimeoutMs`) until the clock is
+    // settled: at least `n` threads wait on it and none of them waits for a
+    // deadline already reached, so every thread the last move of time woke
+    // has done its work and waits again.  False on time-out.
+    bool WaitUntilSettled(size_t n, uint32_t realTimeoutMs = 10000);
+    // Once settled as above, and `ready` holds as well (checked under the
+    // clock's lock, so it must not block: a test's view of a thread that
+    // waits for other reasons too), moves time to the earliest deadline in
+    // the same step, so no thread can wake in between; only up to `limit`.
+    enum class Step { kMoved, kIdle, kTimedOut };
+    Step AdvanceWhenSettled(size_t n, Millis limit = kNever, uint32_t realTimeoutMs = 10000,
+                            const std::function<bool()>& ready = {});
 
 private:
     struct Waiter {
@@ -88,6 +101,10 @@ private:
     };
     void NotifyAll();
     Millis EarliestDeadlineLocked() const;
+    bool SettledLocked(size_t n) const;
+    // Polls (in real time) until `check` succeeds under the lock.
+    template <class Check>
+    bool PollLocked(uint32_t realTimeoutMs, Check check);
 
     std::mutex mutex_;
     Millis now_;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -41,6 +44,8 @@ public:
         const uint32_t id = ++m_NextId;
         m_Entries[id] = Entry{std::unique_ptr<Template::function_callback>(callback), os::Now() + firstMs,
                               repeatMs, count};
+        // The timer's own callbacks add before it looks again anyway.
+        if (std::this_thread::get_id() != m_Thread.get_id()) m_Added = true;
         m_Cv.notify_all();
         return id;
     }
@@ -58,18 +63,12 @@ public:
         std::unique_lock lock(m_Mutex);
         m_Cv.wait(lock, [&] { return m_Running != id && m_Entries.count(id) == 0; });
     }
-    // True while a callback runs.
-    bool Busy() {
-        std::lock_guard lock(m_Mutex);
-        return m_Running != 0;
-    }
-    // The earliest due entry.
-    os::Millis NextDue() {
-        std::lock_guard lock(m_Mutex);
-        os::Millis next = os::kNever;
-        for (auto& [id, e] : m_Entries) next = std::min(next, e.due);
-        return next;
-    }
+    // False from an Add by another thread until the timer thread has looked
+    // at its entries again: until then it may sleep towards a later deadline
+    // than the new entry's.  Lock-free, for the clock's settle check.
+    bool WaitsForItsNextEntry() const { return !m_Added.load(); }
+    // True while a callback runs (lock-free).
+    bool InCallback() const { return m_InCallback.load(); }
     size_t Count() {
         std::lock_guard lock(m_Mutex);
         return m_Entries.size();
@@ -89,6 +88,7 @@ private:
                                          [](auto& a, auto& b) { return a.second.due < b.second.due; });
             const os::Millis deadline = next == m_Entries.end() ? os::kNever : next->second.due;
             if (os::Now() < deadline) {
+                m_Added = false;
                 os::Clock().WaitUntil(lock, m_Cv, deadline);
                 continue;
             }
@@ -96,9 +96,11 @@ private:
             Template::function_callback* callback = next->second.callback.get();
             m_Running = id;
             m_RemoveRunning = false;
+            m_InCallback = true;
             lock.unlock();
             callback->Invoke();
             lock.lock();
+            m_InCallback = false;
             m_Running = 0;
             auto it = m_Entries.find(id);
             if (it != m_Entries.end()) {
@@ -121,6 +123,8 @@ private:
     uint32_t m_Running = 0;
     bool m_RemoveRunning = false;
     bool m_Quit = false;
+    std::atomic<bool> m_Added{false};
+    std::atomic<bool> m_InCallback{false};
     std::thread m_Thread;
 };
 
@@ -147,51 +151,48 @@ protected:
         dsound::ResetSettings();
     }
 
-    // Runs `call` on another thread while moving the clock from deadline to
-    // deadline once `waiters` threads (the call's among them) wait on it,
-    // until the call returns.
+    // Runs `call` on another thread until it returns, moving the clock to the
+    // next deadline whenever it is settled: `waiters` threads (the call's
+    // among them, the timer's too) wait on it, none has a step to finish and
+    // the timer sleeps towards its next entry.  A call blocked elsewhere
+    // (joining a thread) is waited for without moving time.
     template <class F>
     auto Drive(F call, size_t waiters = 2) {
         auto done = std::async(std::launch::async, call);
-        int misses = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + kGuard;
         while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-            // A thread blocked on a lock waits on no clock: after a while the
-            // clock moves for those that do.
-            if (clock.WaitForWaiters(waiters, 5) || ++misses > 50) {
-                clock.AdvanceToNextDeadline();
-                misses = 0;
+            // A callback that runs meanwhile may wait for a lock the call
+            // holds while it waits on the clock (a stop ramp): time moves on
+            // without it, as it would for the real timer.
+            const bool busy = timer.InCallback();
+            clock.AdvanceWhenSettled(waiters - (busy ? 1 : 0), os::kNever, 1, [this, busy] {
+                return timer.WaitsForItsNextEntry() && timer.InCallback() == busy;
+            });
+            if (std::chrono::steady_clock::now() > giveUp) {
+                ADD_FAILURE() << "the driven call never returned";
+                break;
             }
-            std::this_thread::yield();
         }
         return done.get();
     }
     // Moves the clock to `ms` from now, stopping at every deadline on the way
-    // (each waiting thread runs in turn), then lets the mixer catch up.
+    // (the timer's entries among them); at each stop the threads it wakes run
+    // until they wait again (`waiters` threads, the timer's included), so each
+    // takes its turn exactly when it is due.  Then the mixer catches up.
     void RunFor(os::Millis ms, size_t waiters = 1) {
         const os::Millis end = clock.Now() + ms;
         for (;;) {
-            // A callback that runs is waited for until it sleeps on the clock.
-            const bool busy = timer.Busy();
-            const os::Millis next =
-                std::min(SettledDeadline(waiters + (busy ? 1 : 0)), busy ? os::kNever : timer.NextDue());
-            if (next > end) break;
-            if (next > clock.Now()) clock.Set(next);
-            std::this_thread::yield();
+            const auto step = clock.AdvanceWhenSettled(waiters, end, kGuardMs, TimerReady());
+            if (step == os::VirtualClock::Step::kMoved) continue;
+            if (step == os::VirtualClock::Step::kTimedOut)
+                ADD_FAILURE() << "fewer than " << waiters << " threads came back to wait on the clock";
+            break;
         }
         clock.Set(end);
         dsound::Pump();
     }
-    // The earliest deadline of the threads waiting on the clock, read a few
-    // times: a waiter leaves the list for a moment at each of its short real
-    // waits, and a deadline missed that way would let time run past it.
-    os::Millis SettledDeadline(size_t waiters) {
-        os::Millis next = os::kNever;
-        for (int i = 0; i < 4; ++i) {
-            clock.WaitForWaiters(waiters, i == 0 ? 200 : 1);
-            next = std::min(next, clock.NextDeadline());
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        return next;
+    std::function<bool()> TimerReady() {
+        return [this] { return timer.WaitsForItsNextEntry(); };
     }
 
     // Stops a sound when the test leaves its scope, moving the clock for the
@@ -203,6 +204,10 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return dir.EnginePath() + "\\" + name; }
+
+    // A hang guard only: a settled clock is reached in microseconds.
+    static constexpr uint32_t kGuardMs = 20000;
+    static constexpr std::chrono::milliseconds kGuard{kGuardMs};
 
     os::VirtualClock clock{1000};
     os::ScopedClock scoped{&clock};

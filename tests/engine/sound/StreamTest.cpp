@@ -12,14 +12,17 @@ using soundtest::SoundTest;
 class StreamTest : public SoundTest {
 protected:
     // Runs the clock until the sound stops (or `limitMs` passes), the feeder
-    // taking its turn at every deadline.
+    // taking its turn at every deadline; its thread ends with the sound.
     void PlayOut(ISound& sound, os::Millis limitMs) {
         const os::Millis end = clock.Now() + limitMs;
-        while (sound.IsPlay() && clock.Now() < end) {
-            clock.WaitForWaiters(2, 20);
-            const os::Millis next = clock.NextDeadline();
-            if (next != os::kNever && next > clock.Now()) clock.Set(next);
-            std::this_thread::yield();
+        const auto giveUp = std::chrono::steady_clock::now() + kGuard;
+        while (sound.IsPlay()) {
+            const auto step = clock.AdvanceWhenSettled(2, end, 1, TimerReady());
+            if (step == os::VirtualClock::Step::kIdle) break;
+            if (step == os::VirtualClock::Step::kTimedOut && std::chrono::steady_clock::now() > giveUp) {
+                ADD_FAILURE() << "the feeder never came back to wait on the clock";
+                break;
+            }
         }
         dsound::Pump();
     }
@@ -78,11 +81,7 @@ TEST_F(StreamTest, LoopingStreamWrapsWithoutGapAndPositionStaysInRange) {
     guard.release();
 }
 
-// Disabled: where the replayed sound starts depends on how the feeder thread
-// is scheduled against the harness's stepping of the virtual clock, so the
-// check fails now and then on a loaded machine.  It comes back once the
-// harness steps the feeder deterministically.
-TEST_F(StreamTest, DISABLED_PauseAndReplayResumeAtTheHeardPosition) {
+TEST_F(StreamTest, PauseAndReplayResumeAtTheHeardPosition) {
     dir.Write("a.wav", soundfix::Wave(soundfix::Ramp(44100 * 6), 2, 44100));
     CWaveSoundDS sound(device);
     auto guard = StopAtExit(sound, 3);
