@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace os {
 
@@ -85,23 +86,31 @@ public:
     // deadline already reached, so every thread the last move of time woke
     // has done its work and waits again.  False on time-out.
     bool WaitUntilSettled(size_t n, uint32_t realTimeoutMs = 10000);
-    // Once settled as above, and `ready` holds as well (checked under the
-    // clock's lock, so it must not block: a test's view of a thread that
-    // waits for other reasons too), moves time to the earliest deadline in
-    // the same step, so no thread can wake in between; only up to `limit`.
+    // What a settled clock means to a test, besides no thread waiting for a
+    // deadline already reached: at least `waiters` threads wait on it, the
+    // thread `waiting` (when set) among them, and `ready` holds (checked under
+    // the clock's lock, so it must not block: a test's view of a thread that
+    // also waits for other reasons).
+    struct Settled {
+        size_t waiters = 0;
+        std::thread::id waiting{};
+        std::function<bool()> ready;
+    };
+    // Once settled, moves time to the earliest deadline in the same step, so
+    // no thread can wake in between; only up to `limit`.
     enum class Step { kMoved, kIdle, kTimedOut };
-    Step AdvanceWhenSettled(size_t n, Millis limit = kNever, uint32_t realTimeoutMs = 10000,
-                            const std::function<bool()>& ready = {});
+    Step AdvanceWhenSettled(const Settled& settled, Millis limit = kNever, uint32_t realTimeoutMs = 10000);
 
 private:
     struct Waiter {
         std::condition_variable* cv;
         Millis deadline;
         Waiter* next;
+        std::thread::id thread;
     };
     void NotifyAll();
     Millis EarliestDeadlineLocked() const;
-    bool SettledLocked(size_t n) const;
+    bool SettledLocked(size_t n, std::thread::id waiting = {}) const;
     // Polls (in real time) until `check` succeeds under the lock.
     template <class Check>
     bool PollLocked(uint32_t realTimeoutMs, Check check);

@@ -67,8 +67,6 @@ public:
     // at its entries again: until then it may sleep towards a later deadline
     // than the new entry's.  Lock-free, for the clock's settle check.
     bool WaitsForItsNextEntry() const { return !m_Added.load(); }
-    // True while a callback runs (lock-free).
-    bool InCallback() const { return m_InCallback.load(); }
     size_t Count() {
         std::lock_guard lock(m_Mutex);
         return m_Entries.size();
@@ -96,11 +94,9 @@ private:
             Template::function_callback* callback = next->second.callback.get();
             m_Running = id;
             m_RemoveRunning = false;
-            m_InCallback = true;
             lock.unlock();
             callback->Invoke();
             lock.lock();
-            m_InCallback = false;
             m_Running = 0;
             auto it = m_Entries.find(id);
             if (it != m_Entries.end()) {
@@ -124,7 +120,6 @@ private:
     bool m_RemoveRunning = false;
     bool m_Quit = false;
     std::atomic<bool> m_Added{false};
-    std::atomic<bool> m_InCallback{false};
     std::thread m_Thread;
 };
 
@@ -152,22 +147,25 @@ protected:
     }
 
     // Runs `call` on another thread until it returns, moving the clock to the
-    // next deadline whenever it is settled: `waiters` threads (the call's
-    // among them, the timer's too) wait on it, none has a step to finish and
-    // the timer sleeps towards its next entry.  A call blocked elsewhere
-    // (joining a thread) is waited for without moving time.
+    // next deadline whenever it is settled: the call's thread waits on it,
+    // no thread has a step to finish and the timer sleeps towards its next
+    // entry.  A call blocked elsewhere (joining a thread) is waited for
+    // without moving time.
     template <class F>
-    auto Drive(F call, size_t waiters = 2) {
-        auto done = std::async(std::launch::async, call);
+    auto Drive(F call) {
+        std::promise<std::thread::id> callThread;
+        auto done = std::async(std::launch::async, [&] {
+            callThread.set_value(std::this_thread::get_id());
+            return call();
+        });
+        const std::thread::id caller = callThread.get_future().get();
         const auto giveUp = std::chrono::steady_clock::now() + kGuard;
         while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-            // A callback that runs meanwhile may wait for a lock the call
-            // holds while it waits on the clock (a stop ramp): time moves on
-            // without it, as it would for the real timer.
-            const bool busy = timer.InCallback();
-            clock.AdvanceWhenSettled(waiters - (busy ? 1 : 0), os::kNever, 1, [this, busy] {
-                return timer.WaitsForItsNextEntry() && timer.InCallback() == busy;
-            });
+            // The call waits on the clock, and every other thread either waits
+            // too or is held by a lock the call keeps meanwhile (a stop ramp
+            // holds the sound's lock): time moves on without those, as it
+            // would in the program.
+            clock.AdvanceWhenSettled({1, caller, TimerReady()}, os::kNever, 1);
             if (std::chrono::steady_clock::now() > giveUp) {
                 ADD_FAILURE() << "the driven call never returned";
                 break;
@@ -182,7 +180,7 @@ protected:
     void RunFor(os::Millis ms, size_t waiters = 1) {
         const os::Millis end = clock.Now() + ms;
         for (;;) {
-            const auto step = clock.AdvanceWhenSettled(waiters, end, kGuardMs, TimerReady());
+            const auto step = clock.AdvanceWhenSettled({waiters, {}, TimerReady()}, end, kGuardMs);
             if (step == os::VirtualClock::Step::kMoved) continue;
             if (step == os::VirtualClock::Step::kTimedOut)
                 ADD_FAILURE() << "fewer than " << waiters << " threads came back to wait on the clock";
@@ -198,8 +196,8 @@ protected:
     // Stops a sound when the test leaves its scope, moving the clock for the
     // stop's ramp.
     template <class S>
-    auto StopAtExit(S& sound, size_t waiters) {
-        auto stop = [this, &sound, waiters](void*) { Drive([&] { return sound.Stop(); }, waiters); };
+    auto StopAtExit(S& sound) {
+        auto stop = [this, &sound](void*) { Drive([&] { return sound.Stop(); }); };
         return std::unique_ptr<void, decltype(stop)>(this, stop);
     }
 

@@ -17,7 +17,7 @@ protected:
         const os::Millis end = clock.Now() + limitMs;
         const auto giveUp = std::chrono::steady_clock::now() + kGuard;
         while (sound.IsPlay()) {
-            const auto step = clock.AdvanceWhenSettled(2, end, 1, TimerReady());
+            const auto step = clock.AdvanceWhenSettled({2, {}, TimerReady()}, end, 1);
             if (step == os::VirtualClock::Step::kIdle) break;
             if (step == os::VirtualClock::Step::kTimedOut && std::chrono::steady_clock::now() > giveUp) {
                 ADD_FAILURE() << "the feeder never came back to wait on the clock";
@@ -62,7 +62,7 @@ TEST_F(StreamTest, LoopingStreamWrapsWithoutGapAndPositionStaysInRange) {
     dir.Write("loop.wav", soundfix::Wave(soundfix::Ramp(44100 * 3), 2, 44100));
     const auto once = soundfix::Ramp(44100 * 3);
     CWaveSoundDS sound(device);
-    auto guard = StopAtExit(sound, 3);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("loop.wav")));
     ASSERT_TRUE(sound.Play(true, 0.0));
     RunFor(8000, 2);
@@ -76,7 +76,7 @@ TEST_F(StreamTest, LoopingStreamWrapsWithoutGapAndPositionStaysInRange) {
     for (size_t i = at, j = 0; i < captured.size(); ++i, j = (j + 1) % once.size()) {
         ASSERT_EQ(captured[i], once[j]) << "sample " << i;
     }
-    Drive([&] { return sound.Stop(); }, 3);
+    Drive([&] { return sound.Stop(); });
     EXPECT_FALSE(sound.IsPlay());
     guard.release();
 }
@@ -84,13 +84,13 @@ TEST_F(StreamTest, LoopingStreamWrapsWithoutGapAndPositionStaysInRange) {
 TEST_F(StreamTest, PauseAndReplayResumeAtTheHeardPosition) {
     dir.Write("a.wav", soundfix::Wave(soundfix::Ramp(44100 * 6), 2, 44100));
     CWaveSoundDS sound(device);
-    auto guard = StopAtExit(sound, 3);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("a.wav")));
     ASSERT_TRUE(sound.Play(false, 1.0));
     RunFor(1500, 2);
     const double heard = sound.GetCurrentPos();
     EXPECT_NEAR(heard, 2.5, 0.02);
-    EXPECT_TRUE(Drive([&] { return sound.Pause(); }, 3));
+    EXPECT_TRUE(Drive([&] { return sound.Pause(); }));
     EXPECT_TRUE(sound.IsPause());
     EXPECT_FALSE(sound.IsPlay());
     dsound::TakeCapture();
@@ -104,13 +104,13 @@ TEST_F(StreamTest, PauseAndReplayResumeAtTheHeardPosition) {
     // (the fixture's frames count modulo 30000).
     const int frame = *it - 2;
     EXPECT_NEAR(frame, static_cast<int>(heard * 44100 + 20 * 44.1) % 30000, 44.1 * 5);
-    Drive([&] { return sound.Stop(); }, 3);
+    Drive([&] { return sound.Stop(); });
 }
 
 TEST_F(StreamTest, LostRingIsRebuiltByTheFeederAndPlaysOn) {
     dir.Write("a.wav", soundfix::Wave(soundfix::Ramp(44100 * 8), 2, 44100));
     CWaveSoundDS sound(device);
-    auto guard = StopAtExit(sound, 3);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("a.wav")));
     ASSERT_TRUE(sound.Play(false, 0.0));
     RunFor(1200, 2);
@@ -125,7 +125,7 @@ TEST_F(StreamTest, LostRingIsRebuiltByTheFeederAndPlaysOn) {
     dsound::SetRestoreFails(true);
     dsound::LoseAllBuffers();
     EXPECT_TRUE(sound.Restore());
-    Drive([&] { return sound.Stop(); }, 3);
+    Drive([&] { return sound.Stop(); });
 }
 
 }  // namespace

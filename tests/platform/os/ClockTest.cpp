@@ -76,10 +76,10 @@ TEST(VirtualClock, SettledSteppingLetsEveryWokenThreadFinishItsStep) {
     std::thread a(sleeper, 10, &tens);
     std::thread b(sleeper, 7, &sevens);
     using Step = os::VirtualClock::Step;
-    while (clock.Now() < 84) ASSERT_EQ(clock.AdvanceWhenSettled(2), Step::kMoved);
+    while (clock.Now() < 84) ASSERT_EQ(clock.AdvanceWhenSettled({2, {}, {}}), Step::kMoved);
     b.join();  // the sevens take their last step without the clock; the tens go on alone
-    EXPECT_EQ(clock.AdvanceWhenSettled(1, 89), Step::kIdle);  // the next is at 90
-    while (clock.Now() < 120) ASSERT_EQ(clock.AdvanceWhenSettled(1), Step::kMoved);
+    EXPECT_EQ(clock.AdvanceWhenSettled({1, {}, {}}, 89), Step::kIdle);  // the next is at 90
+    while (clock.Now() < 120) ASSERT_EQ(clock.AdvanceWhenSettled({1, {}, {}}), Step::kMoved);
     a.join();
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(tens[i], 10u * (i + 1)) << i;
