@@ -91,8 +91,10 @@ void CAppBase::_AbandonWindow() {
 }
 
 void CAppBase::ThreadProc() {
+    // The timer's thread starts with the application's: an application object
+    // that never runs (a debug window that is never shown) has no thread.
+    StartApplicationIntervalTimer(m_IntervalTimer);
     Thread::IThread* timer = GetIntervalTimerThread(m_IntervalTimer);
-    if (timer != nullptr && !timer->IsRunning()) timer->Start(0);
     CreateWindowObject();
     m_NoConfirm = false;
     RegisterApp(this);

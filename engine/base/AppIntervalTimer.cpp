@@ -4,7 +4,13 @@
 
 namespace TovoGameSDK4th::Base::AppFrame {
 
-Timer::IIntervalTimer* CreateApplicationIntervalTimer() { return new Timer::CIntervalTimer; }
+Timer::IIntervalTimer* CreateApplicationIntervalTimer() { return new Timer::CIntervalTimer(false); }
+
+bool StartApplicationIntervalTimer(Timer::IIntervalTimer* timer) {
+    auto* intervalTimer = static_cast<Timer::CIntervalTimer*>(timer);
+    if (intervalTimer == nullptr) return false;
+    return intervalTimer->IsRunning() || intervalTimer->StartThread();
+}
 
 Thread::IThread* GetIntervalTimerThread(Timer::IIntervalTimer* timer) {
     return static_cast<Timer::CIntervalTimer*>(timer);

@@ -11,9 +11,11 @@ class IThread;
 
 namespace TovoGameSDK4th::Base::AppFrame {
 
-// A new interval timer whose thread already runs (null where the program is
-// built without one).
+// A new interval timer whose thread does not run yet: the application starts
+// it with its own thread (null where the program is built without one).
 Timer::IIntervalTimer* CreateApplicationIntervalTimer();
+// Starts the timer's thread unless it runs; false when it cannot start.
+bool StartApplicationIntervalTimer(Timer::IIntervalTimer* timer);
 // The timer's own thread (null for a null timer).
 Thread::IThread* GetIntervalTimerThread(Timer::IIntervalTimer* timer);
 void DeleteApplicationIntervalTimer(Timer::IIntervalTimer* timer);

@@ -3,9 +3,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
+#include "engine/base/AppIntervalTimer.h"
+#include "engine/base/InitializerRegistry.h"
 #include "engine/base/Utility.h"
 #include "platform/os/DebugConsole.h"
+#include "platform/os/ShiftJis.h"
 
 namespace TovoGameSDK4th::Base {
 
@@ -20,6 +25,7 @@ namespace {
 constexpr int kKeptRuns = 10;
 std::atomic<bool> g_ProcessWindowGone{false};
 std::atomic<CDebugWindow*> g_InstalledWindow{nullptr};
+std::atomic<CDebugWindow*> g_ProcessWindow{nullptr};
 
 struct LocalTime {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -30,6 +36,40 @@ LocalTime Now() {
     GetLocalDateTime(&t.year, &t.month, &t.day, &t.hour, &t.minute, &t.second);
     return t;
 }
+
+// The debug windows alive: the shut-down callback of one that is gone (a
+// test's own) must not reach it.
+struct LiveWindows {
+    std::mutex mutex;
+    std::set<CDebugWindow*> windows;
+};
+
+LiveWindows& Live() {
+    static LiveWindows live;
+    return live;
+}
+
+class ShutdownCallback : public Template::function_callback_v {
+public:
+    explicit ShutdownCallback(CDebugWindow* window) : m_Window(window) {}
+    void Invoke() override {
+        LiveWindows& live = Live();
+        std::lock_guard lock(live.mutex);
+        if (live.windows.count(m_Window) != 0) m_Window->OnShutdown();
+    }
+
+private:
+    CDebugWindow* m_Window;
+};
+
+// Made once the process's window runs, so it dies before the window layer and
+// the thread list that window's threads use: the threads end while both are
+// whole.  The window object itself dies last, with the end line of the log.
+struct StopThreadsAtExit {
+    ~StopThreadsAtExit() {
+        if (CDebugWindow* window = g_ProcessWindow.load()) window->StopThreads();
+    }
+};
 
 bool IsRunHeader(const std::string& line) { return line.size() > 5 && line.compare(0, 4, "### ") == 0; }
 
@@ -42,7 +82,11 @@ CDebugWindow* CDebugWindow::GetInstance() {
     // later: lines logged by other objects' destructors still arrive.
     struct Holder {
         CDebugWindow window;
-        ~Holder() { g_ProcessWindowGone = true; }
+        Holder() { g_ProcessWindow = &window; }
+        ~Holder() {
+            g_ProcessWindow = nullptr;
+            g_ProcessWindowGone = true;
+        }
     };
     static Holder holder;
     return &holder.window;
@@ -53,9 +97,24 @@ CDebugWindow* CDebugWindow::SetInstance(CDebugWindow* window) { return g_Install
 // The folders are taken by EnableLogFile: reading the setting here could log,
 // and a line logged while the process's instance is being made would come
 // back into its construction.
-CDebugWindow::CDebugWindow() = default;
+CDebugWindow::CDebugWindow() {
+    SetStopAllThreads(false);
+    {
+        LiveWindows& live = Live();
+        std::lock_guard lock(live.mutex);
+        live.windows.insert(this);
+    }
+    AppFrame::AddShutdownCallback(new ShutdownCallback(this));
+}
 
 CDebugWindow::~CDebugWindow() {
+    {
+        LiveWindows& live = Live();
+        std::lock_guard lock(live.mutex);
+        live.windows.erase(this);
+    }
+    // The thread ends while this object is whole: its loop calls into it.
+    StopThreads();
     if (m_LogFile.IsOpen()) {
         const LocalTime t = Now();
         WriteLine(FormatString(" ---------end of process %04d/%02d/%02d %02d:%02d:%02d--------- ", t.year,
@@ -75,11 +134,10 @@ void CDebugWindow::Output(const char* line) {
     const size_t n = strlen(buffer);
     if (n > 0 && buffer[n - 1] == '\n') buffer[n - 1] = '\0';
 
+    // Started outside the lock: the window's thread may log while it starts.
+    if (m_WindowEnabled) RunWindowIfMissing();
     Thread::CCriticalLock lock(m_Lock);
-    if (m_WindowEnabled) {
-        RunWindowIfMissing();
-        AddWindowLine(buffer);
-    }
+    if (m_WindowEnabled) AddWindowLine(buffer);
     if (!m_LogEnabled) return;
     OpenLogFile();
     if (!m_LogEnabled) return;
@@ -87,15 +145,71 @@ void CDebugWindow::Output(const char* line) {
     WriteLine(buffer);
 }
 
+void CDebugWindow::OnShutdown() {
+    // Without a window a close would go to the calling thread's own queue.
+    if (GetHWnd() != nullptr) CloseNoConfirm();
+    Quit();
+}
+
+void CDebugWindow::StopThreads() {
+    std::lock_guard run(m_RunMutex);
+    m_RunRefused = true;
+    Thread::CThread::RequestStop();
+    Thread::CThread::Stop();
+    if (Thread::IThread* timer = AppFrame::GetIntervalTimerThread(m_IntervalTimer)) timer->Stop();
+    DeleteWindowObject();
+}
+
+void CDebugWindow::SetupWindowInfo(AppFrame::CWindowInfo& info) {
+    info.m_ClassName = "LISTBOX";
+    info.m_Title = SJIS("デバッグ表示");
+    info.m_Style = 0x10EF0100;  // visible, caption, scroll bar, system menu, frame, boxes; no integral height
+    info.m_X = 0;
+    info.m_Y = 0;
+    info.m_Width = 300;
+    info.m_Height = 150;
+    info.m_Center = false;
+}
+
+void CDebugWindow::RunWindowIfMissing() {
+    // Lines of the window's own thread, and of any thread while another one
+    // starts the window, do not wait for it: the starter waits for the window,
+    // whose creation may need them.
+    if (GetThreadId() == Thread::GetCurrentThreadId()) return;
+    std::unique_lock run(m_RunMutex, std::try_to_lock);
+    if (!run.owns_lock() || m_RunRefused || GetWindow() != nullptr) return;
+    // A window that could not be made is not tried again for every line.
+    m_RunRefused = !Run();
+    if (m_RunRefused || this != g_ProcessWindow.load()) return;
+    static StopThreadsAtExit stopAtExit;
+}
+
+void CDebugWindow::AddWindowLine(const char* line) {
+    HWND listBox = GetHWnd();
+    if (listBox == nullptr) return;
+    SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
+    const LRESULT count = SendMessageA(listBox, LB_GETCOUNT, 0, 0);
+    if (count != LB_ERR) SendMessageA(listBox, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
+}
+
+void CDebugWindow::ResetWindowLines() {
+    HWND listBox = GetHWnd();
+    if (listBox != nullptr) SendMessageA(listBox, LB_RESETCONTENT, 0, 0);
+}
+
 void CDebugWindow::ShowWindow() {
+    {
+        std::lock_guard run(m_RunMutex);
+        if (GetWindow() == nullptr) m_RunRefused = false;  // asked for again: try once more
+    }
     m_WindowEnabled = true;
     RunWindowIfMissing();
 }
 
 void CDebugWindow::Clear() {
     if (!m_WindowEnabled) return;
-    Thread::CCriticalLock lock(m_Lock);
     RunWindowIfMissing();
+    Thread::CCriticalLock lock(m_Lock);
     ResetWindowLines();
 }
 

@@ -3,15 +3,19 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 
+#include "engine/base/AppBase.h"
 #include "engine/base/CriticalSection.h"
 #include "engine/base/File.h"
 #include "engine/base/ScriptReader.h"
 
 namespace TovoGameSDK4th::Base {
 
-class CDebugWindow {
+// An application of its own: a list box window on its own thread, made by
+// the first line shown while the window is enabled.
+class CDebugWindow : public AppFrame::CAppBase {
 public:
     // The process-wide instance, made on first use and destroyed at exit
     // (null once it is gone).
@@ -22,7 +26,7 @@ public:
 
     // Tests make their own instances.
     CDebugWindow();
-    virtual ~CDebugWindow();
+    ~CDebugWindow() override;
     CDebugWindow(const CDebugWindow&) = delete;
     CDebugWindow& operator=(const CDebugWindow&) = delete;
 
@@ -43,12 +47,21 @@ public:
     // Appends text + "\r\n" and reopens the file, so every line is on disk.
     void WriteLine(const std::string& text);
 
+    // The shut-down callback: closes the window without a question and ends
+    // the thread.
+    void OnShutdown();
+    // Ends the window's thread and its timer's thread, waits for both and
+    // deletes the window object; the window is not started again.
+    void StopThreads();
+
 protected:
-    // The list box of the window; the window itself is not built yet, so
-    // these do nothing until it is.
-    virtual void RunWindowIfMissing() {}
-    virtual void AddWindowLine(const char* line) { (void)line; }
-    virtual void ResetWindowLines() {}
+    void SetupWindowInfo(AppFrame::CWindowInfo& info) override;
+
+    // The list box of the window (tests put a vector in its place).  A line
+    // logged by the window's own thread while it starts never waits for it.
+    virtual void RunWindowIfMissing();
+    virtual void AddWindowLine(const char* line);
+    virtual void ResetWindowLines();
 
 private:
     void CutToLastRuns(File::CScriptReader& reader, int headers);
@@ -60,6 +73,11 @@ private:
     bool m_LogEnabled = false;
     std::string m_LogPath;
     std::string m_UserDataDirectory;
+    // Serialises starting the window; held outside m_Lock, so the starting
+    // thread's own lines are not locked out while the caller waits for it.
+    std::mutex m_RunMutex;
+    // Set by a failed start (cleared by ShowWindow) and by StopThreads.
+    bool m_RunRefused = false;
 };
 
 }  // namespace TovoGameSDK4th::Base

@@ -14,13 +14,14 @@ DWORD CIntervalTimer::NextId(DWORD last) {
     return next >= 0xFFFFFFFEu || next == 0 ? 1 : next;
 }
 
-CIntervalTimer::CIntervalTimer() {
-    if (!Start(0)) {
-        CCriticalLock lock(m_Lock);
-        m_Ended = true;
-        return;
-    }
+CIntervalTimer::CIntervalTimer(bool startThread) {
+    if (startThread) StartThread();
+}
+
+bool CIntervalTimer::StartThread() {
+    if (!Start(0)) return false;
     SetPriority(Thread::THREAD_PRIORITY_HIGHEST);
+    return true;
 }
 
 CIntervalTimer::~CIntervalTimer() {

@@ -34,8 +34,9 @@ public:
 
 class CIntervalTimer : public IIntervalTimer, public Thread::CThread {
 public:
-    // Starts the timer thread at the highest priority.
-    CIntervalTimer();
+    // Starts the timer thread at the highest priority, unless told to leave
+    // that to StartThread (an application starts its timer with its thread).
+    explicit CIntervalTimer(bool startThread = true);
     // Stops the thread, then deletes every entry.
     ~CIntervalTimer() override;
 
@@ -46,6 +47,9 @@ public:
     void Pause(DWORD id) override;
     void Resume(DWORD id) override;
     void WaitUntilGone(DWORD id) override;
+
+    // Starts the timer thread at the highest priority.
+    bool StartThread();
 
     void ThreadProc() override;
     void OnStop() override;
@@ -86,8 +90,8 @@ private:
     EntryList m_Active;
     EntryList m_Pending;
     DWORD m_LastId = 1;
-    // True once the thread procedure has returned (or never started).
-    bool m_Ended = false;
+    // True once the thread procedure has returned (or while it never started).
+    bool m_Ended = true;
     Thread::CEvent m_Wake;
     Thread::CCriticalSection m_Lock;
 };

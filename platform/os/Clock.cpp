@@ -64,7 +64,7 @@ Millis VirtualClock::Now() {
 
 bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                              Millis deadline) {
-    Waiter self{&cv, deadline, nullptr};
+    Waiter self{&cv, deadline, nullptr, std::this_thread::get_id()};
     {
         std::lock_guard<std::mutex> g(mutex_);
         if (now_ >= deadline) return false;
@@ -108,13 +108,52 @@ size_t VirtualClock::Waiters() {
     return waiterCount_;
 }
 
-bool VirtualClock::WaitForWaiters(size_t n, uint32_t realTimeoutMs) {
+template <class Check>
+bool VirtualClock::PollLocked(uint32_t realTimeoutMs, Check check) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(realTimeoutMs);
-    while (Waiters() < n) {
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(mutex_);
+            if (check()) return true;
+        }
         if (std::chrono::steady_clock::now() >= end) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return true;
+}
+
+bool VirtualClock::WaitForWaiters(size_t n, uint32_t realTimeoutMs) {
+    return PollLocked(realTimeoutMs, [&] { return waiterCount_ >= n; });
+}
+
+bool VirtualClock::SettledLocked(size_t n, std::thread::id waiting) const {
+    if (waiterCount_ < n) return false;
+    bool found = waiting == std::thread::id{};
+    for (const Waiter* w = waiters_; w != nullptr; w = w->next) {
+        if (w->deadline <= now_) return false;  // woken, not yet running
+        found = found || w->thread == waiting;
+    }
+    return found;
+}
+
+bool VirtualClock::WaitUntilSettled(size_t n, uint32_t realTimeoutMs) {
+    return PollLocked(realTimeoutMs, [&] { return SettledLocked(n); });
+}
+
+VirtualClock::Step VirtualClock::AdvanceWhenSettled(const Settled& settled, Millis limit,
+                                                    uint32_t realTimeoutMs) {
+    Step step = Step::kTimedOut;
+    PollLocked(realTimeoutMs, [&] {
+        if (!SettledLocked(settled.waiters, settled.waiting) || (settled.ready && !settled.ready()))
+            return false;
+        const Millis next = EarliestDeadlineLocked();
+        step = Step::kIdle;
+        if (next == kNever || next > limit) return true;
+        now_ = next;  // settled: every deadline lies ahead
+        NotifyAll();
+        step = Step::kMoved;
+        return true;
+    });
+    return step;
 }
 
 Millis VirtualClock::EarliestDeadlineLocked() const {

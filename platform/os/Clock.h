@@ -9,7 +9,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace os {
 
@@ -79,15 +81,39 @@ public:
     // Moves time to the earliest deadline of the waiting threads (never
     // backwards).  Returns false when no thread waits with a deadline.
     bool AdvanceToNextDeadline();
+    // Blocks (in real time, up to `realTimeoutMs`) until the clock is
+    // settled: at least `n` threads wait on it and none of them waits for a
+    // deadline already reached, so every thread the last move of time woke
+    // has done its work and waits again.  False on time-out.
+    bool WaitUntilSettled(size_t n, uint32_t realTimeoutMs = 10000);
+    // What a settled clock means to a test, besides no thread waiting for a
+    // deadline already reached: at least `waiters` threads wait on it, the
+    // thread `waiting` (when set) among them, and `ready` holds (checked under
+    // the clock's lock, so it must not block: a test's view of a thread that
+    // also waits for other reasons).
+    struct Settled {
+        size_t waiters = 0;
+        std::thread::id waiting{};
+        std::function<bool()> ready;
+    };
+    // Once settled, moves time to the earliest deadline in the same step, so
+    // no thread can wake in between; only up to `limit`.
+    enum class Step { kMoved, kIdle, kTimedOut };
+    Step AdvanceWhenSettled(const Settled& settled, Millis limit = kNever, uint32_t realTimeoutMs = 10000);
 
 private:
     struct Waiter {
         std::condition_variable* cv;
         Millis deadline;
         Waiter* next;
+        std::thread::id thread;
     };
     void NotifyAll();
     Millis EarliestDeadlineLocked() const;
+    bool SettledLocked(size_t n, std::thread::id waiting = {}) const;
+    // Polls (in real time) until `check` succeeds under the lock.
+    template <class Check>
+    bool PollLocked(uint32_t realTimeoutMs, Check check);
 
     std::mutex mutex_;
     Millis now_;

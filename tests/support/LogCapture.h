@@ -38,6 +38,8 @@ public:
     }
 
 protected:
+    // The lines are kept here; no window is opened for them.
+    void RunWindowIfMissing() override {}
     void AddWindowLine(const char* line) override {
         std::lock_guard lock(mutex_);
         lines_.push_back(line);

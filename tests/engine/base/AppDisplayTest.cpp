@@ -1,4 +1,5 @@
-// The application window on a real display.  Skipped unless
+// The application window, the debug window and the quit question on a real
+// display.  Skipped unless
 // GLOAM_DISPLAY_TEST names a folder for screenshots; run it under a virtual
 // display, for example
 //   GLOAM_DISPLAY_TEST=/tmp/shots xvfb-run -s "-screen 0 1024x768x24"
@@ -6,8 +7,12 @@
 // and look at the pictures and window trees it leaves there.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +20,8 @@
 
 #include "engine/base/AppBase.h"
 #include "engine/base/AppInitializer.h"
+#include "engine/base/DebugLog.h"
+#include "engine/base/DebugWindow.h"
 #include "engine/base/ThreadManager.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/Window.h"
@@ -43,6 +50,37 @@ protected:
 private:
     const CInitializerScript& m_Settings;
 };
+
+// The game's quit question, as its application asks it.
+class QuittingApp : public CGameAppBase {
+public:
+    ~QuittingApp() override {
+        RequestStop();
+        Stop();
+    }
+    std::atomic<bool> asking{false};
+
+protected:
+    void SetupWindowInfo(CWindowInfo& info) override {
+        info.m_Title = SJIS("終了確認のテスト");
+        info.m_Width = 640;
+        info.m_Height = 480;
+    }
+    bool ConfirmClose() override {
+        asking = true;
+        return MessageBoxA(GetHWnd(), SJIS("ゲームを終了します。\nよろしいですか？"), SJIS("終了確認"),
+                           MB_YESNO | MB_ICONINFORMATION) == IDYES;
+    }
+};
+
+// Ends the helper programs this process started (the message box's dialog
+// program), each by its own id.
+void EndChildProcesses() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(task.path() / "children");
+        for (pid_t pid; children >> pid;) kill(pid, SIGTERM);
+    }
+}
 
 class AppDisplayTest : public ::testing::Test {
 protected:
@@ -91,6 +129,43 @@ TEST_F(AppDisplayTest, WindowTakesTheSettingsAndGoesFullScreen) {
     Shot("app-fullscreen");
     app.CloseNoConfirm();
     threads.WaitAll();
+}
+
+TEST_F(AppDisplayTest, DebugWindowListsJapaneseLogLines) {
+    Thread::CThreadManager threads;
+    CDebugWindow debug;
+    debug.SetAppThreadManager(&threads);
+    CDebugWindow* previous = CDebugWindow::SetInstance(&debug);
+    ShowDebugWindow();
+    ASSERT_NE(debug.GetHWnd(), nullptr);
+    DebugLog("%s", SJIS("デバッグ表示のテストを始めます"));
+    DebugLog("CFile::Load() %s", SJIS("ファイルが見つかりません：画像\\背景０１.bmp"));
+    DebugLog("%s", SJIS("音声を再生しました（ボイス０１２３）"));
+    Settle();
+    const std::string tree = Shot("debug-window");
+    EXPECT_NE(tree.find("デバッグ表示"), std::string::npos);
+    debug.OnShutdown();
+    debug.Stop();
+    CDebugWindow::SetInstance(previous);
+}
+
+TEST_F(AppDisplayTest, QuitQuestionAsksInJapanese) {
+    Thread::CThreadManager threads;
+    QuittingApp app;
+    app.SetAppThreadManager(&threads);
+    ASSERT_TRUE(app.Run());
+    Settle();
+    app.Close();
+    for (int i = 0; i < 20 && !app.asking; ++i) Settle();
+    ASSERT_TRUE(app.asking);
+    Settle();
+    Settle();
+    Shot("quit-question");
+    // The box waits for a person: its dialog program is ended instead, which
+    // answers it unattended (yes), and the application ends.
+    EndChildProcesses();
+    threads.WaitAll();
+    EXPECT_FALSE(app.IsRunning());
 }
 
 }  // namespace

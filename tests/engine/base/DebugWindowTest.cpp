@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "support/TempDir.h"
+#include "engine/base/AppIntervalTimer.h"
 #include "engine/base/DebugLog.h"
+#include "engine/base/InitializerRegistry.h"
+#include "engine/base/ThreadManager.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/Window.h"
 #include "platform/os/ShiftJis.h"
 
 using namespace TovoGameSDK4th::Base;
@@ -20,6 +27,7 @@ public:
     std::vector<std::string> lines;
 
 protected:
+    void RunWindowIfMissing() override {}
     void AddWindowLine(const char* line) override { lines.push_back(line); }
 };
 
@@ -183,4 +191,120 @@ TEST_F(DebugWindowTest, DebugLogFormattingReachesEveryOutput) {
     ASSERT_EQ(logged.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(logged.begin() + 1, logged.end()), expected);
     EXPECT_EQ(console, "file <50%d%s.bmp>\ntwo\none\nshown 2\n表\n" + longLine + "\n");
+}
+
+namespace {
+
+// Ink in rows [top, bottom) of a list picture: pixels other than `paper`,
+// and the rightmost column they reach.
+struct Ink {
+    int pixels = 0;
+    int right = -1;
+};
+
+Ink InkIn(const window::Picture& picture, int top, int bottom, uint32_t paper) {
+    Ink ink;
+    for (int y = top; y < std::min(bottom, picture.height); ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.pixels[static_cast<size_t>(y) * picture.width + x] == paper) continue;
+            ++ink.pixels;
+            ink.right = std::max(ink.right, x);
+        }
+    }
+    return ink;
+}
+
+constexpr uint32_t kPaper = 0x00FFFFFF;
+constexpr uint32_t kSelection = 0x000078D7;
+
+// The list box's picture once its second line is the selected one (a
+// generous real-time guard: the window's own thread paints it).
+window::Picture WaitForSecondLineSelected(HWND listBox, int lineHeight) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    window::Picture picture;
+    do {
+        picture = window::LastFrame(listBox);
+        if (picture.height > 2 * lineHeight && picture.pixels[0] == kPaper &&
+            picture.pixels[static_cast<size_t>(lineHeight) * picture.width] == kSelection)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    } while (std::chrono::steady_clock::now() < giveUp);
+    return picture;
+}
+
+}  // namespace
+
+TEST_F(DebugWindowTest, ShownWindowListsJapaneseLinesSelectsTheLastAndEndsAtShutdown) {
+    window::Startup(window::Backend::kHeadless);
+    Thread::CThreadManager threads;
+    const size_t callbacksBefore = AppFrame::GetInitializerRegistry()->GetShutdownCount();
+    const std::string japanese = SJIS("二行目です：表示の確認");
+    {
+        CDebugWindow debug;
+        EXPECT_EQ(AppFrame::GetInitializerRegistry()->GetShutdownCount(), callbacksBefore + 1);
+        EXPECT_FALSE(debug.GetStopAllThreads());
+        debug.SetAppThreadManager(&threads);
+        ScopedWindow scoped(&debug);
+
+        // Lines before the window is enabled start nothing: no window, no
+        // thread of the application, none of its interval timer.
+        DebugLog("before");
+        EXPECT_EQ(debug.GetWindow(), nullptr);
+        EXPECT_FALSE(debug.IsRunning());
+        EXPECT_FALSE(AppFrame::GetIntervalTimerThread(debug.GetIntervalTimer())->IsRunning());
+
+        ShowDebugWindow();
+        const HWND listBox = debug.GetHWnd();
+        ASSERT_NE(listBox, nullptr);
+        EXPECT_TRUE(AppFrame::GetIntervalTimerThread(debug.GetIntervalTimer())->IsRunning());
+        EXPECT_EQ(debug.GetWindow()->GetTitle(), SJIS("デバッグ表示"));
+
+        DebugLog("first line");
+        DebugLog("%s", japanese.c_str());
+        EXPECT_EQ(window::ListBoxStrings(listBox), (std::vector<std::string>{"first line", japanese}));
+        EXPECT_EQ(window::ListBoxSelection(listBox), 1);
+
+        // Painted by the window's thread: black ink on white in the first
+        // row, white on the selection's blue in the second, as wide as the
+        // text measures.
+        const int lineHeight = gdi::TextStyle{}.height + 2;
+        const window::Picture picture = WaitForSecondLineSelected(listBox, lineHeight);
+        ASSERT_GT(picture.height, 2 * lineHeight);
+        const Ink first = InkIn(picture, 0, lineHeight, kPaper);
+        const Ink second = InkIn(picture, lineHeight, 2 * lineHeight, kSelection);
+        EXPECT_EQ(InkIn(picture, 2 * lineHeight, picture.height, kPaper).pixels, 0);
+        const int width = gdi::MeasureText(japanese, gdi::TextStyle{}).cx;
+        EXPECT_GT(first.pixels, 20);
+        EXPECT_GT(second.pixels, width * 2) << "ten glyphs leave more than a few dots";
+        EXPECT_GE(second.right, 2 + width * 9 / 10);
+        EXPECT_LE(second.right, 2 + width + 1);
+
+        ClearDebugWindow();
+        EXPECT_TRUE(window::ListBoxStrings(listBox).empty());
+
+        // The initializer's shut-down callbacks close it without a question.
+        AppFrame::RunShutdownCallbacks();
+        debug.Stop();
+        EXPECT_FALSE(debug.IsRunning());
+        EXPECT_FALSE(IsWindow(listBox));
+        EXPECT_EQ(threads.GetCount(), 0u);
+    }
+    window::Shutdown();
+}
+
+// The process's own debug window, shown and left open, ends with the program:
+// its threads stop while the window layer is still there, and nothing is left
+// behind (the leak check runs at the child's exit).
+TEST(DebugWindowDeathTest, ProcessWindowLeftOpenEndsCleanlyAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            window::Startup(window::Backend::kHeadless);
+            ShowDebugWindow();
+            DebugLog("%s", SJIS("終了まで開いたままの窓"));
+            const HWND listBox = CDebugWindow::GetInstance()->GetHWnd();
+            const bool listed = window::ListBoxStrings(listBox).size() == 1;
+            std::exit(listBox != nullptr && listed ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

@@ -63,7 +63,7 @@ TEST_F(SoundExTest, VolumeAndPanRoundTripThroughTheCurves) {
 
 TEST_F(SoundExTest, PlayCountsAndLooping) {
     CSoundEx sound;
-    auto guard = StopAtExit(sound, 2);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("c.wav")));
     Left();
     ASSERT_TRUE(sound.PlayEx(3, 0.0));
@@ -86,7 +86,7 @@ TEST_F(SoundExTest, PlayCountsAndLooping) {
 
 TEST_F(SoundExTest, FadeOutRunsItsDurationThenStopsSilent) {
     CSoundEx sound;
-    auto guard = StopAtExit(sound, 2);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("c.wav")));
     ASSERT_TRUE(sound.PlayEx(0, 0.0));
     RunFor(100);
@@ -112,7 +112,7 @@ TEST_F(SoundExTest, FadeOutRunsItsDurationThenStopsSilent) {
 
 TEST_F(SoundExTest, FadeInReachesThePreviousVolumeAndPauseFreezesIt) {
     CSoundEx sound;
-    auto guard = StopAtExit(sound, 2);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("c.wav")));
     ASSERT_TRUE(sound.SetVolumeEx(800));
     ASSERT_TRUE(sound.FadeIn(0, 3000, 0.0));
@@ -133,7 +133,7 @@ TEST_F(SoundExTest, FadeInReachesThePreviousVolumeAndPauseFreezesIt) {
 
 TEST_F(SoundExTest, SetVolumeDuringAFadeEndsIt) {
     CSoundEx sound;
-    auto guard = StopAtExit(sound, 2);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("c.wav")));
     ASSERT_TRUE(sound.PlayEx(0, 0.0));
     sound.FadeVolume(100, 3000);
@@ -149,7 +149,7 @@ TEST_F(SoundExTest, SetVolumeDuringAFadeEndsIt) {
 
 TEST_F(SoundExTest, StaticSoundPausesAndStopsAtItsPosition) {
     CSoundEx sound;
-    auto guard = StopAtExit(sound, 2);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("c.wav")));
     EXPECT_FALSE(sound.Replay());
     ASSERT_TRUE(sound.SetVolume(-600));
@@ -172,7 +172,7 @@ TEST_F(SoundExTest, StaticSoundPausesAndStopsAtItsPosition) {
 
 TEST_F(SoundExTest, LostStaticBufferIsRestoredAndAFailingRestoreEnds) {
     CSoundEx sound;
-    auto guard = StopAtExit(sound, 2);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("c.wav")));
     ASSERT_TRUE(sound.Play(true, 0.0));
     dsound::LoseAllBuffers();

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -41,6 +44,8 @@ public:
         const uint32_t id = ++m_NextId;
         m_Entries[id] = Entry{std::unique_ptr<Template::function_callback>(callback), os::Now() + firstMs,
                               repeatMs, count};
+        // The timer's own callbacks add before it looks again anyway.
+        if (std::this_thread::get_id() != m_Thread.get_id()) m_Added = true;
         m_Cv.notify_all();
         return id;
     }
@@ -58,18 +63,10 @@ public:
         std::unique_lock lock(m_Mutex);
         m_Cv.wait(lock, [&] { return m_Running != id && m_Entries.count(id) == 0; });
     }
-    // True while a callback runs.
-    bool Busy() {
-        std::lock_guard lock(m_Mutex);
-        return m_Running != 0;
-    }
-    // The earliest due entry.
-    os::Millis NextDue() {
-        std::lock_guard lock(m_Mutex);
-        os::Millis next = os::kNever;
-        for (auto& [id, e] : m_Entries) next = std::min(next, e.due);
-        return next;
-    }
+    // False from an Add by another thread until the timer thread has looked
+    // at its entries again: until then it may sleep towards a later deadline
+    // than the new entry's.  Lock-free, for the clock's settle check.
+    bool WaitsForItsNextEntry() const { return !m_Added.load(); }
     size_t Count() {
         std::lock_guard lock(m_Mutex);
         return m_Entries.size();
@@ -89,6 +86,7 @@ private:
                                          [](auto& a, auto& b) { return a.second.due < b.second.due; });
             const os::Millis deadline = next == m_Entries.end() ? os::kNever : next->second.due;
             if (os::Now() < deadline) {
+                m_Added = false;
                 os::Clock().WaitUntil(lock, m_Cv, deadline);
                 continue;
             }
@@ -121,6 +119,7 @@ private:
     uint32_t m_Running = 0;
     bool m_RemoveRunning = false;
     bool m_Quit = false;
+    std::atomic<bool> m_Added{false};
     std::thread m_Thread;
 };
 
@@ -147,62 +146,66 @@ protected:
         dsound::ResetSettings();
     }
 
-    // Runs `call` on another thread while moving the clock from deadline to
-    // deadline once `waiters` threads (the call's among them) wait on it,
-    // until the call returns.
+    // Runs `call` on another thread until it returns, moving the clock to the
+    // next deadline whenever it is settled: the call's thread waits on it,
+    // no thread has a step to finish and the timer sleeps towards its next
+    // entry.  A call blocked elsewhere (joining a thread) is waited for
+    // without moving time.
     template <class F>
-    auto Drive(F call, size_t waiters = 2) {
-        auto done = std::async(std::launch::async, call);
-        int misses = 0;
+    auto Drive(F call) {
+        std::promise<std::thread::id> callThread;
+        auto done = std::async(std::launch::async, [&] {
+            callThread.set_value(std::this_thread::get_id());
+            return call();
+        });
+        const std::thread::id caller = callThread.get_future().get();
+        const auto giveUp = std::chrono::steady_clock::now() + kGuard;
         while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-            // A thread blocked on a lock waits on no clock: after a while the
-            // clock moves for those that do.
-            if (clock.WaitForWaiters(waiters, 5) || ++misses > 50) {
-                clock.AdvanceToNextDeadline();
-                misses = 0;
+            // The call waits on the clock, and every other thread either waits
+            // too or is held by a lock the call keeps meanwhile (a stop ramp
+            // holds the sound's lock): time moves on without those, as it
+            // would in the program.
+            clock.AdvanceWhenSettled({1, caller, TimerReady()}, os::kNever, 1);
+            if (std::chrono::steady_clock::now() > giveUp) {
+                ADD_FAILURE() << "the driven call never returned";
+                break;
             }
-            std::this_thread::yield();
         }
         return done.get();
     }
     // Moves the clock to `ms` from now, stopping at every deadline on the way
-    // (each waiting thread runs in turn), then lets the mixer catch up.
+    // (the timer's entries among them); at each stop the threads it wakes run
+    // until they wait again (`waiters` threads, the timer's included), so each
+    // takes its turn exactly when it is due.  Then the mixer catches up.
     void RunFor(os::Millis ms, size_t waiters = 1) {
         const os::Millis end = clock.Now() + ms;
         for (;;) {
-            // A callback that runs is waited for until it sleeps on the clock.
-            const bool busy = timer.Busy();
-            const os::Millis next =
-                std::min(SettledDeadline(waiters + (busy ? 1 : 0)), busy ? os::kNever : timer.NextDue());
-            if (next > end) break;
-            if (next > clock.Now()) clock.Set(next);
-            std::this_thread::yield();
+            const auto step = clock.AdvanceWhenSettled({waiters, {}, TimerReady()}, end, kGuardMs);
+            if (step == os::VirtualClock::Step::kMoved) continue;
+            if (step == os::VirtualClock::Step::kTimedOut)
+                ADD_FAILURE() << "fewer than " << waiters << " threads came back to wait on the clock";
+            break;
         }
         clock.Set(end);
         dsound::Pump();
     }
-    // The earliest deadline of the threads waiting on the clock, read a few
-    // times: a waiter leaves the list for a moment at each of its short real
-    // waits, and a deadline missed that way would let time run past it.
-    os::Millis SettledDeadline(size_t waiters) {
-        os::Millis next = os::kNever;
-        for (int i = 0; i < 4; ++i) {
-            clock.WaitForWaiters(waiters, i == 0 ? 200 : 1);
-            next = std::min(next, clock.NextDeadline());
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        return next;
+    std::function<bool()> TimerReady() {
+        return [this] { return timer.WaitsForItsNextEntry(); };
     }
 
     // Stops a sound when the test leaves its scope, moving the clock for the
     // stop's ramp.
     template <class S>
-    auto StopAtExit(S& sound, size_t waiters) {
-        auto stop = [this, &sound, waiters](void*) { Drive([&] { return sound.Stop(); }, waiters); };
+    auto StopAtExit(S& sound) {
+        auto stop = [this, &sound](void*) { Drive([&] { return sound.Stop(); }); };
         return std::unique_ptr<void, decltype(stop)>(this, stop);
     }
 
     std::string Path(const std::string& name) const { return dir.EnginePath() + "\\" + name; }
+
+    // A hang guard only: a settled clock is reached in microseconds.
+    static constexpr uint32_t kGuardMs = 20000;
+    static constexpr std::chrono::milliseconds kGuard{kGuardMs};
 
     os::VirtualClock clock{1000};
     os::ScopedClock scoped{&clock};

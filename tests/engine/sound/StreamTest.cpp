@@ -12,14 +12,17 @@ using soundtest::SoundTest;
 class StreamTest : public SoundTest {
 protected:
     // Runs the clock until the sound stops (or `limitMs` passes), the feeder
-    // taking its turn at every deadline.
+    // taking its turn at every deadline; its thread ends with the sound.
     void PlayOut(ISound& sound, os::Millis limitMs) {
         const os::Millis end = clock.Now() + limitMs;
-        while (sound.IsPlay() && clock.Now() < end) {
-            clock.WaitForWaiters(2, 20);
-            const os::Millis next = clock.NextDeadline();
-            if (next != os::kNever && next > clock.Now()) clock.Set(next);
-            std::this_thread::yield();
+        const auto giveUp = std::chrono::steady_clock::now() + kGuard;
+        while (sound.IsPlay()) {
+            const auto step = clock.AdvanceWhenSettled({2, {}, TimerReady()}, end, 1);
+            if (step == os::VirtualClock::Step::kIdle) break;
+            if (step == os::VirtualClock::Step::kTimedOut && std::chrono::steady_clock::now() > giveUp) {
+                ADD_FAILURE() << "the feeder never came back to wait on the clock";
+                break;
+            }
         }
         dsound::Pump();
     }
@@ -59,7 +62,7 @@ TEST_F(StreamTest, LoopingStreamWrapsWithoutGapAndPositionStaysInRange) {
     dir.Write("loop.wav", soundfix::Wave(soundfix::Ramp(44100 * 3), 2, 44100));
     const auto once = soundfix::Ramp(44100 * 3);
     CWaveSoundDS sound(device);
-    auto guard = StopAtExit(sound, 3);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("loop.wav")));
     ASSERT_TRUE(sound.Play(true, 0.0));
     RunFor(8000, 2);
@@ -73,25 +76,21 @@ TEST_F(StreamTest, LoopingStreamWrapsWithoutGapAndPositionStaysInRange) {
     for (size_t i = at, j = 0; i < captured.size(); ++i, j = (j + 1) % once.size()) {
         ASSERT_EQ(captured[i], once[j]) << "sample " << i;
     }
-    Drive([&] { return sound.Stop(); }, 3);
+    Drive([&] { return sound.Stop(); });
     EXPECT_FALSE(sound.IsPlay());
     guard.release();
 }
 
-// Disabled: where the replayed sound starts depends on how the feeder thread
-// is scheduled against the harness's stepping of the virtual clock, so the
-// check fails now and then on a loaded machine.  It comes back once the
-// harness steps the feeder deterministically.
-TEST_F(StreamTest, DISABLED_PauseAndReplayResumeAtTheHeardPosition) {
+TEST_F(StreamTest, PauseAndReplayResumeAtTheHeardPosition) {
     dir.Write("a.wav", soundfix::Wave(soundfix::Ramp(44100 * 6), 2, 44100));
     CWaveSoundDS sound(device);
-    auto guard = StopAtExit(sound, 3);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("a.wav")));
     ASSERT_TRUE(sound.Play(false, 1.0));
     RunFor(1500, 2);
     const double heard = sound.GetCurrentPos();
     EXPECT_NEAR(heard, 2.5, 0.02);
-    EXPECT_TRUE(Drive([&] { return sound.Pause(); }, 3));
+    EXPECT_TRUE(Drive([&] { return sound.Pause(); }));
     EXPECT_TRUE(sound.IsPause());
     EXPECT_FALSE(sound.IsPlay());
     dsound::TakeCapture();
@@ -105,13 +104,13 @@ TEST_F(StreamTest, DISABLED_PauseAndReplayResumeAtTheHeardPosition) {
     // (the fixture's frames count modulo 30000).
     const int frame = *it - 2;
     EXPECT_NEAR(frame, static_cast<int>(heard * 44100 + 20 * 44.1) % 30000, 44.1 * 5);
-    Drive([&] { return sound.Stop(); }, 3);
+    Drive([&] { return sound.Stop(); });
 }
 
 TEST_F(StreamTest, LostRingIsRebuiltByTheFeederAndPlaysOn) {
     dir.Write("a.wav", soundfix::Wave(soundfix::Ramp(44100 * 8), 2, 44100));
     CWaveSoundDS sound(device);
-    auto guard = StopAtExit(sound, 3);
+    auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("a.wav")));
     ASSERT_TRUE(sound.Play(false, 0.0));
     RunFor(1200, 2);
@@ -126,7 +125,7 @@ TEST_F(StreamTest, LostRingIsRebuiltByTheFeederAndPlaysOn) {
     dsound::SetRestoreFails(true);
     dsound::LoseAllBuffers();
     EXPECT_TRUE(sound.Restore());
-    Drive([&] { return sound.Stop(); }, 3);
+    Drive([&] { return sound.Stop(); });
 }
 
 }  // namespace

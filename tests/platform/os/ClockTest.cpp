@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,6 +56,35 @@ TEST(VirtualClock, WaitForReturnsPredicateOrTimeout) {
     cv.notify_all();
     t2.join();
     EXPECT_EQ(result.load(), 1);
+}
+
+TEST(VirtualClock, SettledSteppingLetsEveryWokenThreadFinishItsStep) {
+    os::VirtualClock clock(0);
+    os::ScopedClock scope(&clock);
+    EXPECT_FALSE(clock.WaitUntilSettled(1, 1));  // nobody waits yet
+    // Two sleepers with different periods, each slow in real time after it
+    // wakes: time moves on only once both sleep again, so each sees exactly
+    // the times it was due.
+    auto sleeper = [](os::Millis period, std::vector<os::Millis>* seen) {
+        for (int i = 0; i < 12; ++i) {
+            os::Sleep(static_cast<uint32_t>(period));
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            seen->push_back(os::Now());
+        }
+    };
+    std::vector<os::Millis> tens, sevens;
+    std::thread a(sleeper, 10, &tens);
+    std::thread b(sleeper, 7, &sevens);
+    using Step = os::VirtualClock::Step;
+    while (clock.Now() < 84) ASSERT_EQ(clock.AdvanceWhenSettled({2, {}, {}}), Step::kMoved);
+    b.join();  // the sevens take their last step without the clock; the tens go on alone
+    EXPECT_EQ(clock.AdvanceWhenSettled({1, {}, {}}, 89), Step::kIdle);  // the next is at 90
+    while (clock.Now() < 120) ASSERT_EQ(clock.AdvanceWhenSettled({1, {}, {}}), Step::kMoved);
+    a.join();
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(tens[i], 10u * (i + 1)) << i;
+        EXPECT_EQ(sevens[i], 7u * (i + 1)) << i;
+    }
 }
 
 TEST(RealClock, IsMonotonic) {
