@@ -247,6 +247,33 @@ void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
     ctx.target->codec->narrow(&out, p, 1);
 }
 
+// Source alpha over inverse source alpha for a block, channel by channel in
+// 16-bit lanes (every step of mul() fits in 16 bits).
+void BlendOver(const uint32_t* src, const uint32_t* dst, uint32_t* out, int n) {
+    alignas(64) uint16_t alpha[kShadeBlock], inverse[kShadeBlock], s[kShadeBlock], d[kShadeBlock], o[kShadeBlock];
+    for (int i = 0; i < kShadeBlock; ++i) {
+        alpha[i] = static_cast<uint16_t>(i < n ? src[i] >> 24 : 0);
+        inverse[i] = static_cast<uint16_t>(255 - alpha[i]);
+    }
+    const auto mul = [](uint16_t a, uint16_t b) {
+        const uint16_t t = static_cast<uint16_t>(a * b + 128);
+        return static_cast<uint16_t>((t + (t >> 8)) >> 8);
+    };
+    uint32_t result[kShadeBlock] = {};
+    for (int shift = 0; shift < 32; shift += 8) {
+        for (int i = 0; i < n; ++i) {
+            s[i] = static_cast<uint16_t>(Channel(src[i], shift));
+            d[i] = static_cast<uint16_t>(Channel(dst[i], shift));
+        }
+        for (int i = 0; i < kShadeBlock; ++i) {
+            const uint16_t sum = static_cast<uint16_t>(mul(s[i], alpha[i]) + mul(d[i], inverse[i]));
+            o[i] = sum < 255 ? sum : 255;
+        }
+        for (int i = 0; i < n; ++i) result[i] |= static_cast<uint32_t>(o[i]) << shift;
+    }
+    std::copy_n(result, n, out);
+}
+
 // Writes `n` pixels from `p` on (no depth, no alpha test): the row is
 // expanded, combined and narrowed as one.
 void WriteBlock(const RenderContext& ctx, uint8_t* p, uint32_t* colors, int n) {
@@ -256,17 +283,10 @@ void WriteBlock(const RenderContext& ctx, uint8_t* p, uint32_t* colors, int n) {
         codec.expand(p, dst, n);
         const bool over = ctx.alphaBlend && ctx.colorWriteMask == 0xF && ctx.blendOp == D3DBLENDOP_ADD &&
                           ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA;
-        for (int i = 0; i < n; ++i) {
-            if (!over) {
-                colors[i] = Combine(ctx, colors[i], dst[i]);
-                continue;
-            }
-            const uint32_t s = colors[i], d = dst[i], a = s >> 24;
-            uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                out |= std::min(255u, Mul255(Channel(s, shift), a) + Mul255(Channel(d, shift), 255 - a)) << shift;
-            }
-            colors[i] = out;
+        if (over) {
+            BlendOver(colors, dst, colors, n);
+        } else {
+            for (int i = 0; i < n; ++i) colors[i] = Combine(ctx, colors[i], dst[i]);
         }
     }
     codec.narrow(colors, p, n);
@@ -449,16 +469,56 @@ void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& l
     FinishPixel(ctx, s, row, px, py, combiner.Shade(local, InputAt(s, row, px)));
 }
 
+// The inputs of pixels first .. first + n - 1 of a row as a block: the same
+// plane evaluations as InputAt, lane by lane.
+void FillBlock(const Setup& s, const RowTerms& row, int first, int n, bool diffuse, PixelBlock& b) {
+    b.count = n;
+    alignas(64) float px[kShadeBlock], q[kShadeBlock];
+    for (int i = 0; i < kShadeBlock; ++i) px[i] = static_cast<float>(first + i);
+    // rhw constant at 1 (pre-transformed or w = 1 vertices): every q is 1.
+    const bool unitQ = s.q.a == 0.0f && row.q == 1.0f;
+    if (s.sets > 0 && !unitQ) {
+        for (int i = 0; i < kShadeBlock; ++i) q[i] = s.q.a * px[i] + row.q;
+    }
+    for (int set = 0; set < s.sets; ++set) {
+        float* __restrict u = b.u[set];
+        float* __restrict v = b.v[set];
+        const float ua = s.u[set].a, ur = row.u[set], va = s.v[set].a, vr = row.v[set];
+        if (unitQ) {
+            // Dividing by exactly 1 changes nothing.
+            for (int i = 0; i < kShadeBlock; ++i) u[i] = ua * px[i] + ur;
+            for (int i = 0; i < kShadeBlock; ++i) v[i] = va * px[i] + vr;
+        } else {
+            for (int i = 0; i < kShadeBlock; ++i) u[i] = (ua * px[i] + ur) / q[i];
+            for (int i = 0; i < kShadeBlock; ++i) v[i] = (va * px[i] + vr) / q[i];
+        }
+        std::fill(u + n, u + kShadeBlock, 0.0f);
+        std::fill(v + n, v + kShadeBlock, 0.0f);
+    }
+    if (!diffuse) return;
+    if (s.flat) {
+        std::fill_n(b.diffuse, kShadeBlock, s.flatColor);
+    } else {
+        std::fill_n(b.diffuse, kShadeBlock, 0u);
+        for (int c = 0; c < 4; ++c) {
+            const float a = s.color[c].a, r = row.color[c];
+            for (int i = 0; i < kShadeBlock; ++i) b.diffuse[i] = b.diffuse[i] << 8 | ToByte(a * px[i] + r);
+        }
+    }
+    std::fill(b.diffuse + n, b.diffuse + kShadeBlock, 0u);
+}
+
 // A row of a pixel program's pixels, shaded a block at a time.
 void ShadeRow(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int64_t x0,
               int64_t x1, int py) {
-    PixelInput in[kShadeBlock];
+    PixelBlock block;
     uint32_t colors[kShadeBlock];
     const bool plain = !ctx.alphaTest && (ctx.depth == nullptr || (!ctx.zTest && !ctx.zWrite));
+    const bool diffuse = ctx.combiner->ReadsDiffuse();
     for (int64_t first = x0; first <= x1; first += kShadeBlock) {
         const int n = static_cast<int>(std::min<int64_t>(kShadeBlock, x1 - first + 1));
-        for (int i = 0; i < n; ++i) in[i] = InputAt(s, row, static_cast<int>(first) + i);
-        ctx.combiner->ShadeBlock(local, in, n, colors);
+        FillBlock(s, row, static_cast<int>(first), n, diffuse, block);
+        ctx.combiner->ShadeBlock(local, block, colors);
         if (plain) {
             WriteBlock(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(first) * ctx.target->info->bytes,
                        colors, n);
@@ -680,6 +740,20 @@ void SetVertexShaderCompiler(IVertexShaderCompiler* compiler) { Registered<IVert
 IVertexShaderCompiler* VertexShaderCompiler() {
     IVertexShaderCompiler* c = Registered<IVertexShaderCompiler>().load();
     return c != nullptr ? c : &BuiltInVertexShaderCompiler();
+}
+
+void IPixelCombiner::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+    for (int i = 0; i < in.count; ++i) out[i] = Shade(ctx, PixelAt(in, i, ctx.texCoordSets));
+}
+
+PixelInput PixelAt(const PixelBlock& block, int i, int sets) {
+    PixelInput in{};
+    in.diffuse = block.diffuse[i];
+    for (int set = 0; set < sets && set < kMaxTexCoordSets; ++set) {
+        in.tex[set][0] = block.u[set][i];
+        in.tex[set][1] = block.v[set][i];
+    }
+    return in;
 }
 
 const IPixelCombiner& StageCascade() {
