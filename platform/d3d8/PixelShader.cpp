@@ -182,14 +182,6 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
 
 constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
 
-// byte / 255 without a division: byte * 257 / 65536 is exact, and adding
-// byte * 0x1.010102p-24 rounds to the quotient for every byte (the tests
-// check all 256).
-float ByteToUnit(uint32_t byte) {
-    const float b = static_cast<float>(static_cast<int32_t>(byte));
-    return b * 0x1.01p-8f + b * 0x1.010102p-24f;
-}
-
 // Channel c of packed colours as byte / 255.
 void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
     const int shift = kChannelShift[c];
