@@ -253,14 +253,16 @@ private:
     void Group(const std::vector<Instruction>& code, size_t first, size_t end, bool* written) {
         const bool pair = end - first > 1;
         std::vector<Op> group;
+        group.reserve(2);
         for (size_t k = first; k < end; ++k) {
             const Instruction& in = code[k];
             if (!in.hasDest || in.opcode == kDef || in.opcode == kNop || in.opcode == kPhase) continue;
             group.push_back(Translate(in, written));
         }
+        const bool crossed = pair && group.size() == 2 && (Reads(group[0], group[1]) || Reads(group[1], group[0]));
         for (size_t k = 0; k < group.size(); ++k) {
             Op& op = group[k];
-            if (pair || Hazard(op)) op.out = kResultSlot + static_cast<int>(std::min<size_t>(k, 1)) * 4;
+            if (crossed || Hazard(op)) op.out = kResultSlot + static_cast<int>(std::min<size_t>(k, 1)) * 4;
         }
         for (const Op& op : group) {
             ops_.push_back(op);
@@ -396,18 +398,28 @@ private:
         }
     }
 
+    // Whether `reader` reads a component `writer` writes.
+    static bool Reads(const Op& reader, const Op& writer) {
+        bool live[kSlots] = {};
+        ReadBy(reader, live);
+        for (int c = 0; c < 4; ++c) {
+            if ((writer.mask & (1u << c)) != 0 && live[writer.dest + c]) return true;
+        }
+        return false;
+    }
+
     // Whether writing the destination component by component would change a
-    // source still to be read (or alias one being read).
+    // source still to be read.  (Reading the component being written is
+    // fine: each lane's result depends on the same lane of the sources.)
     static bool Hazard(const Op& op) {
         if (op.kind != Kind::Arith && op.kind != Kind::Copy) return false;
         for (int c = 0; c < 4; ++c) {
             if ((op.mask & (1u << c)) == 0) continue;
-            for (int later = c; later < 4; ++later) {
+            for (int later = c + 1; later < 4; ++later) {
                 if ((op.mask & (1u << later)) == 0) continue;
                 for (int k = 0; k < op.sources; ++k) {
                     const Operand& o = op.src[k][later];
-                    const bool staged = later == c && o.modifier != kModNone;
-                    if (o.from == From::Lanes && o.index == op.dest + c && !staged) return true;
+                    if (o.from == From::Lanes && o.index == op.dest + c) return true;
                 }
             }
         }

@@ -1,8 +1,11 @@
 #include "platform/d3d8/Rasterizer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/d3d8/Registered.h"
@@ -247,47 +250,60 @@ void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
     ctx.target->codec->narrow(&out, p, 1);
 }
 
-// Source alpha over inverse source alpha for a block, channel by channel in
-// 16-bit lanes (every step of mul() fits in 16 bits).
-void BlendOver(const uint32_t* src, const uint32_t* dst, uint32_t* out, int n) {
-    alignas(64) uint16_t alpha[kShadeBlock], inverse[kShadeBlock], s[kShadeBlock], d[kShadeBlock], o[kShadeBlock];
-    for (int i = 0; i < kShadeBlock; ++i) {
-        alpha[i] = static_cast<uint16_t>(i < n ? src[i] >> 24 : 0);
-        inverse[i] = static_cast<uint16_t>(255 - alpha[i]);
-    }
-    const auto mul = [](uint16_t a, uint16_t b) {
-        const uint16_t t = static_cast<uint16_t>(a * b + 128);
-        return static_cast<uint16_t>((t + (t >> 8)) >> 8);
+// Source alpha over inverse source alpha straight on a 32-bit row, four
+// pixels at a time in 16-bit lanes (every step of mul() fits in 16 bits; the
+// saturating pack is the min with 255).  A target without alpha reads alpha
+// 255 and stores 0 in its X byte, as its expansion and narrowing do.
+void BlendOverRow32(const uint32_t* src, uint8_t* row, int n, bool targetAlpha) {
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+    const __m128i readAlpha = _mm_set1_epi32(targetAlpha ? 0 : static_cast<int>(0xFF000000u));
+    const __m128i keep = _mm_set1_epi32(targetAlpha ? -1 : 0x00FFFFFF);
+    const auto mul = [&](__m128i a, __m128i b) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
     };
-    uint32_t result[kShadeBlock] = {};
-    for (int shift = 0; shift < 32; shift += 8) {
-        for (int i = 0; i < n; ++i) {
-            s[i] = static_cast<uint16_t>(Channel(src[i], shift));
-            d[i] = static_cast<uint16_t>(Channel(dst[i], shift));
-        }
-        for (int i = 0; i < kShadeBlock; ++i) {
-            const uint16_t sum = static_cast<uint16_t>(mul(s[i], alpha[i]) + mul(d[i], inverse[i]));
-            o[i] = sum < 255 ? sum : 255;
-        }
-        for (int i = 0; i < n; ++i) result[i] |= static_cast<uint32_t>(o[i]) << shift;
+    const auto over = [&](__m128i s, __m128i d) {  // two pixels, 16 bits a channel
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_add_epi16(mul(s, a), mul(d, _mm_sub_epi16(full, a)));
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + static_cast<size_t>(i) * 4);
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_or_si128(_mm_loadu_si128(p), readAlpha);
+        const __m128i lo = over(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = over(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(p, _mm_and_si128(_mm_packus_epi16(lo, hi), keep));
     }
-    std::copy_n(result, n, out);
+    for (; i < n; ++i) {
+        uint32_t d;
+        std::memcpy(&d, row + static_cast<size_t>(i) * 4, 4);
+        d |= targetAlpha ? 0 : 0xFF000000u;
+        const uint32_t sc = src[i], a = sc >> 24;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            out |= std::min(255u, Mul255(Channel(sc, shift), a) + Mul255(Channel(d, shift), 255 - a)) << shift;
+        }
+        out &= targetAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        std::memcpy(row + static_cast<size_t>(i) * 4, &out, 4);
+    }
 }
 
 // Writes `n` pixels from `p` on (no depth, no alpha test): the row is
 // expanded, combined and narrowed as one.
 void WriteBlock(const RenderContext& ctx, uint8_t* p, uint32_t* colors, int n) {
     const RowCodec& codec = *ctx.target->codec;
+    const bool over = ctx.alphaBlend && ctx.colorWriteMask == 0xF && ctx.blendOp == D3DBLENDOP_ADD &&
+                      ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA;
+    const D3DFORMAT format = ctx.target->format;
+    if (over && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)) {
+        BlendOverRow32(colors, p, n, format == D3DFMT_A8R8G8B8);
+        return;
+    }
     if (ctx.alphaBlend || ctx.colorWriteMask != 0xF) {
         uint32_t dst[kShadeBlock];
         codec.expand(p, dst, n);
-        const bool over = ctx.alphaBlend && ctx.colorWriteMask == 0xF && ctx.blendOp == D3DBLENDOP_ADD &&
-                          ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA;
-        if (over) {
-            BlendOver(colors, dst, colors, n);
-        } else {
-            for (int i = 0; i < n; ++i) colors[i] = Combine(ctx, colors[i], dst[i]);
-        }
+        for (int i = 0; i < n; ++i) colors[i] = Combine(ctx, colors[i], dst[i]);
     }
     codec.narrow(colors, p, n);
 }
