@@ -154,6 +154,13 @@ void Indices(const float* __restrict c, int32_t size, bool wrap, int32_t* __rest
     }
 }
 
+// texels[i] = image[index[i]] | alpha, one load at a time (emulated vector
+// gathers are slower).
+__attribute__((noinline, optimize("no-tree-vectorize"))) void Gather(const uint32_t* image, const int32_t* index,
+                                                                    uint32_t alpha, uint32_t* texels) {
+    for (int i = 0; i < kBlock; ++i) texels[i] = image[index[i]] | alpha;
+}
+
 // The texels of a block: 32-bit textures point-sampled with wrap or clamp
 // are read in place, everything else through the model's sampler.
 void SampleBlock(const StageState& st, const float* u, const float* v, int count, uint32_t* texels) {
@@ -177,7 +184,7 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     alignas(64) int32_t index[kBlock];
     for (int i = 0; i < kBlock; ++i) index[i] = y[i] * stride + x[i];
-    for (int i = 0; i < kBlock; ++i) texels[i] = image[index[i]] | alpha;
+    Gather(image, index, alpha, texels);
 }
 
 constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
