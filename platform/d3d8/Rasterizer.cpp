@@ -487,7 +487,8 @@ void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& l
 
 // The inputs of pixels first .. first + n - 1 of a row as a block: the same
 // plane evaluations as InputAt, lane by lane.
-void FillBlock(const Setup& s, const RowTerms& row, int first, int n, bool diffuse, PixelBlock& b) {
+__attribute__((target_clones("avx2", "default"))) void FillBlock(const Setup& s, const RowTerms& row, int first, int n,
+                                                                 bool diffuse, PixelBlock& b) {
     b.count = n;
     alignas(64) float px[kShadeBlock], q[kShadeBlock];
     for (int i = 0; i < kShadeBlock; ++i) px[i] = static_cast<float>(first + i);
