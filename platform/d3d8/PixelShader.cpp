@@ -6,7 +6,7 @@
 // float array a register component, in loops the compiler vectorises.  They
 // give the bits of the reference interpreter (PixelInterpreter.cpp): the same
 // single-precision operations in the same order for every pixel.
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstring>
@@ -129,18 +129,37 @@ struct Op {
 
 // ---- Sampling a block ------------------------------------------------------------------
 
-// Texel indices of one axis: coordinates scaled and floored with NaN and far
-// values pinned to -2^30 or 2^30 (then one below for a float below that),
-// wrapped or clamped.
-void Indices(const float* __restrict c, int32_t size, bool wrap, int32_t* __restrict out) {
-    const __m128 scale = _mm_set1_ps(static_cast<float>(size));
-    const __m128 lo = _mm_set1_ps(-1073741824.0f), hi = _mm_set1_ps(1073741824.0f);
+// Coordinates scaled and floored with NaN and far values pinned to -2^30 or
+// 2^30 (then one below for a float below that).
+void Floors(const float* __restrict c, float scale, int32_t* __restrict out) {
+    const __m128 k = _mm_set1_ps(scale), lo = _mm_set1_ps(-1073741824.0f), hi = _mm_set1_ps(1073741824.0f);
     for (int i = 0; i < kBlock; i += 4) {
-        const __m128 f = _mm_mul_ps(_mm_loadu_ps(c + i), scale);
+        const __m128 f = _mm_mul_ps(_mm_loadu_ps(c + i), k);
         // max(f, lo) keeps lo for NaN (the second operand), then min with hi.
         const __m128i t = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, lo), hi));
         const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f));
         _mm_store_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi32(t, above));
+    }
+}
+
+// Floors, eight lanes at a time.
+__attribute__((target("avx2"))) void FloorsAvx2(const float* __restrict c, float scale, int32_t* __restrict out) {
+    const __m256 k = _mm256_set1_ps(scale), lo = _mm256_set1_ps(-1073741824.0f), hi = _mm256_set1_ps(1073741824.0f);
+    for (int i = 0; i < kBlock; i += 8) {
+        const __m256 f = _mm256_mul_ps(_mm256_loadu_ps(c + i), k);
+        const __m256i t = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(f, lo), hi));
+        const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), f, _CMP_GT_OQ));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi32(t, above));
+    }
+}
+
+// Texel indices of one axis: the floors, wrapped or clamped.
+void Indices(const float* __restrict c, int32_t size, bool wrap, int32_t* __restrict out) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        FloorsAvx2(c, static_cast<float>(size), out);
+    } else {
+        Floors(c, static_cast<float>(size), out);
     }
     if (!wrap) {
         for (int i = 0; i < kBlock; ++i) out[i] = out[i] < 0 ? 0 : out[i] >= size ? size - 1 : out[i];
@@ -195,6 +214,40 @@ void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
     for (int i = 0; i < kBlock; ++i) out[i] = ByteToUnit((packed[i] >> shift) & 0xFF);
 }
 
+// ---- Output -------------------------------------------------------------------------------
+
+// r0's components (null: never written, 0) held to [0, 1], converted as
+// (int)(v * 255 + 0.5) and packed; max keeps 0 for NaN (its second operand).
+void Pack(const float* const* r0, uint32_t* packed) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    for (int i = 0; i < kBlock; i += 4) {
+        __m128i pixel = _mm_setzero_si128();
+        for (int c = 0; c < 4; ++c) {
+            if (r0[c] == nullptr) continue;
+            const __m128 held = _mm_min_ps(_mm_max_ps(_mm_load_ps(r0[c] + i), zero), one);
+            const __m128i byte = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(held, k255), half));
+            pixel = _mm_or_si128(pixel, _mm_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed + i), pixel);
+    }
+}
+
+// Pack, eight pixels at a time.
+__attribute__((target("avx2"))) void PackAvx2(const float* const* r0, uint32_t* packed) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), k255 = _mm256_set1_ps(255.0f),
+                 half = _mm256_set1_ps(0.5f);
+    for (int i = 0; i < kBlock; i += 8) {
+        __m256i pixel = _mm256_setzero_si256();
+        for (int c = 0; c < 4; ++c) {
+            if (r0[c] == nullptr) continue;
+            const __m256 held = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(r0[c] + i), zero), one);
+            const __m256i byte = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(held, k255), half));
+            pixel = _mm256_or_si256(pixel, _mm256_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(packed + i), pixel);
+    }
+}
+
 // ---- The compiled program ----------------------------------------------------------------
 
 class CompiledProgram final : public IPixelCombiner {
@@ -236,18 +289,14 @@ public:
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
         for (const Op& op : ops_) Run(ctx, in, w, op);
-        // r0 held to [0, 1] and converted as (int)(v * 255 + 0.5), four pixels at a time.
         alignas(64) uint32_t packed[kBlock];
-        const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-        for (int i = 0; i < kBlock; i += 4) {
-            __m128i pixel = _mm_setzero_si128();
-            for (int c = 0; c < 4; ++c) {
-                if (!output_[c]) continue;
-                const __m128 held = _mm_min_ps(_mm_max_ps(_mm_load_ps(w.lane[kTempSlot + c] + i), zero), one);
-                const __m128i byte = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(held, k255), half));
-                pixel = _mm_or_si128(pixel, _mm_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
-            }
-            _mm_store_si128(reinterpret_cast<__m128i*>(packed + i), pixel);
+        const float* r0[4];
+        for (int c = 0; c < 4; ++c) r0[c] = output_[c] ? w.lane[kTempSlot + c] : nullptr;
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2) {
+            PackAvx2(r0, packed);
+        } else {
+            Pack(r0, packed);
         }
         std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
     }
