@@ -1,6 +1,6 @@
 #include "platform/d3d8/Rasterizer.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
@@ -250,6 +250,35 @@ void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
     ctx.target->codec->narrow(&out, p, 1);
 }
 
+// BlendOverRow32's loop eight pixels at a time (unpacking, shuffles and
+// packing stay within 128-bit halves); returns the pixels done.
+__attribute__((target("avx2"), always_inline)) inline __m256i Mul255x16(__m256i a, __m256i b) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// Two pixels in each half, 16 bits a channel.
+__attribute__((target("avx2"), always_inline)) inline __m256i Over16(__m256i s, __m256i d) {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm256_add_epi16(Mul255x16(s, a), Mul255x16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+}
+
+__attribute__((target("avx2"))) int BlendOverAvx2(const uint32_t* src, uint8_t* row, int n, bool targetAlpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i readAlpha = _mm256_set1_epi32(targetAlpha ? 0 : static_cast<int>(0xFF000000u));
+    const __m256i keep = _mm256_set1_epi32(targetAlpha ? -1 : 0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* p = reinterpret_cast<__m256i*>(row + static_cast<size_t>(i) * 4);
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_or_si256(_mm256_loadu_si256(p), readAlpha);
+        const __m256i lo = Over16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = Over16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        _mm256_storeu_si256(p, _mm256_and_si256(_mm256_packus_epi16(lo, hi), keep));
+    }
+    return i;
+}
+
 // Source alpha over inverse source alpha straight on a 32-bit row, four
 // pixels at a time in 16-bit lanes (every step of mul() fits in 16 bits; the
 // saturating pack is the min with 255).  A target without alpha reads alpha
@@ -266,7 +295,7 @@ void BlendOverRow32(const uint32_t* src, uint8_t* row, int n, bool targetAlpha) 
         const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
         return _mm_add_epi16(mul(s, a), mul(d, _mm_sub_epi16(full, a)));
     };
-    int i = 0;
+    int i = CpuHasAvx2() ? BlendOverAvx2(src, row, n, targetAlpha) : 0;
     for (; i + 4 <= n; i += 4) {
         auto* p = reinterpret_cast<__m128i*>(row + static_cast<size_t>(i) * 4);
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));

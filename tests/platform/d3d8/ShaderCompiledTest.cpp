@@ -200,6 +200,33 @@ TEST_F(CompiledPrograms, RandomProgramsMatchTheInterpreter) {
     EXPECT_GT(assembled, 50);
 }
 
+// Source alpha over inverse source alpha on 32-bit targets, rows of any
+// length: the blend of the model over the colour the program draws.
+TEST_F(CompiledPrograms, BlendedProgramsFollowTheModel) {
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        const std::string text = "ps.1.1\nmov r0, v0";
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        const std::vector<uint32_t> source = Draw(text, d3d8::BuiltInPixelShaderCompiler(), 0.5f);
+        ASSERT_EQ(device->Release(), 0u);
+        device = nullptr;
+        CreateDevice(kW, kH, format);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        const std::vector<uint32_t> blended = Draw(text, d3d8::BuiltInPixelShaderCompiler(), 0.5f);
+        ASSERT_EQ(blended.size(), source.size());
+        const uint32_t back = 0x80406080 | (format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0);
+        for (size_t i = 0; i < source.size(); ++i) {
+            const uint32_t s = source[i], a = A(s);
+            if (s == 0x80406080u) continue;  // outside the quad
+            const auto over = [&](uint32_t sc, uint32_t dc) { return std::min(255u, Mul(sc, a) + Mul(dc, 255 - a)); };
+            uint32_t want = Argb(over(A(s), A(back)), over(R(s), R(back)), over(G(s), G(back)), over(B(s), B(back)));
+            if (format == D3DFMT_X8R8G8B8) want &= 0x00FFFFFF;
+            ASSERT_EQ(blended[i], want) << format << " pixel " << i % kW << ", " << i / kW;
+        }
+    }
+}
+
 // The division-free byte / 255 the compiled programs read texels and the
 // diffuse colour with.
 TEST(CompiledPixelPrograms, ByteToUnitIsTheQuotientForEveryByte) {
