@@ -250,8 +250,7 @@ void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
     ctx.target->codec->narrow(&out, p, 1);
 }
 
-// BlendOverRow32's loop eight pixels at a time (unpacking, shuffles and
-// packing stay within 128-bit halves); returns the pixels done.
+// mul() on sixteen 16-bit lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256i Mul255x16(__m256i a, __m256i b) {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
@@ -263,6 +262,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Over16(__m256i s, 
     return _mm256_add_epi16(Mul255x16(s, a), Mul255x16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
 }
 
+// BlendOverRow32's loop eight pixels at a time (unpacking, shuffles and
+// packing stay within 128-bit halves); returns the pixels done.
 __attribute__((target("avx2"))) int BlendOverAvx2(const uint32_t* src, uint8_t* row, int n, bool targetAlpha) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i readAlpha = _mm256_set1_epi32(targetAlpha ? 0 : static_cast<int>(0xFF000000u));
