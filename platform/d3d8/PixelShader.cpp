@@ -33,6 +33,7 @@ constexpr int kSlots = kStageSlot + 12;
 
 struct alignas(64) Workspace {
     float lane[kSlots][kBlock];
+    uint32_t texels[kBlock];  // the last texels read
 };
 
 // v held to [lo, hi] (lo < hi), NaN becoming lo: two selects the compiler
@@ -269,6 +270,7 @@ public:
         }
         for (int c = 0; c < 4; ++c) output_[c] = written[kTempSlot + c];
         Prune();
+        TexelsOut();
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -289,6 +291,10 @@ public:
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
         for (const Op& op : ops_) Run(ctx, in, w, op);
+        if (texelsOut_) {
+            std::memcpy(out, w.texels, sizeof(uint32_t) * static_cast<size_t>(in.count));
+            return;
+        }
         alignas(64) uint32_t packed[kBlock];
         const float* r0[4];
         for (int c = 0; c < 4; ++c) r0[c] = output_[c] ? w.lane[kTempSlot + c] : nullptr;
@@ -421,6 +427,16 @@ private:
         }
         ops_.assign(kept.rbegin(), kept.rend());
         readsDiffuse_ = live[kDiffuseSlot] || live[kDiffuseSlot + 1] || live[kDiffuseSlot + 2] || live[kDiffuseSlot + 3];
+    }
+
+    // A program ending in a read of all of r0 outputs the texels as read:
+    // a texel's byte / 255 held to [0, 1] converts back to the same byte.
+    void TexelsOut() {
+        if (ops_.empty() || !output_[0] || !output_[1] || !output_[2] || !output_[3]) return;
+        Op& last = ops_.back();
+        if (last.kind != Kind::Sample || last.dest != kTempSlot || last.out != kTempSlot || last.mask != 0xF) return;
+        texelsOut_ = true;
+        last.mask = 0;  // the lanes are not needed
     }
 
     // Marks the lanes an operation reads.
@@ -596,10 +612,9 @@ private:
     void Sample(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
         const float* u = Lanes(ctx, in, w, op, 0, 0).p;
         const float* v = Lanes(ctx, in, w, op, 0, 1).p;
-        alignas(64) uint32_t texels[kBlock];
-        SampleBlock(ctx.stages[op.stage], u, v, in.count, texels);
+        SampleBlock(ctx.stages[op.stage], u, v, in.count, w.texels);
         for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[op.out + c]);
+            if ((op.mask & (1u << c)) != 0) Unpack(w.texels, c, w.lane[op.out + c]);
         }
     }
 
@@ -624,6 +639,7 @@ private:
     bool legacy_ = false;
     bool readsDiffuse_ = false;
     bool output_[4] = {};
+    bool texelsOut_ = false;
     float defs_[kConstants][4]{};
     bool defined_[kConstants]{};
 };

@@ -233,6 +233,9 @@ TEST(CompiledPixelPrograms, ByteToUnitIsTheQuotientForEveryByte) {
     for (uint32_t b = 0; b < 256; ++b) {
         volatile float quotient = static_cast<float>(b) / 255.0f;
         EXPECT_EQ(d3d8::ByteToUnit(b), quotient) << b;
+        // Held and converted back as r0 is, it is the byte again (programs
+        // ending in a texture read output the texels as read).
+        EXPECT_EQ(static_cast<uint32_t>(Hold(quotient, 0.0f, 1.0f) * 255.0f + 0.5f), b);
     }
 }
 
