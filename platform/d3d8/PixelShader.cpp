@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -31,9 +32,20 @@ constexpr int kResultSlot = kDiffuseSlot + 4;           // results held back for
 constexpr int kStageSlot = kResultSlot + 8;             // modified or spread sources: 3 x 4
 constexpr int kSlots = kStageSlot + 12;
 
+// Texel reads keep their texels for the output (the last one is scratch for
+// reads beyond that).
+constexpr int kTexelSets = 8;
+
 struct alignas(64) Workspace {
     float lane[kSlots][kBlock];
-    uint32_t texels[kBlock];  // the last texels read
+    uint32_t texels[kTexelSets + 1][kBlock];
+};
+
+// Lanes that hold a channel of texels as read (byte / 255): held to any
+// register range and converted as r0 is, they give the byte back.
+struct Origin {
+    int buffer = -1;  // texel set; -1: none
+    int channel = 0;
 };
 
 // v held to [lo, hi] (lo < hi), NaN becoming lo: two selects the compiler
@@ -126,6 +138,7 @@ struct Op {
     float scale = 1.0f, lo = 0.0f, hi = 0.0f;  // arithmetic results
     int out = 0;         // first slot the results go to (dest, or held back)
     DWORD stage = 0;     // Sample, TexCoord: the stage / t register
+    int texels = kTexelSets;  // Sample: the texel set it reads into
 };
 
 // ---- Sampling a block ------------------------------------------------------------------
@@ -262,13 +275,17 @@ public:
             std::memcpy(defs_[in.destNumber], in.value, sizeof in.value);
         }
         bool written[kSlots] = {};
+        Origin origin[kSlots];
         for (size_t i = 0; i < p.code.size();) {
             size_t end = i + 1;
             while (end < p.code.size() && p.code[end].coIssue) ++end;
-            Group(p.code, i, end, written);
+            Group(p.code, i, end, written, origin);
             i = end;
         }
-        for (int c = 0; c < 4; ++c) output_[c] = written[kTempSlot + c];
+        for (int c = 0; c < 4; ++c) {
+            output_[c] = written[kTempSlot + c];
+            if (output_[c]) origin_[c] = origin[kTempSlot + c];
+        }
         Prune();
         TexelsOut();
     }
@@ -291,18 +308,28 @@ public:
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
         for (const Op& op : ops_) Run(ctx, in, w, op);
-        if (texelsOut_) {
-            std::memcpy(out, w.texels, sizeof(uint32_t) * static_cast<size_t>(in.count));
+        if (texelsOut_ >= 0) {
+            std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * static_cast<size_t>(in.count));
             return;
         }
-        alignas(64) uint32_t packed[kBlock];
+        alignas(64) uint32_t packed[kBlock] = {};
         const float* r0[4];
-        for (int c = 0; c < 4; ++c) r0[c] = output_[c] ? w.lane[kTempSlot + c] : nullptr;
+        bool lanes = false;
+        for (int c = 0; c < 4; ++c) {
+            r0[c] = output_[c] && origin_[c].buffer < 0 ? w.lane[kTempSlot + c] : nullptr;
+            lanes = lanes || r0[c] != nullptr;
+        }
         static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (avx2) {
+        if (lanes && avx2) {
             PackAvx2(r0, packed);
-        } else {
+        } else if (lanes) {
             Pack(r0, packed);
+        }
+        for (int c = 0; c < 4; ++c) {
+            if (origin_[c].buffer < 0) continue;
+            const uint32_t* __restrict t = w.texels[origin_[c].buffer];
+            const int from = kChannelShift[origin_[c].channel], to = kChannelShift[c];
+            for (int i = 0; i < kBlock; ++i) packed[i] |= ((t[i] >> from) & 0xFF) << to;
         }
         std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
     }
@@ -312,7 +339,7 @@ private:
 
     // The instructions [first, end) issued together: their sources are
     // resolved before any of them writes.
-    void Group(const std::vector<Instruction>& code, size_t first, size_t end, bool* written) {
+    void Group(const std::vector<Instruction>& code, size_t first, size_t end, bool* written, Origin* origin) {
         const bool pair = end - first > 1;
         std::vector<Op> group;
         group.reserve(2);
@@ -326,9 +353,16 @@ private:
             Op& op = group[k];
             if (crossed || Hazard(op)) op.out = kResultSlot + static_cast<int>(std::min<size_t>(k, 1)) * 4;
         }
-        for (const Op& op : group) {
+        std::vector<std::array<Origin, 4>> origins;
+        for (const Op& op : group) origins.push_back(Origins(op, origin));
+        for (size_t k = 0; k < group.size(); ++k) {
+            const Op& op = group[k];
             ops_.push_back(op);
-            for (int c = 0; c < 4; ++c) written[op.dest + c] = written[op.dest + c] || (op.mask & (1u << c)) != 0;
+            for (int c = 0; c < 4; ++c) {
+                if ((op.mask & (1u << c)) == 0) continue;
+                written[op.dest + c] = true;
+                origin[op.dest + c] = origins[k][c];
+            }
         }
         for (const Op& op : group) {
             if (op.out == op.dest) continue;
@@ -355,6 +389,7 @@ private:
         switch (in.opcode) {
             case kTex:
                 op.kind = Kind::Sample;
+                op.texels = samples_ < kTexelSets ? samples_++ : kTexelSets;
                 break;
             case kTexCoord: op.kind = legacy_ ? Kind::TexCoord : Kind::Copy; break;
             case kDp3:
@@ -409,7 +444,11 @@ private:
     // before they are overwritten and do not reach the output.
     void Prune() {
         bool live[kSlots] = {};
-        for (int c = 0; c < 4; ++c) live[kTempSlot + c] = output_[c];
+        bool texels[kTexelSets + 1] = {};  // texel sets the output reads
+        for (int c = 0; c < 4; ++c) {
+            live[kTempSlot + c] = output_[c] && origin_[c].buffer < 0;
+            if (origin_[c].buffer >= 0) texels[origin_[c].buffer] = true;
+        }
         std::vector<Op> kept;
         for (auto op = ops_.rbegin(); op != ops_.rend(); ++op) {
             const int written = op->kind == Kind::Commit ? op->dest : op->out;
@@ -417,7 +456,8 @@ private:
             for (int c = 0; c < 4; ++c) {
                 if ((op->mask & (1u << c)) != 0 && live[written + c]) mask |= 1u << c;
             }
-            if (mask == 0) continue;
+            const bool read = op->kind == Kind::Sample && texels[op->texels];
+            if (mask == 0 && !read) continue;
             op->mask = mask;
             for (int c = 0; c < 4; ++c) {
                 if ((mask & (1u << c)) != 0) live[written + c] = false;
@@ -429,14 +469,25 @@ private:
         readsDiffuse_ = live[kDiffuseSlot] || live[kDiffuseSlot + 1] || live[kDiffuseSlot + 2] || live[kDiffuseSlot + 3];
     }
 
-    // A program ending in a read of all of r0 outputs the texels as read:
-    // a texel's byte / 255 held to [0, 1] converts back to the same byte.
+    // What the components an operation writes hold: texel reads give their
+    // channels, a plain move (no scale, no modifier) passes its source's on.
+    static std::array<Origin, 4> Origins(const Op& op, const Origin* origin) {
+        std::array<Origin, 4> out{};
+        for (int c = 0; c < 4; ++c) {
+            if (op.kind == Kind::Sample && op.texels < kTexelSets) out[c] = Origin{op.texels, c};
+            const Operand& o = op.src[0][c];
+            const bool move = op.kind == Kind::Arith && op.opcode == kMov && op.scale == 1.0f;
+            if (move && o.from == From::Lanes && o.modifier == kModNone) out[c] = origin[o.index];
+        }
+        return out;
+    }
+
+    // r0 as one set of texels in order: the output is those texels.
     void TexelsOut() {
-        if (ops_.empty() || !output_[0] || !output_[1] || !output_[2] || !output_[3]) return;
-        Op& last = ops_.back();
-        if (last.kind != Kind::Sample || last.dest != kTempSlot || last.out != kTempSlot || last.mask != 0xF) return;
-        texelsOut_ = true;
-        last.mask = 0;  // the lanes are not needed
+        for (int c = 0; c < 4; ++c) {
+            if (!output_[c] || origin_[c].buffer != origin_[0].buffer || origin_[c].channel != c) return;
+        }
+        texelsOut_ = origin_[0].buffer;
     }
 
     // Marks the lanes an operation reads.
@@ -612,9 +663,10 @@ private:
     void Sample(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
         const float* u = Lanes(ctx, in, w, op, 0, 0).p;
         const float* v = Lanes(ctx, in, w, op, 0, 1).p;
-        SampleBlock(ctx.stages[op.stage], u, v, in.count, w.texels);
+        uint32_t* texels = w.texels[op.texels];
+        SampleBlock(ctx.stages[op.stage], u, v, in.count, texels);
         for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) != 0) Unpack(w.texels, c, w.lane[op.out + c]);
+            if ((op.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[op.out + c]);
         }
     }
 
@@ -639,7 +691,9 @@ private:
     bool legacy_ = false;
     bool readsDiffuse_ = false;
     bool output_[4] = {};
-    bool texelsOut_ = false;
+    Origin origin_[4];     // r0 components written from texels as read
+    int texelsOut_ = -1;   // the texel set r0 is, or -1
+    int samples_ = 0;
     float defs_[kConstants][4]{};
     bool defined_[kConstants]{};
 };
