@@ -1,14 +1,20 @@
-// The pixel shader interpreter: ps.1.0-1.4 tokens run on blocks of pixels.
-// Registers are four single-precision lanes a pixel; the range, precision and
-// sampling rules are those of README.md.
+// Pixel programs as the device runs them: each ps.1.0-1.4 program is
+// translated once, at creation, into operations whose sources are resolved in
+// advance (register lanes through their selectors, constants and registers not
+// yet written as scalars, modifiers and the destination's scale, range and mask
+// as flags).  The operations run over blocks of pixels held as lanes, one
+// float array a register component, in loops the compiler vectorises.  They
+// give the bits of the reference interpreter (PixelInterpreter.cpp): the same
+// single-precision operations in the same order for every pixel.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
-#include "platform/d3d8/ShaderCompilers.h"
-#include "platform/d3d8/ShaderTokens.h"
+#include "platform/d3d8/PixelProgram.h"
 
 namespace d3d8 {
 namespace {
@@ -18,316 +24,691 @@ using namespace shader;
 constexpr int kBlock = kShadeBlock;
 constexpr int kTemps = 6, kTextures = 6, kConstants = 8;
 
-// One register over a block: component c of pixel i is c[c][i].
-struct Lanes {
-    float c[4][kBlock];
+// Lane slots of a block's workspace, four a register.
+constexpr int kTempSlot = 0;                            // r0-r5
+constexpr int kTexSlot = kTempSlot + kTemps * 4;        // t0-t5 of ps.1.0-1.3
+constexpr int kDiffuseSlot = kTexSlot + kTextures * 4;  // v0
+constexpr int kResultSlot = kDiffuseSlot + 4;           // results held back for a pair: 2 x 4
+constexpr int kStageSlot = kResultSlot + 8;             // modified or spread sources: 3 x 4
+constexpr int kSlots = kStageSlot + 12;
+
+// Texel reads keep their texels for the output (the last one is scratch for
+// reads beyond that).
+constexpr int kTexelSets = 8;
+
+struct alignas(64) Workspace {
+    float lane[kSlots][kBlock];
+    uint32_t texels[kTexelSets + 1][kBlock];
 };
 
-float Clamp(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
+// Lanes that hold a channel of texels as read (byte / 255): held to any
+// register range and converted as r0 is, they give the byte back.
+struct Origin {
+    int buffer = -1;  // texel set; -1: none
+    int channel = 0;
+};
 
-// byte / 255 for each byte value.
-const std::array<float, 256>& ByteToFloat() {
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> t{};
-        for (int i = 0; i < 256; ++i) t[i] = static_cast<float>(i) / 255.0f;
-        return t;
-    }();
-    return table;
+// v held to [lo, hi] (lo < hi), NaN becoming lo: two selects the compiler
+// turns into max and min.
+float Hold(float v, float lo, float hi) {
+    const float low = v > lo ? v : lo;
+    return low < hi ? low : hi;
 }
 
-float Choose(bool first, float a, float b) { return first ? a : b; }
-
-uint32_t ToByte(float v) { return static_cast<uint32_t>(static_cast<int32_t>(Clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f)); }
-
-// Components an instruction reads from its sources to write `mask`.
-unsigned Needed(const Instruction& in) {
-    switch (in.opcode) {
-        case kDp3: return 0x7;
-        case kDp4: return 0xF;
-        case kTex: return 0x3;  // the coordinates u and v
-        default: return in.mask;
+float Modified(DWORD modifier, float x) {
+    switch (modifier) {
+        case kModNeg: return -x;
+        case kModBias: return x - 0.5f;
+        case kModBiasNeg: return -(x - 0.5f);
+        case kModSign: return 2.0f * x - 1.0f;
+        case kModSignNeg: return -(2.0f * x - 1.0f);
+        case kModComp: return 1.0f - x;
+        default: return x;
     }
 }
 
-class PixelProgram final : public IPixelCombiner {
+template <class F>
+void Each(float* __restrict o, const float* __restrict x, F f) {
+    for (int i = 0; i < kBlock; ++i) o[i] = f(x[i]);
+}
+
+// The modifier over a block, one loop per modifier.
+void ModifyLanes(DWORD modifier, float* __restrict o, const float* __restrict x) {
+    switch (modifier) {
+        case kModNeg: Each(o, x, [](float v) { return Modified(kModNeg, v); }); break;
+        case kModBias: Each(o, x, [](float v) { return Modified(kModBias, v); }); break;
+        case kModBiasNeg: Each(o, x, [](float v) { return Modified(kModBiasNeg, v); }); break;
+        case kModSign: Each(o, x, [](float v) { return Modified(kModSign, v); }); break;
+        case kModSignNeg: Each(o, x, [](float v) { return Modified(kModSignNeg, v); }); break;
+        case kModComp: Each(o, x, [](float v) { return Modified(kModComp, v); }); break;
+        default: std::memcpy(o, x, sizeof(float) * kBlock); break;
+    }
+}
+
+// A resolved source component: lanes, or one value for every pixel.
+struct Arg {
+    const float* p = nullptr;
+    float s = 0.0f;
+};
+
+struct LaneOf {
+    const float* __restrict p;
+    float operator()(int i) const { return p[i]; }
+};
+struct ValueOf {
+    float s;
+    float operator()(int) const { return s; }
+};
+
+// o[i] = f(args[0](i), ..., args[N-1](i)) with a loop of its own for each mix
+// of lanes and single values.
+template <int N, class F, class... L>
+void Map(const F& f, float* __restrict o, const Arg* args, L... ls) {
+    if constexpr (sizeof...(L) == N) {
+        for (int i = 0; i < kBlock; ++i) o[i] = f(ls(i)...);
+    } else {
+        const Arg& a = args[sizeof...(L)];
+        if (a.p != nullptr) {
+            Map<N>(f, o, args, ls..., LaneOf{a.p});
+        } else {
+            Map<N>(f, o, args, ls..., ValueOf{a.s});
+        }
+    }
+}
+
+// Where a source component comes from.
+enum class From : uint8_t { Lanes, U, V, Constant, Zero };
+
+struct Operand {
+    From from = From::Zero;
+    uint8_t index = 0;  // slot, t register (U, V) or constant
+    uint8_t comp = 0;   // constant component
+    uint8_t modifier = kModNone;
+};
+
+enum class Kind : uint8_t { Arith, Dot, Sample, TexCoord, Copy, Commit };
+
+struct Op {
+    Kind kind = Kind::Arith;
+    DWORD opcode = kNop;
+    int sources = 0;
+    Operand src[3][4];   // per written component, selectors applied
+    int dest = 0;        // first slot of the destination
+    unsigned mask = 0;   // components written
+    float scale = 1.0f, lo = 0.0f, hi = 0.0f;  // arithmetic results
+    int out = 0;         // first slot the results go to (dest, or held back)
+    DWORD stage = 0;     // Sample, TexCoord: the stage / t register
+    int texels = kTexelSets;  // Sample: the texel set it reads into
+};
+
+// ---- Sampling a block ------------------------------------------------------------------
+
+// Coordinates scaled and floored with NaN and far values pinned to -2^30 or
+// 2^30 (then one below for a float below that).
+void Floors(const float* __restrict c, float scale, int32_t* __restrict out) {
+    const __m128 k = _mm_set1_ps(scale), lo = _mm_set1_ps(-1073741824.0f), hi = _mm_set1_ps(1073741824.0f);
+    for (int i = 0; i < kBlock; i += 4) {
+        const __m128 f = _mm_mul_ps(_mm_loadu_ps(c + i), k);
+        // max(f, lo) keeps lo for NaN (the second operand), then min with hi.
+        const __m128i t = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, lo), hi));
+        const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi32(t, above));
+    }
+}
+
+// Floors, eight lanes at a time.
+__attribute__((target("avx2"))) void FloorsAvx2(const float* __restrict c, float scale, int32_t* __restrict out) {
+    const __m256 k = _mm256_set1_ps(scale), lo = _mm256_set1_ps(-1073741824.0f), hi = _mm256_set1_ps(1073741824.0f);
+    for (int i = 0; i < kBlock; i += 8) {
+        const __m256 f = _mm256_mul_ps(_mm256_loadu_ps(c + i), k);
+        const __m256i t = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(f, lo), hi));
+        const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), f, _CMP_GT_OQ));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi32(t, above));
+    }
+}
+
+// Texel indices of one axis: the floors, wrapped or clamped.
+void Indices(const float* __restrict c, int32_t size, bool wrap, int32_t* __restrict out) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        FloorsAvx2(c, static_cast<float>(size), out);
+    } else {
+        Floors(c, static_cast<float>(size), out);
+    }
+    if (!wrap) {
+        for (int i = 0; i < kBlock; ++i) out[i] = out[i] < 0 ? 0 : out[i] >= size ? size - 1 : out[i];
+    } else if ((size & (size - 1)) == 0) {
+        for (int i = 0; i < kBlock; ++i) out[i] &= size - 1;
+    } else {
+        for (int i = 0; i < kBlock; ++i) {
+            const int32_t m = out[i] % size;
+            out[i] = m < 0 ? m + size : m;
+        }
+    }
+}
+
+// texels[i] = image[index[i]] | alpha, one load at a time (emulated vector
+// gathers are slower).
+__attribute__((noinline, optimize("no-tree-vectorize"))) void Gather(const uint32_t* image, const int32_t* index,
+                                                                    uint32_t alpha, uint32_t* texels) {
+    for (int i = 0; i < kBlock; ++i) texels[i] = image[index[i]] | alpha;
+}
+
+// The texels of a block: 32-bit textures point-sampled with wrap or clamp
+// are read in place, everything else through the model's sampler.
+void SampleBlock(const StageState& st, const float* u, const float* v, int count, uint32_t* texels) {
+    const Image* img = st.texture;
+    const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
+    const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
+                        (img->format == D3DFMT_A8R8G8B8 || img->format == D3DFMT_X8R8G8B8) &&
+                        simple(st.addressU) && simple(st.addressV);
+    if (!direct) {
+        for (int i = 0; i < count; ++i) texels[i] = SampleTexture(st, st.magFilter, u[i], v[i]);
+        std::fill(texels + count, texels + kBlock, 0u);
+        return;
+    }
+    alignas(64) int32_t x[kBlock], y[kBlock];
+    Indices(u, static_cast<int32_t>(img->width), st.addressU == D3DTADDRESS_WRAP, x);
+    Indices(v, static_cast<int32_t>(img->height), st.addressV == D3DTADDRESS_WRAP, y);
+    // 32-bit rows start 4-byte aligned, so a texel's index in the image is
+    // y * (pitch / 4) + x, below 2^31 for any texture the device creates.
+    const auto* image = reinterpret_cast<const uint32_t*>(img->bits.data());
+    const int32_t stride = img->pitch / 4;
+    const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    alignas(64) int32_t index[kBlock];
+    for (int i = 0; i < kBlock; ++i) index[i] = y[i] * stride + x[i];
+    Gather(image, index, alpha, texels);
+}
+
+constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
+
+// Channel c of packed colours as byte / 255.
+void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
+    const int shift = kChannelShift[c];
+    for (int i = 0; i < kBlock; ++i) out[i] = ByteToUnit((packed[i] >> shift) & 0xFF);
+}
+
+// ---- Output -------------------------------------------------------------------------------
+
+// r0's components (null: never written, 0) held to [0, 1], converted as
+// (int)(v * 255 + 0.5) and packed; max keeps 0 for NaN (its second operand).
+void Pack(const float* const* r0, uint32_t* packed) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    for (int i = 0; i < kBlock; i += 4) {
+        __m128i pixel = _mm_setzero_si128();
+        for (int c = 0; c < 4; ++c) {
+            if (r0[c] == nullptr) continue;
+            const __m128 held = _mm_min_ps(_mm_max_ps(_mm_load_ps(r0[c] + i), zero), one);
+            const __m128i byte = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(held, k255), half));
+            pixel = _mm_or_si128(pixel, _mm_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
+        }
+        _mm_store_si128(reinterpret_cast<__m128i*>(packed + i), pixel);
+    }
+}
+
+// Pack, eight pixels at a time.
+__attribute__((target("avx2"))) void PackAvx2(const float* const* r0, uint32_t* packed) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), k255 = _mm256_set1_ps(255.0f),
+                 half = _mm256_set1_ps(0.5f);
+    for (int i = 0; i < kBlock; i += 8) {
+        __m256i pixel = _mm256_setzero_si256();
+        for (int c = 0; c < 4; ++c) {
+            if (r0[c] == nullptr) continue;
+            const __m256 held = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(r0[c] + i), zero), one);
+            const __m256i byte = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(held, k255), half));
+            pixel = _mm256_or_si256(pixel, _mm256_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(packed + i), pixel);
+    }
+}
+
+// ---- The compiled program ----------------------------------------------------------------
+
+class CompiledProgram final : public IPixelCombiner {
 public:
-    PixelProgram(Program program, float range) : program_(std::move(program)), range_(range) {
-        legacy_ = (program_.version & 0xFFFF) < 0x0104;
-        for (const Instruction& in : program_.code) {
-            Uses(in.hasDest && in.opcode != kDef, in.destType, in.destNumber);
-            for (int k = 0; k < in.sources; ++k) Uses(true, in.src[k].type, in.src[k].number);
+    explicit CompiledProgram(const Program& p) {
+        legacy_ = (p.version & 0xFFFF) < 0x0104;
+        range_ = legacy_ ? 1.0f : 8.0f;
+        for (const Instruction& in : p.code) {
             if (in.opcode != kDef) continue;
             defined_[in.destNumber] = true;
             std::memcpy(defs_[in.destNumber], in.value, sizeof in.value);
         }
+        bool written[kSlots] = {};
+        Origin origin[kSlots];
+        for (size_t i = 0; i < p.code.size();) {
+            size_t end = i + 1;
+            while (end < p.code.size() && p.code[end].coIssue) ++end;
+            Group(p.code, i, end, written, origin);
+            i = end;
+        }
+        for (int c = 0; c < 4; ++c) {
+            output_[c] = written[kTempSlot + c];
+            if (output_[c]) origin_[c] = origin[kTempSlot + c];
+        }
+        Prune();
+        TexelsOut();
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
         uint32_t out = 0;
-        ShadeBlock(ctx, &in, 1, &out);
+        ShadeBlock(ctx, SinglePixel(in), &out);
         return out;
     }
 
-    void ShadeBlock(const RenderContext& ctx, const PixelInput* in, int n, uint32_t* out) const override {
-        Frame f{ctx, in, n};
-        for (int r = 0; r < temps_; ++r) std::memset(&f.temp[r], 0, sizeof f.temp[r]);
-        for (int t = 0; t < textures_; ++t) std::memset(&f.tex[t], 0, sizeof f.tex[t]);
-        const auto& code = program_.code;
-        for (size_t i = 0; i < code.size();) {
-            // A co-issued pair reads its sources before either writes.
-            size_t end = i + 1;
-            while (end < code.size() && code[end].coIssue) ++end;
-            Lanes results[2];
-            for (size_t k = i; k < end; ++k) Execute(f, code[k], results[std::min<size_t>(k - i, 1)]);
-            for (size_t k = i; k < end; ++k) Write(f, code[k], results[std::min<size_t>(k - i, 1)]);
-            i = end;
+    bool ReadsDiffuse() const override { return readsDiffuse_; }
+
+    void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override;
+
+    // The block's operations and output (RunBlock below picks the code for
+    // the processor).
+    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+        Workspace w;
+        if (readsDiffuse_) {
+            for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
-        // r0 to bytes lane by lane, then packed.
-        const Lanes& r0 = f.temp[0];
-        uint32_t bytes[4][kBlock];
+        for (const Op& op : ops_) Run(ctx, in, w, op);
+        if (texelsOut_ >= 0) {
+            std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * static_cast<size_t>(in.count));
+            return;
+        }
+        alignas(64) uint32_t packed[kBlock] = {};
+        const float* r0[4];
+        bool lanes = false;
         for (int c = 0; c < 4; ++c) {
-            for (int i = 0; i < kBlock; ++i) bytes[c][i] = ToByte(r0.c[c][i]);
+            r0[c] = output_[c] && origin_[c].buffer < 0 ? w.lane[kTempSlot + c] : nullptr;
+            lanes = lanes || r0[c] != nullptr;
         }
-        for (int i = 0; i < n; ++i) out[i] = bytes[3][i] << 24 | bytes[0][i] << 16 | bytes[1][i] << 8 | bytes[2][i];
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (lanes && avx2) {
+            PackAvx2(r0, packed);
+        } else if (lanes) {
+            Pack(r0, packed);
+        }
+        for (int c = 0; c < 4; ++c) {
+            if (origin_[c].buffer < 0) continue;
+            const uint32_t* __restrict t = w.texels[origin_[c].buffer];
+            const int from = kChannelShift[origin_[c].channel], to = kChannelShift[c];
+            for (int i = 0; i < kBlock; ++i) packed[i] |= ((t[i] >> from) & 0xFF) << to;
+        }
+        std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
     }
 
 private:
-    void Uses(bool used, DWORD type, DWORD number) {
-        if (!used) return;
-        if (type == kTemp) temps_ = std::max(temps_, static_cast<int>(number) + 1);
-        if (type == kTexture && legacy_) textures_ = std::max(textures_, static_cast<int>(number) + 1);
-    }
+    // ---- Translation ----
 
-    struct Frame {
-        Frame(const RenderContext& c, const PixelInput* i, int count) : ctx(c), in(i), n(count) {}
-        const RenderContext& ctx;
-        const PixelInput* in;
-        int n;
-        // Only the registers the program uses are cleared.
-        Lanes temp[kTemps];
-        Lanes tex[kTextures];
-        Lanes src[3];
-    };
-
-    // Register `reg` as constant lanes or a register of the frame.
-    float Constant(const RenderContext& ctx, DWORD number, int comp) const {
-        const float v = defined_[number] ? defs_[number][comp]
-                        : ctx.pixelConstants != nullptr ? ctx.pixelConstants[number][comp]
-                                                        : 0.0f;
-        return Clamp(v, -1.0f, 1.0f);
-    }
-
-    // The texture coordinates of t register `number`: (u, v, 0, 0) of the set
-    // its stage reads; a set the vertices lack reads 0.
-    static void Coordinates(const Frame& f, DWORD number, Lanes& out) {
-        const DWORD set = f.ctx.stages[number].texCoordIndex & 0xFFFF;
-        const bool present = static_cast<int>(set) < f.ctx.texCoordSets;
-        for (int i = 0; i < f.n; ++i) {
-            out.c[0][i] = present ? f.in[i].tex[set][0] : 0.0f;
-            out.c[1][i] = present ? f.in[i].tex[set][1] : 0.0f;
+    // The instructions [first, end) issued together: their sources are
+    // resolved before any of them writes.
+    void Group(const std::vector<Instruction>& code, size_t first, size_t end, bool* written, Origin* origin) {
+        const bool pair = end - first > 1;
+        std::vector<Op> group;
+        group.reserve(2);
+        for (size_t k = first; k < end; ++k) {
+            const Instruction& in = code[k];
+            if (!in.hasDest || in.opcode == kDef || in.opcode == kNop || in.opcode == kPhase) continue;
+            group.push_back(Translate(in, written));
         }
-        ClearTail(f, out);
-        std::fill_n(out.c[2], kBlock, 0.0f);
-        std::fill_n(out.c[3], kBlock, 0.0f);
-    }
-
-    // Arithmetic runs on whole blocks; the lanes past the pixels are 0.
-    static void ClearTail(const Frame& f, Lanes& out) {
-        if (f.n == kBlock) return;
-        for (auto& c : out.c) std::fill(c + f.n, c + kBlock, 0.0f);
-    }
-
-    static void Diffuse(const Frame& f, Lanes& out) {
-        const auto& byte = ByteToFloat();
-        static constexpr int kShift[4] = {16, 8, 0, 24};
-        for (int c = 0; c < 4; ++c) {
-            for (int i = 0; i < f.n; ++i) out.c[c][i] = byte[(f.in[i].diffuse >> kShift[c]) & 0xFF];
+        const bool crossed = pair && group.size() == 2 && (Reads(group[0], group[1]) || Reads(group[1], group[0]));
+        for (size_t k = 0; k < group.size(); ++k) {
+            Op& op = group[k];
+            if (crossed || Hazard(op)) op.out = kResultSlot + static_cast<int>(std::min<size_t>(k, 1)) * 4;
         }
-        ClearTail(f, out);
+        std::vector<std::array<Origin, 4>> origins;
+        for (const Op& op : group) origins.push_back(Origins(op, origin));
+        for (size_t k = 0; k < group.size(); ++k) {
+            const Op& op = group[k];
+            ops_.push_back(op);
+            for (int c = 0; c < 4; ++c) {
+                if ((op.mask & (1u << c)) == 0) continue;
+                written[op.dest + c] = true;
+                origin[op.dest + c] = origins[k][c];
+            }
+        }
+        for (const Op& op : group) {
+            if (op.out == op.dest) continue;
+            Op commit = op;
+            commit.kind = Kind::Commit;
+            ops_.push_back(commit);
+        }
     }
 
-    // Reads a source with its selector and modifier into `out` (components
-    // in `need` only).
-    void Fetch(Frame& f, const Source& s, unsigned need, Lanes& out) const {
-        const int n = kBlock;
-        Lanes staged;
-        const Lanes* reg = nullptr;
+    Op Translate(const Instruction& in, const bool* written) {
+        Op op;
+        op.opcode = in.opcode;
+        op.mask = in.mask;
+        op.sources = in.sources;
+        op.dest = (in.destType == kTemp ? kTempSlot : kTexSlot) + static_cast<int>(in.destNumber) * 4;
+        op.out = op.dest;
+        op.stage = in.destNumber;
+        op.scale = in.shift >= 0 ? static_cast<float>(1 << in.shift) : 1.0f / static_cast<float>(1 << -in.shift);
+        op.lo = in.saturate ? 0.0f : -range_;
+        op.hi = in.saturate ? 1.0f : range_;
+        for (int k = 0; k < in.sources; ++k) {
+            for (int c = 0; c < 4; ++c) op.src[k][c] = Resolve(in.src[k], in.src[k].swizzle[c], written);
+        }
+        switch (in.opcode) {
+            case kTex:
+                op.kind = Kind::Sample;
+                op.texels = samples_ < kTexelSets ? samples_++ : kTexelSets;
+                break;
+            case kTexCoord: op.kind = legacy_ ? Kind::TexCoord : Kind::Copy; break;
+            case kDp3:
+            case kDp4: op.kind = Kind::Dot; break;
+            default: op.kind = Kind::Arith; break;
+        }
+        if (legacy_ && (in.opcode == kTex || in.opcode == kTexCoord)) {
+            // ps.1.0-1.3 read the coordinates of the destination's own set.
+            op.sources = 1;
+            op.src[0][0] = Operand{From::U, static_cast<uint8_t>(in.destNumber), 0, kModNone};
+            op.src[0][1] = Operand{From::V, static_cast<uint8_t>(in.destNumber), 0, kModNone};
+        }
+        return op;
+    }
+
+    Operand Resolve(const Source& s, int comp, const bool* written) {
+        Operand o;
+        o.modifier = static_cast<uint8_t>(s.modifier);
+        const auto lanes = [&](int slot) {
+            if (!written[slot]) return;  // registers start at 0
+            o.from = From::Lanes;
+            o.index = static_cast<uint8_t>(slot);
+        };
         switch (s.type) {
-            case kTemp: reg = &f.temp[s.number]; break;
+            case kTemp: lanes(kTempSlot + static_cast<int>(s.number) * 4 + comp); break;
             case kTexture:
                 if (legacy_) {
-                    reg = &f.tex[s.number];
-                } else {
-                    Coordinates(f, s.number, staged);
-                    reg = &staged;
+                    lanes(kTexSlot + static_cast<int>(s.number) * 4 + comp);
+                } else if (comp < 2) {
+                    o.from = comp == 0 ? From::U : From::V;
+                    o.index = static_cast<uint8_t>(s.number);
                 }
                 break;
             case kInput:
                 if (s.number == 0) {
-                    Diffuse(f, staged);
-                } else {
-                    std::memset(&staged, 0, sizeof staged);  // specular is not modelled
+                    o.from = From::Lanes;
+                    o.index = static_cast<uint8_t>(kDiffuseSlot + comp);
+                    readsDiffuse_ = true;
                 }
-                reg = &staged;
+                break;
+            case kConst:
+                o.from = From::Constant;
+                o.index = static_cast<uint8_t>(s.number);
+                o.comp = static_cast<uint8_t>(comp);
                 break;
             default: break;
         }
+        return o;
+    }
+
+    // Drops the components (and operations) whose results are never read
+    // before they are overwritten and do not reach the output.
+    void Prune() {
+        bool live[kSlots] = {};
+        bool texels[kTexelSets + 1] = {};  // texel sets the output reads
         for (int c = 0; c < 4; ++c) {
-            if ((need & (1u << c)) == 0) continue;
-            float* o = out.c[c];
-            if (reg == nullptr) {
-                std::fill_n(o, n, Constant(f.ctx, s.number, s.swizzle[c]));
-            } else {
-                std::memmove(o, reg->c[s.swizzle[c]], sizeof(float) * static_cast<size_t>(n));
+            live[kTempSlot + c] = output_[c] && origin_[c].buffer < 0;
+            if (origin_[c].buffer >= 0) texels[origin_[c].buffer] = true;
+        }
+        std::vector<Op> kept;
+        for (auto op = ops_.rbegin(); op != ops_.rend(); ++op) {
+            const int written = op->kind == Kind::Commit ? op->dest : op->out;
+            unsigned mask = 0;
+            for (int c = 0; c < 4; ++c) {
+                if ((op->mask & (1u << c)) != 0 && live[written + c]) mask |= 1u << c;
             }
-            Modify(s.modifier, o, n);
+            const bool read = op->kind == Kind::Sample && texels[op->texels];
+            if (mask == 0 && !read) continue;
+            op->mask = mask;
+            for (int c = 0; c < 4; ++c) {
+                if ((mask & (1u << c)) != 0) live[written + c] = false;
+            }
+            ReadBy(*op, live);
+            kept.push_back(*op);
         }
+        ops_.assign(kept.rbegin(), kept.rend());
+        readsDiffuse_ = live[kDiffuseSlot] || live[kDiffuseSlot + 1] || live[kDiffuseSlot + 2] || live[kDiffuseSlot + 3];
     }
 
-    static void Modify(DWORD modifier, float* __restrict o, int n) {
-        switch (modifier) {
-            case kModNeg: for (int i = 0; i < n; ++i) o[i] = -o[i]; break;
-            case kModBias: for (int i = 0; i < n; ++i) o[i] = o[i] - 0.5f; break;
-            case kModBiasNeg: for (int i = 0; i < n; ++i) o[i] = -(o[i] - 0.5f); break;
-            case kModSign: for (int i = 0; i < n; ++i) o[i] = 2.0f * o[i] - 1.0f; break;
-            case kModSignNeg: for (int i = 0; i < n; ++i) o[i] = -(2.0f * o[i] - 1.0f); break;
-            case kModComp: for (int i = 0; i < n; ++i) o[i] = 1.0f - o[i]; break;
-            default: break;
-        }
-    }
-
-    // A texel index by the model: floor with far values and NaN pinned, then
-    // wrapped or clamped.
-    static int32_t Index(float f, int32_t size, bool wrap) {
-        int32_t i = !(f > -1073741824.0f) ? -1073741824 : !(f < 1073741824.0f) ? 1073741824 : static_cast<int32_t>(f);
-        if (static_cast<float>(i) > f) --i;  // truncation to floor
-        if (!wrap) return i < 0 ? 0 : i >= size ? size - 1 : i;
-        if ((size & (size - 1)) == 0) return i & (size - 1);
-        const int32_t m = i % size;
-        return m < 0 ? m + size : m;
-    }
-
-    // Texels to lanes: each channel as byte / 255.
-    static void Unpack(const uint32_t* texels, const Frame& f, Lanes& out) {
-        static constexpr int kShift[4] = {16, 8, 0, 24};
+    // What the components an operation writes hold: texel reads give their
+    // channels, a plain move (no scale, no modifier) passes its source's on.
+    static std::array<Origin, 4> Origins(const Op& op, const Origin* origin) {
+        std::array<Origin, 4> out{};
         for (int c = 0; c < 4; ++c) {
-            for (int i = 0; i < kBlock; ++i) {
-                out.c[c][i] = static_cast<float>(static_cast<int32_t>((texels[i] >> kShift[c]) & 0xFF)) / 255.0f;
-            }
+            if (op.kind == Kind::Sample && op.texels < kTexelSets) out[c] = Origin{op.texels, c};
+            const Operand& o = op.src[0][c];
+            const bool move = op.kind == Kind::Arith && op.opcode == kMov && op.scale == 1.0f;
+            if (move && o.from == From::Lanes && o.modifier == kModNone) out[c] = origin[o.index];
         }
-        ClearTail(f, out);
+        return out;
     }
 
-    void Sample(Frame& f, DWORD stage, const Lanes& coords, Lanes& out) const {
-        const StageState& st = f.ctx.stages[stage];
-        const Image* img = st.texture;
-        const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
-                            (img->format == D3DFMT_A8R8G8B8 || img->format == D3DFMT_X8R8G8B8);
-        const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
-        uint32_t texels[kBlock];
-        std::fill(texels + f.n, texels + kBlock, 0u);
-        if (!direct || !simple(st.addressU) || !simple(st.addressV)) {
-            for (int i = 0; i < f.n; ++i) texels[i] = SampleTexture(st, st.magFilter, coords.c[0][i], coords.c[1][i]);
-            Unpack(texels, f, out);
-            return;
+    // r0 as one set of texels in order: the output is those texels.
+    void TexelsOut() {
+        for (int c = 0; c < 4; ++c) {
+            if (!output_[c] || origin_[c].buffer != origin_[0].buffer || origin_[c].channel != c) return;
         }
-        // Point sampling of 32-bit texels, read in place.
-        const int32_t w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
-        const float fw = static_cast<float>(img->width), fh = static_cast<float>(img->height);
-        const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
-        const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-        for (int i = 0; i < f.n; ++i) {
-            const int32_t x = Index(coords.c[0][i] * fw, w, wrapU), y = Index(coords.c[1][i] * fh, h, wrapV);
-            std::memcpy(&texels[i], img->Row(static_cast<UINT>(y)) + static_cast<size_t>(x) * 4, 4);
-            texels[i] |= alpha;
-        }
-        Unpack(texels, f, out);
+        texelsOut_ = origin_[0].buffer;
     }
 
-    void Execute(Frame& f, const Instruction& in, Lanes& r) const {
-        const int n = kBlock;
-        const unsigned need = Needed(in);
-        for (int k = 0; k < in.sources; ++k) Fetch(f, in.src[k], need, f.src[k]);
-        const Lanes &a = f.src[0], &b = f.src[1], &c = f.src[2];
-        switch (in.opcode) {
-            case kTex: {
-                if (legacy_) Coordinates(f, in.destNumber, f.src[0]);
-                Sample(f, in.destNumber, f.src[0], r);
+    // Marks the lanes an operation reads.
+    static void ReadBy(const Op& op, bool* live) {
+        const auto read = [&](const Operand& o) {
+            if (o.from == From::Lanes) live[o.index] = true;
+        };
+        switch (op.kind) {
+            case Kind::Commit:
+                for (int c = 0; c < 4; ++c) {
+                    if ((op.mask & (1u << c)) != 0) live[op.out + c] = true;
+                }
                 return;
+            case Kind::Dot:
+                for (int c = 0; c < (op.opcode == kDp4 ? 4 : 3); ++c) {
+                    read(op.src[0][c]);
+                    read(op.src[1][c]);
+                }
+                return;
+            case Kind::Sample:
+            case Kind::TexCoord:
+                read(op.src[0][0]);
+                read(op.src[0][1]);
+                return;
+            default:
+                for (int c = 0; c < 4; ++c) {
+                    if ((op.mask & (1u << c)) == 0) continue;
+                    for (int k = 0; k < op.sources; ++k) read(op.src[k][c]);
+                }
+                return;
+        }
+    }
+
+    // Whether `reader` reads a component `writer` writes.
+    static bool Reads(const Op& reader, const Op& writer) {
+        bool live[kSlots] = {};
+        ReadBy(reader, live);
+        for (int c = 0; c < 4; ++c) {
+            if ((writer.mask & (1u << c)) != 0 && live[writer.dest + c]) return true;
+        }
+        return false;
+    }
+
+    // Whether writing the destination component by component would change a
+    // source still to be read.  (Reading the component being written is
+    // fine: each lane's result depends on the same lane of the sources.)
+    static bool Hazard(const Op& op) {
+        if (op.kind != Kind::Arith && op.kind != Kind::Copy) return false;
+        for (int c = 0; c < 4; ++c) {
+            if ((op.mask & (1u << c)) == 0) continue;
+            for (int later = c + 1; later < 4; ++later) {
+                if ((op.mask & (1u << later)) == 0) continue;
+                for (int k = 0; k < op.sources; ++k) {
+                    const Operand& o = op.src[k][later];
+                    if (o.from == From::Lanes && o.index == op.dest + c) return true;
+                }
             }
-            case kTexCoord:
-                if (legacy_) {
-                    // texcoord holds the coordinates to [0, 1], with w 1.
-                    Coordinates(f, in.destNumber, r);
-                    for (int i = 0; i < n; ++i) {
-                        r.c[0][i] = Clamp(r.c[0][i], 0.0f, 1.0f);
-                        r.c[1][i] = Clamp(r.c[1][i], 0.0f, 1.0f);
+        }
+        return false;
+    }
+
+    // ---- Running ----
+
+    float ConstantValue(const RenderContext& ctx, int number, int comp) const {
+        const float v = defined_[number] ? defs_[number][comp]
+                        : ctx.pixelConstants != nullptr ? ctx.pixelConstants[number][comp]
+                                                        : 0.0f;
+        return Hold(v, -1.0f, 1.0f);
+    }
+
+    // Source k's component c, modified (into a staging slot when lanes).
+    Arg Fetch(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op, int k, int c) const {
+        const Operand& o = op.src[k][c];
+        const float* p = nullptr;
+        float value = 0.0f;
+        switch (o.from) {
+            case From::Lanes: p = w.lane[o.index]; break;
+            case From::U:
+            case From::V: {
+                const DWORD set = ctx.stages[o.index].texCoordIndex & 0xFFFF;
+                if (static_cast<int>(set) < ctx.texCoordSets) p = o.from == From::U ? in.u[set] : in.v[set];
+                break;
+            }
+            case From::Constant: value = ConstantValue(ctx, o.index, o.comp); break;
+            case From::Zero: break;
+        }
+        if (p == nullptr) return Arg{nullptr, Modified(o.modifier, value)};
+        if (o.modifier == kModNone) return Arg{p, 0.0f};
+        float* staged = w.lane[kStageSlot + k * 4 + c];
+        ModifyLanes(o.modifier, staged, p);
+        return Arg{staged, 0.0f};
+    }
+
+    // A source as lanes whatever it is.
+    Arg Lanes(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op, int k, int c) const {
+        const Arg a = Fetch(ctx, in, w, op, k, c);
+        if (a.p != nullptr) return a;
+        float* spread = w.lane[kStageSlot + k * 4 + c];
+        std::fill_n(spread, kBlock, a.s);
+        return Arg{spread, 0.0f};
+    }
+
+    void Run(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
+        switch (op.kind) {
+            case Kind::Arith: return Arith(ctx, in, w, op);
+            case Kind::Dot: return Dot(ctx, in, w, op);
+            case Kind::Sample: return Sample(ctx, in, w, op);
+            case Kind::TexCoord: return TexCoord(ctx, in, w, op);
+            case Kind::Copy:
+                for (int c = 0; c < 4; ++c) {
+                    if ((op.mask & (1u << c)) == 0) continue;
+                    const Arg a = Fetch(ctx, in, w, op, 0, c);
+                    float* o = w.lane[op.out + c];
+                    if (a.p != nullptr) {
+                        std::memcpy(o, a.p, sizeof(float) * kBlock);
+                    } else {
+                        std::fill_n(o, kBlock, a.s);
                     }
-                    std::fill_n(r.c[3], n, 1.0f);
-                } else {
-                    r = a;
                 }
                 return;
-            case kDp3:
-            case kDp4: {
-                const bool four = in.opcode == kDp4;
-                for (int i = 0; i < n; ++i) {
-                    float d = a.c[0][i] * b.c[0][i] + a.c[1][i] * b.c[1][i] + a.c[2][i] * b.c[2][i];
-                    if (four) d = d + a.c[3][i] * b.c[3][i];
-                    for (int k = 0; k < 4; ++k) r.c[k][i] = d;
+            case Kind::Commit:
+                for (int c = 0; c < 4; ++c) {
+                    if ((op.mask & (1u << c)) != 0) std::memcpy(w.lane[op.dest + c], w.lane[op.out + c], sizeof(float) * kBlock);
                 }
                 return;
-            }
-            default: break;
         }
-        for (int k = 0; k < 4; ++k) {
-            if ((need & (1u << k)) == 0) continue;
-            const float* __restrict x = a.c[k];
-            const float* __restrict y = b.c[k];
-            const float* __restrict z = c.c[k];
-            float* __restrict o = r.c[k];
-            switch (in.opcode) {
-                case kMov: std::copy_n(x, n, o); break;
-                case kAdd: for (int i = 0; i < n; ++i) o[i] = x[i] + y[i]; break;
-                case kSub: for (int i = 0; i < n; ++i) o[i] = x[i] - y[i]; break;
-                case kMul: for (int i = 0; i < n; ++i) o[i] = x[i] * y[i]; break;
-                case kMad: for (int i = 0; i < n; ++i) o[i] = x[i] * y[i] + z[i]; break;
-                case kLrp: for (int i = 0; i < n; ++i) o[i] = x[i] * y[i] + (1.0f - x[i]) * z[i]; break;
-                // Both sides are read first, so the choice needs no branch.
-                case kCnd: for (int i = 0; i < n; ++i) o[i] = Choose(x[i] > 0.5f, y[i], z[i]); break;
-                case kCmp: for (int i = 0; i < n; ++i) o[i] = Choose(x[i] >= 0.0f, y[i], z[i]); break;
-                default: break;  // nop, phase, def
+    }
+
+    template <int N, class G>
+    static void Held(const G& g, float* __restrict o, const Arg* args, const Op& op) {
+        const float scale = op.scale, lo = op.lo, hi = op.hi;
+        Map<N>([=](auto... x) { return Hold(g(x...) * scale, lo, hi); }, o, args);
+    }
+
+    void Arith(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
+        for (int c = 0; c < 4; ++c) {
+            if ((op.mask & (1u << c)) == 0) continue;
+            Arg a[3];
+            for (int k = 0; k < op.sources; ++k) a[k] = Fetch(ctx, in, w, op, k, c);
+            float* o = w.lane[op.out + c];
+            switch (op.opcode) {
+                case kMov: Held<1>([](float x) { return x; }, o, a, op); break;
+                case kAdd: Held<2>([](float x, float y) { return x + y; }, o, a, op); break;
+                case kSub: Held<2>([](float x, float y) { return x - y; }, o, a, op); break;
+                case kMul: Held<2>([](float x, float y) { return x * y; }, o, a, op); break;
+                case kMad: Held<3>([](float x, float y, float z) { return x * y + z; }, o, a, op); break;
+                case kLrp: Held<3>([](float x, float y, float z) { return x * y + (1.0f - x) * z; }, o, a, op); break;
+                case kCnd: Held<3>([](float x, float y, float z) { return x > 0.5f ? y : z; }, o, a, op); break;
+                case kCmp: Held<3>([](float x, float y, float z) { return x >= 0.0f ? y : z; }, o, a, op); break;
+                default: break;
             }
         }
     }
 
-    void Write(Frame& f, const Instruction& in, const Lanes& r) const {
-        if (!in.hasDest || in.opcode == kDef) return;
-        Lanes& dest = in.destType == kTemp ? f.temp[in.destNumber] : f.tex[in.destNumber];
-        // Texture reads and coordinates keep their values; arithmetic is
-        // scaled, held to the register range and saturated.
-        const bool arithmetic = in.opcode != kTex && in.opcode != kTexCoord;
-        const float scale = in.shift >= 0 ? static_cast<float>(1 << in.shift) : 1.0f / static_cast<float>(1 << -in.shift);
-        const float lo = in.saturate ? 0.0f : -range_, hi = in.saturate ? 1.0f : range_;
-        for (int k = 0; k < 4; ++k) {
-            if ((in.mask & (1u << k)) == 0) continue;
-            const float* __restrict x = r.c[k];
-            float* __restrict o = dest.c[k];
-            if (!arithmetic) {
-                std::copy_n(x, kBlock, o);
+    void Dot(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
+        const bool four = op.opcode == kDp4;
+        const float *a[4] = {}, *b[4] = {};
+        for (int c = 0; c < (four ? 4 : 3); ++c) {
+            a[c] = Lanes(ctx, in, w, op, 0, c).p;
+            b[c] = Lanes(ctx, in, w, op, 1, c).p;
+        }
+        alignas(64) float d[kBlock];
+        for (int i = 0; i < kBlock; ++i) d[i] = a[0][i] * b[0][i] + a[1][i] * b[1][i] + a[2][i] * b[2][i];
+        if (four) {
+            for (int i = 0; i < kBlock; ++i) d[i] = d[i] + a[3][i] * b[3][i];
+        }
+        const Arg held{d, 0.0f};
+        for (int c = 0; c < 4; ++c) {
+            if ((op.mask & (1u << c)) != 0) Held<1>([](float x) { return x; }, w.lane[op.out + c], &held, op);
+        }
+    }
+
+    void Sample(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
+        const float* u = Lanes(ctx, in, w, op, 0, 0).p;
+        const float* v = Lanes(ctx, in, w, op, 0, 1).p;
+        uint32_t* texels = w.texels[op.texels];
+        SampleBlock(ctx.stages[op.stage], u, v, in.count, texels);
+        for (int c = 0; c < 4; ++c) {
+            if ((op.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[op.out + c]);
+        }
+    }
+
+    // texcoord of ps.1.0-1.3: (u, v) held to [0, 1], z 0, w 1.
+    void TexCoord(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
+        for (int c = 0; c < 4; ++c) {
+            if ((op.mask & (1u << c)) == 0) continue;
+            float* o = w.lane[op.out + c];
+            if (c >= 2) {
+                std::fill_n(o, kBlock, c == 3 ? 1.0f : 0.0f);
                 continue;
             }
-            for (int i = 0; i < kBlock; ++i) o[i] = Clamp(x[i] * scale, lo, hi);
+            const Arg a = Fetch(ctx, in, w, op, 0, c);
+            Op unit;
+            unit.hi = 1.0f;
+            Held<1>([](float x) { return x; }, o, &a, unit);
         }
     }
 
-    Program program_;
-    float range_;
+    std::vector<Op> ops_;
+    float range_ = 1.0f;
     bool legacy_ = false;
-    int temps_ = 1, textures_ = 0;
+    bool readsDiffuse_ = false;
+    bool output_[4] = {};
+    Origin origin_[4];     // r0 components written from texels as read
+    int texelsOut_ = -1;   // the texel set r0 is, or -1
+    int samples_ = 0;
     float defs_[kConstants][4]{};
     bool defined_[kConstants]{};
 };
+
+// Everything a block runs, inlined into one function built for AVX2 and for
+// the baseline and chosen when the program loads.
+__attribute__((target_clones("avx2", "default"), flatten)) void RunBlock(const CompiledProgram& program,
+                                                                         const RenderContext& ctx,
+                                                                         const PixelBlock& in, uint32_t* out) {
+    program.Run(ctx, in, out);
+}
+
+void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+    RunBlock(*this, ctx, in, out);
+}
 
 // ---- Validation ----------------------------------------------------------------------
 
@@ -384,21 +765,33 @@ bool Valid(const Program& p) {
     return writesR0;
 }
 
+template <bool kCompiled>
 class PixelCompiler final : public IPixelShaderCompiler {
 public:
     std::shared_ptr<const IPixelCombiner> Compile(const std::vector<DWORD>& tokens) override {
         Program program;
         std::string error;
-        if (!Decode(tokens, kPixelVersion, program, error) || !Valid(program)) return nullptr;
-        const bool legacy = (program.version & 0xFFFF) < 0x0104;
-        return std::make_shared<PixelProgram>(std::move(program), legacy ? 1.0f : 8.0f);
+        if (!Decode(tokens, kPixelVersion, program, error) || !ValidPixelProgram(program)) return nullptr;
+        if constexpr (kCompiled) return CompilePixelProgram(program);
+        return InterpretPixelProgram(std::move(program));
     }
 };
 
 }  // namespace
 
+bool ValidPixelProgram(const Program& program) { return Valid(program); }
+
+std::shared_ptr<const IPixelCombiner> CompilePixelProgram(const Program& program) {
+    return std::make_shared<CompiledProgram>(program);
+}
+
 IPixelShaderCompiler& BuiltInPixelShaderCompiler() {
-    static PixelCompiler compiler;
+    static PixelCompiler<true> compiler;
+    return compiler;
+}
+
+IPixelShaderCompiler& ReferencePixelShaderCompiler() {
+    static PixelCompiler<false> compiler;
     return compiler;
 }
 

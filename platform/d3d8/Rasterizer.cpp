@@ -1,8 +1,11 @@
 #include "platform/d3d8/Rasterizer.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "platform/d3d8/Registered.h"
@@ -247,27 +250,90 @@ void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
     ctx.target->codec->narrow(&out, p, 1);
 }
 
+// mul() on sixteen 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i Mul255x16(__m256i a, __m256i b) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+}
+
+// Two pixels in each half, 16 bits a channel.
+__attribute__((target("avx2"), always_inline)) inline __m256i Over16(__m256i s, __m256i d) {
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm256_add_epi16(Mul255x16(s, a), Mul255x16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+}
+
+// BlendOverRow32's loop eight pixels at a time (unpacking, shuffles and
+// packing stay within 128-bit halves); returns the pixels done.
+__attribute__((target("avx2"))) int BlendOverAvx2(const uint32_t* src, uint8_t* row, int n, bool targetAlpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i readAlpha = _mm256_set1_epi32(targetAlpha ? 0 : static_cast<int>(0xFF000000u));
+    const __m256i keep = _mm256_set1_epi32(targetAlpha ? -1 : 0x00FFFFFF);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        auto* p = reinterpret_cast<__m256i*>(row + static_cast<size_t>(i) * 4);
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const __m256i d = _mm256_or_si256(_mm256_loadu_si256(p), readAlpha);
+        const __m256i lo = Over16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
+        const __m256i hi = Over16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
+        _mm256_storeu_si256(p, _mm256_and_si256(_mm256_packus_epi16(lo, hi), keep));
+    }
+    return i;
+}
+
+// Source alpha over inverse source alpha straight on a 32-bit row, four
+// pixels at a time in 16-bit lanes (every step of mul() fits in 16 bits; the
+// saturating pack is the min with 255).  A target without alpha reads alpha
+// 255 and stores 0 in its X byte, as its expansion and narrowing do.
+void BlendOverRow32(const uint32_t* src, uint8_t* row, int n, bool targetAlpha) {
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
+    const __m128i readAlpha = _mm_set1_epi32(targetAlpha ? 0 : static_cast<int>(0xFF000000u));
+    const __m128i keep = _mm_set1_epi32(targetAlpha ? -1 : 0x00FFFFFF);
+    const auto mul = [&](__m128i a, __m128i b) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const auto over = [&](__m128i s, __m128i d) {  // two pixels, 16 bits a channel
+        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_add_epi16(mul(s, a), mul(d, _mm_sub_epi16(full, a)));
+    };
+    int i = CpuHasAvx2() ? BlendOverAvx2(src, row, n, targetAlpha) : 0;
+    for (; i + 4 <= n; i += 4) {
+        auto* p = reinterpret_cast<__m128i*>(row + static_cast<size_t>(i) * 4);
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_or_si128(_mm_loadu_si128(p), readAlpha);
+        const __m128i lo = over(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i hi = over(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(p, _mm_and_si128(_mm_packus_epi16(lo, hi), keep));
+    }
+    for (; i < n; ++i) {
+        uint32_t d;
+        std::memcpy(&d, row + static_cast<size_t>(i) * 4, 4);
+        d |= targetAlpha ? 0 : 0xFF000000u;
+        const uint32_t sc = src[i], a = sc >> 24;
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            out |= std::min(255u, Mul255(Channel(sc, shift), a) + Mul255(Channel(d, shift), 255 - a)) << shift;
+        }
+        out &= targetAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+        std::memcpy(row + static_cast<size_t>(i) * 4, &out, 4);
+    }
+}
+
 // Writes `n` pixels from `p` on (no depth, no alpha test): the row is
 // expanded, combined and narrowed as one.
 void WriteBlock(const RenderContext& ctx, uint8_t* p, uint32_t* colors, int n) {
     const RowCodec& codec = *ctx.target->codec;
+    const bool over = ctx.alphaBlend && ctx.colorWriteMask == 0xF && ctx.blendOp == D3DBLENDOP_ADD &&
+                      ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA;
+    const D3DFORMAT format = ctx.target->format;
+    if (over && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)) {
+        BlendOverRow32(colors, p, n, format == D3DFMT_A8R8G8B8);
+        return;
+    }
     if (ctx.alphaBlend || ctx.colorWriteMask != 0xF) {
         uint32_t dst[kShadeBlock];
         codec.expand(p, dst, n);
-        const bool over = ctx.alphaBlend && ctx.colorWriteMask == 0xF && ctx.blendOp == D3DBLENDOP_ADD &&
-                          ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA;
-        for (int i = 0; i < n; ++i) {
-            if (!over) {
-                colors[i] = Combine(ctx, colors[i], dst[i]);
-                continue;
-            }
-            const uint32_t s = colors[i], d = dst[i], a = s >> 24;
-            uint32_t out = 0;
-            for (int shift = 0; shift < 32; shift += 8) {
-                out |= std::min(255u, Mul255(Channel(s, shift), a) + Mul255(Channel(d, shift), 255 - a)) << shift;
-            }
-            colors[i] = out;
-        }
+        for (int i = 0; i < n; ++i) colors[i] = Combine(ctx, colors[i], dst[i]);
     }
     codec.narrow(colors, p, n);
 }
@@ -449,16 +515,57 @@ void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& l
     FinishPixel(ctx, s, row, px, py, combiner.Shade(local, InputAt(s, row, px)));
 }
 
+// The inputs of pixels first .. first + n - 1 of a row as a block: the same
+// plane evaluations as InputAt, lane by lane.
+__attribute__((target_clones("avx2", "default"))) void FillBlock(const Setup& s, const RowTerms& row, int first, int n,
+                                                                 bool diffuse, PixelBlock& b) {
+    b.count = n;
+    alignas(64) float px[kShadeBlock], q[kShadeBlock];
+    for (int i = 0; i < kShadeBlock; ++i) px[i] = static_cast<float>(first + i);
+    // rhw constant at 1 (pre-transformed or w = 1 vertices): every q is 1.
+    const bool unitQ = s.q.a == 0.0f && row.q == 1.0f;
+    if (s.sets > 0 && !unitQ) {
+        for (int i = 0; i < kShadeBlock; ++i) q[i] = s.q.a * px[i] + row.q;
+    }
+    for (int set = 0; set < s.sets; ++set) {
+        float* __restrict u = b.u[set];
+        float* __restrict v = b.v[set];
+        const float ua = s.u[set].a, ur = row.u[set], va = s.v[set].a, vr = row.v[set];
+        if (unitQ) {
+            // Dividing by exactly 1 changes nothing.
+            for (int i = 0; i < kShadeBlock; ++i) u[i] = ua * px[i] + ur;
+            for (int i = 0; i < kShadeBlock; ++i) v[i] = va * px[i] + vr;
+        } else {
+            for (int i = 0; i < kShadeBlock; ++i) u[i] = (ua * px[i] + ur) / q[i];
+            for (int i = 0; i < kShadeBlock; ++i) v[i] = (va * px[i] + vr) / q[i];
+        }
+        std::fill(u + n, u + kShadeBlock, 0.0f);
+        std::fill(v + n, v + kShadeBlock, 0.0f);
+    }
+    if (!diffuse) return;
+    if (s.flat) {
+        std::fill_n(b.diffuse, kShadeBlock, s.flatColor);
+    } else {
+        std::fill_n(b.diffuse, kShadeBlock, 0u);
+        for (int c = 0; c < 4; ++c) {
+            const float a = s.color[c].a, r = row.color[c];
+            for (int i = 0; i < kShadeBlock; ++i) b.diffuse[i] = b.diffuse[i] << 8 | ToByte(a * px[i] + r);
+        }
+    }
+    std::fill(b.diffuse + n, b.diffuse + kShadeBlock, 0u);
+}
+
 // A row of a pixel program's pixels, shaded a block at a time.
 void ShadeRow(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int64_t x0,
               int64_t x1, int py) {
-    PixelInput in[kShadeBlock];
+    PixelBlock block;
     uint32_t colors[kShadeBlock];
     const bool plain = !ctx.alphaTest && (ctx.depth == nullptr || (!ctx.zTest && !ctx.zWrite));
+    const bool diffuse = ctx.combiner->ReadsDiffuse();
     for (int64_t first = x0; first <= x1; first += kShadeBlock) {
         const int n = static_cast<int>(std::min<int64_t>(kShadeBlock, x1 - first + 1));
-        for (int i = 0; i < n; ++i) in[i] = InputAt(s, row, static_cast<int>(first) + i);
-        ctx.combiner->ShadeBlock(local, in, n, colors);
+        FillBlock(s, row, static_cast<int>(first), n, diffuse, block);
+        ctx.combiner->ShadeBlock(local, block, colors);
         if (plain) {
             WriteBlock(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(first) * ctx.target->info->bytes,
                        colors, n);
@@ -680,6 +787,20 @@ void SetVertexShaderCompiler(IVertexShaderCompiler* compiler) { Registered<IVert
 IVertexShaderCompiler* VertexShaderCompiler() {
     IVertexShaderCompiler* c = Registered<IVertexShaderCompiler>().load();
     return c != nullptr ? c : &BuiltInVertexShaderCompiler();
+}
+
+void IPixelCombiner::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+    for (int i = 0; i < in.count; ++i) out[i] = Shade(ctx, PixelAt(in, i, ctx.texCoordSets));
+}
+
+PixelInput PixelAt(const PixelBlock& block, int i, int sets) {
+    PixelInput in{};
+    in.diffuse = block.diffuse[i];
+    for (int set = 0; set < sets && set < kMaxTexCoordSets; ++set) {
+        in.tex[set][0] = block.u[set][i];
+        in.tex[set][1] = block.v[set][i];
+    }
+    return in;
 }
 
 const IPixelCombiner& StageCascade() {

@@ -41,20 +41,35 @@ struct PixelInput {
 
 struct RenderContext;
 
+constexpr int kShadeBlock = 64;
+
+// Up to kShadeBlock pixels of one row in structure-of-arrays form: pixel i's
+// diffuse colour and the coordinates of every set the vertices carry (the
+// lanes from `count` on hold 0).
+struct PixelBlock {
+    int count = 0;
+    alignas(64) uint32_t diffuse[kShadeBlock];
+    alignas(64) float u[kMaxTexCoordSets][kShadeBlock];
+    alignas(64) float v[kMaxTexCoordSets][kShadeBlock];
+};
+
 // The colour stage of the pixel pipeline.  The fixed-function texture stage
-// cascade is one; a pixel-shader interpreter plugs in as another.
+// cascade is one; a pixel program plugs in as another.
 class IPixelCombiner {
 public:
     virtual ~IPixelCombiner() = default;
     // The pixel's colour (0xAARRGGBB) before alpha test and blending.
     virtual uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const = 0;
-    // The colours of `count` pixels (at most kShadeBlock) at once; programs
-    // that run faster on blocks of pixels override it.
-    virtual void ShadeBlock(const RenderContext& ctx, const PixelInput* in, int count, uint32_t* out) const {
-        for (int i = 0; i < count; ++i) out[i] = Shade(ctx, in[i]);
-    }
+    // The colours of a block of pixels at once; programs that run faster on
+    // blocks of pixels override it.
+    virtual void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const;
+    // Whether the colours depend on the diffuse colour (the block's diffuse
+    // lanes are left unset when not).
+    virtual bool ReadsDiffuse() const { return true; }
 };
-constexpr int kShadeBlock = 64;
+
+// Pixel i of a block as a single pixel's input.
+PixelInput PixelAt(const PixelBlock& block, int i, int sets);
 
 // Turns pixel-shader tokens into a colour stage; null when the program cannot
 // be run.  The device's own interpreter serves while none is registered.

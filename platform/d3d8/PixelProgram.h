@@ -1,0 +1,35 @@
+// Pixel programs inside the device: the checks every decoded ps.1.x program
+// passes, the reference interpreter and the compiled form the device runs.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/d3d8/ShaderCompilers.h"
+#include "platform/d3d8/ShaderTokens.h"
+
+namespace d3d8 {
+
+// Whether the device can run a decoded pixel program (instructions,
+// registers, co-issue pairs, an r0 write).
+bool ValidPixelProgram(const shader::Program& program);
+
+// The reference: the decoded instructions interpreted one after another.
+std::shared_ptr<const IPixelCombiner> InterpretPixelProgram(shader::Program program);
+
+// The program translated once into operations over register lanes; the same
+// bits as the interpreter.
+std::shared_ptr<const IPixelCombiner> CompilePixelProgram(const shader::Program& program);
+
+// byte / 255 without a division: byte * 257 / 65536 is exact, and adding
+// byte * 0x1.010102p-24 rounds to the quotient for every byte (the tests check
+// all 256; the sum must not be contracted into a fused multiply-add).
+inline float ByteToUnit(uint32_t byte) {
+    const float b = static_cast<float>(static_cast<int32_t>(byte));
+    return b * 0x1.01p-8f + b * 0x1.010102p-24f;
+}
+
+// One pixel as a block of one.
+PixelBlock SinglePixel(const PixelInput& in);
+
+}  // namespace d3d8

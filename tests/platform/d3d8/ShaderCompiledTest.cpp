@@ -1,0 +1,243 @@
+// The compiled pixel programs against the reference interpreter: every
+// instruction, modifier, register file and sampling state, and random
+// programs, drawn both ways over the same inputs; every pixel must match.
+#include <functional>
+#include <random>
+
+#include "ShaderFixture.h"
+#include "platform/d3d8/PixelProgram.h"
+#include "platform/d3d8/ShaderCompilers.h"
+
+namespace d3d8test {
+namespace {
+
+constexpr UINT kW = 150, kH = 12;  // rows of two blocks and a partial one
+
+// Texels over every byte value in every channel.
+std::vector<uint32_t> Texels(UINT w, UINT h, uint32_t seed) {
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    for (uint32_t i = 0; i < out.size(); ++i) {
+        const uint32_t k = i * 73 + seed;
+        out[i] = Argb(k & 0xFF, (k * 7 + 3) & 0xFF, (255 - k) & 0xFF, (k * 29 + seed) & 0xFF);
+    }
+    return out;
+}
+
+class CompiledPrograms : public ShaderFixture {
+protected:
+    void SetUp() override {
+        ShaderFixture::SetUp();
+        ASSERT_EQ(device->Release(), 0u);
+        device = nullptr;
+        CreateDevice(kW, kH, D3DFMT_A8R8G8B8);
+        Bind(0, 16, 16, Texels(16, 16, 0));
+        Bind(1, 8, 4, Texels(8, 4, 5));
+        Bind(2, 4, 4, Texels(4, 4, 11));
+        Bind(3, 3, 5, Texels(3, 5, 17));  // not a power of two
+        PixelConstants({{0.25f, -0.5f, 2.0f, 0.75f}, {0.5f, 0.5f, -0.25f, 1.0f}, {-3.0f, 0.1f, 0.6f, -0.2f},
+                        {0.01f, 0.02f, -0.7f, 0.5f}, {1.0f, 0.0f, -1.0f, 0.3f}, {0.9f, -0.9f, 0.45f, 0.55f},
+                        {0.0f, 0.0f, 0.0f, 0.0f}, {0.33f, 0.66f, 0.99f, -0.01f}});
+    }
+
+    void TearDown() override {
+        d3d8::SetPixelShaderCompiler(nullptr);
+        ShaderFixture::TearDown();
+    }
+
+    // A quad with a colour and coordinates per corner and a varying rhw, so
+    // diffuse, coordinates and the perspective division all vary per pixel.
+    void Quad(float rhw) {
+        const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
+        const TwoSetVertex v[4] = {{l, t, 0, 1, 0xFF102030, -0.3f, -0.2f, 0.0f, 0.0f},
+                                   {r, t, 0, rhw, 0x80F0E0D0, 1.7f, -0.2f, 1.0f, 0.0f},
+                                   {l, b, 0, 1, 0x40FF00FF, -0.3f, 1.4f, 0.0f, 1.0f},
+                                   {r, b, 0, rhw, 0xC0008000, 1.7f, 1.4f, 1.0f, 1.0f}};
+        ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TwoSetVertex)), D3D_OK);
+    }
+
+    // The pixels `text` draws through `compiler` (empty when it does not
+    // assemble or the device refuses it).
+    std::vector<uint32_t> Draw(const std::string& text, d3d8::IPixelShaderCompiler& compiler, float rhw) {
+        const std::vector<DWORD> tokens = Assemble(text);
+        if (tokens.empty()) return {};
+        d3d8::SetPixelShaderCompiler(&compiler);
+        DWORD h = 0;
+        if (device->CreatePixelShader(tokens.data(), &h) != D3D_OK) return {};
+        device->SetPixelShader(h);
+        Clear(0x80406080);
+        Quad(rhw);
+        device->SetPixelShader(0);
+        device->DeletePixelShader(h);
+        return BackPixels();
+    }
+
+    // Draws `text` both ways under every sampling state; false when it does
+    // not assemble.
+    bool Matches(const std::string& text) {
+        struct State {
+            DWORD address, filter;
+            bool blend;
+            float rhw;
+        };
+        static const State kStates[] = {{D3DTADDRESS_WRAP, D3DTEXF_POINT, false, 1.0f},
+                                        {D3DTADDRESS_CLAMP, D3DTEXF_POINT, true, 0.5f},
+                                        {D3DTADDRESS_MIRROR, D3DTEXF_LINEAR, false, 1.0f},
+                                        {D3DTADDRESS_BORDER, D3DTEXF_POINT, true, 2.0f}};
+        for (const State& s : kStates) {
+            for (DWORD stage = 0; stage < 4; ++stage) {
+                Address(stage, s.address);
+                Filter(stage, s.filter);
+                device->SetTextureStageState(stage, D3DTSS_BORDERCOLOR, 0x20406080);
+            }
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, s.blend);
+            device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+            device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), s.rhw);
+            if (want.empty()) return false;
+            const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
+            EXPECT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
+                if (got[i] == want[i]) continue;
+                ADD_FAILURE() << text << "\naddress " << s.address << " filter " << s.filter << " pixel (" << i % kW
+                              << ", " << i / kW << "): " << std::hex << got[i] << " instead of " << want[i];
+                break;
+            }
+        }
+        return true;
+    }
+};
+
+// Every instruction, source and destination modifier, selector, mask,
+// co-issue and register file, including registers read before any write.
+TEST_F(CompiledPrograms, EveryInstructionMatchesTheInterpreter) {
+    const char* const kPrograms[] = {
+        "ps.1.1\nmov r0, v0",
+        "ps.1.0\ntex t0\nadd r0, t0, c0",
+        "ps.1.1\ntex t0\ntex t1\nsub r0, t0, t1",
+        "ps.1.1\ntex t0\ntex t1\nmul_x2 r0, t0, t1",
+        "ps.1.1\ntex t0\ntex t1\nmad_x4 r0, t0, c0, t1",
+        "ps.1.1\ntex t0\ntex t1\nmad_d2 r0, t0_bias, v0, -t1",
+        "ps.1.1\ntex t0\ntex t1\ndp3 r0, t0_bx2, t1_bx2",
+        "ps.1.2\ntex t0\ndp4_sat r0, t0, c1\nmov r0.a, -t0_bx2",
+        "ps.1.2\ntex t0\ntex t1\ncmp r0, c1_bias, t0, t1",
+        "ps.1.2\ntex t0\ntex t1\ncmp r0, t0_bx2, t0, -t1_bias",
+        "ps.1.1\ntex t0\ntex t1\nmov r0, c0\ncnd r0, r0.a, t0, t1",
+        "ps.1.1\ntex t0\ntex t1\nmov r0, t1\ncnd r0, r0.a, t0, 1-v0",
+        "ps.1.1\ntex t0\ntex t1\nlrp r0, c0, t0, t1",
+        "ps.1.1\ntex t0\ntex t1\nlrp_sat r0, t1.a, t0, v0",
+        "ps.1.1\ntex t0\nmov r0, 1-t0\nmul r0.rgb, r0, t0.b",
+        "ps.1.1\ntex t2\ntex t3\nadd r1, t2, -t3_bx2\nmul_x2 r0, r1, r1.g",
+        "ps.1.1\ntex t0\nmov r0, r1\nadd r0.a, r0, t0",
+        "ps.1.1\ntex t0\ntex t1\nmov r0, t1\nmov r0.rgb, t0\n+ mov r0.a, r0.b",
+        "ps.1.1\ntex t0\ntex t1\nmul r0.rgb, t0, t1\n+ add_sat r0.a, t0, t1",
+        "ps.1.1\ntex t0\nmov r0, t0\nmov r0.rg, r0.b\nmov t0, r0\nmul r0, t0, r0",
+        "ps.1.1\ntexcoord t0\ntexcoord t1\nmov r0.rg, t0\n+ mov r0.a, t1.a\nmov r0.b, t1.r",
+        "ps.1.3\ntex t0\nmad r0.rgb, t0, c2, c3\n+ mov_x4 r0.a, c3",
+        "ps.1.4\ntexld r0, t0\ntexld r1, t1\nadd r2, r0, r1\nsub_x2 r0, r2, r1",
+        "ps.1.4\ntexld r1, t1\nmul_x8 r2, r1, c0\nmul_d8 r0, r2, c1",
+        "ps.1.4\ntexcrd r0.rgb, t0.xyz\ntexcrd r1, t1.xyw\nadd r0.a, r1.r, c1.r",
+        "ps.1.4\ntexcrd r0.rgb, t2\nmov r0.a, c1",
+        "ps.1.4\ndef c1, 0.0, 1.0, 0.5, 0.25\ntexld r0, t0\nmul r0, r0, c1",
+        "ps.1.4\ntexcrd r1.rgb, t0\nadd r1.rg, r1, c0\nphase\ntexld r0, r1",
+        "ps.1.4\ntexcrd r1.rgb, t1\nmad r1.rg, r1_bx2, c2, r1\nphase\ntexld r2, r1\ntexld r3, t0\nlrp r0, r2.a, r3, v0",
+        "ps.1.4\ntexld r0, t0\ntexld r1, t1\ntexld r2, t0\ntexld r3, t1\ndp3 r4, r0, r1\ncmp r5, r4_bias, r2, r3\n"
+        "cnd r0, r4.b, r5, -r2\nmov r0.a, r4",
+        "ps.1.4\ntexld r0, t0\nmov r1, r2\nmov_sat r0.rgb, r0_bx2\n+ mov_x4 r0.a, 1-r1",
+        // The engine's noise and rule-fade programs.
+        "ps.1.4\ntexcrd r0.rgb , t0.xyz\ntexld r1 , t1\nmad r1.rgb , c0 , r1_bx2 , r0\nsub r0.rgb , c1 , r1\n"
+        "sub r2.rgb , c1 , c3\ncmp r1.rgb , r0 , r1 , r2\ncmp r1.rgb , r1 , r1 , c2\nphase\ntexld r0 , r1",
+        "ps.1.0\ntex t0\ntex t1\nsub r1.a , c0 , t1\nadd_sat r1.a , r1 , c0\nmov r0.rgb , t0\n+ mov r0.a , 1-r1",
+    };
+    for (const char* text : kPrograms) EXPECT_TRUE(Matches(text)) << "does not assemble:\n" << text;
+}
+
+// Random programs over both instruction sets.
+TEST_F(CompiledPrograms, RandomProgramsMatchTheInterpreter) {
+    std::mt19937 random(6);
+    const auto pick = [&](std::initializer_list<const char*> from) {
+        return std::string(from.begin()[random() % from.size()]);
+    };
+    bool phased = false;  // ps.1.4 reads v registers in the second phase only
+    const auto source = [&](bool legacy) {
+        const std::string reg = legacy   ? pick({"r0", "r1", "t0", "t1", "t2", "v0", "v1", "c0", "c2", "c5"})
+                                : phased ? pick({"r0", "r1", "r2", "r3", "r4", "v0", "c0", "c2", "c5", "c7"})
+                                         : pick({"r0", "r1", "r2", "r3", "r4", "c1", "c0", "c2", "c5", "c7"});
+        const std::string selector = pick({"", "", "", ".r", ".g", ".b", ".a"});
+        switch (random() % 7) {
+            case 0: return "-" + reg + selector;
+            case 1: return "1-" + reg + selector;
+            case 2: return reg + "_bias" + selector;
+            case 3: return "-" + reg + "_bx2" + selector;
+            case 4: return reg + "_bx2" + selector;
+            default: return reg + selector;
+        }
+    };
+    const auto arithmetic = [&](bool legacy, const std::string& dest) {
+        const std::string op = pick({"mov", "add", "sub", "mul", "mad", "lrp", "cnd", "cmp", "dp3", "dp4"});
+        const int sources = op == "mov" ? 1 : (op == "mad" || op == "lrp" || op == "cnd" || op == "cmp") ? 3 : 2;
+        std::string line = op + pick({"", "", "_sat", "_x2", "_x4", "_d2"}) + " " + dest;
+        for (int k = 0; k < sources; ++k) line += ", " + source(legacy);
+        return line + "\n";
+    };
+    int assembled = 0;
+    for (int n = 0; n < 60; ++n) {
+        const bool legacy = n % 2 == 0;
+        std::string text = legacy ? "ps.1.3\ntex t0\ntex t1\ntexcoord t2\n" : "ps.1.4\ntexld r0, t0\ntexcrd r1.rgb, t1\n";
+        phased = !legacy && n % 4 == 1;
+        if (phased) text += "mad r1.rg, r1, c2, r0\nphase\ntexld r2, r1\ntexld r3, t1\n";
+        for (int k = 0; k < 5; ++k) {
+            const std::string dest = (legacy ? pick({"r0", "r1", "t0"}) : pick({"r0", "r1", "r2", "r4"}));
+            if (random() % 4 == 0) {
+                text += arithmetic(legacy, dest + ".rgb") + "+ " + arithmetic(legacy, dest + ".a");
+            } else {
+                text += arithmetic(legacy, dest + pick({"", "", ".rgb", ".a", ".rg", ".b"}));
+            }
+        }
+        text += arithmetic(legacy, "r0");
+        assembled += Matches(text);
+    }
+    EXPECT_GT(assembled, 50);
+}
+
+// Source alpha over inverse source alpha on 32-bit targets, rows of any
+// length: the blend of the model over the colour the program draws.
+TEST_F(CompiledPrograms, BlendedProgramsFollowTheModel) {
+    for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        const std::string text = "ps.1.1\nmov r0, v0";
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        const std::vector<uint32_t> source = Draw(text, d3d8::BuiltInPixelShaderCompiler(), 0.5f);
+        ASSERT_EQ(device->Release(), 0u);
+        device = nullptr;
+        CreateDevice(kW, kH, format);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        const std::vector<uint32_t> blended = Draw(text, d3d8::BuiltInPixelShaderCompiler(), 0.5f);
+        ASSERT_EQ(blended.size(), source.size());
+        const uint32_t back = 0x80406080 | (format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0);
+        for (size_t i = 0; i < source.size(); ++i) {
+            const uint32_t s = source[i], a = A(s);
+            if (s == 0x80406080u) continue;  // outside the quad
+            const auto over = [&](uint32_t sc, uint32_t dc) { return std::min(255u, Mul(sc, a) + Mul(dc, 255 - a)); };
+            uint32_t want = Argb(over(A(s), A(back)), over(R(s), R(back)), over(G(s), G(back)), over(B(s), B(back)));
+            if (format == D3DFMT_X8R8G8B8) want &= 0x00FFFFFF;
+            ASSERT_EQ(blended[i], want) << format << " pixel " << i % kW << ", " << i / kW;
+        }
+    }
+}
+
+// The division-free byte / 255 the compiled programs read texels and the
+// diffuse colour with.
+TEST(CompiledPixelPrograms, ByteToUnitIsTheQuotientForEveryByte) {
+    for (uint32_t b = 0; b < 256; ++b) {
+        volatile float quotient = static_cast<float>(b) / 255.0f;
+        EXPECT_EQ(d3d8::ByteToUnit(b), quotient) << b;
+        // Held and converted back as r0 is, it is the byte again (programs
+        // ending in a texture read output the texels as read).
+        EXPECT_EQ(static_cast<uint32_t>(Hold(quotient, 0.0f, 1.0f) * 255.0f + 0.5f), b);
+    }
+}
+
+}  // namespace
+}  // namespace d3d8test
