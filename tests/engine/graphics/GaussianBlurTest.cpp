@@ -17,6 +17,7 @@
 #include "engine/graphics/D3DTexturePool.h"
 #include "engine/graphics/Direct3D8.h"
 #include "engine/graphics/GaussianBlur.h"
+#include "engine/graphics/TextureMulti.h"
 #include "tests/engine/graphics/D3DFixture.h"
 
 namespace {
@@ -334,6 +335,65 @@ TEST_F(GaussianBlurTest, BlursAgainAfterDeviceLossAndOnANewDevice) {
     device = Device();
     EXPECT_EQ(Blur(device, c, &result).pixels, want.pixels);
     EXPECT_TRUE(result);
+}
+
+// A picture of one tile holding `image`.
+void PutPicture(CTextureMulti* picture, const Image& image) {
+    ASSERT_TRUE(picture->Create(image.width, image.height, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    CD3DTexture* tile = picture->GetTile(0, 0);
+    ASSERT_TRUE(tile->Lock());
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(tile->GetBits() + y * tile->GetPitch(), &image.pixels[static_cast<size_t>(y * image.width)],
+                    static_cast<size_t>(image.width) * 4);
+    tile->Unlock();
+}
+
+// What the replace group leaves of a picture: each channel times its alpha.
+Image Premultiplied(Image image) {
+    for (uint32_t& p : image.pixels) {
+        const uint32_t a = p >> 24;
+        uint32_t out = Mul(a, a) << 24;
+        for (int ch = 1; ch < 4; ++ch) out |= Mul(Channel(p, ch), a) << (24 - 8 * ch);
+        p = out;
+    }
+    return image;
+}
+
+TEST_F(GaussianBlurTest, PicturesAreScaledIntoABorrowedTextureThenBlurred) {
+    CD3DDevice* device = Device();
+    struct Scale {
+        Image picture;
+        SIZE destination;
+        Image scaled;  // the picture as the borrowed texture receives it
+    };
+    const Image varied = Picture({16, 16}, {16, 16});
+    Image flat{8, 8, std::vector<uint32_t>(64, 0xC0806040)};
+    Image flatScaled{16, 16, std::vector<uint32_t>(256, 0xC0806040)};
+    const Scale cases[] = {{varied, {16, 16}, Premultiplied(varied)}, {flat, {16, 16}, Premultiplied(flatScaled)}};
+    for (const Scale& c : cases) {
+        CTextureMulti picture;
+        PutPicture(&picture, c.picture);
+        CD3DTexture destination;
+        Target(&destination, c.destination);
+        EXPECT_TRUE(GaussianBlur(device, &destination, &picture, 1.5f));
+        const Image want = Reference(c.scaled, {c.destination, c.destination, 1.5f, false}, Filled(c.destination));
+        EXPECT_EQ(Read(&destination).pixels, want.pixels) << c.picture.width;
+        // The borrowed texture went back (and, not kept, away); the screen is the target again.
+        EXPECT_EQ(device->GetTexturePool()->GetCount(), 0u);
+        IDirect3DSurface8* back = device->GetBackBuffer();
+        IDirect3DSurface8* target = device->GetRenderTargetSurface();
+        EXPECT_EQ(target, back);
+        back->Release();
+        target->Release();
+        EXPECT_EQ(device->GetViewport().Width, static_cast<DWORD>(kWidth));
+    }
+    CTextureMulti picture;
+    PutPicture(&picture, varied);
+    CD3DTexture destination;
+    Target(&destination, {16, 16});
+    EXPECT_FALSE(GaussianBlur(nullptr, &destination, &picture, 1.0f));
+    EXPECT_FALSE(GaussianBlur(device, nullptr, &picture, 1.0f));
+    EXPECT_FALSE(GaussianBlur(device, &destination, nullptr, 1.0f));
 }
 
 }  // namespace
