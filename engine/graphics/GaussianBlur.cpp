@@ -133,6 +133,7 @@ bool TargetTexture(CD3DDevice* device, T* texture) {
 }
 
 bool CanBlur(CD3DDevice* device) {
+    if (device->IsDeviceLost()) return false;
     const CD3DDeviceCaps* caps = device->GetCaps();
     return caps != nullptr && caps->GetMaxTextureBlendStages() >= kTaps && caps->IsPixelShaderVersion(1, 0);
 }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/graphics/D3DDevice.h"
@@ -151,6 +153,15 @@ Image Reference(const Image& source, const Case& c, Image before) {
     return before;
 }
 
+// `image` into the rows of a managed texture.
+void WriteTexels(CD3DTexture* texture, const Image& image) {
+    ASSERT_TRUE(texture->Lock());
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(texture->GetBits() + y * texture->GetPitch(), &image.pixels[static_cast<size_t>(y * image.width)],
+                    static_cast<size_t>(image.width) * 4);
+    texture->Unlock();
+}
+
 class GaussianBlurTest : public gloam::testing::D3DFixture {
 protected:
     CD3DDevice* Device() {
@@ -161,11 +172,7 @@ protected:
     static void Upload(CD3DTexture* texture, SIZE used, const Image& image) {
         ASSERT_TRUE(texture->Create(used.cx, used.cy, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
         ASSERT_EQ(texture->GetTextureSize().cx, image.width);
-        ASSERT_TRUE(texture->Lock());
-        for (int y = 0; y < image.height; ++y)
-            std::memcpy(texture->GetBits() + y * texture->GetPitch(), &image.pixels[static_cast<size_t>(y * image.width)],
-                        static_cast<size_t>(image.width) * 4);
-        texture->Unlock();
+        WriteTexels(texture, image);
     }
     static void Target(CD3DTexture* texture, SIZE used) {
         ASSERT_TRUE(texture->Create(used.cx, used.cy, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, true));
@@ -340,12 +347,7 @@ TEST_F(GaussianBlurTest, BlursAgainAfterDeviceLossAndOnANewDevice) {
 // A picture of one tile holding `image`.
 void PutPicture(CTextureMulti* picture, const Image& image) {
     ASSERT_TRUE(picture->Create(image.width, image.height, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
-    CD3DTexture* tile = picture->GetTile(0, 0);
-    ASSERT_TRUE(tile->Lock());
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(tile->GetBits() + y * tile->GetPitch(), &image.pixels[static_cast<size_t>(y * image.width)],
-                    static_cast<size_t>(image.width) * 4);
-    tile->Unlock();
+    WriteTexels(picture->GetTile(0, 0), image);
 }
 
 // What the replace group leaves of a picture: each channel times its alpha.
