@@ -162,6 +162,38 @@ TEST_F(TextureMultiTest, SaveAndReleaseWaitsForRestoreAndEmptyPicturesComeBackEm
     EXPECT_FALSE(t.GetTile(0, 0)->IsRenderTarget());  // comes back as a plain texture
 }
 
+TEST_F(TextureMultiTest, FrameSurvivesALossBetweenTwoTextureDraws) {
+    BmpSpec spec;
+    spec.width = 40, spec.height = 30;
+    const std::string path = PutBmp("loss", spec, false);
+    CTextureMulti loadedDefault, loadedManaged;
+    CTextureSingle single;
+    ASSERT_TRUE(loadedDefault.Load(path, 21, D3DPOOL_DEFAULT, false));
+    ASSERT_TRUE(loadedManaged.Load(path, 21, D3DPOOL_MANAGED, false));
+    ASSERT_TRUE(single.Load(path, 21, D3DPOOL_DEFAULT, false));
+    const int32_t memory = device->GetCaps()->GetUsedTextureMemory();
+    auto drawAll = [&] {
+        return loadedDefault.Draw(0, 0, 0xffffffff) && loadedManaged.Draw(40, 0, 0xffffffff) &&
+               single.Draw(80, 0, 0xffffffff);
+    };
+    ASSERT_TRUE(frame->BeginScene());
+    frame->Clear(0xff0000ff);
+    EXPECT_TRUE(drawAll());
+    d3d8::LoseDevices();
+    drawAll();  // refused by the lost device
+    frame->EndScene();
+    EXPECT_FALSE(frame->Present());  // fails and restores at once
+    EXPECT_FALSE(frame->IsDeviceLost());
+    EXPECT_EQ(device->GetCaps()->GetUsedTextureMemory(), memory);
+    EXPECT_EQ(loadedDefault.GetPool(), D3DPOOL_DEFAULT);
+    EXPECT_EQ(single.GetPool(), D3DPOOL_DEFAULT);
+    Render(0xff0000ff, [&] { EXPECT_TRUE(drawAll()); });
+    for (int y = 0; y < spec.height; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(capture.At(x, y), gloam::testing::Rgb(spec.colour(x % 40, y))) << x << "," << y;
+    EXPECT_EQ(capture.At(120, 0), 0x0000ffu);
+}
+
 class SquareMultiTest : public gloam::testing::TextureFixtureT<64, 48> {
     void Configure(d3d8::Settings& s) override {
         s.caps.TextureCaps |= D3DPTEXTURECAPS_SQUAREONLY;
