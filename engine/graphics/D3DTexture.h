@@ -232,6 +232,15 @@ private:
     float HalfWidth() { return static_cast<float>(GetSize().cx) * 0.5f; }
     float HalfHeight() { return static_cast<float>(GetSize().cy) * 0.5f; }
 
+    // A query under the texture's lock.
+    template <class F>
+    auto _Locked(F read) {
+        Thread::CCriticalLock lock(m_Lock);
+        return read();
+    }
+    // copy() with the level-0 surface acquired.
+    template <class Source, class F>
+    bool _CopyIntoLevel(Source* source, F copy);
     template <class MakeSurface>
     bool _CreateFrom(Graphics2D::IImageFile* image, int format, int pool, MakeSurface make);
     template <class Create>
