@@ -334,7 +334,14 @@ TEST_F(GaussianBlurTest, BlursAgainAfterDeviceLossAndOnANewDevice) {
     const Image want = Reference(Picture(c.sourceUsed, Allocated(c.sourceUsed)), c, Filled(c.destinationUsed));
     bool result = false;
     EXPECT_EQ(Blur(device, c, &result).pixels, want.pixels);
-    d3d8::LoseDevices();
+    {
+        // While the device is lost nothing is drawn.
+        CD3DTexture source, destination;
+        Upload(&source, c.sourceUsed, Picture(c.sourceUsed, Allocated(c.sourceUsed)));
+        Target(&destination, c.destinationUsed);
+        d3d8::LoseDevices();
+        EXPECT_FALSE(GaussianBlurHorizontal(device, &destination, &source, 1.0f));
+    }
     ASSERT_TRUE(device->Restore());
     EXPECT_EQ(Blur(device, c, &result).pixels, want.pixels);
     EXPECT_TRUE(result);

@@ -169,4 +169,12 @@ TEST_F(RenderTexturePoolTest, LentTexturesComeBackAfterDeviceLoss) {
     EXPECT_TRUE(device->SetRenderTargetTexture(texture));
 }
 
+TEST_F(RenderTexturePoolTest, TheDeviceTakesItsPoolAlong) {
+    CD3DDevice* device = Device();
+    ASSERT_NE(device->CreatePoolTexture(64, 64, D3DFMT_A8R8G8B8, true), nullptr);
+    device->ReleasePoolTexture(device->CreatePoolTexture(32, 32, D3DFMT_A8R8G8B8, true));
+    CDirect3DManager::Release(hwnd);
+    EXPECT_EQ(Count("CD3DTexturePool::_ReleaseAllTexture() まだ解放されていないテクスチャが存在する"), 1);
+}
+
 }  // namespace
