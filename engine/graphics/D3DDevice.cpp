@@ -1,10 +1,12 @@
 #include "engine/graphics/D3DDevice.h"
 
 #include "engine/base/AppBase.h"
+#include "engine/base/AppInitializer.h"
 #include "engine/base/AppManager.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/Utility.h"
 #include "engine/graphics/D3DDeviceCaps.h"
+#include "engine/graphics/D3DTexturePool.h"
 #include "engine/graphics/Direct3D8.h"
 #include "engine/graphics/Restore3DResource.h"
 #include "platform/d3d8/D3DXErrors.h"
@@ -38,14 +40,14 @@ std::string HResultToString(HRESULT hr) {
     return buffer;
 }
 
-CD3DDevice::CD3DDevice(CDirect3D8* owner) : m_Owner(owner) {
+CD3DDevice::CD3DDevice(CDirect3D8* owner) : m_Owner(owner), m_TexturePool(std::make_unique<CD3DTexturePool>()) {
     CreateDevice(0, 0);
     SetDefaultStates();
     ResourceManagerDiscardBytes(0);
     _SaveRenderTargets();
     m_DefaultViewport = GetViewport();
     CD3DDeviceCaps* caps = GetCaps();
-    m_TexturePoolBudget = PoolBudget(caps != nullptr ? caps->GetTotalVideoMemory() : 0);
+    m_TexturePool->SetBudget(PoolBudget(caps != nullptr ? caps->GetTotalVideoMemory() : 0));
 }
 
 CD3DDevice::~CD3DDevice() {
@@ -55,6 +57,9 @@ CD3DDevice::~CD3DDevice() {
     SetDefaultStates();
     ResourceManagerDiscardBytes(0);
     _ReleaseDevice(false);
+    // The pool's textures go while every other member still stands: their
+    // release asks the device to unbind them.
+    m_TexturePool.reset();
 }
 
 void CD3DDevice::_ReleaseDevice(bool keepRecord) {
@@ -264,7 +269,18 @@ D3DFORMAT CD3DDevice::GetBackBufferFormat() {
 
 DWORD CD3DDevice::GetTexturePoolBudget() {
     Thread::CCriticalLock lock(m_Lock);
-    return m_TexturePoolBudget;
+    return m_TexturePool->GetBudget();
+}
+
+CD3DTexture* CD3DDevice::CreatePoolTexture(int width, int height, D3DFORMAT format, bool keep) {
+    if (AppFrame::GetInitializerScript().GetInt("DebugMode") != 0) keep = false;
+    Thread::CCriticalLock lock(m_Lock);
+    return m_TexturePool->CreateTexture(width, height, format, D3DPOOL_DEFAULT, true, keep);
+}
+
+void CD3DDevice::ReleasePoolTexture(CD3DTexture* texture) {
+    Thread::CCriticalLock lock(m_Lock);
+    m_TexturePool->ReleaseTexture(texture);
 }
 
 }  // namespace TovoGameSDK4th::Base::Graphics::Graphics3D

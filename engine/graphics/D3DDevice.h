@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ class CDirect3D8;
 class CD3DDeviceCaps;
 class CD3DVertexBuffer;
 class ID3DTexture;
+class CD3DTexture;
+class CD3DTexturePool;
 
 // The D3DX error text of a result: its symbolic name ("D3DERR_DEVICELOST") or
 // "Unrecognized error: 0x...".
@@ -52,6 +55,11 @@ public:
     D3DFORMAT GetBackBufferFormat();
     // Byte budget of the render textures on loan, from the video memory.
     DWORD GetTexturePoolBudget();
+    // A default-pool render-target texture on loan from the device's pool,
+    // or null.  With "DebugMode" set the texture never stays pooled.
+    CD3DTexture* CreatePoolTexture(int width, int height, D3DFORMAT format, bool keep);
+    void ReleasePoolTexture(CD3DTexture* texture);
+    CD3DTexturePool* GetTexturePool() { return m_TexturePool.get(); }
     Thread::CCriticalSection& GetLock() { return m_Lock; }
 
     // ---- recorded states ----
@@ -209,7 +217,7 @@ private:
     D3DFORMAT m_BackBufferFormat = D3DFMT_UNKNOWN;
     bool m_InScene = false;
     bool m_VSync = false;
-    DWORD m_TexturePoolBudget = 0x1000000;
+    std::unique_ptr<CD3DTexturePool> m_TexturePool;
     StateRecord m_State{};
     std::vector<LightRecord> m_Lights;
     CD3DMaterial m_Material;
