@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <cstdint>
@@ -21,6 +22,8 @@ struct MovieSpec {
     int fps = 10;
     bool withSound = false;
     AVPixelFormat pixelFormat = AV_PIX_FMT_BGR24;
+    // libavformat's short name of the container.
+    const char* container = "avi";
     int16_t left = 1234, right = -1234;
 };
 
@@ -69,10 +72,13 @@ inline void Paint(AVFrame* frame, const MovieSpec& spec, const MoviePixels& pixe
                 p[2] = static_cast<uint8_t>(r);
                 continue;
             }
-            // YUV 4:4:4 (BT.601, limited range).
+            // Planar YUV (BT.601, limited range); subsampled chroma takes
+            // the last pixel of its block.
+            const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(spec.pixelFormat);
+            const int cx = x >> desc->log2_chroma_w, cy = y >> desc->log2_chroma_h;
             frame->data[0][y * frame->linesize[0] + x] = static_cast<uint8_t>((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
-            frame->data[1][y * frame->linesize[1] + x] = static_cast<uint8_t>((-38 * r - 74 * g + 112 * b + 128) / 256 + 128);
-            frame->data[2][y * frame->linesize[2] + x] = static_cast<uint8_t>((112 * r - 94 * g - 18 * b + 128) / 256 + 128);
+            frame->data[1][cy * frame->linesize[1] + cx] = static_cast<uint8_t>((-38 * r - 74 * g + 112 * b + 128) / 256 + 128);
+            frame->data[2][cy * frame->linesize[2] + cx] = static_cast<uint8_t>((112 * r - 94 * g - 18 * b + 128) / 256 + 128);
         }
     }
     frame->pts = f;
@@ -92,11 +98,11 @@ inline bool WriteSound(AVFormatContext* out, AVCodecContext* enc, AVStream* st, 
 
 }  // namespace movie_detail
 
-// Writes an AVI movie of spec.frames pictures; false when libav refuses.
+// Writes a movie of spec.frames pictures; false when libav refuses.
 inline bool WriteMovie(const std::string& path, const MovieSpec& spec, const MoviePixels& pixels) {
     using namespace movie_detail;
     AVFormatContext* out = nullptr;
-    if (avformat_alloc_output_context2(&out, nullptr, "avi", path.c_str()) < 0) return false;
+    if (avformat_alloc_output_context2(&out, nullptr, spec.container, path.c_str()) < 0) return false;
     AVStream* st = nullptr;
     AVStream* ast = nullptr;
     AVCodecContext* enc = OpenStream(out, AV_CODEC_ID_RAWVIDEO, [&](AVCodecContext* c) {

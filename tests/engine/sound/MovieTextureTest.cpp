@@ -147,6 +147,29 @@ TEST_F(MovieTextureTest, AStopTimeHoldsItsFrameAndReopeningStartsAFreshMovie) {
     EXPECT_EQ(Shown(), Frame(0));
 }
 
+TEST_F(MovieTextureTest, VideoInAnotherFormatArrivesConvertedToRgb) {
+    gloam::testing::MovieSpec spec;
+    spec.height = kMovieH;
+    // Planar 4:2:0 rows of 16 pixels in a container that keeps them as they are.
+    spec.pixelFormat = AV_PIX_FMT_YUV420P;
+    spec.container = "nut";
+    spec.width = 16;
+    // One colour a frame, so that the shared chroma loses nothing.
+    ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("yuv.nut"), spec, [](int f, int, int) { return Pixel(f, 1, 1); }));
+    ASSERT_TRUE(movie->Open(Name("yuv.nut")));
+    ASSERT_TRUE(movie->Play());
+    RunTo(100);
+    const std::vector<uint32_t> shown = Shown(), expected(kMovieW * kMovieH, 0xFF000000u | Pixel(1, 1, 1));
+    ASSERT_EQ(shown.size(), expected.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i] >> 24, 0xFFu) << i;
+        for (int shift : {0, 8, 16}) {
+            const int got = static_cast<int>(shown[i] >> shift & 0xFF), want = static_cast<int>(expected[i] >> shift & 0xFF);
+            EXPECT_NEAR(got, want, 4) << "pixel " << i << " shift " << shift;
+        }
+    }
+}
+
 TEST_F(MovieTextureTest, FilesThatCannotPlayFailWithOneLogLineAndLeaveItClosed) {
     dir.Write("bad.avi", "RIFF\x10\0\0\0AVI not really a movie");
     const std::string cases[] = {Name("missing.avi"), Name("bad.avi"), Name(std::string(300, 'a') + ".avi")};
