@@ -89,6 +89,12 @@ protected:
 };
 
 TEST_F(MovieTextureTest, FramesLandUprightAtTheirTimesAndPauseStopAndTheEndHoldTheLastOne) {
+    // One registry entry for the window, however many movies it plays.
+    Multimedia::CDirectShow* shown = Multimedia::CDirectShowManager::GetInstance()->Find(hwnd);
+    ASSERT_NE(shown, nullptr);
+    CMovieTexture second;
+    EXPECT_EQ(Multimedia::CDirectShowManager::GetInstance()->Find(hwnd), shown);
+
     ASSERT_TRUE(movie->Open(Name("M.AVI")));  // any letter case
     CD3DTexture* first = movie->GetTexture();
     ASSERT_NE(first, nullptr);
