@@ -229,44 +229,34 @@ bool CD3DTexture::LoadNoKey(const std::string& fileName, int format, int pool) {
 // ---- queries ----
 
 bool CD3DTexture::IsCreated() {
-    CCriticalLock lock(m_Lock);
-    return m_Texture != nullptr;
+    return _Locked([&] { return m_Texture != nullptr; });
 }
 SIZE CD3DTexture::GetSize() {
-    CCriticalLock lock(m_Lock);
-    return SIZE{m_Width, m_Height};
+    return _Locked([&] { return SIZE{m_Width, m_Height}; });
 }
 int CD3DTexture::GetFormat() {
-    CCriticalLock lock(m_Lock);
-    return m_Format;
+    return _Locked([&] { return m_Format; });
 }
 SIZE CD3DTexture::GetTextureSize() {
-    CCriticalLock lock(m_Lock);
-    return SIZE{m_TextureWidth, m_TextureHeight};
+    return _Locked([&] { return SIZE{m_TextureWidth, m_TextureHeight}; });
 }
 int CD3DTexture::GetPool() {
-    CCriticalLock lock(m_Lock);
-    return m_Pool;
+    return _Locked([&] { return m_Pool; });
 }
 bool CD3DTexture::IsRenderTarget() {
-    CCriticalLock lock(m_Lock);
-    return m_RenderTarget;
+    return _Locked([&] { return m_RenderTarget; });
 }
 IDirect3DTexture8* CD3DTexture::GetD3DTexture() {
-    CCriticalLock lock(m_Lock);
-    return m_Texture;
+    return _Locked([&] { return m_Texture; });
 }
 bool CD3DTexture::IsLocked() {
-    CCriticalLock lock(m_Lock);
-    return m_Locked && m_Bits != nullptr;
+    return _Locked([&] { return m_Locked && m_Bits != nullptr; });
 }
 bool CD3DTexture::IsSurfaceAcquired() {
-    CCriticalLock lock(m_Lock);
-    return m_SurfaceAcquired;
+    return _Locked([&] { return m_SurfaceAcquired; });
 }
 std::string CD3DTexture::GetFileName() {
-    CCriticalLock lock(m_Lock);
-    return m_FileName;
+    return _Locked([&] { return m_FileName; });
 }
 
 D3DSURFACE_DESC CD3DTexture::GetDesc() {
@@ -322,12 +312,10 @@ void CD3DTexture::Unlock() {
 }
 
 uint8_t* CD3DTexture::GetBits() {
-    CCriticalLock lock(m_Lock);
-    return IsLocked() ? m_Bits : nullptr;
+    return _Locked([&] { return IsLocked() ? m_Bits : nullptr; });
 }
 int CD3DTexture::GetPitch() {
-    CCriticalLock lock(m_Lock);
-    return IsLocked() ? m_Pitch : 0;
+    return _Locked([&] { return IsLocked() ? m_Pitch : 0; });
 }
 
 bool CD3DTexture::AcquireSurface() {
@@ -388,22 +376,22 @@ bool CD3DTexture::_FillDefaultPool(uint32_t colour, RECT rect) {
 
 // ---- copies ----
 
-bool CD3DTexture::CopyFromSurface(CD3DSurface* source, int dx, int dy, int sx, int sy, int width, int height) {
+template <class Source, class F>
+bool CD3DTexture::_CopyIntoLevel(Source* source, F copy) {
     CCriticalLock lock(m_Lock);
     if (source == nullptr || m_Texture == nullptr || !source->IsCreated()) return false;
     if (!AcquireSurface()) return false;
-    const bool ok = m_Surface.CopyFrom(source, dx, dy, sx, sy, width, height);
+    const bool ok = copy();
     ReleaseSurface();
     return ok;
 }
 
+bool CD3DTexture::CopyFromSurface(CD3DSurface* source, int dx, int dy, int sx, int sy, int width, int height) {
+    return _CopyIntoLevel(source, [&] { return m_Surface.CopyFrom(source, dx, dy, sx, sy, width, height); });
+}
+
 bool CD3DTexture::CopyFromTexture(ID3DTexture* source, int dx, int dy, int sx, int sy, int width, int height) {
-    CCriticalLock lock(m_Lock);
-    if (source == nullptr || m_Texture == nullptr || !source->IsCreated()) return false;
-    if (!AcquireSurface()) return false;
-    const bool ok = m_Surface.CopyFromTexture(source, dx, dy, sx, sy, width, height);
-    ReleaseSurface();
-    return ok;
+    return _CopyIntoLevel(source, [&] { return m_Surface.CopyFromTexture(source, dx, dy, sx, sy, width, height); });
 }
 
 bool CD3DTexture::CopyFromImage(Graphics2D::ISurface* source, int dx, int dy, int sx, int sy, int width, int height) {

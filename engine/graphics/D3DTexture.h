@@ -82,21 +82,14 @@ public:
     virtual bool CopyFromTexture(ID3DTexture* source, int dx, int dy, int sx, int sy, int width, int height) = 0;
 };
 
-// The fifteen draw forms of one blend group (Draw names the plain form).
-#define GLOAM_D3DTEXTURE_DRAW_GROUP(Draw, Group)                                                                    \
-    virtual bool Draw##Transformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c, float cx,        \
-                                   float cy) {                                                                    \
-        return DrawPerspective(Group, m, dst, src, c, cx, cy);                                                     \
-    }                                                                                                              \
+inline FloatRect PlaceAt(float x, float y, FloatRect src) { return FloatRect{x, y, x + src.Width(), y + src.Height()}; }
+
+// The draw forms every texture class shares, the clipped ones and those
+// that only fill in a position or the whole source, for the group whose
+// plain form is named Draw.  The class gives the cores and WholeSource().
+#define GLOAM_TEXTURE_DRAW_FORMS(Draw)                                                                            \
     virtual bool Draw##Transformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, RECT clip, D3DCOLOR c) {      \
         return DrawClipped(this, clip, [&] { return Draw##Transformed(m, dst, src, c); });                         \
-    }                                                                                                              \
-    virtual bool Draw##Transformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) {                \
-        return Draw##Transformed(m, dst, src, c, HalfWidth(), HalfHeight());                                      \
-    }                                                                                                              \
-    virtual bool Draw##Transformed(const D3DMATRIX* m, float x, float y, FloatRect src, D3DCOLOR c, float cx,     \
-                                   float cy) {                                                                    \
-        return Draw##Transformed(m, At(x, y, src), src, c, cx, cy);                                               \
     }                                                                                                              \
     virtual bool Draw##Transformed(const D3DMATRIX* m, float x, float y, FloatRect src, RECT clip, D3DCOLOR c) {  \
         return DrawClipped(this, clip, [&] { return Draw##Transformed(m, x, y, src, c); });                        \
@@ -104,22 +97,39 @@ public:
     virtual bool Draw##Transformed(const D3DMATRIX* m, float x, float y, RECT clip, D3DCOLOR c) {                 \
         return Draw##Transformed(m, x, y, WholeSource(), clip, c);                                                \
     }                                                                                                              \
-    virtual bool Draw##Transformed(const D3DMATRIX* m, float x, float y, FloatRect src, D3DCOLOR c) {             \
-        return Draw##Transformed(m, x, y, src, c, HalfWidth(), HalfHeight());                                     \
-    }                                                                                                              \
     virtual bool Draw##Transformed(const D3DMATRIX* m, float x, float y, D3DCOLOR c) {                            \
         return Draw##Transformed(m, x, y, WholeSource(), c);                                                      \
     }                                                                                                              \
     virtual bool Draw(FloatRect dst, FloatRect src, RECT clip, D3DCOLOR c) {                                       \
         return DrawClipped(this, clip, [&] { return Draw(dst, src, c); });                                         \
     }                                                                                                              \
-    virtual bool Draw(FloatRect dst, FloatRect src, D3DCOLOR c) { return DrawQuad(Group, dst, src, c); }           \
     virtual bool Draw(float x, float y, FloatRect src, RECT clip, D3DCOLOR c) {                                    \
         return DrawClipped(this, clip, [&] { return Draw(x, y, src, c); });                                        \
     }                                                                                                              \
     virtual bool Draw(float x, float y, RECT clip, D3DCOLOR c) { return Draw(x, y, WholeSource(), clip, c); }      \
-    virtual bool Draw(float x, float y, FloatRect src, D3DCOLOR c) { return Draw(At(x, y, src), src, c); }         \
-    virtual bool Draw(float x, float y, D3DCOLOR c) { return Draw(x, y, WholeSource(), c); }                       \
+    virtual bool Draw(float x, float y, FloatRect src, D3DCOLOR c) { return Draw(PlaceAt(x, y, src), src, c); }    \
+    virtual bool Draw(float x, float y, D3DCOLOR c) { return Draw(x, y, WholeSource(), c); }
+
+// The fifteen draw forms of one blend group of a single texture: the
+// perspective core with its centre, the forms with the centre at half the
+// requested size, the plain core and the caller's vertices.
+#define GLOAM_D3DTEXTURE_DRAW_GROUP(Draw, Group)                                                                    \
+    GLOAM_TEXTURE_DRAW_FORMS(Draw)                                                                                 \
+    virtual bool Draw##Transformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c, float cx,        \
+                                   float cy) {                                                                    \
+        return DrawPerspective(Group, m, dst, src, c, cx, cy);                                                     \
+    }                                                                                                              \
+    virtual bool Draw##Transformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) {                \
+        return Draw##Transformed(m, dst, src, c, HalfWidth(), HalfHeight());                                      \
+    }                                                                                                              \
+    virtual bool Draw##Transformed(const D3DMATRIX* m, float x, float y, FloatRect src, D3DCOLOR c, float cx,     \
+                                   float cy) {                                                                    \
+        return Draw##Transformed(m, PlaceAt(x, y, src), src, c, cx, cy);                                          \
+    }                                                                                                              \
+    virtual bool Draw##Transformed(const D3DMATRIX* m, float x, float y, FloatRect src, D3DCOLOR c) {             \
+        return Draw##Transformed(m, x, y, src, c, HalfWidth(), HalfHeight());                                     \
+    }                                                                                                              \
+    virtual bool Draw(FloatRect dst, FloatRect src, D3DCOLOR c) { return DrawQuad(Group, dst, src, c); }           \
     virtual bool Draw##Vertices(const void* vertices, UINT stride, DWORD fvf, D3DPRIMITIVETYPE type, UINT count) { \
         return DrawVerticesAs(Group, vertices, stride, fvf, type, count);                                         \
     }
@@ -212,15 +222,25 @@ public:
     bool DrawVerticesAs(TextureBlend blend, const void* vertices, UINT stride, DWORD fvf, D3DPRIMITIVETYPE type,
                         UINT count);
 
-private:
-    float HalfWidth() { return static_cast<float>(GetSize().cx) * 0.5f; }
-    float HalfHeight() { return static_cast<float>(GetSize().cy) * 0.5f; }
+    // (0, 0, requested width, requested height)
     FloatRect WholeSource() {
         const SIZE s = GetSize();
         return FloatRect{0, 0, static_cast<float>(s.cx), static_cast<float>(s.cy)};
     }
-    static FloatRect At(float x, float y, FloatRect src) { return FloatRect{x, y, x + src.Width(), y + src.Height()}; }
 
+private:
+    float HalfWidth() { return static_cast<float>(GetSize().cx) * 0.5f; }
+    float HalfHeight() { return static_cast<float>(GetSize().cy) * 0.5f; }
+
+    // A query under the texture's lock.
+    template <class F>
+    auto _Locked(F read) {
+        Thread::CCriticalLock lock(m_Lock);
+        return read();
+    }
+    // copy() with the level-0 surface acquired.
+    template <class Source, class F>
+    bool _CopyIntoLevel(Source* source, F copy);
     template <class MakeSurface>
     bool _CreateFrom(Graphics2D::IImageFile* image, int format, int pool, MakeSurface make);
     template <class Create>
