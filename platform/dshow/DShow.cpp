@@ -64,14 +64,28 @@ int64_t SeekSource(void* opaque, int64_t offset, int whence) {
     return source->Seek(offset, whence & ~AVSEEK_FORCE);
 }
 
+// The converted picture handed to the renderer.
+class PixelSample final : public IMediaSample {
+public:
+    explicit PixelSample(std::vector<uint8_t>& pixels) : m_Pixels(pixels) {}
+    HRESULT GetPointer(BYTE** buffer) override {
+        if (buffer == nullptr) return E_POINTER;
+        *buffer = m_Pixels.data();
+        return S_OK;
+    }
+    LONG GetActualDataLength() override { return static_cast<LONG>(m_Pixels.size()); }
+
+private:
+    std::vector<uint8_t>& m_Pixels;
+};
+
 }  // namespace
 
 struct CMoviePlayer::Impl {
     std::mutex mu;
     std::condition_variable cv;
     std::thread thread;
-    FormatSink formatSink;
-    FrameSink frameSink;
+    CBaseVideoRenderer* renderer = nullptr;
     std::unique_ptr<IMovieSource> source;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
@@ -91,10 +105,15 @@ struct CMoviePlayer::Impl {
     bool rewind = false;
     bool ended = false;
     bool quit = false;
-    bool formatSent = false;
     LONG volume = 0;
     LONG balance = 0;
     uint64_t delivered = 0;
+    // Calls that changed the playback, and what the thread last caught up
+    // with: that call count at that clock time (tests).
+    uint64_t commands = 0;
+    uint64_t idleCommands = ~uint64_t{0};
+    os::Millis idleAt = 0;
+    std::condition_variable idleCv;
     // Sound.
     int audioStream = -1;
     AVCodecContext* audioCodec = nullptr;
@@ -104,8 +123,18 @@ struct CMoviePlayer::Impl {
     DWORD writeAt = 0;
     std::vector<uint8_t> pending;
 
-    os::Millis MediaNow() const { return state == State_Running ? os::Now() - base : pausedAt; }
+    os::Millis MediaNow() const { return MediaAt(os::Now()); }
+    os::Millis MediaAt(os::Millis now) const { return state == State_Running ? now - base : pausedAt; }
     HRESULT OpenLocked();
+    // Offers the picture to the renderer.
+    HRESULT ConnectLocked();
+    // Waits on the clock until `deadline`, noting that all that was due at
+    // `now` is done.
+    void Idle(std::unique_lock<std::mutex>& lock, os::Millis now, os::Millis deadline);
+    void Changed() {
+        ++commands;
+        cv.notify_all();
+    }
     void ReleaseLocked();
     // The next decoded frame (false at the end or on failure).
     bool DecodeNext(double* pts);
@@ -262,7 +291,25 @@ void CMoviePlayer::Impl::ReleaseLocked() {
     state = State_Stopped;
     pausedAt = 0;
     duration = stopTime = 0.0;
-    ended = rewind = formatSent = false;
+    ended = rewind = false;
+}
+
+HRESULT CMoviePlayer::Impl::ConnectLocked() {
+    if (renderer == nullptr) return S_OK;
+    CMediaType type;
+    type.video = video;
+    if (FAILED(renderer->CheckMediaType(&type)) || FAILED(renderer->SetMediaType(&type))) {
+        return VFW_E_TYPE_NOT_ACCEPTED;
+    }
+    return S_OK;
+}
+
+void CMoviePlayer::Impl::Idle(std::unique_lock<std::mutex>& lock, os::Millis now, os::Millis deadline) {
+    idleCommands = commands;
+    idleAt = now;
+    idleCv.notify_all();
+    os::Clock().WaitUntil(lock, cv, deadline);
+    idleCommands = ~uint64_t{0};
 }
 
 bool CMoviePlayer::Impl::DecodeNext(double* pts) {
@@ -314,7 +361,8 @@ void CMoviePlayer::Impl::ThreadProc() {
         if (state != State_Running || ended) {
             FeedAudio();
             const bool feeding = state == State_Running && !pending.empty();
-            os::Clock().WaitUntil(lock, cv, feeding ? os::Now() + kFeedMs : os::kNever);
+            const os::Millis now = os::Now();
+            Idle(lock, now, feeding ? now + kFeedMs : os::kNever);
             continue;
         }
         double pts = 0.0;
@@ -324,17 +372,16 @@ void CMoviePlayer::Impl::ThreadProc() {
             continue;
         }
         const os::Millis due = static_cast<os::Millis>(pts * 1000.0 + 0.5);
-        while (!quit && !rewind && (state != State_Running || MediaNow() < due)) {
+        for (os::Millis now = os::Now(); !quit && !rewind && (state != State_Running || MediaAt(now) < due);
+             now = os::Now()) {
             FeedAudio();
-            const os::Millis deadline = state == State_Running ? std::min(base + due, os::Now() + kFeedMs) : os::kNever;
-            os::Clock().WaitUntil(lock, cv, deadline);
+            Idle(lock, now, state == State_Running ? std::min(base + due, now + kFeedMs) : os::kNever);
         }
         FeedAudio();
         if (quit || rewind) continue;
         Convert();
-        if (!formatSent && formatSink) formatSink(video);
-        formatSent = true;
-        if (frameSink) frameSink(video, pixels.data());
+        PixelSample sample(pixels);
+        if (renderer != nullptr) renderer->DoRenderSample(&sample);
         ++delivered;
     }
 }
@@ -343,10 +390,9 @@ CMoviePlayer::CMoviePlayer() : m_Impl(std::make_unique<Impl>()) {}
 
 CMoviePlayer::~CMoviePlayer() { Close(); }
 
-void CMoviePlayer::SetSinks(FormatSink format, FrameSink frame) {
+void CMoviePlayer::SetRenderer(CBaseVideoRenderer* renderer) {
     std::lock_guard lock(m_Impl->mu);
-    m_Impl->formatSink = std::move(format);
-    m_Impl->frameSink = std::move(frame);
+    m_Impl->renderer = renderer;
 }
 
 HRESULT CMoviePlayer::Open(const std::string& nativePath) {
@@ -362,7 +408,9 @@ HRESULT CMoviePlayer::Open(std::unique_ptr<IMovieSource> source) {
     m_Impl->source = std::move(source);
     m_Impl->delivered = 0;
     m_Impl->quit = false;
-    const HRESULT hr = m_Impl->OpenLocked();
+    m_Impl->Changed();
+    HRESULT hr = m_Impl->OpenLocked();
+    if (SUCCEEDED(hr)) hr = m_Impl->ConnectLocked();
     if (FAILED(hr)) {
         m_Impl->ReleaseLocked();
         return hr;
@@ -388,7 +436,7 @@ HRESULT CMoviePlayer::Run() {
     if (m_Impl->state != State_Running) m_Impl->base = os::Now() - m_Impl->pausedAt;
     m_Impl->state = State_Running;
     if (m_Impl->ring != nullptr) m_Impl->ring->Play(0, 0, DSBPLAY_LOOPING);
-    m_Impl->cv.notify_all();
+    m_Impl->Changed();
     return S_OK;
 }
 
@@ -398,7 +446,7 @@ HRESULT CMoviePlayer::Pause() {
     m_Impl->pausedAt = m_Impl->MediaNow();
     m_Impl->state = State_Paused;
     if (m_Impl->ring != nullptr) m_Impl->ring->Stop();
-    m_Impl->cv.notify_all();
+    m_Impl->Changed();
     return S_OK;
 }
 
@@ -409,7 +457,7 @@ HRESULT CMoviePlayer::Stop() {
     m_Impl->pausedAt = 0;
     m_Impl->rewind = true;
     if (m_Impl->ring != nullptr) m_Impl->ring->Stop();
-    m_Impl->cv.notify_all();
+    m_Impl->Changed();
     return S_OK;
 }
 
@@ -433,6 +481,7 @@ HRESULT CMoviePlayer::SetStopTime(double seconds) {
     std::lock_guard lock(m_Impl->mu);
     if (m_Impl->format == nullptr) return E_FAIL;
     m_Impl->stopTime = seconds;
+    m_Impl->Changed();
     return S_OK;
 }
 
@@ -469,6 +518,14 @@ HRESULT CMoviePlayer::GetBalance(LONG* balance) {
 uint64_t CMoviePlayer::FramesDelivered() {
     std::lock_guard lock(m_Impl->mu);
     return m_Impl->delivered;
+}
+
+bool CMoviePlayer::WaitUntilCaughtUp(uint32_t realTimeoutMs) {
+    std::unique_lock lock(m_Impl->mu);
+    if (!m_Impl->thread.joinable()) return false;
+    return m_Impl->idleCv.wait_for(lock, std::chrono::milliseconds(realTimeoutMs), [&] {
+        return m_Impl->idleCommands == m_Impl->commands && m_Impl->idleAt == os::Now();
+    });
 }
 
 }  // namespace dshow

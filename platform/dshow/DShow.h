@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +22,40 @@ struct VideoFormat {
     int pitch = 0;
 };
 
+// What a video renderer is offered when the movie is opened.
+enum MediaMajorType { MEDIATYPE_Video = 1, MEDIATYPE_Audio = 2 };
+enum MediaSubType { MEDIASUBTYPE_RGB24 = 1, MEDIASUBTYPE_RGB32 = 2, MEDIASUBTYPE_YV12 = 3 };
+enum MediaFormatType { FORMAT_None = 0, FORMAT_VideoInfo = 1 };
+
+struct CMediaType {
+    int majortype = MEDIATYPE_Video;
+    int subtype = MEDIASUBTYPE_RGB24;
+    int formattype = FORMAT_VideoInfo;
+    // The picture (FORMAT_VideoInfo); a negative height marks top-down rows.
+    VideoFormat video;
+};
+
+// One delivered frame.
+class IMediaSample {
+public:
+    virtual ~IMediaSample() = default;
+    virtual HRESULT GetPointer(BYTE** buffer) = 0;
+    virtual LONG GetActualDataLength() = 0;
+};
+
+constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = static_cast<HRESULT>(0x8004022Au);
+
+// The video renderer a player draws into.  The player offers the movie's
+// type once, at open: CheckMediaType, then SetMediaType; then every frame
+// goes to DoRenderSample on the decoding thread at its presentation time.
+class CBaseVideoRenderer {
+public:
+    virtual ~CBaseVideoRenderer() = default;
+    virtual HRESULT SetMediaType(const CMediaType* type) = 0;
+    virtual HRESULT DoRenderSample(IMediaSample* sample) = 0;
+    virtual HRESULT CheckMediaType(const CMediaType* type) = 0;
+};
+
 // Where a movie's bytes come from (the engine's file layer, say).
 class IMovieSource {
 public:
@@ -36,17 +69,15 @@ public:
 
 class CMoviePlayer {
 public:
-    using FormatSink = std::function<void(const VideoFormat&)>;
-    using FrameSink = std::function<void(const VideoFormat&, const uint8_t* pixels)>;
-
     CMoviePlayer();
     ~CMoviePlayer();
     CMoviePlayer(const CMoviePlayer&) = delete;
     CMoviePlayer& operator=(const CMoviePlayer&) = delete;
 
-    // The sinks run on the decoding thread; the format sink once per open,
-    // before the first frame.
-    void SetSinks(FormatSink format, FrameSink frame);
+    // The renderer (kept by the caller, alive until Close) that the next
+    // Open connects: the movie is converted to 24-bit RGB, bottom-up, and
+    // an open whose type the renderer refuses fails.
+    void SetRenderer(CBaseVideoRenderer* renderer);
     HRESULT Open(const std::string& nativePath);
     HRESULT Open(std::unique_ptr<IMovieSource> source);
     void Close();
@@ -67,6 +98,11 @@ public:
     HRESULT GetBalance(LONG* balance);
     // Frames delivered since the last Open.
     uint64_t FramesDelivered();
+    // Blocks (real time, at most `realTimeoutMs`) until the decoding thread
+    // has done everything due at the clock's present time after the last
+    // call that changed the playback, and waits for the clock.  For tests on
+    // a virtual clock; false on time-out or without a movie.
+    bool WaitUntilCaughtUp(uint32_t realTimeoutMs = 10000);
 
 private:
     struct Impl;
