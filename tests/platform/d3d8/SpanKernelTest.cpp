@@ -252,14 +252,22 @@ TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
             const float cx = 4.0f + unit(rng) * 40.0f, cy = 4.0f + unit(rng) * 32.0f;
             const float half = 6.0f + unit(rng) * 20.0f, scale = 0.75f + unit(rng) * 0.5f;
             const float rhw = i % 2 == 0 ? 1.0f : 0.2f + unit(rng);
-            const float u0 = unit(rng) * 0.5f - 0.1f, v0 = unit(rng) * 0.5f - 0.1f;
-            const float du = 2.0f * half * scale / static_cast<float>(texWidth), dv = 2.0f * half * scale / 8.0f;
+            // The last quad lies far outside the texture (coordinates pinned).
+            const float far = i == 11 ? 4.0e5f : 0.0f;
+            const float u0 = unit(rng) * 0.5f - 0.1f + far, v0 = unit(rng) * 0.5f - 0.1f - far;
+            float du = 2.0f * half * scale / static_cast<float>(texWidth), dv = 2.0f * half * scale / 8.0f;
+            if (i == 10) {
+                // Mirrored, from just past the last texel centres: the last
+                // column and row weighted at the start of the spans.
+                du = u0 - 1.0f - 0.3f / static_cast<float>(texWidth);
+                dv = v0 - 1.0f - 0.3f / 8.0f;
+            }
             const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
             TexVertex v[4];
             for (int k = 0; k < 4; ++k) {
                 const float x = corners[k][0], y = corners[k][1];
                 v[k] = TexVertex{cx + x * c - y * s, cy + x * s + y * c, 0, rhw, static_cast<DWORD>(rng()),
-                                 u0 + (k & 1) * du, v0 + (k >> 1) * dv};
+                                 (i == 10 ? u0 - du : u0) + (k & 1) * du, (i == 10 ? v0 - dv : v0) + (k >> 1) * dv};
                 v[k].color |= i % 3 == 0 ? 0xFFFFFFFFu : 0x00FFFFFFu;  // constant colour or Gouraud alpha
             }
             if (i % 3 != 2) {
