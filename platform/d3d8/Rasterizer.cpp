@@ -716,17 +716,29 @@ void DrawSpan(SpanKernel kernel, SpanJob& job, Image& target, UINT py) {
     }
 }
 
-void Rasterize(const RenderContext& ctx, Triangle t) {
+// A triangle snapped, culled and set up, with the rows and columns it may
+// cover inside the clip rectangle and, when a span kernel draws it, its job.
+struct Raster {
+    Setup s;
+    RenderContext local;  // the context with the triangle's filter choices
+    int64_t yStart, yEnd, xLeft, xRight;
+    SpanKernel kernel;
+    SpanJob job;
+    bool fast;
+};
+
+// False when the triangle draws nothing (a NaN position, no area, culled).
+bool SetUp(const RenderContext& ctx, Triangle t, SpanKernel kernel, Raster& r) {
     for (int i = 0; i < 3; ++i) {
         const RasterVertex& v = *t.v[i];
-        if (std::isnan(v.x) || std::isnan(v.y)) return;
+        if (std::isnan(v.x) || std::isnan(v.y)) return false;
         t.X[i] = Snap(v.x);
         t.Y[i] = Snap(v.y);
     }
     int64_t area = (t.X[1] - t.X[0]) * (t.Y[2] - t.Y[0]) - (t.X[2] - t.X[0]) * (t.Y[1] - t.Y[0]);
-    if (area == 0) return;
+    if (area == 0) return false;
     // Positive area is clockwise on the screen (y grows downwards).
-    if ((ctx.cullMode == D3DCULL_CW && area > 0) || (ctx.cullMode == D3DCULL_CCW && area < 0)) return;
+    if ((ctx.cullMode == D3DCULL_CW && area > 0) || (ctx.cullMode == D3DCULL_CCW && area < 0)) return false;
     const uint32_t flatColor = t.v[0]->diffuse;
     if (area < 0) {
         std::swap(t.v[1], t.v[2]);
@@ -734,44 +746,123 @@ void Rasterize(const RenderContext& ctx, Triangle t) {
         std::swap(t.Y[1], t.Y[2]);
         area = -area;
     }
-    Setup s;
-    Prepare(ctx, t, area, s);
-    s.flatColor = flatColor;
-    RenderContext local = ctx;
-    for (unsigned i = 0; i < kD3DTextureStages; ++i) local.stages[i] = s.stages[i];
-
+    r.s = Setup{};
+    Prepare(ctx, t, area, r.s);
+    r.s.flatColor = flatColor;
+    r.local = ctx;
+    for (unsigned i = 0; i < kD3DTextureStages; ++i) r.local.stages[i] = r.s.stages[i];
     const int64_t minY = std::min({t.Y[0], t.Y[1], t.Y[2]}), maxY = std::max({t.Y[0], t.Y[1], t.Y[2]});
     const int64_t minX = std::min({t.X[0], t.X[1], t.X[2]}), maxX = std::max({t.X[0], t.X[1], t.X[2]});
-    const int64_t yStart = std::max<int64_t>(ctx.clip.top, CeilDiv(minY, 16));
-    const int64_t yEnd = std::min<int64_t>(ctx.clip.bottom - 1, FloorDiv(maxY, 16));
-    const SpanKernel kernel = CurrentSpanKernel();
-    SpanJob job{};
-    const bool fast = kernel != nullptr && SpanEligible(local, s, job);
-    const int set = static_cast<int>(s.stages[0].texCoordIndex & 0xFFFF);
-    for (int64_t py = yStart; py <= yEnd; ++py) {
-        int64_t x0 = std::max<int64_t>(ctx.clip.left, CeilDiv(minX, 16));
-        int64_t x1 = std::min<int64_t>(ctx.clip.right - 1, FloorDiv(maxX, 16));
-        if (!RowSpan(s, static_cast<int>(py), x0, x1)) continue;
-        if (fast) {
-            job.x0 = static_cast<int>(x0);
-            job.count = static_cast<int>(x1 - x0 + 1);
-            if (job.gouraud) {
-                for (int c = 0; c < 4; ++c) job.rowColor[c] = s.color[c].Row(static_cast<int>(py));
-            }
-            if (job.texture != nullptr) {
-                job.rowU = s.u[set].Row(static_cast<int>(py));
-                job.rowV = s.v[set].Row(static_cast<int>(py));
-                job.rowQ = s.q.Row(static_cast<int>(py));
-            }
-            DrawSpan(kernel, job, *ctx.target, static_cast<UINT>(py));
+    r.yStart = std::max<int64_t>(ctx.clip.top, CeilDiv(minY, 16));
+    r.yEnd = std::min<int64_t>(ctx.clip.bottom - 1, FloorDiv(maxY, 16));
+    r.xLeft = std::max<int64_t>(ctx.clip.left, CeilDiv(minX, 16));
+    r.xRight = std::min<int64_t>(ctx.clip.right - 1, FloorDiv(maxX, 16));
+    r.kernel = kernel;
+    r.job = SpanJob{};
+    r.fast = kernel != nullptr && SpanEligible(r.local, r.s, r.job);
+    return true;
+}
+
+// The pixels [x0, x1] the triangle covers in row py; false when none.
+bool Covered(const Raster& r, int64_t py, int64_t& x0, int64_t& x1) {
+    if (py < r.yStart || py > r.yEnd) return false;
+    x0 = r.xLeft;
+    x1 = r.xRight;
+    return RowSpan(r.s, static_cast<int>(py), x0, x1);
+}
+
+// Draws pixels x0..x1 of row py with the triangle's planes.
+void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int64_t x1) {
+    const Setup& s = r.s;
+    const int py = static_cast<int>(py64);
+    if (r.fast) {
+        SpanJob& job = r.job;
+        const int set = static_cast<int>(s.stages[0].texCoordIndex & 0xFFFF);
+        job.x0 = static_cast<int>(x0);
+        job.count = static_cast<int>(x1 - x0 + 1);
+        if (job.gouraud) {
+            for (int c = 0; c < 4; ++c) job.rowColor[c] = s.color[c].Row(py);
+        }
+        if (job.texture != nullptr) {
+            job.rowU = s.u[set].Row(py);
+            job.rowV = s.v[set].Row(py);
+            job.rowQ = s.q.Row(py);
+        }
+        DrawSpan(r.kernel, job, *ctx.target, static_cast<UINT>(py));
+        return;
+    }
+    const RowTerms row = RowsOf(s, py);
+    if (ctx.combiner != nullptr) {
+        ShadeRow(ctx, s, r.local, row, x0, x1, py);
+        return;
+    }
+    for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, r.local, row, static_cast<int>(px), py);
+}
+
+void DrawRaster(const RenderContext& ctx, Raster& r) {
+    for (int64_t py = r.yStart; py <= r.yEnd; ++py) {
+        int64_t x0, x1;
+        if (Covered(r, py, x0, x1)) DrawRow(ctx, r, py, x0, x1);
+    }
+}
+
+bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
+
+// Whether two triangles' pixels get their values from the same planes and
+// states (the two halves of a quad, typically), drawn by a span kernel that
+// does not read the target as its texture.
+bool Mergeable(const RenderContext& ctx, const Raster& a, const Raster& b) {
+    if (!a.fast || !b.fast || a.s.stages[0].texture == ctx.target) return false;
+    if (a.s.flat != b.s.flat || (a.s.flat && a.s.flatColor != b.s.flatColor) || !SamePlane(a.s.q, b.s.q)) return false;
+    for (int c = 0; c < 4; ++c) {
+        if (!a.s.flat && !SamePlane(a.s.color[c], b.s.color[c])) return false;
+    }
+    for (int i = 0; i < a.s.sets; ++i) {
+        if (!SamePlane(a.s.u[i], b.s.u[i]) || !SamePlane(a.s.v[i], b.s.v[i])) return false;
+    }
+    for (unsigned i = 0; i < kD3DTextureStages; ++i) {
+        if (a.s.stages[i].magFilter != b.s.stages[i].magFilter) return false;
+    }
+    return true;
+}
+
+// Draws two mergeable triangles row by row: where a row's spans meet, as one
+// span.  Each pixel still sees a's write before b's, and both kernels' jobs
+// are the same, so the bits are those of drawing one triangle after the other.
+void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b) {
+    for (int64_t py = std::min(a.yStart, b.yStart); py <= std::max(a.yEnd, b.yEnd); ++py) {
+        int64_t a0, a1, b0, b1;
+        const bool inA = Covered(a, py, a0, a1), inB = Covered(b, py, b0, b1);
+        if (inA && inB && (b0 == a1 + 1 || a0 == b1 + 1)) {
+            DrawRow(ctx, a, py, std::min(a0, b0), std::max(a1, b1));
             continue;
         }
-        const RowTerms row = RowsOf(s, static_cast<int>(py));
-        if (ctx.combiner != nullptr) {
-            ShadeRow(ctx, s, local, row, x0, x1, static_cast<int>(py));
-            continue;
-        }
-        for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, local, row, static_cast<int>(px), static_cast<int>(py));
+        if (inA) DrawRow(ctx, a, py, a0, a1);
+        if (inB) DrawRow(ctx, b, py, b0, b1);
+    }
+}
+
+// Triangle i of a list, strip or fan; false for other primitive types.
+bool TriangleAt(D3DPRIMITIVETYPE type, const RasterVertex* v, UINT i, Triangle& t) {
+    switch (type) {
+        case D3DPT_TRIANGLELIST:
+            t.v[0] = &v[3 * i];
+            t.v[1] = &v[3 * i + 1];
+            t.v[2] = &v[3 * i + 2];
+            return true;
+        case D3DPT_TRIANGLESTRIP:
+            // Odd triangles swap their first two vertices to keep the winding.
+            t.v[0] = &v[(i & 1) ? i + 1 : i];
+            t.v[1] = &v[(i & 1) ? i : i + 1];
+            t.v[2] = &v[i + 2];
+            return true;
+        case D3DPT_TRIANGLEFAN:
+            t.v[0] = &v[i + 1];
+            t.v[1] = &v[i + 2];
+            t.v[2] = &v[0];
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -810,30 +901,30 @@ const IPixelCombiner& StageCascade() {
 
 void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const RasterVertex* v, UINT count) {
     if (ctx.target == nullptr || ctx.clip.left >= ctx.clip.right || ctx.clip.top >= ctx.clip.bottom) return;
+    const SpanKernel kernel = CurrentSpanKernel();
+    // A triangle a kernel draws is held back until the next one is set up:
+    // the two may be drawn together.
+    Raster rasters[2];
+    Raster* held = nullptr;
     for (UINT i = 0; i < count; ++i) {
         Triangle t{};
-        switch (type) {
-            case D3DPT_TRIANGLELIST:
-                t.v[0] = &v[3 * i];
-                t.v[1] = &v[3 * i + 1];
-                t.v[2] = &v[3 * i + 2];
-                break;
-            case D3DPT_TRIANGLESTRIP:
-                // Odd triangles swap their first two vertices to keep the winding.
-                t.v[0] = &v[(i & 1) ? i + 1 : i];
-                t.v[1] = &v[(i & 1) ? i : i + 1];
-                t.v[2] = &v[i + 2];
-                break;
-            case D3DPT_TRIANGLEFAN:
-                t.v[0] = &v[i + 1];
-                t.v[1] = &v[i + 2];
-                t.v[2] = &v[0];
-                break;
-            default:
-                return;
+        if (!TriangleAt(type, v, i, t)) break;
+        Raster& r = held == &rasters[0] ? rasters[1] : rasters[0];
+        if (!SetUp(ctx, t, kernel, r)) continue;
+        if (held != nullptr && Mergeable(ctx, *held, r)) {
+            DrawMerged(ctx, *held, r);
+            held = nullptr;
+            continue;
         }
-        Rasterize(ctx, t);
+        if (held != nullptr) DrawRaster(ctx, *held);
+        held = nullptr;
+        if (r.fast) {
+            held = &r;
+            continue;
+        }
+        DrawRaster(ctx, r);
     }
+    if (held != nullptr) DrawRaster(ctx, *held);
 }
 
 }  // namespace d3d8

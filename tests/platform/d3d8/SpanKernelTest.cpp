@@ -252,14 +252,22 @@ TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
             const float cx = 4.0f + unit(rng) * 40.0f, cy = 4.0f + unit(rng) * 32.0f;
             const float half = 6.0f + unit(rng) * 20.0f, scale = 0.75f + unit(rng) * 0.5f;
             const float rhw = i % 2 == 0 ? 1.0f : 0.2f + unit(rng);
-            const float u0 = unit(rng) * 0.5f - 0.1f, v0 = unit(rng) * 0.5f - 0.1f;
-            const float du = 2.0f * half * scale / static_cast<float>(texWidth), dv = 2.0f * half * scale / 8.0f;
+            // The last quad lies far outside the texture (coordinates pinned).
+            const float far = i == 11 ? 4.0e5f : 0.0f;
+            const float u0 = unit(rng) * 0.5f - 0.1f + far, v0 = unit(rng) * 0.5f - 0.1f - far;
+            float du = 2.0f * half * scale / static_cast<float>(texWidth), dv = 2.0f * half * scale / 8.0f;
+            if (i == 10) {
+                // Mirrored, from just past the last texel centres: the last
+                // column and row weighted at the start of the spans.
+                du = u0 - 1.0f - 0.3f / static_cast<float>(texWidth);
+                dv = v0 - 1.0f - 0.3f / 8.0f;
+            }
             const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
             TexVertex v[4];
             for (int k = 0; k < 4; ++k) {
                 const float x = corners[k][0], y = corners[k][1];
                 v[k] = TexVertex{cx + x * c - y * s, cy + x * s + y * c, 0, rhw, static_cast<DWORD>(rng()),
-                                 u0 + (k & 1) * du, v0 + (k >> 1) * dv};
+                                 (i == 10 ? u0 - du : u0) + (k & 1) * du, (i == 10 ? v0 - dv : v0) + (k >> 1) * dv};
                 v[k].color |= i % 3 == 0 ? 0xFFFFFFFFu : 0x00FFFFFFu;  // constant colour or Gouraud alpha
             }
             if (i % 3 != 2) {
@@ -271,6 +279,53 @@ TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
     };
     texWidth = 64;
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 300), quads);
+}
+
+// Triangles a kernel draws two at a time when they share their planes: quads
+// as lists in either order, one triangle drawn twice over itself (blended),
+// a fan, and pairs whose planes differ in one vertex's colour or coordinate.
+TEST_F(SpanKernels, TrianglePairsMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {D3DFMT_R5G6B5, D3DFMT_UNKNOWN, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_DIFFUSE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+    };
+    const Drawer pairs = [this](std::mt19937& rng) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        device->SetVertexShader(kTexFvf);
+        for (int i = 0; i < 16; ++i) {
+            const float x1 = unit(rng) * 40.0f - 4.0f, y1 = unit(rng) * 32.0f - 4.0f;
+            const float x2 = x1 + 1.0f + unit(rng) * 30.0f, y2 = y1 + 1.0f + unit(rng) * 24.0f;
+            const float u1 = unit(rng) - 0.5f, v1 = unit(rng) - 0.5f, u2 = u1 + unit(rng) * 2.0f, v2 = v1 + unit(rng) * 2.0f;
+            const DWORD color = static_cast<DWORD>(rng()) | (i % 2 == 0 ? 0x00FFFFFFu : 0u);
+            const TexVertex a{x1, y1, 0, 1, color, u1, v1}, b{x2, y1, 0, 1, color, u2, v1}, c{x1, y2, 0, 1, color, u1, v2};
+            TexVertex d{x2, y2, 0, 1, color, u2, v2};
+            if (i % 4 == 3) d.color ^= 0x01000000u;  // planes differ: drawn apart
+            if (i % 8 == 7) d.u += 1.0f / 64;
+            switch (i % 3) {
+                case 0: {
+                    const TexVertex list[6] = {a, b, c, c, b, d};
+                    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof(TexVertex));
+                    break;
+                }
+                case 1: {
+                    // The right-hand triangle first, then the same triangle again over it.
+                    const TexVertex list[9] = {d, c, b, b, c, a, b, c, a};
+                    device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 3, list, sizeof(TexVertex));
+                    break;
+                }
+                default: {
+                    const TexVertex fan[4] = {a, b, d, c};
+                    device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, fan, sizeof(TexVertex));
+                    break;
+                }
+            }
+        }
+    };
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 400), pairs);
 }
 
 }  // namespace
