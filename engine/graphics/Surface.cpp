@@ -159,18 +159,20 @@ bool ISurface::FillAlphaRect(uint8_t alpha, RECT rect) {
 
 void ISurface::SetColorKey(uint32_t argb) { m_ColorKey = argb; }
 
-uint32_t ISurface::GetColorKey() {
-    switch (GetFormat()) {
-    case PixelFormat::R5G6B5: return ReduceKey<CPixelR5G6B5>(m_ColorKey);
+uint32_t ReduceColorKey(int format, uint32_t key) {
+    switch (format) {
+    case PixelFormat::R5G6B5: return ReduceKey<CPixelR5G6B5>(key);
     case PixelFormat::X1R5G5B5:
-    case PixelFormat::A1R5G5B5: return ReduceKey<CPixelX1R5G5B5>(m_ColorKey);
+    case PixelFormat::A1R5G5B5: return ReduceKey<CPixelX1R5G5B5>(key);
     case PixelFormat::A4R4G4B4:
-    case PixelFormat::X4R4G4B4: return ReduceKey<CPixelX4R4G4B4>(m_ColorKey);
+    case PixelFormat::X4R4G4B4: return ReduceKey<CPixelX4R4G4B4>(key);
     case PixelFormat::R3G3B2:
-    case PixelFormat::A8R3G3B2: return ReduceKey<CPixelR3G3B2>(m_ColorKey);
-    default: return m_ColorKey;
+    case PixelFormat::A8R3G3B2: return ReduceKey<CPixelR3G3B2>(key);
+    default: return key;
     }
 }
+
+uint32_t ISurface::GetColorKey() { return ReduceColorKey(GetFormat(), m_ColorKey); }
 
 void ISurface::SetWindow(HWND window) { m_Window = window; }
 HWND ISurface::GetWindow() { return m_Window; }

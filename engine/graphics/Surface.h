@@ -35,6 +35,10 @@ enum SurfaceType : int {
 
 constexpr uint32_t kDefaultColorKey = 0xff00ff00;
 
+// A colour key at the precision of a pixel format, widened back to 8-bit
+// channels (top byte 0); formats 20 to 22 and unknown ones keep it as it is.
+uint32_t ReduceColorKey(int format, uint32_t key);
+
 // Declares the three entry forms of one transition operation: whole source,
 // source rectangle, source and clip rectangle.
 #define GLOAM_TRANSITION_ENTRY(Name)                                                                          \
