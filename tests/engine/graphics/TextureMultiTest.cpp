@@ -80,6 +80,36 @@ TEST_F(TextureMultiTest, LargePicturesDrawAtOneToOneAlsoAfterADeviceLoss) {
     }
 }
 
+TEST_F(TextureMultiTest, ScaledAndTransformedDrawsOverSeveralTilesMeetWithoutGaps) {
+    BmpSpec spec;
+    spec.width = 300, spec.height = 40;  // 256 + 64 by 64
+    CTextureMulti t;
+    ASSERT_TRUE(t.Load(PutBmp("scaled", spec), 21, D3DPOOL_MANAGED, false));
+    ASSERT_EQ(t.GetTileCount().cx, 2);
+    D3DMATRIX identity{};
+    identity.m[0][0] = identity.m[1][1] = identity.m[2][2] = identity.m[3][3] = 1;
+    const FloatRect src{200, 5, 290, 35}, dst{10, 20, 190, 80};  // twice the size
+    Render(0xff0000ff, [&] { EXPECT_TRUE(t.Draw(dst, src, 0xffffffff)); });
+    const std::vector<uint32_t> plain = capture.pixels;
+    for (int y = 0; y < kScreenH; ++y) {
+        for (int x = 0; x < 300; ++x) {
+            const bool inside = x >= 10 && x < 190 && y >= 20 && y < 80;
+            const uint32_t want =
+                inside ? gloam::testing::Rgb(spec.colour(200 + (x - 10) / 2, 5 + (y - 20) / 2)) : 0x0000ffu;
+            ASSERT_EQ(capture.At(x, y), want) << x << "," << y;
+        }
+    }
+    Render(0xff0000ff, [&] { EXPECT_TRUE(t.DrawTransformed(&identity, dst, src, 0xffffffff)); });
+    EXPECT_EQ(capture.pixels, plain);
+    // Pushed back by 7 * 150, the whole picture shrinks to half around its centre (150, 20).
+    D3DMATRIX away = identity;
+    away.m[3][2] = 1050;
+    Render(0xff0000ff, [&] { EXPECT_TRUE(t.DrawTransformed(&away, 0, 0, 0xffffffff)); });
+    const std::vector<uint32_t> pushed = capture.pixels;
+    Render(0xff0000ff, [&] { EXPECT_TRUE(t.Draw(FloatRect{75, 10, 225, 30}, FloatRect{0, 0, 300, 40}, 0xffffffff)); });
+    EXPECT_EQ(pushed, capture.pixels);
+}
+
 TEST_F(TextureMultiTest, TilesRepeatThePicturesLastColumnAndRowOnce) {
     BmpSpec spec;
     spec.width = 130, spec.height = 20;  // 128 + 32 by 32
