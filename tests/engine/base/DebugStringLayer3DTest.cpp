@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/base/DebugStringLayer3D.h"
+#include "engine/graphics/TextureText.h"
 #include "engine/pixel/MulTable.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ShiftJis.h"
 #include "tests/engine/graphics/TextureFixture.h"
 
 namespace {
@@ -152,6 +156,100 @@ TEST_F(DebugStringLayer3DTest, DrawsAgainAfterADeviceLoss) {
     Frame(layer, 16);
     EXPECT_TRUE(Inked(10, 10, 100, 26));
     EXPECT_TRUE(Inked(186, 10, 195, 26));
+}
+
+// The overlay over a scene in a real window.  Skipped unless
+// GLOAM_DISPLAY_TEST names a folder for the screenshot; run it under a
+// virtual display, for example
+//   GLOAM_DISPLAY_TEST=/tmp/shots ASAN_OPTIONS=detect_leaks=0 xvfb-run -s "-screen 0 1024x768x24"
+//   build/debug/tests/test_engine_base --gtest_filter=DebugStringLayer3DDisplay*
+// (leak checking off: SDL and X11 keep some allocations until exit).
+class DebugStringLayer3DDisplay : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* folder = std::getenv("GLOAM_DISPLAY_TEST");
+        if (folder == nullptr || *folder == '\0') GTEST_SKIP() << "no display test folder";
+        folder_ = folder;
+        TovoGameSDK4th::Base::Graphics::InitBlendTables();
+        ASSERT_TRUE(window::Startup(window::Backend::kSdl));
+        os::ResetVideoMemory();
+        d3d8::ResetSettings();
+        TovoGameSDK4th::Base::AppFrame::CWindowInfo info;
+        info.m_Title = "overlay";
+        info.m_Style = WS_POPUP | WS_VISIBLE;
+        info.m_Width = 400;
+        info.m_Height = 300;
+        ASSERT_TRUE(window_.Create(info));
+        hwnd_ = window_.GetHWnd();
+        SetActiveWindow(hwnd_);
+        TovoGameSDK4th::Base::AppFrame::RegisterApp(&app_);
+        d3d8::ResetSettings();
+    }
+    void TearDown() override {
+        if (folder_.empty()) return;
+        TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DManager::Release(hwnd_);
+        TovoGameSDK4th::Base::AppFrame::UnregisterApp(&app_);
+        window_.Destroy();
+        d3d8::ResetSettings();
+        os::ResetVideoMemory();
+        window::Shutdown();
+    }
+    // Lets the display show the picture (run by hand, not a timing test).
+    static void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
+
+    std::string folder_;
+    gloam::testing::LogCapture log_;
+    TovoGameSDK4th::Base::AppFrame::CWindow window_;
+    gloam::testing::WindowOnlyApp app_{&window_};
+    HWND hwnd_ = nullptr;
+};
+
+TEST_F(DebugStringLayer3DDisplay, OverlayShowsOverTheScene) {
+    using namespace TovoGameSDK4th::Base::Graphics::Graphics3D;
+    CDirect3DDrawFrame frame;
+    ASSERT_NE(frame.GetDevice(), nullptr);
+    CTextureText scene;
+    scene.GetFont().SetSize(40, 0);
+    scene.SetTextColor(0xffffc040);
+    ASSERT_TRUE(scene.SetText(SJIS("表示テスト"), 1, 2, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED));
+    CDebugStringLayer3D layer;
+    window::events::Key(hwnd_, VK_F7, true);
+    for (int i = 0; i < 20; ++i) {
+        layer.StartMeasure();
+        ASSERT_TRUE(frame.BeginScene());
+        frame.Clear(0xff203060);
+        scene.Draw(150, 200, 0xffffffff);
+        layer.Draw();
+        ASSERT_TRUE(frame.EndScene());
+        ASSERT_TRUE(frame.Present());
+        layer.EndMeasure();
+    }
+    window::events::Key(hwnd_, VK_F7, false);
+    EXPECT_EQ(layer.GetAlpha(), 0x80);
+    Settle();
+    const std::string shot = folder_ + "/debug-overlay.png";
+    EXPECT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
+    // The window alone, cut out of the screen.
+    POINT origin{0, 0};
+    ClientToScreen(hwnd_, &origin);
+    const std::string crop = "400x300+" + std::to_string(origin.x) + "+" + std::to_string(origin.y);
+    EXPECT_EQ(std::system(("convert '" + shot + "' -crop " + crop + " +repage '" + folder_ +
+                           "/debug-overlay-window.png'").c_str()),
+              0);
+    // The label of the first row lies over the background, lighter than it.
+    const window::Picture last = window::LastFrame(hwnd_);
+    ASSERT_EQ(last.width, 400);
+    int lighter = 0;
+    for (int y = 10; y < 24; ++y) {
+        for (int x = 10; x < 170; ++x) lighter += (last.pixels[static_cast<size_t>(y) * 400 + x] & 0xff0000) > 0x200000;
+    }
+    EXPECT_GT(lighter, 20);
 }
 
 }  // namespace
