@@ -294,6 +294,17 @@ TEST_F(TextureTextPoolTest, PooledTexturesSurviveADeviceLoss) {
     EXPECT_EQ(Get(pool, "Pool"), a);
 }
 
+// Without a window and device nothing can be rendered and nothing is kept.
+TEST(TextureTextNoDeviceTest, NothingRendersAndThePoolStaysEmpty) {
+    CTextureText t;
+    EXPECT_FALSE(t.SetText("1", 0, 0, kA8R8G8B8, D3DPOOL_MANAGED));
+    EXPECT_EQ(CRestore3DResourceManager::GetInstance()->CountRegistered(&t), 0u);
+    CTextureTextPool pool;
+    EXPECT_EQ(pool.Get("1", Graphics2D::CFont(), 0, 0, kA8R8G8B8, D3DPOOL_MANAGED, 0xffffffff, 2, 2, 0xff000000, 255),
+              nullptr);
+    EXPECT_EQ(pool.GetTotalBytes(), 0);
+}
+
 class SmallDevicePoolTest : public TextureTextPoolTest {
 protected:
     void Configure(d3d8::Settings&) override { os::SetVideoMemoryTotal(0x2000000); }
