@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -39,6 +40,7 @@ constexpr int kTexelSets = 8;
 struct alignas(64) Workspace {
     float lane[kSlots][kBlock];
     uint32_t texels[kTexelSets + 1][kBlock];
+    bool wide = false;  // the AVX2 loops
 };
 
 // Lanes that hold a channel of texels as read (byte / 255): held to any
@@ -168,9 +170,8 @@ __attribute__((target("avx2"))) void FloorsAvx2(const float* __restrict c, float
 }
 
 // Texel indices of one axis: the floors, wrapped or clamped.
-void Indices(const float* __restrict c, int32_t size, bool wrap, int32_t* __restrict out) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+void Indices(const float* __restrict c, int32_t size, bool wrap, bool wide, int32_t* __restrict out) {
+    if (wide) {
         FloorsAvx2(c, static_cast<float>(size), out);
     } else {
         Floors(c, static_cast<float>(size), out);
@@ -194,9 +195,17 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) void Gather(const uint3
     for (int i = 0; i < kBlock; ++i) texels[i] = image[index[i]] | alpha;
 }
 
+// Whether the first `count` indices run one by one from the first.
+bool Straight(const int32_t* index, int count) {
+    const auto first = static_cast<uint32_t>(index[0]);
+    uint32_t off = 0;
+    for (int i = 0; i < kBlock; ++i) off |= i < count ? static_cast<uint32_t>(index[i]) ^ (first + i) : 0;
+    return off == 0;
+}
+
 // The texels of a block: 32-bit textures point-sampled with wrap or clamp
 // are read in place, everything else through the model's sampler.
-void SampleBlock(const StageState& st, const float* u, const float* v, int count, uint32_t* texels) {
+void SampleBlock(const StageState& st, const float* u, const float* v, int count, bool wide, uint32_t* texels) {
     const Image* img = st.texture;
     const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
     const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
@@ -208,8 +217,8 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
         return;
     }
     alignas(64) int32_t x[kBlock], y[kBlock];
-    Indices(u, static_cast<int32_t>(img->width), st.addressU == D3DTADDRESS_WRAP, x);
-    Indices(v, static_cast<int32_t>(img->height), st.addressV == D3DTADDRESS_WRAP, y);
+    Indices(u, static_cast<int32_t>(img->width), st.addressU == D3DTADDRESS_WRAP, wide, x);
+    Indices(v, static_cast<int32_t>(img->height), st.addressV == D3DTADDRESS_WRAP, wide, y);
     // 32-bit rows start 4-byte aligned, so a texel's index in the image is
     // y * (pitch / 4) + x, below 2^31 for any texture the device creates.
     const auto* image = reinterpret_cast<const uint32_t*>(img->bits.data());
@@ -217,7 +226,14 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     alignas(64) int32_t index[kBlock];
     for (int i = 0; i < kBlock; ++i) index[i] = y[i] * stride + x[i];
-    Gather(image, index, alpha, texels);
+    if (!Straight(index, count)) {
+        Gather(image, index, alpha, texels);
+        return;
+    }
+    // The pixels read texels side by side in one row: copied as a run.
+    const uint32_t* run = image + index[0];
+    for (int i = 0; i < count; ++i) texels[i] = run[i] | alpha;
+    std::fill(texels + count, texels + kBlock, 0u);
 }
 
 constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
@@ -286,8 +302,9 @@ public:
             output_[c] = written[kTempSlot + c];
             if (output_[c]) origin_[c] = origin[kTempSlot + c];
         }
-        Prune();
+        Prune(0);
         TexelsOut();
+        Tabulate();
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -302,8 +319,9 @@ public:
 
     // The block's operations and output (RunBlock below picks the code for
     // the processor).
-    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out, bool wide) const {
         Workspace w;
+        w.wide = wide;
         if (readsDiffuse_) {
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
@@ -312,18 +330,29 @@ public:
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * static_cast<size_t>(in.count));
             return;
         }
-        alignas(64) uint32_t packed[kBlock] = {};
+        alignas(64) uint32_t packed[kBlock];
+        Output(w, false, packed);
+        if (tabulated_) Look(w, Tables(ctx, wide), packed);
+        std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
+    }
+
+private:
+    // r0 packed from its lanes (the tabulated components left 0 unless
+    // `tabulating`) and from the texels it moved unchanged.
+    void Output(const Workspace& w, bool tabulating, uint32_t* packed) const {
         const float* r0[4];
         bool lanes = false;
         for (int c = 0; c < 4; ++c) {
-            r0[c] = output_[c] && origin_[c].buffer < 0 ? w.lane[kTempSlot + c] : nullptr;
-            lanes = lanes || r0[c] != nullptr;
+            const bool computed = output_[c] && origin_[c].buffer < 0 && (tabulating || table_[c] == kNoTable);
+            r0[c] = computed ? w.lane[kTempSlot + c] : nullptr;
+            lanes = lanes || computed;
         }
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (lanes && avx2) {
+        if (lanes && w.wide) {
             PackAvx2(r0, packed);
         } else if (lanes) {
             Pack(r0, packed);
+        } else {
+            std::fill_n(packed, kBlock, 0u);
         }
         for (int c = 0; c < 4; ++c) {
             if (origin_[c].buffer < 0) continue;
@@ -331,10 +360,79 @@ public:
             const int from = kChannelShift[origin_[c].channel], to = kChannelShift[c];
             for (int i = 0; i < kBlock; ++i) packed[i] |= ((t[i] >> from) & 0xFF) << to;
         }
-        std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
     }
 
-private:
+    // The tabulated components added to the packed pixels.
+    void Look(const Workspace& w, const uint32_t (*tables)[256], uint32_t* __restrict packed) const {
+        for (int c = 0; c < 4; ++c) {
+            if (table_[c] == kNoTable) continue;
+            const uint32_t* __restrict table = tables[c];
+            if (table_[c] == kConstantTable) {
+                for (int i = 0; i < kBlock; ++i) packed[i] |= table[0];
+                continue;
+            }
+            const uint32_t* __restrict t = w.texels[table_[c]];
+            const int shift = kChannelShift[tableChannel_[c]];
+            for (int i = 0; i < kBlock; ++i) packed[i] |= table[(t[i] >> shift) & 0xFF];
+        }
+    }
+
+    struct TableCache {
+        uint64_t program = 0;
+        uint32_t constants[kConstants * 4];  // their bits
+        uint32_t tables[4][256];
+    };
+
+    // The tables for the constants of `ctx`, kept per thread for the last
+    // program and constants they were built for.
+    const uint32_t (*Tables(const RenderContext& ctx, bool wide) const)[256] {
+        static thread_local TableCache cache;
+        static const float kZero[kConstants][4] = {};
+        uint32_t constants[kConstants * 4];
+        std::memcpy(constants, ctx.pixelConstants != nullptr ? ctx.pixelConstants : kZero, sizeof constants);
+        uint32_t differ = cache.program != serial_ ? 1u : 0u;
+        for (int i = 0; i < kConstants * 4; ++i) differ |= constants[i] ^ cache.constants[i];
+        if (differ == 0) return cache.tables;
+        cache.program = serial_;
+        std::memcpy(cache.constants, constants, sizeof constants);
+        BuildTables(ctx, wide, cache.tables);
+        return cache.tables;
+    }
+
+    // Every operation run over the 256 byte values standing for every texel
+    // channel at once (a tabulated component reads one channel only).
+    void BuildTables(const RenderContext& ctx, bool wide, uint32_t (*tables)[256]) const {
+        const auto in = std::make_unique<PixelBlock>();
+        in->count = kBlock;
+        const auto w = std::make_unique<Workspace>();
+        w->wide = wide;
+        for (int part = 0; part < 256 / kBlock; ++part) {
+            uint32_t bytes[kBlock];
+            for (int i = 0; i < kBlock; ++i) bytes[i] = static_cast<uint32_t>(part * kBlock + i) * 0x01010101u;
+            for (const Op& op : all_) {
+                if (op.kind != Kind::Sample) {
+                    Run(ctx, *in, *w, op);
+                    continue;
+                }
+                std::memcpy(w->texels[op.texels], bytes, sizeof bytes);
+                for (int c = 0; c < 4; ++c) {
+                    if ((op.mask & (1u << c)) != 0) Unpack(bytes, c, w->lane[op.out + c]);
+                }
+            }
+            alignas(64) uint32_t packed[kBlock];
+            Output(*w, true, packed);
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t keep = 0xFFu << kChannelShift[c];
+                for (int i = 0; i < kBlock; ++i) tables[c][part * kBlock + i] = packed[i] & keep;
+            }
+        }
+    }
+
+    static uint64_t NextSerial() {
+        static std::atomic<uint64_t> serial{0};
+        return ++serial;
+    }
+
     // ---- Translation ----
 
     // The instructions [first, end) issued together: their sources are
@@ -442,12 +540,14 @@ private:
 
     // Drops the components (and operations) whose results are never read
     // before they are overwritten and do not reach the output.
-    void Prune() {
+    // Components in `tabulated` come from tables indexed by texels.
+    void Prune(unsigned tabulated) {
         bool live[kSlots] = {};
         bool texels[kTexelSets + 1] = {};  // texel sets the output reads
         for (int c = 0; c < 4; ++c) {
-            live[kTempSlot + c] = output_[c] && origin_[c].buffer < 0;
+            live[kTempSlot + c] = output_[c] && origin_[c].buffer < 0 && (tabulated & (1u << c)) == 0;
             if (origin_[c].buffer >= 0) texels[origin_[c].buffer] = true;
+            if ((tabulated & (1u << c)) != 0 && table_[c] >= 0) texels[table_[c]] = true;
         }
         std::vector<Op> kept;
         for (auto op = ops_.rbegin(); op != ops_.rend(); ++op) {
@@ -467,6 +567,77 @@ private:
         }
         ops_.assign(kept.rbegin(), kept.rend());
         readsDiffuse_ = live[kDiffuseSlot] || live[kDiffuseSlot + 1] || live[kDiffuseSlot + 2] || live[kDiffuseSlot + 3];
+    }
+
+    // What a lane's value depends on besides the constants: nothing, one
+    // channel of one texel set, or anything else.
+    struct Dependence {
+        enum : uint8_t { None, Byte, Other } kind = None;
+        uint8_t set = 0, channel = 0;
+        void Add(const Dependence& d) {
+            if (d.kind == None || kind == Other) return;
+            if (kind == None) {
+                *this = d;
+            } else if (d.kind == Other || d.set != set || d.channel != channel) {
+                kind = Other;
+            }
+        }
+    };
+
+    static Dependence DependenceOf(const Operand& o, const Dependence* dep) {
+        if (o.from == From::Lanes) return dep[o.index];
+        if (o.from == From::U || o.from == From::V) return Dependence{Dependence::Other};
+        return Dependence{};
+    }
+
+    // r0 components that are functions of one texel channel (or of the
+    // constants alone) are looked up in tables of their 256 results, built
+    // by this same code once for each set of constants; the operations
+    // leading to them no longer run per block.
+    void Tabulate() {
+        if (texelsOut_ >= 0) return;
+        Dependence dep[kSlots];
+        for (int i = kDiffuseSlot; i < kDiffuseSlot + 4; ++i) dep[i].kind = Dependence::Other;
+        for (const Op& op : ops_) {
+            Dependence d[4];
+            for (int c = 0; c < 4; ++c) {
+                switch (op.kind) {
+                    case Kind::Commit: d[c] = dep[op.out + c]; break;
+                    case Kind::Sample:
+                        d[c] = op.texels < kTexelSets ? Dependence{Dependence::Byte, static_cast<uint8_t>(op.texels),
+                                                                  static_cast<uint8_t>(c)}
+                                                      : Dependence{Dependence::Other};
+                        break;
+                    case Kind::TexCoord:
+                    case Kind::Copy: d[c].kind = Dependence::Other; break;
+                    case Kind::Dot:
+                        for (int k = 0; k < (op.opcode == kDp4 ? 4 : 3); ++k) {
+                            d[c].Add(DependenceOf(op.src[0][k], dep));
+                            d[c].Add(DependenceOf(op.src[1][k], dep));
+                        }
+                        break;
+                    case Kind::Arith:
+                        for (int k = 0; k < op.sources; ++k) d[c].Add(DependenceOf(op.src[k][c], dep));
+                        break;
+                }
+            }
+            const int written = op.kind == Kind::Commit ? op.dest : op.out;
+            for (int c = 0; c < 4; ++c) {
+                if ((op.mask & (1u << c)) != 0) dep[written + c] = d[c];
+            }
+        }
+        unsigned tabulated = 0;
+        for (int c = 0; c < 4; ++c) {
+            const Dependence& d = dep[kTempSlot + c];
+            if (!output_[c] || origin_[c].buffer >= 0 || d.kind == Dependence::Other) continue;
+            table_[c] = d.kind == Dependence::Byte ? d.set : kConstantTable;
+            tableChannel_[c] = d.channel;
+            tabulated |= 1u << c;
+        }
+        if (tabulated == 0) return;
+        all_ = ops_;
+        tabulated_ = true;
+        Prune(tabulated);
     }
 
     // What the components an operation writes hold: texel reads give their
@@ -664,7 +835,7 @@ private:
         const float* u = Lanes(ctx, in, w, op, 0, 0).p;
         const float* v = Lanes(ctx, in, w, op, 0, 1).p;
         uint32_t* texels = w.texels[op.texels];
-        SampleBlock(ctx.stages[op.stage], u, v, in.count, texels);
+        SampleBlock(ctx.stages[op.stage], u, v, in.count, w.wide, texels);
         for (int c = 0; c < 4; ++c) {
             if ((op.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[op.out + c]);
         }
@@ -694,20 +865,40 @@ private:
     Origin origin_[4];     // r0 components written from texels as read
     int texelsOut_ = -1;   // the texel set r0 is, or -1
     int samples_ = 0;
+    static constexpr int kNoTable = -1, kConstantTable = -2;
+    int table_[4] = {kNoTable, kNoTable, kNoTable, kNoTable};  // r0 components: the texel set indexing the table
+    int tableChannel_[4] = {};
+    std::vector<Op> all_;  // every operation, the tabulated components' included
+    bool tabulated_ = false;
+    uint64_t serial_ = NextSerial();
     float defs_[kConstants][4]{};
     bool defined_[kConstants]{};
 };
 
-// Everything a block runs, inlined into one function built for AVX2 and for
-// the baseline and chosen when the program loads.
-__attribute__((target_clones("avx2", "default"), flatten)) void RunBlock(const CompiledProgram& program,
-                                                                         const RenderContext& ctx,
-                                                                         const PixelBlock& in, uint32_t* out) {
-    program.Run(ctx, in, out);
+std::atomic<PixelCode>& Code() {
+    static std::atomic<PixelCode> code{PixelCode::Auto};
+    return code;
+}
+
+// Everything a block runs, inlined into one function built for AVX2 and one
+// for the baseline.
+__attribute__((target("avx2"), flatten)) void RunBlockAvx2(const CompiledProgram& program, const RenderContext& ctx,
+                                                           const PixelBlock& in, uint32_t* out) {
+    program.Run(ctx, in, out, true);
+}
+
+__attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, const RenderContext& ctx,
+                                               const PixelBlock& in, uint32_t* out) {
+    program.Run(ctx, in, out, false);
 }
 
 void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-    RunBlock(*this, ctx, in, out);
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && Code().load(std::memory_order_relaxed) == PixelCode::Auto) {
+        RunBlockAvx2(*this, ctx, in, out);
+    } else {
+        RunBlockBaseline(*this, ctx, in, out);
+    }
 }
 
 // ---- Validation ----------------------------------------------------------------------
@@ -780,6 +971,8 @@ public:
 }  // namespace
 
 bool ValidPixelProgram(const Program& program) { return Valid(program); }
+
+void SetPixelCode(PixelCode code) { Code().store(code); }
 
 std::shared_ptr<const IPixelCombiner> CompilePixelProgram(const Program& program) {
     return std::make_shared<CompiledProgram>(program);
