@@ -176,6 +176,33 @@ TEST_F(CompiledPrograms, TexelRunsMatchTheInterpreter) {
     }
 }
 
+// One shader drawn again after its constants change (what it computes
+// from a texel channel and constants follows the new values).
+TEST_F(CompiledPrograms, DrawsFollowChangedConstants) {
+    const std::vector<DWORD> tokens =
+        Assemble("ps.1.0\ntex t0\ntex t1\nsub r1.a, c0, t1\nadd_sat r1.a, r1, c0\nmov r0.rgb, t0\n+ mov r0.a, 1-r1");
+    ASSERT_FALSE(tokens.empty());
+    const auto draw = [&](d3d8::IPixelShaderCompiler& compiler) {
+        d3d8::SetPixelShaderCompiler(&compiler);
+        DWORD h = 0;
+        EXPECT_EQ(device->CreatePixelShader(tokens.data(), &h), D3D_OK);
+        device->SetPixelShader(h);
+        std::vector<std::vector<uint32_t>> frames;
+        for (float c : {0.25f, 0.75f, 0.25f}) {
+            PixelConstants({{c, c, c, c}});
+            Clear(0x80406080);
+            Quad(1.0f);
+            frames.push_back(BackPixels());
+        }
+        device->SetPixelShader(0);
+        device->DeletePixelShader(h);
+        return frames;
+    };
+    const auto want = draw(d3d8::ReferencePixelShaderCompiler());
+    EXPECT_NE(want[0], want[1]);
+    EXPECT_EQ(draw(d3d8::BuiltInPixelShaderCompiler()), want);
+}
+
 // Random programs over both instruction sets.
 TEST_F(CompiledPrograms, RandomProgramsMatchTheInterpreter) {
     std::mt19937 random(6);
