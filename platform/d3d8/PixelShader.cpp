@@ -351,15 +351,30 @@ private:
             PackAvx2(r0, packed);
         } else if (lanes) {
             Pack(r0, packed);
-        } else {
-            std::fill_n(packed, kBlock, 0u);
         }
+        // Channels that keep their place are moved under one mask a texel set.
+        uint32_t inPlace[kTexelSets] = {};
+        bool started = lanes;
         for (int c = 0; c < 4; ++c) {
-            if (origin_[c].buffer < 0) continue;
-            const uint32_t* __restrict t = w.texels[origin_[c].buffer];
-            const int from = kChannelShift[origin_[c].channel], to = kChannelShift[c];
-            for (int i = 0; i < kBlock; ++i) packed[i] |= ((t[i] >> from) & 0xFF) << to;
+            const Origin& o = origin_[c];
+            if (o.buffer < 0) continue;
+            if (o.channel == c) {
+                inPlace[o.buffer] |= 0xFFu << kChannelShift[c];
+                continue;
+            }
+            const uint32_t* __restrict t = w.texels[o.buffer];
+            const int from = kChannelShift[o.channel], to = kChannelShift[c];
+            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | ((t[i] >> from) & 0xFF) << to;
+            started = true;
         }
+        for (int b = 0; b < kTexelSets; ++b) {
+            if (inPlace[b] == 0) continue;
+            const uint32_t* __restrict t = w.texels[b];
+            const uint32_t keep = inPlace[b];
+            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | (t[i] & keep);
+            started = true;
+        }
+        if (!started) std::fill_n(packed, kBlock, 0u);
     }
 
     // The tabulated components added to the packed pixels.
