@@ -331,15 +331,17 @@ public:
             return;
         }
         alignas(64) uint32_t packed[kBlock];
-        Output(w, false, packed);
-        if (tabulated_) Look(w, Tables(ctx, wide), packed);
+        bool started = Output(w, false, packed);
+        if (tabulated_) started = Look(w, Tables(ctx, wide), started, packed);
+        if (!started) std::fill_n(packed, kBlock, 0u);
         std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
     }
 
 private:
     // r0 packed from its lanes (the tabulated components left 0 unless
-    // `tabulating`) and from the texels it moved unchanged.
-    void Output(const Workspace& w, bool tabulating, uint32_t* packed) const {
+    // `tabulating`) and from the texels it moved unchanged; false when none
+    // of them wrote the pixels.
+    bool Output(const Workspace& w, bool tabulating, uint32_t* packed) const {
         const float* r0[4];
         bool lanes = false;
         for (int c = 0; c < 4; ++c) {
@@ -374,22 +376,28 @@ private:
             for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | (t[i] & keep);
             started = true;
         }
-        if (!started) std::fill_n(packed, kBlock, 0u);
+        return started;
     }
 
-    // The tabulated components added to the packed pixels.
-    void Look(const Workspace& w, const uint32_t (*tables)[256], uint32_t* __restrict packed) const {
+    // The tabulated components added to the packed pixels (written when
+    // not `started`).
+    bool Look(const Workspace& w, const uint32_t (*tables)[256], bool started, uint32_t* __restrict packed) const {
+        uint32_t constant = 0;
         for (int c = 0; c < 4; ++c) {
-            if (table_[c] == kNoTable) continue;
+            if (table_[c] == kConstantTable) constant |= tables[c][0];
+        }
+        for (int c = 0; c < 4; ++c) {
+            if (table_[c] < 0) continue;
             const uint32_t* __restrict table = tables[c];
-            if (table_[c] == kConstantTable) {
-                for (int i = 0; i < kBlock; ++i) packed[i] |= table[0];
-                continue;
-            }
             const uint32_t* __restrict t = w.texels[table_[c]];
             const int shift = kChannelShift[tableChannel_[c]];
-            for (int i = 0; i < kBlock; ++i) packed[i] |= table[(t[i] >> shift) & 0xFF];
+            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : constant) | table[(t[i] >> shift) & 0xFF];
+            started = true;
+            constant = 0;
         }
+        if (constant == 0 && started) return true;
+        for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | constant;
+        return true;
     }
 
     struct TableCache {
@@ -403,13 +411,16 @@ private:
     const uint32_t (*Tables(const RenderContext& ctx, bool wide) const)[256] {
         static thread_local TableCache cache;
         static const float kZero[kConstants][4] = {};
-        uint32_t constants[kConstants * 4];
-        std::memcpy(constants, ctx.pixelConstants != nullptr ? ctx.pixelConstants : kZero, sizeof constants);
+        const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
         uint32_t differ = cache.program != serial_ ? 1u : 0u;
-        for (int i = 0; i < kConstants * 4; ++i) differ |= constants[i] ^ cache.constants[i];
+        for (int i = 0; i < kConstants * 4; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, constants + i, sizeof bits);
+            differ |= bits ^ cache.constants[i];
+        }
         if (differ == 0) return cache.tables;
         cache.program = serial_;
-        std::memcpy(cache.constants, constants, sizeof constants);
+        std::memcpy(cache.constants, constants, sizeof cache.constants);
         BuildTables(ctx, wide, cache.tables);
         return cache.tables;
     }
