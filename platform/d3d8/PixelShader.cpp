@@ -391,7 +391,7 @@ private:
             const uint32_t* __restrict table = tables[c];
             const uint32_t* __restrict t = w.texels[table_[c]];
             const int shift = kChannelShift[tableChannel_[c]];
-            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : constant) | table[(t[i] >> shift) & 0xFF];
+            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | constant | table[(t[i] >> shift) & 0xFF];
             started = true;
             constant = 0;
         }

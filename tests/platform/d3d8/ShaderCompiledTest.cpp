@@ -157,6 +157,12 @@ TEST_F(CompiledPrograms, EveryInstructionMatchesTheInterpreter) {
         "ps.1.4\ntexld r0, t0\ntexld r1, t1\ntexld r2, t0\ntexld r3, t1\ndp3 r4, r0, r1\ncmp r5, r4_bias, r2, r3\n"
         "cnd r0, r4.b, r5, -r2\nmov r0.a, r4",
         "ps.1.4\ntexld r0, t0\nmov r1, r2\nmov_sat r0.rgb, r0_bx2\n+ mov_x4 r0.a, 1-r1",
+        // Components computed from one texel channel or from constants alone.
+        "ps.1.1\nmov r0, c1",
+        "ps.1.1\nmov r0, c6",
+        "ps.1.1\ntex t0\nmov r0.rgb, c1\n+ mul_x2 r0.a, t0.b, c3",
+        "ps.1.4\ntexld r1, t0\nmov r0, r1\nmov r0.rg, c6\nmad_sat r0.b, r1.a, c1, c2",
+        "ps.1.1\ntex t0\ntex t1\nmov r0.rg, t1.a\n+ sub r0.a, t0.b, c0\nmov r0.b, c2",
         // The engine's noise and rule-fade programs.
         "ps.1.4\ntexcrd r0.rgb , t0.xyz\ntexld r1 , t1\nmad r1.rgb , c0 , r1_bx2 , r0\nsub r0.rgb , c1 , r1\n"
         "sub r2.rgb , c1 , c3\ncmp r1.rgb , r0 , r1 , r2\ncmp r1.rgb , r1 , r1 , c2\nphase\ntexld r0 , r1",
