@@ -486,6 +486,10 @@ private:
                 if ((op.mask & (1u << c)) == 0) continue;
                 written[op.dest + c] = true;
                 origin[op.dest + c] = origins[k][c];
+                // Coordinates copied unchanged are read from where they are.
+                const Operand& from = op.src[0][c];
+                aliased_[op.dest + c] = op.kind == Kind::Copy && from.from != From::Lanes && from.modifier == kModNone;
+                alias_[op.dest + c] = from;
             }
         }
         for (const Op& op : group) {
@@ -534,6 +538,11 @@ private:
         o.modifier = static_cast<uint8_t>(s.modifier);
         const auto lanes = [&](int slot) {
             if (!written[slot]) return;  // registers start at 0
+            if (aliased_[slot]) {
+                o = alias_[slot];
+                o.modifier = static_cast<uint8_t>(s.modifier);
+                return;
+            }
             o.from = From::Lanes;
             o.index = static_cast<uint8_t>(slot);
         };
@@ -895,6 +904,10 @@ private:
     int table_[4] = {kNoTable, kNoTable, kNoTable, kNoTable};  // r0 components: the texel set indexing the table
     int tableChannel_[4] = {};
     std::vector<Op> all_;  // every operation, the tabulated components' included
+    // While translating: lanes that hold coordinates copied unchanged, and
+    // where those are.
+    bool aliased_[kSlots] = {};
+    Operand alias_[kSlots];
     bool tabulated_ = false;
     uint64_t serial_ = NextSerial();
     float defs_[kConstants][4]{};
