@@ -36,6 +36,8 @@ constexpr int kSlots = kStageSlot + 12;
 // Texel reads keep their texels for the output (the last one is scratch for
 // reads beyond that).
 constexpr int kTexelSets = 8;
+// Liveness marks: lane slots, then texel sets.
+constexpr int kLive = kSlots + kTexelSets + 1;
 
 struct alignas(64) Workspace {
     float lane[kSlots][kBlock];
@@ -69,13 +71,14 @@ float Modified(DWORD modifier, float x) {
     }
 }
 
-template <class F>
-void Each(float* __restrict o, const float* __restrict x, F f) {
-    for (int i = 0; i < kBlock; ++i) o[i] = f(x[i]);
+template <class X, class F>
+void Each(float* __restrict o, X x, F f) {
+    for (int i = 0; i < kBlock; ++i) o[i] = f(x(i));
 }
 
-// The modifier over a block, one loop per modifier.
-void ModifyLanes(DWORD modifier, float* __restrict o, const float* __restrict x) {
+// The modifier over a block of values x(i), one loop per modifier.
+template <class X>
+void ModifyEach(DWORD modifier, float* __restrict o, X x) {
     switch (modifier) {
         case kModNeg: Each(o, x, [](float v) { return Modified(kModNeg, v); }); break;
         case kModBias: Each(o, x, [](float v) { return Modified(kModBias, v); }); break;
@@ -83,7 +86,7 @@ void ModifyLanes(DWORD modifier, float* __restrict o, const float* __restrict x)
         case kModSign: Each(o, x, [](float v) { return Modified(kModSign, v); }); break;
         case kModSignNeg: Each(o, x, [](float v) { return Modified(kModSignNeg, v); }); break;
         case kModComp: Each(o, x, [](float v) { return Modified(kModComp, v); }); break;
-        default: std::memcpy(o, x, sizeof(float) * kBlock); break;
+        default: Each(o, x, [](float v) { return v; }); break;
     }
 }
 
@@ -119,12 +122,12 @@ void Map(const F& f, float* __restrict o, const Arg* args, L... ls) {
 }
 
 // Where a source component comes from.
-enum class From : uint8_t { Lanes, U, V, Constant, Zero };
+enum class From : uint8_t { Lanes, U, V, Constant, Zero, Texel };
 
 struct Operand {
     From from = From::Zero;
-    uint8_t index = 0;  // slot, t register (U, V) or constant
-    uint8_t comp = 0;   // constant component
+    uint8_t index = 0;  // slot, t register (U, V), constant or texel set
+    uint8_t comp = 0;   // constant component, texel channel
     uint8_t modifier = kModNone;
 };
 
@@ -283,6 +286,7 @@ __attribute__((target("avx2"))) void PackAvx2(const float* const* r0, uint32_t* 
 class CompiledProgram final : public IPixelCombiner {
 public:
     explicit CompiledProgram(const Program& p) {
+        std::fill(std::begin(texelOf_), std::end(texelOf_), -1);
         legacy_ = (p.version & 0xFFFF) < 0x0104;
         range_ = legacy_ ? 1.0f : 8.0f;
         for (const Instruction& in : p.code) {
@@ -490,6 +494,7 @@ private:
                 const Operand& from = op.src[0][c];
                 aliased_[op.dest + c] = op.kind == Kind::Copy && from.from != From::Lanes && from.modifier == kModNone;
                 alias_[op.dest + c] = from;
+                texelOf_[op.dest + c] = op.kind == Kind::Sample && op.texels < kTexelSets ? op.texels : -1;
             }
         }
         for (const Op& op : group) {
@@ -543,6 +548,14 @@ private:
                 o.modifier = static_cast<uint8_t>(s.modifier);
                 return;
             }
+            // A modified texel channel is read from the texels (the plain
+            // lanes may then never be unpacked).
+            if (texelOf_[slot] >= 0 && s.modifier != kModNone) {
+                o.from = From::Texel;
+                o.index = static_cast<uint8_t>(texelOf_[slot]);
+                o.comp = static_cast<uint8_t>((slot - kTempSlot) % 4);
+                return;
+            }
             o.from = From::Lanes;
             o.index = static_cast<uint8_t>(slot);
         };
@@ -577,7 +590,7 @@ private:
     // before they are overwritten and do not reach the output.
     // Components in `tabulated` come from tables indexed by texels.
     void Prune(unsigned tabulated) {
-        bool live[kSlots] = {};
+        bool live[kLive] = {};
         bool texels[kTexelSets + 1] = {};  // texel sets the output reads
         for (int c = 0; c < 4; ++c) {
             live[kTempSlot + c] = output_[c] && origin_[c].buffer < 0 && (tabulated & (1u << c)) == 0;
@@ -591,7 +604,7 @@ private:
             for (int c = 0; c < 4; ++c) {
                 if ((op->mask & (1u << c)) != 0 && live[written + c]) mask |= 1u << c;
             }
-            const bool read = op->kind == Kind::Sample && texels[op->texels];
+            const bool read = op->kind == Kind::Sample && (texels[op->texels] || live[kSlots + op->texels]);
             if (mask == 0 && !read) continue;
             op->mask = mask;
             for (int c = 0; c < 4; ++c) {
@@ -621,6 +634,7 @@ private:
 
     static Dependence DependenceOf(const Operand& o, const Dependence* dep) {
         if (o.from == From::Lanes) return dep[o.index];
+        if (o.from == From::Texel) return Dependence{Dependence::Byte, o.index, o.comp};
         if (o.from == From::U || o.from == From::V) return Dependence{Dependence::Other};
         return Dependence{};
     }
@@ -700,6 +714,7 @@ private:
     static void ReadBy(const Op& op, bool* live) {
         const auto read = [&](const Operand& o) {
             if (o.from == From::Lanes) live[o.index] = true;
+            if (o.from == From::Texel) live[kSlots + o.index] = true;
         };
         switch (op.kind) {
             case Kind::Commit:
@@ -729,7 +744,7 @@ private:
 
     // Whether `reader` reads a component `writer` writes.
     static bool Reads(const Op& reader, const Op& writer) {
-        bool live[kSlots] = {};
+        bool live[kLive] = {};
         ReadBy(reader, live);
         for (int c = 0; c < 4; ++c) {
             if ((writer.mask & (1u << c)) != 0 && live[writer.dest + c]) return true;
@@ -779,11 +794,19 @@ private:
             }
             case From::Constant: value = ConstantValue(ctx, o.index, o.comp); break;
             case From::Zero: break;
+            case From::Texel: {
+                // A texel channel unpacked and modified in one pass.
+                float* staged = w.lane[kStageSlot + k * 4 + c];
+                const uint32_t* __restrict t = w.texels[o.index];
+                const int shift = kChannelShift[o.comp];
+                ModifyEach(o.modifier, staged, [=](int i) { return ByteToUnit((t[i] >> shift) & 0xFF); });
+                return Arg{staged, 0.0f};
+            }
         }
         if (p == nullptr) return Arg{nullptr, Modified(o.modifier, value)};
         if (o.modifier == kModNone) return Arg{p, 0.0f};
         float* staged = w.lane[kStageSlot + k * 4 + c];
-        ModifyLanes(o.modifier, staged, p);
+        ModifyEach(o.modifier, staged, LaneOf{p});
         return Arg{staged, 0.0f};
     }
 
@@ -908,6 +931,7 @@ private:
     // where those are.
     bool aliased_[kSlots] = {};
     Operand alias_[kSlots];
+    int texelOf_[kSlots];  // the texel set a lane holds a channel of, or -1
     bool tabulated_ = false;
     uint64_t serial_ = NextSerial();
     float defs_[kConstants][4]{};
