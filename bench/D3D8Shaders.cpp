@@ -175,6 +175,21 @@ void BM_NoisePs14FullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_NoisePs14FullScreen)->Unit(benchmark::kMillisecond);
 
+// The floor of any program: a constant moved to r0, blended.
+void BM_ConstantPs11FullScreen(benchmark::State& state) {
+    Scene scene;
+    IDirect3DDevice8* d = scene.device();
+    d->SetVertexShader(kScreenFvf);
+    if (!scene.PixelShader(Lines({"ps.1.1", "mov r0, c0"}))) {
+        state.SkipWithError("assembly failed");
+        return;
+    }
+    const float c[4] = {0.2f, 0.4f, 0.6f, 0.5f};
+    d->SetPixelShaderConstant(0, c, 1);
+    for (auto _ : state) scene.ScreenQuad();
+}
+BENCHMARK(BM_ConstantPs11FullScreen)->Unit(benchmark::kMillisecond);
+
 // The rule fade: a ps.1.0 program and its vertex program.
 void BM_RuleFadePs10FullScreen(benchmark::State& state) {
     Scene scene;

@@ -29,6 +29,11 @@ inline float ByteToUnit(uint32_t byte) {
     return b * 0x1.01p-8f + b * 0x1.010102p-24f;
 }
 
+// Which code the compiled programs run: AVX2 where the processor has it, or
+// the baseline (SSE2) loops whatever it has (tests cover both).
+enum class PixelCode { Auto, Baseline };
+void SetPixelCode(PixelCode code);
+
 // One pixel as a block of one.
 PixelBlock SinglePixel(const PixelInput& in);
 

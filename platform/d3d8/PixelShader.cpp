@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,10 +36,13 @@ constexpr int kSlots = kStageSlot + 12;
 // Texel reads keep their texels for the output (the last one is scratch for
 // reads beyond that).
 constexpr int kTexelSets = 8;
+// Liveness marks: lane slots, then texel sets.
+constexpr int kLive = kSlots + kTexelSets + 1;
 
 struct alignas(64) Workspace {
     float lane[kSlots][kBlock];
     uint32_t texels[kTexelSets + 1][kBlock];
+    bool wide = false;  // the AVX2 loops
 };
 
 // Lanes that hold a channel of texels as read (byte / 255): held to any
@@ -67,13 +71,14 @@ float Modified(DWORD modifier, float x) {
     }
 }
 
-template <class F>
-void Each(float* __restrict o, const float* __restrict x, F f) {
-    for (int i = 0; i < kBlock; ++i) o[i] = f(x[i]);
+template <class X, class F>
+void Each(float* __restrict o, X x, F f) {
+    for (int i = 0; i < kBlock; ++i) o[i] = f(x(i));
 }
 
-// The modifier over a block, one loop per modifier.
-void ModifyLanes(DWORD modifier, float* __restrict o, const float* __restrict x) {
+// The modifier over a block of values x(i), one loop per modifier.
+template <class X>
+void ModifyEach(DWORD modifier, float* __restrict o, X x) {
     switch (modifier) {
         case kModNeg: Each(o, x, [](float v) { return Modified(kModNeg, v); }); break;
         case kModBias: Each(o, x, [](float v) { return Modified(kModBias, v); }); break;
@@ -81,7 +86,7 @@ void ModifyLanes(DWORD modifier, float* __restrict o, const float* __restrict x)
         case kModSign: Each(o, x, [](float v) { return Modified(kModSign, v); }); break;
         case kModSignNeg: Each(o, x, [](float v) { return Modified(kModSignNeg, v); }); break;
         case kModComp: Each(o, x, [](float v) { return Modified(kModComp, v); }); break;
-        default: std::memcpy(o, x, sizeof(float) * kBlock); break;
+        default: Each(o, x, [](float v) { return v; }); break;
     }
 }
 
@@ -117,12 +122,12 @@ void Map(const F& f, float* __restrict o, const Arg* args, L... ls) {
 }
 
 // Where a source component comes from.
-enum class From : uint8_t { Lanes, U, V, Constant, Zero };
+enum class From : uint8_t { Lanes, U, V, Constant, Zero, Texel };
 
 struct Operand {
     From from = From::Zero;
-    uint8_t index = 0;  // slot, t register (U, V) or constant
-    uint8_t comp = 0;   // constant component
+    uint8_t index = 0;  // slot, t register (U, V), constant or texel set
+    uint8_t comp = 0;   // constant component, texel channel
     uint8_t modifier = kModNone;
 };
 
@@ -168,9 +173,8 @@ __attribute__((target("avx2"))) void FloorsAvx2(const float* __restrict c, float
 }
 
 // Texel indices of one axis: the floors, wrapped or clamped.
-void Indices(const float* __restrict c, int32_t size, bool wrap, int32_t* __restrict out) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
+void Indices(const float* __restrict c, int32_t size, bool wrap, bool wide, int32_t* __restrict out) {
+    if (wide) {
         FloorsAvx2(c, static_cast<float>(size), out);
     } else {
         Floors(c, static_cast<float>(size), out);
@@ -194,9 +198,17 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) void Gather(const uint3
     for (int i = 0; i < kBlock; ++i) texels[i] = image[index[i]] | alpha;
 }
 
+// Whether the first `count` indices run one by one from the first.
+bool Straight(const int32_t* index, int count) {
+    const auto first = static_cast<uint32_t>(index[0]);
+    uint32_t off = 0;
+    for (int i = 0; i < kBlock; ++i) off |= i < count ? static_cast<uint32_t>(index[i]) ^ (first + i) : 0;
+    return off == 0;
+}
+
 // The texels of a block: 32-bit textures point-sampled with wrap or clamp
 // are read in place, everything else through the model's sampler.
-void SampleBlock(const StageState& st, const float* u, const float* v, int count, uint32_t* texels) {
+void SampleBlock(const StageState& st, const float* u, const float* v, int count, bool wide, uint32_t* texels) {
     const Image* img = st.texture;
     const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
     const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
@@ -208,8 +220,8 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
         return;
     }
     alignas(64) int32_t x[kBlock], y[kBlock];
-    Indices(u, static_cast<int32_t>(img->width), st.addressU == D3DTADDRESS_WRAP, x);
-    Indices(v, static_cast<int32_t>(img->height), st.addressV == D3DTADDRESS_WRAP, y);
+    Indices(u, static_cast<int32_t>(img->width), st.addressU == D3DTADDRESS_WRAP, wide, x);
+    Indices(v, static_cast<int32_t>(img->height), st.addressV == D3DTADDRESS_WRAP, wide, y);
     // 32-bit rows start 4-byte aligned, so a texel's index in the image is
     // y * (pitch / 4) + x, below 2^31 for any texture the device creates.
     const auto* image = reinterpret_cast<const uint32_t*>(img->bits.data());
@@ -217,7 +229,14 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     alignas(64) int32_t index[kBlock];
     for (int i = 0; i < kBlock; ++i) index[i] = y[i] * stride + x[i];
-    Gather(image, index, alpha, texels);
+    if (!Straight(index, count)) {
+        Gather(image, index, alpha, texels);
+        return;
+    }
+    // The pixels read texels side by side in one row: copied as a run.
+    const uint32_t* run = image + index[0];
+    for (int i = 0; i < count; ++i) texels[i] = run[i] | alpha;
+    std::fill(texels + count, texels + kBlock, 0u);
 }
 
 constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
@@ -267,6 +286,7 @@ __attribute__((target("avx2"))) void PackAvx2(const float* const* r0, uint32_t* 
 class CompiledProgram final : public IPixelCombiner {
 public:
     explicit CompiledProgram(const Program& p) {
+        std::fill(std::begin(texelOf_), std::end(texelOf_), -1);
         legacy_ = (p.version & 0xFFFF) < 0x0104;
         range_ = legacy_ ? 1.0f : 8.0f;
         for (const Instruction& in : p.code) {
@@ -286,8 +306,9 @@ public:
             output_[c] = written[kTempSlot + c];
             if (output_[c]) origin_[c] = origin[kTempSlot + c];
         }
-        Prune();
+        Prune(0);
         TexelsOut();
+        Tabulate();
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -302,8 +323,9 @@ public:
 
     // The block's operations and output (RunBlock below picks the code for
     // the processor).
-    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out, bool wide) const {
         Workspace w;
+        w.wide = wide;
         if (readsDiffuse_) {
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
@@ -312,29 +334,135 @@ public:
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * static_cast<size_t>(in.count));
             return;
         }
-        alignas(64) uint32_t packed[kBlock] = {};
-        const float* r0[4];
-        bool lanes = false;
-        for (int c = 0; c < 4; ++c) {
-            r0[c] = output_[c] && origin_[c].buffer < 0 ? w.lane[kTempSlot + c] : nullptr;
-            lanes = lanes || r0[c] != nullptr;
-        }
-        static const bool avx2 = __builtin_cpu_supports("avx2");
-        if (lanes && avx2) {
-            PackAvx2(r0, packed);
-        } else if (lanes) {
-            Pack(r0, packed);
-        }
-        for (int c = 0; c < 4; ++c) {
-            if (origin_[c].buffer < 0) continue;
-            const uint32_t* __restrict t = w.texels[origin_[c].buffer];
-            const int from = kChannelShift[origin_[c].channel], to = kChannelShift[c];
-            for (int i = 0; i < kBlock; ++i) packed[i] |= ((t[i] >> from) & 0xFF) << to;
-        }
+        alignas(64) uint32_t packed[kBlock];
+        bool started = Output(w, false, packed);
+        if (tabulated_) started = Look(w, Tables(ctx, wide), started, packed);
+        if (!started) std::fill_n(packed, kBlock, 0u);
         std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
     }
 
 private:
+    // r0 packed from its lanes (the tabulated components left 0 unless
+    // `tabulating`) and from the texels it moved unchanged; false when none
+    // of them wrote the pixels.
+    bool Output(const Workspace& w, bool tabulating, uint32_t* packed) const {
+        const float* r0[4];
+        bool lanes = false;
+        for (int c = 0; c < 4; ++c) {
+            const bool computed = output_[c] && origin_[c].buffer < 0 && (tabulating || table_[c] == kNoTable);
+            r0[c] = computed ? w.lane[kTempSlot + c] : nullptr;
+            lanes = lanes || computed;
+        }
+        if (lanes && w.wide) {
+            PackAvx2(r0, packed);
+        } else if (lanes) {
+            Pack(r0, packed);
+        }
+        // Channels that keep their place are moved under one mask a texel set.
+        uint32_t inPlace[kTexelSets] = {};
+        bool started = lanes;
+        for (int c = 0; c < 4; ++c) {
+            const Origin& o = origin_[c];
+            if (o.buffer < 0) continue;
+            if (o.channel == c) {
+                inPlace[o.buffer] |= 0xFFu << kChannelShift[c];
+                continue;
+            }
+            const uint32_t* __restrict t = w.texels[o.buffer];
+            const int from = kChannelShift[o.channel], to = kChannelShift[c];
+            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | ((t[i] >> from) & 0xFF) << to;
+            started = true;
+        }
+        for (int b = 0; b < kTexelSets; ++b) {
+            if (inPlace[b] == 0) continue;
+            const uint32_t* __restrict t = w.texels[b];
+            const uint32_t keep = inPlace[b];
+            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | (t[i] & keep);
+            started = true;
+        }
+        return started;
+    }
+
+    // The tabulated components added to the packed pixels (written when
+    // not `started`).
+    bool Look(const Workspace& w, const uint32_t (*tables)[256], bool started, uint32_t* __restrict packed) const {
+        uint32_t constant = 0;
+        for (int c = 0; c < 4; ++c) {
+            if (table_[c] == kConstantTable) constant |= tables[c][0];
+        }
+        for (int c = 0; c < 4; ++c) {
+            if (table_[c] < 0) continue;
+            const uint32_t* __restrict table = tables[c];
+            const uint32_t* __restrict t = w.texels[table_[c]];
+            const int shift = kChannelShift[tableChannel_[c]];
+            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | constant | table[(t[i] >> shift) & 0xFF];
+            started = true;
+            constant = 0;
+        }
+        if (constant == 0 && started) return true;
+        for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | constant;
+        return true;
+    }
+
+    struct TableCache {
+        uint64_t program = 0;
+        uint32_t constants[kConstants * 4];  // their bits
+        uint32_t tables[4][256];
+    };
+
+    // The tables for the constants of `ctx`, kept per thread for the last
+    // program and constants they were built for.
+    const uint32_t (*Tables(const RenderContext& ctx, bool wide) const)[256] {
+        static thread_local TableCache cache;
+        static const float kZero[kConstants][4] = {};
+        const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
+        uint32_t differ = cache.program != serial_ ? 1u : 0u;
+        for (int i = 0; i < kConstants * 4; ++i) {
+            uint32_t bits;
+            std::memcpy(&bits, constants + i, sizeof bits);
+            differ |= bits ^ cache.constants[i];
+        }
+        if (differ == 0) return cache.tables;
+        cache.program = serial_;
+        std::memcpy(cache.constants, constants, sizeof cache.constants);
+        BuildTables(ctx, wide, cache.tables);
+        return cache.tables;
+    }
+
+    // Every operation run over the 256 byte values standing for every texel
+    // channel at once (a tabulated component reads one channel only).
+    void BuildTables(const RenderContext& ctx, bool wide, uint32_t (*tables)[256]) const {
+        const auto in = std::make_unique<PixelBlock>();
+        in->count = kBlock;
+        const auto w = std::make_unique<Workspace>();
+        w->wide = wide;
+        for (int part = 0; part < 256 / kBlock; ++part) {
+            uint32_t bytes[kBlock];
+            for (int i = 0; i < kBlock; ++i) bytes[i] = static_cast<uint32_t>(part * kBlock + i) * 0x01010101u;
+            for (const Op& op : all_) {
+                if (op.kind != Kind::Sample) {
+                    Run(ctx, *in, *w, op);
+                    continue;
+                }
+                std::memcpy(w->texels[op.texels], bytes, sizeof bytes);
+                for (int c = 0; c < 4; ++c) {
+                    if ((op.mask & (1u << c)) != 0) Unpack(bytes, c, w->lane[op.out + c]);
+                }
+            }
+            alignas(64) uint32_t packed[kBlock];
+            Output(*w, true, packed);
+            for (int c = 0; c < 4; ++c) {
+                const uint32_t keep = 0xFFu << kChannelShift[c];
+                for (int i = 0; i < kBlock; ++i) tables[c][part * kBlock + i] = packed[i] & keep;
+            }
+        }
+    }
+
+    static uint64_t NextSerial() {
+        static std::atomic<uint64_t> serial{0};
+        return ++serial;
+    }
+
     // ---- Translation ----
 
     // The instructions [first, end) issued together: their sources are
@@ -362,6 +490,11 @@ private:
                 if ((op.mask & (1u << c)) == 0) continue;
                 written[op.dest + c] = true;
                 origin[op.dest + c] = origins[k][c];
+                // Coordinates copied unchanged are read from where they are.
+                const Operand& from = op.src[0][c];
+                aliased_[op.dest + c] = op.kind == Kind::Copy && from.from != From::Lanes && from.modifier == kModNone;
+                alias_[op.dest + c] = from;
+                texelOf_[op.dest + c] = op.kind == Kind::Sample && op.texels < kTexelSets ? op.texels : -1;
             }
         }
         for (const Op& op : group) {
@@ -410,6 +543,19 @@ private:
         o.modifier = static_cast<uint8_t>(s.modifier);
         const auto lanes = [&](int slot) {
             if (!written[slot]) return;  // registers start at 0
+            if (aliased_[slot]) {
+                o = alias_[slot];
+                o.modifier = static_cast<uint8_t>(s.modifier);
+                return;
+            }
+            // A modified texel channel is read from the texels (the plain
+            // lanes may then never be unpacked).
+            if (texelOf_[slot] >= 0 && s.modifier != kModNone) {
+                o.from = From::Texel;
+                o.index = static_cast<uint8_t>(texelOf_[slot]);
+                o.comp = static_cast<uint8_t>((slot - kTempSlot) % 4);
+                return;
+            }
             o.from = From::Lanes;
             o.index = static_cast<uint8_t>(slot);
         };
@@ -442,12 +588,14 @@ private:
 
     // Drops the components (and operations) whose results are never read
     // before they are overwritten and do not reach the output.
-    void Prune() {
-        bool live[kSlots] = {};
+    // Components in `tabulated` come from tables indexed by texels.
+    void Prune(unsigned tabulated) {
+        bool live[kLive] = {};
         bool texels[kTexelSets + 1] = {};  // texel sets the output reads
         for (int c = 0; c < 4; ++c) {
-            live[kTempSlot + c] = output_[c] && origin_[c].buffer < 0;
+            live[kTempSlot + c] = output_[c] && origin_[c].buffer < 0 && (tabulated & (1u << c)) == 0;
             if (origin_[c].buffer >= 0) texels[origin_[c].buffer] = true;
+            if ((tabulated & (1u << c)) != 0 && table_[c] >= 0) texels[table_[c]] = true;
         }
         std::vector<Op> kept;
         for (auto op = ops_.rbegin(); op != ops_.rend(); ++op) {
@@ -456,7 +604,7 @@ private:
             for (int c = 0; c < 4; ++c) {
                 if ((op->mask & (1u << c)) != 0 && live[written + c]) mask |= 1u << c;
             }
-            const bool read = op->kind == Kind::Sample && texels[op->texels];
+            const bool read = op->kind == Kind::Sample && (texels[op->texels] || live[kSlots + op->texels]);
             if (mask == 0 && !read) continue;
             op->mask = mask;
             for (int c = 0; c < 4; ++c) {
@@ -467,6 +615,78 @@ private:
         }
         ops_.assign(kept.rbegin(), kept.rend());
         readsDiffuse_ = live[kDiffuseSlot] || live[kDiffuseSlot + 1] || live[kDiffuseSlot + 2] || live[kDiffuseSlot + 3];
+    }
+
+    // What a lane's value depends on besides the constants: nothing, one
+    // channel of one texel set, or anything else.
+    struct Dependence {
+        enum : uint8_t { None, Byte, Other } kind = None;
+        uint8_t set = 0, channel = 0;
+        void Add(const Dependence& d) {
+            if (d.kind == None || kind == Other) return;
+            if (kind == None) {
+                *this = d;
+            } else if (d.kind == Other || d.set != set || d.channel != channel) {
+                kind = Other;
+            }
+        }
+    };
+
+    static Dependence DependenceOf(const Operand& o, const Dependence* dep) {
+        if (o.from == From::Lanes) return dep[o.index];
+        if (o.from == From::Texel) return Dependence{Dependence::Byte, o.index, o.comp};
+        if (o.from == From::U || o.from == From::V) return Dependence{Dependence::Other};
+        return Dependence{};
+    }
+
+    // r0 components that are functions of one texel channel (or of the
+    // constants alone) are looked up in tables of their 256 results, built
+    // by this same code once for each set of constants; the operations
+    // leading to them no longer run per block.
+    void Tabulate() {
+        if (texelsOut_ >= 0) return;
+        Dependence dep[kSlots];
+        for (int i = kDiffuseSlot; i < kDiffuseSlot + 4; ++i) dep[i].kind = Dependence::Other;
+        for (const Op& op : ops_) {
+            Dependence d[4];
+            for (int c = 0; c < 4; ++c) {
+                switch (op.kind) {
+                    case Kind::Commit: d[c] = dep[op.out + c]; break;
+                    case Kind::Sample:
+                        d[c] = op.texels < kTexelSets ? Dependence{Dependence::Byte, static_cast<uint8_t>(op.texels),
+                                                                  static_cast<uint8_t>(c)}
+                                                      : Dependence{Dependence::Other};
+                        break;
+                    case Kind::TexCoord:
+                    case Kind::Copy: d[c].kind = Dependence::Other; break;
+                    case Kind::Dot:
+                        for (int k = 0; k < (op.opcode == kDp4 ? 4 : 3); ++k) {
+                            d[c].Add(DependenceOf(op.src[0][k], dep));
+                            d[c].Add(DependenceOf(op.src[1][k], dep));
+                        }
+                        break;
+                    case Kind::Arith:
+                        for (int k = 0; k < op.sources; ++k) d[c].Add(DependenceOf(op.src[k][c], dep));
+                        break;
+                }
+            }
+            const int written = op.kind == Kind::Commit ? op.dest : op.out;
+            for (int c = 0; c < 4; ++c) {
+                if ((op.mask & (1u << c)) != 0) dep[written + c] = d[c];
+            }
+        }
+        unsigned tabulated = 0;
+        for (int c = 0; c < 4; ++c) {
+            const Dependence& d = dep[kTempSlot + c];
+            if (!output_[c] || origin_[c].buffer >= 0 || d.kind == Dependence::Other) continue;
+            table_[c] = d.kind == Dependence::Byte ? d.set : kConstantTable;
+            tableChannel_[c] = d.channel;
+            tabulated |= 1u << c;
+        }
+        if (tabulated == 0) return;
+        all_ = ops_;
+        tabulated_ = true;
+        Prune(tabulated);
     }
 
     // What the components an operation writes hold: texel reads give their
@@ -494,6 +714,7 @@ private:
     static void ReadBy(const Op& op, bool* live) {
         const auto read = [&](const Operand& o) {
             if (o.from == From::Lanes) live[o.index] = true;
+            if (o.from == From::Texel) live[kSlots + o.index] = true;
         };
         switch (op.kind) {
             case Kind::Commit:
@@ -523,7 +744,7 @@ private:
 
     // Whether `reader` reads a component `writer` writes.
     static bool Reads(const Op& reader, const Op& writer) {
-        bool live[kSlots] = {};
+        bool live[kLive] = {};
         ReadBy(reader, live);
         for (int c = 0; c < 4; ++c) {
             if ((writer.mask & (1u << c)) != 0 && live[writer.dest + c]) return true;
@@ -573,11 +794,19 @@ private:
             }
             case From::Constant: value = ConstantValue(ctx, o.index, o.comp); break;
             case From::Zero: break;
+            case From::Texel: {
+                // A texel channel unpacked and modified in one pass.
+                float* staged = w.lane[kStageSlot + k * 4 + c];
+                const uint32_t* __restrict t = w.texels[o.index];
+                const int shift = kChannelShift[o.comp];
+                ModifyEach(o.modifier, staged, [=](int i) { return ByteToUnit((t[i] >> shift) & 0xFF); });
+                return Arg{staged, 0.0f};
+            }
         }
         if (p == nullptr) return Arg{nullptr, Modified(o.modifier, value)};
         if (o.modifier == kModNone) return Arg{p, 0.0f};
         float* staged = w.lane[kStageSlot + k * 4 + c];
-        ModifyLanes(o.modifier, staged, p);
+        ModifyEach(o.modifier, staged, LaneOf{p});
         return Arg{staged, 0.0f};
     }
 
@@ -664,7 +893,7 @@ private:
         const float* u = Lanes(ctx, in, w, op, 0, 0).p;
         const float* v = Lanes(ctx, in, w, op, 0, 1).p;
         uint32_t* texels = w.texels[op.texels];
-        SampleBlock(ctx.stages[op.stage], u, v, in.count, texels);
+        SampleBlock(ctx.stages[op.stage], u, v, in.count, w.wide, texels);
         for (int c = 0; c < 4; ++c) {
             if ((op.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[op.out + c]);
         }
@@ -694,20 +923,45 @@ private:
     Origin origin_[4];     // r0 components written from texels as read
     int texelsOut_ = -1;   // the texel set r0 is, or -1
     int samples_ = 0;
+    static constexpr int kNoTable = -1, kConstantTable = -2;
+    int table_[4] = {kNoTable, kNoTable, kNoTable, kNoTable};  // r0 components: the texel set indexing the table
+    int tableChannel_[4] = {};
+    std::vector<Op> all_;  // every operation, the tabulated components' included
+    // While translating: lanes that hold coordinates copied unchanged, and
+    // where those are.
+    bool aliased_[kSlots] = {};
+    Operand alias_[kSlots];
+    int texelOf_[kSlots];  // the texel set a lane holds a channel of, or -1
+    bool tabulated_ = false;
+    uint64_t serial_ = NextSerial();
     float defs_[kConstants][4]{};
     bool defined_[kConstants]{};
 };
 
-// Everything a block runs, inlined into one function built for AVX2 and for
-// the baseline and chosen when the program loads.
-__attribute__((target_clones("avx2", "default"), flatten)) void RunBlock(const CompiledProgram& program,
-                                                                         const RenderContext& ctx,
-                                                                         const PixelBlock& in, uint32_t* out) {
-    program.Run(ctx, in, out);
+std::atomic<PixelCode>& Code() {
+    static std::atomic<PixelCode> code{PixelCode::Auto};
+    return code;
+}
+
+// Everything a block runs, inlined into one function built for AVX2 and one
+// for the baseline.
+__attribute__((target("avx2"), flatten)) void RunBlockAvx2(const CompiledProgram& program, const RenderContext& ctx,
+                                                           const PixelBlock& in, uint32_t* out) {
+    program.Run(ctx, in, out, true);
+}
+
+__attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, const RenderContext& ctx,
+                                               const PixelBlock& in, uint32_t* out) {
+    program.Run(ctx, in, out, false);
 }
 
 void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-    RunBlock(*this, ctx, in, out);
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && Code().load(std::memory_order_relaxed) == PixelCode::Auto) {
+        RunBlockAvx2(*this, ctx, in, out);
+    } else {
+        RunBlockBaseline(*this, ctx, in, out);
+    }
 }
 
 // ---- Validation ----------------------------------------------------------------------
@@ -780,6 +1034,8 @@ public:
 }  // namespace
 
 bool ValidPixelProgram(const Program& program) { return Valid(program); }
+
+void SetPixelCode(PixelCode code) { Code().store(code); }
 
 std::shared_ptr<const IPixelCombiner> CompilePixelProgram(const Program& program) {
     return std::make_shared<CompiledProgram>(program);

@@ -41,17 +41,22 @@ protected:
 
     void TearDown() override {
         d3d8::SetPixelShaderCompiler(nullptr);
+        d3d8::SetPixelCode(d3d8::PixelCode::Auto);
         ShaderFixture::TearDown();
     }
 
     // A quad with a colour and coordinates per corner and a varying rhw, so
     // diffuse, coordinates and the perspective division all vary per pixel.
+    // With `straight_`, set 0 runs one texel a pixel along the rows (of a
+    // texture 128 wide), from a different texel in each row.
     void Quad(float rhw) {
         const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
-        const TwoSetVertex v[4] = {{l, t, 0, 1, 0xFF102030, -0.3f, -0.2f, 0.0f, 0.0f},
-                                   {r, t, 0, rhw, 0x80F0E0D0, 1.7f, -0.2f, 1.0f, 0.0f},
-                                   {l, b, 0, 1, 0x40FF00FF, -0.3f, 1.4f, 0.0f, 1.0f},
-                                   {r, b, 0, rhw, 0xC0008000, 1.7f, 1.4f, 1.0f, 1.0f}};
+        const float u0 = straight_ ? 0.5f / 128 : -0.3f, u1 = straight_ ? u0 + (r - l) / 128 : 1.7f;
+        const float v1 = straight_ ? 3.0f : 1.4f;
+        const TwoSetVertex v[4] = {{l, t, 0, 1, 0xFF102030, u0, -0.2f, 0.0f, 0.0f},
+                                   {r, t, 0, rhw, 0x80F0E0D0, u1, -0.2f, 1.0f, 0.0f},
+                                   {l, b, 0, 1, 0x40FF00FF, u0 + 0.25f, v1, 0.0f, 1.0f},
+                                   {r, b, 0, rhw, 0xC0008000, u1 + 0.25f, v1, 1.0f, 1.0f}};
         ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TwoSetVertex)), D3D_OK);
     }
@@ -72,8 +77,9 @@ protected:
         return BackPixels();
     }
 
-    // Draws `text` both ways under every sampling state; false when it does
-    // not assemble.
+    // Draws `text` with the interpreter and with the compiled program (its
+    // AVX2 and its baseline loops) under every sampling state; false when it
+    // does not assemble.
     bool Matches(const std::string& text) {
         struct State {
             DWORD address, filter;
@@ -95,17 +101,24 @@ protected:
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), s.rhw);
             if (want.empty()) return false;
-            const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
-            EXPECT_EQ(got.size(), want.size());
-            for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
-                if (got[i] == want[i]) continue;
-                ADD_FAILURE() << text << "\naddress " << s.address << " filter " << s.filter << " pixel (" << i % kW
-                              << ", " << i / kW << "): " << std::hex << got[i] << " instead of " << want[i];
-                break;
+            for (d3d8::PixelCode code : {d3d8::PixelCode::Auto, d3d8::PixelCode::Baseline}) {
+                d3d8::SetPixelCode(code);
+                const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
+                d3d8::SetPixelCode(d3d8::PixelCode::Auto);
+                EXPECT_EQ(got.size(), want.size());
+                for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
+                    if (got[i] == want[i]) continue;
+                    ADD_FAILURE() << text << "\naddress " << s.address << " filter " << s.filter << " code "
+                                  << static_cast<int>(code) << " pixel (" << i % kW << ", " << i / kW
+                                  << "): " << std::hex << got[i] << " instead of " << want[i];
+                    break;
+                }
             }
         }
         return true;
     }
+
+    bool straight_ = false;
 };
 
 // Every instruction, source and destination modifier, selector, mask,
@@ -144,12 +157,56 @@ TEST_F(CompiledPrograms, EveryInstructionMatchesTheInterpreter) {
         "ps.1.4\ntexld r0, t0\ntexld r1, t1\ntexld r2, t0\ntexld r3, t1\ndp3 r4, r0, r1\ncmp r5, r4_bias, r2, r3\n"
         "cnd r0, r4.b, r5, -r2\nmov r0.a, r4",
         "ps.1.4\ntexld r0, t0\nmov r1, r2\nmov_sat r0.rgb, r0_bx2\n+ mov_x4 r0.a, 1-r1",
+        // Components computed from one texel channel or from constants alone.
+        "ps.1.1\nmov r0, c1",
+        "ps.1.1\nmov r0, c6",
+        "ps.1.1\ntex t0\nmov r0.rgb, c1\n+ mul_x2 r0.a, t0.b, c3",
+        "ps.1.4\ntexld r1, t0\nmov r0, r1\nmov r0.rg, c6\nmad_sat r0.b, r1.a, c1, c2",
+        "ps.1.1\ntex t0\ntex t1\nmov r0.rg, t1.a\n+ sub r0.a, t0.b, c0\nmov r0.b, c2",
         // The engine's noise and rule-fade programs.
         "ps.1.4\ntexcrd r0.rgb , t0.xyz\ntexld r1 , t1\nmad r1.rgb , c0 , r1_bx2 , r0\nsub r0.rgb , c1 , r1\n"
         "sub r2.rgb , c1 , c3\ncmp r1.rgb , r0 , r1 , r2\ncmp r1.rgb , r1 , r1 , c2\nphase\ntexld r0 , r1",
         "ps.1.0\ntex t0\ntex t1\nsub r1.a , c0 , t1\nadd_sat r1.a , r1 , c0\nmov r0.rgb , t0\n+ mov r0.a , 1-r1",
     };
     for (const char* text : kPrograms) EXPECT_TRUE(Matches(text)) << "does not assemble:\n" << text;
+}
+
+// Texels read one to one along the rows (runs copied whole, and runs that
+// wrap or end inside a block), alone and under arithmetic.
+TEST_F(CompiledPrograms, TexelRunsMatchTheInterpreter) {
+    Bind(0, 128, 8, Texels(128, 8, 3));
+    straight_ = true;
+    for (const char* text : {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.1\ntex t0\ntex t1\nmul r0.rgb, t0, t1\n+ mov r0.a, 1-t0",
+                             "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmad r0.rgb, r0, c1, r1"}) {
+        EXPECT_TRUE(Matches(text)) << text;
+    }
+}
+
+// One shader drawn again after its constants change (what it computes
+// from a texel channel and constants follows the new values).
+TEST_F(CompiledPrograms, DrawsFollowChangedConstants) {
+    const std::vector<DWORD> tokens =
+        Assemble("ps.1.0\ntex t0\ntex t1\nsub r1.a, c0, t1\nadd_sat r1.a, r1, c0\nmov r0.rgb, t0\n+ mov r0.a, 1-r1");
+    ASSERT_FALSE(tokens.empty());
+    const auto draw = [&](d3d8::IPixelShaderCompiler& compiler) {
+        d3d8::SetPixelShaderCompiler(&compiler);
+        DWORD h = 0;
+        EXPECT_EQ(device->CreatePixelShader(tokens.data(), &h), D3D_OK);
+        device->SetPixelShader(h);
+        std::vector<std::vector<uint32_t>> frames;
+        for (float c : {0.25f, 0.75f, 0.25f}) {
+            PixelConstants({{c, c, c, c}});
+            Clear(0x80406080);
+            Quad(1.0f);
+            frames.push_back(BackPixels());
+        }
+        device->SetPixelShader(0);
+        device->DeletePixelShader(h);
+        return frames;
+    };
+    const auto want = draw(d3d8::ReferencePixelShaderCompiler());
+    EXPECT_NE(want[0], want[1]);
+    EXPECT_EQ(draw(d3d8::BuiltInPixelShaderCompiler()), want);
 }
 
 // Random programs over both instruction sets.
