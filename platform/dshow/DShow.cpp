@@ -97,6 +97,10 @@ struct CMoviePlayer::Impl {
     double timeBase = 0.0;
     VideoFormat video;
     std::vector<uint8_t> pixels;
+    // Top-down rows the converter writes, aligned and with room past each
+    // row's end (libswscale may store a little beyond the width).
+    uint8_t* scratch = nullptr;
+    int scratchPitch = 0;
     FilterState state = State_Stopped;
     os::Millis base = 0;       // clock time of media time 0 while running
     os::Millis pausedAt = 0;   // media time while not running
@@ -181,10 +185,12 @@ HRESULT CMoviePlayer::Impl::OpenLocked() {
     video.height = codec->height;
     video.pitch = (codec->width * 3 + 3) & ~3;
     pixels.assign(static_cast<size_t>(video.pitch) * video.height, 0);
+    scratchPitch = FFALIGN(video.width * 3, 64) + 64;
+    scratch = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(scratchPitch) * (video.height + 1)));
     frame = av_frame_alloc();
     packet = av_packet_alloc();
     OpenAudio();
-    return frame != nullptr && packet != nullptr ? S_OK : E_OUTOFMEMORY;
+    return frame != nullptr && packet != nullptr && scratch != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
 void CMoviePlayer::Impl::OpenAudio() {
@@ -278,6 +284,7 @@ void CMoviePlayer::Impl::ReleaseLocked() {
     ReleaseAudio();
     sws_freeContext(sws);
     sws = nullptr;
+    av_freep(&scratch);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&codec);
@@ -336,16 +343,23 @@ bool CMoviePlayer::Impl::DecodeNext(double* pts) {
 }
 
 void CMoviePlayer::Impl::Convert() {
+    // Point sampling at the same size; accurate rounding keeps libswscale off
+    // its fast 4:2:0 converter, and full chroma interpolation off its
+    // half-width chroma writers: both give wrong colours or write whole pixel
+    // pairs or blocks at widths that are odd or not a multiple of 8.
     sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                               video.width, video.height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr,
-                               nullptr);
-    if (sws == nullptr) return;
-    // Decoded pictures are top-down; writing upward from the last row turns
-    // them bottom-up once.
-    uint8_t* last = pixels.data() + static_cast<size_t>(video.pitch) * (video.height - 1);
-    uint8_t* dst[4] = {last, nullptr, nullptr, nullptr};
-    const int dstStride[4] = {-video.pitch, 0, 0, 0};
-    sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+                               video.width, video.height, AV_PIX_FMT_BGR24,
+                               SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    if (sws == nullptr || scratch == nullptr) return;
+    uint8_t* dst[4] = {scratch, nullptr, nullptr, nullptr};
+    const int dstStride[4] = {scratchPitch, 0, 0, 0};
+    if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) != video.height) return;
+    // Decoded pictures are top-down; the frame handed on is bottom-up.
+    const size_t rowBytes = static_cast<size_t>(video.width) * 3;
+    for (int y = 0; y < video.height; ++y) {
+        std::memcpy(pixels.data() + static_cast<size_t>(video.pitch) * (video.height - 1 - y),
+                    scratch + static_cast<size_t>(scratchPitch) * y, rowBytes);
+    }
 }
 
 void CMoviePlayer::Impl::ThreadProc() {

@@ -176,6 +176,59 @@ TEST_F(MovieTextureTest, VideoInAnotherFormatArrivesConvertedToRgb) {
     }
 }
 
+// Drawn 1:1 through the device, a frame reaches the back buffer pixel for
+// pixel: exactly from 24-bit video, within the rounding of the 8-bit
+// limited-range round trip from planar 4:2:0 (odd sizes, one colour).
+TEST_F(MovieTextureTest, AFrameDrawnOneToOneReachesTheBackBufferPixelForPixel) {
+    constexpr D3DCOLOR kBackground = 0xff204060;
+    constexpr int kX = 5, kY = 7;
+    struct Case {
+        const char* file;
+        int width, height, tolerance;
+        AVPixelFormat format;
+        uint32_t (*pixel)(int f, int x, int y);
+    };
+    const Case cases[] = {
+        {"m.avi", kMovieW, kMovieH, 0, AV_PIX_FMT_BGR24, Pixel},
+        {"y.nut", 7, 5, 4, AV_PIX_FMT_YUV420P, [](int f, int, int) { return Pixel(f, 3, 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.format != AV_PIX_FMT_BGR24) {
+            gloam::testing::MovieSpec spec;
+            spec.width = c.width;
+            spec.height = c.height;
+            spec.pixelFormat = c.format;
+            spec.container = "nut";
+            ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native(c.file), spec, c.pixel));
+        }
+        ASSERT_TRUE(movie->Open(Name(c.file)));
+        ASSERT_TRUE(movie->Play());
+        RunTo(clock.Now() + 200);
+        CD3DTexture* texture = movie->GetTexture();
+        ASSERT_NE(texture, nullptr);
+        // The frame paces itself on the real clock; paused, the movie
+        // delivers nothing whichever clock it reads meanwhile.
+        ASSERT_TRUE(movie->Pause());
+        scoped.reset();
+        Render(kBackground, [&] { EXPECT_TRUE(texture->Draw(kX, kY, 0xffffffff)); });
+        scoped = std::make_unique<os::ScopedClock>(&clock);
+        ASSERT_EQ(capture.width, kScreenW);
+        for (int y = 0; y < kScreenH; ++y) {
+            for (int x = 0; x < kScreenW; ++x) {
+                const bool inside = x >= kX && x < kX + c.width && y >= kY && y < kY + c.height;
+                const uint32_t want = inside ? c.pixel(2, x - kX, y - kY) : (kBackground & 0xffffff);
+                for (int shift : {0, 8, 16}) {
+                    const int got = static_cast<int>(capture.At(x, y) >> shift & 0xFF);
+                    ASSERT_NEAR(got, static_cast<int>(want >> shift & 0xFF), inside ? c.tolerance : 0)
+                        << "at " << x << "," << y << " shift " << shift;
+                }
+            }
+        }
+        ASSERT_TRUE(movie->Stop());
+    }
+}
+
 TEST_F(MovieTextureTest, FilesThatCannotPlayFailWithOneLogLineAndLeaveItClosed) {
     dir.Write("bad.avi", "RIFF\x10\0\0\0AVI not really a movie");
     const std::string cases[] = {Name("missing.avi"), Name("bad.avi"), Name(std::string(300, 'a') + ".avi")};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -166,6 +168,47 @@ TEST_F(DShowTest, SoundPlaysThroughTheMixerAtTheMovieVolume) {
     EXPECT_GT(heard, 44100u * 3 / 10);
     player.Close();
     EXPECT_EQ(dsound::BufferCount(), 0u);
+}
+
+// Planar 4:2:0 pictures of every small width and an even and an odd height
+// (the last chroma row and column may cover one pixel) come out in their
+// colour at every pixel: one solid colour a frame, so the shared chroma
+// loses nothing.
+TEST_F(DShowTest, SmallPlanarYuvPicturesOfEveryWidthKeepTheirColour) {
+    // Within what the 8-bit limited-range round trip can lose.
+    constexpr int kTolerance = 4;
+    const uint32_t colours[] = {0xC82864, 0x14B4F0, 0x808080};
+    for (int cell = 0; cell < 17 * 2; ++cell) {
+        const int width = cell / 2 + 1, height = cell % 2 == 0 ? 4 : 5;
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        gloam::testing::MovieSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.frames = 3;
+        spec.pixelFormat = AV_PIX_FMT_YUV420P;
+        spec.container = "nut";
+        const std::string path = dir.Native("yuv" + std::to_string(cell) + ".nut");
+        ASSERT_TRUE(gloam::testing::WriteMovie(path, spec, [&](int f, int, int) { return colours[f]; }));
+        ASSERT_EQ(player.Open(path), S_OK);
+        const int pitch = (width * 3 + 3) & ~3;
+        ASSERT_EQ(renderer.format.pitch, pitch);
+        ASSERT_EQ(player.Run(), S_OK);
+        for (int f = 0; f < spec.frames; ++f) {
+            RunTo(clock.Now() + 100 * (f > 0));
+            ASSERT_EQ(player.FramesDelivered(), static_cast<uint64_t>(f + 1));
+            std::lock_guard lock(renderer.mu);
+            ASSERT_EQ(renderer.last.size(), static_cast<size_t>(pitch * height));
+            int worst = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width * 3; ++x) {
+                    const int want = static_cast<int>(colours[f] >> (8 * (x % 3)) & 0xFF);
+                    worst = std::max(worst, std::abs(renderer.last[y * pitch + x] - want));
+                }
+            }
+            EXPECT_LE(worst, kTolerance) << "frame " << f;
+        }
+        player.Close();
+    }
 }
 
 }  // namespace
