@@ -76,11 +76,15 @@ public:
     std::latch parked{1}, letGo{1};
 };
 
-// Registered before the texture: lets the parked surface go from inside the
-// restore, while the restore holds the device's and the manager's locks.
+// Registered for its lifetime (before the texture): lets the parked surface
+// go from inside the restore, while the restore holds the device's and the
+// manager's locks.
 class LetGoOnLoss : public IRestore3DResource {
 public:
-    explicit LetGoOnLoss(ParkingSurface* surface) : surface_(surface) {}
+    LetGoOnLoss(ParkingSurface* surface, HWND window) : surface_(surface) {
+        RegisterRestore3DResource(this, window);
+    }
+    ~LetGoOnLoss() override { UnregisterRestore3DResource(this); }
     void OnLostDevice() override { surface_->letGo.count_down(); }
     void OnResetDevice() override {}
     void OnDestroyDevice() override {}
@@ -100,8 +104,7 @@ TEST_F(LoaderThreadTest, ACopyOnTheLoaderDuringARestoreWaitsForTheRestore) {
     ASSERT_TRUE(image.Open(PutBmp("copy", spec)));
     ParkingSurface source;
     ASSERT_TRUE(source.CreateFromImage(&image, D3DFMT_A8R8G8B8, false));
-    LetGoOnLoss gate(&source);
-    RegisterRestore3DResource(&gate, hwnd);
+    LetGoOnLoss gate(&source, hwnd);
     CD3DTexture texture;
     ASSERT_TRUE(texture.Create(16, 16, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
     std::atomic<bool> copied{false};
@@ -116,7 +119,6 @@ TEST_F(LoaderThreadTest, ACopyOnTheLoaderDuringARestoreWaitsForTheRestore) {
         EXPECT_TRUE(frame->Restore());
         loader.join();
     }
-    UnregisterRestore3DResource(&gate);
     EXPECT_TRUE(copied);
     ASSERT_TRUE(texture.IsCreated());
     ASSERT_TRUE(texture.Lock());
