@@ -6,6 +6,7 @@
 #include "engine/base/DebugLog.h"
 #include "engine/base/Utility.h"
 #include "engine/graphics/D3DDeviceCaps.h"
+#include "engine/graphics/D3DDeviceReference.h"
 #include "engine/graphics/D3DTexturePool.h"
 #include "engine/graphics/Direct3D8.h"
 #include "engine/graphics/Restore3DResource.h"
@@ -51,8 +52,8 @@ CD3DDevice::CD3DDevice(CDirect3D8* owner) : m_Owner(owner), m_TexturePool(std::m
 }
 
 CD3DDevice::~CD3DDevice() {
-    NotifyDestroy3DResource(AppFrame::GetCurrentHWnd());
     Thread::CCriticalLock lock(m_Lock);
+    NotifyDestroy3DResource(AppFrame::GetCurrentHWnd());
     _ReleaseRenderTargets();
     SetDefaultStates();
     ResourceManagerDiscardBytes(0);
@@ -281,6 +282,14 @@ CD3DTexture* CD3DDevice::CreatePoolTexture(int width, int height, D3DFORMAT form
 void CD3DDevice::ReleasePoolTexture(CD3DTexture* texture) {
     Thread::CCriticalLock lock(m_Lock);
     m_TexturePool->ReleaseTexture(texture);
+}
+
+CD3DDeviceLock::CD3DDeviceLock() : m_Device(CD3DDeviceReference::GetDevice()) {
+    if (m_Device != nullptr) m_Device->GetLock().Enter();
+}
+
+CD3DDeviceLock::~CD3DDeviceLock() {
+    if (m_Device != nullptr) m_Device->GetLock().Leave();
 }
 
 }  // namespace TovoGameSDK4th::Base::Graphics::Graphics3D

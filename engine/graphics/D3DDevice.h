@@ -228,4 +228,20 @@ private:
     bool m_Lost = false;
 };
 
+// The lock of the current window's device, held for the holder's lifetime
+// (nothing when there is no device).  A resource takes it before its own
+// lock in every operation that may reach the device or the restore
+// manager: the device's restore holds it, and the manager's lock, while it
+// calls the resources back, so the one order is device, manager, resource.
+class CD3DDeviceLock {
+public:
+    CD3DDeviceLock();
+    ~CD3DDeviceLock();
+    CD3DDeviceLock(const CD3DDeviceLock&) = delete;
+    CD3DDeviceLock& operator=(const CD3DDeviceLock&) = delete;
+
+private:
+    CD3DDevice* m_Device;
+};
+
 }  // namespace TovoGameSDK4th::Base::Graphics::Graphics3D

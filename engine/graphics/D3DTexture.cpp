@@ -66,6 +66,17 @@ bool DrawColorQuad(CD3DDevice* device, float left, float top, float right, float
 
 bool IsFinite(const D3DVECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// The device's lock, then the texture's own (see CD3DDeviceLock): taken by
+// every operation that may reach the device or the restore manager.
+class CDeviceThenOwnLock {
+public:
+    explicit CDeviceThenOwnLock(Thread::CCriticalSection& own) : m_Own(own) {}
+
+private:
+    CD3DDeviceLock m_Device;
+    CCriticalLock m_Own;
+};
+
 }  // namespace
 
 D3DVECTOR TransformVector3(D3DVECTOR* v, const D3DMATRIX* m) {
@@ -107,7 +118,7 @@ bool ClipViewport(CD3DDevice* device, RECT clip, CD3DViewport* viewport) {
 CD3DTexture::~CD3DTexture() { CD3DTexture::Release(); }
 
 bool CD3DTexture::Create(int width, int height, int format, int pool, bool renderTarget) {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     Release();
     CD3DDevice* device = GetDevice();
     CD3DDeviceCaps* caps = GetDeviceCaps();
@@ -148,7 +159,7 @@ bool CD3DTexture::Create(int width, int height, int format, int pool, bool rende
 }
 
 void CD3DTexture::Release() {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     UnregisterRestore3DResource(this);
     Unlock();
     ReleaseSurface();
@@ -171,47 +182,49 @@ void CD3DTexture::Release() {
     m_Info.Reset();
 }
 
-template <class MakeSurface>
-bool CD3DTexture::_CreateFrom(Graphics2D::IImageFile* image, int format, int pool, MakeSurface make) {
-    CCriticalLock lock(m_Lock);
-    Release();
-    if (GetDevice() == nullptr || image == nullptr || !image->IsOpen()) return false;
+// The picture is converted into the staging surface before the locks are
+// taken, so a loader thread converting it holds up no drawing; the texture
+// is then released, made and filled in one hold of both locks.
+template <class MakeSurface, class Mark>
+bool CD3DTexture::_CreateFrom(Graphics2D::IImageFile* image, int format, int pool, MakeSurface make, Mark mark) {
+    const bool open = image != nullptr && image->IsOpen();
     CD3DSurface staging;
     staging.SetColorKey(GetColorKey());
+    const bool staged = open && GetDevice() != nullptr && make(staging);
+    CDeviceThenOwnLock lock(m_Lock);
+    Release();
+    if (GetDevice() == nullptr || !open) return false;
     const SIZE size = image->GetSize();
-    if (!make(staging) || !Create(size.cx, size.cy, format, pool, false) ||
+    if (!staged || !Create(size.cx, size.cy, format, pool, false) ||
         !CopyFromSurface(&staging, 0, 0, 0, 0, size.cx, size.cy)) {
         Release();
         return false;
     }
     m_FileName = image->GetFileName();
+    mark();
     return true;
 }
 
 bool CD3DTexture::CreateFromImage(Graphics2D::IImageFile* image, int format, int pool, bool useColorKey) {
-    CCriticalLock lock(m_Lock);
-    const bool ok = _CreateFrom(image, format, pool, [&](CD3DSurface& s) {
-        return s.CreateFromImage(image, format, useColorKey);
-    });
-    m_ColorKeyFlag = ok && useColorKey;
-    return ok;
+    return _CreateFrom(
+        image, format, pool, [&](CD3DSurface& s) { return s.CreateFromImage(image, format, useColorKey); },
+        [&] { m_ColorKeyFlag = useColorKey; });
 }
 
 bool CD3DTexture::CreateFromImageNoKey(Graphics2D::IImageFile* image, int format, int pool) {
-    CCriticalLock lock(m_Lock);
-    const bool ok = _CreateFrom(image, format, pool, [&](CD3DSurface& s) { return s.CreateAlphaFromImage(image, format); });
-    m_Mask = ok;
-    return ok;
+    return _CreateFrom(
+        image, format, pool, [&](CD3DSurface& s) { return s.CreateAlphaFromImage(image, format); },
+        [&] { m_Mask = true; });
 }
 
+// No lock spans the load: the file is read while drawing goes on, and the
+// creation takes the locks itself.
 template <class CreateFn>
 bool CD3DTexture::_LoadWith(const std::string& fileName, CreateFn create) {
-    CCriticalLock lock(m_Lock);
     Release();
     if (GetDevice() == nullptr) return false;
     Graphics2D::CImageFile image;
-    if (!image.Open(fileName)) return false;
-    if (create(&image)) return true;
+    if (image.Open(fileName) && create(&image)) return true;
     Release();
     return false;
 }
@@ -337,7 +350,7 @@ bool CD3DTexture::ReleaseSurface() {
 // ---- fills ----
 
 bool CD3DTexture::Clear() {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (m_Texture == nullptr) return false;
     if (m_Pool == D3DPOOL_DEFAULT) return Fill(0);
     Graphics2D::CSurfaceLocker locker(this);
@@ -347,12 +360,12 @@ bool CD3DTexture::Clear() {
 }
 
 bool CD3DTexture::Fill(uint32_t colour) {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     return FillRect(colour, RECT{0, 0, m_TextureWidth, m_TextureHeight});
 }
 
 bool CD3DTexture::FillRect(uint32_t colour, RECT rect) {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (m_Texture == nullptr) return false;
     rect = RECT{std::max<LONG>(rect.left, 0), std::max<LONG>(rect.top, 0), std::min<LONG>(rect.right, m_TextureWidth),
                 std::min<LONG>(rect.bottom, m_TextureHeight)};
@@ -378,7 +391,7 @@ bool CD3DTexture::_FillDefaultPool(uint32_t colour, RECT rect) {
 
 template <class Source, class F>
 bool CD3DTexture::_CopyIntoLevel(Source* source, F copy) {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (source == nullptr || m_Texture == nullptr || !source->IsCreated()) return false;
     if (!AcquireSurface()) return false;
     const bool ok = copy();
@@ -394,11 +407,19 @@ bool CD3DTexture::CopyFromTexture(ID3DTexture* source, int dx, int dy, int sx, i
     return _CopyIntoLevel(source, [&] { return m_Surface.CopyFromTexture(source, dx, dy, sx, sy, width, height); });
 }
 
+// The software conversion runs without the locks, so a loader thread
+// converting holds up no drawing; the format is read and the device copy
+// made under them (a restore in between makes the copy fail, not hang).
 bool CD3DTexture::CopyFromImage(Graphics2D::ISurface* source, int dx, int dy, int sx, int sy, int width, int height) {
-    CCriticalLock lock(m_Lock);
-    if (source == nullptr || m_Texture == nullptr || !source->IsCreated()) return false;
+    if (source == nullptr || !source->IsCreated()) return false;
+    int format = 0;
+    {
+        CDeviceThenOwnLock lock(m_Lock);
+        if (m_Texture == nullptr) return false;
+        format = m_Format;
+    }
     CD3DSurface staging;
-    return staging.Create(width, height, m_Format) &&
+    return staging.Create(width, height, format) &&
            staging.ConvertBlit(source, 0, 0, RECT{sx, sy, sx + width, sy + height}, 255) &&
            CopyFromSurface(&staging, dx, dy, 0, 0, width, height);
 }
@@ -429,7 +450,7 @@ void CD3DTexture::_Recreate(const CTextureCreateInfo& saved) {
 }
 
 void CD3DTexture::OnLostDevice() {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (m_Texture == nullptr) return;  // a saved record stays as it is
     const CTextureCreateInfo info = _Record(true);
     Release();
@@ -437,7 +458,7 @@ void CD3DTexture::OnLostDevice() {
 }
 
 void CD3DTexture::SaveAndRelease() {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (m_Texture == nullptr) return;
     const CTextureCreateInfo info = _Record(false);
     Release();
@@ -445,12 +466,12 @@ void CD3DTexture::SaveAndRelease() {
 }
 
 void CD3DTexture::OnResetDevice() {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (m_Info.m_SavedOnDeviceLoss && !m_Info.m_SavedByOwner) _Recreate(m_Info);
 }
 
 void CD3DTexture::RestoreSaved() {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (m_Info.m_SavedByOwner) _Recreate(m_Info);
 }
 
@@ -464,7 +485,7 @@ void CD3DTexture::OnDestroyDevice() { Release(); }
 // ---- drawing ----
 
 bool CD3DTexture::DrawQuad(TextureBlend blend, FloatRect dst, FloatRect src, D3DCOLOR colour) {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (m_Texture == nullptr) return false;
     const float aw = static_cast<float>(m_TextureWidth), ah = static_cast<float>(m_TextureHeight);
     const float lu = src.left / aw, tv = src.top / ah, ru = src.right / aw, bv = src.bottom / ah;
@@ -477,7 +498,7 @@ bool CD3DTexture::DrawQuad(TextureBlend blend, FloatRect dst, FloatRect src, D3D
 
 bool CD3DTexture::DrawPerspective(TextureBlend blend, const D3DMATRIX* m, FloatRect dst, FloatRect src,
                                   D3DCOLOR colour, float cx, float cy) {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (m_Texture == nullptr || m == nullptr) return false;
     const float aw = static_cast<float>(m_TextureWidth), ah = static_cast<float>(m_TextureHeight);
     const float focal = 7.0f * std::max(cx, cy);
@@ -519,7 +540,7 @@ void CD3DTexture::_ResetStates(CD3DDevice* device) {
 
 bool CD3DTexture::DrawVerticesAs(TextureBlend blend, const void* vertices, UINT stride, DWORD fvf,
                                  D3DPRIMITIVETYPE type, UINT count) {
-    CCriticalLock lock(m_Lock);
+    CDeviceThenOwnLock lock(m_Lock);
     if (m_Texture == nullptr) return false;
     CD3DDevice* device = GetDevice();
     if (device == nullptr) return false;

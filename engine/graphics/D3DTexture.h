@@ -241,8 +241,8 @@ private:
     // copy() with the level-0 surface acquired.
     template <class Source, class F>
     bool _CopyIntoLevel(Source* source, F copy);
-    template <class MakeSurface>
-    bool _CreateFrom(Graphics2D::IImageFile* image, int format, int pool, MakeSurface make);
+    template <class MakeSurface, class Mark>
+    bool _CreateFrom(Graphics2D::IImageFile* image, int format, int pool, MakeSurface make, Mark mark);
     template <class Create>
     bool _LoadWith(const std::string& fileName, Create create);
     CTextureCreateInfo _Record(bool onLoss);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DDeviceCaps.h"
 #include "engine/graphics/ImageFile.h"
 
@@ -41,6 +42,9 @@ std::vector<int> TilePieces(int length, int maximum) {
 CTextureMulti::~CTextureMulti() { CTextureMulti::Release(); }
 
 void CTextureMulti::Release() {
+    // Unregistered and released in one hold of the device: a restore never
+    // meets live tiles it was not told about.
+    CD3DDeviceLock device;
     _UnregisterRestore();
     for (auto& tile : m_Tiles) tile->Release();
     m_Tiles.clear();
@@ -120,6 +124,9 @@ bool CTextureMulti::Create(int width, int height, int format, int pool, bool ren
     Release();
     Layout layout;
     if (!_MakeLayout(width, height, &layout)) return false;
+    // One hold of the device for all the tiles and the registration: a
+    // restore finds the picture not begun or whole, never half made.
+    CD3DDeviceLock device;
     const bool made = _MakeTiles(layout, [&](CD3DTexture& tile, int, int, int pw, int ph) {
         return tile.Create(pw, ph, format, pool, renderTarget);
     });
@@ -137,6 +144,7 @@ bool CTextureMulti::CreateFromImage(Graphics2D::IImageFile* image, int format, i
     CD3DSurface staging;
     staging.SetColorKey(GetColorKey());
     if (!staging.CreateFromImage(image, format, useColorKey)) return false;
+    CD3DDeviceLock device;  // converted without it, uploaded under it (see Create)
     const bool made = _MakeTiles(layout, [&](CD3DTexture& tile, int x, int y, int pw, int ph) {
         const int cw = std::min<int>(pw, size.cx - x), ch = std::min<int>(ph, size.cy - y);
         if (!tile.Create(pw, ph, format, pool, false) || !tile.Fill(0) ||
