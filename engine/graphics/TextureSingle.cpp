@@ -1,10 +1,13 @@
 #include "engine/graphics/TextureSingle.h"
 
+#include "engine/graphics/D3DDevice.h"
+
 namespace TovoGameSDK4th::Base::Graphics::Graphics3D {
 
 CTextureSingle::~CTextureSingle() { CTextureSingle::Release(); }
 
 void CTextureSingle::Release() {
+    CD3DDeviceLock device;  // device before the texture's own lock, as a restore takes them
     _UnregisterRestore();
     m_Texture.Release();
 }
