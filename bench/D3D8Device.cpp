@@ -6,14 +6,17 @@
 //                                        AVX-512 kernels      AVX2 kernels
 //   frame copy                           48 us
 //   textured alpha-blended quad          0.13 ms (2.6x)       0.22 ms (4.5x)   goal 3x
-//   bilinear, rotated 30 degrees         0.84 ms (17x)        1.2 ms (24x)     goal 8x
-//   bilinear, not rotated                0.49 ms
+//   bilinear, rotated 30 degrees         0.68-0.70 ms (14.6x) 1.2 ms (24x)     goal 8x
+//   bilinear, not rotated                0.41-0.43 ms
 //   six full-screen layers               0.76 ms              1.35 ms          goal under 3 ms
 //   six layers into a 16-bit back buffer 3.3 ms
 //   general path, one quad               22 ms
 // (The kernels before quads were drawn as one span a row and inner bilinear
 // blocks skipped their addressing, in the same runs: quad 0.17 ms (3.5x),
 // rotated 0.97 ms (20x), not rotated 0.66 ms, six layers 0.98 ms.)
+// (Before the bilinear sampler wrote a block's texel offsets ahead of their
+// loads, in the same runs: rotated 0.82-0.87 ms (17-18x), not rotated
+// 0.46-0.48 ms.)
 // (Gather instructions were tried for the bilinear texels, AVX2 and AVX-512,
 // and measured slower than plain loads on this machine.)
 #include <benchmark/benchmark.h>
