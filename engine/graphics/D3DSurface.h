@@ -17,7 +17,7 @@ namespace TovoGameSDK4th::Base::Graphics::Graphics3D {
 class ID3DTexture;
 
 // The format code that stands for the back buffer's format.
-constexpr int kBackBufferFormat = 103;
+constexpr int kBackBufferFormat = PixelFormat::Screen;
 
 class CD3DSurface : public CD3DDeviceReference, public Graphics2D::ISurface {
 public:

@@ -6,6 +6,7 @@
 
 #include "engine/base/CriticalSection.h"
 #include "engine/base/Singleton.h"
+#include "engine/pixel/Pixel.h"
 #include "platform/ddraw/ddraw.h"
 
 namespace TovoGameSDK4th::Base::Graphics::Graphics2D {
@@ -14,7 +15,7 @@ class CDirectDraw;
 
 // Pixel formats are the Direct3D format numbers (20 R8G8B8, 21 A8R8G8B8,
 // 22 X8R8G8B8, 23 R5G6B5, 24 X1R5G5B5, 25 A1R5G5B5); 103 is the display's.
-constexpr int kDisplayFormat = 103;
+constexpr int kDisplayFormat = PixelFormat::Screen;
 
 class IDDrawSurface {
 public:

@@ -11,7 +11,7 @@
 namespace TovoGameSDK4th::Base::Graphics::Graphics2D {
 
 // Stands for the display's current format wherever a format is given.
-constexpr int kDesktopFormat = 103;
+constexpr int kDesktopFormat = PixelFormat::Screen;
 
 class ISurfaceImage : public ISurface {
 public:

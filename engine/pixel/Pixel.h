@@ -25,6 +25,9 @@ constexpr int R3G3B2 = 27;
 constexpr int A8 = 28;
 constexpr int A8R3G3B2 = 29;
 constexpr int X4R4G4B4 = 30;
+// Not a layout: "the screen's current format", resolved by whatever creates
+// the picture (the display mode, the desktop or the back buffer).
+constexpr int Screen = 103;
 }  // namespace PixelFormat
 
 class CPixelA8R8G8B8;
