@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "platform/os/Clock.h"
@@ -937,54 +938,44 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
 
 BOOL GetClientRect(HWND window, RECT* rect) {
     if (!rect) return FALSE;
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    if (!w) return FALSE;
-    *rect = {0, 0, w->ClientWidth(), w->ClientHeight()};
+    const auto client = ReadWindow(window, [](const WindowRec& w) {
+        return std::optional<RECT>(RECT{0, 0, w.ClientWidth(), w.ClientHeight()});
+    });
+    if (!client) return FALSE;
+    *rect = *client;
     return TRUE;
 }
 
+// A child's rectangle is kept relative to its parent's client area.
 BOOL GetWindowRect(HWND window, RECT* rect) {
     if (!rect) return FALSE;
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    if (!w) return FALSE;
-    *rect = w->rect;
-    if (WindowRec* parent = Find(w->parent); parent && (w->style & WS_CHILD)) {
-        const POINT o = ClientOrigin(*parent);
-        rect->left += o.x;
-        rect->right += o.x;
-        rect->top += o.y;
-        rect->bottom += o.y;
-    }
+    const auto screen = ReadWindow(window, [](const WindowRec& w) {
+        RECT r = w.rect;
+        if (const WindowRec* parent = Find(w.parent); parent && (w.style & WS_CHILD)) {
+            const POINT o = ClientOrigin(*parent);
+            r = {r.left + o.x, r.top + o.y, r.right + o.x, r.bottom + o.y};
+        }
+        return std::optional<RECT>(r);
+    });
+    if (!screen) return FALSE;
+    *rect = *screen;
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND window, POINT* point) {
+// Moves a point by the window's client origin: +1 to the screen, -1 back.
+static BOOL OffsetByClientOrigin(HWND window, POINT* point, int sign) {
     if (!point) return FALSE;
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    if (!w) return FALSE;
-    const POINT o = ClientOrigin(*w);
-    point->x -= o.x;
-    point->y -= o.y;
+    const auto origin =
+        ReadWindow(window, [](const WindowRec& w) { return std::optional<POINT>(ClientOrigin(w)); });
+    if (!origin) return FALSE;
+    point->x += sign * origin->x;
+    point->y += sign * origin->y;
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND window, POINT* point) {
-    if (!point) return FALSE;
-    System& s = Started();
-    std::lock_guard lock(s.mu);
-    WindowRec* w = Find(window);
-    if (!w) return FALSE;
-    const POINT o = ClientOrigin(*w);
-    point->x += o.x;
-    point->y += o.y;
-    return TRUE;
-}
+BOOL ScreenToClient(HWND window, POINT* point) { return OffsetByClientOrigin(window, point, -1); }
+
+BOOL ClientToScreen(HWND window, POINT* point) { return OffsetByClientOrigin(window, point, +1); }
 
 BOOL SetWindowTextA(HWND window, LPCSTR text) {
     {
