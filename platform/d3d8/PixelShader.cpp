@@ -309,6 +309,7 @@ public:
         Prune(0);
         TexelsOut();
         Tabulate();
+        coordinates_ = CoordinatesRead();
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -318,6 +319,7 @@ public:
     }
 
     bool ReadsDiffuse() const override { return readsDiffuse_; }
+    uint32_t ReadsCoordinates() const override { return coordinates_; }
 
     void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override;
 
@@ -927,6 +929,22 @@ private:
     int table_[4] = {kNoTable, kNoTable, kNoTable, kNoTable};  // r0 components: the texel set indexing the table
     int tableChannel_[4] = {};
     std::vector<Op> all_;  // every operation, the tabulated components' included
+    // The t registers' u (bit n) and v (bit 8 + n) any source of the block's
+    // operations names (a few more than they read, never fewer).
+    uint32_t CoordinatesRead() const {
+        uint32_t mask = 0;
+        for (const Op& op : ops_) {
+            for (int k = 0; k < op.sources; ++k) {
+                for (const Operand& o : op.src[k]) {
+                    if (o.from == From::U) mask |= 1u << o.index;
+                    if (o.from == From::V) mask |= 0x100u << o.index;
+                }
+            }
+        }
+        return mask;
+    }
+
+    uint32_t coordinates_ = 0;
     // While translating: lanes that hold coordinates copied unchanged, and
     // where those are.
     bool aliased_[kSlots] = {};

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "platform/d3d8/Registered.h"
@@ -250,92 +251,18 @@ void WriteTarget(const RenderContext& ctx, uint8_t* p, uint32_t src) {
     ctx.target->codec->narrow(&out, p, 1);
 }
 
-// mul() on sixteen 16-bit lanes.
-__attribute__((target("avx2"), always_inline)) inline __m256i Mul255x16(__m256i a, __m256i b) {
-    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(a, b), _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
-}
-
-// Two pixels in each half, 16 bits a channel.
-__attribute__((target("avx2"), always_inline)) inline __m256i Over16(__m256i s, __m256i d) {
-    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    return _mm256_add_epi16(Mul255x16(s, a), Mul255x16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
-}
-
-// BlendOverRow32's loop eight pixels at a time (unpacking, shuffles and
-// packing stay within 128-bit halves); returns the pixels done.
-__attribute__((target("avx2"))) int BlendOverAvx2(const uint32_t* src, uint8_t* row, int n, bool targetAlpha) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i readAlpha = _mm256_set1_epi32(targetAlpha ? 0 : static_cast<int>(0xFF000000u));
-    const __m256i keep = _mm256_set1_epi32(targetAlpha ? -1 : 0x00FFFFFF);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        auto* p = reinterpret_cast<__m256i*>(row + static_cast<size_t>(i) * 4);
-        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const __m256i d = _mm256_or_si256(_mm256_loadu_si256(p), readAlpha);
-        const __m256i lo = Over16(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero));
-        const __m256i hi = Over16(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero));
-        _mm256_storeu_si256(p, _mm256_and_si256(_mm256_packus_epi16(lo, hi), keep));
-    }
-    return i;
-}
-
-// Source alpha over inverse source alpha straight on a 32-bit row, four
-// pixels at a time in 16-bit lanes (every step of mul() fits in 16 bits; the
-// saturating pack is the min with 255).  A target without alpha reads alpha
-// 255 and stores 0 in its X byte, as its expansion and narrowing do.
-void BlendOverRow32(const uint32_t* src, uint8_t* row, int n, bool targetAlpha) {
-    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), full = _mm_set1_epi16(255);
-    const __m128i readAlpha = _mm_set1_epi32(targetAlpha ? 0 : static_cast<int>(0xFF000000u));
-    const __m128i keep = _mm_set1_epi32(targetAlpha ? -1 : 0x00FFFFFF);
-    const auto mul = [&](__m128i a, __m128i b) {
-        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), half);
-        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
-    };
-    const auto over = [&](__m128i s, __m128i d) {  // two pixels, 16 bits a channel
-        const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-        return _mm_add_epi16(mul(s, a), mul(d, _mm_sub_epi16(full, a)));
-    };
-    int i = CpuHasAvx2() ? BlendOverAvx2(src, row, n, targetAlpha) : 0;
-    for (; i + 4 <= n; i += 4) {
-        auto* p = reinterpret_cast<__m128i*>(row + static_cast<size_t>(i) * 4);
-        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        const __m128i d = _mm_or_si128(_mm_loadu_si128(p), readAlpha);
-        const __m128i lo = over(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
-        const __m128i hi = over(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
-        _mm_storeu_si128(p, _mm_and_si128(_mm_packus_epi16(lo, hi), keep));
-    }
-    for (; i < n; ++i) {
-        uint32_t d;
-        std::memcpy(&d, row + static_cast<size_t>(i) * 4, 4);
-        d |= targetAlpha ? 0 : 0xFF000000u;
-        const uint32_t sc = src[i], a = sc >> 24;
-        uint32_t out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            out |= std::min(255u, Mul255(Channel(sc, shift), a) + Mul255(Channel(d, shift), 255 - a)) << shift;
-        }
-        out &= targetAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
-        std::memcpy(row + static_cast<size_t>(i) * 4, &out, 4);
-    }
-}
-
 // Writes `n` pixels from `p` on (no depth, no alpha test): the row is
 // expanded, combined and narrowed as one.
-void WriteBlock(const RenderContext& ctx, uint8_t* p, uint32_t* colors, int n) {
+void WriteBlock(const RenderContext& ctx, uint8_t* p, const uint32_t* colors, int n) {
     const RowCodec& codec = *ctx.target->codec;
-    const bool over = ctx.alphaBlend && ctx.colorWriteMask == 0xF && ctx.blendOp == D3DBLENDOP_ADD &&
-                      ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA;
-    const D3DFORMAT format = ctx.target->format;
-    if (over && (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8)) {
-        BlendOverRow32(colors, p, n, format == D3DFMT_A8R8G8B8);
+    if (!ctx.alphaBlend && ctx.colorWriteMask == 0xF) {
+        codec.narrow(colors, p, n);
         return;
     }
-    if (ctx.alphaBlend || ctx.colorWriteMask != 0xF) {
-        uint32_t dst[kShadeBlock];
-        codec.expand(p, dst, n);
-        for (int i = 0; i < n; ++i) colors[i] = Combine(ctx, colors[i], dst[i]);
-    }
-    codec.narrow(colors, p, n);
+    uint32_t out[kShadeBlock];
+    codec.expand(p, out, n);
+    for (int i = 0; i < n; ++i) out[i] = Combine(ctx, colors[i], out[i]);
+    codec.narrow(out, p, n);
 }
 
 // ---- Triangle setup ----------------------------------------------------------
@@ -515,66 +442,6 @@ void ShadePixel(const RenderContext& ctx, const Setup& s, const RenderContext& l
     FinishPixel(ctx, s, row, px, py, combiner.Shade(local, InputAt(s, row, px)));
 }
 
-// The inputs of pixels first .. first + n - 1 of a row as a block: the same
-// plane evaluations as InputAt, lane by lane.
-__attribute__((target_clones("avx2", "default"))) void FillBlock(const Setup& s, const RowTerms& row, int first, int n,
-                                                                 bool diffuse, PixelBlock& b) {
-    b.count = n;
-    alignas(64) float px[kShadeBlock], q[kShadeBlock];
-    for (int i = 0; i < kShadeBlock; ++i) px[i] = static_cast<float>(first + i);
-    // rhw constant at 1 (pre-transformed or w = 1 vertices): every q is 1.
-    const bool unitQ = s.q.a == 0.0f && row.q == 1.0f;
-    if (s.sets > 0 && !unitQ) {
-        for (int i = 0; i < kShadeBlock; ++i) q[i] = s.q.a * px[i] + row.q;
-    }
-    for (int set = 0; set < s.sets; ++set) {
-        float* __restrict u = b.u[set];
-        float* __restrict v = b.v[set];
-        const float ua = s.u[set].a, ur = row.u[set], va = s.v[set].a, vr = row.v[set];
-        if (unitQ) {
-            // Dividing by exactly 1 changes nothing.
-            for (int i = 0; i < kShadeBlock; ++i) u[i] = ua * px[i] + ur;
-            for (int i = 0; i < kShadeBlock; ++i) v[i] = va * px[i] + vr;
-        } else {
-            for (int i = 0; i < kShadeBlock; ++i) u[i] = (ua * px[i] + ur) / q[i];
-            for (int i = 0; i < kShadeBlock; ++i) v[i] = (va * px[i] + vr) / q[i];
-        }
-        std::fill(u + n, u + kShadeBlock, 0.0f);
-        std::fill(v + n, v + kShadeBlock, 0.0f);
-    }
-    if (!diffuse) return;
-    if (s.flat) {
-        std::fill_n(b.diffuse, kShadeBlock, s.flatColor);
-    } else {
-        std::fill_n(b.diffuse, kShadeBlock, 0u);
-        for (int c = 0; c < 4; ++c) {
-            const float a = s.color[c].a, r = row.color[c];
-            for (int i = 0; i < kShadeBlock; ++i) b.diffuse[i] = b.diffuse[i] << 8 | ToByte(a * px[i] + r);
-        }
-    }
-    std::fill(b.diffuse + n, b.diffuse + kShadeBlock, 0u);
-}
-
-// A row of a pixel program's pixels, shaded a block at a time.
-void ShadeRow(const RenderContext& ctx, const Setup& s, const RenderContext& local, const RowTerms& row, int64_t x0,
-              int64_t x1, int py) {
-    PixelBlock block;
-    uint32_t colors[kShadeBlock];
-    const bool plain = !ctx.alphaTest && (ctx.depth == nullptr || (!ctx.zTest && !ctx.zWrite));
-    const bool diffuse = ctx.combiner->ReadsDiffuse();
-    for (int64_t first = x0; first <= x1; first += kShadeBlock) {
-        const int n = static_cast<int>(std::min<int64_t>(kShadeBlock, x1 - first + 1));
-        FillBlock(s, row, static_cast<int>(first), n, diffuse, block);
-        ctx.combiner->ShadeBlock(local, block, colors);
-        if (plain) {
-            WriteBlock(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(first) * ctx.target->info->bytes,
-                       colors, n);
-            continue;
-        }
-        for (int i = 0; i < n; ++i) FinishPixel(ctx, s, row, static_cast<int>(first) + i, py, colors[i]);
-    }
-}
-
 // ---- Specialised spans --------------------------------------------------------
 
 bool Constant(const Plane& p) { return p.a == 0.0f && p.b == 0.0f; }
@@ -631,10 +498,11 @@ bool AddressFits(DWORD mode, UINT size) {
     return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && Pow2(size));
 }
 
-// Whether the triangle's pixels can be drawn by a span kernel, and its job.
-bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
+// Whether a span kernel can test, blend and write the pixels for the
+// target states, and the job's fields for them.
+bool WriteEligible(const RenderContext& ctx, SpanJob& j) {
     const D3DFORMAT target = ctx.target->format;
-    if (ctx.combiner != nullptr || ctx.colorWriteMask != 0xF) return false;
+    if (ctx.colorWriteMask != 0xF) return false;
     if (ctx.depth != nullptr && (ctx.zTest || ctx.zWrite)) return false;
     if (!IsColorFormat(target)) return false;
     // A failing pixel keeps its bytes, which a narrowed row would not for
@@ -644,14 +512,21 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     j.alphaTest = ctx.alphaTest;
     j.alphaFunc = ctx.alphaFunc;
     j.alphaRef = ctx.alphaRef;
+    j.blend = BlendMode(ctx);
+    j.srcBlend = ctx.srcBlend;
+    j.destBlend = ctx.destBlend;
+    j.targetAlpha = HasAlpha(target);
+    return j.blend >= 0;
+}
+
+// Whether the triangle's pixels can be drawn by a span kernel, and its job.
+bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
+    if (ctx.combiner != nullptr || !WriteEligible(ctx, j)) return false;
     const StageState& st = s.stages[0];
     const StageColor color = ColorMode(st);
     if (s.stages[1].colorOp != D3DTOP_DISABLE || color == StageColor::Other) return false;
     j.alphaMode = AlphaMode(st);
-    j.blend = BlendMode(ctx);
-    j.srcBlend = ctx.srcBlend;
-    j.destBlend = ctx.destBlend;
-    if (j.alphaMode < 0 || j.blend < 0) return false;
+    if (j.alphaMode < 0) return false;
     // The diffuse colour alone is white texels times diffuse, when the alpha
     // does not read the texture either.
     const bool diffuseOnly = color == StageColor::Diffuse;
@@ -666,7 +541,6 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
         j.gouraud = true;
         for (int c = 0; c < 4; ++c) j.colorA[c] = s.color[c].a;
     }
-    j.targetAlpha = HasAlpha(target);
     j.texture = nullptr;
     if (st.texture == nullptr || diffuseOnly) return true;
     const Image& img = *st.texture;
@@ -690,15 +564,17 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     return true;
 }
 
-// Runs a span kernel on row `py` of the target.  32-bit targets are drawn in
-// place; others through a row of expanded pixels, narrowed back afterwards
-// (the expansion and narrowing of the model, so the bits are the same).
-void DrawSpan(SpanKernel kernel, SpanJob& job, Image& target, UINT py) {
+// Runs `draw(part, done)` over the pixels of `job` in row `py` of the
+// target (`done` of them before `part`).  32-bit targets are drawn in place;
+// others through a row of expanded pixels, narrowed back afterwards (the
+// expansion and narrowing of the model, so the bits are the same).
+template <class Draw>
+void DrawSpan(SpanJob& job, Image& target, UINT py, const Draw& draw) {
     uint8_t* row = target.Row(py);
     const FormatInfo& f = *target.info;
     if (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) {
         job.dst = reinterpret_cast<uint32_t*>(row) + job.x0;
-        kernel(job);
+        draw(job, 0);
         return;
     }
     const RowCodec& codec = *CodecFor(target.format);
@@ -711,9 +587,59 @@ void DrawSpan(SpanKernel kernel, SpanJob& job, Image& target, UINT py) {
         uint8_t* first = row + static_cast<size_t>(part.x0) * f.bytes;
         if (part.blend != 0) codec.expand(first, expanded, part.count);
         part.dst = expanded;
-        kernel(part);
+        draw(part, done);
         codec.narrow(expanded, first, part.count);
     }
+}
+
+// Blocks of a row whose colours a kernel step writes at once.
+constexpr int kColorBlocks = 4;
+
+// What the blocks of a pixel program's rows need, fixed over a triangle:
+// the coordinate sets and whether the diffuse colour it reads, and the
+// kernel step writing its colours when one can.
+struct BlockPlan {
+    uint32_t setsU = 0, setsV = 0;  // sets whose u, v are interpolated
+    bool diffuse = true;
+    // A program reading neither coordinates nor the diffuse colour gives
+    // every pixel the same colour: shaded once, for the whole triangle.
+    bool uniform = false;
+    alignas(64) uint32_t colors[kColorBlocks * kShadeBlock];  // that colour
+    bool wide = false;  // interpolated sixteen lanes at a time (AVX-512)
+    ColorSpan write = nullptr;
+    SpanJob job{};
+};
+
+BlockPlan PlanBlocks(const RenderContext& ctx, const Setup& s, SpanKernel kernel, ColorSpan write) {
+    BlockPlan p;
+    const uint32_t read = ctx.combiner->ReadsCoordinates();
+    for (int t = 0; t < kMaxTexCoordSets; ++t) {
+        const int set = static_cast<int>(s.stages[t].texCoordIndex & 0xFFFF);
+        if (set >= s.sets) continue;
+        if (read == IPixelCombiner::kEveryCoordinate || (read & (1u << t)) != 0) p.setsU |= 1u << set;
+        if (read == IPixelCombiner::kEveryCoordinate || (read & (0x100u << t)) != 0) p.setsV |= 1u << set;
+    }
+    if (read == IPixelCombiner::kEveryCoordinate) p.setsU = p.setsV = (1u << s.sets) - 1;
+    p.diffuse = ctx.combiner->ReadsDiffuse();
+    p.wide = kernel == DrawSpanAvx512;
+    if (read == 0 && !p.diffuse) {
+        const auto one = std::make_unique<PixelBlock>();
+        one->count = 1;
+        alignas(64) uint32_t colors[kShadeBlock];
+        ctx.combiner->ShadeBlock(ctx, *one, colors);
+        p.uniform = true;
+        std::fill(std::begin(p.colors), std::end(p.colors), colors[0]);
+    }
+    if (write == nullptr || !WriteEligible(ctx, p.job)) return p;
+    // The colour step reads the colours as they are: untextured stage
+    // results of a white diffuse colour.
+    p.job.texture = nullptr;
+    p.job.diffuse = 0xFFFFFFFFu;
+    p.job.gouraud = false;
+    p.job.modulateColor = false;
+    p.job.alphaMode = 0;
+    p.write = write;
+    return p;
 }
 
 // A triangle snapped, culled and set up, with the rows and columns it may
@@ -725,10 +651,19 @@ struct Raster {
     SpanKernel kernel;
     SpanJob job;
     bool fast;
+    bool program;    // a pixel program's triangle, the kernels on
+    BlockPlan plan;  // pixel programs
+};
+
+// The inner loops that draw: span kernels and their colour steps (null:
+// the general path).
+struct Kernels {
+    SpanKernel span;
+    ColorSpan colors;
 };
 
 // False when the triangle draws nothing (a NaN position, no area, culled).
-bool SetUp(const RenderContext& ctx, Triangle t, SpanKernel kernel, Raster& r) {
+bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, Raster& r) {
     for (int i = 0; i < 3; ++i) {
         const RasterVertex& v = *t.v[i];
         if (std::isnan(v.x) || std::isnan(v.y)) return false;
@@ -757,9 +692,11 @@ bool SetUp(const RenderContext& ctx, Triangle t, SpanKernel kernel, Raster& r) {
     r.yEnd = std::min<int64_t>(ctx.clip.bottom - 1, FloorDiv(maxY, 16));
     r.xLeft = std::max<int64_t>(ctx.clip.left, CeilDiv(minX, 16));
     r.xRight = std::min<int64_t>(ctx.clip.right - 1, FloorDiv(maxX, 16));
-    r.kernel = kernel;
+    r.kernel = kernels.span;
     r.job = SpanJob{};
-    r.fast = kernel != nullptr && SpanEligible(r.local, r.s, r.job);
+    r.fast = kernels.span != nullptr && SpanEligible(r.local, r.s, r.job);
+    r.program = ctx.combiner != nullptr && kernels.span != nullptr;
+    if (ctx.combiner != nullptr) r.plan = PlanBlocks(r.local, r.s, kernels.span, kernels.colors);
     return true;
 }
 
@@ -769,6 +706,144 @@ bool Covered(const Raster& r, int64_t py, int64_t& x0, int64_t& x1) {
     x0 = r.xLeft;
     x1 = r.xRight;
     return RowSpan(r.s, static_cast<int>(py), x0, x1);
+}
+
+// Coordinates of one set for a block: `a * px + row`, divided by q unless
+// q is exactly 1 everywhere (null); lanes from n on 0.
+inline __attribute__((always_inline)) void BlockCoordinates(float a, float row, const float* __restrict px,
+                                                            const float* __restrict q, int n, float* __restrict out) {
+    if (q == nullptr) {
+        for (int i = 0; i < kShadeBlock; ++i) out[i] = a * px[i] + row;
+    } else {
+        for (int i = 0; i < kShadeBlock; ++i) out[i] = (a * px[i] + row) / q[i];
+    }
+    if (n < kShadeBlock) std::fill(out + n, out + kShadeBlock, 0.0f);
+}
+
+// The inputs of pixels first .. first + n - 1 of a row as a block: the same
+// plane evaluations as InputAt, lane by lane, for what the plan reads.
+__attribute__((target_clones("avx2", "default"))) void FillBlock(const Setup& s, const RowTerms& row, int first, int n,
+                                                                 const BlockPlan& plan, PixelBlock& b) {
+    b.count = n;
+    alignas(64) float px[kShadeBlock], q[kShadeBlock];
+    for (int i = 0; i < kShadeBlock; ++i) px[i] = static_cast<float>(first + i);
+    // rhw constant at 1 (pre-transformed or w = 1 vertices): every q is 1,
+    // and dividing by exactly 1 changes nothing.
+    const bool unitQ = s.q.a == 0.0f && row.q == 1.0f;
+    if ((plan.setsU | plan.setsV) != 0 && !unitQ) {
+        for (int i = 0; i < kShadeBlock; ++i) q[i] = s.q.a * px[i] + row.q;
+    }
+    const float* divisor = unitQ ? nullptr : q;
+    for (int set = 0; set < s.sets; ++set) {
+        if ((plan.setsU & (1u << set)) != 0) BlockCoordinates(s.u[set].a, row.u[set], px, divisor, n, b.u[set]);
+        if ((plan.setsV & (1u << set)) != 0) BlockCoordinates(s.v[set].a, row.v[set], px, divisor, n, b.v[set]);
+    }
+    if (!plan.diffuse) return;
+    if (s.flat) {
+        std::fill_n(b.diffuse, kShadeBlock, s.flatColor);
+    } else {
+        std::fill_n(b.diffuse, kShadeBlock, 0u);
+        for (int c = 0; c < 4; ++c) {
+            const float a = s.color[c].a, r = row.color[c];
+            for (int i = 0; i < kShadeBlock; ++i) b.diffuse[i] = b.diffuse[i] << 8 | ToByte(a * px[i] + r);
+        }
+    }
+    if (n < kShadeBlock) std::fill(b.diffuse + n, b.diffuse + kShadeBlock, 0u);
+}
+
+// FillBlock sixteen lanes at a time; lanes from n on are masked to 0.
+// (GCC 12's AVX-512 intrinsics start from a deliberately undefined register,
+// which its uninitialised-use warnings report once they are inlined.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f"))) void FillBlockAvx512(const Setup& s, const RowTerms& row, int first, int n,
+                                                        const BlockPlan& plan, PixelBlock& b) {
+    constexpr int kRegs = kShadeBlock / 16;
+    b.count = n;
+    __m512 px[kRegs], q[kRegs];
+    __mmask16 keep[kRegs];
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (int k = 0; k < kRegs; ++k) {
+        px[k] = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(first + 16 * k), iota));
+        const int left = std::clamp(n - 16 * k, 0, 16);
+        keep[k] = static_cast<__mmask16>((1u << left) - 1);
+    }
+    const bool unitQ = s.q.a == 0.0f && row.q == 1.0f;
+    if ((plan.setsU | plan.setsV) != 0 && !unitQ) {
+        for (int k = 0; k < kRegs; ++k) q[k] = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(s.q.a), px[k]), _mm512_set1_ps(row.q));
+    }
+    for (int set = 0; set < s.sets; ++set) {
+        for (int axis = 0; axis < 2; ++axis) {
+            if (((axis == 0 ? plan.setsU : plan.setsV) & (1u << set)) == 0) continue;
+            const Plane& plane = axis == 0 ? s.u[set] : s.v[set];
+            const __m512 a = _mm512_set1_ps(plane.a), r = _mm512_set1_ps(axis == 0 ? row.u[set] : row.v[set]);
+            float* out = axis == 0 ? b.u[set] : b.v[set];
+            for (int k = 0; k < kRegs; ++k) {
+                const __m512 value = _mm512_add_ps(_mm512_mul_ps(a, px[k]), r);
+                _mm512_store_ps(out + 16 * k, unitQ ? _mm512_maskz_mov_ps(keep[k], value)
+                                                    : _mm512_maskz_div_ps(keep[k], value, q[k]));
+            }
+        }
+    }
+    if (!plan.diffuse) return;
+    const __m512 zero = _mm512_setzero_ps(), full = _mm512_set1_ps(255.0f), half = _mm512_set1_ps(0.5f);
+    for (int k = 0; k < kRegs; ++k) {
+        __m512i color = _mm512_set1_epi32(static_cast<int>(s.flatColor));
+        if (!s.flat) {
+            color = _mm512_setzero_si512();
+            for (int c = 0; c < 4; ++c) {
+                const __m512 v = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(s.color[c].a), px[k]), _mm512_set1_ps(row.color[c]));
+                // max keeps 0 for NaN (its second operand), as ToByte.
+                const __m512 held = _mm512_min_ps(_mm512_max_ps(v, zero), full);
+                color = _mm512_or_si512(_mm512_slli_epi32(color, 8), _mm512_cvttps_epi32(_mm512_add_ps(held, half)));
+            }
+        }
+        _mm512_store_si512(b.diffuse + 16 * k, _mm512_maskz_mov_epi32(keep[k], color));
+    }
+}
+#pragma GCC diagnostic pop
+
+// A row of a pixel program's pixels, shaded a block at a time.
+void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, int64_t x0, int64_t x1, int py) {
+    const Setup& s = r.s;
+    const BlockPlan& plan = r.plan;
+    const bool fill = (plan.setsU | plan.setsV) != 0 || plan.diffuse;
+    const bool plain = !ctx.alphaTest && (ctx.depth == nullptr || (!ctx.zTest && !ctx.zWrite));
+    PixelBlock block;
+    alignas(64) uint32_t shaded[kColorBlocks * kShadeBlock];
+    const uint32_t* colors = plan.uniform ? plan.colors : shaded;
+    SpanJob job = plan.job;
+    int held = 0;  // colours waiting for the kernel step
+    for (int64_t first = x0; first <= x1; first += kShadeBlock) {
+        const int n = static_cast<int>(std::min<int64_t>(kShadeBlock, x1 - first + 1));
+        const uint32_t* out = colors + held;
+        if (!plan.uniform) {
+            block.count = n;
+            if (fill && plan.wide) {
+                FillBlockAvx512(s, row, static_cast<int>(first), n, plan, block);
+            } else if (fill) {
+                FillBlock(s, row, static_cast<int>(first), n, plan, block);
+            }
+            ctx.combiner->ShadeBlock(r.local, block, shaded + held);
+        }
+        if (plan.write != nullptr) {
+            held += n;
+            if (held < kColorBlocks * kShadeBlock && first + n <= x1) continue;
+            job.x0 = static_cast<int>(first + n - held);
+            job.count = held;
+            DrawSpan(job, *ctx.target, static_cast<UINT>(py),
+                     [&](const SpanJob& part, int done) { plan.write(part, colors + done); });
+            held = 0;
+            continue;
+        }
+        if (plain) {
+            WriteBlock(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(first) * ctx.target->info->bytes,
+                       out, n);
+            continue;
+        }
+        for (int i = 0; i < n; ++i) FinishPixel(ctx, s, row, static_cast<int>(first) + i, py, out[i]);
+    }
 }
 
 // Draws pixels x0..x1 of row py with the triangle's planes.
@@ -788,12 +863,12 @@ void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int6
             job.rowV = s.v[set].Row(py);
             job.rowQ = s.q.Row(py);
         }
-        DrawSpan(r.kernel, job, *ctx.target, static_cast<UINT>(py));
+        DrawSpan(job, *ctx.target, static_cast<UINT>(py), [&](const SpanJob& part, int) { r.kernel(part); });
         return;
     }
     const RowTerms row = RowsOf(s, py);
     if (ctx.combiner != nullptr) {
-        ShadeRow(ctx, s, r.local, row, x0, x1, py);
+        ShadeRow(ctx, r, row, x0, x1, py);
         return;
     }
     for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, r.local, row, static_cast<int>(px), py);
@@ -809,10 +884,16 @@ void DrawRaster(const RenderContext& ctx, Raster& r) {
 bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
 
 // Whether two triangles' pixels get their values from the same planes and
-// states (the two halves of a quad, typically), drawn by a span kernel that
-// does not read the target as its texture.
+// states (the two halves of a quad, typically), drawn by a span kernel or by
+// a pixel program with the kernels on, neither reading the target as a
+// texture.
 bool Mergeable(const RenderContext& ctx, const Raster& a, const Raster& b) {
-    if (!a.fast || !b.fast || a.s.stages[0].texture == ctx.target) return false;
+    if (!(a.fast && b.fast) && !(a.program && b.program)) return false;
+    // A pixel program may read any stage's texture, with depth.
+    for (unsigned i = 0; i < (a.program ? kD3DTextureStages : 1); ++i) {
+        if (a.s.stages[i].texture == ctx.target) return false;
+    }
+    if (a.program && !SamePlane(a.s.z, b.s.z)) return false;
     if (a.s.flat != b.s.flat || (a.s.flat && a.s.flatColor != b.s.flatColor) || !SamePlane(a.s.q, b.s.q)) return false;
     for (int c = 0; c < 4; ++c) {
         if (!a.s.flat && !SamePlane(a.s.color[c], b.s.color[c])) return false;
@@ -901,16 +982,16 @@ const IPixelCombiner& StageCascade() {
 
 void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const RasterVertex* v, UINT count) {
     if (ctx.target == nullptr || ctx.clip.left >= ctx.clip.right || ctx.clip.top >= ctx.clip.bottom) return;
-    const SpanKernel kernel = CurrentSpanKernel();
-    // A triangle a kernel draws is held back until the next one is set up:
-    // the two may be drawn together.
+    const Kernels kernels{CurrentSpanKernel(), CurrentColorSpan()};
+    // A triangle a kernel or a pixel program draws is held back until the
+    // next one is set up: the two may be drawn together.
     Raster rasters[2];
     Raster* held = nullptr;
     for (UINT i = 0; i < count; ++i) {
         Triangle t{};
         if (!TriangleAt(type, v, i, t)) break;
         Raster& r = held == &rasters[0] ? rasters[1] : rasters[0];
-        if (!SetUp(ctx, t, kernel, r)) continue;
+        if (!SetUp(ctx, t, kernels, r)) continue;
         if (held != nullptr && Mergeable(ctx, *held, r)) {
             DrawMerged(ctx, *held, r);
             held = nullptr;
@@ -918,7 +999,7 @@ void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const Raster
         }
         if (held != nullptr) DrawRaster(ctx, *held);
         held = nullptr;
-        if (r.fast) {
+        if (r.fast || r.program) {
             held = &r;
             continue;
         }

@@ -44,8 +44,8 @@ struct RenderContext;
 constexpr int kShadeBlock = 64;
 
 // Up to kShadeBlock pixels of one row in structure-of-arrays form: pixel i's
-// diffuse colour and the coordinates of every set the vertices carry (the
-// lanes from `count` on hold 0).
+// diffuse colour and the coordinates of the sets the vertices carry, those
+// the colour stage reads (the lanes from `count` on hold 0).
 struct PixelBlock {
     int count = 0;
     alignas(64) uint32_t diffuse[kShadeBlock];
@@ -60,12 +60,19 @@ public:
     virtual ~IPixelCombiner() = default;
     // The pixel's colour (0xAARRGGBB) before alpha test and blending.
     virtual uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const = 0;
-    // The colours of a block of pixels at once; programs that run faster on
-    // blocks of pixels override it.
+    // The colours of a block of pixels at once (`out` has room for
+    // kShadeBlock colours and is 64-byte aligned; those from `in.count` on
+    // are not used); programs that run faster on blocks of pixels override it.
     virtual void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const;
     // Whether the colours depend on the diffuse colour (the block's diffuse
     // lanes are left unset when not).
     virtual bool ReadsDiffuse() const { return true; }
+    // The coordinates the colours depend on: bit n for u and bit 8 + n for v
+    // of t register n (the set stage n's TEXCOORDINDEX selects), or
+    // kEveryCoordinate for every set the vertices carry.  The lanes of the
+    // sets not read are left unset.
+    virtual uint32_t ReadsCoordinates() const { return kEveryCoordinate; }
+    static constexpr uint32_t kEveryCoordinate = 0xFFFFFFFFu;
 };
 
 // Pixel i of a block as a single pixel's input.

@@ -6,4 +6,5 @@
 // (`__Y = __Y`), which -Wmaybe-uninitialized reports once they are inlined.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #define SPAN_KERNEL_NAME DrawSpanAvx512
+#define SPAN_COLORS_NAME BlendColorsAvx512
 #include "platform/d3d8/SpanKernel.inc"

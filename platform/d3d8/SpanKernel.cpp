@@ -34,4 +34,11 @@ SpanKernel CurrentSpanKernel() {
     }
 }
 
+ColorSpan CurrentColorSpan() {
+    const SpanKernel kernel = CurrentSpanKernel();
+    if (kernel == DrawSpanAvx512) return BlendColorsAvx512;
+    if (kernel == DrawSpanAvx2) return BlendColorsAvx2;
+    return kernel != nullptr ? BlendColorsSse2 : nullptr;
+}
+
 }  // namespace d3d8

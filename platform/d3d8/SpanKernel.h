@@ -61,12 +61,26 @@ void DrawSpanSse2(const SpanJob& job);
 void DrawSpanAvx2(const SpanJob& job);
 void DrawSpanAvx512(const SpanJob& job);
 
+// The kernels' last step alone: `colors` (0xAARRGGBB, one a pixel, as the
+// colour stage left them: a pixel program's output) alpha-tested and blended
+// into `job.dst` by the job's blend, alpha test and target fields.  The job
+// stands for untextured pixels of a white diffuse colour whose alpha is the
+// texture's: `texture` null, `diffuse` 0xFFFFFFFF, `gouraud` and
+// `modulateColor` false, `alphaMode` 0.
+using ColorSpan = void (*)(const SpanJob& job, const uint32_t* colors);
+
+void BlendColorsSse2(const SpanJob& job, const uint32_t* colors);
+void BlendColorsAvx2(const SpanJob& job, const uint32_t* colors);
+void BlendColorsAvx512(const SpanJob& job, const uint32_t* colors);
+
 // Which inner loops draw: the fastest the processor has, or a forced choice
 // (tests compare each with the general path).
 enum class SpanMode { Auto, General, Sse2, Avx2, Avx512 };
 void SetSpanMode(SpanMode mode);
 // The kernel for the current mode, or null when the general path draws.
 SpanKernel CurrentSpanKernel();
+// The colour step of the same kernel, or null.
+ColorSpan CurrentColorSpan();
 bool CpuHasAvx2();
 bool CpuHasAvx512();
 
