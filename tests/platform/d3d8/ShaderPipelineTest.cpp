@@ -1,0 +1,192 @@
+// The pipeline around pixel programs: block inputs interpolated for what a
+// program reads, its colours tested, blended and written by the span
+// kernels' colour step, one colour for a program reading nothing, and the
+// two halves of a quad drawn as one span.  Every kernel the processor has,
+// with the compiled programs, against the general path drawing through the
+// reference interpreter, byte for byte.
+#include <random>
+
+#include "ShaderFixture.h"
+#include "platform/d3d8/ShaderCompilers.h"
+#include "platform/d3d8/SpanKernel.h"
+
+namespace d3d8test {
+namespace {
+
+constexpr UINT kW = 150, kH = 9;  // rows of two blocks and a partial one
+
+enum class Rhw { Unit, Constant, Perspective };
+
+struct Case {
+    const char* program;
+    D3DFORMAT target = D3DFMT_A8R8G8B8;
+    DWORD src = D3DBLEND_SRCALPHA, dst = D3DBLEND_INVSRCALPHA;  // src 0: no blending
+    DWORD op = D3DBLENDOP_ADD;
+    DWORD alphaFunc = 0;  // 0: no alpha test
+    Rhw rhw = Rhw::Unit;
+    DWORD writeMask = 0xF;
+    bool depth = false;
+    DWORD stage1Set = 1;  // the set stage 1 (t1) reads
+};
+
+const char* const kNothing = "ps.1.1\nmov r0, c0";
+const char* const kDiffuse = "ps.1.1\nmov r0, v0";
+const char* const kSet1 = "ps.1.1\ntex t1\nmul r0, t1, v0";
+const char* const kCoordinates = "ps.1.4\ntexcrd r0.rgb, t1\nmov r0.a, c1";
+const char* const kClamped = "ps.1.1\ntexcoord t0\nmov r0.rgb, t0\n+ mov r0.a, c1";
+
+std::vector<uint32_t> Texels(UINT w, UINT h) {
+    std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+    for (uint32_t i = 0; i < out.size(); ++i) out[i] = (i * 2654435761u) ^ (i << 7);
+    return out;
+}
+
+class ShaderPipeline : public ShaderFixture {
+protected:
+    void SetUp() override {
+        ShaderFixture::SetUp();
+        Bind(1, 16, 8, Texels(16, 8));
+        PixelConstants({{0.2f, 0.4f, 0.6f, 0.5f}, {0.1f, 0.3f, 0.5f, 0.7f}});
+    }
+
+    void TearDown() override {
+        d3d8::SetSpanMode(d3d8::SpanMode::Auto);
+        d3d8::SetPixelShaderCompiler(nullptr);
+        ShaderFixture::TearDown();
+    }
+
+    // Two triangles a row (the halves of a quad, cut at the diagonal),
+    // then triangles of their own, some reaching outside the target.
+    void Draw(const Case& c, std::mt19937& rng) {
+        std::uniform_real_distribution<float> pos(-20.0f, kW + 20.0f), row(-3.0f, kH + 3.0f), uv(-1.5f, 2.5f),
+            w(0.3f, 2.0f);
+        const auto rhw = [&](int corner) {
+            switch (c.rhw) {
+                case Rhw::Unit: return 1.0f;
+                case Rhw::Constant: return 0.5f;
+                default: return corner % 2 == 0 ? 1.0f : 0.35f;
+            }
+        };
+        const float l = 2.3f, t = 0.5f, r = kW - 2.6f, b = kH - 1.5f;
+        const TwoSetVertex quad[4] = {{l, t, 0.5f, rhw(0), 0xFF102030, -0.3f, -0.2f, 0.0f, 0.0f},
+                                      {r, t, 0.5f, rhw(1), 0x80F0E0D0, 1.7f, -0.2f, 1.0f, 0.0f},
+                                      {l, b, 0.5f, rhw(2), 0x40FF00FF, -0.05f, 1.4f, 0.0f, 1.0f},
+                                      {r, b, 0.5f, rhw(3), 0xC0008000, 1.95f, 1.4f, 1.0f, 1.0f}};
+        ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TwoSetVertex)), D3D_OK);
+        for (int i = 0; i < 6; ++i) {
+            TwoSetVertex v[3];
+            for (int k = 0; k < 3; ++k) {
+                const float q = c.rhw == Rhw::Perspective ? w(rng) : rhw(0);
+                v[k] = TwoSetVertex{pos(rng), row(rng), 0.25f * static_cast<float>(k), q, static_cast<DWORD>(rng()),
+                                    uv(rng),  uv(rng),  uv(rng), uv(rng)};
+            }
+            ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TwoSetVertex)), D3D_OK);
+        }
+    }
+
+    // The target's bytes after drawing `c` with `compiler` and kernel `mode`.
+    std::vector<uint8_t> Render(const Case& c, d3d8::SpanMode mode, d3d8::IPixelShaderCompiler& compiler) {
+        d3d8::SetSpanMode(mode);
+        d3d8::SetPixelShaderCompiler(&compiler);
+        PixelShader(c.program);
+        IDirect3DTexture8* target = nullptr;
+        EXPECT_EQ(device->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
+        IDirect3DSurface8* level = nullptr;
+        target->GetSurfaceLevel(0, &level);
+        IDirect3DSurface8* depth = nullptr;
+        if (c.depth) device->CreateDepthStencilSurface(kW, kH, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth);
+        device->SetRenderTarget(level, depth);
+        device->SetRenderState(D3DRS_ZENABLE, c.depth);
+        device->SetRenderState(D3DRS_ZWRITEENABLE, c.depth);
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, c.src != 0);
+        device->SetRenderState(D3DRS_SRCBLEND, c.src);
+        device->SetRenderState(D3DRS_DESTBLEND, c.dst);
+        device->SetRenderState(D3DRS_BLENDOP, c.op);
+        device->SetRenderState(D3DRS_ALPHATESTENABLE, c.alphaFunc != 0);
+        device->SetRenderState(D3DRS_ALPHAFUNC, c.alphaFunc);
+        device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+        device->SetRenderState(D3DRS_COLORWRITEENABLE, c.writeMask);
+        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, c.stage1Set);
+        std::mt19937 rng(7);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | (c.depth ? D3DCLEAR_ZBUFFER : 0), 0x80402010, 0.6f, 0);
+        Draw(c, rng);
+        IDirect3DSurface8* copy = nullptr;
+        device->CreateImageSurface(kW, kH, c.target, &copy);
+        device->CopyRects(level, nullptr, 0, copy, nullptr);
+        D3DLOCKED_RECT lr;
+        copy->LockRect(&lr, nullptr, 0);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + kH * lr.Pitch);
+        copy->UnlockRect();
+        copy->Release();
+        IDirect3DSurface8* back = nullptr;
+        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+        device->SetRenderTarget(back, nullptr);
+        back->Release();
+        if (depth != nullptr) depth->Release();
+        level->Release();
+        target->Release();
+        return bytes;
+    }
+
+    void Compare(const Case& c) {
+        const auto want = Render(c, d3d8::SpanMode::General, d3d8::ReferencePixelShaderCompiler());
+        std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::General, d3d8::SpanMode::Sse2};
+        if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
+        if (d3d8::CpuHasAvx512()) modes.push_back(d3d8::SpanMode::Avx512);
+        for (d3d8::SpanMode mode : modes) {
+            const auto got = Render(c, mode, d3d8::BuiltInPixelShaderCompiler());
+            ASSERT_EQ(got.size(), want.size());
+            for (size_t i = 0; i < got.size(); ++i) {
+                if (got[i] == want[i]) continue;
+                ADD_FAILURE() << c.program << "\ntarget " << c.target << " blend " << c.src << ", " << c.dst << " op "
+                              << c.op << " alpha test " << c.alphaFunc << " rhw " << static_cast<int>(c.rhw)
+                              << " kernels " << static_cast<int>(mode) << ": byte " << i << " differs";
+                break;
+            }
+        }
+    }
+};
+
+// Programs reading nothing, the diffuse colour, one set (through another
+// stage's index too) or coordinates as they are, over unit, constant and
+// perspective rhw; every target format.
+TEST_F(ShaderPipeline, InputsAndTargetsMatchTheGeneralPath) {
+    std::vector<Case> cases;
+    for (const char* program : {kNothing, kDiffuse, kSet1, kCoordinates, kClamped}) {
+        for (Rhw rhw : {Rhw::Unit, Rhw::Constant, Rhw::Perspective}) cases.push_back({.program = program, .rhw = rhw});
+    }
+    for (const char* program : {kSet1, kCoordinates}) cases.push_back({.program = program, .rhw = Rhw::Perspective, .stage1Set = 0});
+    for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_R8G8B8}) {
+        cases.push_back({kSet1, target});
+        cases.push_back({kNothing, target, 0, 0});
+    }
+    for (const Case& c : cases) Compare(c);
+}
+
+// Every pair of blend factors and every operation, the alpha test with
+// every function (on 32-bit targets the kernels test), masked channels
+// and depth.
+TEST_F(ShaderPipeline, TestsAndBlendsMatchTheGeneralPath) {
+    std::vector<Case> cases;
+    for (DWORD src = D3DBLEND_ZERO; src <= D3DBLEND_SRCALPHASAT; ++src) {
+        for (DWORD dst = D3DBLEND_ZERO; dst <= D3DBLEND_SRCALPHASAT; ++dst) {
+            cases.push_back({kSet1, D3DFMT_A8R8G8B8, src, dst});
+        }
+    }
+    for (DWORD op : {D3DBLENDOP_SUBTRACT, D3DBLENDOP_REVSUBTRACT, D3DBLENDOP_MIN, D3DBLENDOP_MAX}) {
+        cases.push_back({kDiffuse, D3DFMT_X8R8G8B8, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, op});
+    }
+    for (DWORD func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS; ++func) {
+        cases.push_back({kSet1, D3DFMT_X8R8G8B8, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLENDOP_ADD, func});
+        cases.push_back({kDiffuse, D3DFMT_A8R8G8B8, 0, 0, D3DBLENDOP_ADD, func});
+    }
+    cases.push_back({kSet1, D3DFMT_R5G6B5, D3DBLEND_ONE, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DCMP_GREATER});
+    cases.push_back({kNothing, D3DFMT_A8R8G8B8, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DCMP_LESS});
+    cases.push_back({.program = kSet1, .writeMask = 0x5});
+    cases.push_back({.program = kDiffuse, .rhw = Rhw::Perspective, .depth = true});
+    for (const Case& c : cases) Compare(c);
+}
+
+}  // namespace
+}  // namespace d3d8test
