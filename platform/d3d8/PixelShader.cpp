@@ -313,9 +313,9 @@ public:
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
-        uint32_t out = 0;
-        ShadeBlock(ctx, SinglePixel(in), &out);
-        return out;
+        alignas(64) uint32_t out[kBlock];
+        ShadeBlock(ctx, SinglePixel(in), out);
+        return out[0];
     }
 
     bool ReadsDiffuse() const override { return readsDiffuse_; }
@@ -333,14 +333,14 @@ public:
         }
         for (const Op& op : ops_) Run(ctx, in, w, op);
         if (texelsOut_ >= 0) {
-            std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * static_cast<size_t>(in.count));
+            std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * kBlock);
             return;
         }
         alignas(64) uint32_t packed[kBlock];
         bool started = Output(w, false, packed);
         if (tabulated_) started = Look(w, Tables(ctx, wide), started, packed);
         if (!started) std::fill_n(packed, kBlock, 0u);
-        std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
+        std::memcpy(out, packed, sizeof(uint32_t) * kBlock);
     }
 
 private:
