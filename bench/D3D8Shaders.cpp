@@ -175,7 +175,8 @@ void BM_NoisePs14FullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_NoisePs14FullScreen)->Unit(benchmark::kMillisecond);
 
-// The floor of any program: a constant moved to r0, blended.
+// A program reading nothing: a constant moved to r0, blended (one colour
+// for the whole quad).
 void BM_ConstantPs11FullScreen(benchmark::State& state) {
     Scene scene;
     IDirect3DDevice8* d = scene.device();
@@ -189,6 +190,34 @@ void BM_ConstantPs11FullScreen(benchmark::State& state) {
     for (auto _ : state) scene.ScreenQuad();
 }
 BENCHMARK(BM_ConstantPs11FullScreen)->Unit(benchmark::kMillisecond);
+
+// The floor of a program reading a texture: its texels as they are, blended
+// (what the fixed-function quad draws, but for the diffuse alpha).
+void BM_TexturePs11FullScreen(benchmark::State& state) {
+    Scene scene;
+    IDirect3DDevice8* d = scene.device();
+    d->SetTexture(0, scene.picture());
+    d->SetVertexShader(kScreenFvf);
+    if (!scene.PixelShader(Lines({"ps.1.1", "tex t0", "mov r0, t0"}))) {
+        state.SkipWithError("assembly failed");
+        return;
+    }
+    for (auto _ : state) scene.ScreenQuad();
+}
+BENCHMARK(BM_TexturePs11FullScreen)->Unit(benchmark::kMillisecond);
+
+// The floor of a program reading the diffuse colour: unpacked, packed and
+// blended.
+void BM_DiffusePs11FullScreen(benchmark::State& state) {
+    Scene scene;
+    scene.device()->SetVertexShader(kScreenFvf);
+    if (!scene.PixelShader(Lines({"ps.1.1", "mov r0, v0"}))) {
+        state.SkipWithError("assembly failed");
+        return;
+    }
+    for (auto _ : state) scene.ScreenQuad();
+}
+BENCHMARK(BM_DiffusePs11FullScreen)->Unit(benchmark::kMillisecond);
 
 // The rule fade: a ps.1.0 program and its vertex program.
 void BM_RuleFadePs10FullScreen(benchmark::State& state) {

@@ -708,47 +708,79 @@ bool Covered(const Raster& r, int64_t py, int64_t& x0, int64_t& x1) {
     return RowSpan(r.s, static_cast<int>(py), x0, x1);
 }
 
-// Coordinates of one set for a block: `a * px + row`, divided by q unless
-// q is exactly 1 everywhere (null); lanes from n on 0.
-inline __attribute__((always_inline)) void BlockCoordinates(float a, float row, const float* __restrict px,
-                                                            const float* __restrict q, int n, float* __restrict out) {
-    if (q == nullptr) {
-        for (int i = 0; i < kShadeBlock; ++i) out[i] = a * px[i] + row;
-    } else {
-        for (int i = 0; i < kShadeBlock; ++i) out[i] = (a * px[i] + row) / q[i];
+// The planes a row's blocks evaluate, `a * px + row` each: the coordinate
+// lanes the plan reads (divided by q unless q is exactly 1 everywhere) and
+// the diffuse colour's channels (alpha, red, green, blue).
+struct RowPlanes {
+    int count = 0;
+    float a[2 * kMaxTexCoordSets], row[2 * kMaxTexCoordSets];
+    float* out[2 * kMaxTexCoordSets];
+    bool unitQ = true;
+    float qa = 0, qrow = 1;
+    bool diffuse = false, gouraud = false;
+    uint32_t flatColor = 0;
+    float colorA[4], colorRow[4];
+};
+
+RowPlanes PlanesOf(const Setup& s, const RowTerms& row, const BlockPlan& plan, PixelBlock& b) {
+    RowPlanes p;
+    for (int set = 0; set < s.sets; ++set) {
+        const auto add = [&](const Plane& plane, float term, float* out) {
+            p.a[p.count] = plane.a;
+            p.row[p.count] = term;
+            p.out[p.count++] = out;
+        };
+        if ((plan.setsU & (1u << set)) != 0) add(s.u[set], row.u[set], b.u[set]);
+        if ((plan.setsV & (1u << set)) != 0) add(s.v[set], row.v[set], b.v[set]);
     }
-    if (n < kShadeBlock) std::fill(out + n, out + kShadeBlock, 0.0f);
+    // rhw constant at 1 (pre-transformed or w = 1 vertices): every q is 1,
+    // and dividing by exactly 1 changes nothing.
+    p.unitQ = s.q.a == 0.0f && row.q == 1.0f;
+    p.qa = s.q.a;
+    p.qrow = row.q;
+    p.diffuse = plan.diffuse;
+    p.flatColor = s.flatColor;
+    if (s.flat) return p;
+    for (int c = 0; c < 4; ++c) {
+        p.colorA[c] = s.color[c].a;
+        p.colorRow[c] = row.color[c];
+    }
+    // Planes not varying along x: a * px is +-0, and a * px + row rounds
+    // as row does (+-0 to 0 alike).
+    p.gouraud = !std::all_of(std::begin(p.colorA), std::end(p.colorA), [](float a) { return a == 0.0f; });
+    if (!p.gouraud) p.flatColor = Pack(ToByte(p.colorRow[0]), ToByte(p.colorRow[1]), ToByte(p.colorRow[2]), ToByte(p.colorRow[3]));
+    return p;
 }
 
 // The inputs of pixels first .. first + n - 1 of a row as a block: the same
-// plane evaluations as InputAt, lane by lane, for what the plan reads.
-__attribute__((target_clones("avx2", "default"))) void FillBlock(const Setup& s, const RowTerms& row, int first, int n,
-                                                                 const BlockPlan& plan, PixelBlock& b) {
-    b.count = n;
+// plane evaluations as InputAt, lane by lane; lanes from n on 0.
+__attribute__((target_clones("avx2", "default"))) void FillBlock(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
     alignas(64) float px[kShadeBlock], q[kShadeBlock];
     for (int i = 0; i < kShadeBlock; ++i) px[i] = static_cast<float>(first + i);
-    // rhw constant at 1 (pre-transformed or w = 1 vertices): every q is 1,
-    // and dividing by exactly 1 changes nothing.
-    const bool unitQ = s.q.a == 0.0f && row.q == 1.0f;
-    if ((plan.setsU | plan.setsV) != 0 && !unitQ) {
-        for (int i = 0; i < kShadeBlock; ++i) q[i] = s.q.a * px[i] + row.q;
+    if (!p.unitQ) {
+        for (int i = 0; i < kShadeBlock; ++i) q[i] = p.qa * px[i] + p.qrow;
     }
-    const float* divisor = unitQ ? nullptr : q;
-    for (int set = 0; set < s.sets; ++set) {
-        if ((plan.setsU & (1u << set)) != 0) BlockCoordinates(s.u[set].a, row.u[set], px, divisor, n, b.u[set]);
-        if ((plan.setsV & (1u << set)) != 0) BlockCoordinates(s.v[set].a, row.v[set], px, divisor, n, b.v[set]);
+    for (int k = 0; k < p.count; ++k) {
+        float* __restrict out = p.out[k];
+        const float a = p.a[k], r = p.row[k];
+        if (p.unitQ) {
+            for (int i = 0; i < kShadeBlock; ++i) out[i] = a * px[i] + r;
+        } else {
+            for (int i = 0; i < kShadeBlock; ++i) out[i] = (a * px[i] + r) / q[i];
+        }
+        if (n < kShadeBlock) std::fill(out + n, out + kShadeBlock, 0.0f);
     }
-    if (!plan.diffuse) return;
-    if (s.flat) {
-        std::fill_n(b.diffuse, kShadeBlock, s.flatColor);
+    if (!p.diffuse) return;
+    if (!p.gouraud) {
+        std::fill_n(diffuse, kShadeBlock, p.flatColor);
     } else {
-        std::fill_n(b.diffuse, kShadeBlock, 0u);
+        std::fill_n(diffuse, kShadeBlock, 0u);
         for (int c = 0; c < 4; ++c) {
-            const float a = s.color[c].a, r = row.color[c];
-            for (int i = 0; i < kShadeBlock; ++i) b.diffuse[i] = b.diffuse[i] << 8 | ToByte(a * px[i] + r);
+            const float a = p.colorA[c], r = p.colorRow[c];
+            for (int i = 0; i < kShadeBlock; ++i) diffuse[i] = diffuse[i] << 8 | ToByte(a * px[i] + r);
         }
     }
-    if (n < kShadeBlock) std::fill(b.diffuse + n, b.diffuse + kShadeBlock, 0u);
+    if (n < kShadeBlock) std::fill(diffuse + n, diffuse + kShadeBlock, 0u);
 }
 
 // FillBlock sixteen lanes at a time; lanes from n on are masked to 0.
@@ -757,49 +789,40 @@ __attribute__((target_clones("avx2", "default"))) void FillBlock(const Setup& s,
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("avx512f"))) void FillBlockAvx512(const Setup& s, const RowTerms& row, int first, int n,
-                                                        const BlockPlan& plan, PixelBlock& b) {
+__attribute__((target("avx512f"))) void FillBlockAvx512(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
     constexpr int kRegs = kShadeBlock / 16;
-    b.count = n;
     __m512 px[kRegs], q[kRegs];
     __mmask16 keep[kRegs];
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     for (int k = 0; k < kRegs; ++k) {
         px[k] = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(first + 16 * k), iota));
-        const int left = std::clamp(n - 16 * k, 0, 16);
-        keep[k] = static_cast<__mmask16>((1u << left) - 1);
+        const int left = n - 16 * k;
+        keep[k] = static_cast<__mmask16>(left >= 16 ? 0xFFFF : left <= 0 ? 0 : (1u << left) - 1);
+        if (!p.unitQ) q[k] = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(p.qa), px[k]), _mm512_set1_ps(p.qrow));
     }
-    const bool unitQ = s.q.a == 0.0f && row.q == 1.0f;
-    if ((plan.setsU | plan.setsV) != 0 && !unitQ) {
-        for (int k = 0; k < kRegs; ++k) q[k] = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(s.q.a), px[k]), _mm512_set1_ps(row.q));
-    }
-    for (int set = 0; set < s.sets; ++set) {
-        for (int axis = 0; axis < 2; ++axis) {
-            if (((axis == 0 ? plan.setsU : plan.setsV) & (1u << set)) == 0) continue;
-            const Plane& plane = axis == 0 ? s.u[set] : s.v[set];
-            const __m512 a = _mm512_set1_ps(plane.a), r = _mm512_set1_ps(axis == 0 ? row.u[set] : row.v[set]);
-            float* out = axis == 0 ? b.u[set] : b.v[set];
-            for (int k = 0; k < kRegs; ++k) {
-                const __m512 value = _mm512_add_ps(_mm512_mul_ps(a, px[k]), r);
-                _mm512_store_ps(out + 16 * k, unitQ ? _mm512_maskz_mov_ps(keep[k], value)
-                                                    : _mm512_maskz_div_ps(keep[k], value, q[k]));
-            }
+    for (int j = 0; j < p.count; ++j) {
+        const __m512 a = _mm512_set1_ps(p.a[j]), r = _mm512_set1_ps(p.row[j]);
+        float* out = p.out[j];
+        for (int k = 0; k < kRegs; ++k) {
+            const __m512 value = _mm512_add_ps(_mm512_mul_ps(a, px[k]), r);
+            _mm512_store_ps(out + 16 * k, p.unitQ ? _mm512_maskz_mov_ps(keep[k], value)
+                                                  : _mm512_maskz_div_ps(keep[k], value, q[k]));
         }
     }
-    if (!plan.diffuse) return;
+    if (!p.diffuse) return;
     const __m512 zero = _mm512_setzero_ps(), full = _mm512_set1_ps(255.0f), half = _mm512_set1_ps(0.5f);
     for (int k = 0; k < kRegs; ++k) {
-        __m512i color = _mm512_set1_epi32(static_cast<int>(s.flatColor));
-        if (!s.flat) {
+        __m512i color = _mm512_set1_epi32(static_cast<int>(p.flatColor));
+        if (p.gouraud) {
             color = _mm512_setzero_si512();
             for (int c = 0; c < 4; ++c) {
-                const __m512 v = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(s.color[c].a), px[k]), _mm512_set1_ps(row.color[c]));
+                const __m512 v = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(p.colorA[c]), px[k]), _mm512_set1_ps(p.colorRow[c]));
                 // max keeps 0 for NaN (its second operand), as ToByte.
                 const __m512 held = _mm512_min_ps(_mm512_max_ps(v, zero), full);
                 color = _mm512_or_si512(_mm512_slli_epi32(color, 8), _mm512_cvttps_epi32(_mm512_add_ps(held, half)));
             }
         }
-        _mm512_store_si512(b.diffuse + 16 * k, _mm512_maskz_mov_epi32(keep[k], color));
+        _mm512_store_si512(diffuse + 16 * k, _mm512_maskz_mov_epi32(keep[k], color));
     }
 }
 #pragma GCC diagnostic pop
@@ -808,9 +831,10 @@ __attribute__((target("avx512f"))) void FillBlockAvx512(const Setup& s, const Ro
 void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, int64_t x0, int64_t x1, int py) {
     const Setup& s = r.s;
     const BlockPlan& plan = r.plan;
-    const bool fill = (plan.setsU | plan.setsV) != 0 || plan.diffuse;
     const bool plain = !ctx.alphaTest && (ctx.depth == nullptr || (!ctx.zTest && !ctx.zWrite));
     PixelBlock block;
+    const RowPlanes planes = PlanesOf(s, row, plan, block);
+    const bool fill = planes.count > 0 || planes.diffuse;
     alignas(64) uint32_t shaded[kColorBlocks * kShadeBlock];
     const uint32_t* colors = plan.uniform ? plan.colors : shaded;
     SpanJob job = plan.job;
@@ -821,9 +845,9 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
         if (!plan.uniform) {
             block.count = n;
             if (fill && plan.wide) {
-                FillBlockAvx512(s, row, static_cast<int>(first), n, plan, block);
+                FillBlockAvx512(planes, static_cast<int>(first), n, block.diffuse);
             } else if (fill) {
-                FillBlock(s, row, static_cast<int>(first), n, plan, block);
+                FillBlock(planes, static_cast<int>(first), n, block.diffuse);
             }
             ctx.combiner->ShadeBlock(r.local, block, shaded + held);
         }
@@ -867,7 +891,8 @@ void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int6
         return;
     }
     const RowTerms row = RowsOf(s, py);
-    if (ctx.combiner != nullptr) {
+    // With the kernels off, pixel programs too shade pixel by pixel.
+    if (ctx.combiner != nullptr && r.kernel != nullptr) {
         ShadeRow(ctx, r, row, x0, x1, py);
         return;
     }

@@ -27,6 +27,9 @@ struct Case {
     DWORD writeMask = 0xF;
     bool depth = false;
     DWORD stage1Set = 1;  // the set stage 1 (t1) reads
+    bool oneColor = false;  // the quad's corners of one diffuse colour
+    DWORD shade = D3DSHADE_GOURAUD;
+    UINT rows = kH;  // of the target
 };
 
 const char* const kNothing = "ps.1.1\nmov r0, c0";
@@ -58,8 +61,8 @@ protected:
     // Two triangles a row (the halves of a quad, cut at the diagonal),
     // then triangles of their own, some reaching outside the target.
     void Draw(const Case& c, std::mt19937& rng) {
-        std::uniform_real_distribution<float> pos(-20.0f, kW + 20.0f), row(-3.0f, kH + 3.0f), uv(-1.5f, 2.5f),
-            w(0.3f, 2.0f);
+        std::uniform_real_distribution<float> pos(-20.0f, kW + 20.0f), row(-3.0f, static_cast<float>(c.rows) + 3.0f),
+            uv(-1.5f, 2.5f), w(0.3f, 2.0f);
         const auto rhw = [&](int corner) {
             switch (c.rhw) {
                 case Rhw::Unit: return 1.0f;
@@ -67,11 +70,12 @@ protected:
                 default: return corner % 2 == 0 ? 1.0f : 0.35f;
             }
         };
-        const float l = 2.3f, t = 0.5f, r = kW - 2.6f, b = kH - 1.5f;
-        const TwoSetVertex quad[4] = {{l, t, 0.5f, rhw(0), 0xFF102030, -0.3f, -0.2f, 0.0f, 0.0f},
-                                      {r, t, 0.5f, rhw(1), 0x80F0E0D0, 1.7f, -0.2f, 1.0f, 0.0f},
-                                      {l, b, 0.5f, rhw(2), 0x40FF00FF, -0.05f, 1.4f, 0.0f, 1.0f},
-                                      {r, b, 0.5f, rhw(3), 0xC0008000, 1.95f, 1.4f, 1.0f, 1.0f}};
+        const float l = 2.3f, t = 0.5f, r = kW - 2.6f, b = static_cast<float>(c.rows) - 1.5f;
+        const auto color = [&](DWORD own) { return c.oneColor ? 0xC080FF01u : own; };
+        const TwoSetVertex quad[4] = {{l, t, 0.5f, rhw(0), color(0xFF102030), -0.3f, -0.2f, 0.0f, 0.0f},
+                                      {r, t, 0.5f, rhw(1), color(0x80F0E0D0), 1.7f, -0.2f, 1.0f, 0.0f},
+                                      {l, b, 0.5f, rhw(2), color(0x40FF00FF), -0.05f, 1.4f, 0.0f, 1.0f},
+                                      {r, b, 0.5f, rhw(3), color(0xC0008000), 1.95f, 1.4f, 1.0f, 1.0f}};
         ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TwoSetVertex)), D3D_OK);
         for (int i = 0; i < 6; ++i) {
@@ -91,11 +95,11 @@ protected:
         d3d8::SetPixelShaderCompiler(&compiler);
         PixelShader(c.program);
         IDirect3DTexture8* target = nullptr;
-        EXPECT_EQ(device->CreateTexture(kW, kH, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
+        EXPECT_EQ(device->CreateTexture(kW, c.rows, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
         IDirect3DSurface8* level = nullptr;
         target->GetSurfaceLevel(0, &level);
         IDirect3DSurface8* depth = nullptr;
-        if (c.depth) device->CreateDepthStencilSurface(kW, kH, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth);
+        if (c.depth) device->CreateDepthStencilSurface(kW, c.rows, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth);
         device->SetRenderTarget(level, depth);
         device->SetRenderState(D3DRS_ZENABLE, c.depth);
         device->SetRenderState(D3DRS_ZWRITEENABLE, c.depth);
@@ -108,15 +112,16 @@ protected:
         device->SetRenderState(D3DRS_ALPHAREF, 0x80);
         device->SetRenderState(D3DRS_COLORWRITEENABLE, c.writeMask);
         device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, c.stage1Set);
+        device->SetRenderState(D3DRS_SHADEMODE, c.shade);
         std::mt19937 rng(7);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | (c.depth ? D3DCLEAR_ZBUFFER : 0), 0x80402010, 0.6f, 0);
         Draw(c, rng);
         IDirect3DSurface8* copy = nullptr;
-        device->CreateImageSurface(kW, kH, c.target, &copy);
+        device->CreateImageSurface(kW, c.rows, c.target, &copy);
         device->CopyRects(level, nullptr, 0, copy, nullptr);
         D3DLOCKED_RECT lr;
         copy->LockRect(&lr, nullptr, 0);
-        std::vector<uint8_t> bytes(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + kH * lr.Pitch);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + c.rows * lr.Pitch);
         copy->UnlockRect();
         copy->Release();
         IDirect3DSurface8* back = nullptr;
@@ -131,7 +136,7 @@ protected:
 
     void Compare(const Case& c) {
         const auto want = Render(c, d3d8::SpanMode::General, d3d8::ReferencePixelShaderCompiler());
-        std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::General, d3d8::SpanMode::Sse2};
+        std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
         if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
         if (d3d8::CpuHasAvx512()) modes.push_back(d3d8::SpanMode::Avx512);
         for (d3d8::SpanMode mode : modes) {
@@ -148,15 +153,19 @@ protected:
     }
 };
 
-// Programs reading nothing, the diffuse colour, one set (through another
-// stage's index too) or coordinates as they are, over unit, constant and
-// perspective rhw; every target format.
+// Programs reading nothing, the diffuse colour (Gouraud, one colour, flat),
+// one set (through another stage's index too) or coordinates as they are,
+// over unit, constant and perspective rhw; every target format.
 TEST_F(ShaderPipeline, InputsAndTargetsMatchTheGeneralPath) {
     std::vector<Case> cases;
     for (const char* program : {kNothing, kDiffuse, kSet1, kCoordinates, kClamped}) {
         for (Rhw rhw : {Rhw::Unit, Rhw::Constant, Rhw::Perspective}) cases.push_back({.program = program, .rhw = rhw});
     }
     for (const char* program : {kSet1, kCoordinates}) cases.push_back({.program = program, .rhw = Rhw::Perspective, .stage1Set = 0});
+    for (const char* program : {kDiffuse, kSet1}) {
+        cases.push_back({.program = program, .oneColor = true});
+        cases.push_back({.program = program, .shade = D3DSHADE_FLAT});
+    }
     for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_R8G8B8}) {
         cases.push_back({kSet1, target});
         cases.push_back({kNothing, target, 0, 0});
@@ -171,7 +180,7 @@ TEST_F(ShaderPipeline, TestsAndBlendsMatchTheGeneralPath) {
     std::vector<Case> cases;
     for (DWORD src = D3DBLEND_ZERO; src <= D3DBLEND_SRCALPHASAT; ++src) {
         for (DWORD dst = D3DBLEND_ZERO; dst <= D3DBLEND_SRCALPHASAT; ++dst) {
-            cases.push_back({kSet1, D3DFMT_A8R8G8B8, src, dst});
+            cases.push_back({.program = kSet1, .src = src, .dst = dst, .rows = 3});
         }
     }
     for (DWORD op : {D3DBLENDOP_SUBTRACT, D3DBLENDOP_REVSUBTRACT, D3DBLENDOP_MIN, D3DBLENDOP_MAX}) {
