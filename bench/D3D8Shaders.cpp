@@ -175,13 +175,16 @@ void BM_NoisePs14FullScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_NoisePs14FullScreen)->Unit(benchmark::kMillisecond);
 
-// A program reading nothing: a constant moved to r0, blended (one colour
-// for the whole quad).
-void BM_ConstantPs11FullScreen(benchmark::State& state) {
+// Screen quads through a ps.1.1 program of `lines` (after "ps.1.1"), the
+// picture on stage 0 and c0 = (0.2, 0.4, 0.6, 0.5).
+void ScreenProgram(benchmark::State& state, std::initializer_list<const char*> lines) {
     Scene scene;
     IDirect3DDevice8* d = scene.device();
+    d->SetTexture(0, scene.picture());
     d->SetVertexShader(kScreenFvf);
-    if (!scene.PixelShader(Lines({"ps.1.1", "mov r0, c0"}))) {
+    std::string text = Lines({"ps.1.1"});
+    for (const char* line : lines) text += Lines({line});
+    if (!scene.PixelShader(text)) {
         state.SkipWithError("assembly failed");
         return;
     }
@@ -189,34 +192,20 @@ void BM_ConstantPs11FullScreen(benchmark::State& state) {
     d->SetPixelShaderConstant(0, c, 1);
     for (auto _ : state) scene.ScreenQuad();
 }
+
+// A program reading nothing: a constant moved to r0, blended (one colour
+// for the whole quad).
+void BM_ConstantPs11FullScreen(benchmark::State& state) { ScreenProgram(state, {"mov r0, c0"}); }
 BENCHMARK(BM_ConstantPs11FullScreen)->Unit(benchmark::kMillisecond);
 
 // The floor of a program reading a texture: its texels as they are, blended
 // (what the fixed-function quad draws, but for the diffuse alpha).
-void BM_TexturePs11FullScreen(benchmark::State& state) {
-    Scene scene;
-    IDirect3DDevice8* d = scene.device();
-    d->SetTexture(0, scene.picture());
-    d->SetVertexShader(kScreenFvf);
-    if (!scene.PixelShader(Lines({"ps.1.1", "tex t0", "mov r0, t0"}))) {
-        state.SkipWithError("assembly failed");
-        return;
-    }
-    for (auto _ : state) scene.ScreenQuad();
-}
+void BM_TexturePs11FullScreen(benchmark::State& state) { ScreenProgram(state, {"tex t0", "mov r0, t0"}); }
 BENCHMARK(BM_TexturePs11FullScreen)->Unit(benchmark::kMillisecond);
 
 // The floor of a program reading the diffuse colour: unpacked, packed and
 // blended.
-void BM_DiffusePs11FullScreen(benchmark::State& state) {
-    Scene scene;
-    scene.device()->SetVertexShader(kScreenFvf);
-    if (!scene.PixelShader(Lines({"ps.1.1", "mov r0, v0"}))) {
-        state.SkipWithError("assembly failed");
-        return;
-    }
-    for (auto _ : state) scene.ScreenQuad();
-}
+void BM_DiffusePs11FullScreen(benchmark::State& state) { ScreenProgram(state, {"mov r0, v0"}); }
 BENCHMARK(BM_DiffusePs11FullScreen)->Unit(benchmark::kMillisecond);
 
 // The rule fade: a ps.1.0 program and its vertex program.
