@@ -724,12 +724,12 @@ struct RowPlanes {
 
 RowPlanes PlanesOf(const Setup& s, const RowTerms& row, const BlockPlan& plan, PixelBlock& b) {
     RowPlanes p;
+    const auto add = [&](const Plane& plane, float term, float* out) {
+        p.a[p.count] = plane.a;
+        p.row[p.count] = term;
+        p.out[p.count++] = out;
+    };
     for (int set = 0; set < s.sets; ++set) {
-        const auto add = [&](const Plane& plane, float term, float* out) {
-            p.a[p.count] = plane.a;
-            p.row[p.count] = term;
-            p.out[p.count++] = out;
-        };
         if ((plan.setsU & (1u << set)) != 0) add(s.u[set], row.u[set], b.u[set]);
         if ((plan.setsV & (1u << set)) != 0) add(s.v[set], row.v[set], b.v[set]);
     }
