@@ -790,39 +790,29 @@ __attribute__((target_clones("avx2", "default"))) void FillBlock(const RowPlanes
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 __attribute__((target("avx512f"))) void FillBlockAvx512(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
-    constexpr int kRegs = kShadeBlock / 16;
-    __m512 px[kRegs], q[kRegs];
-    __mmask16 keep[kRegs];
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    for (int k = 0; k < kRegs; ++k) {
-        px[k] = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(first + 16 * k), iota));
-        const int left = n - 16 * k;
-        keep[k] = static_cast<__mmask16>(left >= 16 ? 0xFFFF : left <= 0 ? 0 : (1u << left) - 1);
-        if (!p.unitQ) q[k] = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(p.qa), px[k]), _mm512_set1_ps(p.qrow));
-    }
-    for (int j = 0; j < p.count; ++j) {
-        const __m512 a = _mm512_set1_ps(p.a[j]), r = _mm512_set1_ps(p.row[j]);
-        float* out = p.out[j];
-        for (int k = 0; k < kRegs; ++k) {
-            const __m512 value = _mm512_add_ps(_mm512_mul_ps(a, px[k]), r);
-            _mm512_store_ps(out + 16 * k, p.unitQ ? _mm512_maskz_mov_ps(keep[k], value)
-                                                  : _mm512_maskz_div_ps(keep[k], value, q[k]));
-        }
-    }
-    if (!p.diffuse) return;
     const __m512 zero = _mm512_setzero_ps(), full = _mm512_set1_ps(255.0f), half = _mm512_set1_ps(0.5f);
-    for (int k = 0; k < kRegs; ++k) {
+    for (int k = 0; k < kShadeBlock; k += 16) {
+        const __m512 px = _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(first + k), iota));
+        const int left = n - k;
+        const auto keep = static_cast<__mmask16>(left >= 16 ? 0xFFFF : left <= 0 ? 0 : (1u << left) - 1);
+        const __m512 q = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(p.qa), px), _mm512_set1_ps(p.qrow));
+        for (int j = 0; j < p.count; ++j) {
+            const __m512 value = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(p.a[j]), px), _mm512_set1_ps(p.row[j]));
+            _mm512_store_ps(p.out[j] + k, p.unitQ ? _mm512_maskz_mov_ps(keep, value) : _mm512_maskz_div_ps(keep, value, q));
+        }
+        if (!p.diffuse) continue;
         __m512i color = _mm512_set1_epi32(static_cast<int>(p.flatColor));
         if (p.gouraud) {
             color = _mm512_setzero_si512();
             for (int c = 0; c < 4; ++c) {
-                const __m512 v = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(p.colorA[c]), px[k]), _mm512_set1_ps(p.colorRow[c]));
+                const __m512 v = _mm512_add_ps(_mm512_mul_ps(_mm512_set1_ps(p.colorA[c]), px), _mm512_set1_ps(p.colorRow[c]));
                 // max keeps 0 for NaN (its second operand), as ToByte.
                 const __m512 held = _mm512_min_ps(_mm512_max_ps(v, zero), full);
                 color = _mm512_or_si512(_mm512_slli_epi32(color, 8), _mm512_cvttps_epi32(_mm512_add_ps(held, half)));
             }
         }
-        _mm512_store_si512(diffuse + 16 * k, _mm512_maskz_mov_epi32(keep[k], color));
+        _mm512_store_si512(diffuse + k, _mm512_maskz_mov_epi32(keep, color));
     }
 }
 #pragma GCC diagnostic pop
