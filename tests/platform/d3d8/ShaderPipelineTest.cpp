@@ -13,7 +13,7 @@
 namespace d3d8test {
 namespace {
 
-constexpr UINT kW = 150, kH = 9;  // rows of two blocks and a partial one
+constexpr UINT kW = 150, kH = 9;  // rows of two blocks of 64 pixels and a partial one
 
 enum class Rhw { Unit, Constant, Perspective };
 
@@ -30,6 +30,10 @@ struct Case {
     bool oneColor = false;  // the quad's corners of one diffuse colour
     DWORD shade = D3DSHADE_GOURAUD;
     UINT rows = kH;  // of the target
+    UINT columns = kW;
+    // The quad covers the target with coordinates exact in binary and one
+    // colour: its halves have the same planes, drawn as one span a row.
+    bool whole = false;
 };
 
 const char* const kNothing = "ps.1.1\nmov r0, c0";
@@ -61,7 +65,7 @@ protected:
     // Two triangles a row (the halves of a quad, cut at the diagonal),
     // then triangles of their own, some reaching outside the target.
     void Draw(const Case& c, std::mt19937& rng) {
-        std::uniform_real_distribution<float> pos(-20.0f, kW + 20.0f), row(-3.0f, static_cast<float>(c.rows) + 3.0f),
+        std::uniform_real_distribution<float> pos(-20.0f, static_cast<float>(c.columns) + 20.0f), row(-3.0f, static_cast<float>(c.rows) + 3.0f),
             uv(-1.5f, 2.5f), w(0.3f, 2.0f);
         const auto rhw = [&](int corner) {
             switch (c.rhw) {
@@ -70,12 +74,19 @@ protected:
                 default: return corner % 2 == 0 ? 1.0f : 0.35f;
             }
         };
-        const float l = 2.3f, t = 0.5f, r = kW - 2.6f, b = static_cast<float>(c.rows) - 1.5f;
-        const auto color = [&](DWORD own) { return c.oneColor ? 0xC080FF01u : own; };
-        const TwoSetVertex quad[4] = {{l, t, 0.5f, rhw(0), color(0xFF102030), -0.3f, -0.2f, 0.0f, 0.0f},
-                                      {r, t, 0.5f, rhw(1), color(0x80F0E0D0), 1.7f, -0.2f, 1.0f, 0.0f},
-                                      {l, b, 0.5f, rhw(2), color(0x40FF00FF), -0.05f, 1.4f, 0.0f, 1.0f},
-                                      {r, b, 0.5f, rhw(3), color(0xC0008000), 1.95f, 1.4f, 1.0f, 1.0f}};
+        const float l = 2.3f, t = 0.5f, r = static_cast<float>(c.columns) - 2.6f, b = static_cast<float>(c.rows) - 1.5f;
+        const auto color = [&](DWORD own) { return c.oneColor || c.whole ? 0xC080FF01u : own; };
+        TwoSetVertex quad[4] = {{l, t, 0.5f, rhw(0), color(0xFF102030), -0.3f, -0.2f, 0.0f, 0.0f},
+                                {r, t, 0.5f, rhw(1), color(0x80F0E0D0), 1.7f, -0.2f, 1.0f, 0.0f},
+                                {l, b, 0.5f, rhw(2), color(0x40FF00FF), -0.05f, 1.4f, 0.0f, 1.0f},
+                                {r, b, 0.5f, rhw(3), color(0xC0008000), 1.95f, 1.4f, 1.0f, 1.0f}};
+        if (c.whole) {
+            const float w = static_cast<float>(c.columns), h = static_cast<float>(c.rows);
+            for (int k = 0; k < 4; ++k) {
+                const float x = k % 2 == 0 ? 0.0f : w, y = k < 2 ? 0.0f : h;
+                quad[k] = TwoSetVertex{x - 0.5f, y - 0.5f, 0.5f, 1.0f, quad[k].color, x / 512, y / 8, x / 128, y / 4};
+            }
+        }
         ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TwoSetVertex)), D3D_OK);
         for (int i = 0; i < 6; ++i) {
@@ -95,11 +106,11 @@ protected:
         d3d8::SetPixelShaderCompiler(&compiler);
         PixelShader(c.program);
         IDirect3DTexture8* target = nullptr;
-        EXPECT_EQ(device->CreateTexture(kW, c.rows, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
+        EXPECT_EQ(device->CreateTexture(c.columns, c.rows, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
         IDirect3DSurface8* level = nullptr;
         target->GetSurfaceLevel(0, &level);
         IDirect3DSurface8* depth = nullptr;
-        if (c.depth) device->CreateDepthStencilSurface(kW, c.rows, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth);
+        if (c.depth) device->CreateDepthStencilSurface(c.columns, c.rows, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth);
         device->SetRenderTarget(level, depth);
         device->SetRenderState(D3DRS_ZENABLE, c.depth);
         device->SetRenderState(D3DRS_ZWRITEENABLE, c.depth);
@@ -117,7 +128,7 @@ protected:
         device->Clear(0, nullptr, D3DCLEAR_TARGET | (c.depth ? D3DCLEAR_ZBUFFER : 0), 0x80402010, 0.6f, 0);
         Draw(c, rng);
         IDirect3DSurface8* copy = nullptr;
-        device->CreateImageSurface(kW, c.rows, c.target, &copy);
+        device->CreateImageSurface(c.columns, c.rows, c.target, &copy);
         device->CopyRects(level, nullptr, 0, copy, nullptr);
         D3DLOCKED_RECT lr;
         copy->LockRect(&lr, nullptr, 0);
@@ -165,6 +176,12 @@ TEST_F(ShaderPipeline, InputsAndTargetsMatchTheGeneralPath) {
     for (const char* program : {kDiffuse, kSet1}) {
         cases.push_back({.program = program, .oneColor = true});
         cases.push_back({.program = program, .shade = D3DSHADE_FLAT});
+    }
+    // Rows longer than the colours the kernel step takes at once.
+    for (const char* program : {kNothing, kSet1}) {
+        for (D3DFORMAT target : {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5}) {
+            cases.push_back({.program = program, .target = target, .rows = 4, .columns = 333, .whole = true});
+        }
     }
     for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_R8G8B8}) {
         cases.push_back({kSet1, target});
