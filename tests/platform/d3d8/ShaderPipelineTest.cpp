@@ -211,6 +211,8 @@ TEST_F(ShaderPipeline, TestsAndBlendsMatchTheGeneralPath) {
     cases.push_back({kNothing, D3DFMT_A8R8G8B8, D3DBLEND_SRCALPHA, D3DBLEND_ONE, D3DBLENDOP_ADD, D3DCMP_LESS});
     cases.push_back({.program = kSet1, .writeMask = 0x5});
     cases.push_back({.program = kDiffuse, .rhw = Rhw::Perspective, .depth = true});
+    cases.push_back({.program = kSet1, .alphaFunc = D3DCMP_GREATER, .whole = true});
+    cases.push_back({.program = kSet1, .depth = true, .whole = true});
     for (const Case& c : cases) Compare(c);
 }
 
