@@ -716,6 +716,42 @@ void DrawSpan(SpanKernel kernel, SpanJob& job, Image& target, UINT py) {
     }
 }
 
+// Each draw's number, for the paired texels below.
+uint64_t NextDraw() {
+    static std::atomic<uint64_t> draws{0};
+    return ++draws;
+}
+
+// The paired copy of a 32-bit image's texels (Image::Paired): one 128-bit
+// read at qword y * width + x gives T(x, y), T(x, y + 1), T(x + 1, y),
+// T(x + 1, y + 1).  Built when a second draw asks for it with the pixels
+// unchanged since the first (an image rewritten before each draw never pays
+// for the copy); null until then, and for tiny or huge images.
+const uint32_t* PairedTexels(const Image& img, uint64_t draw) {
+    const size_t w = img.width, h = img.height;
+    if (w < 2 || h < 2 || w * h > (size_t{1} << 22) || img.pitch != static_cast<INT>(w * 4)) return nullptr;
+    Image::Paired& p = img.paired;
+    const uint64_t version = img.version.load();
+    if (p.builtAt == version) return p.texels.data();
+    if (p.wantedAt != version) {
+        p.wantedAt = version;
+        p.wantedBy = draw;
+    }
+    if (p.wantedBy == draw) return nullptr;
+    p.texels.resize((h - 1) * w * 2);
+    for (size_t y = 0; y + 1 < h; ++y) {
+        const auto* top = reinterpret_cast<const uint32_t*>(img.Row(static_cast<UINT>(y)));
+        const auto* bottom = reinterpret_cast<const uint32_t*>(img.Row(static_cast<UINT>(y + 1)));
+        uint32_t* out = &p.texels[y * w * 2];
+        for (size_t x = 0; x < w; ++x) {
+            out[2 * x] = top[x];
+            out[2 * x + 1] = bottom[x];
+        }
+    }
+    p.builtAt = version;
+    return p.texels.data();
+}
+
 // A triangle snapped, culled and set up, with the rows and columns it may
 // cover inside the clip rectangle and, when a span kernel draws it, its job.
 struct Raster {
@@ -728,7 +764,7 @@ struct Raster {
 };
 
 // False when the triangle draws nothing (a NaN position, no area, culled).
-bool SetUp(const RenderContext& ctx, Triangle t, SpanKernel kernel, Raster& r) {
+bool SetUp(const RenderContext& ctx, Triangle t, SpanKernel kernel, uint64_t draw, Raster& r) {
     for (int i = 0; i < 3; ++i) {
         const RasterVertex& v = *t.v[i];
         if (std::isnan(v.x) || std::isnan(v.y)) return false;
@@ -760,6 +796,12 @@ bool SetUp(const RenderContext& ctx, Triangle t, SpanKernel kernel, Raster& r) {
     r.kernel = kernel;
     r.job = SpanJob{};
     r.fast = kernel != nullptr && SpanEligible(r.local, r.s, r.job);
+    // The AVX-512 kernels read bilinear footprints from the paired copy of
+    // the texels (not when the texture is the target: the copy would miss
+    // this draw's own writes).
+    if (r.fast && kernel == DrawSpanAvx512 && r.job.linear && r.job.direct && r.s.stages[0].texture != ctx.target) {
+        r.job.pairs = PairedTexels(*r.s.stages[0].texture, draw);
+    }
     return true;
 }
 
@@ -902,6 +944,9 @@ const IPixelCombiner& StageCascade() {
 void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const RasterVertex* v, UINT count) {
     if (ctx.target == nullptr || ctx.clip.left >= ctx.clip.right || ctx.clip.top >= ctx.clip.bottom) return;
     const SpanKernel kernel = CurrentSpanKernel();
+    // Caches of the target's pixels are out of date from now on.
+    ctx.target->Touch();
+    const uint64_t draw = NextDraw();
     // A triangle a kernel draws is held back until the next one is set up:
     // the two may be drawn together.
     Raster rasters[2];
@@ -910,7 +955,7 @@ void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const Raster
         Triangle t{};
         if (!TriangleAt(type, v, i, t)) break;
         Raster& r = held == &rasters[0] ? rasters[1] : rasters[0];
-        if (!SetUp(ctx, t, kernel, r)) continue;
+        if (!SetUp(ctx, t, kernel, draw, r)) continue;
         if (held != nullptr && Mergeable(ctx, *held, r)) {
             DrawMerged(ctx, *held, r);
             held = nullptr;

@@ -30,6 +30,7 @@ bool InsideImage(const Image& img, const RECT& r) {
 // ---- Image -------------------------------------------------------------------
 
 void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
+    Touch();
     format = f;
     width = w;
     height = h;
@@ -94,13 +95,16 @@ bool Surface::lockable() const {
     return container_ == nullptr && (usage_ & D3DUSAGE_RENDERTARGET);
 }
 
-HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (locked == nullptr || !lockable()) return D3DERR_INVALIDCALL;
     const RECT whole{0, 0, static_cast<LONG>(image_.width), static_cast<LONG>(image_.height)};
     const RECT r = rect != nullptr ? *rect : whole;
     if (!InsideImage(image_, r)) return D3DERR_INVALIDCALL;
     bool expected = false;
     if (!locked_.compare_exchange_strong(expected, true)) return D3DERR_INVALIDCALL;
+    // The caller writes from now until UnlockRect, which counts once more.
+    writing_ = !(flags & D3DLOCK_READONLY);
+    if (writing_) image_.Touch();
     const FormatInfo& f = DescribeFormat(image_.format);
     locked->Pitch = image_.pitch;
     locked->pBits = image_.Row(static_cast<UINT>(r.top)) + static_cast<size_t>(r.left) * f.bytes;
@@ -108,6 +112,8 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
 }
 
 HRESULT Surface::UnlockRect() {
+    if (!locked_.load()) return D3DERR_INVALIDCALL;
+    if (writing_) image_.Touch();
     bool expected = true;
     return locked_.compare_exchange_strong(expected, false) ? D3D_OK : D3DERR_INVALIDCALL;
 }
