@@ -42,9 +42,10 @@ void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
         depth.assign(static_cast<size_t>(w) * h, 1.0f);
         return;
     }
-    // Rows start on 4-byte boundaries.
+    // Rows start on 4-byte boundaries.  The bilinear kernels may read (and
+    // weigh by 0) one texel past the last; a line of padding keeps that inside.
     pitch = static_cast<INT>((w * info.bytes + 3) & ~3u);
-    bits.assign(static_cast<size_t>(pitch) * h, 0);
+    bits.assign(static_cast<size_t>(pitch) * h + 64, 0);
 }
 
 // ---- Surface -----------------------------------------------------------------
