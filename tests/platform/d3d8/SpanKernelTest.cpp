@@ -54,8 +54,8 @@ protected:
         }
     }
 
-    // The texture is texWidth x 8 texels.
-    int texWidth = 16;
+    // The texture is texWidth x texHeight texels, the target targetWidth x 40 pixels.
+    int texWidth = 16, texHeight = 8, targetWidth = 48;
 
     void TearDown() override {
         d3d8::SetSpanMode(d3d8::SpanMode::Auto);
@@ -66,7 +66,8 @@ protected:
     std::vector<uint8_t> Render(const Combo& c, d3d8::SpanMode mode, unsigned seed, const Drawer& draw) {
         d3d8::SetSpanMode(mode);
         IDirect3DTexture8* target = nullptr;
-        EXPECT_EQ(device->CreateTexture(48, 40, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
+        const UINT width = static_cast<UINT>(targetWidth);
+        EXPECT_EQ(device->CreateTexture(width, 40, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
         IDirect3DSurface8* level = nullptr;
         target->GetSurfaceLevel(0, &level);
         device->SetRenderTarget(level, nullptr);
@@ -74,10 +75,10 @@ protected:
         IDirect3DTexture8* tex = nullptr;
         std::mt19937 rng(seed);
         if (c.texture != D3DFMT_UNKNOWN) {
-            device->CreateTexture(static_cast<UINT>(texWidth), 8, 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
+            device->CreateTexture(static_cast<UINT>(texWidth), static_cast<UINT>(texHeight), 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
             D3DLOCKED_RECT lr;
             tex->LockRect(0, &lr, nullptr, 0);
-            for (int i = 0; i < 8 * lr.Pitch; ++i) static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
+            for (int i = 0; i < texHeight * lr.Pitch; ++i) static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
             tex->UnlockRect(0);
         }
         device->SetTexture(0, tex);
@@ -103,7 +104,7 @@ protected:
         draw(rng);
 
         IDirect3DSurface8* copy = nullptr;
-        device->CreateImageSurface(48, 40, c.target, &copy);
+        device->CreateImageSurface(width, 40, c.target, &copy);
         device->CopyRects(level, nullptr, 0, copy, nullptr);
         D3DLOCKED_RECT lr;
         copy->LockRect(&lr, nullptr, 0);
@@ -279,6 +280,47 @@ TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
     };
     texWidth = 64;
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 300), quads);
+}
+
+// Long rotated bilinear spans: several blocks of a row (their offsets worked
+// out ahead of their texel reads), drawn repeatedly so the paired texels are
+// read, some spans leaving the texture at either side.
+TEST_F(SpanKernels, LongBilinearSpansMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+    };
+    const Drawer quads = [this](std::mt19937& rng) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int i = 0; i < 6; ++i) {
+            const float angle = (unit(rng) - 0.5f) * 0.6f, c = std::cos(angle), s = std::sin(angle);
+            const float halfW = 150.0f + unit(rng) * 60.0f, halfH = 8.0f + unit(rng) * 10.0f;
+            const float rhw = i % 2 == 0 ? 1.0f : 0.3f + unit(rng);
+            // Texel rows and columns from just before the texture to just past it.
+            const float u0 = unit(rng) * 0.2f - 0.1f, v0 = unit(rng) * 0.2f - 0.1f;
+            const float du = i == 5 ? -1.0f : 0.8f + unit(rng) * 0.3f, dv = 0.6f + unit(rng) * 0.5f;
+            const float corners[4][2] = {{-halfW, -halfH}, {halfW, -halfH}, {-halfW, halfH}, {halfW, halfH}};
+            TexVertex v[4];
+            for (int k = 0; k < 4; ++k) {
+                const float x = corners[k][0], y = corners[k][1];
+                v[k] = TexVertex{200.0f + x * c - y * s, 20.0f + x * s + y * c, 0, rhw, static_cast<DWORD>(rng()) | 0xFF000000u,
+                                 (i == 5 ? 1.0f - u0 : u0) + (k & 1) * du, v0 + (k >> 1) * dv};
+            }
+            if (i % 3 != 2) {
+                for (TexVertex& k : v) k.color = v[0].color;  // constant colour, else Gouraud
+            }
+            device->SetVertexShader(kTexFvf);
+            for (int again = 0; again < 2; ++again) device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+        }
+    };
+    texWidth = 256;
+    texHeight = 32;
+    targetWidth = 400;
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 500), quads);
 }
 
 // Triangles a kernel draws two at a time when they share their planes: quads
