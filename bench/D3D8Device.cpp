@@ -2,18 +2,22 @@
 // 800x600 32-bit frame) measured in the same run.
 //
 // Latest figures (release build, one core of a shared build machine under
-// load, AMD Zen 5 with AVX-512; the best CPU time of 16-24 short runs, the
+// load, AMD Zen 5 with AVX-512; the best CPU time of 15-20 short runs, the
 // ratio to the best copy of the same runs, 2026-12):
 //                                        AVX-512 kernels      AVX2 kernels
-//   frame copy                           44-48 us
+//   frame copy                           43-48 us
 //   textured alpha-blended quad          0.12 ms (2.6-2.8x)   0.21-0.22 ms (4.5-5x) goal 3x
-//   bilinear, rotated 30 degrees         0.46 ms (9.5-10.5x)  1.07-1.1 ms (24-26x)  goal 8x
-//   bilinear, not rotated                0.39-0.41 ms
-//   six full-screen layers               0.72 ms              1.25-1.3 ms           goal under 3 ms
-//   six layers into a 16-bit back buffer 3.3 ms
+//   bilinear, rotated 30 degrees         0.37-0.39 ms (8.5-8.9x) 1.1 ms (25x)     goal 8x
+//   bilinear, not rotated                0.34-0.36 ms
+//   six full-screen layers               0.72-0.74 ms         1.3 ms                goal under 3 ms
+//   six layers into a 16-bit back buffer 3.1 ms
 //   general path, one quad               22 ms
+// (Medians of three with --benchmark_repetitions=3 in one run: copy 46.5 us,
+// rotated 0.41 ms (8.8x), not rotated 0.38 ms.)
 // (Before the AVX-512 sampler read bilinear footprints from paired texels,
-// in the same runs: rotated 0.63-0.69 ms (14-15.6x).)
+// worked a block's offsets out one block ahead and took blocks of 128
+// pixels, in the same runs: rotated 0.65-0.67 ms (14.4-15x), not rotated
+// 0.41-0.44 ms.)
 // (The kernels before quads were drawn as one span a row and inner bilinear
 // blocks skipped their addressing: quad 0.17 ms (3.5x), rotated 0.97 ms
 // (20x), not rotated 0.66 ms, six layers 0.98 ms.  Before the bilinear
