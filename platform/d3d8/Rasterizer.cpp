@@ -798,8 +798,11 @@ bool SetUp(const RenderContext& ctx, Triangle t, SpanKernel kernel, uint64_t dra
     r.fast = kernel != nullptr && SpanEligible(r.local, r.s, r.job);
     // The AVX-512 kernels read bilinear footprints from the paired copy of
     // the texels (not when the texture is the target: the copy would miss
-    // this draw's own writes).
-    if (r.fast && kernel == DrawSpanAvx512 && r.job.linear && r.job.direct && r.s.stages[0].texture != ctx.target) {
+    // this draw's own writes), except where rows of texels run one to one
+    // along the spans (read straight from the texture: no copy is made).
+    const SpanJob& j = r.job;
+    const bool straight = j.va == 0.0f && j.qa == 0.0f && j.ua * static_cast<float>(j.width) == 1.0f;
+    if (r.fast && kernel == DrawSpanAvx512 && j.linear && j.direct && !straight && r.s.stages[0].texture != ctx.target) {
         r.job.pairs = PairedTexels(*r.s.stages[0].texture, draw);
     }
     return true;
