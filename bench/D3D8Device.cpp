@@ -2,23 +2,30 @@
 // 800x600 32-bit frame) measured in the same run.
 //
 // Latest figures (release build, one core of a shared build machine under
-// load, AMD Zen 5 with AVX-512; the best CPU time of four runs, 2026-12):
+// load, AMD Zen 5 with AVX-512; the best CPU time of 15-20 short runs, the
+// ratio to the best copy of the same runs, 2026-12):
 //                                        AVX-512 kernels      AVX2 kernels
-//   frame copy                           48 us
-//   textured alpha-blended quad          0.13 ms (2.6x)       0.22 ms (4.5x)   goal 3x
-//   bilinear, rotated 30 degrees         0.68-0.70 ms (14.6x) 1.2 ms (24x)     goal 8x
-//   bilinear, not rotated                0.41-0.43 ms
-//   six full-screen layers               0.76 ms              1.35 ms          goal under 3 ms
-//   six layers into a 16-bit back buffer 3.3 ms
+//   frame copy                           43-48 us
+//   textured alpha-blended quad          0.12 ms (2.6-2.8x)   0.21-0.22 ms (4.5-5x) goal 3x
+//   bilinear, rotated 30 degrees         0.37-0.39 ms (8.5-8.9x) 1.1 ms (25x)     goal 8x
+//   bilinear, not rotated                0.34-0.36 ms
+//   six full-screen layers               0.72-0.74 ms         1.3 ms                goal under 3 ms
+//   six layers into a 16-bit back buffer 3.1 ms
 //   general path, one quad               22 ms
+// (Medians of three with --benchmark_repetitions=3 in one run: copy 46.5 us,
+// rotated 0.41 ms (8.8x), not rotated 0.38 ms.)
+// (Before the AVX-512 sampler read bilinear footprints from paired texels,
+// worked a block's offsets out one block ahead and took blocks of 128
+// pixels, in the same runs: rotated 0.65-0.67 ms (14.4-15x), not rotated
+// 0.41-0.44 ms.)
 // (The kernels before quads were drawn as one span a row and inner bilinear
-// blocks skipped their addressing, in the same runs: quad 0.17 ms (3.5x),
-// rotated 0.97 ms (20x), not rotated 0.66 ms, six layers 0.98 ms.)
-// (Before the bilinear sampler wrote a block's texel offsets ahead of their
-// loads, in the same runs: rotated 0.82-0.87 ms (17-18x), not rotated
-// 0.46-0.48 ms.)
+// blocks skipped their addressing: quad 0.17 ms (3.5x), rotated 0.97 ms
+// (20x), not rotated 0.66 ms, six layers 0.98 ms.  Before the bilinear
+// sampler wrote a block's texel offsets ahead of their loads: rotated
+// 0.82-0.87 ms (17-18x), not rotated 0.46-0.48 ms.)
 // (Gather instructions were tried for the bilinear texels, AVX2 and AVX-512,
-// and measured slower than plain loads on this machine.)
+// on rows of pairs and on the paired texels, and measured slower than plain
+// loads on this machine.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>

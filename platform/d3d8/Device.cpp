@@ -473,6 +473,7 @@ HRESULT Device::GetFrontBuffer(IDirect3DSurface8* dest) {
         d->image().height != front_.height) {
         return D3DERR_INVALIDCALL;
     }
+    d->image().Touch();
     const FormatInfo& from = DescribeFormat(front_.format);
     const FormatInfo& to = DescribeFormat(D3DFMT_A8R8G8B8);
     for (UINT y = 0; y < front_.height; ++y) {
@@ -573,6 +574,7 @@ HRESULT Device::CopyRects(IDirect3DSurface8* source, const RECT* rects, UINT cou
         const RECT inside = Intersect(moved, Bounds(to));
         if (std::memcmp(&inside, &moved, sizeof inside) != 0) return D3DERR_INVALIDCALL;
     }
+    to.Touch();
     const size_t bpp = DescribeFormat(from.format).bytes;
     for (UINT i = 0; i < n; ++i) {
         const RECT r = all ? whole : rects[i];
@@ -675,7 +677,10 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     for (DWORD i = 0; i < std::max<DWORD>(count, 1); ++i) {
         const RECT r = count == 0 ? area : Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
         if (Empty(r)) continue;
-        if (flags & D3DCLEAR_TARGET) FillColor(target, r, color);
+        if (flags & D3DCLEAR_TARGET) {
+            target.Touch();
+            FillColor(target, r, color);
+        }
         if (flags & D3DCLEAR_ZBUFFER) FillDepth(depthStencil_->image(), r, z);
     }
     return D3D_OK;

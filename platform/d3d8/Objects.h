@@ -49,6 +49,21 @@ struct Image {
     std::vector<uint8_t> bits;
     // Depth formats keep one float a pixel here instead of `bits`.
     std::vector<float> depth;
+    // Counts the writes to the pixels (locks, draws and clears into it,
+    // copies into it, reallocation); caches of the pixels compare it.
+    std::atomic<uint64_t> version{0};
+    // A copy of 32-bit texels laid out for bilinear reads (see PairedTexels
+    // in Rasterizer.cpp): row y holds T(0, y), T(0, y + 1), T(1, y), T(1, y + 1)
+    // ... for rows 0 to height - 2.  Drawing keeps it; `builtAt` is the version
+    // it was copied from, `wantedAt` / `wantedBy` the version and draw that
+    // first asked for it.
+    struct Paired {
+        std::vector<uint32_t> texels;
+        uint64_t builtAt = ~0ull, wantedAt = ~0ull, wantedBy = 0;
+    };
+    mutable Paired paired;
+
+    void Touch() { version.fetch_add(1); }
 
     void Allocate(D3DFORMAT f, UINT w, UINT h);
     uint8_t* Row(UINT y) { return bits.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
@@ -91,6 +106,7 @@ private:
     D3DPOOL pool_;
     DWORD usage_;
     std::atomic<bool> locked_{false};
+    std::atomic<bool> writing_{false};  // locked without D3DLOCK_READONLY
     bool countsAsDefault_ = false;
 };
 

@@ -642,6 +642,42 @@ BlockPlan PlanBlocks(const RenderContext& ctx, const Setup& s, SpanKernel kernel
     return p;
 }
 
+// Each draw's number, for the paired texels below.
+uint64_t NextDraw() {
+    static std::atomic<uint64_t> draws{0};
+    return ++draws;
+}
+
+// The paired copy of a 32-bit image's texels (Image::Paired): one 128-bit
+// read at qword y * width + x gives T(x, y), T(x, y + 1), T(x + 1, y),
+// T(x + 1, y + 1).  Built when a second draw asks for it with the pixels
+// unchanged since the first (an image rewritten before each draw never pays
+// for the copy); null until then, and for tiny or huge images.
+const uint32_t* PairedTexels(const Image& img, uint64_t draw) {
+    const size_t w = img.width, h = img.height;
+    if (w < 2 || h < 2 || w * h > (size_t{1} << 22) || img.pitch != static_cast<INT>(w * 4)) return nullptr;
+    Image::Paired& p = img.paired;
+    const uint64_t version = img.version.load();
+    if (p.builtAt == version) return p.texels.data();
+    if (p.wantedAt != version) {
+        p.wantedAt = version;
+        p.wantedBy = draw;
+    }
+    if (p.wantedBy == draw) return nullptr;
+    p.texels.resize((h - 1) * w * 2);
+    for (size_t y = 0; y + 1 < h; ++y) {
+        const auto* top = reinterpret_cast<const uint32_t*>(img.Row(static_cast<UINT>(y)));
+        const auto* bottom = reinterpret_cast<const uint32_t*>(img.Row(static_cast<UINT>(y + 1)));
+        uint32_t* out = &p.texels[y * w * 2];
+        for (size_t x = 0; x < w; ++x) {
+            out[2 * x] = top[x];
+            out[2 * x + 1] = bottom[x];
+        }
+    }
+    p.builtAt = version;
+    return p.texels.data();
+}
+
 // A triangle snapped, culled and set up, with the rows and columns it may
 // cover inside the clip rectangle and, when a span kernel draws it, its job.
 struct Raster {
@@ -663,7 +699,7 @@ struct Kernels {
 };
 
 // False when the triangle draws nothing (a NaN position, no area, culled).
-bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, Raster& r) {
+bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, uint64_t draw, Raster& r) {
     for (int i = 0; i < 3; ++i) {
         const RasterVertex& v = *t.v[i];
         if (std::isnan(v.x) || std::isnan(v.y)) return false;
@@ -697,6 +733,15 @@ bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, Raster&
     r.fast = kernels.span != nullptr && SpanEligible(r.local, r.s, r.job);
     r.program = ctx.combiner != nullptr && kernels.span != nullptr;
     if (ctx.combiner != nullptr) r.plan = PlanBlocks(r.local, r.s, kernels.span, kernels.colors);
+    // The AVX-512 kernels read bilinear footprints from the paired copy of
+    // the texels (not when the texture is the target: the copy would miss
+    // this draw's own writes), except where rows of texels run one to one
+    // along the spans (read straight from the texture: no copy is made).
+    const SpanJob& j = r.job;
+    const bool straight = j.va == 0.0f && j.qa == 0.0f && j.ua * static_cast<float>(j.width) == 1.0f;
+    if (r.fast && kernels.span == DrawSpanAvx512 && j.linear && j.direct && !straight && r.s.stages[0].texture != ctx.target) {
+        r.job.pairs = PairedTexels(*r.s.stages[0].texture, draw);
+    }
     return true;
 }
 
@@ -998,6 +1043,9 @@ const IPixelCombiner& StageCascade() {
 void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const RasterVertex* v, UINT count) {
     if (ctx.target == nullptr || ctx.clip.left >= ctx.clip.right || ctx.clip.top >= ctx.clip.bottom) return;
     const Kernels kernels{CurrentSpanKernel(), CurrentColorSpan()};
+    // Caches of the target's pixels are out of date from now on.
+    ctx.target->Touch();
+    const uint64_t draw = NextDraw();
     // A triangle a kernel or a pixel program draws is held back until the
     // next one is set up: the two may be drawn together.
     Raster rasters[2];
@@ -1006,7 +1054,7 @@ void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const Raster
         Triangle t{};
         if (!TriangleAt(type, v, i, t)) break;
         Raster& r = held == &rasters[0] ? rasters[1] : rasters[0];
-        if (!SetUp(ctx, t, kernels, r)) continue;
+        if (!SetUp(ctx, t, kernels, draw, r)) continue;
         if (held != nullptr && Mergeable(ctx, *held, r)) {
             DrawMerged(ctx, *held, r);
             held = nullptr;

@@ -30,6 +30,7 @@ bool InsideImage(const Image& img, const RECT& r) {
 // ---- Image -------------------------------------------------------------------
 
 void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
+    Touch();
     format = f;
     width = w;
     height = h;
@@ -41,9 +42,10 @@ void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
         depth.assign(static_cast<size_t>(w) * h, 1.0f);
         return;
     }
-    // Rows start on 4-byte boundaries.
+    // Rows start on 4-byte boundaries.  The bilinear kernels may read (and
+    // weigh by 0) one texel past the last; a line of padding keeps that inside.
     pitch = static_cast<INT>((w * info.bytes + 3) & ~3u);
-    bits.assign(static_cast<size_t>(pitch) * h, 0);
+    bits.assign(static_cast<size_t>(pitch) * h + 64, 0);
 }
 
 // ---- Surface -----------------------------------------------------------------
@@ -94,13 +96,16 @@ bool Surface::lockable() const {
     return container_ == nullptr && (usage_ & D3DUSAGE_RENDERTARGET);
 }
 
-HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
+HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
     if (locked == nullptr || !lockable()) return D3DERR_INVALIDCALL;
     const RECT whole{0, 0, static_cast<LONG>(image_.width), static_cast<LONG>(image_.height)};
     const RECT r = rect != nullptr ? *rect : whole;
     if (!InsideImage(image_, r)) return D3DERR_INVALIDCALL;
     bool expected = false;
     if (!locked_.compare_exchange_strong(expected, true)) return D3DERR_INVALIDCALL;
+    // The caller writes from now until UnlockRect, which counts once more.
+    writing_ = !(flags & D3DLOCK_READONLY);
+    if (writing_) image_.Touch();
     const FormatInfo& f = DescribeFormat(image_.format);
     locked->Pitch = image_.pitch;
     locked->pBits = image_.Row(static_cast<UINT>(r.top)) + static_cast<size_t>(r.left) * f.bytes;
@@ -108,6 +113,8 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
 }
 
 HRESULT Surface::UnlockRect() {
+    if (!locked_.load()) return D3DERR_INVALIDCALL;
+    if (writing_) image_.Touch();
     bool expected = true;
     return locked_.compare_exchange_strong(expected, false) ? D3D_OK : D3DERR_INVALIDCALL;
 }

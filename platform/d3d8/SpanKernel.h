@@ -34,6 +34,10 @@ struct SpanJob {
     bool linear;        // bilinear, else point
     bool direct;        // A8R8G8B8 or X8R8G8B8 texels
     bool textureAlpha;  // X8R8G8B8 reads alpha 255 (direct texels only)
+    // Direct texels paired for bilinear reads, or null: one 128-bit read at
+    // qword y * width + x gives T(x, y), T(x, y + 1), T(x + 1, y), T(x + 1, y + 1)
+    // (rows 0 to height - 2; the pitch is width * 4 bytes).
+    const uint32_t* pairs;
 
     // Stage 0: colour = texture or texture x diffuse; alpha = texture,
     // texture x diffuse or diffuse.  The diffuse colour is constant, or with

@@ -54,8 +54,8 @@ protected:
         }
     }
 
-    // The texture is texWidth x 8 texels.
-    int texWidth = 16;
+    // The texture is texWidth x texHeight texels, the target targetWidth x 40 pixels.
+    int texWidth = 16, texHeight = 8, targetWidth = 48;
 
     void TearDown() override {
         d3d8::SetSpanMode(d3d8::SpanMode::Auto);
@@ -66,7 +66,8 @@ protected:
     std::vector<uint8_t> Render(const Combo& c, d3d8::SpanMode mode, unsigned seed, const Drawer& draw) {
         d3d8::SetSpanMode(mode);
         IDirect3DTexture8* target = nullptr;
-        EXPECT_EQ(device->CreateTexture(48, 40, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
+        const UINT width = static_cast<UINT>(targetWidth);
+        EXPECT_EQ(device->CreateTexture(width, 40, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
         IDirect3DSurface8* level = nullptr;
         target->GetSurfaceLevel(0, &level);
         device->SetRenderTarget(level, nullptr);
@@ -74,10 +75,10 @@ protected:
         IDirect3DTexture8* tex = nullptr;
         std::mt19937 rng(seed);
         if (c.texture != D3DFMT_UNKNOWN) {
-            device->CreateTexture(static_cast<UINT>(texWidth), 8, 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
+            device->CreateTexture(static_cast<UINT>(texWidth), static_cast<UINT>(texHeight), 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
             D3DLOCKED_RECT lr;
             tex->LockRect(0, &lr, nullptr, 0);
-            for (int i = 0; i < 8 * lr.Pitch; ++i) static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
+            for (int i = 0; i < texHeight * lr.Pitch; ++i) static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
             tex->UnlockRect(0);
         }
         device->SetTexture(0, tex);
@@ -103,7 +104,7 @@ protected:
         draw(rng);
 
         IDirect3DSurface8* copy = nullptr;
-        device->CreateImageSurface(48, 40, c.target, &copy);
+        device->CreateImageSurface(width, 40, c.target, &copy);
         device->CopyRects(level, nullptr, 0, copy, nullptr);
         D3DLOCKED_RECT lr;
         copy->LockRect(&lr, nullptr, 0);
@@ -281,6 +282,47 @@ TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 300), quads);
 }
 
+// Long rotated bilinear spans: several blocks of a row (their offsets worked
+// out ahead of their texel reads), drawn repeatedly so the paired texels are
+// read, some spans leaving the texture at either side.
+TEST_F(SpanKernels, LongBilinearSpansMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+    };
+    const Drawer quads = [this](std::mt19937& rng) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        for (int i = 0; i < 6; ++i) {
+            const float angle = (unit(rng) - 0.5f) * 0.6f, c = std::cos(angle), s = std::sin(angle);
+            const float halfW = 150.0f + unit(rng) * 60.0f, halfH = 8.0f + unit(rng) * 10.0f;
+            const float rhw = i % 2 == 0 ? 1.0f : 0.3f + unit(rng);
+            // Texel rows and columns from just before the texture to just past it.
+            const float u0 = unit(rng) * 0.2f - 0.1f, v0 = unit(rng) * 0.2f - 0.1f;
+            const float du = i == 5 ? -1.0f : 0.8f + unit(rng) * 0.3f, dv = 0.6f + unit(rng) * 0.5f;
+            const float corners[4][2] = {{-halfW, -halfH}, {halfW, -halfH}, {-halfW, halfH}, {halfW, halfH}};
+            TexVertex v[4];
+            for (int k = 0; k < 4; ++k) {
+                const float x = corners[k][0], y = corners[k][1];
+                v[k] = TexVertex{200.0f + x * c - y * s, 20.0f + x * s + y * c, 0, rhw, static_cast<DWORD>(rng()) | 0xFF000000u,
+                                 (i == 5 ? 1.0f - u0 : u0) + (k & 1) * du, v0 + (k >> 1) * dv};
+            }
+            if (i % 3 != 2) {
+                for (TexVertex& k : v) k.color = v[0].color;  // constant colour, else Gouraud
+            }
+            device->SetVertexShader(kTexFvf);
+            for (int again = 0; again < 2; ++again) device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+        }
+    };
+    texWidth = 256;
+    texHeight = 32;
+    targetWidth = 400;
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 500), quads);
+}
+
 // Triangles a kernel draws two at a time when they share their planes: quads
 // as lists in either order, one triangle drawn twice over itself (blended),
 // a fan, and pairs whose planes differ in one vertex's colour or coordinate.
@@ -326,6 +368,138 @@ TEST_F(SpanKernels, TrianglePairsMatchTheGeneralPath) {
         }
     };
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 400), pairs);
+}
+
+// The AVX-512 kernels read bilinear footprints from a paired copy of a
+// texture's texels, made on a second draw of unchanged texels.  Every way of
+// writing the texture must retire that copy: draw twice (the copy is made
+// and read), write the texture, draw again, and compare with the general
+// path.
+class PairedTexels : public SpanKernels {
+protected:
+    static constexpr UINT kTexW = 64, kTexH = 48;  // the back buffer's size, for GetFrontBuffer
+
+    // Fills level 0 (any pool) from an image surface.
+    void Fill(IDirect3DTexture8* tex, uint32_t seed) {
+        IDirect3DSurface8* image = nullptr;
+        ASSERT_EQ(device->CreateImageSurface(kTexW, kTexH, D3DFMT_A8R8G8B8, &image), D3D_OK);
+        Randomize(image, seed);
+        IDirect3DSurface8* level = nullptr;
+        tex->GetSurfaceLevel(0, &level);
+        EXPECT_EQ(device->CopyRects(image, nullptr, 0, level, nullptr), D3D_OK);
+        level->Release();
+        image->Release();
+    }
+
+    static void Randomize(IDirect3DSurface8* surface, uint32_t seed) {
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(surface->LockRect(&lr, nullptr, 0), D3D_OK);
+        std::mt19937 rng(seed);
+        for (UINT y = 0; y < kTexH; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+            for (UINT x = 0; x < kTexW; ++x) row[x] = static_cast<uint32_t>(rng());
+        }
+        surface->UnlockRect();
+    }
+
+    // Draws into `tex` as the render target, then puts the back buffer back.
+    void IntoTarget(IDirect3DTexture8* tex, const std::function<void()>& draw) {
+        IDirect3DSurface8* level = nullptr;
+        IDirect3DSurface8* back = nullptr;
+        tex->GetSurfaceLevel(0, &level);
+        device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+        device->SetRenderTarget(level, nullptr);
+        draw();
+        device->SetRenderTarget(back, nullptr);
+        back->Release();
+        level->Release();
+    }
+
+    // A bilinear, blended quad rotated by 30 degrees whose footprints lie inside the texture.
+    std::vector<uint32_t> Frame() {
+        Clear(0xFF203040);
+        const float c = std::cos(0.5235988f), s = std::sin(0.5235988f);
+        const float corners[4][2] = {{-20, -14}, {20, -14}, {-20, 14}, {20, 14}};
+        TexVertex v[4];
+        for (int k = 0; k < 4; ++k) {
+            const float x = corners[k][0], y = corners[k][1];
+            v[k] = TexVertex{32 + x * c - y * s, 24 + x * s + y * c, 0, 1, 0xC0FFFFFF, 0.1f + 0.8f * (k & 1), 0.1f + 0.8f * (k >> 1)};
+        }
+        device->SetVertexShader(kTexFvf);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), D3D_OK);
+        return BackPixels();
+    }
+};
+
+TEST_F(PairedTexels, EveryWriteToTheTextureIsSeenByTheNextDraw) {
+    if (!d3d8::CpuHasAvx512()) GTEST_SKIP() << "the paired texels are read by the AVX-512 kernels only";
+    struct Case {
+        const char* path;
+        bool target;  // a default-pool render-target texture
+        std::function<void(IDirect3DTexture8*)> write;
+    };
+    const Case cases[] = {
+        {"LockRect", false,
+         [](IDirect3DTexture8* t) {
+             D3DLOCKED_RECT lr;
+             ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+             static_cast<uint32_t*>(lr.pBits)[kTexW * 20 + 30] ^= 0x00FFFFFF;  // one texel in the middle
+             t->UnlockRect(0);
+         }},
+        {"the level's LockRect", false,
+         [](IDirect3DTexture8* t) {
+             IDirect3DSurface8* level = nullptr;
+             t->GetSurfaceLevel(0, &level);
+             Randomize(level, 7);
+             level->Release();
+         }},
+        {"CopyRects", true, [this](IDirect3DTexture8* t) { Fill(t, 8); }},
+        {"Clear", true, [this](IDirect3DTexture8* t) { IntoTarget(t, [this] { Clear(0x80FF8040); }); }},
+        {"drawing into it", true,
+         [this](IDirect3DTexture8* t) {
+             IntoTarget(t, [this] {
+                 device->SetTexture(0, nullptr);
+                 DrawQuad(-0.5f, -0.5f, 40.5f, 30.5f, 0x60A0C0E0);
+             });
+         }},
+        {"GetFrontBuffer", false,
+         [this](IDirect3DTexture8* t) {
+             ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+             IDirect3DSurface8* level = nullptr;
+             t->GetSurfaceLevel(0, &level);
+             EXPECT_EQ(device->GetFrontBuffer(level), D3D_OK);
+             level->Release();
+         }},
+    };
+    UseStage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    for (const Case& c : cases) {
+        IDirect3DTexture8* tex = nullptr;
+        ASSERT_EQ(device->CreateTexture(kTexW, kTexH, 1, c.target ? D3DUSAGE_RENDERTARGET : 0, D3DFMT_A8R8G8B8,
+                                        c.target ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &tex),
+                  D3D_OK);
+        Fill(tex, 5);
+        d3d8::SetSpanMode(d3d8::SpanMode::Avx512);
+        device->SetTexture(0, tex);
+        Frame();
+        const auto before = Frame();
+        c.write(tex);
+        device->SetTexture(0, tex);
+        const auto drawn = Frame(), again = Frame();
+        d3d8::SetSpanMode(d3d8::SpanMode::General);
+        const auto expected = Frame();
+        EXPECT_NE(expected, before) << c.path << " changed nothing";
+        EXPECT_EQ(drawn, expected) << "after " << c.path;
+        EXPECT_EQ(again, expected) << "after " << c.path << ", drawn twice";
+        device->SetTexture(0, nullptr);
+        tex->Release();
+    }
 }
 
 }  // namespace
