@@ -8,10 +8,17 @@
 // single-precision operations in the same order for every pixel.
 #include <immintrin.h>
 
+// GCC 12's AVX-512 intrinsics start from a deliberately undefined register
+// (`__Y = __Y`), which the uninitialized-use warnings report once inlined.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -39,10 +46,13 @@ constexpr int kTexelSets = 8;
 // Liveness marks: lane slots, then texel sets.
 constexpr int kLive = kSlots + kTexelSets + 1;
 
+// Which loops a block runs: the baseline (SSE2), AVX2 or AVX-512.
+enum class Level : uint8_t { Baseline, Avx2, Avx512 };
+
 struct alignas(64) Workspace {
     float lane[kSlots][kBlock];
     uint32_t texels[kTexelSets + 1][kBlock];
-    bool wide = false;  // the AVX2 loops
+    Level level = Level::Baseline;  // the loops built for this processor level
 };
 
 // Lanes that hold a channel of texels as read (byte / 255): held to any
@@ -172,9 +182,22 @@ __attribute__((target("avx2"))) void FloorsAvx2(const float* __restrict c, float
     }
 }
 
+// Floors, sixteen lanes at a time: the pinned value converted rounding
+// towards minus infinity is its floor.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void FloorsAvx512(const float* __restrict c, float scale,
+                                                                                 int32_t* __restrict out) {
+    const __m512 k = _mm512_set1_ps(scale), lo = _mm512_set1_ps(-1073741824.0f), hi = _mm512_set1_ps(1073741824.0f);
+    for (int i = 0; i < kBlock; i += 16) {
+        const __m512 f = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_loadu_ps(c + i), k), lo), hi);
+        _mm512_store_si512(out + i, _mm512_cvt_roundps_epi32(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+    }
+}
+
 // Texel indices of one axis: the floors, wrapped or clamped.
-void Indices(const float* __restrict c, int32_t size, bool wrap, bool wide, int32_t* __restrict out) {
-    if (wide) {
+void Indices(const float* __restrict c, int32_t size, bool wrap, Level level, int32_t* __restrict out) {
+    if (level == Level::Avx512) {
+        FloorsAvx512(c, static_cast<float>(size), out);
+    } else if (level == Level::Avx2) {
         FloorsAvx2(c, static_cast<float>(size), out);
     } else {
         Floors(c, static_cast<float>(size), out);
@@ -198,6 +221,16 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) void Gather(const uint3
     for (int i = 0; i < kBlock; ++i) texels[i] = image[index[i]] | alpha;
 }
 
+// Gather with the processor's gathers, sixteen texels at a time.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void GatherAvx512(const uint32_t* image, const int32_t* index,
+                                                                                 uint32_t alpha, uint32_t* texels) {
+    const __m512i a = _mm512_set1_epi32(static_cast<int>(alpha));
+    for (int i = 0; i < kBlock; i += 16) {
+        const __m512i t = _mm512_i32gather_epi32(_mm512_load_si512(index + i), image, 4);
+        _mm512_store_si512(texels + i, _mm512_or_si512(t, a));
+    }
+}
+
 // Whether the first `count` indices run one by one from the first.
 bool Straight(const int32_t* index, int count) {
     const auto first = static_cast<uint32_t>(index[0]);
@@ -208,7 +241,7 @@ bool Straight(const int32_t* index, int count) {
 
 // The texels of a block: 32-bit textures point-sampled with wrap or clamp
 // are read in place, everything else through the model's sampler.
-void SampleBlock(const StageState& st, const float* u, const float* v, int count, bool wide, uint32_t* texels) {
+void SampleBlock(const StageState& st, const float* u, const float* v, int count, Level level, uint32_t* texels) {
     const Image* img = st.texture;
     const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
     const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
@@ -220,8 +253,8 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
         return;
     }
     alignas(64) int32_t x[kBlock], y[kBlock];
-    Indices(u, static_cast<int32_t>(img->width), st.addressU == D3DTADDRESS_WRAP, wide, x);
-    Indices(v, static_cast<int32_t>(img->height), st.addressV == D3DTADDRESS_WRAP, wide, y);
+    Indices(u, static_cast<int32_t>(img->width), st.addressU == D3DTADDRESS_WRAP, level, x);
+    Indices(v, static_cast<int32_t>(img->height), st.addressV == D3DTADDRESS_WRAP, level, y);
     // 32-bit rows start 4-byte aligned, so a texel's index in the image is
     // y * (pitch / 4) + x, below 2^31 for any texture the device creates.
     const auto* image = reinterpret_cast<const uint32_t*>(img->bits.data());
@@ -230,7 +263,11 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     alignas(64) int32_t index[kBlock];
     for (int i = 0; i < kBlock; ++i) index[i] = y[i] * stride + x[i];
     if (!Straight(index, count)) {
-        Gather(image, index, alpha, texels);
+        if (level == Level::Avx512) {
+            GatherAvx512(image, index, alpha, texels);
+        } else {
+            Gather(image, index, alpha, texels);
+        }
         return;
     }
     // The pixels read texels side by side in one row: copied as a run.
@@ -281,6 +318,22 @@ __attribute__((target("avx2"))) void PackAvx2(const float* const* r0, uint32_t* 
     }
 }
 
+// Pack, sixteen pixels at a time.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void PackAvx512(const float* const* r0, uint32_t* packed) {
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), k255 = _mm512_set1_ps(255.0f),
+                 half = _mm512_set1_ps(0.5f);
+    for (int i = 0; i < kBlock; i += 16) {
+        __m512i pixel = _mm512_setzero_si512();
+        for (int c = 0; c < 4; ++c) {
+            if (r0[c] == nullptr) continue;
+            const __m512 held = _mm512_min_ps(_mm512_max_ps(_mm512_load_ps(r0[c] + i), zero), one);
+            const __m512i byte = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(held, k255), half));
+            pixel = _mm512_or_si512(pixel, _mm512_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
+        }
+        _mm512_store_si512(packed + i, pixel);
+    }
+}
+
 // ---- The compiled program ----------------------------------------------------------------
 
 class CompiledProgram final : public IPixelCombiner {
@@ -323,9 +376,9 @@ public:
 
     // The block's operations and output (RunBlock below picks the code for
     // the processor).
-    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out, bool wide) const {
+    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out, Level level) const {
         Workspace w;
-        w.wide = wide;
+        w.level = level;
         if (readsDiffuse_) {
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
@@ -336,7 +389,7 @@ public:
         }
         alignas(64) uint32_t packed[kBlock];
         bool started = Output(w, false, packed);
-        if (tabulated_) started = Look(w, Tables(ctx, wide), started, packed);
+        if (tabulated_) started = Look(w, Tables(ctx, level), started, packed);
         if (!started) std::fill_n(packed, kBlock, 0u);
         std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
     }
@@ -353,7 +406,9 @@ private:
             r0[c] = computed ? w.lane[kTempSlot + c] : nullptr;
             lanes = lanes || computed;
         }
-        if (lanes && w.wide) {
+        if (lanes && w.level == Level::Avx512) {
+            PackAvx512(r0, packed);
+        } else if (lanes && w.level == Level::Avx2) {
             PackAvx2(r0, packed);
         } else if (lanes) {
             Pack(r0, packed);
@@ -412,7 +467,7 @@ private:
 
     // The tables for the constants of `ctx`, kept per thread for the last
     // program and constants they were built for.
-    const uint32_t (*Tables(const RenderContext& ctx, bool wide) const)[256] {
+    const uint32_t (*Tables(const RenderContext& ctx, Level level) const)[256] {
         static thread_local TableCache cache;
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
@@ -425,17 +480,17 @@ private:
         if (differ == 0) return cache.tables;
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
-        BuildTables(ctx, wide, cache.tables);
+        BuildTables(ctx, level, cache.tables);
         return cache.tables;
     }
 
     // Every operation run over the 256 byte values standing for every texel
     // channel at once (a tabulated component reads one channel only).
-    void BuildTables(const RenderContext& ctx, bool wide, uint32_t (*tables)[256]) const {
+    void BuildTables(const RenderContext& ctx, Level level, uint32_t (*tables)[256]) const {
         const auto in = std::make_unique<PixelBlock>();
         in->count = kBlock;
         const auto w = std::make_unique<Workspace>();
-        w->wide = wide;
+        w->level = level;
         for (int part = 0; part < 256 / kBlock; ++part) {
             uint32_t bytes[kBlock];
             for (int i = 0; i < kBlock; ++i) bytes[i] = static_cast<uint32_t>(part * kBlock + i) * 0x01010101u;
@@ -893,7 +948,7 @@ private:
         const float* u = Lanes(ctx, in, w, op, 0, 0).p;
         const float* v = Lanes(ctx, in, w, op, 0, 1).p;
         uint32_t* texels = w.texels[op.texels];
-        SampleBlock(ctx.stages[op.stage], u, v, in.count, w.wide, texels);
+        SampleBlock(ctx.stages[op.stage], u, v, in.count, w.level, texels);
         for (int c = 0; c < 4; ++c) {
             if ((op.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[op.out + c]);
         }
@@ -943,24 +998,48 @@ std::atomic<PixelCode>& Code() {
     return code;
 }
 
-// Everything a block runs, inlined into one function built for AVX2 and one
-// for the baseline.
+// The best level the processor has, capped by GLOAM_SIMD ("reference" or
+// "sse2": the baseline, "avx2").
+Level BestLevel() {
+    static const Level best = [] {
+        const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+        const Level found = avx512 ? Level::Avx512 : __builtin_cpu_supports("avx2") ? Level::Avx2 : Level::Baseline;
+        const char* cap = std::getenv("GLOAM_SIMD");
+        if (cap == nullptr) return found;
+        const std::string_view name(cap);
+        if (name == "reference" || name == "sse2") return Level::Baseline;
+        if (name == "avx2") return std::min(found, Level::Avx2);
+        return found;
+    }();
+    return best;
+}
+
+// Everything a block runs, inlined into one function for each level.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"), flatten)) void RunBlockAvx512(
+    const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
+    program.Run(ctx, in, out, Level::Avx512);
+}
+
 __attribute__((target("avx2"), flatten)) void RunBlockAvx2(const CompiledProgram& program, const RenderContext& ctx,
                                                            const PixelBlock& in, uint32_t* out) {
-    program.Run(ctx, in, out, true);
+    program.Run(ctx, in, out, Level::Avx2);
 }
 
 __attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, const RenderContext& ctx,
                                                const PixelBlock& in, uint32_t* out) {
-    program.Run(ctx, in, out, false);
+    program.Run(ctx, in, out, Level::Baseline);
 }
 
 void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && Code().load(std::memory_order_relaxed) == PixelCode::Auto) {
-        RunBlockAvx2(*this, ctx, in, out);
-    } else {
-        RunBlockBaseline(*this, ctx, in, out);
+    const PixelCode code = Code().load(std::memory_order_relaxed);
+    const Level level = code == PixelCode::Baseline ? Level::Baseline
+                        : code == PixelCode::Avx2   ? std::min(BestLevel(), Level::Avx2)
+                                                    : BestLevel();
+    switch (level) {
+        case Level::Avx512: return RunBlockAvx512(*this, ctx, in, out);
+        case Level::Avx2: return RunBlockAvx2(*this, ctx, in, out);
+        default: return RunBlockBaseline(*this, ctx, in, out);
     }
 }
 

@@ -77,9 +77,9 @@ protected:
         return BackPixels();
     }
 
-    // Draws `text` with the interpreter and with the compiled program (its
-    // AVX2 and its baseline loops) under every sampling state; false when it
-    // does not assemble.
+    // Draws `text` with the interpreter and with the compiled program (the
+    // widest loops the processor has, AVX2 and the baseline) under every
+    // sampling state; false when it does not assemble.
     bool Matches(const std::string& text) {
         struct State {
             DWORD address, filter;
@@ -101,7 +101,7 @@ protected:
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), s.rhw);
             if (want.empty()) return false;
-            for (d3d8::PixelCode code : {d3d8::PixelCode::Auto, d3d8::PixelCode::Baseline}) {
+            for (d3d8::PixelCode code : {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx2, d3d8::PixelCode::Baseline}) {
                 d3d8::SetPixelCode(code);
                 const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
                 d3d8::SetPixelCode(d3d8::PixelCode::Auto);
