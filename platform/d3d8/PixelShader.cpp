@@ -239,6 +239,61 @@ bool Straight(const int32_t* index, int count) {
     return off == 0;
 }
 
+// Sixteen coordinates scaled, pinned and floored as by FloorsAvx512.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i FloorAvx512(const float* c, __m512 k) {
+    const __m512 lo = _mm512_set1_ps(-1073741824.0f), hi = _mm512_set1_ps(1073741824.0f);
+    const __m512 f = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_loadu_ps(c), k), lo), hi);
+    return _mm512_cvt_roundps_epi32(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+
+// Sixteen indices wrapped (on a power-of-two size) or clamped to 0..last.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i AddressAvx512(__m512i i, bool wrap,
+                                                                                           __m512i last) {
+    return wrap ? _mm512_and_si512(i, last) : _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), last);
+}
+
+// BlockIndices in one pass sixteen lanes at a time (wrapping on power-of-two
+// sizes only): floors as FloorsAvx512, addressing, offsets and the check
+// that they run one by one.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) bool BlockIndicesAvx512(
+    int32_t w, int32_t h, int32_t stride, bool wrapU, bool wrapV, const float* __restrict u, const float* __restrict v,
+    int count, int32_t* __restrict index) {
+    const __m512 kw = _mm512_set1_ps(static_cast<float>(w)), kh = _mm512_set1_ps(static_cast<float>(h));
+    const __m512i lastX = _mm512_set1_epi32(w - 1), lastY = _mm512_set1_epi32(h - 1);
+    const __m512i rows = _mm512_set1_epi32(stride);
+    for (int i = 0; i < kBlock; i += 16) {
+        const __m512i x = AddressAvx512(FloorAvx512(u + i, kw), wrapU, lastX);
+        const __m512i y = AddressAvx512(FloorAvx512(v + i, kh), wrapV, lastY);
+        _mm512_store_si512(index + i, _mm512_add_epi32(_mm512_mullo_epi32(y, rows), x));
+    }
+    const __m512i first = _mm512_add_epi32(_mm512_set1_epi32(index[0]),
+                                           _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    __mmask16 off = 0;
+    for (int i = 0; i < count; i += 16) {
+        const __mmask16 lanes = count - i >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
+        const __m512i want = _mm512_add_epi32(first, _mm512_set1_epi32(i));
+        off |= _mm512_mask_cmpneq_epi32_mask(lanes, _mm512_load_si512(index + i), want);
+    }
+    return off == 0;
+}
+
+// The texel offsets (y * stride + x) of a block's point samples, addressed
+// by wrap or clamp; whether the first `count` run one by one from the first.
+bool BlockIndices(const Image& img, bool wrapU, bool wrapV, const float* u, const float* v, int count, Level level,
+                  int32_t* index) {
+    const auto w = static_cast<int32_t>(img.width), h = static_cast<int32_t>(img.height);
+    const int32_t stride = img.pitch / 4;
+    const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
+    if (level == Level::Avx512 && (!wrapU || power(w)) && (!wrapV || power(h))) {
+        return BlockIndicesAvx512(w, h, stride, wrapU, wrapV, u, v, count, index);
+    }
+    alignas(64) int32_t x[kBlock], y[kBlock];
+    Indices(u, w, wrapU, level, x);
+    Indices(v, h, wrapV, level, y);
+    for (int i = 0; i < kBlock; ++i) index[i] = y[i] * stride + x[i];
+    return Straight(index, count);
+}
+
 // The texels of a block: 32-bit textures point-sampled with wrap or clamp
 // are read in place, everything else through the model's sampler.
 void SampleBlock(const StageState& st, const float* u, const float* v, int count, Level level, uint32_t* texels) {
@@ -252,17 +307,12 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
         std::fill(texels + count, texels + kBlock, 0u);
         return;
     }
-    alignas(64) int32_t x[kBlock], y[kBlock];
-    Indices(u, static_cast<int32_t>(img->width), st.addressU == D3DTADDRESS_WRAP, level, x);
-    Indices(v, static_cast<int32_t>(img->height), st.addressV == D3DTADDRESS_WRAP, level, y);
     // 32-bit rows start 4-byte aligned, so a texel's index in the image is
     // y * (pitch / 4) + x, below 2^31 for any texture the device creates.
     const auto* image = reinterpret_cast<const uint32_t*>(img->bits.data());
-    const int32_t stride = img->pitch / 4;
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     alignas(64) int32_t index[kBlock];
-    for (int i = 0; i < kBlock; ++i) index[i] = y[i] * stride + x[i];
-    if (!Straight(index, count)) {
+    if (!BlockIndices(*img, st.addressU == D3DTADDRESS_WRAP, st.addressV == D3DTADDRESS_WRAP, u, v, count, level, index)) {
         if (level == Level::Avx512) {
             GatherAvx512(image, index, alpha, texels);
         } else {
