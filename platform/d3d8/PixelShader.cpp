@@ -223,8 +223,13 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) void Gather(const uint3
 
 // Gather with the processor's gathers, sixteen texels at a time.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void GatherAvx512(const uint32_t* image, const int32_t* index,
-                                                                                 uint32_t alpha, uint32_t* texels) {
+                                                                                 int32_t stride, uint32_t alpha,
+                                                                                 uint32_t* texels) {
     const __m512i a = _mm512_set1_epi32(static_cast<int>(alpha));
+    const auto base = reinterpret_cast<uintptr_t>(image) + static_cast<uintptr_t>(stride) * 4;
+    for (int i = 0; i < kBlock; i += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(base + static_cast<uintptr_t>(index[i]) * 4), _MM_HINT_T0);
+    }
     for (int i = 0; i < kBlock; i += 16) {
         const __m512i t = _mm512_i32gather_epi32(_mm512_load_si512(index + i), image, 4);
         _mm512_store_si512(texels + i, _mm512_or_si512(t, a));
@@ -314,7 +319,7 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     alignas(64) int32_t index[kBlock];
     if (!BlockIndices(*img, st.addressU == D3DTADDRESS_WRAP, st.addressV == D3DTADDRESS_WRAP, u, v, count, level, index)) {
         if (level == Level::Avx512) {
-            GatherAvx512(image, index, alpha, texels);
+            GatherAvx512(image, index, static_cast<int32_t>(img->pitch / 4), alpha, texels);
         } else {
             Gather(image, index, alpha, texels);
         }
