@@ -12,6 +12,8 @@
 // (`__Y = __Y`), which the uninitialized-use warnings report once inlined.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Sixteen-lane values (Vec below) pass between inlined helpers only.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
 #include <array>
@@ -39,6 +41,15 @@ constexpr int kDiffuseSlot = kTexSlot + kTextures * 4;  // v0
 constexpr int kResultSlot = kDiffuseSlot + 4;           // results held back for a pair: 2 x 4
 constexpr int kStageSlot = kResultSlot + 8;             // modified or spread sources: 3 x 4
 constexpr int kSlots = kStageSlot + 12;
+// Past the registers, the workspace keeps the constants as read (held to
+// [-1, 1]) spread over a block, then 0 and 1.
+constexpr int kConstSlot = kSlots;
+constexpr int kZeroSlot = kConstSlot + kConstants * 4;
+constexpr int kOneSlot = kZeroSlot + 1;
+constexpr int kWorkSlots = kOneSlot + 1;
+// What a step reads: a workspace slot, or the block's coordinates (u then v
+// of t0-t5).
+constexpr int kCoordPlace = kWorkSlots;
 
 // Texel reads keep their texels for the output (the last one is scratch for
 // reads beyond that).
@@ -50,7 +61,7 @@ constexpr int kLive = kSlots + kTexelSets + 1;
 enum class Level : uint8_t { Baseline, Avx2, Avx512 };
 
 struct alignas(64) Workspace {
-    float lane[kSlots][kBlock];
+    float lane[kWorkSlots][kBlock];
     uint32_t texels[kTexelSets + 1][kBlock];
     Level level = Level::Baseline;  // the loops built for this processor level
 };
@@ -100,35 +111,22 @@ void ModifyEach(DWORD modifier, float* __restrict o, X x) {
     }
 }
 
-// A resolved source component: lanes, or one value for every pixel.
-struct Arg {
-    const float* p = nullptr;
-    float s = 0.0f;
-};
+// Sixteen lanes as one value: the compiler gives each level's registers
+// (one AVX-512 register, two AVX2 or four SSE registers).
+using Vec = float __attribute__((vector_size(64)));
+constexpr int kVec = 16;
 
-struct LaneOf {
-    const float* __restrict p;
-    float operator()(int i) const { return p[i]; }
-};
-struct ValueOf {
-    float s;
-    float operator()(int) const { return s; }
-};
-
-// o[i] = f(args[0](i), ..., args[N-1](i)) with a loop of its own for each mix
-// of lanes and single values.
-template <int N, class F, class... L>
-void Map(const F& f, float* __restrict o, const Arg* args, L... ls) {
-    if constexpr (sizeof...(L) == N) {
-        for (int i = 0; i < kBlock; ++i) o[i] = f(ls(i)...);
-    } else {
-        const Arg& a = args[sizeof...(L)];
-        if (a.p != nullptr) {
-            Map<N>(f, o, args, ls..., LaneOf{a.p});
-        } else {
-            Map<N>(f, o, args, ls..., ValueOf{a.s});
-        }
-    }
+inline Vec Load(const float* p) {
+    Vec v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void Store(float* p, Vec v) { std::memcpy(p, &v, sizeof v); }
+inline Vec Splat(float s) { return Vec{} + s; }
+// Hold over sixteen lanes (NaN becoming lo).
+inline Vec HoldVec(Vec v, Vec lo, Vec hi) {
+    const Vec low = v > lo ? v : lo;
+    return low < hi ? low : hi;
 }
 
 // Where a source component comes from.
@@ -155,6 +153,100 @@ struct Op {
     DWORD stage = 0;     // Sample, TexCoord: the stage / t register
     int texels = kTexelSets;  // Sample: the texel set it reads into
 };
+
+// What a block runs: the operations broken into steps over whole blocks of
+// lanes, each component on its own, sources as places (workspace slots or
+// coordinates) with their modifiers.
+enum class StepKind : uint8_t { Arith, Dot, Copy, Unpack, Sample };
+
+struct Step {
+    StepKind kind = StepKind::Copy;
+    bool modified = false;  // some source has a modifier
+    DWORD opcode = kNop;    // Arith: the instruction; Dot: kDp3 or kDp4
+    uint8_t sources = 0;
+    uint16_t src[8] = {};   // places (Dot: a.xyzw, then b.xyzw; Sample: u, v)
+    // Source modifiers as (x * mul + add) * sign, the same operations.
+    float mul[8], add[8], sign[8];
+    uint16_t out[4] = {};   // slots written (Dot: each component; else one)
+    uint8_t outs = 1;
+    float scale = 1.0f, lo = 0.0f, hi = 0.0f;  // Arith, Dot: the results' scale and range
+    uint8_t texels = 0;   // Unpack, Sample: the texel set
+    uint8_t channel = 0;  // Unpack
+    uint8_t modifier = kModNone;  // Unpack
+    DWORD stage = 0;      // Sample
+    unsigned mask = 0;    // Sample: the channels unpacked, into out[0] + c
+};
+
+// (mul, add, sign) of each modifier: -x is (x * 1 - 0) * -1, x_bias (x * 1 -
+// 0.5) * 1, x_bx2 (x * 2 - 1) * 1, 1-x (x * -1 + 1) * 1, each giving the
+// modifier's bits (multiplying by 1 or -1 and adding -0 change nothing).
+void ModifierTerms(DWORD modifier, float& mul, float& add, float& sign) {
+    mul = modifier == kModSign || modifier == kModSignNeg ? 2.0f : modifier == kModComp ? -1.0f : 1.0f;
+    add = modifier == kModBias || modifier == kModBiasNeg   ? -0.5f
+          : modifier == kModSign || modifier == kModSignNeg ? -1.0f
+          : modifier == kModComp                            ? 1.0f
+                                                            : -0.0f;
+    sign = modifier == kModNeg || modifier == kModBiasNeg || modifier == kModSignNeg ? -1.0f : 1.0f;
+}
+
+// Source k of a step, sixteen lanes from lane i.
+template <bool kModified>
+inline Vec Read(const Step& s, const float* const* p, int k, int i) {
+    const Vec x = Load(p[k] + i);
+    if constexpr (!kModified) return x;
+    return (x * s.mul[k] + s.add[k]) * s.sign[k];
+}
+
+// o = f(sources) scaled and held, sixteen lanes at a time.
+template <bool kModified, int N, class F>
+inline void Apply(const Step& s, const float* const* p, float* o, F f) {
+    const Vec scale = Splat(s.scale), lo = Splat(s.lo), hi = Splat(s.hi);
+    for (int i = 0; i < kBlock; i += kVec) {
+        Vec x[N];
+        for (int k = 0; k < N; ++k) x[k] = Read<kModified>(s, p, k, i);
+        Vec r;
+        if constexpr (N == 1) r = f(x[0]);
+        if constexpr (N == 2) r = f(x[0], x[1]);
+        if constexpr (N == 3) r = f(x[0], x[1], x[2]);
+        Store(o + i, HoldVec(r * scale, lo, hi));
+    }
+}
+
+template <bool kModified>
+inline void ArithStep(const Step& s, const float* const* p, float* o) {
+    const Vec half = Splat(0.5f), zero = Splat(0.0f), one = Splat(1.0f);
+    switch (s.opcode) {
+        case kMov: return Apply<kModified, 1>(s, p, o, [](Vec x) { return x; });
+        case kAdd: return Apply<kModified, 2>(s, p, o, [](Vec x, Vec y) { return x + y; });
+        case kSub: return Apply<kModified, 2>(s, p, o, [](Vec x, Vec y) { return x - y; });
+        case kMul: return Apply<kModified, 2>(s, p, o, [](Vec x, Vec y) { return x * y; });
+        case kMad: return Apply<kModified, 3>(s, p, o, [](Vec x, Vec y, Vec z) { return x * y + z; });
+        case kLrp: return Apply<kModified, 3>(s, p, o, [=](Vec x, Vec y, Vec z) { return x * y + (one - x) * z; });
+        case kCnd: return Apply<kModified, 3>(s, p, o, [=](Vec x, Vec y, Vec z) { return x > half ? y : z; });
+        case kCmp: return Apply<kModified, 3>(s, p, o, [=](Vec x, Vec y, Vec z) { return x >= zero ? y : z; });
+        default: return;
+    }
+}
+
+// dp3 / dp4 of sources a (0-3) and b (4-7), scaled, held and written to
+// every output slot.
+template <bool kModified, bool kFour>
+inline void DotStep(const Step& s, const float* const* p, float* const* o) {
+    const Vec scale = Splat(s.scale), lo = Splat(s.lo), hi = Splat(s.hi);
+    for (int i = 0; i < kBlock; i += kVec) {
+        const auto term = [&](int c) { return Read<kModified>(s, p, c, i) * Read<kModified>(s, p, 4 + c, i); };
+        Vec d = term(0) + term(1) + term(2);
+        if constexpr (kFour) d = d + term(3);
+        const Vec r = HoldVec(d * scale, lo, hi);
+        for (int k = 0; k < s.outs; ++k) Store(o[k] + i, r);
+    }
+}
+
+// o = the source as it is, modified (no scale, no range).
+template <bool kModified>
+inline void CopyStep(const Step& s, const float* const* p, float* o) {
+    for (int i = 0; i < kBlock; i += kVec) Store(o + i, Read<kModified>(s, p, 0, i));
+}
 
 // ---- Sampling a block ------------------------------------------------------------------
 
@@ -417,6 +509,8 @@ public:
         Prune(0);
         TexelsOut();
         Tabulate();
+        steps_ = StepsOf(ops_);
+        allSteps_ = StepsOf(all_);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -429,22 +523,23 @@ public:
 
     void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override;
 
-    // The block's operations and output (RunBlock below picks the code for
-    // the processor).
+    // The block's steps and output (RunBlock below picks the code for the
+    // processor).
     void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out, Level level) const {
-        Workspace w;
+        DrawCache& cache = Prepared(ctx, level);
+        Workspace& w = cache.work;
         w.level = level;
         if (readsDiffuse_) {
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
-        for (const Op& op : ops_) Run(ctx, in, w, op);
+        RunSteps(steps_, ctx, in, w, nullptr);
         if (texelsOut_ >= 0) {
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * static_cast<size_t>(in.count));
             return;
         }
         alignas(64) uint32_t packed[kBlock];
         bool started = Output(w, false, packed);
-        if (tabulated_) started = Look(w, Tables(ctx, level), started, packed);
+        if (tabulated_) started = Look(w, cache.tables, started, packed);
         if (!started) std::fill_n(packed, kBlock, 0u);
         std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
     }
@@ -514,16 +609,18 @@ private:
         return true;
     }
 
-    struct TableCache {
+    // What blocks of one draw share, kept per thread for the last program
+    // and constants: the workspace with the constants spread in it, and the
+    // tables.
+    struct DrawCache {
         uint64_t program = 0;
-        uint32_t constants[kConstants * 4];  // their bits
-        uint32_t tables[4][256];
+        uint32_t constants[kConstants * 4] = {};  // their bits
+        Workspace work;
+        uint32_t tables[4][256] = {};
     };
 
-    // The tables for the constants of `ctx`, kept per thread for the last
-    // program and constants they were built for.
-    const uint32_t (*Tables(const RenderContext& ctx, Level level) const)[256] {
-        static thread_local TableCache cache;
+    DrawCache& Prepared(const RenderContext& ctx, Level level) const {
+        static thread_local DrawCache cache;
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
         uint32_t differ = cache.program != serial_ ? 1u : 0u;
@@ -532,11 +629,20 @@ private:
             std::memcpy(&bits, constants + i, sizeof bits);
             differ |= bits ^ cache.constants[i];
         }
-        if (differ == 0) return cache.tables;
+        if (differ == 0) return cache;
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
-        BuildTables(ctx, level, cache.tables);
-        return cache.tables;
+        SpreadConstants(ctx, cache.work);
+        if (tabulated_) BuildTables(ctx, level, cache.tables);
+        return cache;
+    }
+
+    void SpreadConstants(const RenderContext& ctx, Workspace& w) const {
+        for (int n = 0; n < kConstants; ++n) {
+            for (int c = 0; c < 4; ++c) std::fill_n(w.lane[kConstSlot + n * 4 + c], kBlock, ConstantValue(ctx, n, c));
+        }
+        std::fill_n(w.lane[kZeroSlot], kBlock, 0.0f);
+        std::fill_n(w.lane[kOneSlot], kBlock, 1.0f);
     }
 
     // Every operation run over the 256 byte values standing for every texel
@@ -546,19 +652,11 @@ private:
         in->count = kBlock;
         const auto w = std::make_unique<Workspace>();
         w->level = level;
+        SpreadConstants(ctx, *w);
         for (int part = 0; part < 256 / kBlock; ++part) {
-            uint32_t bytes[kBlock];
+            alignas(64) uint32_t bytes[kBlock];
             for (int i = 0; i < kBlock; ++i) bytes[i] = static_cast<uint32_t>(part * kBlock + i) * 0x01010101u;
-            for (const Op& op : all_) {
-                if (op.kind != Kind::Sample) {
-                    Run(ctx, *in, *w, op);
-                    continue;
-                }
-                std::memcpy(w->texels[op.texels], bytes, sizeof bytes);
-                for (int c = 0; c < 4; ++c) {
-                    if ((op.mask & (1u << c)) != 0) Unpack(bytes, c, w->lane[op.out + c]);
-                }
-            }
+            RunSteps(allSteps_, ctx, *in, *w, bytes);
             alignas(64) uint32_t packed[kBlock];
             Output(*w, true, packed);
             for (int c = 0; c < 4; ++c) {
@@ -880,7 +978,7 @@ private:
         return false;
     }
 
-    // ---- Running ----
+    // ---- Steps ----
 
     float ConstantValue(const RenderContext& ctx, int number, int comp) const {
         const float v = defined_[number] ? defs_[number][comp]
@@ -889,143 +987,194 @@ private:
         return Hold(v, -1.0f, 1.0f);
     }
 
-    // Source k's component c, modified (into a staging slot when lanes).
-    Arg Fetch(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op, int k, int c) const {
-        const Operand& o = op.src[k][c];
-        const float* p = nullptr;
-        float value = 0.0f;
+    // Source k of `step` read from operand `o`: a texel channel is first
+    // unpacked (and modified) into staging slot `stage`.
+    static void SetSource(Step& step, int k, const Operand& o, int stage, std::vector<Step>& steps) {
+        DWORD modifier = o.modifier;
         switch (o.from) {
-            case From::Lanes: p = w.lane[o.index]; break;
+            case From::Lanes: step.src[k] = o.index; break;
             case From::U:
-            case From::V: {
-                const DWORD set = ctx.stages[o.index].texCoordIndex & 0xFFFF;
-                if (static_cast<int>(set) < ctx.texCoordSets) p = o.from == From::U ? in.u[set] : in.v[set];
+            case From::V: step.src[k] = static_cast<uint16_t>(kCoordPlace + o.index * 2 + (o.from == From::V)); break;
+            case From::Constant: step.src[k] = static_cast<uint16_t>(kConstSlot + o.index * 4 + o.comp); break;
+            case From::Zero: step.src[k] = kZeroSlot; break;
+            case From::Texel: {
+                Step unpack;
+                unpack.kind = StepKind::Unpack;
+                unpack.texels = o.index;
+                unpack.channel = o.comp;
+                unpack.modifier = o.modifier;
+                unpack.out[0] = static_cast<uint16_t>(stage);
+                steps.push_back(unpack);
+                step.src[k] = static_cast<uint16_t>(stage);
+                modifier = kModNone;
                 break;
             }
-            case From::Constant: value = ConstantValue(ctx, o.index, o.comp); break;
-            case From::Zero: break;
-            case From::Texel: {
-                // A texel channel unpacked and modified in one pass.
-                float* staged = w.lane[kStageSlot + k * 4 + c];
-                const uint32_t* __restrict t = w.texels[o.index];
-                const int shift = kChannelShift[o.comp];
-                ModifyEach(o.modifier, staged, [=](int i) { return ByteToUnit((t[i] >> shift) & 0xFF); });
-                return Arg{staged, 0.0f};
-            }
         }
-        if (p == nullptr) return Arg{nullptr, Modified(o.modifier, value)};
-        if (o.modifier == kModNone) return Arg{p, 0.0f};
-        float* staged = w.lane[kStageSlot + k * 4 + c];
-        ModifyEach(o.modifier, staged, LaneOf{p});
-        return Arg{staged, 0.0f};
+        ModifierTerms(modifier, step.mul[k], step.add[k], step.sign[k]);
+        step.modified = step.modified || modifier != kModNone;
+        step.sources = static_cast<uint8_t>(std::max<int>(step.sources, k + 1));
     }
 
-    // A source as lanes whatever it is.
-    Arg Lanes(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op, int k, int c) const {
-        const Arg a = Fetch(ctx, in, w, op, k, c);
-        if (a.p != nullptr) return a;
-        float* spread = w.lane[kStageSlot + k * 4 + c];
-        std::fill_n(spread, kBlock, a.s);
-        return Arg{spread, 0.0f};
+    static Step Held(StepKind kind, DWORD opcode, const Op& op) {
+        Step step;
+        step.kind = kind;
+        step.opcode = opcode;
+        step.scale = op.scale;
+        step.lo = op.lo;
+        step.hi = op.hi;
+        return step;
     }
 
-    void Run(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        switch (op.kind) {
-            case Kind::Arith: return Arith(ctx, in, w, op);
-            case Kind::Dot: return Dot(ctx, in, w, op);
-            case Kind::Sample: return Sample(ctx, in, w, op);
-            case Kind::TexCoord: return TexCoord(ctx, in, w, op);
-            case Kind::Copy:
-                for (int c = 0; c < 4; ++c) {
-                    if ((op.mask & (1u << c)) == 0) continue;
-                    const Arg a = Fetch(ctx, in, w, op, 0, c);
-                    float* o = w.lane[op.out + c];
-                    if (a.p != nullptr) {
-                        std::memcpy(o, a.p, sizeof(float) * kBlock);
-                    } else {
-                        std::fill_n(o, kBlock, a.s);
+    static Step Moved(int out) {
+        Step step;
+        step.kind = StepKind::Copy;
+        step.out[0] = static_cast<uint16_t>(out);
+        return step;
+    }
+
+    // The operations as steps.
+    static std::vector<Step> StepsOf(const std::vector<Op>& ops) {
+        std::vector<Step> steps;
+        for (const Op& op : ops) {
+            switch (op.kind) {
+                case Kind::Arith:
+                    for (int c = 0; c < 4; ++c) {
+                        if ((op.mask & (1u << c)) == 0) continue;
+                        Step step = Held(StepKind::Arith, op.opcode, op);
+                        for (int k = 0; k < op.sources; ++k) SetSource(step, k, op.src[k][c], kStageSlot + k * 4 + c, steps);
+                        step.out[0] = static_cast<uint16_t>(op.out + c);
+                        steps.push_back(step);
                     }
+                    break;
+                case Kind::Dot: {
+                    Step step = Held(StepKind::Dot, op.opcode, op);
+                    for (int c = 0; c < 4; ++c) {
+                        SetSource(step, c, op.src[0][c], kStageSlot + c, steps);
+                        SetSource(step, 4 + c, op.src[1][c], kStageSlot + 4 + c, steps);
+                    }
+                    step.outs = 0;
+                    for (int c = 0; c < 4; ++c) {
+                        if ((op.mask & (1u << c)) != 0) step.out[step.outs++] = static_cast<uint16_t>(op.out + c);
+                    }
+                    if (step.outs > 0) steps.push_back(step);
+                    break;
                 }
-                return;
-            case Kind::Commit:
-                for (int c = 0; c < 4; ++c) {
-                    if ((op.mask & (1u << c)) != 0) std::memcpy(w.lane[op.dest + c], w.lane[op.out + c], sizeof(float) * kBlock);
+                case Kind::Sample: {
+                    Step step;
+                    step.kind = StepKind::Sample;
+                    for (int c = 0; c < 2; ++c) {
+                        const Operand& o = op.src[0][c];
+                        if (o.modifier == kModNone && o.from != From::Texel) {
+                            SetSource(step, c, o, 0, steps);
+                            continue;
+                        }
+                        // Modified coordinates are staged first.
+                        Step staged = Moved(kStageSlot + c);
+                        SetSource(staged, 0, o, kStageSlot + c, steps);
+                        steps.push_back(staged);
+                        step.src[c] = static_cast<uint16_t>(kStageSlot + c);
+                    }
+                    step.stage = op.stage;
+                    step.texels = static_cast<uint8_t>(op.texels);
+                    step.mask = op.mask;
+                    step.out[0] = static_cast<uint16_t>(op.out);
+                    steps.push_back(step);
+                    break;
                 }
-                return;
-        }
-    }
-
-    template <int N, class G>
-    static void Held(const G& g, float* __restrict o, const Arg* args, const Op& op) {
-        const float scale = op.scale, lo = op.lo, hi = op.hi;
-        Map<N>([=](auto... x) { return Hold(g(x...) * scale, lo, hi); }, o, args);
-    }
-
-    void Arith(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) == 0) continue;
-            Arg a[3];
-            for (int k = 0; k < op.sources; ++k) a[k] = Fetch(ctx, in, w, op, k, c);
-            float* o = w.lane[op.out + c];
-            switch (op.opcode) {
-                case kMov: Held<1>([](float x) { return x; }, o, a, op); break;
-                case kAdd: Held<2>([](float x, float y) { return x + y; }, o, a, op); break;
-                case kSub: Held<2>([](float x, float y) { return x - y; }, o, a, op); break;
-                case kMul: Held<2>([](float x, float y) { return x * y; }, o, a, op); break;
-                case kMad: Held<3>([](float x, float y, float z) { return x * y + z; }, o, a, op); break;
-                case kLrp: Held<3>([](float x, float y, float z) { return x * y + (1.0f - x) * z; }, o, a, op); break;
-                case kCnd: Held<3>([](float x, float y, float z) { return x > 0.5f ? y : z; }, o, a, op); break;
-                case kCmp: Held<3>([](float x, float y, float z) { return x >= 0.0f ? y : z; }, o, a, op); break;
-                default: break;
+                case Kind::TexCoord:
+                    // (u, v) held to [0, 1], z 0, w 1.
+                    for (int c = 0; c < 4; ++c) {
+                        if ((op.mask & (1u << c)) == 0) continue;
+                        Op unit;
+                        unit.hi = 1.0f;
+                        Step step = c < 2 ? Held(StepKind::Arith, kMov, unit) : Moved(op.out + c);
+                        const Operand constant{From::Lanes, static_cast<uint8_t>(c == 3 ? kOneSlot : kZeroSlot)};
+                        SetSource(step, 0, c < 2 ? op.src[0][c] : constant, kStageSlot + c, steps);
+                        step.out[0] = static_cast<uint16_t>(op.out + c);
+                        steps.push_back(step);
+                    }
+                    break;
+                case Kind::Copy:
+                case Kind::Commit:
+                    for (int c = 0; c < 4; ++c) {
+                        if ((op.mask & (1u << c)) == 0) continue;
+                        const bool commit = op.kind == Kind::Commit;
+                        Step step = Moved(commit ? op.dest + c : op.out + c);
+                        const Operand held{From::Lanes, static_cast<uint8_t>(op.out + c)};
+                        SetSource(step, 0, commit ? held : op.src[0][c], kStageSlot + c, steps);
+                        steps.push_back(step);
+                    }
+                    break;
             }
         }
+        return steps;
     }
 
-    void Dot(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        const bool four = op.opcode == kDp4;
-        const float *a[4] = {}, *b[4] = {};
-        for (int c = 0; c < (four ? 4 : 3); ++c) {
-            a[c] = Lanes(ctx, in, w, op, 0, c).p;
-            b[c] = Lanes(ctx, in, w, op, 1, c).p;
-        }
-        alignas(64) float d[kBlock];
-        for (int i = 0; i < kBlock; ++i) d[i] = a[0][i] * b[0][i] + a[1][i] * b[1][i] + a[2][i] * b[2][i];
-        if (four) {
-            for (int i = 0; i < kBlock; ++i) d[i] = d[i] + a[3][i] * b[3][i];
-        }
-        const Arg held{d, 0.0f};
-        for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) != 0) Held<1>([](float x) { return x; }, w.lane[op.out + c], &held, op);
-        }
-    }
-
-    void Sample(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        const float* u = Lanes(ctx, in, w, op, 0, 0).p;
-        const float* v = Lanes(ctx, in, w, op, 0, 1).p;
-        uint32_t* texels = w.texels[op.texels];
-        SampleBlock(ctx.stages[op.stage], u, v, in.count, w.level, texels);
-        for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[op.out + c]);
-        }
-    }
-
-    // texcoord of ps.1.0-1.3: (u, v) held to [0, 1], z 0, w 1.
-    void TexCoord(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) == 0) continue;
-            float* o = w.lane[op.out + c];
-            if (c >= 2) {
-                std::fill_n(o, kBlock, c == 3 ? 1.0f : 0.0f);
-                continue;
+    // Runs `steps` over a block; with `bytes`, texel reads give those texels
+    // instead (the tables).
+    void RunSteps(const std::vector<Step>& steps, const RenderContext& ctx, const PixelBlock& in, Workspace& w,
+                  const uint32_t* bytes) const {
+        const auto place = [&](uint16_t index) -> const float* {
+            if (index < kWorkSlots) return w.lane[index];
+            const int t = (index - kCoordPlace) / 2;
+            const auto set = static_cast<int>(ctx.stages[t].texCoordIndex & 0xFFFF);
+            if (set >= ctx.texCoordSets) return w.lane[kZeroSlot];
+            return (index - kCoordPlace) % 2 == 0 ? in.u[set] : in.v[set];
+        };
+        for (const Step& s : steps) {
+            const float* p[8];
+            for (int k = 0; k < s.sources; ++k) p[k] = place(s.src[k]);
+            float* o = w.lane[s.out[0]];
+            switch (s.kind) {
+                case StepKind::Arith:
+                    if (s.modified) {
+                        ArithStep<true>(s, p, o);
+                    } else {
+                        ArithStep<false>(s, p, o);
+                    }
+                    break;
+                case StepKind::Dot: {
+                    float* outs[4];
+                    for (int k = 0; k < s.outs; ++k) outs[k] = w.lane[s.out[k]];
+                    const bool four = s.opcode == kDp4;
+                    if (s.modified) {
+                        four ? DotStep<true, true>(s, p, outs) : DotStep<true, false>(s, p, outs);
+                    } else {
+                        four ? DotStep<false, true>(s, p, outs) : DotStep<false, false>(s, p, outs);
+                    }
+                    break;
+                }
+                case StepKind::Copy:
+                    if (s.modified) {
+                        CopyStep<true>(s, p, o);
+                    } else {
+                        CopyStep<false>(s, p, o);
+                    }
+                    break;
+                case StepKind::Unpack: {
+                    const uint32_t* __restrict t = w.texels[s.texels];
+                    const int shift = kChannelShift[s.channel];
+                    ModifyEach(s.modifier, o, [=](int i) { return ByteToUnit((t[i] >> shift) & 0xFF); });
+                    break;
+                }
+                case StepKind::Sample: {
+                    uint32_t* texels = w.texels[s.texels];
+                    if (bytes != nullptr) {
+                        std::memcpy(texels, bytes, sizeof(uint32_t) * kBlock);
+                    } else {
+                        SampleBlock(ctx.stages[s.stage], p[0], p[1], in.count, w.level, texels);
+                    }
+                    for (int c = 0; c < 4; ++c) {
+                        if ((s.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[s.out[0] + c]);
+                    }
+                    break;
+                }
             }
-            const Arg a = Fetch(ctx, in, w, op, 0, c);
-            Op unit;
-            unit.hi = 1.0f;
-            Held<1>([](float x) { return x; }, o, &a, unit);
         }
     }
 
     std::vector<Op> ops_;
+    std::vector<Step> steps_, allSteps_;  // ops_ and all_ as steps
     float range_ = 1.0f;
     bool legacy_ = false;
     bool readsDiffuse_ = false;
