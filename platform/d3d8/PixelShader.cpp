@@ -313,21 +313,6 @@ __attribute__((noinline, optimize("no-tree-vectorize"))) void Gather(const uint3
     for (int i = 0; i < kBlock; ++i) texels[i] = image[index[i]] | alpha;
 }
 
-// Gather with the processor's gathers, sixteen texels at a time.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void GatherAvx512(const uint32_t* image, const int32_t* index,
-                                                                                 int32_t stride, uint32_t alpha,
-                                                                                 uint32_t* texels) {
-    const __m512i a = _mm512_set1_epi32(static_cast<int>(alpha));
-    const auto base = reinterpret_cast<uintptr_t>(image) + static_cast<uintptr_t>(stride) * 4;
-    for (int i = 0; i < kBlock; i += 8) {
-        _mm_prefetch(reinterpret_cast<const char*>(base + static_cast<uintptr_t>(index[i]) * 4), _MM_HINT_T0);
-    }
-    for (int i = 0; i < kBlock; i += 16) {
-        const __m512i t = _mm512_i32gather_epi32(_mm512_load_si512(index + i), image, 4);
-        _mm512_store_si512(texels + i, _mm512_or_si512(t, a));
-    }
-}
-
 // Whether the first `count` indices run one by one from the first.
 bool Straight(const int32_t* index, int count) {
     const auto first = static_cast<uint32_t>(index[0]);
@@ -349,29 +334,53 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i Add
     return wrap ? _mm512_and_si512(i, last) : _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), last);
 }
 
-// BlockIndices in one pass sixteen lanes at a time (wrapping on power-of-two
-// sizes only): floors as FloorsAvx512, addressing, offsets and the check
-// that they run one by one.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) bool BlockIndicesAvx512(
-    int32_t w, int32_t h, int32_t stride, bool wrapU, bool wrapV, const float* __restrict u, const float* __restrict v,
-    int count, int32_t* __restrict index) {
+// The texels of a block's point samples from a 32-bit texture (wrapping
+// on power-of-two sizes only), sixteen lanes at a time with their offsets
+// kept in registers: floors as FloorsAvx512, addressing, offsets, then a
+// run copied when they run one by one, else the processor's gathers (the
+// next texel row asked for ahead: the next row of pixels is likely to read
+// it).  As SampleBlock otherwise: a run leaves the lanes from `count` 0.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void PointTexelsAvx512(
+    const uint32_t* image, int32_t w, int32_t h, int32_t stride, bool wrapU, bool wrapV, uint32_t alpha,
+    const float* __restrict u, const float* __restrict v, int count, uint32_t* __restrict texels) {
+    constexpr int kVectors = kBlock / 16;
     const __m512 kw = _mm512_set1_ps(static_cast<float>(w)), kh = _mm512_set1_ps(static_cast<float>(h));
     const __m512i lastX = _mm512_set1_epi32(w - 1), lastY = _mm512_set1_epi32(h - 1);
-    const __m512i rows = _mm512_set1_epi32(stride);
-    for (int i = 0; i < kBlock; i += 16) {
-        const __m512i x = AddressAvx512(FloorAvx512(u + i, kw), wrapU, lastX);
-        const __m512i y = AddressAvx512(FloorAvx512(v + i, kh), wrapV, lastY);
-        _mm512_store_si512(index + i, _mm512_add_epi32(_mm512_mullo_epi32(y, rows), x));
+    const __m512i rows = _mm512_set1_epi32(stride), a = _mm512_set1_epi32(static_cast<int>(alpha));
+    __m512i index[kVectors];
+    __mmask16 lanes[kVectors];
+    for (int k = 0; k < kVectors; ++k) {
+        const __m512i x = AddressAvx512(FloorAvx512(u + k * 16, kw), wrapU, lastX);
+        const __m512i y = AddressAvx512(FloorAvx512(v + k * 16, kh), wrapV, lastY);
+        index[k] = _mm512_add_epi32(_mm512_mullo_epi32(y, rows), x);
+        const int left = count - k * 16;
+        lanes[k] = left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<__mmask16>((1u << left) - 1);
     }
-    const __m512i first = _mm512_add_epi32(_mm512_set1_epi32(index[0]),
-                                           _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(index[0]));
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     __mmask16 off = 0;
-    for (int i = 0; i < count; i += 16) {
-        const __mmask16 lanes = count - i >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (count - i)) - 1);
-        const __m512i want = _mm512_add_epi32(first, _mm512_set1_epi32(i));
-        off |= _mm512_mask_cmpneq_epi32_mask(lanes, _mm512_load_si512(index + i), want);
+    for (int k = 0; k < kVectors; ++k) {
+        off |= _mm512_mask_cmpneq_epi32_mask(lanes[k], index[k], _mm512_add_epi32(iota, _mm512_set1_epi32(first + k * 16)));
     }
-    return off == 0;
+    if (off == 0) {
+        const uint32_t* run = image + first;
+        for (int k = 0; k < kVectors; ++k) {
+            const __m512i t = _mm512_maskz_loadu_epi32(lanes[k], run + k * 16);
+            _mm512_store_si512(texels + k * 16, _mm512_maskz_or_epi32(lanes[k], t, a));
+        }
+        return;
+    }
+    const auto next = reinterpret_cast<uintptr_t>(image) + static_cast<uintptr_t>(stride) * 4;
+    for (int k = 0; k < kVectors; ++k) {
+        const int32_t lane0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(index[k]));
+        const int32_t lane8 = _mm_cvtsi128_si32(_mm512_extracti32x4_epi32(index[k], 2));
+        _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<uintptr_t>(lane0) * 4), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<uintptr_t>(lane8) * 4), _MM_HINT_T0);
+    }
+    for (int k = 0; k < kVectors; ++k) {
+        const __m512i t = _mm512_i32gather_epi32(index[k], image, 4);
+        _mm512_store_si512(texels + k * 16, _mm512_or_si512(t, a));
+    }
 }
 
 // The texel offsets (y * stride + x) of a block's point samples, addressed
@@ -380,10 +389,6 @@ bool BlockIndices(const Image& img, bool wrapU, bool wrapV, const float* u, cons
                   int32_t* index) {
     const auto w = static_cast<int32_t>(img.width), h = static_cast<int32_t>(img.height);
     const int32_t stride = img.pitch / 4;
-    const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
-    if (level == Level::Avx512 && (!wrapU || power(w)) && (!wrapV || power(h))) {
-        return BlockIndicesAvx512(w, h, stride, wrapU, wrapV, u, v, count, index);
-    }
     alignas(64) int32_t x[kBlock], y[kBlock];
     Indices(u, w, wrapU, level, x);
     Indices(v, h, wrapV, level, y);
@@ -408,13 +413,16 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     // y * (pitch / 4) + x, below 2^31 for any texture the device creates.
     const auto* image = reinterpret_cast<const uint32_t*>(img->bits.data());
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+    const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
+    const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
+    if (level == Level::Avx512 && (!wrapU || power(w)) && (!wrapV || power(h))) {
+        PointTexelsAvx512(image, w, h, img->pitch / 4, wrapU, wrapV, alpha, u, v, count, texels);
+        return;
+    }
     alignas(64) int32_t index[kBlock];
-    if (!BlockIndices(*img, st.addressU == D3DTADDRESS_WRAP, st.addressV == D3DTADDRESS_WRAP, u, v, count, level, index)) {
-        if (level == Level::Avx512) {
-            GatherAvx512(image, index, static_cast<int32_t>(img->pitch / 4), alpha, texels);
-        } else {
-            Gather(image, index, alpha, texels);
-        }
+    if (!BlockIndices(*img, wrapU, wrapV, u, v, count, level, index)) {
+        Gather(image, index, alpha, texels);
         return;
     }
     // The pixels read texels side by side in one row: copied as a run.
@@ -623,13 +631,7 @@ private:
         static thread_local DrawCache cache;
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
-        uint32_t differ = cache.program != serial_ ? 1u : 0u;
-        for (int i = 0; i < kConstants * 4; ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, constants + i, sizeof bits);
-            differ |= bits ^ cache.constants[i];
-        }
-        if (differ == 0) return cache;
+        if (cache.program == serial_ && std::memcmp(cache.constants, constants, sizeof cache.constants) == 0) return cache;
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
         SpreadConstants(ctx, cache.work);
