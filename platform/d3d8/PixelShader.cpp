@@ -274,15 +274,22 @@ __attribute__((target("avx2"))) void FloorsAvx2(const float* __restrict c, float
     }
 }
 
-// Floors, sixteen lanes at a time: the pinned value converted rounding
-// towards minus infinity is its floor.
+// Sixteen coordinates scaled and floored as by Floors: the pinned value
+// converted rounding towards minus infinity is its floor, then one below
+// where the value lay below -2^30.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i FloorAvx512(const float* c, __m512 k) {
+    const __m512 lo = _mm512_set1_ps(-1073741824.0f), hi = _mm512_set1_ps(1073741824.0f);
+    const __m512 f = _mm512_mul_ps(_mm512_loadu_ps(c), k);
+    const __m512 pinned = _mm512_min_ps(_mm512_max_ps(f, lo), hi);
+    const __m512i floor = _mm512_cvt_roundps_epi32(pinned, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm512_mask_sub_epi32(floor, _mm512_cmp_ps_mask(pinned, f, _CMP_GT_OQ), floor, _mm512_set1_epi32(1));
+}
+
+// Floors, sixteen lanes at a time.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void FloorsAvx512(const float* __restrict c, float scale,
                                                                                  int32_t* __restrict out) {
-    const __m512 k = _mm512_set1_ps(scale), lo = _mm512_set1_ps(-1073741824.0f), hi = _mm512_set1_ps(1073741824.0f);
-    for (int i = 0; i < kBlock; i += 16) {
-        const __m512 f = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_loadu_ps(c + i), k), lo), hi);
-        _mm512_store_si512(out + i, _mm512_cvt_roundps_epi32(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-    }
+    const __m512 k = _mm512_set1_ps(scale);
+    for (int i = 0; i < kBlock; i += 16) _mm512_store_si512(out + i, FloorAvx512(c + i, k));
 }
 
 // Texel indices of one axis: the floors, wrapped or clamped.
@@ -321,12 +328,6 @@ bool Straight(const int32_t* index, int count) {
     return off == 0;
 }
 
-// Sixteen coordinates scaled, pinned and floored as by FloorsAvx512.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i FloorAvx512(const float* c, __m512 k) {
-    const __m512 lo = _mm512_set1_ps(-1073741824.0f), hi = _mm512_set1_ps(1073741824.0f);
-    const __m512 f = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_loadu_ps(c), k), lo), hi);
-    return _mm512_cvt_roundps_epi32(f, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-}
 
 // Sixteen indices wrapped (on a power-of-two size) or clamped to 0..last.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i AddressAvx512(__m512i i, bool wrap,
