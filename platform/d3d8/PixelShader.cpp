@@ -490,6 +490,37 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void PackAvx512(co
     }
 }
 
+// packed[i] (0 unless `started`) | constant | table[channel of t[i] at
+// `shift`] << `to`, for a table of bytes: the block's 64 channels looked up
+// at once by byte permutes over the table's four registers.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void LookBytesAvx512(
+    const uint8_t* table, const uint32_t* t, int shift, int to, bool started, uint32_t constant, uint32_t* packed) {
+    static_assert(kBlock == 64, "one register of channel bytes a block");
+    const __m128i from = _mm_cvtsi32_si128(shift), into = _mm_cvtsi32_si128(to);
+    __m128i bytes[4];
+    for (int k = 0; k < 4; ++k) bytes[k] = _mm512_cvtepi32_epi8(_mm512_srl_epi32(_mm512_load_si512(t + k * 16), from));
+    __m512i index = _mm512_castsi128_si512(bytes[0]);
+    index = _mm512_inserti32x4(index, bytes[1], 1);
+    index = _mm512_inserti32x4(index, bytes[2], 2);
+    index = _mm512_inserti32x4(index, bytes[3], 3);
+    const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
+    const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), index, _mm512_loadu_si512(table + 192));
+    const __m512i looked = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+    const __m512i add = _mm512_set1_epi32(static_cast<int>(constant));
+    const __m128i quarter[4] = {_mm512_castsi512_si128(looked), _mm512_extracti32x4_epi32(looked, 1),
+                                _mm512_extracti32x4_epi32(looked, 2), _mm512_extracti32x4_epi32(looked, 3)};
+    for (int k = 0; k < 4; ++k) {
+        const __m512i value = _mm512_sll_epi32(_mm512_cvtepu8_epi32(quarter[k]), into);
+        const __m512i before = started ? _mm512_load_si512(packed + k * 16) : _mm512_setzero_si512();
+        _mm512_store_si512(packed + k * 16, _mm512_or_si512(_mm512_or_si512(before, add), value));
+    }
+}
+
+bool CpuHasVbmi() {
+    static const bool has = __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
 // ---- The compiled program ----------------------------------------------------------------
 
 class CompiledProgram final : public IPixelCombiner {
@@ -548,7 +579,7 @@ public:
         }
         alignas(64) uint32_t packed[kBlock];
         bool started = Output(w, false, packed);
-        if (tabulated_) started = Look(w, cache.tables, started, packed);
+        if (tabulated_) started = Look(w, cache.tables, cache.bytes, started, packed);
         if (!started) std::fill_n(packed, kBlock, 0u);
         std::memcpy(out, packed, sizeof(uint32_t) * static_cast<size_t>(in.count));
     }
@@ -599,7 +630,8 @@ private:
 
     // The tabulated components added to the packed pixels (written when
     // not `started`).
-    bool Look(const Workspace& w, const uint32_t (*tables)[256], bool started, uint32_t* __restrict packed) const {
+    bool Look(const Workspace& w, const uint32_t (*tables)[256], const uint8_t (*bytes)[256], bool started,
+              uint32_t* __restrict packed) const {
         uint32_t constant = 0;
         for (int c = 0; c < 4; ++c) {
             if (table_[c] == kConstantTable) constant |= tables[c][0];
@@ -609,7 +641,11 @@ private:
             const uint32_t* __restrict table = tables[c];
             const uint32_t* __restrict t = w.texels[table_[c]];
             const int shift = kChannelShift[tableChannel_[c]];
-            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | constant | table[(t[i] >> shift) & 0xFF];
+            if (w.level == Level::Avx512 && CpuHasVbmi()) {
+                LookBytesAvx512(bytes[c], t, shift, kChannelShift[c], started, constant, packed);
+            } else {
+                for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | constant | table[(t[i] >> shift) & 0xFF];
+            }
             started = true;
             constant = 0;
         }
@@ -626,6 +662,7 @@ private:
         uint32_t constants[kConstants * 4] = {};  // their bits
         Workspace work;
         uint32_t tables[4][256] = {};
+        uint8_t bytes[4][256] = {};  // the tables' entries as their channel's bytes
     };
 
     DrawCache& Prepared(const RenderContext& ctx, Level level) const {
@@ -636,7 +673,11 @@ private:
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
         SpreadConstants(ctx, cache.work);
-        if (tabulated_) BuildTables(ctx, level, cache.tables);
+        if (!tabulated_) return cache;
+        BuildTables(ctx, level, cache.tables);
+        for (int c = 0; c < 4; ++c) {
+            for (int i = 0; i < 256; ++i) cache.bytes[c][i] = static_cast<uint8_t>(cache.tables[c][i] >> kChannelShift[c]);
+        }
         return cache;
     }
 
