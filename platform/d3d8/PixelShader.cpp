@@ -42,11 +42,14 @@ constexpr int kResultSlot = kDiffuseSlot + 4;           // results held back for
 constexpr int kStageSlot = kResultSlot + 8;             // modified or spread sources: 3 x 4
 constexpr int kSlots = kStageSlot + 12;
 // Past the registers, the workspace keeps the constants as read (held to
-// [-1, 1]) spread over a block, then 0 and 1.
+// [-1, 1]) spread over a block, then 0 and 1, then what is computed from
+// those alone, once a draw.
 constexpr int kConstSlot = kSlots;
 constexpr int kZeroSlot = kConstSlot + kConstants * 4;
 constexpr int kOneSlot = kZeroSlot + 1;
-constexpr int kWorkSlots = kOneSlot + 1;
+constexpr int kFoldSlot = kOneSlot + 1;
+constexpr int kFolds = 16;
+constexpr int kWorkSlots = kFoldSlot + kFolds;
 // What a step reads: a workspace slot, or the block's coordinates (u then v
 // of t0-t5).
 constexpr int kCoordPlace = kWorkSlots;
@@ -175,6 +178,11 @@ struct Step {
     uint8_t modifier = kModNone;  // Unpack
     DWORD stage = 0;      // Sample
     unsigned mask = 0;    // Sample: the channels unpacked, into out[0] + c
+};
+
+// A program's steps: those run once a draw, then those run for each block.
+struct Steps {
+    std::vector<Step> draw, block;
 };
 
 // (mul, add, sign) of each modifier: -x is (x * 1 - 0) * -1, x_bias (x * 1 -
@@ -549,8 +557,14 @@ public:
         Prune(0);
         TexelsOut();
         Tabulate();
-        steps_ = StepsOf(ops_);
-        allSteps_ = StepsOf(all_);
+        unsigned lanes = 0, all = 0;  // r0 components Output reads from lanes
+        for (int c = 0; c < 4; ++c) {
+            const bool computed = output_[c] && origin_[c].buffer < 0;
+            all |= computed ? 1u << c : 0u;
+            lanes |= computed && table_[c] == kNoTable ? 1u << c : 0u;
+        }
+        steps_ = Fold(StepsOf(ops_), lanes);
+        allSteps_ = Fold(StepsOf(all_), all);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -566,13 +580,13 @@ public:
     // The block's steps and output (RunBlock below picks the code for the
     // processor).
     void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out, Level level) const {
-        DrawCache& cache = Prepared(ctx, level);
+        DrawCache& cache = Prepared(ctx, in, level);
         Workspace& w = cache.work;
         w.level = level;
         if (readsDiffuse_) {
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
-        RunSteps(steps_, ctx, in, w, nullptr);
+        RunSteps(steps_.block, ctx, in, w, nullptr);
         if (texelsOut_ >= 0) {
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * static_cast<size_t>(in.count));
             return;
@@ -665,7 +679,7 @@ private:
         uint8_t bytes[4][256] = {};  // the tables' entries as their channel's bytes
     };
 
-    DrawCache& Prepared(const RenderContext& ctx, Level level) const {
+    DrawCache& Prepared(const RenderContext& ctx, const PixelBlock& in, Level level) const {
         static thread_local DrawCache cache;
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
@@ -673,6 +687,7 @@ private:
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
         SpreadConstants(ctx, cache.work);
+        RunSteps(steps_.draw, ctx, in, cache.work, nullptr);
         if (!tabulated_) return cache;
         BuildTables(ctx, level, cache.tables);
         for (int c = 0; c < 4; ++c) {
@@ -697,10 +712,11 @@ private:
         const auto w = std::make_unique<Workspace>();
         w->level = level;
         SpreadConstants(ctx, *w);
+        RunSteps(allSteps_.draw, ctx, *in, *w, nullptr);
         for (int part = 0; part < 256 / kBlock; ++part) {
             alignas(64) uint32_t bytes[kBlock];
             for (int i = 0; i < kBlock; ++i) bytes[i] = static_cast<uint32_t>(part * kBlock + i) * 0x01010101u;
-            RunSteps(allSteps_, ctx, *in, *w, bytes);
+            RunSteps(allSteps_.block, ctx, *in, *w, bytes);
             alignas(64) uint32_t packed[kBlock];
             Output(*w, true, packed);
             for (int c = 0; c < 4; ++c) {
@@ -1154,6 +1170,42 @@ private:
         return steps;
     }
 
+    // Steps whose sources are constants or computed from constants alone
+    // run once a draw, into slots of their own (registers they wrote are
+    // read from there until written again); the r0 components in `lanes`
+    // that end there are copied back for the output.
+    static Steps Fold(const std::vector<Step>& steps, unsigned lanes) {
+        Steps out;
+        int alias[kSlots];
+        std::fill(std::begin(alias), std::end(alias), -1);
+        int folds = 0;
+        for (Step s : steps) {
+            bool constant = s.kind == StepKind::Arith || s.kind == StepKind::Dot || s.kind == StepKind::Copy;
+            for (int k = 0; k < s.sources; ++k) {
+                if (s.src[k] < kSlots && alias[s.src[k]] >= 0) s.src[k] = static_cast<uint16_t>(alias[s.src[k]]);
+                constant = constant && s.src[k] >= kConstSlot && s.src[k] < kWorkSlots;
+            }
+            if (constant && folds < kFolds) {
+                const int slot = kFoldSlot + folds++;
+                for (int k = 0; k < s.outs; ++k) alias[s.out[k]] = slot;
+                s.out[0] = static_cast<uint16_t>(slot);
+                s.outs = 1;
+                out.draw.push_back(s);
+                continue;
+            }
+            const bool sample = s.kind == StepKind::Sample;
+            for (int k = 0; k < (sample ? 4 : s.outs); ++k) alias[sample ? s.out[0] + k : s.out[k]] = -1;
+            out.block.push_back(s);
+        }
+        for (int c = 0; c < 4; ++c) {
+            if ((lanes & (1u << c)) == 0 || alias[kTempSlot + c] < 0) continue;
+            Step copy = Moved(kTempSlot + c);
+            SetSource(copy, 0, Operand{From::Lanes, static_cast<uint8_t>(alias[kTempSlot + c])}, 0, out.block);
+            out.block.push_back(copy);
+        }
+        return out;
+    }
+
     // Runs `steps` over a block; with `bytes`, texel reads give those texels
     // instead (the tables).
     void RunSteps(const std::vector<Step>& steps, const RenderContext& ctx, const PixelBlock& in, Workspace& w,
@@ -1218,7 +1270,7 @@ private:
     }
 
     std::vector<Op> ops_;
-    std::vector<Step> steps_, allSteps_;  // ops_ and all_ as steps
+    Steps steps_, allSteps_;  // ops_ and all_ as steps
     float range_ = 1.0f;
     bool legacy_ = false;
     bool readsDiffuse_ = false;

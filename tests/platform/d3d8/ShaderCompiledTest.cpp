@@ -172,6 +172,12 @@ TEST_F(CompiledPrograms, EveryInstructionMatchesTheInterpreter) {
         "ps.1.1\ntex t0\nmov r0.rgb, c1\n+ mul_x2 r0.a, t0.b, c3",
         "ps.1.4\ntexld r1, t0\nmov r0, r1\nmov r0.rg, c6\nmad_sat r0.b, r1.a, c1, c2",
         "ps.1.1\ntex t0\ntex t1\nmov r0.rg, t1.a\n+ sub r0.a, t0.b, c0\nmov r0.b, c2",
+        // Results of constants alone (computed once a draw), read by
+        // per-pixel operations, partly overwritten, paired, dotted.
+        "ps.1.4\ntexld r0, t0\nsub r2.rgb, c1, c3\n+ mov r2.a, c2\ndp3 r3, c0, c5\nmad r0, r0, r2, r3\nmov r2.rg, r0\n"
+        "mul r0.rgb, r0, r2",
+        "ps.1.1\ntex t0\nmul r1, c0, c1\nadd r1.a, r1, t0\nlrp r0, r1, t0, -c2_bx2",
+        "ps.1.3\ntexcoord t0\nmov t1, c3\nmad t1.rg, t1, c4, c5\nmad r0, t0, t1_bias, 1-t1",
         // The engine's noise and rule-fade programs.
         "ps.1.4\ntexcrd r0.rgb , t0.xyz\ntexld r1 , t1\nmad r1.rgb , c0 , r1_bx2 , r0\nsub r0.rgb , c1 , r1\n"
         "sub r2.rgb , c1 , c3\ncmp r1.rgb , r0 , r1 , r2\ncmp r1.rgb , r1 , r1 , c2\nphase\ntexld r0 , r1",
