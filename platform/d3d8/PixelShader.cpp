@@ -114,24 +114,6 @@ void ModifyEach(DWORD modifier, float* __restrict o, X x) {
     }
 }
 
-// Sixteen lanes as one value: the compiler gives each level's registers
-// (one AVX-512 register, two AVX2 or four SSE registers).
-using Vec = float __attribute__((vector_size(64)));
-constexpr int kVec = 16;
-
-inline Vec Load(const float* p) {
-    Vec v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void Store(float* p, Vec v) { std::memcpy(p, &v, sizeof v); }
-inline Vec Splat(float s) { return Vec{} + s; }
-// Hold over sixteen lanes (NaN becoming lo).
-inline Vec HoldVec(Vec v, Vec lo, Vec hi) {
-    const Vec low = v > lo ? v : lo;
-    return low < hi ? low : hi;
-}
-
 // Where a source component comes from.
 enum class From : uint8_t { Lanes, U, V, Constant, Zero, Texel };
 
@@ -197,64 +179,26 @@ void ModifierTerms(DWORD modifier, float& mul, float& add, float& sign) {
     sign = modifier == kModNeg || modifier == kModBiasNeg || modifier == kModSignNeg ? -1.0f : 1.0f;
 }
 
-// Source k of a step, sixteen lanes from lane i.
-template <bool kModified>
-inline Vec Read(const Step& s, const float* const* p, int k, int i) {
-    const Vec x = Load(p[k] + i);
-    if constexpr (!kModified) return x;
-    return (x * s.mul[k] + s.add[k]) * s.sign[k];
-}
-
-// o = f(sources) scaled and held, sixteen lanes at a time.
-template <bool kModified, int N, class F>
-inline void Apply(const Step& s, const float* const* p, float* o, F f) {
-    const Vec scale = Splat(s.scale), lo = Splat(s.lo), hi = Splat(s.hi);
-    for (int i = 0; i < kBlock; i += kVec) {
-        Vec x[N];
-        for (int k = 0; k < N; ++k) x[k] = Read<kModified>(s, p, k, i);
-        Vec r;
-        if constexpr (N == 1) r = f(x[0]);
-        if constexpr (N == 2) r = f(x[0], x[1]);
-        if constexpr (N == 3) r = f(x[0], x[1], x[2]);
-        Store(o + i, HoldVec(r * scale, lo, hi));
-    }
-}
-
-template <bool kModified>
-inline void ArithStep(const Step& s, const float* const* p, float* o) {
-    const Vec half = Splat(0.5f), zero = Splat(0.0f), one = Splat(1.0f);
-    switch (s.opcode) {
-        case kMov: return Apply<kModified, 1>(s, p, o, [](Vec x) { return x; });
-        case kAdd: return Apply<kModified, 2>(s, p, o, [](Vec x, Vec y) { return x + y; });
-        case kSub: return Apply<kModified, 2>(s, p, o, [](Vec x, Vec y) { return x - y; });
-        case kMul: return Apply<kModified, 2>(s, p, o, [](Vec x, Vec y) { return x * y; });
-        case kMad: return Apply<kModified, 3>(s, p, o, [](Vec x, Vec y, Vec z) { return x * y + z; });
-        case kLrp: return Apply<kModified, 3>(s, p, o, [=](Vec x, Vec y, Vec z) { return x * y + (one - x) * z; });
-        case kCnd: return Apply<kModified, 3>(s, p, o, [=](Vec x, Vec y, Vec z) { return x > half ? y : z; });
-        case kCmp: return Apply<kModified, 3>(s, p, o, [=](Vec x, Vec y, Vec z) { return x >= zero ? y : z; });
-        default: return;
-    }
-}
-
-// dp3 / dp4 of sources a (0-3) and b (4-7), scaled, held and written to
-// every output slot.
-template <bool kModified, bool kFour>
-inline void DotStep(const Step& s, const float* const* p, float* const* o) {
-    const Vec scale = Splat(s.scale), lo = Splat(s.lo), hi = Splat(s.hi);
-    for (int i = 0; i < kBlock; i += kVec) {
-        const auto term = [&](int c) { return Read<kModified>(s, p, c, i) * Read<kModified>(s, p, 4 + c, i); };
-        Vec d = term(0) + term(1) + term(2);
-        if constexpr (kFour) d = d + term(3);
-        const Vec r = HoldVec(d * scale, lo, hi);
-        for (int k = 0; k < s.outs; ++k) Store(o[k] + i, r);
-    }
-}
-
-// o = the source as it is, modified (no scale, no range).
-template <bool kModified>
-inline void CopyStep(const Step& s, const float* const* p, float* o) {
-    for (int i = 0; i < kBlock; i += kVec) Store(o + i, Read<kModified>(s, p, 0, i));
-}
+// The arithmetic steps built for each level: the vector operations below
+// are lowered to the registers of the code they are compiled as.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512")
+namespace avx512 {
+constexpr int kVec = 16;
+#include "platform/d3d8/PixelSteps.inc"
+}  // namespace avx512
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+constexpr int kVec = 8;
+#include "platform/d3d8/PixelSteps.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+namespace baseline {
+constexpr int kVec = 4;
+#include "platform/d3d8/PixelSteps.inc"
+}  // namespace baseline
 
 // ---- Sampling a block ------------------------------------------------------------------
 
@@ -579,14 +523,16 @@ public:
 
     // The block's steps and output (RunBlock below picks the code for the
     // processor).
-    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out, Level level) const {
+    template <Level kLevel>
+    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+        const Level level = kLevel;
         DrawCache& cache = Prepared(ctx, in, level);
         Workspace& w = cache.work;
         w.level = level;
         if (readsDiffuse_) {
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
-        RunSteps(steps_.block, ctx, in, w, nullptr);
+        RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
         if (texelsOut_ >= 0) {
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * static_cast<size_t>(in.count));
             return;
@@ -687,7 +633,7 @@ private:
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
         SpreadConstants(ctx, cache.work);
-        RunSteps(steps_.draw, ctx, in, cache.work, nullptr);
+        RunAnySteps(steps_.draw, ctx, in, cache.work, nullptr);
         if (!tabulated_) return cache;
         BuildTables(ctx, level, cache.tables);
         for (int c = 0; c < 4; ++c) {
@@ -712,11 +658,11 @@ private:
         const auto w = std::make_unique<Workspace>();
         w->level = level;
         SpreadConstants(ctx, *w);
-        RunSteps(allSteps_.draw, ctx, *in, *w, nullptr);
+        RunAnySteps(allSteps_.draw, ctx, *in, *w, nullptr);
         for (int part = 0; part < 256 / kBlock; ++part) {
             alignas(64) uint32_t bytes[kBlock];
             for (int i = 0; i < kBlock; ++i) bytes[i] = static_cast<uint32_t>(part * kBlock + i) * 0x01010101u;
-            RunSteps(allSteps_.block, ctx, *in, *w, bytes);
+            RunAnySteps(allSteps_.block, ctx, *in, *w, bytes);
             alignas(64) uint32_t packed[kBlock];
             Output(*w, true, packed);
             for (int c = 0; c < 4; ++c) {
@@ -1208,6 +1154,17 @@ private:
 
     // Runs `steps` over a block; with `bytes`, texel reads give those texels
     // instead (the tables).
+    // RunSteps for the workspace's level.
+    void RunAnySteps(const std::vector<Step>& steps, const RenderContext& ctx, const PixelBlock& in, Workspace& w,
+                     const uint32_t* bytes) const {
+        switch (w.level) {
+            case Level::Avx512: return RunSteps<Level::Avx512>(steps, ctx, in, w, bytes);
+            case Level::Avx2: return RunSteps<Level::Avx2>(steps, ctx, in, w, bytes);
+            default: return RunSteps<Level::Baseline>(steps, ctx, in, w, bytes);
+        }
+    }
+
+    template <Level kLevel>
     void RunSteps(const std::vector<Step>& steps, const RenderContext& ctx, const PixelBlock& in, Workspace& w,
                   const uint32_t* bytes) const {
         const auto place = [&](uint16_t index) -> const float* {
@@ -1223,30 +1180,19 @@ private:
             float* o = w.lane[s.out[0]];
             switch (s.kind) {
                 case StepKind::Arith:
-                    if (s.modified) {
-                        ArithStep<true>(s, p, o);
-                    } else {
-                        ArithStep<false>(s, p, o);
-                    }
-                    break;
-                case StepKind::Dot: {
+                case StepKind::Dot:
+                case StepKind::Copy: {
                     float* outs[4];
                     for (int k = 0; k < s.outs; ++k) outs[k] = w.lane[s.out[k]];
-                    const bool four = s.opcode == kDp4;
-                    if (s.modified) {
-                        four ? DotStep<true, true>(s, p, outs) : DotStep<true, false>(s, p, outs);
+                    if constexpr (kLevel == Level::Avx512) {
+                        avx512::Compute(s, p, outs);
+                    } else if constexpr (kLevel == Level::Avx2) {
+                        avx2::Compute(s, p, outs);
                     } else {
-                        four ? DotStep<false, true>(s, p, outs) : DotStep<false, false>(s, p, outs);
+                        baseline::Compute(s, p, outs);
                     }
                     break;
                 }
-                case StepKind::Copy:
-                    if (s.modified) {
-                        CopyStep<true>(s, p, o);
-                    } else {
-                        CopyStep<false>(s, p, o);
-                    }
-                    break;
                 case StepKind::Unpack: {
                     const uint32_t* __restrict t = w.texels[s.texels];
                     const int shift = kChannelShift[s.channel];
@@ -1318,17 +1264,17 @@ Level BestLevel() {
 // Everything a block runs, inlined into one function for each level.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"), flatten)) void RunBlockAvx512(
     const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
-    program.Run(ctx, in, out, Level::Avx512);
+    program.Run<Level::Avx512>(ctx, in, out);
 }
 
 __attribute__((target("avx2"), flatten)) void RunBlockAvx2(const CompiledProgram& program, const RenderContext& ctx,
                                                            const PixelBlock& in, uint32_t* out) {
-    program.Run(ctx, in, out, Level::Avx2);
+    program.Run<Level::Avx2>(ctx, in, out);
 }
 
 __attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, const RenderContext& ctx,
                                                const PixelBlock& in, uint32_t* out) {
-    program.Run(ctx, in, out, Level::Baseline);
+    program.Run<Level::Baseline>(ctx, in, out);
 }
 
 void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
