@@ -179,6 +179,8 @@ void ModifierTerms(DWORD modifier, float& mul, float& add, float& sign) {
     sign = modifier == kModNeg || modifier == kModBiasNeg || modifier == kModSignNeg ? -1.0f : 1.0f;
 }
 
+constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
+
 // The arithmetic steps built for each level: the vector operations below
 // are lowered to the registers of the code they are compiled as.
 #pragma GCC push_options
@@ -202,31 +204,8 @@ constexpr int kVec = 4;
 
 // ---- Sampling a block ------------------------------------------------------------------
 
-// Coordinates scaled and floored with NaN and far values pinned to -2^30 or
-// 2^30 (then one below for a float below that).
-void Floors(const float* __restrict c, float scale, int32_t* __restrict out) {
-    const __m128 k = _mm_set1_ps(scale), lo = _mm_set1_ps(-1073741824.0f), hi = _mm_set1_ps(1073741824.0f);
-    for (int i = 0; i < kBlock; i += 4) {
-        const __m128 f = _mm_mul_ps(_mm_loadu_ps(c + i), k);
-        // max(f, lo) keeps lo for NaN (the second operand), then min with hi.
-        const __m128i t = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, lo), hi));
-        const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi32(t, above));
-    }
-}
-
-// Floors, eight lanes at a time.
-__attribute__((target("avx2"))) void FloorsAvx2(const float* __restrict c, float scale, int32_t* __restrict out) {
-    const __m256 k = _mm256_set1_ps(scale), lo = _mm256_set1_ps(-1073741824.0f), hi = _mm256_set1_ps(1073741824.0f);
-    for (int i = 0; i < kBlock; i += 8) {
-        const __m256 f = _mm256_mul_ps(_mm256_loadu_ps(c + i), k);
-        const __m256i t = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(f, lo), hi));
-        const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), f, _CMP_GT_OQ));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi32(t, above));
-    }
-}
-
-// Sixteen coordinates scaled and floored as by Floors: the pinned value
+// Sixteen coordinates scaled and floored as by Floors (PixelSteps.inc): the
+// pinned value
 // converted rounding towards minus infinity is its floor, then one below
 // where the value lay below -2^30.
 __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i FloorAvx512(const float* c, __m512 k) {
@@ -237,21 +216,14 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i Flo
     return _mm512_mask_sub_epi32(floor, _mm512_cmp_ps_mask(pinned, f, _CMP_GT_OQ), floor, _mm512_set1_epi32(1));
 }
 
-// Floors, sixteen lanes at a time.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void FloorsAvx512(const float* __restrict c, float scale,
-                                                                                 int32_t* __restrict out) {
-    const __m512 k = _mm512_set1_ps(scale);
-    for (int i = 0; i < kBlock; i += 16) _mm512_store_si512(out + i, FloorAvx512(c + i, k));
-}
-
 // Texel indices of one axis: the floors, wrapped or clamped.
 void Indices(const float* __restrict c, int32_t size, bool wrap, Level level, int32_t* __restrict out) {
     if (level == Level::Avx512) {
-        FloorsAvx512(c, static_cast<float>(size), out);
+        avx512::Floors(c, static_cast<float>(size), out);
     } else if (level == Level::Avx2) {
-        FloorsAvx2(c, static_cast<float>(size), out);
+        avx2::Floors(c, static_cast<float>(size), out);
     } else {
-        Floors(c, static_cast<float>(size), out);
+        baseline::Floors(c, static_cast<float>(size), out);
     }
     if (!wrap) {
         for (int i = 0; i < kBlock; ++i) out[i] = out[i] < 0 ? 0 : out[i] >= size ? size - 1 : out[i];
@@ -384,8 +356,6 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     std::fill(texels + count, texels + kBlock, 0u);
 }
 
-constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
-
 // Channel c of packed colours as byte / 255.
 void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
     const int shift = kChannelShift[c];
@@ -393,54 +363,6 @@ void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
 }
 
 // ---- Output -------------------------------------------------------------------------------
-
-// r0's components (null: never written, 0) held to [0, 1], converted as
-// (int)(v * 255 + 0.5) and packed; max keeps 0 for NaN (its second operand).
-void Pack(const float* const* r0, uint32_t* packed) {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-    for (int i = 0; i < kBlock; i += 4) {
-        __m128i pixel = _mm_setzero_si128();
-        for (int c = 0; c < 4; ++c) {
-            if (r0[c] == nullptr) continue;
-            const __m128 held = _mm_min_ps(_mm_max_ps(_mm_load_ps(r0[c] + i), zero), one);
-            const __m128i byte = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(held, k255), half));
-            pixel = _mm_or_si128(pixel, _mm_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(packed + i), pixel);
-    }
-}
-
-// Pack, eight pixels at a time.
-__attribute__((target("avx2"))) void PackAvx2(const float* const* r0, uint32_t* packed) {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), k255 = _mm256_set1_ps(255.0f),
-                 half = _mm256_set1_ps(0.5f);
-    for (int i = 0; i < kBlock; i += 8) {
-        __m256i pixel = _mm256_setzero_si256();
-        for (int c = 0; c < 4; ++c) {
-            if (r0[c] == nullptr) continue;
-            const __m256 held = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(r0[c] + i), zero), one);
-            const __m256i byte = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(held, k255), half));
-            pixel = _mm256_or_si256(pixel, _mm256_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(packed + i), pixel);
-    }
-}
-
-// Pack, sixteen pixels at a time.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void PackAvx512(const float* const* r0, uint32_t* packed) {
-    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f), k255 = _mm512_set1_ps(255.0f),
-                 half = _mm512_set1_ps(0.5f);
-    for (int i = 0; i < kBlock; i += 16) {
-        __m512i pixel = _mm512_setzero_si512();
-        for (int c = 0; c < 4; ++c) {
-            if (r0[c] == nullptr) continue;
-            const __m512 held = _mm512_min_ps(_mm512_max_ps(_mm512_load_ps(r0[c] + i), zero), one);
-            const __m512i byte = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(held, k255), half));
-            pixel = _mm512_or_si512(pixel, _mm512_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
-        }
-        _mm512_store_si512(packed + i, pixel);
-    }
-}
 
 // packed[i] (0 unless `started`) | constant | table[channel of t[i] at
 // `shift`] << `to`, for a table of bytes: the block's 64 channels looked up
@@ -557,11 +479,11 @@ private:
             lanes = lanes || computed;
         }
         if (lanes && w.level == Level::Avx512) {
-            PackAvx512(r0, packed);
+            avx512::Pack(r0, packed);
         } else if (lanes && w.level == Level::Avx2) {
-            PackAvx2(r0, packed);
+            avx2::Pack(r0, packed);
         } else if (lanes) {
-            Pack(r0, packed);
+            baseline::Pack(r0, packed);
         }
         // Channels that keep their place are moved under one mask a texel set.
         uint32_t inPlace[kTexelSets] = {};
