@@ -1,18 +1,19 @@
 // Pixel programs as the device runs them: each ps.1.0-1.4 program is
 // translated once, at creation, into operations whose sources are resolved in
-// advance (register lanes through their selectors, constants and registers not
-// yet written as scalars, modifiers and the destination's scale, range and mask
-// as flags).  The operations run over blocks of pixels held as lanes, one
-// float array a register component, in loops the compiler vectorises.  They
-// give the bits of the reference interpreter (PixelInterpreter.cpp): the same
-// single-precision operations in the same order for every pixel.
+// advance (register lanes through their selectors, constants, registers not
+// yet written, modifiers and the destination's scale, range and mask), then
+// into steps over blocks of pixels held as lanes, one float array a register
+// component, run with the vectors of the processor's level (PixelSteps.inc);
+// steps over constants alone run once a draw.  They give the bits of the
+// reference interpreter (PixelInterpreter.cpp): the same single-precision
+// operations in the same order for every pixel.
 #include <immintrin.h>
 
 // GCC 12's AVX-512 intrinsics start from a deliberately undefined register
 // (`__Y = __Y`), which the uninitialized-use warnings report once inlined.
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-// Sixteen-lane values (Vec below) pass between inlined helpers only.
+// Vector values (PixelSteps.inc) pass between inlined helpers only.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
