@@ -1090,13 +1090,15 @@ private:
     template <Level kLevel>
     void RunSteps(const std::vector<Step>& steps, const RenderContext& ctx, const PixelBlock& in, Workspace& w,
                   const uint32_t* bytes) const {
-        const auto place = [&](uint16_t index) -> const float* {
-            if (index < kWorkSlots) return w.lane[index];
-            const int t = (index - kCoordPlace) / 2;
+        // The coordinates t0-t5 stand for in this draw (u, then v).
+        const float* coords[kTextures * 2];
+        for (int t = 0; t < kTextures; ++t) {
             const auto set = static_cast<int>(ctx.stages[t].texCoordIndex & 0xFFFF);
-            if (set >= ctx.texCoordSets) return w.lane[kZeroSlot];
-            return (index - kCoordPlace) % 2 == 0 ? in.u[set] : in.v[set];
-        };
+            const bool carried = set < ctx.texCoordSets;
+            coords[2 * t] = carried ? in.u[set] : w.lane[kZeroSlot];
+            coords[2 * t + 1] = carried ? in.v[set] : w.lane[kZeroSlot];
+        }
+        const auto place = [&](uint16_t index) { return index < kWorkSlots ? w.lane[index] : coords[index - kCoordPlace]; };
         for (const Step& s : steps) {
             const float* p[8];
             for (int k = 0; k < s.sources; ++k) p[k] = place(s.src[k]);
