@@ -29,9 +29,10 @@ inline float ByteToUnit(uint32_t byte) {
     return b * 0x1.01p-8f + b * 0x1.010102p-24f;
 }
 
-// Which code the compiled programs run: AVX2 where the processor has it, or
-// the baseline (SSE2) loops whatever it has (tests cover both).
-enum class PixelCode { Auto, Baseline };
+// Which code the compiled programs run: the widest the processor has
+// (AVX-512, AVX2; GLOAM_SIMD=avx2, sse2 or reference caps it), AVX2 at most,
+// or the baseline (SSE2) loops whatever it has (tests cover each).
+enum class PixelCode { Auto, Avx2, Baseline };
 void SetPixelCode(PixelCode code);
 
 // One pixel as a block of one.

@@ -1,17 +1,27 @@
 // Pixel programs as the device runs them: each ps.1.0-1.4 program is
 // translated once, at creation, into operations whose sources are resolved in
-// advance (register lanes through their selectors, constants and registers not
-// yet written as scalars, modifiers and the destination's scale, range and mask
-// as flags).  The operations run over blocks of pixels held as lanes, one
-// float array a register component, in loops the compiler vectorises.  They
-// give the bits of the reference interpreter (PixelInterpreter.cpp): the same
-// single-precision operations in the same order for every pixel.
+// advance (register lanes through their selectors, constants, registers not
+// yet written, modifiers and the destination's scale, range and mask), then
+// into steps over blocks of pixels held as lanes, one float array a register
+// component, run with the vectors of the processor's level (PixelSteps.inc);
+// steps over constants alone run once a draw.  They give the bits of the
+// reference interpreter (PixelInterpreter.cpp): the same single-precision
+// operations in the same order for every pixel.
 #include <immintrin.h>
+
+// GCC 12's AVX-512 intrinsics start from a deliberately undefined register
+// (`__Y = __Y`), which the uninitialized-use warnings report once inlined.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Vector values (PixelSteps.inc) pass between inlined helpers only.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -32,6 +42,18 @@ constexpr int kDiffuseSlot = kTexSlot + kTextures * 4;  // v0
 constexpr int kResultSlot = kDiffuseSlot + 4;           // results held back for a pair: 2 x 4
 constexpr int kStageSlot = kResultSlot + 8;             // modified or spread sources: 3 x 4
 constexpr int kSlots = kStageSlot + 12;
+// Past the registers, the workspace keeps the constants as read (held to
+// [-1, 1]) spread over a block, then 0 and 1, then what is computed from
+// those alone, once a draw.
+constexpr int kConstSlot = kSlots;
+constexpr int kZeroSlot = kConstSlot + kConstants * 4;
+constexpr int kOneSlot = kZeroSlot + 1;
+constexpr int kFoldSlot = kOneSlot + 1;
+constexpr int kFolds = 16;
+constexpr int kWorkSlots = kFoldSlot + kFolds;
+// What a step reads: a workspace slot, or the block's coordinates (u then v
+// of t0-t5).
+constexpr int kCoordPlace = kWorkSlots;
 
 // Texel reads keep their texels for the output (the last one is scratch for
 // reads beyond that).
@@ -39,10 +61,13 @@ constexpr int kTexelSets = 8;
 // Liveness marks: lane slots, then texel sets.
 constexpr int kLive = kSlots + kTexelSets + 1;
 
+// Which loops a block runs: the baseline (SSE2), AVX2 or AVX-512.
+enum class Level : uint8_t { Baseline, Avx2, Avx512 };
+
 struct alignas(64) Workspace {
-    float lane[kSlots][kBlock];
+    float lane[kWorkSlots][kBlock];
     uint32_t texels[kTexelSets + 1][kBlock];
-    bool wide = false;  // the AVX2 loops
+    Level level = Level::Baseline;  // the loops built for this processor level
 };
 
 // Lanes that hold a channel of texels as read (byte / 255): held to any
@@ -90,37 +115,6 @@ void ModifyEach(DWORD modifier, float* __restrict o, X x) {
     }
 }
 
-// A resolved source component: lanes, or one value for every pixel.
-struct Arg {
-    const float* p = nullptr;
-    float s = 0.0f;
-};
-
-struct LaneOf {
-    const float* __restrict p;
-    float operator()(int i) const { return p[i]; }
-};
-struct ValueOf {
-    float s;
-    float operator()(int) const { return s; }
-};
-
-// o[i] = f(args[0](i), ..., args[N-1](i)) with a loop of its own for each mix
-// of lanes and single values.
-template <int N, class F, class... L>
-void Map(const F& f, float* __restrict o, const Arg* args, L... ls) {
-    if constexpr (sizeof...(L) == N) {
-        for (int i = 0; i < kBlock; ++i) o[i] = f(ls(i)...);
-    } else {
-        const Arg& a = args[sizeof...(L)];
-        if (a.p != nullptr) {
-            Map<N>(f, o, args, ls..., LaneOf{a.p});
-        } else {
-            Map<N>(f, o, args, ls..., ValueOf{a.s});
-        }
-    }
-}
-
 // Where a source component comes from.
 enum class From : uint8_t { Lanes, U, V, Constant, Zero, Texel };
 
@@ -146,38 +140,91 @@ struct Op {
     int texels = kTexelSets;  // Sample: the texel set it reads into
 };
 
-// ---- Sampling a block ------------------------------------------------------------------
+// What a block runs: the operations broken into steps over whole blocks of
+// lanes, each component on its own, sources as places (workspace slots or
+// coordinates) with their modifiers.
+enum class StepKind : uint8_t { Arith, Dot, Copy, Unpack, Sample };
 
-// Coordinates scaled and floored with NaN and far values pinned to -2^30 or
-// 2^30 (then one below for a float below that).
-void Floors(const float* __restrict c, float scale, int32_t* __restrict out) {
-    const __m128 k = _mm_set1_ps(scale), lo = _mm_set1_ps(-1073741824.0f), hi = _mm_set1_ps(1073741824.0f);
-    for (int i = 0; i < kBlock; i += 4) {
-        const __m128 f = _mm_mul_ps(_mm_loadu_ps(c + i), k);
-        // max(f, lo) keeps lo for NaN (the second operand), then min with hi.
-        const __m128i t = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, lo), hi));
-        const __m128i above = _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), f));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi32(t, above));
-    }
+struct Step {
+    StepKind kind = StepKind::Copy;
+    bool modified = false;  // some source has a modifier
+    DWORD opcode = kNop;    // Arith: the instruction; Dot: kDp3 or kDp4
+    uint8_t sources = 0;
+    uint16_t src[8] = {};   // places (Dot: a.xyzw, then b.xyzw; Sample: u, v)
+    // Source modifiers as (x * mul + add) * sign, the same operations.
+    float mul[8], add[8], sign[8];
+    uint16_t out[4] = {};   // slots written (Dot: each component; else one)
+    uint8_t outs = 1;
+    float scale = 1.0f, lo = 0.0f, hi = 0.0f;  // Arith, Dot: the results' scale and range
+    uint8_t texels = 0;   // Unpack, Sample: the texel set
+    uint8_t channel = 0;  // Unpack
+    uint8_t modifier = kModNone;  // Unpack
+    DWORD stage = 0;      // Sample
+    unsigned mask = 0;    // Sample: the channels unpacked, into out[0] + c
+};
+
+// A program's steps: those run once a draw, then those run for each block.
+struct Steps {
+    std::vector<Step> draw, block;
+};
+
+// (mul, add, sign) of each modifier: -x is (x * 1 - 0) * -1, x_bias (x * 1 -
+// 0.5) * 1, x_bx2 (x * 2 - 1) * 1, 1-x (x * -1 + 1) * 1, each giving the
+// modifier's bits (multiplying by 1 or -1 and adding -0 change nothing).
+void ModifierTerms(DWORD modifier, float& mul, float& add, float& sign) {
+    mul = modifier == kModSign || modifier == kModSignNeg ? 2.0f : modifier == kModComp ? -1.0f : 1.0f;
+    add = modifier == kModBias || modifier == kModBiasNeg   ? -0.5f
+          : modifier == kModSign || modifier == kModSignNeg ? -1.0f
+          : modifier == kModComp                            ? 1.0f
+                                                            : -0.0f;
+    sign = modifier == kModNeg || modifier == kModBiasNeg || modifier == kModSignNeg ? -1.0f : 1.0f;
 }
 
-// Floors, eight lanes at a time.
-__attribute__((target("avx2"))) void FloorsAvx2(const float* __restrict c, float scale, int32_t* __restrict out) {
-    const __m256 k = _mm256_set1_ps(scale), lo = _mm256_set1_ps(-1073741824.0f), hi = _mm256_set1_ps(1073741824.0f);
-    for (int i = 0; i < kBlock; i += 8) {
-        const __m256 f = _mm256_mul_ps(_mm256_loadu_ps(c + i), k);
-        const __m256i t = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(f, lo), hi));
-        const __m256i above = _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), f, _CMP_GT_OQ));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi32(t, above));
-    }
+constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
+
+// The arithmetic steps built for each level: the vector operations below
+// are lowered to the registers of the code they are compiled as.
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512")
+namespace avx512 {
+constexpr int kVec = 16;
+#include "platform/d3d8/PixelSteps.inc"
+}  // namespace avx512
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+constexpr int kVec = 8;
+#include "platform/d3d8/PixelSteps.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+namespace baseline {
+constexpr int kVec = 4;
+#include "platform/d3d8/PixelSteps.inc"
+}  // namespace baseline
+
+// ---- Sampling a block ------------------------------------------------------------------
+
+// Sixteen coordinates scaled and floored as by Floors (PixelSteps.inc): the
+// pinned value
+// converted rounding towards minus infinity is its floor, then one below
+// where the value lay below -2^30.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i FloorAvx512(const float* c, __m512 k) {
+    const __m512 lo = _mm512_set1_ps(-1073741824.0f), hi = _mm512_set1_ps(1073741824.0f);
+    const __m512 f = _mm512_mul_ps(_mm512_loadu_ps(c), k);
+    const __m512 pinned = _mm512_min_ps(_mm512_max_ps(f, lo), hi);
+    const __m512i floor = _mm512_cvt_roundps_epi32(pinned, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    return _mm512_mask_sub_epi32(floor, _mm512_cmp_ps_mask(pinned, f, _CMP_GT_OQ), floor, _mm512_set1_epi32(1));
 }
 
 // Texel indices of one axis: the floors, wrapped or clamped.
-void Indices(const float* __restrict c, int32_t size, bool wrap, bool wide, int32_t* __restrict out) {
-    if (wide) {
-        FloorsAvx2(c, static_cast<float>(size), out);
+void Indices(const float* __restrict c, int32_t size, bool wrap, Level level, int32_t* __restrict out) {
+    if (level == Level::Avx512) {
+        avx512::Floors(c, static_cast<float>(size), out);
+    } else if (level == Level::Avx2) {
+        avx2::Floors(c, static_cast<float>(size), out);
     } else {
-        Floors(c, static_cast<float>(size), out);
+        baseline::Floors(c, static_cast<float>(size), out);
     }
     if (!wrap) {
         for (int i = 0; i < kBlock; ++i) out[i] = out[i] < 0 ? 0 : out[i] >= size ? size - 1 : out[i];
@@ -206,9 +253,78 @@ bool Straight(const int32_t* index, int count) {
     return off == 0;
 }
 
+
+// Sixteen indices wrapped (on a power-of-two size) or clamped to 0..last.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i AddressAvx512(__m512i i, bool wrap,
+                                                                                           __m512i last) {
+    return wrap ? _mm512_and_si512(i, last) : _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), last);
+}
+
+// The texels of a block's point samples from a 32-bit texture (wrapping
+// on power-of-two sizes only), sixteen lanes at a time with their offsets
+// kept in registers: floors as FloorsAvx512, addressing, offsets, then a
+// run copied when they run one by one, else the processor's gathers (the
+// next texel row asked for ahead: the next row of pixels is likely to read
+// it).  As SampleBlock otherwise: a run leaves the lanes from `count` 0.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void PointTexelsAvx512(
+    const uint32_t* image, int32_t w, int32_t h, int32_t stride, bool wrapU, bool wrapV, uint32_t alpha,
+    const float* __restrict u, const float* __restrict v, int count, uint32_t* __restrict texels) {
+    constexpr int kVectors = kBlock / 16;
+    const __m512 kw = _mm512_set1_ps(static_cast<float>(w)), kh = _mm512_set1_ps(static_cast<float>(h));
+    const __m512i lastX = _mm512_set1_epi32(w - 1), lastY = _mm512_set1_epi32(h - 1);
+    const __m512i rows = _mm512_set1_epi32(stride), a = _mm512_set1_epi32(static_cast<int>(alpha));
+    __m512i index[kVectors];
+    __mmask16 lanes[kVectors];
+    for (int k = 0; k < kVectors; ++k) {
+        const __m512i x = AddressAvx512(FloorAvx512(u + k * 16, kw), wrapU, lastX);
+        const __m512i y = AddressAvx512(FloorAvx512(v + k * 16, kh), wrapV, lastY);
+        index[k] = _mm512_add_epi32(_mm512_mullo_epi32(y, rows), x);
+        const int left = count - k * 16;
+        lanes[k] = left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<__mmask16>((1u << left) - 1);
+    }
+    const int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(index[0]));
+    const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __mmask16 off = 0;
+    for (int k = 0; k < kVectors; ++k) {
+        off |= _mm512_mask_cmpneq_epi32_mask(lanes[k], index[k], _mm512_add_epi32(iota, _mm512_set1_epi32(first + k * 16)));
+    }
+    if (off == 0) {
+        const uint32_t* run = image + first;
+        for (int k = 0; k < kVectors; ++k) {
+            const __m512i t = _mm512_maskz_loadu_epi32(lanes[k], run + k * 16);
+            _mm512_store_si512(texels + k * 16, _mm512_maskz_or_epi32(lanes[k], t, a));
+        }
+        return;
+    }
+    const auto next = reinterpret_cast<uintptr_t>(image) + static_cast<uintptr_t>(stride) * 4;
+    for (int k = 0; k < kVectors; ++k) {
+        const int32_t lane0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(index[k]));
+        const int32_t lane8 = _mm_cvtsi128_si32(_mm512_extracti32x4_epi32(index[k], 2));
+        _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<uintptr_t>(lane0) * 4), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<uintptr_t>(lane8) * 4), _MM_HINT_T0);
+    }
+    for (int k = 0; k < kVectors; ++k) {
+        const __m512i t = _mm512_i32gather_epi32(index[k], image, 4);
+        _mm512_store_si512(texels + k * 16, _mm512_or_si512(t, a));
+    }
+}
+
+// The texel offsets (y * stride + x) of a block's point samples, addressed
+// by wrap or clamp; whether the first `count` run one by one from the first.
+bool BlockIndices(const Image& img, bool wrapU, bool wrapV, const float* u, const float* v, int count, Level level,
+                  int32_t* index) {
+    const auto w = static_cast<int32_t>(img.width), h = static_cast<int32_t>(img.height);
+    const int32_t stride = img.pitch / 4;
+    alignas(64) int32_t x[kBlock], y[kBlock];
+    Indices(u, w, wrapU, level, x);
+    Indices(v, h, wrapV, level, y);
+    for (int i = 0; i < kBlock; ++i) index[i] = y[i] * stride + x[i];
+    return Straight(index, count);
+}
+
 // The texels of a block: 32-bit textures point-sampled with wrap or clamp
 // are read in place, everything else through the model's sampler.
-void SampleBlock(const StageState& st, const float* u, const float* v, int count, bool wide, uint32_t* texels) {
+void SampleBlock(const StageState& st, const float* u, const float* v, int count, Level level, uint32_t* texels) {
     const Image* img = st.texture;
     const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
     const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
@@ -219,17 +335,19 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
         std::fill(texels + count, texels + kBlock, 0u);
         return;
     }
-    alignas(64) int32_t x[kBlock], y[kBlock];
-    Indices(u, static_cast<int32_t>(img->width), st.addressU == D3DTADDRESS_WRAP, wide, x);
-    Indices(v, static_cast<int32_t>(img->height), st.addressV == D3DTADDRESS_WRAP, wide, y);
     // 32-bit rows start 4-byte aligned, so a texel's index in the image is
     // y * (pitch / 4) + x, below 2^31 for any texture the device creates.
     const auto* image = reinterpret_cast<const uint32_t*>(img->bits.data());
-    const int32_t stride = img->pitch / 4;
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+    const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
+    const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
+    if (level == Level::Avx512 && (!wrapU || power(w)) && (!wrapV || power(h))) {
+        PointTexelsAvx512(image, w, h, img->pitch / 4, wrapU, wrapV, alpha, u, v, count, texels);
+        return;
+    }
     alignas(64) int32_t index[kBlock];
-    for (int i = 0; i < kBlock; ++i) index[i] = y[i] * stride + x[i];
-    if (!Straight(index, count)) {
+    if (!BlockIndices(*img, wrapU, wrapV, u, v, count, level, index)) {
         Gather(image, index, alpha, texels);
         return;
     }
@@ -239,8 +357,6 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     std::fill(texels + count, texels + kBlock, 0u);
 }
 
-constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
-
 // Channel c of packed colours as byte / 255.
 void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
     const int shift = kChannelShift[c];
@@ -249,36 +365,35 @@ void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
 
 // ---- Output -------------------------------------------------------------------------------
 
-// r0's components (null: never written, 0) held to [0, 1], converted as
-// (int)(v * 255 + 0.5) and packed; max keeps 0 for NaN (its second operand).
-void Pack(const float* const* r0, uint32_t* packed) {
-    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f), k255 = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
-    for (int i = 0; i < kBlock; i += 4) {
-        __m128i pixel = _mm_setzero_si128();
-        for (int c = 0; c < 4; ++c) {
-            if (r0[c] == nullptr) continue;
-            const __m128 held = _mm_min_ps(_mm_max_ps(_mm_load_ps(r0[c] + i), zero), one);
-            const __m128i byte = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(held, k255), half));
-            pixel = _mm_or_si128(pixel, _mm_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
-        }
-        _mm_store_si128(reinterpret_cast<__m128i*>(packed + i), pixel);
+// packed[i] (0 unless `started`) | constant | table[channel of t[i] at
+// `shift`] << `to`, for a table of bytes: the block's 64 channels looked up
+// at once by byte permutes over the table's four registers.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void LookBytesAvx512(
+    const uint8_t* table, const uint32_t* t, int shift, int to, bool started, uint32_t constant, uint32_t* packed) {
+    static_assert(kBlock == 64, "one register of channel bytes a block");
+    const __m128i from = _mm_cvtsi32_si128(shift), into = _mm_cvtsi32_si128(to);
+    __m128i bytes[4];
+    for (int k = 0; k < 4; ++k) bytes[k] = _mm512_cvtepi32_epi8(_mm512_srl_epi32(_mm512_load_si512(t + k * 16), from));
+    __m512i index = _mm512_castsi128_si512(bytes[0]);
+    index = _mm512_inserti32x4(index, bytes[1], 1);
+    index = _mm512_inserti32x4(index, bytes[2], 2);
+    index = _mm512_inserti32x4(index, bytes[3], 3);
+    const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), index, _mm512_loadu_si512(table + 64));
+    const __m512i high = _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), index, _mm512_loadu_si512(table + 192));
+    const __m512i looked = _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+    const __m512i add = _mm512_set1_epi32(static_cast<int>(constant));
+    const __m128i quarter[4] = {_mm512_castsi512_si128(looked), _mm512_extracti32x4_epi32(looked, 1),
+                                _mm512_extracti32x4_epi32(looked, 2), _mm512_extracti32x4_epi32(looked, 3)};
+    for (int k = 0; k < 4; ++k) {
+        const __m512i value = _mm512_sll_epi32(_mm512_cvtepu8_epi32(quarter[k]), into);
+        const __m512i before = started ? _mm512_load_si512(packed + k * 16) : _mm512_setzero_si512();
+        _mm512_store_si512(packed + k * 16, _mm512_or_si512(_mm512_or_si512(before, add), value));
     }
 }
 
-// Pack, eight pixels at a time.
-__attribute__((target("avx2"))) void PackAvx2(const float* const* r0, uint32_t* packed) {
-    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f), k255 = _mm256_set1_ps(255.0f),
-                 half = _mm256_set1_ps(0.5f);
-    for (int i = 0; i < kBlock; i += 8) {
-        __m256i pixel = _mm256_setzero_si256();
-        for (int c = 0; c < 4; ++c) {
-            if (r0[c] == nullptr) continue;
-            const __m256 held = _mm256_min_ps(_mm256_max_ps(_mm256_load_ps(r0[c] + i), zero), one);
-            const __m256i byte = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(held, k255), half));
-            pixel = _mm256_or_si256(pixel, _mm256_sll_epi32(byte, _mm_cvtsi32_si128(kChannelShift[c])));
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(packed + i), pixel);
-    }
+bool CpuHasVbmi() {
+    static const bool has = __builtin_cpu_supports("avx512vbmi");
+    return has;
 }
 
 // ---- The compiled program ----------------------------------------------------------------
@@ -310,6 +425,14 @@ public:
         TexelsOut();
         Tabulate();
         coordinates_ = CoordinatesRead();
+        unsigned lanes = 0, all = 0;  // r0 components Output reads from lanes
+        for (int c = 0; c < 4; ++c) {
+            const bool computed = output_[c] && origin_[c].buffer < 0;
+            all |= computed ? 1u << c : 0u;
+            lanes |= computed && table_[c] == kNoTable ? 1u << c : 0u;
+        }
+        steps_ = Fold(StepsOf(ops_), lanes);
+        allSteps_ = Fold(StepsOf(all_), all);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -323,22 +446,25 @@ public:
 
     void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override;
 
-    // The block's operations and output (RunBlock below picks the code for
-    // the processor).
-    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out, bool wide) const {
-        Workspace w;
-        w.wide = wide;
+    // The block's steps and output (RunBlock below picks the code for the
+    // processor).
+    template <Level kLevel>
+    void Run(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+        const Level level = kLevel;
+        DrawCache& cache = Prepared(ctx, in, level);
+        Workspace& w = cache.work;
+        w.level = level;
         if (readsDiffuse_) {
             for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
         }
-        for (const Op& op : ops_) Run(ctx, in, w, op);
+        RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
         if (texelsOut_ >= 0) {
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * kBlock);
             return;
         }
         alignas(64) uint32_t packed[kBlock];
         bool started = Output(w, false, packed);
-        if (tabulated_) started = Look(w, Tables(ctx, wide), started, packed);
+        if (tabulated_) started = Look(w, cache.tables, cache.bytes, started, packed);
         if (!started) std::fill_n(packed, kBlock, 0u);
         std::memcpy(out, packed, sizeof(uint32_t) * kBlock);
     }
@@ -355,10 +481,12 @@ private:
             r0[c] = computed ? w.lane[kTempSlot + c] : nullptr;
             lanes = lanes || computed;
         }
-        if (lanes && w.wide) {
-            PackAvx2(r0, packed);
+        if (lanes && w.level == Level::Avx512) {
+            avx512::Pack(r0, packed);
+        } else if (lanes && w.level == Level::Avx2) {
+            avx2::Pack(r0, packed);
         } else if (lanes) {
-            Pack(r0, packed);
+            baseline::Pack(r0, packed);
         }
         // Channels that keep their place are moved under one mask a texel set.
         uint32_t inPlace[kTexelSets] = {};
@@ -387,7 +515,8 @@ private:
 
     // The tabulated components added to the packed pixels (written when
     // not `started`).
-    bool Look(const Workspace& w, const uint32_t (*tables)[256], bool started, uint32_t* __restrict packed) const {
+    bool Look(const Workspace& w, const uint32_t (*tables)[256], const uint8_t (*bytes)[256], bool started,
+              uint32_t* __restrict packed) const {
         uint32_t constant = 0;
         for (int c = 0; c < 4; ++c) {
             if (table_[c] == kConstantTable) constant |= tables[c][0];
@@ -397,7 +526,11 @@ private:
             const uint32_t* __restrict table = tables[c];
             const uint32_t* __restrict t = w.texels[table_[c]];
             const int shift = kChannelShift[tableChannel_[c]];
-            for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | constant | table[(t[i] >> shift) & 0xFF];
+            if (w.level == Level::Avx512 && CpuHasVbmi()) {
+                LookBytesAvx512(bytes[c], t, shift, kChannelShift[c], started, constant, packed);
+            } else {
+                for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | constant | table[(t[i] >> shift) & 0xFF];
+            }
             started = true;
             constant = 0;
         }
@@ -406,51 +539,55 @@ private:
         return true;
     }
 
-    struct TableCache {
+    // What blocks of one draw share, kept per thread for the last program
+    // and constants: the workspace with the constants spread in it, and the
+    // tables.
+    struct DrawCache {
         uint64_t program = 0;
-        uint32_t constants[kConstants * 4];  // their bits
-        uint32_t tables[4][256];
+        uint32_t constants[kConstants * 4] = {};  // their bits
+        Workspace work;
+        uint32_t tables[4][256] = {};
+        uint8_t bytes[4][256] = {};  // the tables' entries as their channel's bytes
     };
 
-    // The tables for the constants of `ctx`, kept per thread for the last
-    // program and constants they were built for.
-    const uint32_t (*Tables(const RenderContext& ctx, bool wide) const)[256] {
-        static thread_local TableCache cache;
+    DrawCache& Prepared(const RenderContext& ctx, const PixelBlock& in, Level level) const {
+        static thread_local DrawCache cache;
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
-        uint32_t differ = cache.program != serial_ ? 1u : 0u;
-        for (int i = 0; i < kConstants * 4; ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, constants + i, sizeof bits);
-            differ |= bits ^ cache.constants[i];
-        }
-        if (differ == 0) return cache.tables;
+        if (cache.program == serial_ && std::memcmp(cache.constants, constants, sizeof cache.constants) == 0) return cache;
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
-        BuildTables(ctx, wide, cache.tables);
-        return cache.tables;
+        SpreadConstants(ctx, cache.work);
+        RunAnySteps(steps_.draw, ctx, in, cache.work, nullptr);
+        if (!tabulated_) return cache;
+        BuildTables(ctx, level, cache.tables);
+        for (int c = 0; c < 4; ++c) {
+            for (int i = 0; i < 256; ++i) cache.bytes[c][i] = static_cast<uint8_t>(cache.tables[c][i] >> kChannelShift[c]);
+        }
+        return cache;
+    }
+
+    void SpreadConstants(const RenderContext& ctx, Workspace& w) const {
+        for (int n = 0; n < kConstants; ++n) {
+            for (int c = 0; c < 4; ++c) std::fill_n(w.lane[kConstSlot + n * 4 + c], kBlock, ConstantValue(ctx, n, c));
+        }
+        std::fill_n(w.lane[kZeroSlot], kBlock, 0.0f);
+        std::fill_n(w.lane[kOneSlot], kBlock, 1.0f);
     }
 
     // Every operation run over the 256 byte values standing for every texel
     // channel at once (a tabulated component reads one channel only).
-    void BuildTables(const RenderContext& ctx, bool wide, uint32_t (*tables)[256]) const {
+    void BuildTables(const RenderContext& ctx, Level level, uint32_t (*tables)[256]) const {
         const auto in = std::make_unique<PixelBlock>();
         in->count = kBlock;
         const auto w = std::make_unique<Workspace>();
-        w->wide = wide;
+        w->level = level;
+        SpreadConstants(ctx, *w);
+        RunAnySteps(allSteps_.draw, ctx, *in, *w, nullptr);
         for (int part = 0; part < 256 / kBlock; ++part) {
-            uint32_t bytes[kBlock];
+            alignas(64) uint32_t bytes[kBlock];
             for (int i = 0; i < kBlock; ++i) bytes[i] = static_cast<uint32_t>(part * kBlock + i) * 0x01010101u;
-            for (const Op& op : all_) {
-                if (op.kind != Kind::Sample) {
-                    Run(ctx, *in, *w, op);
-                    continue;
-                }
-                std::memcpy(w->texels[op.texels], bytes, sizeof bytes);
-                for (int c = 0; c < 4; ++c) {
-                    if ((op.mask & (1u << c)) != 0) Unpack(bytes, c, w->lane[op.out + c]);
-                }
-            }
+            RunAnySteps(allSteps_.block, ctx, *in, *w, bytes);
             alignas(64) uint32_t packed[kBlock];
             Output(*w, true, packed);
             for (int c = 0; c < 4; ++c) {
@@ -772,7 +909,7 @@ private:
         return false;
     }
 
-    // ---- Running ----
+    // ---- Steps ----
 
     float ConstantValue(const RenderContext& ctx, int number, int comp) const {
         const float v = defined_[number] ? defs_[number][comp]
@@ -781,143 +918,232 @@ private:
         return Hold(v, -1.0f, 1.0f);
     }
 
-    // Source k's component c, modified (into a staging slot when lanes).
-    Arg Fetch(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op, int k, int c) const {
-        const Operand& o = op.src[k][c];
-        const float* p = nullptr;
-        float value = 0.0f;
+    // Source k of `step` read from operand `o`: a texel channel is first
+    // unpacked (and modified) into staging slot `stage`.
+    static void SetSource(Step& step, int k, const Operand& o, int stage, std::vector<Step>& steps) {
+        DWORD modifier = o.modifier;
         switch (o.from) {
-            case From::Lanes: p = w.lane[o.index]; break;
+            case From::Lanes: step.src[k] = o.index; break;
             case From::U:
-            case From::V: {
-                const DWORD set = ctx.stages[o.index].texCoordIndex & 0xFFFF;
-                if (static_cast<int>(set) < ctx.texCoordSets) p = o.from == From::U ? in.u[set] : in.v[set];
+            case From::V: step.src[k] = static_cast<uint16_t>(kCoordPlace + o.index * 2 + (o.from == From::V)); break;
+            case From::Constant: step.src[k] = static_cast<uint16_t>(kConstSlot + o.index * 4 + o.comp); break;
+            case From::Zero: step.src[k] = kZeroSlot; break;
+            case From::Texel: {
+                Step unpack;
+                unpack.kind = StepKind::Unpack;
+                unpack.texels = o.index;
+                unpack.channel = o.comp;
+                unpack.modifier = o.modifier;
+                unpack.out[0] = static_cast<uint16_t>(stage);
+                steps.push_back(unpack);
+                step.src[k] = static_cast<uint16_t>(stage);
+                modifier = kModNone;
                 break;
             }
-            case From::Constant: value = ConstantValue(ctx, o.index, o.comp); break;
-            case From::Zero: break;
-            case From::Texel: {
-                // A texel channel unpacked and modified in one pass.
-                float* staged = w.lane[kStageSlot + k * 4 + c];
-                const uint32_t* __restrict t = w.texels[o.index];
-                const int shift = kChannelShift[o.comp];
-                ModifyEach(o.modifier, staged, [=](int i) { return ByteToUnit((t[i] >> shift) & 0xFF); });
-                return Arg{staged, 0.0f};
-            }
         }
-        if (p == nullptr) return Arg{nullptr, Modified(o.modifier, value)};
-        if (o.modifier == kModNone) return Arg{p, 0.0f};
-        float* staged = w.lane[kStageSlot + k * 4 + c];
-        ModifyEach(o.modifier, staged, LaneOf{p});
-        return Arg{staged, 0.0f};
+        ModifierTerms(modifier, step.mul[k], step.add[k], step.sign[k]);
+        step.modified = step.modified || modifier != kModNone;
+        step.sources = static_cast<uint8_t>(std::max<int>(step.sources, k + 1));
     }
 
-    // A source as lanes whatever it is.
-    Arg Lanes(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op, int k, int c) const {
-        const Arg a = Fetch(ctx, in, w, op, k, c);
-        if (a.p != nullptr) return a;
-        float* spread = w.lane[kStageSlot + k * 4 + c];
-        std::fill_n(spread, kBlock, a.s);
-        return Arg{spread, 0.0f};
+    static Step Held(StepKind kind, DWORD opcode, const Op& op) {
+        Step step;
+        step.kind = kind;
+        step.opcode = opcode;
+        step.scale = op.scale;
+        step.lo = op.lo;
+        step.hi = op.hi;
+        return step;
     }
 
-    void Run(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        switch (op.kind) {
-            case Kind::Arith: return Arith(ctx, in, w, op);
-            case Kind::Dot: return Dot(ctx, in, w, op);
-            case Kind::Sample: return Sample(ctx, in, w, op);
-            case Kind::TexCoord: return TexCoord(ctx, in, w, op);
-            case Kind::Copy:
-                for (int c = 0; c < 4; ++c) {
-                    if ((op.mask & (1u << c)) == 0) continue;
-                    const Arg a = Fetch(ctx, in, w, op, 0, c);
-                    float* o = w.lane[op.out + c];
-                    if (a.p != nullptr) {
-                        std::memcpy(o, a.p, sizeof(float) * kBlock);
-                    } else {
-                        std::fill_n(o, kBlock, a.s);
+    static Step Moved(int out) {
+        Step step;
+        step.kind = StepKind::Copy;
+        step.out[0] = static_cast<uint16_t>(out);
+        return step;
+    }
+
+    // The operations as steps.
+    static std::vector<Step> StepsOf(const std::vector<Op>& ops) {
+        std::vector<Step> steps;
+        for (const Op& op : ops) {
+            switch (op.kind) {
+                case Kind::Arith:
+                    for (int c = 0; c < 4; ++c) {
+                        if ((op.mask & (1u << c)) == 0) continue;
+                        Step step = Held(StepKind::Arith, op.opcode, op);
+                        for (int k = 0; k < op.sources; ++k) SetSource(step, k, op.src[k][c], kStageSlot + k * 4 + c, steps);
+                        step.out[0] = static_cast<uint16_t>(op.out + c);
+                        steps.push_back(step);
                     }
+                    break;
+                case Kind::Dot: {
+                    Step step = Held(StepKind::Dot, op.opcode, op);
+                    for (int c = 0; c < 4; ++c) {
+                        SetSource(step, c, op.src[0][c], kStageSlot + c, steps);
+                        SetSource(step, 4 + c, op.src[1][c], kStageSlot + 4 + c, steps);
+                    }
+                    step.outs = 0;
+                    for (int c = 0; c < 4; ++c) {
+                        if ((op.mask & (1u << c)) != 0) step.out[step.outs++] = static_cast<uint16_t>(op.out + c);
+                    }
+                    if (step.outs > 0) steps.push_back(step);
+                    break;
                 }
-                return;
-            case Kind::Commit:
-                for (int c = 0; c < 4; ++c) {
-                    if ((op.mask & (1u << c)) != 0) std::memcpy(w.lane[op.dest + c], w.lane[op.out + c], sizeof(float) * kBlock);
+                case Kind::Sample: {
+                    Step step;
+                    step.kind = StepKind::Sample;
+                    for (int c = 0; c < 2; ++c) {
+                        const Operand& o = op.src[0][c];
+                        if (o.modifier == kModNone && o.from != From::Texel) {
+                            SetSource(step, c, o, 0, steps);
+                            continue;
+                        }
+                        // Modified coordinates are staged first.
+                        Step staged = Moved(kStageSlot + c);
+                        SetSource(staged, 0, o, kStageSlot + c, steps);
+                        steps.push_back(staged);
+                        step.src[c] = static_cast<uint16_t>(kStageSlot + c);
+                    }
+                    step.stage = op.stage;
+                    step.texels = static_cast<uint8_t>(op.texels);
+                    step.mask = op.mask;
+                    step.out[0] = static_cast<uint16_t>(op.out);
+                    steps.push_back(step);
+                    break;
                 }
-                return;
-        }
-    }
-
-    template <int N, class G>
-    static void Held(const G& g, float* __restrict o, const Arg* args, const Op& op) {
-        const float scale = op.scale, lo = op.lo, hi = op.hi;
-        Map<N>([=](auto... x) { return Hold(g(x...) * scale, lo, hi); }, o, args);
-    }
-
-    void Arith(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) == 0) continue;
-            Arg a[3];
-            for (int k = 0; k < op.sources; ++k) a[k] = Fetch(ctx, in, w, op, k, c);
-            float* o = w.lane[op.out + c];
-            switch (op.opcode) {
-                case kMov: Held<1>([](float x) { return x; }, o, a, op); break;
-                case kAdd: Held<2>([](float x, float y) { return x + y; }, o, a, op); break;
-                case kSub: Held<2>([](float x, float y) { return x - y; }, o, a, op); break;
-                case kMul: Held<2>([](float x, float y) { return x * y; }, o, a, op); break;
-                case kMad: Held<3>([](float x, float y, float z) { return x * y + z; }, o, a, op); break;
-                case kLrp: Held<3>([](float x, float y, float z) { return x * y + (1.0f - x) * z; }, o, a, op); break;
-                case kCnd: Held<3>([](float x, float y, float z) { return x > 0.5f ? y : z; }, o, a, op); break;
-                case kCmp: Held<3>([](float x, float y, float z) { return x >= 0.0f ? y : z; }, o, a, op); break;
-                default: break;
+                case Kind::TexCoord:
+                    // (u, v) held to [0, 1], z 0, w 1.
+                    for (int c = 0; c < 4; ++c) {
+                        if ((op.mask & (1u << c)) == 0) continue;
+                        Op unit;
+                        unit.hi = 1.0f;
+                        Step step = c < 2 ? Held(StepKind::Arith, kMov, unit) : Moved(op.out + c);
+                        const Operand constant{From::Lanes, static_cast<uint8_t>(c == 3 ? kOneSlot : kZeroSlot)};
+                        SetSource(step, 0, c < 2 ? op.src[0][c] : constant, kStageSlot + c, steps);
+                        step.out[0] = static_cast<uint16_t>(op.out + c);
+                        steps.push_back(step);
+                    }
+                    break;
+                case Kind::Copy:
+                case Kind::Commit:
+                    for (int c = 0; c < 4; ++c) {
+                        if ((op.mask & (1u << c)) == 0) continue;
+                        const bool commit = op.kind == Kind::Commit;
+                        Step step = Moved(commit ? op.dest + c : op.out + c);
+                        const Operand held{From::Lanes, static_cast<uint8_t>(op.out + c)};
+                        SetSource(step, 0, commit ? held : op.src[0][c], kStageSlot + c, steps);
+                        steps.push_back(step);
+                    }
+                    break;
             }
         }
+        return steps;
     }
 
-    void Dot(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        const bool four = op.opcode == kDp4;
-        const float *a[4] = {}, *b[4] = {};
-        for (int c = 0; c < (four ? 4 : 3); ++c) {
-            a[c] = Lanes(ctx, in, w, op, 0, c).p;
-            b[c] = Lanes(ctx, in, w, op, 1, c).p;
-        }
-        alignas(64) float d[kBlock];
-        for (int i = 0; i < kBlock; ++i) d[i] = a[0][i] * b[0][i] + a[1][i] * b[1][i] + a[2][i] * b[2][i];
-        if (four) {
-            for (int i = 0; i < kBlock; ++i) d[i] = d[i] + a[3][i] * b[3][i];
-        }
-        const Arg held{d, 0.0f};
-        for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) != 0) Held<1>([](float x) { return x; }, w.lane[op.out + c], &held, op);
-        }
-    }
-
-    void Sample(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        const float* u = Lanes(ctx, in, w, op, 0, 0).p;
-        const float* v = Lanes(ctx, in, w, op, 0, 1).p;
-        uint32_t* texels = w.texels[op.texels];
-        SampleBlock(ctx.stages[op.stage], u, v, in.count, w.wide, texels);
-        for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[op.out + c]);
-        }
-    }
-
-    // texcoord of ps.1.0-1.3: (u, v) held to [0, 1], z 0, w 1.
-    void TexCoord(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const Op& op) const {
-        for (int c = 0; c < 4; ++c) {
-            if ((op.mask & (1u << c)) == 0) continue;
-            float* o = w.lane[op.out + c];
-            if (c >= 2) {
-                std::fill_n(o, kBlock, c == 3 ? 1.0f : 0.0f);
+    // Steps whose sources are constants or computed from constants alone
+    // run once a draw, into slots of their own (registers they wrote are
+    // read from there until written again); the r0 components in `lanes`
+    // that end there are copied back for the output.
+    static Steps Fold(const std::vector<Step>& steps, unsigned lanes) {
+        Steps out;
+        int alias[kSlots];
+        std::fill(std::begin(alias), std::end(alias), -1);
+        int folds = 0;
+        for (Step s : steps) {
+            bool constant = s.kind == StepKind::Arith || s.kind == StepKind::Dot || s.kind == StepKind::Copy;
+            for (int k = 0; k < s.sources; ++k) {
+                if (s.src[k] < kSlots && alias[s.src[k]] >= 0) s.src[k] = static_cast<uint16_t>(alias[s.src[k]]);
+                constant = constant && s.src[k] >= kConstSlot && s.src[k] < kWorkSlots;
+            }
+            if (constant && folds < kFolds) {
+                const int slot = kFoldSlot + folds++;
+                for (int k = 0; k < s.outs; ++k) alias[s.out[k]] = slot;
+                s.out[0] = static_cast<uint16_t>(slot);
+                s.outs = 1;
+                out.draw.push_back(s);
                 continue;
             }
-            const Arg a = Fetch(ctx, in, w, op, 0, c);
-            Op unit;
-            unit.hi = 1.0f;
-            Held<1>([](float x) { return x; }, o, &a, unit);
+            const bool sample = s.kind == StepKind::Sample;
+            for (int k = 0; k < (sample ? 4 : s.outs); ++k) alias[sample ? s.out[0] + k : s.out[k]] = -1;
+            out.block.push_back(s);
+        }
+        for (int c = 0; c < 4; ++c) {
+            if ((lanes & (1u << c)) == 0 || alias[kTempSlot + c] < 0) continue;
+            Step copy = Moved(kTempSlot + c);
+            SetSource(copy, 0, Operand{From::Lanes, static_cast<uint8_t>(alias[kTempSlot + c])}, 0, out.block);
+            out.block.push_back(copy);
+        }
+        return out;
+    }
+
+    // Runs `steps` over a block; with `bytes`, texel reads give those texels
+    // instead (the tables).
+    // RunSteps for the workspace's level.
+    void RunAnySteps(const std::vector<Step>& steps, const RenderContext& ctx, const PixelBlock& in, Workspace& w,
+                     const uint32_t* bytes) const {
+        switch (w.level) {
+            case Level::Avx512: return RunSteps<Level::Avx512>(steps, ctx, in, w, bytes);
+            case Level::Avx2: return RunSteps<Level::Avx2>(steps, ctx, in, w, bytes);
+            default: return RunSteps<Level::Baseline>(steps, ctx, in, w, bytes);
+        }
+    }
+
+    template <Level kLevel>
+    void RunSteps(const std::vector<Step>& steps, const RenderContext& ctx, const PixelBlock& in, Workspace& w,
+                  const uint32_t* bytes) const {
+        // The coordinates t0-t5 stand for in this draw (u, then v).
+        const float* coords[kTextures * 2];
+        for (int t = 0; t < kTextures; ++t) {
+            const auto set = static_cast<int>(ctx.stages[t].texCoordIndex & 0xFFFF);
+            const bool carried = set < ctx.texCoordSets;
+            coords[2 * t] = carried ? in.u[set] : w.lane[kZeroSlot];
+            coords[2 * t + 1] = carried ? in.v[set] : w.lane[kZeroSlot];
+        }
+        const auto place = [&](uint16_t index) { return index < kWorkSlots ? w.lane[index] : coords[index - kCoordPlace]; };
+        for (const Step& s : steps) {
+            const float* p[8];
+            for (int k = 0; k < s.sources; ++k) p[k] = place(s.src[k]);
+            float* o = w.lane[s.out[0]];
+            switch (s.kind) {
+                case StepKind::Arith:
+                case StepKind::Dot:
+                case StepKind::Copy: {
+                    float* outs[4];
+                    for (int k = 0; k < s.outs; ++k) outs[k] = w.lane[s.out[k]];
+                    if constexpr (kLevel == Level::Avx512) {
+                        avx512::Compute(s, p, outs);
+                    } else if constexpr (kLevel == Level::Avx2) {
+                        avx2::Compute(s, p, outs);
+                    } else {
+                        baseline::Compute(s, p, outs);
+                    }
+                    break;
+                }
+                case StepKind::Unpack: {
+                    const uint32_t* __restrict t = w.texels[s.texels];
+                    const int shift = kChannelShift[s.channel];
+                    ModifyEach(s.modifier, o, [=](int i) { return ByteToUnit((t[i] >> shift) & 0xFF); });
+                    break;
+                }
+                case StepKind::Sample: {
+                    uint32_t* texels = w.texels[s.texels];
+                    if (bytes != nullptr) {
+                        std::memcpy(texels, bytes, sizeof(uint32_t) * kBlock);
+                    } else {
+                        SampleBlock(ctx.stages[s.stage], p[0], p[1], in.count, w.level, texels);
+                    }
+                    for (int c = 0; c < 4; ++c) {
+                        if ((s.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[s.out[0] + c]);
+                    }
+                    break;
+                }
+            }
         }
     }
 
     std::vector<Op> ops_;
+    Steps steps_, allSteps_;  // ops_ and all_ as steps
     float range_ = 1.0f;
     bool legacy_ = false;
     bool readsDiffuse_ = false;
@@ -961,24 +1187,48 @@ std::atomic<PixelCode>& Code() {
     return code;
 }
 
-// Everything a block runs, inlined into one function built for AVX2 and one
-// for the baseline.
+// The best level the processor has, capped by GLOAM_SIMD ("reference" or
+// "sse2": the baseline, "avx2").
+Level BestLevel() {
+    static const Level best = [] {
+        const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+        const Level found = avx512 ? Level::Avx512 : __builtin_cpu_supports("avx2") ? Level::Avx2 : Level::Baseline;
+        const char* cap = std::getenv("GLOAM_SIMD");
+        if (cap == nullptr) return found;
+        const std::string_view name(cap);
+        if (name == "reference" || name == "sse2") return Level::Baseline;
+        if (name == "avx2") return std::min(found, Level::Avx2);
+        return found;
+    }();
+    return best;
+}
+
+// Everything a block runs, inlined into one function for each level.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"), flatten)) void RunBlockAvx512(
+    const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
+    program.Run<Level::Avx512>(ctx, in, out);
+}
+
 __attribute__((target("avx2"), flatten)) void RunBlockAvx2(const CompiledProgram& program, const RenderContext& ctx,
                                                            const PixelBlock& in, uint32_t* out) {
-    program.Run(ctx, in, out, true);
+    program.Run<Level::Avx2>(ctx, in, out);
 }
 
 __attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, const RenderContext& ctx,
                                                const PixelBlock& in, uint32_t* out) {
-    program.Run(ctx, in, out, false);
+    program.Run<Level::Baseline>(ctx, in, out);
 }
 
 void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && Code().load(std::memory_order_relaxed) == PixelCode::Auto) {
-        RunBlockAvx2(*this, ctx, in, out);
-    } else {
-        RunBlockBaseline(*this, ctx, in, out);
+    const PixelCode code = Code().load(std::memory_order_relaxed);
+    const Level level = code == PixelCode::Baseline ? Level::Baseline
+                        : code == PixelCode::Avx2   ? std::min(BestLevel(), Level::Avx2)
+                                                    : BestLevel();
+    switch (level) {
+        case Level::Avx512: return RunBlockAvx512(*this, ctx, in, out);
+        case Level::Avx2: return RunBlockAvx2(*this, ctx, in, out);
+        default: return RunBlockBaseline(*this, ctx, in, out);
     }
 }
 

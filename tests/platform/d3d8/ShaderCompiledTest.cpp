@@ -2,6 +2,7 @@
 // instruction, modifier, register file and sampling state, and random
 // programs, drawn both ways over the same inputs; every pixel must match.
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "ShaderFixture.h"
@@ -49,10 +50,17 @@ protected:
     // diffuse, coordinates and the perspective division all vary per pixel.
     // With `straight_`, set 0 runs one texel a pixel along the rows (of a
     // texture 128 wide), from a different texel in each row.
+    // With `far_`, coordinates run far beyond the texture (to +-3e9 and
+    // then NaN in set 0).
     void Quad(float rhw) {
         const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
-        const float u0 = straight_ ? 0.5f / 128 : -0.3f, u1 = straight_ ? u0 + (r - l) / 128 : 1.7f;
-        const float v1 = straight_ ? 3.0f : 1.4f;
+        float u0 = straight_ ? 0.5f / 128 : -0.3f, u1 = straight_ ? u0 + (r - l) / 128 : 1.7f;
+        float v1 = straight_ ? 3.0f : 1.4f;
+        if (far_) {
+            u0 = -3e9f;
+            u1 = far_ == 1 ? 3e9f : std::numeric_limits<float>::quiet_NaN();
+            v1 = 2e9f;
+        }
         const TwoSetVertex v[4] = {{l, t, 0, 1, 0xFF102030, u0, -0.2f, 0.0f, 0.0f},
                                    {r, t, 0, rhw, 0x80F0E0D0, u1, -0.2f, 1.0f, 0.0f},
                                    {l, b, 0, 1, 0x40FF00FF, u0 + 0.25f, v1, 0.0f, 1.0f},
@@ -77,9 +85,9 @@ protected:
         return BackPixels();
     }
 
-    // Draws `text` with the interpreter and with the compiled program (its
-    // AVX2 and its baseline loops) under every sampling state; false when it
-    // does not assemble.
+    // Draws `text` with the interpreter and with the compiled program (the
+    // widest loops the processor has, AVX2 and the baseline) under every
+    // sampling state; false when it does not assemble.
     bool Matches(const std::string& text) {
         struct State {
             DWORD address, filter;
@@ -101,7 +109,7 @@ protected:
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), s.rhw);
             if (want.empty()) return false;
-            for (d3d8::PixelCode code : {d3d8::PixelCode::Auto, d3d8::PixelCode::Baseline}) {
+            for (d3d8::PixelCode code : {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx2, d3d8::PixelCode::Baseline}) {
                 d3d8::SetPixelCode(code);
                 const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
                 d3d8::SetPixelCode(d3d8::PixelCode::Auto);
@@ -119,6 +127,7 @@ protected:
     }
 
     bool straight_ = false;
+    int far_ = 0;  // 1: far coordinates, 2: NaN ones too
 };
 
 // Every instruction, source and destination modifier, selector, mask,
@@ -163,6 +172,12 @@ TEST_F(CompiledPrograms, EveryInstructionMatchesTheInterpreter) {
         "ps.1.1\ntex t0\nmov r0.rgb, c1\n+ mul_x2 r0.a, t0.b, c3",
         "ps.1.4\ntexld r1, t0\nmov r0, r1\nmov r0.rg, c6\nmad_sat r0.b, r1.a, c1, c2",
         "ps.1.1\ntex t0\ntex t1\nmov r0.rg, t1.a\n+ sub r0.a, t0.b, c0\nmov r0.b, c2",
+        // Results of constants alone (computed once a draw), read by
+        // per-pixel operations, partly overwritten, paired, dotted.
+        "ps.1.4\ntexld r0, t0\nsub r2.rgb, c1, c3\n+ mov r2.a, c2\ndp3 r3, c0, c5\nmad r0, r0, r2, r3\nmov r2.rg, r0\n"
+        "mul r0.rgb, r0, r2",
+        "ps.1.1\ntex t0\nmul r1, c0, c1\nadd r1.a, r1, t0\nlrp r0, r1, t0, -c2_bx2",
+        "ps.1.3\ntexcoord t0\nmov t1, c3\nmad t1.rg, t1, c4, c5\nmad r0, t0, t1_bias, 1-t1",
         // The engine's noise and rule-fade programs.
         "ps.1.4\ntexcrd r0.rgb , t0.xyz\ntexld r1 , t1\nmad r1.rgb , c0 , r1_bx2 , r0\nsub r0.rgb , c1 , r1\n"
         "sub r2.rgb , c1 , c3\ncmp r1.rgb , r0 , r1 , r2\ncmp r1.rgb , r1 , r1 , c2\nphase\ntexld r0 , r1",
@@ -179,6 +194,19 @@ TEST_F(CompiledPrograms, TexelRunsMatchTheInterpreter) {
     for (const char* text : {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.1\ntex t0\ntex t1\nmul r0.rgb, t0, t1\n+ mov r0.a, 1-t0",
                              "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmad r0.rgb, r0, c1, r1"}) {
         EXPECT_TRUE(Matches(text)) << text;
+    }
+}
+
+// Coordinates far outside the texture and NaN ones, read directly and
+// through dependent reads, on every address mode.
+TEST_F(CompiledPrograms, FarAndNanCoordinatesMatchTheInterpreter) {
+    for (int far : {1, 2}) {
+        far_ = far;
+        for (const char* text : {"ps.1.1\ntex t0\ntex t3\nmad r0, t0, c1, t3", "ps.1.4\ntexld r0, t0\ntexld r1, t3\nadd r0, r0, r1",
+                                 "ps.1.4\ntexcrd r1.rgb, t0\ntexcrd r2.rgb, t0\nmul_x8 r2.rg, r2, c4.r\nphase\n"
+                                 "texld r0, r1\ntexld r3, r2\nmul r0, r0, r3"}) {
+            EXPECT_TRUE(Matches(text)) << text;
+        }
     }
 }
 
