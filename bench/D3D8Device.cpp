@@ -7,13 +7,16 @@
 //                                        AVX-512 kernels      AVX2 kernels
 //   frame copy                           43-48 us
 //   textured alpha-blended quad          0.12 ms (2.6-2.8x)   0.21-0.22 ms (4.5-5x) goal 3x
-//   bilinear, rotated 30 degrees         0.37-0.39 ms (8.5-8.9x) 1.1 ms (25x)     goal 8x
+//   bilinear, rotated 30 degrees         0.37-0.41 ms (7.8-8.7x) 1.1 ms (25x)     goal 8x
 //   bilinear, not rotated                0.34-0.36 ms
 //   six full-screen layers               0.72-0.74 ms         1.3 ms                goal under 3 ms
 //   six layers into a 16-bit back buffer 3.1 ms
 //   general path, one quad               22 ms
-// (Medians of three with --benchmark_repetitions=3 in one run: copy 46.5 us,
-// rotated 0.41 ms (8.8x), not rotated 0.38 ms.)
+// (Means of three with --benchmark_repetitions=3, pinned to one core, eight
+// runs alternating with the build before the shading loops were specialised
+// on modulation and the clamped edges read the paired texels: copy 47.5 us,
+// rotated 0.39-0.42 ms (8.5-8.7x) against 8.7-9.2x for that build; the
+// textured quad and six layers unchanged.)
 // (Before the AVX-512 sampler read bilinear footprints from paired texels,
 // worked a block's offsets out one block ahead and took blocks of 128
 // pixels, in the same runs: rotated 0.65-0.67 ms (14.4-15x), not rotated
