@@ -56,17 +56,20 @@ constexpr int kWorkSlots = kFoldSlot + kFolds;
 constexpr int kCoordPlace = kWorkSlots;
 
 // Texel reads keep their texels for the output (the last one is scratch for
-// reads beyond that).
+// reads beyond that); after them, the diffuse colours stand as one more set
+// (v0's channels are bytes / 255 as texels' are).
 constexpr int kTexelSets = 8;
+constexpr int kDiffuseTexels = kTexelSets + 1;
+constexpr int kAllTexels = kDiffuseTexels + 1;
 // Liveness marks: lane slots, then texel sets.
-constexpr int kLive = kSlots + kTexelSets + 1;
+constexpr int kLive = kSlots + kAllTexels;
 
 // Which loops a block runs: the baseline (SSE2), AVX2 or AVX-512.
 enum class Level : uint8_t { Baseline, Avx2, Avx512 };
 
 struct alignas(64) Workspace {
     float lane[kWorkSlots][kBlock];
-    uint32_t texels[kTexelSets + 1][kBlock];
+    uint32_t texels[kAllTexels][kBlock];
     Level level = Level::Baseline;  // the loops built for this processor level
 };
 
@@ -411,6 +414,7 @@ public:
         }
         bool written[kSlots] = {};
         Origin origin[kSlots];
+        for (int c = 0; c < 4; ++c) origin[kDiffuseSlot + c] = Origin{kDiffuseTexels, c};
         for (size_t i = 0; i < p.code.size();) {
             size_t end = i + 1;
             while (end < p.code.size() && p.code[end].coIssue) ++end;
@@ -454,9 +458,11 @@ public:
         DrawCache& cache = Prepared(ctx, in, level);
         Workspace& w = cache.work;
         w.level = level;
-        if (readsDiffuse_) {
-            for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
+        if (texelsOut_ == kDiffuseTexels) {
+            std::memcpy(out, in.diffuse, sizeof(uint32_t) * kBlock);
+            return;
         }
+        if (readsDiffuse_) LoadDiffuse(in.diffuse, diffuseLanes_, w);
         RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
         if (texelsOut_ >= 0) {
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * kBlock);
@@ -470,6 +476,15 @@ public:
     }
 
 private:
+    // The diffuse colours as a texel set, and the channels of them read as
+    // lanes (bit c) unpacked.
+    static void LoadDiffuse(const uint32_t* diffuse, unsigned lanes, Workspace& w) {
+        std::memcpy(w.texels[kDiffuseTexels], diffuse, sizeof(uint32_t) * kBlock);
+        for (int c = 0; c < 4; ++c) {
+            if ((lanes & (1u << c)) != 0) Unpack(diffuse, c, w.lane[kDiffuseSlot + c]);
+        }
+    }
+
     // r0 packed from its lanes (the tabulated components left 0 unless
     // `tabulating`) and from the texels it moved unchanged; false when none
     // of them wrote the pixels.
@@ -489,7 +504,7 @@ private:
             baseline::Pack(r0, packed);
         }
         // Channels that keep their place are moved under one mask a texel set.
-        uint32_t inPlace[kTexelSets] = {};
+        uint32_t inPlace[kAllTexels] = {};
         bool started = lanes;
         for (int c = 0; c < 4; ++c) {
             const Origin& o = origin_[c];
@@ -503,7 +518,7 @@ private:
             for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | ((t[i] >> from) & 0xFF) << to;
             started = true;
         }
-        for (int b = 0; b < kTexelSets; ++b) {
+        for (int b = 0; b < kAllTexels; ++b) {
             if (inPlace[b] == 0) continue;
             const uint32_t* __restrict t = w.texels[b];
             const uint32_t keep = inPlace[b];
@@ -587,6 +602,7 @@ private:
         for (int part = 0; part < 256 / kBlock; ++part) {
             alignas(64) uint32_t bytes[kBlock];
             for (int i = 0; i < kBlock; ++i) bytes[i] = static_cast<uint32_t>(part * kBlock + i) * 0x01010101u;
+            LoadDiffuse(bytes, 0xF, *w);
             RunAnySteps(allSteps_.block, ctx, *in, *w, bytes);
             alignas(64) uint32_t packed[kBlock];
             Output(*w, true, packed);
@@ -709,10 +725,12 @@ private:
                 }
                 break;
             case kInput:
+                // v0 (v1 reads 0); a modified channel is read from the
+                // diffuse colours as a texel channel is.
                 if (s.number == 0) {
-                    o.from = From::Lanes;
-                    o.index = static_cast<uint8_t>(kDiffuseSlot + comp);
-                    readsDiffuse_ = true;
+                    o.from = s.modifier != kModNone ? From::Texel : From::Lanes;
+                    o.index = static_cast<uint8_t>(s.modifier != kModNone ? kDiffuseTexels : kDiffuseSlot + comp);
+                    o.comp = static_cast<uint8_t>(comp);
                 }
                 break;
             case kConst:
@@ -730,7 +748,7 @@ private:
     // Components in `tabulated` come from tables indexed by texels.
     void Prune(unsigned tabulated) {
         bool live[kLive] = {};
-        bool texels[kTexelSets + 1] = {};  // texel sets the output reads
+        bool texels[kAllTexels] = {};  // texel sets the output reads
         for (int c = 0; c < 4; ++c) {
             live[kTempSlot + c] = output_[c] && origin_[c].buffer < 0 && (tabulated & (1u << c)) == 0;
             if (origin_[c].buffer >= 0) texels[origin_[c].buffer] = true;
@@ -753,7 +771,9 @@ private:
             kept.push_back(*op);
         }
         ops_.assign(kept.rbegin(), kept.rend());
-        readsDiffuse_ = live[kDiffuseSlot] || live[kDiffuseSlot + 1] || live[kDiffuseSlot + 2] || live[kDiffuseSlot + 3];
+        diffuseLanes_ = 0;
+        for (int c = 0; c < 4; ++c) diffuseLanes_ |= live[kDiffuseSlot + c] ? 1u << c : 0u;
+        readsDiffuse_ = diffuseLanes_ != 0 || live[kSlots + kDiffuseTexels] || texels[kDiffuseTexels];
     }
 
     // What a lane's value depends on besides the constants: nothing, one
@@ -785,7 +805,7 @@ private:
     void Tabulate() {
         if (texelsOut_ >= 0) return;
         Dependence dep[kSlots];
-        for (int i = kDiffuseSlot; i < kDiffuseSlot + 4; ++i) dep[i].kind = Dependence::Other;
+        for (int c = 0; c < 4; ++c) dep[kDiffuseSlot + c] = Dependence{Dependence::Byte, kDiffuseTexels, static_cast<uint8_t>(c)};
         for (const Op& op : ops_) {
             Dependence d[4];
             for (int c = 0; c < 4; ++c) {
@@ -1147,6 +1167,7 @@ private:
     float range_ = 1.0f;
     bool legacy_ = false;
     bool readsDiffuse_ = false;
+    unsigned diffuseLanes_ = 0;  // v0's channels read as lanes
     bool output_[4] = {};
     Origin origin_[4];     // r0 components written from texels as read
     int texelsOut_ = -1;   // the texel set r0 is, or -1

@@ -172,6 +172,13 @@ TEST_F(CompiledPrograms, EveryInstructionMatchesTheInterpreter) {
         "ps.1.1\ntex t0\nmov r0.rgb, c1\n+ mul_x2 r0.a, t0.b, c3",
         "ps.1.4\ntexld r1, t0\nmov r0, r1\nmov r0.rg, c6\nmad_sat r0.b, r1.a, c1, c2",
         "ps.1.1\ntex t0\ntex t1\nmov r0.rg, t1.a\n+ sub r0.a, t0.b, c0\nmov r0.b, c2",
+        // The diffuse colour moved as it is (alone and beside texels), and
+        // components computed from one of its channels.
+        "ps.1.1\ntex t0\nmov r0.rgb, v0\n+ mov r0.a, t0",
+        "ps.1.1\nmov r0.rgb, v0.a\n+ mov r0.a, v0.b",
+        "ps.1.1\nmul_x2 r0, v0, c1",
+        "ps.1.1\nadd r0.rgb, 1-v0, c2\n+ mad r0.a, v0_bx2, c1, c3",
+        "ps.1.1\ntex t0\nmul r0.rgb, v0_bias, t0\n+ mov r0.a, -v0",
         // Results of constants alone (computed once a draw), read by
         // per-pixel operations, partly overwritten, paired, dotted.
         "ps.1.4\ntexld r0, t0\nsub r2.rgb, c1, c3\n+ mov r2.a, c2\ndp3 r3, c0, c5\nmad r0, r0, r2, r3\nmov r2.rg, r0\n"
