@@ -17,6 +17,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -164,6 +165,8 @@ struct Step {
     uint8_t modifier = kModNone;  // Unpack
     DWORD stage = 0;      // Sample
     unsigned mask = 0;    // Sample: the channels unpacked, into out[0] + c
+    // Sample: the t register whose (u, v) it reads as they are, or kTextures.
+    uint8_t planar = kTextures;
 };
 
 // A program's steps: those run once a draw, then those run for each block.
@@ -360,6 +363,55 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     std::fill(texels + count, texels + kBlock, 0u);
 }
 
+// Scalar Floors (PixelSteps.inc): the floor of v * scale, pinned the same way.
+int32_t FloorOf(float v, float scale) {
+    const float f = v * scale;
+    const float held = Hold(f, -1073741824.0f, 1073741824.0f);
+    const auto t = static_cast<int32_t>(held);
+    return t - (static_cast<float>(t) > f ? 1 : 0);
+}
+
+// A planar block's point samples of stage `st` at set `set`: when they
+// provably read texels one by one along a row of a 32-bit texture, those
+// texels are copied (lanes from `count` on 0) and the result is true.  With
+// q = 1, v not varying along the row and u advancing 1 / width (a power of
+// two) a pixel, u * width is px + o rounded once, o = urow * width, so its
+// floor is px + floor(o) when o's fraction keeps clear of 0 and 1 by more
+// than that rounding; v is the row's own value in every lane.
+bool StraightRun(const StageState& st, const PixelBlock& in, int set, uint32_t* texels) {
+    const Image* img = st.texture;
+    const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
+    if (img == nullptr || !in.unitQ || st.magFilter == D3DTEXF_LINEAR || st.magFilter == D3DTEXF_ANISOTROPIC ||
+        (img->format != D3DFMT_A8R8G8B8 && img->format != D3DFMT_X8R8G8B8) || !simple(st.addressU) ||
+        !simple(st.addressV)) {
+        return false;
+    }
+    const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
+    const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+    const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
+    const auto fw = static_cast<float>(w);
+    if (!power(w) || (wrapV && !power(h)) || in.va[set] != 0.0f || in.ua[set] * fw != 1.0f) return false;
+    const float o = in.urow[set] * fw;
+    if (!(std::fabs(o) < 8388608.0f)) return false;
+    const float whole = std::floor(o), f = o - whole;
+    const int32_t x0 = in.x, x1 = in.x + in.count - 1;
+    const float m = static_cast<float>(std::max(std::abs(x0), std::abs(x1))) + std::fabs(o) + 1.0f;
+    const float ulp = m * (1.0f / 8388608.0f);
+    if (!((f == 0.0f && m < 8388608.0f) || (f >= ulp && f + ulp < 1.0f))) return false;
+    const int32_t first = x0 + static_cast<int32_t>(whole);
+    if (!wrapU && (first < 0 || first + in.count > w)) return false;
+    const int32_t fy = FloorOf(in.vrow[set], static_cast<float>(h));
+    const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
+    const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
+    const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    const int32_t start = first & (w - 1);
+    const int part = wrapU ? std::min(in.count, w - start) : in.count;
+    for (int i = 0; i < part; ++i) texels[i] = row[start + i] | alpha;
+    for (int i = part; i < in.count; ++i) texels[i] = row[(start + i) & (w - 1)] | alpha;
+    std::fill(texels + in.count, texels + kBlock, 0u);
+    return true;
+}
+
 // Channel c of packed colours as byte / 255.
 void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
     const int shift = kChannelShift[c];
@@ -428,14 +480,16 @@ public:
         Prune(0);
         TexelsOut();
         Tabulate();
-        coordinates_ = CoordinatesRead();
-        unsigned lanes = 0, all = 0;  // r0 components Output reads from lanes
+        const uint32_t lanes = CoordinatesRead(false), planes = CoordinatesRead(true);
+        coordinates_ = lanes | planes;
+        planesOnly_ = planes & ~lanes;
+        unsigned out = 0, all = 0;  // r0 components Output reads from lanes
         for (int c = 0; c < 4; ++c) {
             const bool computed = output_[c] && origin_[c].buffer < 0;
             all |= computed ? 1u << c : 0u;
-            lanes |= computed && table_[c] == kNoTable ? 1u << c : 0u;
+            out |= computed && table_[c] == kNoTable ? 1u << c : 0u;
         }
-        steps_ = Fold(StepsOf(ops_), lanes);
+        steps_ = Fold(StepsOf(ops_), out);
         allSteps_ = Fold(StepsOf(all_), all);
     }
 
@@ -447,6 +501,7 @@ public:
 
     bool ReadsDiffuse() const override { return readsDiffuse_; }
     uint32_t ReadsCoordinates() const override { return coordinates_; }
+    uint32_t ReadsPlanesOnly() const override { return planesOnly_; }
 
     void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override;
 
@@ -1026,6 +1081,7 @@ private:
                         step.src[c] = static_cast<uint16_t>(kStageSlot + c);
                     }
                     step.stage = op.stage;
+                    step.planar = PlanarOf(op);
                     step.texels = static_cast<uint8_t>(op.texels);
                     step.mask = op.mask;
                     step.out[0] = static_cast<uint16_t>(op.out);
@@ -1151,7 +1207,7 @@ private:
                     if (bytes != nullptr) {
                         std::memcpy(texels, bytes, sizeof(uint32_t) * kBlock);
                     } else {
-                        SampleBlock(ctx.stages[s.stage], p[0], p[1], in.count, w.level, texels);
+                        Sample(s, ctx, in, w, p, texels);
                     }
                     for (int c = 0; c < 4; ++c) {
                         if ((s.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[s.out[0] + c]);
@@ -1160,6 +1216,36 @@ private:
                 }
             }
         }
+    }
+
+    // A Sample step's texels: a run straight from a texture row when the
+    // block's planes show one, else sampled at its coordinates (those
+    // interpolated here when the block's lanes lack them).
+    void Sample(const Step& s, const RenderContext& ctx, const PixelBlock& in, Workspace& w, const float* const* p,
+                uint32_t* texels) const {
+        const StageState& st = ctx.stages[s.stage];
+        const float* u = p[0];
+        const float* v = p[1];
+        if (s.planar < kTextures && in.planar) {
+            const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+            if (set < ctx.texCoordSets && StraightRun(st, in, set, texels)) return;
+            if (set < ctx.texCoordSets && (planesOnly_ & (0x101u << s.planar)) != 0) {
+                FillCoordinates(in, set, w.lane[kStageSlot], w.lane[kStageSlot + 1]);
+                u = w.lane[kStageSlot];
+                v = w.lane[kStageSlot + 1];
+            }
+        }
+        SampleBlock(st, u, v, in.count, w.level, texels);
+    }
+
+    // The t register whose (u, v) a texture read reads as they are, or
+    // kTextures.
+    static uint8_t PlanarOf(const Op& op) {
+        const Operand& u = op.src[0][0];
+        const Operand& v = op.src[0][1];
+        const bool plain = u.from == From::U && v.from == From::V && u.index == v.index && u.modifier == kModNone &&
+                           v.modifier == kModNone;
+        return plain && u.index < kTextures ? u.index : static_cast<uint8_t>(kTextures);
     }
 
     std::vector<Op> ops_;
@@ -1178,9 +1264,12 @@ private:
     std::vector<Op> all_;  // every operation, the tabulated components' included
     // The t registers' u (bit n) and v (bit 8 + n) any source of the block's
     // operations names (a few more than they read, never fewer).
-    uint32_t CoordinatesRead() const {
+    // With `planes`, only those read by texture reads through their planes.
+    uint32_t CoordinatesRead(bool planes) const {
         uint32_t mask = 0;
         for (const Op& op : ops_) {
+            const bool planar = op.kind == Kind::Sample && PlanarOf(op) < kTextures;
+            if (planar != planes) continue;
             for (int k = 0; k < op.sources; ++k) {
                 for (const Operand& o : op.src[k]) {
                     if (o.from == From::U) mask |= 1u << o.index;
@@ -1192,6 +1281,7 @@ private:
     }
 
     uint32_t coordinates_ = 0;
+    uint32_t planesOnly_ = 0;  // coordinates read only through planes
     // While translating: lanes that hold coordinates copied unchanged, and
     // where those are.
     bool aliased_[kSlots] = {};
