@@ -838,25 +838,6 @@ __attribute__((target_clones("avx2", "default"))) void FillBlock(const RowPlanes
     if (n < kShadeBlock) std::fill(diffuse + n, diffuse + kShadeBlock, 0u);
 }
 
-}  // namespace
-
-void FillCoordinates(const PixelBlock& block, int set, float* u, float* v) {
-    RowPlanes p;
-    p.count = 2;
-    p.a[0] = block.ua[set];
-    p.row[0] = block.urow[set];
-    p.out[0] = u;
-    p.a[1] = block.va[set];
-    p.row[1] = block.vrow[set];
-    p.out[1] = v;
-    p.unitQ = block.unitQ;
-    p.qa = block.qa;
-    p.qrow = block.qrow;
-    FillBlock(p, block.x, block.count, nullptr);
-}
-
-namespace {
-
 // FillBlock sixteen lanes at a time; lanes from n on are masked to 0.
 // (GCC 12's AVX-512 intrinsics start from a deliberately undefined register,
 // which its uninitialised-use warnings report once they are inlined.)
@@ -890,6 +871,30 @@ __attribute__((target("avx512f"))) void FillBlockAvx512(const RowPlanes& p, int 
     }
 }
 #pragma GCC diagnostic pop
+
+}  // namespace
+
+void FillCoordinates(const PixelBlock& block, int set, float* u, float* v) {
+    RowPlanes p;
+    p.count = 2;
+    p.a[0] = block.ua[set];
+    p.row[0] = block.urow[set];
+    p.out[0] = u;
+    p.a[1] = block.va[set];
+    p.row[1] = block.vrow[set];
+    p.out[1] = v;
+    p.unitQ = block.unitQ;
+    p.qa = block.qa;
+    p.qrow = block.qrow;
+    static const bool wide = CpuHasAvx512();
+    if (wide) {
+        FillBlockAvx512(p, block.x, block.count, nullptr);
+    } else {
+        FillBlock(p, block.x, block.count, nullptr);
+    }
+}
+
+namespace {
 
 // A row of a pixel program's pixels, shaded a block at a time.
 void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, int64_t x0, int64_t x1, int py) {
