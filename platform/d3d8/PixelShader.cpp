@@ -17,6 +17,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -56,17 +57,20 @@ constexpr int kWorkSlots = kFoldSlot + kFolds;
 constexpr int kCoordPlace = kWorkSlots;
 
 // Texel reads keep their texels for the output (the last one is scratch for
-// reads beyond that).
+// reads beyond that); after them, the diffuse colours stand as one more set
+// (v0's channels are bytes / 255 as texels' are).
 constexpr int kTexelSets = 8;
+constexpr int kDiffuseTexels = kTexelSets + 1;
+constexpr int kAllTexels = kDiffuseTexels + 1;
 // Liveness marks: lane slots, then texel sets.
-constexpr int kLive = kSlots + kTexelSets + 1;
+constexpr int kLive = kSlots + kAllTexels;
 
 // Which loops a block runs: the baseline (SSE2), AVX2 or AVX-512.
 enum class Level : uint8_t { Baseline, Avx2, Avx512 };
 
 struct alignas(64) Workspace {
     float lane[kWorkSlots][kBlock];
-    uint32_t texels[kTexelSets + 1][kBlock];
+    uint32_t texels[kAllTexels][kBlock];
     Level level = Level::Baseline;  // the loops built for this processor level
 };
 
@@ -161,6 +165,8 @@ struct Step {
     uint8_t modifier = kModNone;  // Unpack
     DWORD stage = 0;      // Sample
     unsigned mask = 0;    // Sample: the channels unpacked, into out[0] + c
+    // Sample: the t register whose (u, v) it reads as they are, or kTextures.
+    uint8_t planar = kTextures;
 };
 
 // A program's steps: those run once a draw, then those run for each block.
@@ -357,6 +363,55 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     std::fill(texels + count, texels + kBlock, 0u);
 }
 
+// Scalar Floors (PixelSteps.inc): the floor of v * scale, pinned the same way.
+int32_t FloorOf(float v, float scale) {
+    const float f = v * scale;
+    const float held = Hold(f, -1073741824.0f, 1073741824.0f);
+    const auto t = static_cast<int32_t>(held);
+    return t - (static_cast<float>(t) > f ? 1 : 0);
+}
+
+// A planar block's point samples of stage `st` at set `set`: when they
+// provably read texels one by one along a row of a 32-bit texture, those
+// texels are copied (lanes from `count` on 0) and the result is true.  With
+// q = 1, v not varying along the row and u advancing 1 / width (a power of
+// two) a pixel, u * width is px + o rounded once, o = urow * width, so its
+// floor is px + floor(o) when o's fraction keeps clear of 0 and 1 by more
+// than that rounding; v is the row's own value in every lane.
+bool StraightRun(const StageState& st, const PixelBlock& in, int set, uint32_t* texels) {
+    const Image* img = st.texture;
+    const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
+    if (img == nullptr || !in.unitQ || st.magFilter == D3DTEXF_LINEAR || st.magFilter == D3DTEXF_ANISOTROPIC ||
+        (img->format != D3DFMT_A8R8G8B8 && img->format != D3DFMT_X8R8G8B8) || !simple(st.addressU) ||
+        !simple(st.addressV)) {
+        return false;
+    }
+    const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
+    const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+    const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
+    const auto fw = static_cast<float>(w);
+    if (!power(w) || (wrapV && !power(h)) || in.va[set] != 0.0f || in.ua[set] * fw != 1.0f) return false;
+    const float o = in.urow[set] * fw;
+    if (!(std::fabs(o) < 8388608.0f)) return false;
+    const float whole = std::floor(o), f = o - whole;
+    const int32_t x0 = in.x, x1 = in.x + in.count - 1;
+    const float m = static_cast<float>(std::max(std::abs(x0), std::abs(x1))) + std::fabs(o) + 1.0f;
+    const float ulp = m * (1.0f / 8388608.0f);
+    if (!((f == 0.0f && m < 8388608.0f) || (f >= ulp && f + ulp < 1.0f))) return false;
+    const int32_t first = x0 + static_cast<int32_t>(whole);
+    if (!wrapU && (first < 0 || first + in.count > w)) return false;
+    const int32_t fy = FloorOf(in.vrow[set], static_cast<float>(h));
+    const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
+    const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
+    const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    const int32_t start = first & (w - 1);
+    const int part = wrapU ? std::min(in.count, w - start) : in.count;
+    for (int i = 0; i < part; ++i) texels[i] = row[start + i] | alpha;
+    for (int i = part; i < in.count; ++i) texels[i] = row[(start + i) & (w - 1)] | alpha;
+    std::fill(texels + in.count, texels + kBlock, 0u);
+    return true;
+}
+
 // Channel c of packed colours as byte / 255.
 void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
     const int shift = kChannelShift[c];
@@ -411,6 +466,7 @@ public:
         }
         bool written[kSlots] = {};
         Origin origin[kSlots];
+        for (int c = 0; c < 4; ++c) origin[kDiffuseSlot + c] = Origin{kDiffuseTexels, c};
         for (size_t i = 0; i < p.code.size();) {
             size_t end = i + 1;
             while (end < p.code.size() && p.code[end].coIssue) ++end;
@@ -424,14 +480,16 @@ public:
         Prune(0);
         TexelsOut();
         Tabulate();
-        coordinates_ = CoordinatesRead();
-        unsigned lanes = 0, all = 0;  // r0 components Output reads from lanes
+        const uint32_t lanes = CoordinatesRead(false), planes = CoordinatesRead(true);
+        coordinates_ = lanes | planes;
+        planesOnly_ = planes & ~lanes;
+        unsigned out = 0, all = 0;  // r0 components Output reads from lanes
         for (int c = 0; c < 4; ++c) {
             const bool computed = output_[c] && origin_[c].buffer < 0;
             all |= computed ? 1u << c : 0u;
-            lanes |= computed && table_[c] == kNoTable ? 1u << c : 0u;
+            out |= computed && table_[c] == kNoTable ? 1u << c : 0u;
         }
-        steps_ = Fold(StepsOf(ops_), lanes);
+        steps_ = Fold(StepsOf(ops_), out);
         allSteps_ = Fold(StepsOf(all_), all);
     }
 
@@ -443,6 +501,7 @@ public:
 
     bool ReadsDiffuse() const override { return readsDiffuse_; }
     uint32_t ReadsCoordinates() const override { return coordinates_; }
+    uint32_t ReadsPlanesOnly() const override { return planesOnly_; }
 
     void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override;
 
@@ -454,9 +513,11 @@ public:
         DrawCache& cache = Prepared(ctx, in, level);
         Workspace& w = cache.work;
         w.level = level;
-        if (readsDiffuse_) {
-            for (int c = 0; c < 4; ++c) Unpack(in.diffuse, c, w.lane[kDiffuseSlot + c]);
+        if (texelsOut_ == kDiffuseTexels) {
+            std::memcpy(out, in.diffuse, sizeof(uint32_t) * kBlock);
+            return;
         }
+        if (readsDiffuse_) LoadDiffuse(in.diffuse, diffuseLanes_, w);
         RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
         if (texelsOut_ >= 0) {
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * kBlock);
@@ -470,6 +531,15 @@ public:
     }
 
 private:
+    // The diffuse colours as a texel set, and the channels of them read as
+    // lanes (bit c) unpacked.
+    static void LoadDiffuse(const uint32_t* diffuse, unsigned lanes, Workspace& w) {
+        std::memcpy(w.texels[kDiffuseTexels], diffuse, sizeof(uint32_t) * kBlock);
+        for (int c = 0; c < 4; ++c) {
+            if ((lanes & (1u << c)) != 0) Unpack(diffuse, c, w.lane[kDiffuseSlot + c]);
+        }
+    }
+
     // r0 packed from its lanes (the tabulated components left 0 unless
     // `tabulating`) and from the texels it moved unchanged; false when none
     // of them wrote the pixels.
@@ -489,7 +559,7 @@ private:
             baseline::Pack(r0, packed);
         }
         // Channels that keep their place are moved under one mask a texel set.
-        uint32_t inPlace[kTexelSets] = {};
+        uint32_t inPlace[kAllTexels] = {};
         bool started = lanes;
         for (int c = 0; c < 4; ++c) {
             const Origin& o = origin_[c];
@@ -503,7 +573,7 @@ private:
             for (int i = 0; i < kBlock; ++i) packed[i] = (started ? packed[i] : 0u) | ((t[i] >> from) & 0xFF) << to;
             started = true;
         }
-        for (int b = 0; b < kTexelSets; ++b) {
+        for (int b = 0; b < kAllTexels; ++b) {
             if (inPlace[b] == 0) continue;
             const uint32_t* __restrict t = w.texels[b];
             const uint32_t keep = inPlace[b];
@@ -587,6 +657,7 @@ private:
         for (int part = 0; part < 256 / kBlock; ++part) {
             alignas(64) uint32_t bytes[kBlock];
             for (int i = 0; i < kBlock; ++i) bytes[i] = static_cast<uint32_t>(part * kBlock + i) * 0x01010101u;
+            LoadDiffuse(bytes, 0xF, *w);
             RunAnySteps(allSteps_.block, ctx, *in, *w, bytes);
             alignas(64) uint32_t packed[kBlock];
             Output(*w, true, packed);
@@ -709,10 +780,12 @@ private:
                 }
                 break;
             case kInput:
+                // v0 (v1 reads 0); a modified channel is read from the
+                // diffuse colours as a texel channel is.
                 if (s.number == 0) {
-                    o.from = From::Lanes;
-                    o.index = static_cast<uint8_t>(kDiffuseSlot + comp);
-                    readsDiffuse_ = true;
+                    o.from = s.modifier != kModNone ? From::Texel : From::Lanes;
+                    o.index = static_cast<uint8_t>(s.modifier != kModNone ? kDiffuseTexels : kDiffuseSlot + comp);
+                    o.comp = static_cast<uint8_t>(comp);
                 }
                 break;
             case kConst:
@@ -730,7 +803,7 @@ private:
     // Components in `tabulated` come from tables indexed by texels.
     void Prune(unsigned tabulated) {
         bool live[kLive] = {};
-        bool texels[kTexelSets + 1] = {};  // texel sets the output reads
+        bool texels[kAllTexels] = {};  // texel sets the output reads
         for (int c = 0; c < 4; ++c) {
             live[kTempSlot + c] = output_[c] && origin_[c].buffer < 0 && (tabulated & (1u << c)) == 0;
             if (origin_[c].buffer >= 0) texels[origin_[c].buffer] = true;
@@ -753,7 +826,9 @@ private:
             kept.push_back(*op);
         }
         ops_.assign(kept.rbegin(), kept.rend());
-        readsDiffuse_ = live[kDiffuseSlot] || live[kDiffuseSlot + 1] || live[kDiffuseSlot + 2] || live[kDiffuseSlot + 3];
+        diffuseLanes_ = 0;
+        for (int c = 0; c < 4; ++c) diffuseLanes_ |= live[kDiffuseSlot + c] ? 1u << c : 0u;
+        readsDiffuse_ = diffuseLanes_ != 0 || live[kSlots + kDiffuseTexels] || texels[kDiffuseTexels];
     }
 
     // What a lane's value depends on besides the constants: nothing, one
@@ -785,7 +860,7 @@ private:
     void Tabulate() {
         if (texelsOut_ >= 0) return;
         Dependence dep[kSlots];
-        for (int i = kDiffuseSlot; i < kDiffuseSlot + 4; ++i) dep[i].kind = Dependence::Other;
+        for (int c = 0; c < 4; ++c) dep[kDiffuseSlot + c] = Dependence{Dependence::Byte, kDiffuseTexels, static_cast<uint8_t>(c)};
         for (const Op& op : ops_) {
             Dependence d[4];
             for (int c = 0; c < 4; ++c) {
@@ -1006,6 +1081,7 @@ private:
                         step.src[c] = static_cast<uint16_t>(kStageSlot + c);
                     }
                     step.stage = op.stage;
+                    step.planar = PlanarOf(op);
                     step.texels = static_cast<uint8_t>(op.texels);
                     step.mask = op.mask;
                     step.out[0] = static_cast<uint16_t>(op.out);
@@ -1131,7 +1207,7 @@ private:
                     if (bytes != nullptr) {
                         std::memcpy(texels, bytes, sizeof(uint32_t) * kBlock);
                     } else {
-                        SampleBlock(ctx.stages[s.stage], p[0], p[1], in.count, w.level, texels);
+                        Sample(s, ctx, in, w, p, texels);
                     }
                     for (int c = 0; c < 4; ++c) {
                         if ((s.mask & (1u << c)) != 0) Unpack(texels, c, w.lane[s.out[0] + c]);
@@ -1142,11 +1218,42 @@ private:
         }
     }
 
+    // A Sample step's texels: a run straight from a texture row when the
+    // block's planes show one, else sampled at its coordinates (those
+    // interpolated here when the block's lanes lack them).
+    void Sample(const Step& s, const RenderContext& ctx, const PixelBlock& in, Workspace& w, const float* const* p,
+                uint32_t* texels) const {
+        const StageState& st = ctx.stages[s.stage];
+        const float* u = p[0];
+        const float* v = p[1];
+        if (s.planar < kTextures && in.planar) {
+            const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+            if (set < ctx.texCoordSets && StraightRun(st, in, set, texels)) return;
+            if (set < ctx.texCoordSets && (planesOnly_ & (0x101u << s.planar)) != 0) {
+                FillCoordinates(in, set, w.lane[kStageSlot], w.lane[kStageSlot + 1]);
+                u = w.lane[kStageSlot];
+                v = w.lane[kStageSlot + 1];
+            }
+        }
+        SampleBlock(st, u, v, in.count, w.level, texels);
+    }
+
+    // The t register whose (u, v) a texture read reads as they are, or
+    // kTextures.
+    static uint8_t PlanarOf(const Op& op) {
+        const Operand& u = op.src[0][0];
+        const Operand& v = op.src[0][1];
+        const bool plain = u.from == From::U && v.from == From::V && u.index == v.index && u.modifier == kModNone &&
+                           v.modifier == kModNone;
+        return plain && u.index < kTextures ? u.index : static_cast<uint8_t>(kTextures);
+    }
+
     std::vector<Op> ops_;
     Steps steps_, allSteps_;  // ops_ and all_ as steps
     float range_ = 1.0f;
     bool legacy_ = false;
     bool readsDiffuse_ = false;
+    unsigned diffuseLanes_ = 0;  // v0's channels read as lanes
     bool output_[4] = {};
     Origin origin_[4];     // r0 components written from texels as read
     int texelsOut_ = -1;   // the texel set r0 is, or -1
@@ -1157,9 +1264,12 @@ private:
     std::vector<Op> all_;  // every operation, the tabulated components' included
     // The t registers' u (bit n) and v (bit 8 + n) any source of the block's
     // operations names (a few more than they read, never fewer).
-    uint32_t CoordinatesRead() const {
+    // With `planes`, only those read by texture reads through their planes.
+    uint32_t CoordinatesRead(bool planes) const {
         uint32_t mask = 0;
         for (const Op& op : ops_) {
+            const bool planar = op.kind == Kind::Sample && PlanarOf(op) < kTextures;
+            if (planar != planes) continue;
             for (int k = 0; k < op.sources; ++k) {
                 for (const Operand& o : op.src[k]) {
                     if (o.from == From::U) mask |= 1u << o.index;
@@ -1171,6 +1281,7 @@ private:
     }
 
     uint32_t coordinates_ = 0;
+    uint32_t planesOnly_ = 0;  // coordinates read only through planes
     // While translating: lanes that hold coordinates copied unchanged, and
     // where those are.
     bool aliased_[kSlots] = {};

@@ -612,12 +612,12 @@ struct BlockPlan {
 
 BlockPlan PlanBlocks(const RenderContext& ctx, const Setup& s, SpanKernel kernel, ColorSpan write) {
     BlockPlan p;
-    const uint32_t read = ctx.combiner->ReadsCoordinates();
+    const uint32_t read = ctx.combiner->ReadsCoordinates(), lanes = read & ~ctx.combiner->ReadsPlanesOnly();
     for (int t = 0; t < kMaxTexCoordSets; ++t) {
         const int set = static_cast<int>(s.stages[t].texCoordIndex & 0xFFFF);
         if (set >= s.sets) continue;
-        if (read == IPixelCombiner::kEveryCoordinate || (read & (1u << t)) != 0) p.setsU |= 1u << set;
-        if (read == IPixelCombiner::kEveryCoordinate || (read & (0x100u << t)) != 0) p.setsV |= 1u << set;
+        if (read == IPixelCombiner::kEveryCoordinate || (lanes & (1u << t)) != 0) p.setsU |= 1u << set;
+        if (read == IPixelCombiner::kEveryCoordinate || (lanes & (0x100u << t)) != 0) p.setsV |= 1u << set;
     }
     if (read == IPixelCombiner::kEveryCoordinate) p.setsU = p.setsV = (1u << s.sets) - 1;
     p.diffuse = ctx.combiner->ReadsDiffuse();
@@ -769,6 +769,16 @@ struct RowPlanes {
 
 RowPlanes PlanesOf(const Setup& s, const RowTerms& row, const BlockPlan& plan, PixelBlock& b) {
     RowPlanes p;
+    b.planar = true;
+    for (int set = 0; set < s.sets; ++set) {
+        b.ua[set] = s.u[set].a;
+        b.urow[set] = row.u[set];
+        b.va[set] = s.v[set].a;
+        b.vrow[set] = row.v[set];
+    }
+    b.unitQ = s.q.a == 0.0f && row.q == 1.0f;
+    b.qa = s.q.a;
+    b.qrow = row.q;
     const auto add = [&](const Plane& plane, float term, float* out) {
         p.a[p.count] = plane.a;
         p.row[p.count] = term;
@@ -862,6 +872,30 @@ __attribute__((target("avx512f"))) void FillBlockAvx512(const RowPlanes& p, int 
 }
 #pragma GCC diagnostic pop
 
+}  // namespace
+
+void FillCoordinates(const PixelBlock& block, int set, float* u, float* v) {
+    RowPlanes p;
+    p.count = 2;
+    p.a[0] = block.ua[set];
+    p.row[0] = block.urow[set];
+    p.out[0] = u;
+    p.a[1] = block.va[set];
+    p.row[1] = block.vrow[set];
+    p.out[1] = v;
+    p.unitQ = block.unitQ;
+    p.qa = block.qa;
+    p.qrow = block.qrow;
+    static const bool wide = CpuHasAvx512();
+    if (wide) {
+        FillBlockAvx512(p, block.x, block.count, nullptr);
+    } else {
+        FillBlock(p, block.x, block.count, nullptr);
+    }
+}
+
+namespace {
+
 // A row of a pixel program's pixels, shaded a block at a time.
 void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, int64_t x0, int64_t x1, int py) {
     const Setup& s = r.s;
@@ -879,6 +913,7 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
         const uint32_t* out = colors + held;
         if (!plan.uniform) {
             block.count = n;
+            block.x = static_cast<int>(first);
             if (fill && plan.wide) {
                 FillBlockAvx512(planes, static_cast<int>(first), n, block.diffuse);
             } else if (fill) {

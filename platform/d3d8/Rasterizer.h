@@ -48,6 +48,14 @@ constexpr int kShadeBlock = 64;
 // the colour stage reads (the lanes from `count` on hold 0).
 struct PixelBlock {
     int count = 0;
+    // With `planar`, the row's planes: pixel i lies in column x + i, and u
+    // of set s is (ua[s] * px + urow[s]) / (qa * px + qrow), v likewise (no
+    // division when `unitQ`), as the lanes are filled (FillCoordinates).
+    bool planar = false;
+    bool unitQ = true;
+    int x = 0;
+    float qa = 0, qrow = 1;
+    float ua[kMaxTexCoordSets], urow[kMaxTexCoordSets], va[kMaxTexCoordSets], vrow[kMaxTexCoordSets];
     alignas(64) uint32_t diffuse[kShadeBlock];
     alignas(64) float u[kMaxTexCoordSets][kShadeBlock];
     alignas(64) float v[kMaxTexCoordSets][kShadeBlock];
@@ -72,8 +80,15 @@ public:
     // kEveryCoordinate for every set the vertices carry.  The lanes of the
     // sets not read are left unset.
     virtual uint32_t ReadsCoordinates() const { return kEveryCoordinate; }
+    // Of those, the ones read only through the block's planes (left out of
+    // the lanes when the block has them).
+    virtual uint32_t ReadsPlanesOnly() const { return 0; }
     static constexpr uint32_t kEveryCoordinate = 0xFFFFFFFFu;
 };
+
+// The u and v lanes of set `set` of a planar block, as the pixel pipeline
+// fills them (lanes from `count` on 0).
+void FillCoordinates(const PixelBlock& block, int set, float* u, float* v);
 
 // Pixel i of a block as a single pixel's input.
 PixelInput PixelAt(const PixelBlock& block, int i, int sets);

@@ -54,7 +54,7 @@ protected:
     // then NaN in set 0).
     void Quad(float rhw) {
         const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
-        float u0 = straight_ ? 0.5f / 128 : -0.3f, u1 = straight_ ? u0 + (r - l) / 128 : 1.7f;
+        float u0 = straight_ ? offset_ / 128 : -0.3f, u1 = straight_ ? u0 + (r - l) / 128 : 1.7f;
         float v1 = straight_ ? 3.0f : 1.4f;
         if (far_) {
             u0 = -3e9f;
@@ -97,7 +97,8 @@ protected:
         static const State kStates[] = {{D3DTADDRESS_WRAP, D3DTEXF_POINT, false, 1.0f},
                                         {D3DTADDRESS_CLAMP, D3DTEXF_POINT, true, 0.5f},
                                         {D3DTADDRESS_MIRROR, D3DTEXF_LINEAR, false, 1.0f},
-                                        {D3DTADDRESS_BORDER, D3DTEXF_POINT, true, 2.0f}};
+                                        {D3DTADDRESS_BORDER, D3DTEXF_POINT, true, 2.0f},
+                                        {D3DTADDRESS_CLAMP, D3DTEXF_POINT, false, 1.0f}};
         for (const State& s : kStates) {
             for (DWORD stage = 0; stage < 4; ++stage) {
                 Address(stage, s.address);
@@ -127,6 +128,7 @@ protected:
     }
 
     bool straight_ = false;
+    float offset_ = 0.5f;  // with straight_: u of the quad's left edge, in texels
     int far_ = 0;  // 1: far coordinates, 2: NaN ones too
 };
 
@@ -172,6 +174,13 @@ TEST_F(CompiledPrograms, EveryInstructionMatchesTheInterpreter) {
         "ps.1.1\ntex t0\nmov r0.rgb, c1\n+ mul_x2 r0.a, t0.b, c3",
         "ps.1.4\ntexld r1, t0\nmov r0, r1\nmov r0.rg, c6\nmad_sat r0.b, r1.a, c1, c2",
         "ps.1.1\ntex t0\ntex t1\nmov r0.rg, t1.a\n+ sub r0.a, t0.b, c0\nmov r0.b, c2",
+        // The diffuse colour moved as it is (alone and beside texels), and
+        // components computed from one of its channels.
+        "ps.1.1\ntex t0\nmov r0.rgb, v0\n+ mov r0.a, t0",
+        "ps.1.1\nmov r0.rgb, v0.a\n+ mov r0.a, v0.b",
+        "ps.1.1\nmul_x2 r0, v0, c1",
+        "ps.1.1\nadd r0.rgb, 1-v0, c2\n+ mad r0.a, v0_bx2, c1, c3",
+        "ps.1.1\ntex t0\nmul r0.rgb, v0_bias, t0\n+ mov r0.a, -v0",
         // Results of constants alone (computed once a draw), read by
         // per-pixel operations, partly overwritten, paired, dotted.
         "ps.1.4\ntexld r0, t0\nsub r2.rgb, c1, c3\n+ mov r2.a, c2\ndp3 r3, c0, c5\nmad r0, r0, r2, r3\nmov r2.rg, r0\n"
@@ -192,8 +201,15 @@ TEST_F(CompiledPrograms, TexelRunsMatchTheInterpreter) {
     Bind(0, 128, 8, Texels(128, 8, 3));
     straight_ = true;
     for (const char* text : {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.1\ntex t0\ntex t1\nmul r0.rgb, t0, t1\n+ mov r0.a, 1-t0",
-                             "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmad r0.rgb, r0, c1, r1"}) {
-        EXPECT_TRUE(Matches(text)) << text;
+                             "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmad r0.rgb, r0, c1, r1",
+                             // u read as lanes too, v by the texture read alone.
+                             "ps.1.4\ntexcrd r1.rgb, t0\ntexld r0, t0\nadd r0.g, r0, r1.r",
+                             "ps.1.4\ntexcrd r1.rgb, t1\nphase\ntexld r0, r1\nmul r0.a, r0, r1.g"}) {
+        // Texel centres on pixel centres, and coordinates a fraction off them.
+        for (float offset : {0.5f, 0.25f, 0.9999f}) {
+            offset_ = offset;
+            EXPECT_TRUE(Matches(text)) << text << " offset " << offset;
+        }
     }
 }
 
