@@ -233,19 +233,23 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
     }
 }
 
+// The bilinear states the rotated quads are drawn in: modulated and blended
+// over X8R8G8B8 with clamp, selected and added over A8R8G8B8 with wrap, and
+// modulated without blending into R5G6B5.
+const Combo kBilinearCombos[] = {
+    {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+     D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+    {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+     D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
+    {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+     D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+};
+
 // Bilinear quads rotated about their centres, texels near one per pixel, at
 // random sub-pixel positions and a constant rhw other than 1 (a division per
 // coordinate): texel pairs side by side in their rows, but rows changing
 // along a span.
 TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
-    const Combo combos[] = {
-        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
-        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
-        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
-    };
     const Drawer quads = [this](std::mt19937& rng) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         for (int i = 0; i < 12; ++i) {
@@ -279,21 +283,13 @@ TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
         }
     };
     texWidth = 64;
-    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 300), quads);
+    for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 300), quads);
 }
 
 // Long rotated bilinear spans: several blocks of a row (their offsets worked
 // out ahead of their texel reads), drawn repeatedly so the paired texels are
 // read, some spans leaving the texture at either side.
 TEST_F(SpanKernels, LongBilinearSpansMatchTheGeneralPath) {
-    const Combo combos[] = {
-        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
-        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
-        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
-    };
     const Drawer quads = [this](std::mt19937& rng) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         for (int i = 0; i < 6; ++i) {
@@ -320,7 +316,7 @@ TEST_F(SpanKernels, LongBilinearSpansMatchTheGeneralPath) {
     texWidth = 256;
     texHeight = 32;
     targetWidth = 400;
-    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 500), quads);
+    for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 500), quads);
 }
 
 // Triangles a kernel draws two at a time when they share their planes: quads
