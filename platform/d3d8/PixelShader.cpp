@@ -371,13 +371,40 @@ int32_t FloorOf(float v, float scale) {
     return t - (static_cast<float>(t) > f ? 1 : 0);
 }
 
+// Bounds the block's pixels x0..x1 (|x| < 2^20) put on the floors of the
+// coordinate (a * px + row) * size that FillCoordinates gives with q = 1 (a
+// multiply and an add, each rounded once; size a power of two scales
+// exactly), as whole steps `step` (1 or 0 texels a pixel): true when every
+// floor is provably px * step + first.  The exact value size * (a * px + row)
+// - px * step is linear in px, so its ends bound it; each rounding moves the
+// value by at most 2^-24 of its size, and the ends (worked out in double,
+// all terms below 2^23) must keep that far, and a little more, from whole
+// numbers.
+bool WholeSteps(float a, float row, float size, int32_t x0, int32_t x1, int step, int32_t& first) {
+    const double s = size, da = a, dr = row;
+    const double m = std::max(std::abs(x0), std::abs(x1));
+    const double reach = std::fabs(da) * m + std::fabs(dr);
+    if (!(s * reach < 4194304.0)) return false;  // also NaN
+    const double error = s * reach * 0x1p-23 * 1.0001 + 1e-6;
+    const auto rest = [&](int32_t x) { return s * da * x + s * dr - static_cast<double>(x) * step; };
+    const double whole = std::floor(rest(x0));
+    const double lo = std::min(rest(x0), rest(x1)) - whole, hi = std::max(rest(x0), rest(x1)) - whole;
+    if (!(lo > error && hi < 1.0 - error)) return false;
+    first = static_cast<int32_t>(whole);
+    return true;
+}
+
 // A planar block's point samples of stage `st` at set `set`: when they
 // provably read texels one by one along a row of a 32-bit texture, those
 // texels are copied (lanes from `count` on 0) and the result is true.  With
 // q = 1, v not varying along the row and u advancing 1 / width (a power of
 // two) a pixel, u * width is px + o rounded once, o = urow * width, so its
 // floor is px + floor(o) when o's fraction keeps clear of 0 and 1 by more
-// than that rounding; v is the row's own value in every lane.
+// than that rounding; v is the row's own value in every lane.  Planes a
+// little off those (the halves of a clipped quad) are bounded by WholeSteps.
+// The same columns of the next texel row are asked for ahead: the next row
+// of pixels is likely to read them, and a row of texels is about a page,
+// which the processor's own prefetchers do not run across.
 bool StraightRun(const StageState& st, const PixelBlock& in, int set, uint32_t* texels) {
     const Image* img = st.texture;
     const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
@@ -389,23 +416,38 @@ bool StraightRun(const StageState& st, const PixelBlock& in, int set, uint32_t* 
     const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
     const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
     const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
-    const auto fw = static_cast<float>(w);
-    if (!power(w) || (wrapV && !power(h)) || in.va[set] != 0.0f || in.ua[set] * fw != 1.0f) return false;
-    const float o = in.urow[set] * fw;
-    if (!(std::fabs(o) < 8388608.0f)) return false;
-    const float whole = std::floor(o), f = o - whole;
+    const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
+    if (!power(w) || (wrapV && !power(h))) return false;
     const int32_t x0 = in.x, x1 = in.x + in.count - 1;
-    const float m = static_cast<float>(std::max(std::abs(x0), std::abs(x1))) + std::fabs(o) + 1.0f;
-    const float ulp = m * (1.0f / 8388608.0f);
-    if (!((f == 0.0f && m < 8388608.0f) || (f >= ulp && f + ulp < 1.0f))) return false;
-    const int32_t first = x0 + static_cast<int32_t>(whole);
+    int32_t first = 0, fy = 0;
+    if (in.va[set] == 0.0f && in.ua[set] * fw == 1.0f) {
+        const float o = in.urow[set] * fw;
+        if (!(std::fabs(o) < 8388608.0f)) return false;
+        const float whole = std::floor(o), f = o - whole;
+        const float m = static_cast<float>(std::max(std::abs(x0), std::abs(x1))) + std::fabs(o) + 1.0f;
+        const float ulp = m * (1.0f / 8388608.0f);
+        if (!((f == 0.0f && m < 8388608.0f) || (f >= ulp && f + ulp < 1.0f))) return false;
+        first = x0 + static_cast<int32_t>(whole);
+        fy = FloorOf(in.vrow[set], fh);
+    } else {
+        // Only for power-of-two heights: v * height is then exact too.
+        if (!power(h) || std::max(std::abs(x0), std::abs(x1)) >= (1 << 20) ||
+            !WholeSteps(in.ua[set], in.urow[set], fw, x0, x1, 1, first) ||
+            !WholeSteps(in.va[set], in.vrow[set], fh, x0, x1, 0, fy)) {
+            return false;
+        }
+        first += x0;
+    }
     if (!wrapU && (first < 0 || first + in.count > w)) return false;
-    const int32_t fy = FloorOf(in.vrow[set], static_cast<float>(h));
     const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
-    const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
+    const size_t stride = static_cast<size_t>(img->pitch / 4);
+    const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * stride;
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     const int32_t start = first & (w - 1);
     const int part = wrapU ? std::min(in.count, w - start) : in.count;
+    // A hint, never a fault: it may lie past the image.
+    const auto ahead = reinterpret_cast<uintptr_t>(row + stride + start);
+    for (int i = 0; i < part; i += 16) _mm_prefetch(reinterpret_cast<const char*>(ahead + i * 4), _MM_HINT_T0);
     for (int i = 0; i < part; ++i) texels[i] = row[start + i] | alpha;
     for (int i = part; i < in.count; ++i) texels[i] = row[(start + i) & (w - 1)] | alpha;
     std::fill(texels + in.count, texels + kBlock, 0u);
