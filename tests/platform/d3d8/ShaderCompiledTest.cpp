@@ -49,12 +49,14 @@ protected:
     // A quad with a colour and coordinates per corner and a varying rhw, so
     // diffuse, coordinates and the perspective division all vary per pixel.
     // With `straight_`, set 0 runs one texel a pixel along the rows (of a
-    // texture 128 wide), from a different texel in each row.
+    // texture 128 wide), from a different texel in each row; `slope_` and
+    // `tilt_` put its planes a little off that (u advancing slope_ texels a
+    // pixel, v changing by tilt_ across the quad).
     // With `far_`, coordinates run far beyond the texture (to +-3e9 and
     // then NaN in set 0).
     void Quad(float rhw) {
         const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
-        float u0 = straight_ ? offset_ / 128 : -0.3f, u1 = straight_ ? u0 + (r - l) / 128 : 1.7f;
+        float u0 = straight_ ? offset_ / 128 : -0.3f, u1 = straight_ ? u0 + (r - l) / 128 * slope_ : 1.7f;
         float v1 = straight_ ? 3.0f : 1.4f;
         if (far_) {
             u0 = -3e9f;
@@ -62,9 +64,9 @@ protected:
             v1 = 2e9f;
         }
         const TwoSetVertex v[4] = {{l, t, 0, 1, 0xFF102030, u0, -0.2f, 0.0f, 0.0f},
-                                   {r, t, 0, rhw, 0x80F0E0D0, u1, -0.2f, 1.0f, 0.0f},
+                                   {r, t, 0, rhw, 0x80F0E0D0, u1, -0.2f + tilt_, 1.0f, 0.0f},
                                    {l, b, 0, 1, 0x40FF00FF, u0 + 0.25f, v1, 0.0f, 1.0f},
-                                   {r, b, 0, rhw, 0xC0008000, u1 + 0.25f, v1, 1.0f, 1.0f}};
+                                   {r, b, 0, rhw, 0xC0008000, u1 + 0.25f, v1 + tilt_, 1.0f, 1.0f}};
         ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TwoSetVertex)), D3D_OK);
     }
@@ -129,6 +131,7 @@ protected:
 
     bool straight_ = false;
     float offset_ = 0.5f;  // with straight_: u of the quad's left edge, in texels
+    float slope_ = 1.0f, tilt_ = 0.0f;
     int far_ = 0;  // 1: far coordinates, 2: NaN ones too
 };
 
@@ -196,19 +199,29 @@ TEST_F(CompiledPrograms, EveryInstructionMatchesTheInterpreter) {
 }
 
 // Texels read one to one along the rows (runs copied whole, and runs that
-// wrap or end inside a block), alone and under arithmetic.
+// wrap or end inside a block), alone and under arithmetic, also from planes
+// a little off one texel a pixel (as clipping leaves them: some blocks still
+// provably run one to one, others not).
 TEST_F(CompiledPrograms, TexelRunsMatchTheInterpreter) {
     Bind(0, 128, 8, Texels(128, 8, 3));
     straight_ = true;
+    struct Planes {
+        float slope, tilt;
+    };
     for (const char* text : {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.1\ntex t0\ntex t1\nmul r0.rgb, t0, t1\n+ mov r0.a, 1-t0",
                              "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmad r0.rgb, r0, c1, r1",
                              // u read as lanes too, v by the texture read alone.
                              "ps.1.4\ntexcrd r1.rgb, t0\ntexld r0, t0\nadd r0.g, r0, r1.r",
-                             "ps.1.4\ntexcrd r1.rgb, t1\nphase\ntexld r0, r1\nmul r0.a, r0, r1.g"}) {
-        // Texel centres on pixel centres, and coordinates a fraction off them.
-        for (float offset : {0.5f, 0.25f, 0.9999f}) {
-            offset_ = offset;
-            EXPECT_TRUE(Matches(text)) << text << " offset " << offset;
+                             "ps.1.4\ntexcrd r1.rgb, t1\nphase\ntexld r0, r1\nmul r0.a, r0, r1.g",
+                             "ps.1.0\ntex t0\ntex t1\nsub r1.a, c0, t0\nadd_sat r1.a, r1, c0\nmov r0.rgb, t0\n+ mov r0.a, 1-r1"}) {
+        for (const Planes planes : {Planes{1.0f, 0.0f}, Planes{1.0003f, 0.0f}, Planes{0.9997f, 1e-5f}, Planes{1.0f, -0.02f}}) {
+            slope_ = planes.slope;
+            tilt_ = planes.tilt;
+            // Texel centres on pixel centres, and coordinates a fraction off them.
+            for (float offset : {0.5f, 0.25f, 0.9999f}) {
+                offset_ = offset;
+                EXPECT_TRUE(Matches(text)) << text << " offset " << offset << " slope " << slope_ << " tilt " << tilt_;
+            }
         }
     }
 }
