@@ -394,18 +394,28 @@ bool WholeSteps(float a, float row, float size, int32_t x0, int32_t x1, int step
     return true;
 }
 
+// Texels read one by one along a row of a texture.
+struct TexelRun {
+    const uint32_t* row = nullptr;
+    int32_t start = 0, width = 0;  // the block's first texel in the row, the row's texels
+    uint32_t alpha = 0;            // or'ed into every texel (formats without alpha)
+    // Whether the block's texels lie side by side in the row (not wrapping
+    // around its end).
+    bool Whole(int count) const { return start + count <= width; }
+};
+
 // A planar block's point samples of stage `st` at set `set`: when they
-// provably read texels one by one along a row of a 32-bit texture, those
-// texels are copied (lanes from `count` on 0) and the result is true.  With
-// q = 1, v not varying along the row and u advancing 1 / width (a power of
-// two) a pixel, u * width is px + o rounded once, o = urow * width, so its
+// provably read texels one by one along a row of a 32-bit texture, where
+// those texels lie, and the result is true.  With q = 1, v not varying along
+// the row and u advancing 1 / width (a power of two) a pixel, u * width is
+// px + o rounded once, o = urow * width, so its
 // floor is px + floor(o) when o's fraction keeps clear of 0 and 1 by more
 // than that rounding; v is the row's own value in every lane.  Planes a
 // little off those (the halves of a clipped quad) are bounded by WholeSteps.
 // The same columns of the next texel row are asked for ahead: the next row
 // of pixels is likely to read them, and a row of texels is about a page,
 // which the processor's own prefetchers do not run across.
-bool StraightRun(const StageState& st, const PixelBlock& in, int set, uint32_t* texels) {
+bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run) {
     const Image* img = st.texture;
     const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
     if (img == nullptr || !in.unitQ || st.magFilter == D3DTEXF_LINEAR || st.magFilter == D3DTEXF_ANISOTROPIC ||
@@ -443,16 +453,24 @@ bool StraightRun(const StageState& st, const PixelBlock& in, int set, uint32_t* 
     const size_t stride = static_cast<size_t>(img->pitch / 4);
     const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * stride;
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    // A clamped run lies inside the row; a wrapped one starts inside it.
     const int32_t start = first & (w - 1);
-    const int part = wrapU ? std::min(in.count, w - start) : in.count;
     // A hint, never a fault: it may lie past the image.
     const auto ahead = reinterpret_cast<uintptr_t>(row + stride + start);
-    for (int i = 0; i < part; i += 16) _mm_prefetch(reinterpret_cast<const char*>(ahead + i * 4), _MM_HINT_T0);
-    for (int i = 0; i < part; ++i) texels[i] = row[start + i] | alpha;
-    for (int i = part; i < in.count; ++i) texels[i] = row[(start + i) & (w - 1)] | alpha;
-    std::fill(texels + in.count, texels + kBlock, 0u);
+    for (int i = 0; i < in.count; i += 16) _mm_prefetch(reinterpret_cast<const char*>(ahead + i * 4), _MM_HINT_T0);
+    run = TexelRun{row, start, w, alpha};
     return true;
 }
+
+// The texels of a run (wrapping around the row's end) copied, lanes from
+// `count` on 0.
+void CopyRun(const TexelRun& run, int count, uint32_t* texels) {
+    const int part = std::min(count, run.width - run.start);
+    for (int i = 0; i < part; ++i) texels[i] = run.row[run.start + i] | run.alpha;
+    for (int i = part; i < count; ++i) texels[i] = run.row[(run.start + i) & (run.width - 1)] | run.alpha;
+    std::fill(texels + count, texels + kBlock, 0u);
+}
+
 
 // Channel c of packed colours as byte / 255.
 void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
@@ -485,6 +503,61 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void Lo
         const __m512i value = _mm512_sll_epi32(_mm512_cvtepu8_epi32(quarter[k]), into);
         const __m512i before = started ? _mm512_load_si512(packed + k * 16) : _mm512_setzero_si512();
         _mm512_store_si512(packed + k * 16, _mm512_or_si512(_mm512_or_si512(before, add), value));
+    }
+}
+
+// A block whose r0 is made of texel bytes alone: channels kept in place,
+// channels moved to another place, and channels looked up in tables of
+// bytes, over the texels of a few sets (those of a run read where they lie).
+struct ByteTerms {
+    struct Kept {
+        uint8_t set;
+        uint32_t keep;  // the channels, in place
+    };
+    struct Moved {
+        uint8_t set, from, to;  // shifts of the channel read and written
+        int table;              // the table's component, or -1: the byte itself
+    };
+    int kept = 0, moved = 0;
+    Kept keep[4];
+    Moved move[4];
+};
+
+// out[i] = constant | the terms over the texels of texel set s at src[s] |
+// alpha[s] for the first `count` pixels (any number; lanes past them in the
+// last register of sixteen are not read, their colours not used).  A
+// table is looked up in place by two byte permutes over its four registers,
+// the channel's top bit choosing between them.
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i TexelsAt(const uint32_t* p, uint32_t alpha,
+                                                                                   __mmask16 lanes) {
+    return _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, p), _mm512_set1_epi32(static_cast<int>(alpha)));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void ByteBlockAvx512(
+    const ByteTerms& terms, uint32_t constant, const uint32_t* const* src, const uint32_t* alpha,
+    const uint8_t (*bytes)[256], int count, uint32_t* out) {
+    for (int k = 0; k < count; k += 16) {
+        const int left = count - k;
+        const auto lanes = static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
+        __m512i o = _mm512_set1_epi32(static_cast<int>(constant));
+        for (int j = 0; j < terms.kept; ++j) {
+            const ByteTerms::Kept& t = terms.keep[j];
+            o = _mm512_or_si512(o, _mm512_and_si512(TexelsAt(src[t.set] + k, alpha[t.set], lanes), _mm512_set1_epi32(static_cast<int>(t.keep))));
+        }
+        for (int j = 0; j < terms.moved; ++j) {
+            const ByteTerms::Moved& t = terms.move[j];
+            __m512i v = TexelsAt(src[t.set] + k, alpha[t.set], lanes);
+            if (t.table >= 0) {
+                const uint8_t* table = bytes[t.table];
+                const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), v, _mm512_loadu_si512(table + 64));
+                const __m512i high =
+                    _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), v, _mm512_loadu_si512(table + 192));
+                v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+            }
+            const __m512i placed = _mm512_rolv_epi32(v, _mm512_set1_epi32((t.to - t.from) & 31));
+            o = _mm512_or_si512(o, _mm512_and_si512(placed, _mm512_set1_epi32(static_cast<int>(0xFFu << t.to))));
+        }
+        _mm512_storeu_si512(out + k, o);
     }
 }
 
@@ -533,6 +606,7 @@ public:
         }
         steps_ = Fold(StepsOf(ops_), out);
         allSteps_ = Fold(StepsOf(all_), all);
+        bytesOnly_ = out == 0 && ByteTermsOf(terms_);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -546,6 +620,29 @@ public:
     uint32_t ReadsPlanesOnly() const override { return planesOnly_; }
 
     void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override;
+    const uint32_t* ShadeRun(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override;
+
+    // A run of pixels whose texels all run along texture rows, r0 made of
+    // their bytes alone (AVX-512 with VBMI): the colours, or null.
+    const uint32_t* RunWide(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+        if (!bytesOnly_ || readsDiffuse_ || !CpuHasVbmi()) return nullptr;
+        DrawCache& cache = Prepared(ctx, in, Level::Avx512);
+        const uint32_t* src[kAllTexels] = {};
+        uint32_t alpha[kAllTexels] = {};
+        const Image* texture[kAllTexels] = {};
+        for (const Step& s : steps_.block) {
+            TexelRun run;
+            if (!PlanarRun(s, ctx, in, run) || !run.Whole(in.count)) return nullptr;
+            src[s.texels] = run.row + run.start;
+            alpha[s.texels] = run.alpha;
+            texture[s.texels] = ctx.stages[s.stage].texture;
+        }
+        // A program moving one texture's texels as they are: the colours are
+        // those texels, where they lie (unless the target is that texture).
+        if (texelsOut_ >= 0 && alpha[texelsOut_] == 0 && texture[texelsOut_] != ctx.target) return src[texelsOut_];
+        ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, cache.bytes, in.count, out);
+        return out;
+    }
 
     // The block's steps and output (RunBlock below picks the code for the
     // processor).
@@ -557,6 +654,10 @@ public:
         w.level = level;
         if (texelsOut_ == kDiffuseTexels) {
             std::memcpy(out, in.diffuse, sizeof(uint32_t) * kBlock);
+            return;
+        }
+        if (kLevel == Level::Avx512 && bytesOnly_ && CpuHasVbmi()) {
+            RunBytes(ctx, in, cache, out);
             return;
         }
         if (readsDiffuse_) LoadDiffuse(in.diffuse, diffuseLanes_, w);
@@ -677,6 +778,65 @@ private:
             for (int i = 0; i < 256; ++i) cache.bytes[c][i] = static_cast<uint8_t>(cache.tables[c][i] >> kChannelShift[c]);
         }
         return cache;
+    }
+
+    // Whether r0 is made of texel bytes alone (channels moved unchanged or
+    // looked up in tables) and the block's steps only read texels: then
+    // `terms` says how.
+    bool ByteTermsOf(ByteTerms& terms) const {
+        for (const Step& s : steps_.block) {
+            if (s.kind != StepKind::Sample || s.mask != 0 || s.texels >= kTexelSets) return false;
+        }
+        uint32_t keep[kAllTexels] = {};
+        for (int c = 0; c < 4; ++c) {
+            const Origin& o = origin_[c];
+            if (o.buffer >= 0 && o.channel == c) keep[o.buffer] |= 0xFFu << kChannelShift[c];
+            const int set = o.buffer >= 0 ? o.buffer : table_[c];
+            if (set < 0 || (o.buffer >= 0 && o.channel == c)) continue;
+            const int from = kChannelShift[o.buffer >= 0 ? o.channel : tableChannel_[c]];
+            terms.move[terms.moved++] = ByteTerms::Moved{static_cast<uint8_t>(set), static_cast<uint8_t>(from),
+                                                         static_cast<uint8_t>(kChannelShift[c]), o.buffer >= 0 ? -1 : c};
+        }
+        for (int b = 0; b < kAllTexels; ++b) {
+            if (keep[b] != 0) terms.keep[terms.kept++] = ByteTerms::Kept{static_cast<uint8_t>(b), keep[b]};
+        }
+        return terms.kept <= 4;
+    }
+
+    // A block of a program whose r0 is texel bytes alone: texels that run
+    // along a texture row are read where they lie, others sampled; then r0
+    // at once from them (ByteBlockAvx512).
+    void RunBytes(const RenderContext& ctx, const PixelBlock& in, DrawCache& cache, uint32_t* out) const {
+        Workspace& w = cache.work;
+        const uint32_t* src[kAllTexels] = {};
+        uint32_t alpha[kAllTexels] = {};
+        src[kDiffuseTexels] = in.diffuse;
+        const float* coords[kTextures * 2];
+        Coordinates(ctx, in, w, coords);
+        for (const Step& s : steps_.block) {
+            uint32_t* texels = w.texels[s.texels];
+            src[s.texels] = texels;
+            TexelRun run;
+            if (!PlanarRun(s, ctx, in, run)) {
+                const float* p[2] = {Place(w, coords, s.src[0]), Place(w, coords, s.src[1])};
+                SampleOff(s, ctx, in, w, p, texels);
+            } else if (run.Whole(in.count)) {
+                src[s.texels] = run.row + run.start;
+                alpha[s.texels] = run.alpha;
+            } else {
+                CopyRun(run, in.count, texels);
+            }
+        }
+        ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, cache.bytes, in.count, out);
+    }
+
+    // The components of constants alone, packed.
+    uint32_t ConstantBytes(const DrawCache& cache) const {
+        uint32_t constant = 0;
+        for (int c = 0; c < 4; ++c) {
+            if (table_[c] == kConstantTable) constant |= cache.tables[c][0];
+        }
+        return constant;
     }
 
     void SpreadConstants(const RenderContext& ctx, Workspace& w) const {
@@ -1210,18 +1370,11 @@ private:
     template <Level kLevel>
     void RunSteps(const std::vector<Step>& steps, const RenderContext& ctx, const PixelBlock& in, Workspace& w,
                   const uint32_t* bytes) const {
-        // The coordinates t0-t5 stand for in this draw (u, then v).
         const float* coords[kTextures * 2];
-        for (int t = 0; t < kTextures; ++t) {
-            const auto set = static_cast<int>(ctx.stages[t].texCoordIndex & 0xFFFF);
-            const bool carried = set < ctx.texCoordSets;
-            coords[2 * t] = carried ? in.u[set] : w.lane[kZeroSlot];
-            coords[2 * t + 1] = carried ? in.v[set] : w.lane[kZeroSlot];
-        }
-        const auto place = [&](uint16_t index) { return index < kWorkSlots ? w.lane[index] : coords[index - kCoordPlace]; };
+        Coordinates(ctx, in, w, coords);
         for (const Step& s : steps) {
             const float* p[8];
-            for (int k = 0; k < s.sources; ++k) p[k] = place(s.src[k]);
+            for (int k = 0; k < s.sources; ++k) p[k] = Place(w, coords, s.src[k]);
             float* o = w.lane[s.out[0]];
             switch (s.kind) {
                 case StepKind::Arith:
@@ -1260,17 +1413,49 @@ private:
         }
     }
 
+    // The coordinates t0-t5 stand for in this draw (u, then v).
+    static void Coordinates(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const float** coords) {
+        for (int t = 0; t < kTextures; ++t) {
+            const auto set = static_cast<int>(ctx.stages[t].texCoordIndex & 0xFFFF);
+            const bool carried = set < ctx.texCoordSets;
+            coords[2 * t] = carried ? in.u[set] : w.lane[kZeroSlot];
+            coords[2 * t + 1] = carried ? in.v[set] : w.lane[kZeroSlot];
+        }
+    }
+
+    static const float* Place(Workspace& w, const float* const* coords, uint16_t index) {
+        return index < kWorkSlots ? w.lane[index] : coords[index - kCoordPlace];
+    }
+
+    // Whether a Sample step reads a run along a texture row, by the block's
+    // planes.
+    static bool PlanarRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, TexelRun& run) {
+        if (s.planar >= kTextures || !in.planar) return false;
+        const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        return set < ctx.texCoordSets && FindRun(ctx.stages[s.stage], in, set, run);
+    }
+
     // A Sample step's texels: a run straight from a texture row when the
-    // block's planes show one, else sampled at its coordinates (those
-    // interpolated here when the block's lanes lack them).
+    // block's planes show one, else sampled at its coordinates (SampleOff).
     void Sample(const Step& s, const RenderContext& ctx, const PixelBlock& in, Workspace& w, const float* const* p,
                 uint32_t* texels) const {
+        TexelRun run;
+        if (PlanarRun(s, ctx, in, run)) {
+            CopyRun(run, in.count, texels);
+            return;
+        }
+        SampleOff(s, ctx, in, w, p, texels);
+    }
+
+    // A Sample step's texels read at its coordinates (those interpolated
+    // here when the block's lanes lack them).
+    void SampleOff(const Step& s, const RenderContext& ctx, const PixelBlock& in, Workspace& w, const float* const* p,
+                   uint32_t* texels) const {
         const StageState& st = ctx.stages[s.stage];
         const float* u = p[0];
         const float* v = p[1];
         if (s.planar < kTextures && in.planar) {
             const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
-            if (set < ctx.texCoordSets && StraightRun(st, in, set, texels)) return;
             if (set < ctx.texCoordSets && (planesOnly_ & (0x101u << s.planar)) != 0) {
                 FillCoordinates(in, set, w.lane[kStageSlot], w.lane[kStageSlot + 1]);
                 u = w.lane[kStageSlot];
@@ -1292,6 +1477,8 @@ private:
 
     std::vector<Op> ops_;
     Steps steps_, allSteps_;  // ops_ and all_ as steps
+    bool bytesOnly_ = false;  // r0 is texel bytes alone, made by terms_
+    ByteTerms terms_;
     float range_ = 1.0f;
     bool legacy_ = false;
     bool readsDiffuse_ = false;
@@ -1373,12 +1560,25 @@ __attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, c
     program.Run<Level::Baseline>(ctx, in, out);
 }
 
-void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+// The level the programs run at: the processor's best, or the one forced.
+Level CurrentLevel() {
     const PixelCode code = Code().load(std::memory_order_relaxed);
-    const Level level = code == PixelCode::Baseline ? Level::Baseline
-                        : code == PixelCode::Avx2   ? std::min(BestLevel(), Level::Avx2)
-                                                    : BestLevel();
-    switch (level) {
+    return code == PixelCode::Baseline ? Level::Baseline
+           : code == PixelCode::Avx2   ? std::min(BestLevel(), Level::Avx2)
+                                       : BestLevel();
+}
+
+__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"), flatten)) const uint32_t*
+RunWideAvx512(const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
+    return program.RunWide(ctx, in, out);
+}
+
+const uint32_t* CompiledProgram::ShadeRun(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+    return CurrentLevel() == Level::Avx512 ? RunWideAvx512(*this, ctx, in, out) : nullptr;
+}
+
+void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+    switch (CurrentLevel()) {
         case Level::Avx512: return RunBlockAvx512(*this, ctx, in, out);
         case Level::Avx2: return RunBlockAvx2(*this, ctx, in, out);
         default: return RunBlockBaseline(*this, ctx, in, out);

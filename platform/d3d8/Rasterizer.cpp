@@ -592,9 +592,6 @@ void DrawSpan(SpanJob& job, Image& target, UINT py, const Draw& draw) {
     }
 }
 
-// Blocks of a row whose colours a kernel step writes at once.
-constexpr int kColorBlocks = 4;
-
 // What the blocks of a pixel program's rows need, fixed over a triangle:
 // the coordinate sets and whether the diffuse colour it reads, and the
 // kernel step writing its colours when one can.
@@ -604,7 +601,7 @@ struct BlockPlan {
     // A program reading neither coordinates nor the diffuse colour gives
     // every pixel the same colour: shaded once, for the whole triangle.
     bool uniform = false;
-    alignas(64) uint32_t colors[kColorBlocks * kShadeBlock];  // that colour
+    alignas(64) uint32_t colors[kShadeRun];  // that colour
     bool wide = false;  // interpolated sixteen lanes at a time (AVX-512)
     ColorSpan write = nullptr;
     SpanJob job{};
@@ -896,7 +893,10 @@ void FillCoordinates(const PixelBlock& block, int set, float* u, float* v) {
 
 namespace {
 
-// A row of a pixel program's pixels, shaded a block at a time.
+// A row of a pixel program's pixels, shaded a block at a time, or up to
+// kShadeRun pixels at once where the program reads neither lanes nor the
+// diffuse colour and can (ShadeRun).  The kernel step writes the colours of
+// up to kShadeRun pixels at once.
 void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, int64_t x0, int64_t x1, int py) {
     const Setup& s = r.s;
     const BlockPlan& plan = r.plan;
@@ -904,39 +904,40 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
     PixelBlock block;
     const RowPlanes planes = PlanesOf(s, row, plan, block);
     const bool fill = planes.count > 0 || planes.diffuse;
-    alignas(64) uint32_t shaded[kColorBlocks * kShadeBlock];
-    const uint32_t* colors = plan.uniform ? plan.colors : shaded;
+    const bool runs = !plan.uniform && !fill;
+    alignas(64) uint32_t shaded[kShadeRun];
     SpanJob job = plan.job;
-    int held = 0;  // colours waiting for the kernel step
-    for (int64_t first = x0; first <= x1; first += kShadeBlock) {
-        const int n = static_cast<int>(std::min<int64_t>(kShadeBlock, x1 - first + 1));
-        const uint32_t* out = colors + held;
-        if (!plan.uniform) {
-            block.count = n;
-            block.x = static_cast<int>(first);
-            if (fill && plan.wide) {
-                FillBlockAvx512(planes, static_cast<int>(first), n, block.diffuse);
-            } else if (fill) {
-                FillBlock(planes, static_cast<int>(first), n, block.diffuse);
+    for (int64_t first = x0; first <= x1; first += kShadeRun) {
+        const int n = static_cast<int>(std::min<int64_t>(kShadeRun, x1 - first + 1));
+        block.x = static_cast<int>(first);
+        block.count = n;
+        const uint32_t* run = runs ? ctx.combiner->ShadeRun(r.local, block, shaded) : nullptr;
+        const uint32_t* colors = plan.uniform ? plan.colors : run != nullptr ? run : shaded;
+        for (int done = 0; done < n; done += kShadeBlock) {
+            const int m = std::min(kShadeBlock, n - done);
+            const int at = static_cast<int>(first) + done;
+            if (!plan.uniform && run == nullptr) {
+                block.count = m;
+                block.x = at;
+                if (fill && plan.wide) {
+                    FillBlockAvx512(planes, at, m, block.diffuse);
+                } else if (fill) {
+                    FillBlock(planes, at, m, block.diffuse);
+                }
+                ctx.combiner->ShadeBlock(r.local, block, shaded + done);
             }
-            ctx.combiner->ShadeBlock(r.local, block, shaded + held);
+            if (plan.write != nullptr) continue;
+            if (plain) {
+                WriteBlock(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(at) * ctx.target->info->bytes,
+                           colors + done, m);
+                continue;
+            }
+            for (int i = 0; i < m; ++i) FinishPixel(ctx, s, row, at + i, py, colors[done + i]);
         }
-        if (plan.write != nullptr) {
-            held += n;
-            if (held < kColorBlocks * kShadeBlock && first + n <= x1) continue;
-            job.x0 = static_cast<int>(first + n - held);
-            job.count = held;
-            DrawSpan(job, *ctx.target, static_cast<UINT>(py),
-                     [&](const SpanJob& part, int done) { plan.write(part, colors + done); });
-            held = 0;
-            continue;
-        }
-        if (plain) {
-            WriteBlock(ctx, ctx.target->Row(static_cast<UINT>(py)) + static_cast<size_t>(first) * ctx.target->info->bytes,
-                       out, n);
-            continue;
-        }
-        for (int i = 0; i < n; ++i) FinishPixel(ctx, s, row, static_cast<int>(first) + i, py, out[i]);
+        if (plan.write == nullptr) continue;
+        job.x0 = static_cast<int>(first);
+        job.count = n;
+        DrawSpan(job, *ctx.target, static_cast<UINT>(py), [&](const SpanJob& part, int done) { plan.write(part, colors + done); });
     }
 }
 

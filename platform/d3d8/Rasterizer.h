@@ -42,6 +42,9 @@ struct PixelInput {
 struct RenderContext;
 
 constexpr int kShadeBlock = 64;
+// The most pixels of a row a combiner shades at once from the row's planes
+// alone (IPixelCombiner::ShadeRun).
+constexpr int kShadeRun = 4 * kShadeBlock;
 
 // Up to kShadeBlock pixels of one row in structure-of-arrays form: pixel i's
 // diffuse colour and the coordinates of the sets the vertices carry, those
@@ -72,6 +75,13 @@ public:
     // kShadeBlock colours and is 64-byte aligned; those from `in.count` on
     // are not used); programs that run faster on blocks of pixels override it.
     virtual void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const;
+    // The colours of up to kShadeRun pixels of a row from the block's planes
+    // alone (`in.planar`; no lanes filled, none read), into `out` (room for
+    // kShadeRun colours, 64-byte aligned) or wherever they already lie: the
+    // colours, or null when the combiner cannot (the pixels are then shaded
+    // a block at a time).  Programs that read neither the diffuse colour nor
+    // coordinate lanes may override it.
+    virtual const uint32_t* ShadeRun(const RenderContext&, const PixelBlock&, uint32_t*) const { return nullptr; }
     // Whether the colours depend on the diffuse colour (the block's diffuse
     // lanes are left unset when not).
     virtual bool ReadsDiffuse() const { return true; }
