@@ -523,43 +523,60 @@ struct ByteTerms {
     Moved move[4];
 };
 
+#define GLOAM_VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
+
+GLOAM_VBMI_TARGET inline __mmask16 LanesFrom(int k, int count) {
+    const int left = count - k;
+    return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
+}
+
+GLOAM_VBMI_TARGET inline void Accumulate(uint32_t* out, int k, bool first, __m512i v) {
+    _mm512_store_si512(out + k, first ? v : _mm512_or_si512(_mm512_load_si512(out + k), v));
+}
+
 // out[i] = constant | the terms over the texels of texel set s at src[s] |
 // alpha[s] for the first `count` pixels (any number; lanes past them in the
 // last register of sixteen are not read, their colours not used).  A
 // table is looked up in place by two byte permutes over its four registers,
-// the channel's top bit choosing between them.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) inline __m512i TexelsAt(const uint32_t* p, uint32_t alpha,
-                                                                                   __mmask16 lanes) {
-    return _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, p), _mm512_set1_epi32(static_cast<int>(alpha)));
-}
-
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi"))) void ByteBlockAvx512(
-    const ByteTerms& terms, uint32_t constant, const uint32_t* const* src, const uint32_t* alpha,
-    const uint8_t (*bytes)[256], int count, uint32_t* out) {
-    for (int k = 0; k < count; k += 16) {
-        const int left = count - k;
-        const auto lanes = static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
-        __m512i o = _mm512_set1_epi32(static_cast<int>(constant));
-        for (int j = 0; j < terms.kept; ++j) {
-            const ByteTerms::Kept& t = terms.keep[j];
-            o = _mm512_or_si512(o, _mm512_and_si512(TexelsAt(src[t.set] + k, alpha[t.set], lanes), _mm512_set1_epi32(static_cast<int>(t.keep))));
+// the channel's top bit choosing between them.  The terms go one after the
+// other over all the pixels, each with its constants in registers: the
+// first writes `out` (64-byte aligned), the others or into it.
+GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant, const uint32_t* const* src,
+                                       const uint32_t* alpha, const uint8_t (*bytes)[256], int count, uint32_t* out) {
+    const __m512i base = _mm512_set1_epi32(static_cast<int>(constant));
+    bool first = true;
+    for (int j = 0; j < terms.kept; ++j, first = false) {
+        const uint32_t* p = src[terms.keep[j].set];
+        const __m512i a = _mm512_set1_epi32(static_cast<int>(alpha[terms.keep[j].set]));
+        const __m512i keep = _mm512_set1_epi32(static_cast<int>(terms.keep[j].keep));
+        const __m512i start = first ? base : _mm512_setzero_si512();
+        for (int k = 0; k < count; k += 16) {
+            const __m512i t = _mm512_or_si512(_mm512_maskz_loadu_epi32(LanesFrom(k, count), p + k), a);
+            Accumulate(out, k, first, _mm512_ternarylogic_epi32(start, t, keep, 0xF8));  // start | (t & keep)
         }
-        for (int j = 0; j < terms.moved; ++j) {
-            const ByteTerms::Moved& t = terms.move[j];
-            __m512i v = TexelsAt(src[t.set] + k, alpha[t.set], lanes);
-            if (t.table >= 0) {
-                const uint8_t* table = bytes[t.table];
-                const __m512i low = _mm512_permutex2var_epi8(_mm512_loadu_si512(table), v, _mm512_loadu_si512(table + 64));
-                const __m512i high =
-                    _mm512_permutex2var_epi8(_mm512_loadu_si512(table + 128), v, _mm512_loadu_si512(table + 192));
+    }
+    for (int j = 0; j < terms.moved; ++j, first = false) {
+        const ByteTerms::Moved& m = terms.move[j];
+        const uint32_t* p = src[m.set];
+        const __m512i a = _mm512_set1_epi32(static_cast<int>(alpha[m.set]));
+        const __m512i turn = _mm512_set1_epi32((m.to - m.from) & 31);
+        const __m512i keep = _mm512_set1_epi32(static_cast<int>(0xFFu << m.to));
+        const __m512i start = first ? base : _mm512_setzero_si512();
+        const uint8_t* table = bytes[m.table < 0 ? 0 : m.table];
+        const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+        const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+        for (int k = 0; k < count; k += 16) {
+            __m512i v = _mm512_or_si512(_mm512_maskz_loadu_epi32(LanesFrom(k, count), p + k), a);
+            if (m.table >= 0) {
+                const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
                 v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
             }
-            const __m512i placed = _mm512_rolv_epi32(v, _mm512_set1_epi32((t.to - t.from) & 31));
-            o = _mm512_or_si512(o, _mm512_and_si512(placed, _mm512_set1_epi32(static_cast<int>(0xFFu << t.to))));
+            Accumulate(out, k, first, _mm512_ternarylogic_epi32(start, _mm512_rolv_epi32(v, turn), keep, 0xF8));
         }
-        _mm512_storeu_si512(out + k, o);
     }
+    for (int k = 0; first && k < count; k += 16) _mm512_store_si512(out + k, base);
 }
+#undef GLOAM_VBMI_TARGET
 
 bool CpuHasVbmi() {
     static const bool has = __builtin_cpu_supports("avx512vbmi");
@@ -629,17 +646,18 @@ public:
         DrawCache& cache = Prepared(ctx, in, Level::Avx512);
         const uint32_t* src[kAllTexels] = {};
         uint32_t alpha[kAllTexels] = {};
-        const Image* texture[kAllTexels] = {};
         for (const Step& s : steps_.block) {
+            // Not from the target: its pixels are written after the run.
             TexelRun run;
-            if (!PlanarRun(s, ctx, in, run) || !run.Whole(in.count)) return nullptr;
+            if (ctx.stages[s.stage].texture == ctx.target || !PlanarRun(s, ctx, in, run) || !run.Whole(in.count)) {
+                return nullptr;
+            }
             src[s.texels] = run.row + run.start;
             alpha[s.texels] = run.alpha;
-            texture[s.texels] = ctx.stages[s.stage].texture;
         }
         // A program moving one texture's texels as they are: the colours are
-        // those texels, where they lie (unless the target is that texture).
-        if (texelsOut_ >= 0 && alpha[texelsOut_] == 0 && texture[texelsOut_] != ctx.target) return src[texelsOut_];
+        // those texels, where they lie.
+        if (texelsOut_ >= 0 && alpha[texelsOut_] == 0) return src[texelsOut_];
         ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, cache.bytes, in.count, out);
         return out;
     }

@@ -592,6 +592,9 @@ void DrawSpan(SpanJob& job, Image& target, UINT py, const Draw& draw) {
     }
 }
 
+// Blocks of a row whose colours a kernel step writes at once.
+constexpr int kColorBlocks = 4;
+
 // What the blocks of a pixel program's rows need, fixed over a triangle:
 // the coordinate sets and whether the diffuse colour it reads, and the
 // kernel step writing its colours when one can.
@@ -601,7 +604,7 @@ struct BlockPlan {
     // A program reading neither coordinates nor the diffuse colour gives
     // every pixel the same colour: shaded once, for the whole triangle.
     bool uniform = false;
-    alignas(64) uint32_t colors[kShadeRun];  // that colour
+    alignas(64) uint32_t colors[kColorBlocks * kShadeBlock];  // that colour
     bool wide = false;  // interpolated sixteen lanes at a time (AVX-512)
     ColorSpan write = nullptr;
     SpanJob job{};
@@ -896,7 +899,7 @@ namespace {
 // A row of a pixel program's pixels, shaded a block at a time, or up to
 // kShadeRun pixels at once where the program reads neither lanes nor the
 // diffuse colour and can (ShadeRun).  The kernel step writes the colours of
-// up to kShadeRun pixels at once.
+// up to kColorBlocks blocks, or of a run, at once.
 void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, int64_t x0, int64_t x1, int py) {
     const Setup& s = r.s;
     const BlockPlan& plan = r.plan;
@@ -907,11 +910,12 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
     const bool runs = !plan.uniform && !fill;
     alignas(64) uint32_t shaded[kShadeRun];
     SpanJob job = plan.job;
-    for (int64_t first = x0; first <= x1; first += kShadeRun) {
-        const int n = static_cast<int>(std::min<int64_t>(kShadeRun, x1 - first + 1));
+    for (int64_t first = x0; first <= x1;) {
+        int n = static_cast<int>(std::min<int64_t>(kShadeRun, x1 - first + 1));
         block.x = static_cast<int>(first);
         block.count = n;
         const uint32_t* run = runs ? ctx.combiner->ShadeRun(r.local, block, shaded) : nullptr;
+        if (run == nullptr) n = std::min(n, kColorBlocks * kShadeBlock);
         const uint32_t* colors = plan.uniform ? plan.colors : run != nullptr ? run : shaded;
         for (int done = 0; done < n; done += kShadeBlock) {
             const int m = std::min(kShadeBlock, n - done);
@@ -934,10 +938,12 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
             }
             for (int i = 0; i < m; ++i) FinishPixel(ctx, s, row, at + i, py, colors[done + i]);
         }
-        if (plan.write == nullptr) continue;
-        job.x0 = static_cast<int>(first);
-        job.count = n;
-        DrawSpan(job, *ctx.target, static_cast<UINT>(py), [&](const SpanJob& part, int done) { plan.write(part, colors + done); });
+        if (plan.write != nullptr) {
+            job.x0 = static_cast<int>(first);
+            job.count = n;
+            DrawSpan(job, *ctx.target, static_cast<UINT>(py), [&](const SpanJob& part, int done) { plan.write(part, colors + done); });
+        }
+        first += n;
     }
 }
 

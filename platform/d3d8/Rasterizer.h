@@ -44,7 +44,7 @@ struct RenderContext;
 constexpr int kShadeBlock = 64;
 // The most pixels of a row a combiner shades at once from the row's planes
 // alone (IPixelCombiner::ShadeRun).
-constexpr int kShadeRun = 4 * kShadeBlock;
+constexpr int kShadeRun = 16 * kShadeBlock;
 
 // Up to kShadeBlock pixels of one row in structure-of-arrays form: pixel i's
 // diffuse colour and the coordinates of the sets the vertices carry, those
