@@ -34,6 +34,9 @@ struct Case {
     // The quad covers the target with coordinates exact in binary and one
     // colour: its halves have the same planes, drawn as one span a row.
     bool whole = false;
+    // With whole: stage 1 reads a texture of this format 2048 texels wide
+    // through set 0, one texel a pixel along the rows (runs of texels).
+    D3DFORMAT runs = D3DFMT_UNKNOWN;
 };
 
 const char* const kNothing = "ps.1.1\nmov r0, c0";
@@ -41,6 +44,12 @@ const char* const kDiffuse = "ps.1.1\nmov r0, v0";
 const char* const kSet1 = "ps.1.1\ntex t1\nmul r0, t1, v0";
 const char* const kCoordinates = "ps.1.4\ntexcrd r0.rgb, t1\nmov r0.a, c1";
 const char* const kClamped = "ps.1.1\ntexcoord t0\nmov r0.rgb, t0\n+ mov r0.a, c1";
+// Programs whose colours are texel bytes alone: moved as they are, under a
+// table of one channel (the rule fade), moved to other channels beside
+// constants.
+const char* const kRunMove = "ps.1.1\ntex t1\nmov r0, t1";
+const char* const kRunFade = "ps.1.0\ntex t1\nsub r1.a, c0, t1\nadd_sat r1.a, r1, c0\nmov r0.rgb, t1\n+ mov r0.a, 1-r1";
+const char* const kRunMixed = "ps.1.1\ntex t1\nmov r0.rg, t1.b\nmov r0.a, c1\nmul r0.b, t1.a, c0";
 
 std::vector<uint32_t> Texels(UINT w, UINT h) {
     std::vector<uint32_t> out(static_cast<size_t>(w) * h);
@@ -84,7 +93,8 @@ protected:
             const float w = static_cast<float>(c.columns), h = static_cast<float>(c.rows);
             for (int k = 0; k < 4; ++k) {
                 const float x = k % 2 == 0 ? 0.0f : w, y = k < 2 ? 0.0f : h;
-                quad[k] = TwoSetVertex{x - 0.5f, y - 0.5f, 0.5f, 1.0f, quad[k].color, x / 512, y / 8, x / 128, y / 4};
+                const float u = c.runs != D3DFMT_UNKNOWN ? x / 2048 : x / 512;
+                quad[k] = TwoSetVertex{x - 0.5f, y - 0.5f, 0.5f, 1.0f, quad[k].color, u, y / 8, x / 128, y / 4};
             }
         }
         ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
@@ -122,7 +132,7 @@ protected:
         device->SetRenderState(D3DRS_ALPHAFUNC, c.alphaFunc);
         device->SetRenderState(D3DRS_ALPHAREF, 0x80);
         device->SetRenderState(D3DRS_COLORWRITEENABLE, c.writeMask);
-        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, c.stage1Set);
+        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, c.runs != D3DFMT_UNKNOWN ? 0 : c.stage1Set);
         device->SetRenderState(D3DRS_SHADEMODE, c.shade);
         std::mt19937 rng(7);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | (c.depth ? D3DCLEAR_ZBUFFER : 0), 0x80402010, 0.6f, 0);
@@ -146,6 +156,11 @@ protected:
     }
 
     void Compare(const Case& c) {
+        if (c.runs != D3DFMT_UNKNOWN) {
+            IDirect3DTexture8* t = MakeTexture(2048, 8, Texels(2048, 8), c.runs);
+            device->SetTexture(1, t);
+            t->Release();  // the device holds it
+        }
         const auto want = Render(c, d3d8::SpanMode::General, d3d8::ReferencePixelShaderCompiler());
         std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
         if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
@@ -213,6 +228,26 @@ TEST_F(ShaderPipeline, TestsAndBlendsMatchTheGeneralPath) {
     cases.push_back({.program = kDiffuse, .rhw = Rhw::Perspective, .depth = true});
     cases.push_back({.program = kSet1, .alphaFunc = D3DCMP_GREATER, .whole = true});
     cases.push_back({.program = kSet1, .depth = true, .whole = true});
+    for (const Case& c : cases) Compare(c);
+}
+
+// Programs made of texel bytes over rows of runs longer than those shaded
+// at once: every target kind, texels with and without alpha, blended or
+// not, through the kernel step and pixel by pixel (alpha test on a 16-bit
+// target, depth).
+TEST_F(ShaderPipeline, TexelRunsMatchTheGeneralPath) {
+    std::vector<Case> cases;
+    for (const char* program : {kRunMove, kRunFade, kRunMixed}) {
+        for (D3DFORMAT texels : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+            for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
+                cases.push_back({.program = program, .target = target, .rows = 3, .columns = 1100, .whole = true, .runs = texels});
+            }
+        }
+        cases.push_back({.program = program, .src = 0, .dst = 0, .rows = 2, .columns = 300, .whole = true, .runs = D3DFMT_A8R8G8B8});
+        cases.push_back({.program = program, .target = D3DFMT_R5G6B5, .alphaFunc = D3DCMP_GREATER, .rows = 2, .columns = 300,
+                         .whole = true, .runs = D3DFMT_A8R8G8B8});
+        cases.push_back({.program = program, .depth = true, .rows = 2, .columns = 300, .whole = true, .runs = D3DFMT_X8R8G8B8});
+    }
     for (const Case& c : cases) Compare(c);
 }
 
