@@ -399,6 +399,7 @@ struct TexelRun {
     const uint32_t* row = nullptr;
     int32_t start = 0, width = 0;  // the block's first texel in the row, the row's texels
     uint32_t alpha = 0;            // or'ed into every texel (formats without alpha)
+    size_t stride = 0;             // texels from a row to the next
     // Whether the block's texels lie side by side in the row (not wrapping
     // around its end).
     bool Whole(int count) const { return start + count <= width; }
@@ -412,9 +413,6 @@ struct TexelRun {
 // floor is px + floor(o) when o's fraction keeps clear of 0 and 1 by more
 // than that rounding; v is the row's own value in every lane.  Planes a
 // little off those (the halves of a clipped quad) are bounded by WholeSteps.
-// The same columns of the next texel row are asked for ahead: the next row
-// of pixels is likely to read them, and a row of texels is about a page,
-// which the processor's own prefetchers do not run across.
 bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run) {
     const Image* img = st.texture;
     const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
@@ -455,17 +453,25 @@ bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run)
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     // A clamped run lies inside the row; a wrapped one starts inside it.
     const int32_t start = first & (w - 1);
-    // A hint, never a fault: it may lie past the image.
-    const auto ahead = reinterpret_cast<uintptr_t>(row + stride + start);
-    for (int i = 0; i < in.count; i += 16) _mm_prefetch(reinterpret_cast<const char*>(ahead + i * 4), _MM_HINT_T0);
-    run = TexelRun{row, start, w, alpha};
+    run = TexelRun{row, start, w, alpha, stride};
     return true;
+}
+
+// Asks for the texels `ahead` after p (the same columns of the next texel
+// row, which the next row of pixels is likely to read: a row of texels is
+// about a page, and the processor's own prefetchers do not run across pages)
+// for the `count` texels from p.  A hint, never a fault: it may lie past the
+// image.
+void AskAhead(const uint32_t* p, size_t ahead, int count) {
+    const auto first = reinterpret_cast<uintptr_t>(p + ahead);
+    for (int i = 0; i < count; i += 16) _mm_prefetch(reinterpret_cast<const char*>(first + i * 4), _MM_HINT_T0);
 }
 
 // The texels of a run (wrapping around the row's end) copied, lanes from
 // `count` on 0.
 void CopyRun(const TexelRun& run, int count, uint32_t* texels) {
     const int part = std::min(count, run.width - run.start);
+    AskAhead(run.row + run.start, run.stride, part);
     for (int i = 0; i < part; ++i) texels[i] = run.row[run.start + i] | run.alpha;
     for (int i = part; i < count; ++i) texels[i] = run.row[(run.start + i) & (run.width - 1)] | run.alpha;
     std::fill(texels + count, texels + kBlock, 0u);
@@ -536,21 +542,29 @@ GLOAM_VBMI_TARGET inline void Accumulate(uint32_t* out, int k, bool first, __m51
 
 // out[i] = constant | the terms over the texels of texel set s at src[s] |
 // alpha[s] for the first `count` pixels (any number; lanes past them in the
-// last register of sixteen are not read, their colours not used).  A
+// last register of sixteen are not read, their colours not used), asking
+// for the texels ahead[s] after those (0: not).  A
 // table is looked up in place by two byte permutes over its four registers,
 // the channel's top bit choosing between them.  The terms go one after the
 // other over all the pixels, each with its constants in registers: the
 // first writes `out` (64-byte aligned), the others or into it.
+GLOAM_VBMI_TARGET inline void AskAheadAt(const uint32_t* p, size_t ahead) {
+    _mm_prefetch(reinterpret_cast<const char*>(p + ahead), _MM_HINT_T0);
+}
+
 GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant, const uint32_t* const* src,
-                                       const uint32_t* alpha, const uint8_t (*bytes)[256], int count, uint32_t* out) {
+                                       const uint32_t* alpha, const size_t* ahead, const uint8_t (*bytes)[256], int count,
+                                       uint32_t* out) {
     const __m512i base = _mm512_set1_epi32(static_cast<int>(constant));
     bool first = true;
     for (int j = 0; j < terms.kept; ++j, first = false) {
         const uint32_t* p = src[terms.keep[j].set];
+        const size_t next = ahead[terms.keep[j].set];
         const __m512i a = _mm512_set1_epi32(static_cast<int>(alpha[terms.keep[j].set]));
         const __m512i keep = _mm512_set1_epi32(static_cast<int>(terms.keep[j].keep));
         const __m512i start = first ? base : _mm512_setzero_si512();
         for (int k = 0; k < count; k += 16) {
+            if (next != 0) AskAheadAt(p + k, next);
             const __m512i t = _mm512_or_si512(_mm512_maskz_loadu_epi32(LanesFrom(k, count), p + k), a);
             Accumulate(out, k, first, _mm512_ternarylogic_epi32(start, t, keep, 0xF8));  // start | (t & keep)
         }
@@ -558,6 +572,7 @@ GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant
     for (int j = 0; j < terms.moved; ++j, first = false) {
         const ByteTerms::Moved& m = terms.move[j];
         const uint32_t* p = src[m.set];
+        const size_t next = ahead[m.set];
         const __m512i a = _mm512_set1_epi32(static_cast<int>(alpha[m.set]));
         const __m512i turn = _mm512_set1_epi32((m.to - m.from) & 31);
         const __m512i keep = _mm512_set1_epi32(static_cast<int>(0xFFu << m.to));
@@ -566,6 +581,7 @@ GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant
         const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
         const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
         for (int k = 0; k < count; k += 16) {
+            if (next != 0) AskAheadAt(p + k, next);
             __m512i v = _mm512_or_si512(_mm512_maskz_loadu_epi32(LanesFrom(k, count), p + k), a);
             if (m.table >= 0) {
                 const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
@@ -646,19 +662,27 @@ public:
         DrawCache& cache = Prepared(ctx, in, Level::Avx512);
         const uint32_t* src[kAllTexels] = {};
         uint32_t alpha[kAllTexels] = {};
+        size_t ahead[kAllTexels] = {};
+        const Step* last = nullptr;
+        TexelRun run;
         for (const Step& s : steps_.block) {
             // Not from the target: its pixels are written after the run.
-            TexelRun run;
-            if (ctx.stages[s.stage].texture == ctx.target || !PlanarRun(s, ctx, in, run) || !run.Whole(in.count)) {
-                return nullptr;
-            }
+            if (ctx.stages[s.stage].texture == ctx.target) return nullptr;
+            // A read like the last one reads the same texels, asked for once.
+            const bool again = last != nullptr && SameRead(ctx, s, *last);
+            if (!again && (!PlanarRun(s, ctx, in, run) || !run.Whole(in.count))) return nullptr;
             src[s.texels] = run.row + run.start;
             alpha[s.texels] = run.alpha;
+            ahead[s.texels] = again ? 0 : run.stride;
+            last = &s;
         }
         // A program moving one texture's texels as they are: the colours are
         // those texels, where they lie.
-        if (texelsOut_ >= 0 && alpha[texelsOut_] == 0) return src[texelsOut_];
-        ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, cache.bytes, in.count, out);
+        if (texelsOut_ >= 0 && alpha[texelsOut_] == 0) {
+            AskAhead(src[texelsOut_], ahead[texelsOut_], in.count);
+            return src[texelsOut_];
+        }
+        ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, ahead, cache.bytes, in.count, out);
         return out;
     }
 
@@ -828,6 +852,7 @@ private:
         Workspace& w = cache.work;
         const uint32_t* src[kAllTexels] = {};
         uint32_t alpha[kAllTexels] = {};
+        size_t ahead[kAllTexels] = {};
         src[kDiffuseTexels] = in.diffuse;
         const float* coords[kTextures * 2];
         Coordinates(ctx, in, w, coords);
@@ -841,11 +866,12 @@ private:
             } else if (run.Whole(in.count)) {
                 src[s.texels] = run.row + run.start;
                 alpha[s.texels] = run.alpha;
+                ahead[s.texels] = run.stride;
             } else {
                 CopyRun(run, in.count, texels);
             }
         }
-        ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, cache.bytes, in.count, out);
+        ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, ahead, cache.bytes, in.count, out);
     }
 
     // The components of constants alone, packed.
@@ -1443,6 +1469,16 @@ private:
 
     static const float* Place(Workspace& w, const float* const* coords, uint16_t index) {
         return index < kWorkSlots ? w.lane[index] : coords[index - kCoordPlace];
+    }
+
+    // Whether two Sample steps read the same texels (the same texture,
+    // states and coordinates).
+    static bool SameRead(const RenderContext& ctx, const Step& a, const Step& b) {
+        const StageState& x = ctx.stages[a.stage];
+        const StageState& y = ctx.stages[b.stage];
+        return a.planar < kTextures && b.planar < kTextures && x.texture == y.texture && x.magFilter == y.magFilter &&
+               x.addressU == y.addressU && x.addressV == y.addressV &&
+               (ctx.stages[a.planar].texCoordIndex & 0xFFFF) == (ctx.stages[b.planar].texCoordIndex & 0xFFFF);
     }
 
     // Whether a Sample step reads a run along a texture row, by the block's
