@@ -677,11 +677,8 @@ public:
             last = &s;
         }
         // A program moving one texture's texels as they are: the colours are
-        // those texels, where they lie.
-        if (texelsOut_ >= 0 && alpha[texelsOut_] == 0) {
-            AskAhead(src[texelsOut_], ahead[texelsOut_], in.count);
-            return src[texelsOut_];
-        }
+        // those texels, where they lie (the colour step asks for them ahead).
+        if (texelsOut_ >= 0 && alpha[texelsOut_] == 0) return src[texelsOut_];
         ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, ahead, cache.bytes, in.count, out);
         return out;
     }

@@ -638,6 +638,7 @@ BlockPlan PlanBlocks(const RenderContext& ctx, const Setup& s, SpanKernel kernel
     p.job.gouraud = false;
     p.job.modulateColor = false;
     p.job.alphaMode = 0;
+    p.job.direct = false;  // set by a row whose colours lie in a texture row
     p.write = write;
     return p;
 }
@@ -941,6 +942,7 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
         if (plan.write != nullptr) {
             job.x0 = static_cast<int>(first);
             job.count = n;
+            job.direct = run != nullptr && run != shaded;
             DrawSpan(job, *ctx.target, static_cast<UINT>(py), [&](const SpanJob& part, int done) { plan.write(part, colors + done); });
         }
         first += n;

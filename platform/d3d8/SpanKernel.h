@@ -70,7 +70,8 @@ void DrawSpanAvx512(const SpanJob& job);
 // into `job.dst` by the job's blend, alpha test and target fields.  The job
 // stands for untextured pixels of a white diffuse colour whose alpha is the
 // texture's: `texture` null, `diffuse` 0xFFFFFFFF, `gouraud` and
-// `modulateColor` false, `alphaMode` 0.
+// `modulateColor` false, `alphaMode` 0; `direct` says the colours lie in a
+// texture row (asked for ahead), not in a buffer.
 using ColorSpan = void (*)(const SpanJob& job, const uint32_t* colors);
 
 void BlendColorsSse2(const SpanJob& job, const uint32_t* colors);
