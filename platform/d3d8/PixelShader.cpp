@@ -552,10 +552,46 @@ GLOAM_VBMI_TARGET inline void AskAheadAt(const uint32_t* p, size_t ahead) {
     _mm_prefetch(reinterpret_cast<const char*>(p + ahead), _MM_HINT_T0);
 }
 
+// One channel's byte looked up in a table of four registers, in place.
+GLOAM_VBMI_TARGET inline __m512i LookUp(__m512i v, __m512i t0, __m512i t1, __m512i t2, __m512i t3) {
+    const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+}
+
+// One set's channels kept in place and one channel moved through a table
+// (the shape of a texture read beside a threshold of another's alpha), in
+// one pass.
+GLOAM_VBMI_TARGET void KeptAndLooked(const ByteTerms& terms, __m512i base, const uint32_t* const* src,
+                                     const uint32_t* alpha, const size_t* ahead, const uint8_t* table, int count,
+                                     uint32_t* out) {
+    const ByteTerms::Kept& kept = terms.keep[0];
+    const ByteTerms::Moved& m = terms.move[0];
+    const uint32_t *p = src[kept.set], *q = src[m.set];
+    const size_t nextP = ahead[kept.set], nextQ = ahead[m.set];
+    const __m512i ap = _mm512_set1_epi32(static_cast<int>(alpha[kept.set])), aq = _mm512_set1_epi32(static_cast<int>(alpha[m.set]));
+    const __m512i keep = _mm512_set1_epi32(static_cast<int>(kept.keep));
+    const __m512i turn = _mm512_set1_epi32((m.to - m.from) & 31), place = _mm512_set1_epi32(static_cast<int>(0xFFu << m.to));
+    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+    for (int k = 0; k < count; k += 16) {
+        if (nextP != 0) AskAheadAt(p + k, nextP);
+        if (nextQ != 0) AskAheadAt(q + k, nextQ);
+        const __mmask16 lanes = LanesFrom(k, count);
+        const __m512i a = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, p + k), ap);
+        const __m512i b = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, q + k), aq);
+        const __m512i looked = _mm512_and_si512(_mm512_rolv_epi32(LookUp(b, t0, t1, t2, t3), turn), place);
+        _mm512_store_si512(out + k, _mm512_or_si512(_mm512_ternarylogic_epi32(base, a, keep, 0xF8), looked));
+    }
+}
+
 GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant, const uint32_t* const* src,
                                        const uint32_t* alpha, const size_t* ahead, const uint8_t (*bytes)[256], int count,
                                        uint32_t* out) {
     const __m512i base = _mm512_set1_epi32(static_cast<int>(constant));
+    if (terms.kept == 1 && terms.moved == 1 && terms.move[0].table >= 0) {
+        KeptAndLooked(terms, base, src, alpha, ahead, bytes[terms.move[0].table], count, out);
+        return;
+    }
     bool first = true;
     for (int j = 0; j < terms.kept; ++j, first = false) {
         const uint32_t* p = src[terms.keep[j].set];
@@ -583,10 +619,7 @@ GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant
         for (int k = 0; k < count; k += 16) {
             if (next != 0) AskAheadAt(p + k, next);
             __m512i v = _mm512_or_si512(_mm512_maskz_loadu_epi32(LanesFrom(k, count), p + k), a);
-            if (m.table >= 0) {
-                const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
-                v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
-            }
+            if (m.table >= 0) v = LookUp(v, t0, t1, t2, t3);
             Accumulate(out, k, first, _mm512_ternarylogic_epi32(start, _mm512_rolv_epi32(v, turn), keep, 0xF8));
         }
     }
