@@ -399,7 +399,7 @@ struct TexelRun {
     const uint32_t* row = nullptr;
     int32_t start = 0, width = 0;  // the block's first texel in the row, the row's texels
     uint32_t alpha = 0;            // or'ed into every texel (formats without alpha)
-    size_t stride = 0;             // texels from a row to the next
+    size_t stride = 0;             // texels from a row to the next (to ask for the next ahead)
     // Whether the block's texels lie side by side in the row (not wrapping
     // around its end).
     bool Whole(int count) const { return start + count <= width; }
@@ -457,21 +457,11 @@ bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run)
     return true;
 }
 
-// Asks for the texels `ahead` after p (the same columns of the next texel
-// row, which the next row of pixels is likely to read: a row of texels is
-// about a page, and the processor's own prefetchers do not run across pages)
-// for the `count` texels from p.  A hint, never a fault: it may lie past the
-// image.
-void AskAhead(const uint32_t* p, size_t ahead, int count) {
-    const auto first = reinterpret_cast<uintptr_t>(p + ahead);
-    for (int i = 0; i < count; i += 16) _mm_prefetch(reinterpret_cast<const char*>(first + i * 4), _MM_HINT_T0);
-}
 
 // The texels of a run (wrapping around the row's end) copied, lanes from
 // `count` on 0.
 void CopyRun(const TexelRun& run, int count, uint32_t* texels) {
     const int part = std::min(count, run.width - run.start);
-    AskAhead(run.row + run.start, run.stride, part);
     for (int i = 0; i < part; ++i) texels[i] = run.row[run.start + i] | run.alpha;
     for (int i = part; i < count; ++i) texels[i] = run.row[(run.start + i) & (run.width - 1)] | run.alpha;
     std::fill(texels + count, texels + kBlock, 0u);
@@ -548,8 +538,12 @@ GLOAM_VBMI_TARGET inline void Accumulate(uint32_t* out, int k, bool first, __m51
 // the channel's top bit choosing between them.  The terms go one after the
 // other over all the pixels, each with its constants in registers: the
 // first writes `out` (64-byte aligned), the others or into it.
+// Asks for the texel `ahead` texels after p: the same column of the next
+// texel row, which the next row of pixels is likely to read (a row of texels
+// is about a page, and the processor's own prefetchers do not run across
+// pages).  A hint, never a fault: it may lie past the image.
 GLOAM_VBMI_TARGET inline void AskAheadAt(const uint32_t* p, size_t ahead) {
-    _mm_prefetch(reinterpret_cast<const char*>(p + ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead * 4), _MM_HINT_T0);
 }
 
 // One channel's byte looked up in a table of four registers, in place.
@@ -878,7 +872,8 @@ private:
     // A block of a program whose r0 is texel bytes alone: texels that run
     // along a texture row are read where they lie, others sampled; then r0
     // at once from them (ByteBlockAvx512).
-    void RunBytes(const RenderContext& ctx, const PixelBlock& in, DrawCache& cache, uint32_t* out) const {
+    __attribute__((noinline)) void RunBytes(const RenderContext& ctx, const PixelBlock& in, DrawCache& cache,
+                                            uint32_t* out) const {
         Workspace& w = cache.work;
         const uint32_t* src[kAllTexels] = {};
         uint32_t alpha[kAllTexels] = {};
