@@ -1,6 +1,10 @@
 // Full-screen 800x600 shader passes of the software device against the
 // fixed-function textured alpha-blended quad measured in the same run
-// (goal: each shader pass within 4x of it).
+// (goal: each shader pass within 4x of it).  Latest (release, AMD Zen 5 with
+// AVX-512 VBMI, loaded machine, pinned to one core, best of three
+// repetitions): the quad 0.118-0.144 ms; rule fade 2.9-3.4x (its rows come
+// clipped into three spans, one of a single pixel); texture floor
+// 1.05-1.3x; diffuse floor 2.7x; constant 1.2x; noise 12-15x (not met).
 #include <benchmark/benchmark.h>
 
 #include <string>
