@@ -409,10 +409,10 @@ struct TexelRun {
 // provably read texels one by one along a row of a 32-bit texture, where
 // those texels lie, and the result is true.  With q = 1, v not varying along
 // the row and u advancing 1 / width (a power of two) a pixel, u * width is
-// px + o rounded once, o = urow * width, so its
-// floor is px + floor(o) when o's fraction keeps clear of 0 and 1 by more
-// than that rounding; v is the row's own value in every lane.  Planes a
-// little off those (the halves of a clipped quad) are bounded by WholeSteps.
+// px + o rounded once, o = urow * width, so its floor is px + floor(o) when
+// o's fraction keeps clear of 0 and 1 by more than that rounding; v is the
+// row's own value in every lane.  Planes a little off those (the triangles
+// of a clipped quad) are bounded by WholeSteps.
 bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run) {
     const Image* img = st.texture;
     const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
@@ -457,7 +457,6 @@ bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run)
     return true;
 }
 
-
 // The texels of a run (wrapping around the row's end) copied, lanes from
 // `count` on 0.
 void CopyRun(const TexelRun& run, int count, uint32_t* texels) {
@@ -466,7 +465,6 @@ void CopyRun(const TexelRun& run, int count, uint32_t* texels) {
     for (int i = part; i < count; ++i) texels[i] = run.row[(run.start + i) & (run.width - 1)] | run.alpha;
     std::fill(texels + count, texels + kBlock, 0u);
 }
-
 
 // Channel c of packed colours as byte / 255.
 void Unpack(const uint32_t* __restrict packed, int c, float* __restrict out) {
@@ -521,23 +519,18 @@ struct ByteTerms {
 
 #define GLOAM_VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 
+// The lanes of the sixteen pixels from k that lie before `count`.
 GLOAM_VBMI_TARGET inline __mmask16 LanesFrom(int k, int count) {
     const int left = count - k;
     return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
 }
 
+// v written at out + k by the first term, or'ed into what is there by the
+// others.
 GLOAM_VBMI_TARGET inline void Accumulate(uint32_t* out, int k, bool first, __m512i v) {
     _mm512_store_si512(out + k, first ? v : _mm512_or_si512(_mm512_load_si512(out + k), v));
 }
 
-// out[i] = constant | the terms over the texels of texel set s at src[s] |
-// alpha[s] for the first `count` pixels (any number; lanes past them in the
-// last register of sixteen are not read, their colours not used), asking
-// for the texels ahead[s] after those (0: not).  A
-// table is looked up in place by two byte permutes over its four registers,
-// the channel's top bit choosing between them.  The terms go one after the
-// other over all the pixels, each with its constants in registers: the
-// first writes `out` (64-byte aligned), the others or into it.
 // Asks for the texel `ahead` texels after p: the same column of the next
 // texel row, which the next row of pixels is likely to read (a row of texels
 // is about a page, and the processor's own prefetchers do not run across
@@ -562,9 +555,11 @@ GLOAM_VBMI_TARGET void KeptAndLooked(const ByteTerms& terms, __m512i base, const
     const ByteTerms::Moved& m = terms.move[0];
     const uint32_t *p = src[kept.set], *q = src[m.set];
     const size_t nextP = ahead[kept.set], nextQ = ahead[m.set];
-    const __m512i ap = _mm512_set1_epi32(static_cast<int>(alpha[kept.set])), aq = _mm512_set1_epi32(static_cast<int>(alpha[m.set]));
+    const __m512i ap = _mm512_set1_epi32(static_cast<int>(alpha[kept.set]));
+    const __m512i aq = _mm512_set1_epi32(static_cast<int>(alpha[m.set]));
     const __m512i keep = _mm512_set1_epi32(static_cast<int>(kept.keep));
-    const __m512i turn = _mm512_set1_epi32((m.to - m.from) & 31), place = _mm512_set1_epi32(static_cast<int>(0xFFu << m.to));
+    const __m512i turn = _mm512_set1_epi32((m.to - m.from) & 31);
+    const __m512i place = _mm512_set1_epi32(static_cast<int>(0xFFu << m.to));
     const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
     const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
     for (int k = 0; k < count; k += 16) {
@@ -578,6 +573,14 @@ GLOAM_VBMI_TARGET void KeptAndLooked(const ByteTerms& terms, __m512i base, const
     }
 }
 
+// out[i] = constant | the terms over the texels of texel set s at src[s] |
+// alpha[s] for the first `count` pixels (any number; lanes past them in the
+// last register of sixteen are not read, their colours not used), asking
+// for the texels ahead[s] after those (0: not).  A table is looked up in
+// place by two byte permutes over its four registers, the channel's top bit
+// choosing between them.  The terms go one after the other over all the
+// pixels, each with its constants in registers: the first writes `out`
+// (64-byte aligned), the others or into it.
 GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant, const uint32_t* const* src,
                                        const uint32_t* alpha, const size_t* ahead, const uint8_t (*bytes)[256], int count,
                                        uint32_t* out) {
