@@ -2,9 +2,10 @@
 // fixed-function textured alpha-blended quad measured in the same run
 // (goal: each shader pass within 4x of it).  Latest (release, AMD Zen 5 with
 // AVX-512 VBMI, loaded machine, pinned to one core, best of three
-// repetitions): the quad 0.118-0.144 ms; rule fade 2.9-3.4x (its rows come
+// repetitions): the quad 0.117-0.144 ms; rule fade 2.7-3.4x (its rows come
 // clipped into three spans, one of a single pixel); texture floor
-// 1.05-1.3x; diffuse floor 2.7x; constant 1.2x; noise 12-15x (not met).
+// 1.05-1.3x; diffuse floor 1.9-2.7x; constant 0.9-1.3x; noise 11-15x (not
+// met).
 #include <benchmark/benchmark.h>
 
 #include <string>
