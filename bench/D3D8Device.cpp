@@ -100,10 +100,14 @@ public:
     }
 
     // A full-screen quad, texels 1:1, rotated by `degrees` about the centre.
-    void Quad(float degrees, DWORD color) {
+    void Quad(float degrees, DWORD color) { Sprite(0, 0, kW, kH, degrees, color); }
+
+    // The texels (x, y) to (x + w, y + h) drawn 1:1 at the same place,
+    // rotated by `degrees` about their centre.
+    void Sprite(float x, float y, float w, float h, float degrees, DWORD color) {
         const float c = std::cos(degrees * 3.14159265f / 180), s = std::sin(degrees * 3.14159265f / 180);
-        const float cx = kW / 2.0f, cy = kH / 2.0f;
-        const float corners[4][2] = {{0, 0}, {kW, 0}, {0, kH}, {kW, kH}};
+        const float cx = x + w / 2, cy = y + h / 2;
+        const float corners[4][2] = {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}};
         Vertex v[4];
         for (int i = 0; i < 4; ++i) {
             const float dx = corners[i][0] - cx, dy = corners[i][1] - cy;
@@ -154,6 +158,17 @@ void BM_BilinearAlphaBlendedQuadRotated30(benchmark::State& state) {
     DrawLayers(state, D3DTEXF_LINEAR, 30, 1, 0xC0FFFFFF);
 }
 BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30)->Unit(benchmark::kMicrosecond);
+
+// About a frame's pixels as 30 bilinear sprites of 100x160 texels, each
+// rotated 30 degrees: rows of at most one block of the AVX-512 sampler.
+void BM_BilinearSpritesRotated30(benchmark::State& state) {
+    Scene scene;
+    scene.Filter(D3DTEXF_LINEAR);
+    for (auto _ : state) {
+        for (int i = 0; i < 30; ++i) scene.Sprite(static_cast<float>(i % 6) * 130, static_cast<float>(i / 6) * 110, 100, 160, 30, 0xC0FFFFFF);
+    }
+}
+BENCHMARK(BM_BilinearSpritesRotated30)->Unit(benchmark::kMicrosecond);
 
 // The two goals again with the AVX2 kernels (processors without AVX-512).
 void BM_TexturedAlphaBlendedQuadAvx2(benchmark::State& state) {
