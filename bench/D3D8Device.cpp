@@ -24,7 +24,7 @@
 // 0.39-0.44 ms against a copy of 45.5-48 us, 8.35-8.85x in five rounds (one
 // slow round 9.7x), against 8.3-9.3x for that build (one round 10.9x), so
 // no measurable change; 30 rotated 100x160 sprites 0.66-0.72 ms in the
-// quieter rounds against 0.72-0.79 ms, about 6% faster.  Drawing the quad in
+// quieter rounds against 0.72-0.79 ms, 4-7% faster.  Drawing the quad in
 // bands of columns 128-512 pixels wide, so that texel lines are read again
 // while in the first-level cache, was 8-15% slower: the memory cost left is
 // each line's first read, and the bands' shorter spans cost their set-up.)
