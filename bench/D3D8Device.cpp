@@ -9,7 +9,7 @@
 //   textured alpha-blended quad          0.12 ms (2.6-2.8x)   0.21-0.22 ms (4.5-5x) goal 3x
 //   bilinear, rotated 30 degrees         0.37-0.41 ms (7.8-8.7x) 1.1 ms (25x)     goal 8x
 //   bilinear, not rotated                0.34-0.36 ms
-//   30 rotated bilinear sprites          0.66-0.72 ms
+//   30 rotated bilinear sprites          0.72-0.79 ms
 //   six full-screen layers               0.72-0.74 ms         1.3 ms                goal under 3 ms
 //   six layers into a 16-bit back buffer 3.1 ms
 //   general path, one quad               22 ms
@@ -18,16 +18,15 @@
 // on modulation and the clamped edges read the paired texels: copy 47.5 us,
 // rotated 0.39-0.42 ms (8.5-8.7x) against 8.7-9.2x for that build; the
 // textured quad and six layers unchanged.)
-// (The AVX-512 kernel taking a triangle's rows many at a time, its blocks
-// worked out ahead across rows and laid out within 4 KiB; best of five, six
-// rounds pinned to one core alternating with the build before: rotated quad
-// 0.39-0.44 ms against a copy of 45.5-48 us, 8.35-8.85x in five rounds (one
-// slow round 9.7x), against 8.3-9.3x for that build (one round 10.9x), so
-// no measurable change; 30 rotated 100x160 sprites 0.66-0.72 ms in the
-// quieter rounds against 0.72-0.79 ms, 4-7% faster.  Drawing the quad in
-// bands of columns 128-512 pixels wide, so that texel lines are read again
-// while in the first-level cache, was 8-15% slower: the memory cost left is
-// each line's first read, and the bands' shorter spans cost their set-up.)
+// (Tried and dropped, best of five, rounds pinned to one core alternating
+// with this build: drawing the rotated quad in bands of columns 128-512
+// pixels wide, so that texel lines are read again while in the first-level
+// cache, 8-15% slower (the memory cost left is each line's first read, and
+// the bands' shorter spans cost their set-up); the AVX-512 kernel taking a
+// triangle's rows many at a time (blocks worked out ahead across rows):
+// rotated quad 0.39-0.44 ms against a copy of 45.5-48 us, 8.35-8.85x in
+// five of six rounds against 8.3-9.3x, sprites 0.66-0.72 ms (4-7% faster),
+// the quads up to 3% slower in slow phases.)
 // (Before the AVX-512 sampler read bilinear footprints from paired texels,
 // worked a block's offsets out one block ahead and took blocks of 128
 // pixels, in the same runs: rotated 0.65-0.67 ms (14.4-15x), not rotated

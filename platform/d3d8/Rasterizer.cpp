@@ -940,36 +940,24 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
     }
 }
 
-// The row fields of a kernel's job for pixels x0..x1 of row py (`dst`
-// pointing at pixel x0 of a 32-bit target, else null).
-SpanRow RowOf(const RenderContext& ctx, const Raster& r, int py, int64_t x0, int64_t x1) {
-    const Setup& s = r.s;
-    SpanRow row{};
-    row.x0 = static_cast<int>(x0);
-    row.count = static_cast<int>(x1 - x0 + 1);
-    if (r.job.gouraud) {
-        for (int c = 0; c < 4; ++c) row.rowColor[c] = s.color[c].Row(py);
-    }
-    if (r.job.texture != nullptr) {
-        const int set = static_cast<int>(s.stages[0].texCoordIndex & 0xFFFF);
-        row.rowU = s.u[set].Row(py);
-        row.rowV = s.v[set].Row(py);
-        row.rowQ = s.q.Row(py);
-    }
-    Image& target = *ctx.target;
-    if (target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8) {
-        row.dst = reinterpret_cast<uint32_t*>(target.Row(static_cast<UINT>(py))) + x0;
-    }
-    return row;
-}
-
 // Draws pixels x0..x1 of row py with the triangle's planes.
 void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int64_t x1) {
     const Setup& s = r.s;
     const int py = static_cast<int>(py64);
     if (r.fast) {
-        PlaceRow(r.job, RowOf(ctx, r, py, x0, x1));
-        DrawSpan(r.job, *ctx.target, static_cast<UINT>(py), [&](const SpanJob& part, int) { r.kernel(part); });
+        SpanJob& job = r.job;
+        const int set = static_cast<int>(s.stages[0].texCoordIndex & 0xFFFF);
+        job.x0 = static_cast<int>(x0);
+        job.count = static_cast<int>(x1 - x0 + 1);
+        if (job.gouraud) {
+            for (int c = 0; c < 4; ++c) job.rowColor[c] = s.color[c].Row(py);
+        }
+        if (job.texture != nullptr) {
+            job.rowU = s.u[set].Row(py);
+            job.rowV = s.v[set].Row(py);
+            job.rowQ = s.q.Row(py);
+        }
+        DrawSpan(job, *ctx.target, static_cast<UINT>(py), [&](const SpanJob& part, int) { r.kernel(part); });
         return;
     }
     const RowTerms row = RowsOf(s, py);
@@ -979,6 +967,13 @@ void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int6
         return;
     }
     for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, r.local, row, static_cast<int>(px), py);
+}
+
+void DrawRaster(const RenderContext& ctx, Raster& r) {
+    for (int64_t py = r.yStart; py <= r.yEnd; ++py) {
+        int64_t x0, x1;
+        if (Covered(r, py, x0, x1)) DrawRow(ctx, r, py, x0, x1);
+    }
 }
 
 bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
@@ -1007,69 +1002,21 @@ bool Mergeable(const RenderContext& ctx, const Raster& a, const Raster& b) {
     return true;
 }
 
-// The pixels [x0, x1] of a row that one triangle draws.
-struct Piece {
-    int64_t x0, x1;
-    Raster* r;
-};
-
-// The pieces of row py for triangle a and, when given, b: where their spans
-// meet, one span drawn with a's job (mergeable triangles' jobs are the same).
-int RowPieces(Raster& a, Raster* b, int64_t py, Piece* out) {
-    int64_t a0, a1, b0, b1;
-    const bool inA = Covered(a, py, a0, a1), inB = b != nullptr && Covered(*b, py, b0, b1);
-    if (inA && inB && (b0 == a1 + 1 || a0 == b1 + 1)) {
-        out[0] = Piece{std::min(a0, b0), std::max(a1, b1), &a};
-        return 1;
-    }
-    int n = 0;
-    if (inA) out[n++] = Piece{a0, a1, &a};
-    if (inB) out[n++] = Piece{b0, b1, b};
-    return n;
-}
-
-// Whether the AVX-512 kernel takes the triangle's rows many at a time:
-// bilinear 32-bit texels (worked out a block ahead across the rows) into a
-// 32-bit target that is not the texture.
-bool RowsAtOnce(const RenderContext& ctx, const Raster& r) {
-    const SpanJob& j = r.job;
-    const D3DFORMAT target = ctx.target->format;
-    return r.fast && r.kernel == DrawSpanAvx512 && j.texture != nullptr && j.linear && j.direct &&
-           r.s.stages[0].texture != ctx.target && (target == D3DFMT_A8R8G8B8 || target == D3DFMT_X8R8G8B8);
-}
-
-// Draws triangle a and, when given, b (mergeable with a) row by row, a's
-// piece of a row before b's: a pixel both cover sees a's write before b's,
-// so the bits are those of drawing one triangle after the other.
-void DrawRows(const RenderContext& ctx, Raster& a, Raster* b) {
-    const int64_t top = b != nullptr ? std::min(a.yStart, b->yStart) : a.yStart;
-    const int64_t bottom = b != nullptr ? std::max(a.yEnd, b->yEnd) : a.yEnd;
-    Piece row[2];
-    if (!RowsAtOnce(ctx, a) || (b != nullptr && !RowsAtOnce(ctx, *b))) {
-        for (int64_t py = top; py <= bottom; ++py) {
-            const int n = RowPieces(a, b, py, row);
-            for (int i = 0; i < n; ++i) DrawRow(ctx, *row[i].r, py, row[i].x0, row[i].x1);
+// Draws two mergeable triangles row by row: where a row's spans meet, as one
+// span.  Each pixel still sees a's write before b's, and both kernels' jobs
+// are the same, so the bits are those of drawing one triangle after the other.
+void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b) {
+    for (int64_t py = std::min(a.yStart, b.yStart); py <= std::max(a.yEnd, b.yEnd); ++py) {
+        int64_t a0, a1, b0, b1;
+        const bool inA = Covered(a, py, a0, a1), inB = Covered(b, py, b0, b1);
+        if (inA && inB && (b0 == a1 + 1 || a0 == b1 + 1)) {
+            DrawRow(ctx, a, py, std::min(a0, b0), std::max(a1, b1));
+            continue;
         }
-        return;
-    }
-    constexpr int kRows = 64;
-    SpanRow rows[kRows];
-    int count = 0;
-    for (int64_t py = top; py <= bottom; ++py) {
-        const int n = RowPieces(a, b, py, row);
-        for (int i = 0; i < n; ++i) rows[count++] = RowOf(ctx, *row[i].r, static_cast<int>(py), row[i].x0, row[i].x1);
-        if (count + 2 > kRows || py == bottom) {
-            DrawRowsAvx512(a.job, rows, count);
-            count = 0;
-        }
+        if (inA) DrawRow(ctx, a, py, a0, a1);
+        if (inB) DrawRow(ctx, b, py, b0, b1);
     }
 }
-
-void DrawRaster(const RenderContext& ctx, Raster& r) { DrawRows(ctx, r, nullptr); }
-
-// Draws two mergeable triangles together: where a row's spans meet, as one
-// span.
-void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b) { DrawRows(ctx, a, &b); }
 
 // Triangle i of a list, strip or fan; false for other primitive types.
 bool TriangleAt(D3DPRIMITIVETYPE type, const RasterVertex* v, UINT i, Triangle& t) {

@@ -65,30 +65,6 @@ void DrawSpanSse2(const SpanJob& job);
 void DrawSpanAvx2(const SpanJob& job);
 void DrawSpanAvx512(const SpanJob& job);
 
-// The row fields of a job.
-struct SpanRow {
-    int x0, count;
-    uint32_t* dst;
-    float rowU, rowV, rowQ;
-    float rowColor[4];
-};
-
-inline void PlaceRow(SpanJob& j, const SpanRow& row) {
-    j.x0 = row.x0;
-    j.count = row.count;
-    j.dst = row.dst;
-    j.rowU = row.rowU;
-    j.rowV = row.rowV;
-    j.rowQ = row.rowQ;
-    for (int c = 0; c < 4; ++c) j.rowColor[c] = row.rowColor[c];
-}
-
-// Rows of one job drawn one after the other by the AVX-512 kernel, as that
-// many calls of DrawSpanAvx512 would draw them (32-bit targets: `dst` in
-// place).  Bilinear 32-bit texels are then worked out a block ahead across
-// the rows, not only along each.
-void DrawRowsAvx512(const SpanJob& job, const SpanRow* rows, int n);
-
 // The kernels' last step alone: `colors` (0xAARRGGBB, one a pixel, as the
 // colour stage left them: a pixel program's output) alpha-tested and blended
 // into `job.dst` by the job's blend, alpha test and target fields.  The job

@@ -319,11 +319,10 @@ TEST_F(SpanKernels, LongBilinearSpansMatchTheGeneralPath) {
     for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 500), quads);
 }
 
-// Tall rotated bilinear quads and triangles drawn twice over themselves,
-// whose rows the AVX-512 kernel takes many at a time (the next row's first
-// block worked out before a row's last is drawn): more rows than one call
-// takes, a row's pieces of both triangles, short rows at the corners,
-// footprints leaving the texture, Gouraud diffuse, the paired texels read.
+// Tall rotated bilinear quads and triangles drawn twice over themselves
+// (both triangles' pieces in every row): many rows, short rows at the
+// corners, footprints leaving the texture, Gouraud diffuse, the paired
+// texels read.
 TEST_F(SpanKernels, TallBilinearQuadsMatchTheGeneralPath) {
     const Drawer quads = [this](std::mt19937& rng) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
