@@ -9,6 +9,7 @@
 //   textured alpha-blended quad          0.12 ms (2.6-2.8x)   0.21-0.22 ms (4.5-5x) goal 3x
 //   bilinear, rotated 30 degrees         0.37-0.41 ms (7.8-8.7x) 1.1 ms (25x)     goal 8x
 //   bilinear, not rotated                0.34-0.36 ms
+//   30 rotated bilinear sprites          0.72-0.79 ms
 //   six full-screen layers               0.72-0.74 ms         1.3 ms                goal under 3 ms
 //   six layers into a 16-bit back buffer 3.1 ms
 //   general path, one quad               22 ms
@@ -17,6 +18,15 @@
 // on modulation and the clamped edges read the paired texels: copy 47.5 us,
 // rotated 0.39-0.42 ms (8.5-8.7x) against 8.7-9.2x for that build; the
 // textured quad and six layers unchanged.)
+// (Tried and dropped, best of five, rounds pinned to one core alternating
+// with this build: drawing the rotated quad in bands of columns 128-512
+// pixels wide, so that texel lines are read again while in the first-level
+// cache, 8-15% slower (the memory cost left is each line's first read, and
+// the bands' shorter spans cost their set-up); the AVX-512 kernel taking a
+// triangle's rows many at a time (blocks worked out ahead across rows):
+// rotated quad 0.39-0.44 ms against a copy of 45.5-48 us, 8.35-8.85x in
+// five of six rounds against 8.3-9.3x, sprites 0.66-0.72 ms (4-7% faster),
+// the quads up to 3% slower in slow phases.)
 // (Before the AVX-512 sampler read bilinear footprints from paired texels,
 // worked a block's offsets out one block ahead and took blocks of 128
 // pixels, in the same runs: rotated 0.65-0.67 ms (14.4-15x), not rotated
@@ -100,10 +110,14 @@ public:
     }
 
     // A full-screen quad, texels 1:1, rotated by `degrees` about the centre.
-    void Quad(float degrees, DWORD color) {
+    void Quad(float degrees, DWORD color) { Sprite(0, 0, kW, kH, degrees, color); }
+
+    // The texels (x, y) to (x + w, y + h) drawn 1:1 at the same place,
+    // rotated by `degrees` about their centre.
+    void Sprite(float x, float y, float w, float h, float degrees, DWORD color) {
         const float c = std::cos(degrees * 3.14159265f / 180), s = std::sin(degrees * 3.14159265f / 180);
-        const float cx = kW / 2.0f, cy = kH / 2.0f;
-        const float corners[4][2] = {{0, 0}, {kW, 0}, {0, kH}, {kW, kH}};
+        const float cx = x + w / 2, cy = y + h / 2;
+        const float corners[4][2] = {{x, y}, {x + w, y}, {x, y + h}, {x + w, y + h}};
         Vertex v[4];
         for (int i = 0; i < 4; ++i) {
             const float dx = corners[i][0] - cx, dy = corners[i][1] - cy;
@@ -154,6 +168,17 @@ void BM_BilinearAlphaBlendedQuadRotated30(benchmark::State& state) {
     DrawLayers(state, D3DTEXF_LINEAR, 30, 1, 0xC0FFFFFF);
 }
 BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30)->Unit(benchmark::kMicrosecond);
+
+// About a frame's pixels as 30 bilinear sprites of 100x160 texels, each
+// rotated 30 degrees: rows of at most one block of the AVX-512 sampler.
+void BM_BilinearSpritesRotated30(benchmark::State& state) {
+    Scene scene;
+    scene.Filter(D3DTEXF_LINEAR);
+    for (auto _ : state) {
+        for (int i = 0; i < 30; ++i) scene.Sprite(static_cast<float>(i % 6) * 130, static_cast<float>(i / 6) * 110, 100, 160, 30, 0xC0FFFFFF);
+    }
+}
+BENCHMARK(BM_BilinearSpritesRotated30)->Unit(benchmark::kMicrosecond);
 
 // The two goals again with the AVX2 kernels (processors without AVX-512).
 void BM_TexturedAlphaBlendedQuadAvx2(benchmark::State& state) {

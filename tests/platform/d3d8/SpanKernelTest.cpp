@@ -54,8 +54,8 @@ protected:
         }
     }
 
-    // The texture is texWidth x texHeight texels, the target targetWidth x 40 pixels.
-    int texWidth = 16, texHeight = 8, targetWidth = 48;
+    // The texture is texWidth x texHeight texels, the target targetWidth x targetHeight pixels.
+    int texWidth = 16, texHeight = 8, targetWidth = 48, targetHeight = 40;
 
     void TearDown() override {
         d3d8::SetSpanMode(d3d8::SpanMode::Auto);
@@ -66,8 +66,8 @@ protected:
     std::vector<uint8_t> Render(const Combo& c, d3d8::SpanMode mode, unsigned seed, const Drawer& draw) {
         d3d8::SetSpanMode(mode);
         IDirect3DTexture8* target = nullptr;
-        const UINT width = static_cast<UINT>(targetWidth);
-        EXPECT_EQ(device->CreateTexture(width, 40, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
+        const UINT width = static_cast<UINT>(targetWidth), height = static_cast<UINT>(targetHeight);
+        EXPECT_EQ(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
         IDirect3DSurface8* level = nullptr;
         target->GetSurfaceLevel(0, &level);
         device->SetRenderTarget(level, nullptr);
@@ -104,11 +104,11 @@ protected:
         draw(rng);
 
         IDirect3DSurface8* copy = nullptr;
-        device->CreateImageSurface(width, 40, c.target, &copy);
+        device->CreateImageSurface(width, height, c.target, &copy);
         device->CopyRects(level, nullptr, 0, copy, nullptr);
         D3DLOCKED_RECT lr;
         copy->LockRect(&lr, nullptr, 0);
-        std::vector<uint8_t> bytes(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + 40 * lr.Pitch);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + height * lr.Pitch);
         copy->UnlockRect();
         copy->Release();
         device->SetTexture(0, nullptr);
@@ -317,6 +317,45 @@ TEST_F(SpanKernels, LongBilinearSpansMatchTheGeneralPath) {
     texHeight = 32;
     targetWidth = 400;
     for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 500), quads);
+}
+
+// Tall rotated bilinear quads and triangles drawn twice over themselves
+// (both triangles' pieces in every row): many rows, short rows at the
+// corners, footprints leaving the texture, Gouraud diffuse, the paired
+// texels read.
+TEST_F(SpanKernels, TallBilinearQuadsMatchTheGeneralPath) {
+    const Drawer quads = [this](std::mt19937& rng) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        device->SetVertexShader(kTexFvf);
+        for (int i = 0; i < 6; ++i) {
+            const float angle = unit(rng) * 6.2831853f, c = std::cos(angle), s = std::sin(angle);
+            const float half = 40.0f + unit(rng) * 40.0f, u0 = unit(rng) * 0.4f - 0.2f, v0 = unit(rng) * 0.4f - 0.2f;
+            const float du = 0.8f + unit(rng) * 0.4f, dv = 0.8f + unit(rng) * 0.4f;
+            const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
+            TexVertex v[4];
+            for (int k = 0; k < 4; ++k) {
+                const float x = corners[k][0], y = corners[k][1];
+                v[k] = TexVertex{60.0f + x * c - y * s, 75.0f + x * s + y * c, 0, 1, static_cast<DWORD>(rng()) | 0x80000000u,
+                                 u0 + (k & 1) * du, v0 + (k >> 1) * dv};
+            }
+            if (i % 3 != 2) {
+                for (TexVertex& k : v) k.color = v[0].color;  // constant colour, else Gouraud
+            }
+            for (int again = 0; again < 2; ++again) {
+                if (i % 2 == 0) {
+                    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+                    continue;
+                }
+                const TexVertex twice[6] = {v[0], v[1], v[2], v[0], v[1], v[2]};
+                device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, twice, sizeof(TexVertex));
+            }
+        }
+    };
+    texWidth = 64;
+    texHeight = 64;
+    targetWidth = 128;
+    targetHeight = 150;
+    for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 700), quads);
 }
 
 // Triangles a kernel draws two at a time when they share their planes: quads
