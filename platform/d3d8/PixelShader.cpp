@@ -302,13 +302,17 @@ __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl"))) void PointTexelsAv
         }
         return;
     }
-    const auto next = reinterpret_cast<uintptr_t>(image) + static_cast<uintptr_t>(stride) * 4;
-    for (int k = 0; k < kVectors; ++k) {
-        const int32_t lane0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(index[k]));
-        const int32_t lane8 = _mm_cvtsi128_si32(_mm512_extracti32x4_epi32(index[k], 2));
-        _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<uintptr_t>(lane0) * 4), _MM_HINT_T0);
-        _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<uintptr_t>(lane8) * 4), _MM_HINT_T0);
+    // The lines from the lowest to the highest offset one texel row on, up
+    // to 16 of them (each vector's lanes lie within a few lines of a row).
+    __m512i low = index[0], high = index[0];
+    for (int k = 1; k < kVectors; ++k) {
+        low = _mm512_min_epi32(low, index[k]);
+        high = _mm512_max_epi32(high, index[k]);
     }
+    const int32_t from = _mm512_reduce_min_epi32(low), to = _mm512_reduce_max_epi32(high);
+    const auto next = reinterpret_cast<uintptr_t>(image + from) + static_cast<uintptr_t>(stride) * 4;
+    const int32_t lines = std::min<int32_t>((to - from) / 16, 15);
+    for (int32_t l = 0; l <= lines; ++l) _mm_prefetch(reinterpret_cast<const char*>(next + static_cast<uintptr_t>(l) * 64), _MM_HINT_T0);
     for (int k = 0; k < kVectors; ++k) {
         const __m512i t = _mm512_i32gather_epi32(index[k], image, 4);
         _mm512_store_si512(texels + k * 16, _mm512_or_si512(t, a));
@@ -621,7 +625,9 @@ private:
     };
 
     DrawCache& Prepared(const RenderContext& ctx, const PixelBlock& in, Level level) const {
-        static thread_local DrawCache cache;
+        // Initial-exec: the address without a call into the runtime (a call
+        // in the flattened block code spilled its vector registers around it).
+        static thread_local DrawCache cache __attribute__((tls_model("initial-exec")));
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
         if (cache.program == serial_ && std::memcmp(cache.constants, constants, sizeof cache.constants) == 0) return cache;
