@@ -476,8 +476,8 @@ public:
         allSteps_ = Fold(StepsOf(all_), all);
         Shape(steps_);
         Shape(allSteps_);
-        Place(steps_);
-        Place(allSteps_);
+        PlaceSources(steps_);
+        PlaceSources(allSteps_);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -1222,7 +1222,7 @@ private:
     }
 
     // Each source's base and offset (RunSteps).
-    static void Place(Steps& steps) {
+    static void PlaceSources(Steps& steps) {
         for (std::vector<Step>* list : {&steps.draw, &steps.block}) {
             for (Step& s : *list) {
                 for (int k = 0; k < s.sources; ++k) {
