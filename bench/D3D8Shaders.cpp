@@ -2,13 +2,10 @@
 // fixed-function textured alpha-blended quad measured in the same run
 // (goal: each shader pass within 4x of it).
 //
-// The noise pass after its steps read texel channels themselves, left
-// results unheld where their bounds allow and placed sources by base and
-// offset (release, pinned to one core of the loaded shared machine, eight
-// runs alternating with main's build of the same hour, medians): 1.43 ms
-// against the quad's 0.118 ms, 11.7x (10.5-13.7x), main's build 11.6x
-// (10.9-13.9x); in the four quieter pairs 10.5-11.0x against 11.2-11.8x.
-// Goal 4x not met: see the d3d8 README for the profile of the pass.
+// The noise pass (release, pinned to one core of the loaded shared machine,
+// eight runs alternating with main's build of 2026-12-14 23:00, medians):
+// about 1.4 ms against the quad's 0.12 ms, 11.6x (10.9-13.9x). Goal 4x not
+// met: see the d3d8 README for the profile of the pass and what was tried.
 #include <benchmark/benchmark.h>
 
 #include <string>

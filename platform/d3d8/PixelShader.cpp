@@ -20,7 +20,6 @@
 #include <cmath>
 #include <array>
 #include <atomic>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -53,18 +52,16 @@ constexpr int kOneSlot = kZeroSlot + 1;
 constexpr int kFoldSlot = kOneSlot + 1;
 constexpr int kFolds = 16;
 constexpr int kWorkSlots = kFoldSlot + kFolds;
+// What a step reads: a workspace slot, or the block's coordinates (u then v
+// of t0-t5).
+constexpr int kCoordPlace = kWorkSlots;
+
 // Texel reads keep their texels for the output (the last one is scratch for
 // reads beyond that); after them, the diffuse colours stand as one more set
 // (v0's channels are bytes / 255 as texels' are).
 constexpr int kTexelSets = 8;
 constexpr int kDiffuseTexels = kTexelSets + 1;
 constexpr int kAllTexels = kDiffuseTexels + 1;
-
-// What a step reads: a workspace slot, a channel of a texel set (read as
-// byte / 255 by the step itself), or the block's coordinates (u then v of
-// t0-t5).  Slots and texel sets lie one after the other in the workspace.
-constexpr int kTexelPlace = kWorkSlots;
-constexpr int kCoordPlace = kTexelPlace + kAllTexels;
 // Liveness marks: lane slots, then texel sets.
 constexpr int kLive = kSlots + kAllTexels;
 
@@ -76,7 +73,6 @@ struct alignas(64) Workspace {
     uint32_t texels[kAllTexels][kBlock];
     Level level = Level::Baseline;  // the loops built for this processor level
 };
-static_assert(offsetof(Workspace, texels) == sizeof(float) * kBlock * kTexelPlace, "texel places follow the slots");
 
 // Lanes that hold a channel of texels as read (byte / 255): held to any
 // register range and converted as r0 is, they give the byte back.
@@ -90,6 +86,37 @@ struct Origin {
 float Hold(float v, float lo, float hi) {
     const float low = v > lo ? v : lo;
     return low < hi ? low : hi;
+}
+
+float Modified(DWORD modifier, float x) {
+    switch (modifier) {
+        case kModNeg: return -x;
+        case kModBias: return x - 0.5f;
+        case kModBiasNeg: return -(x - 0.5f);
+        case kModSign: return 2.0f * x - 1.0f;
+        case kModSignNeg: return -(2.0f * x - 1.0f);
+        case kModComp: return 1.0f - x;
+        default: return x;
+    }
+}
+
+template <class X, class F>
+void Each(float* __restrict o, X x, F f) {
+    for (int i = 0; i < kBlock; ++i) o[i] = f(x(i));
+}
+
+// The modifier over a block of values x(i), one loop per modifier.
+template <class X>
+void ModifyEach(DWORD modifier, float* __restrict o, X x) {
+    switch (modifier) {
+        case kModNeg: Each(o, x, [](float v) { return Modified(kModNeg, v); }); break;
+        case kModBias: Each(o, x, [](float v) { return Modified(kModBias, v); }); break;
+        case kModBiasNeg: Each(o, x, [](float v) { return Modified(kModBiasNeg, v); }); break;
+        case kModSign: Each(o, x, [](float v) { return Modified(kModSign, v); }); break;
+        case kModSignNeg: Each(o, x, [](float v) { return Modified(kModSignNeg, v); }); break;
+        case kModComp: Each(o, x, [](float v) { return Modified(kModComp, v); }); break;
+        default: Each(o, x, [](float v) { return v; }); break;
+    }
 }
 
 // Where a source component comes from.
@@ -120,32 +147,22 @@ struct Op {
 // What a block runs: the operations broken into steps over whole blocks of
 // lanes, each component on its own, sources as places (workspace slots or
 // coordinates) with their modifiers.
-enum class StepKind : uint8_t { Arith, Dot, Copy, Sample };
-
-// What an Arith or Dot step does with its results: store them as they are
-// (scale 1, and the sources' ranges keep them inside the register range),
-// hold them to the range, or scale and hold them.
-enum Form : uint8_t { kPlain, kHeld, kScaled };
+enum class StepKind : uint8_t { Arith, Dot, Copy, Unpack, Sample };
 
 struct Step {
     StepKind kind = StepKind::Copy;
-    uint8_t modified = 0;   // bit k: source k has a modifier
-    uint8_t unpacked = 0;   // bit k: source k is a texel channel
-    uint8_t form = kScaled;
+    bool modified = false;  // some source has a modifier
     DWORD opcode = kNop;    // Arith: the instruction; Dot: kDp3 or kDp4
     uint8_t sources = 0;
     uint16_t src[8] = {};   // places (Dot: a.xyzw, then b.xyzw; Sample: u, v)
-    // The places as a base (0: the workspace, 1 + n: coordinate n) and an
-    // offset in floats from it.
-    uint8_t base[8] = {};
-    uint32_t offset[8] = {};
-    uint8_t shift[8] = {};  // texel channels: the channel's shift
     // Source modifiers as (x * mul + add) * sign, the same operations.
     float mul[8], add[8], sign[8];
     uint16_t out[4] = {};   // slots written (Dot: each component; else one)
     uint8_t outs = 1;
     float scale = 1.0f, lo = 0.0f, hi = 0.0f;  // Arith, Dot: the results' scale and range
-    uint8_t texels = 0;   // Sample: the texel set
+    uint8_t texels = 0;   // Unpack, Sample: the texel set
+    uint8_t channel = 0;  // Unpack
+    uint8_t modifier = kModNone;  // Unpack
     DWORD stage = 0;      // Sample
     unsigned mask = 0;    // Sample: the channels unpacked, into out[0] + c
     // Sample: the t register whose (u, v) it reads as they are, or kTextures.
@@ -474,10 +491,6 @@ public:
         }
         steps_ = Fold(StepsOf(ops_), out);
         allSteps_ = Fold(StepsOf(all_), all);
-        Shape(steps_);
-        Shape(allSteps_);
-        PlaceSources(steps_);
-        PlaceSources(allSteps_);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -982,24 +995,31 @@ private:
         return Hold(v, -1.0f, 1.0f);
     }
 
-    // Source k of `step` read from operand `o` (a texel channel is read as
-    // byte / 255 by the step, then modified).
-    static void SetSource(Step& step, int k, const Operand& o) {
-        const DWORD modifier = o.modifier;
+    // Source k of `step` read from operand `o`: a texel channel is first
+    // unpacked (and modified) into staging slot `stage`.
+    static void SetSource(Step& step, int k, const Operand& o, int stage, std::vector<Step>& steps) {
+        DWORD modifier = o.modifier;
         switch (o.from) {
             case From::Lanes: step.src[k] = o.index; break;
             case From::U:
             case From::V: step.src[k] = static_cast<uint16_t>(kCoordPlace + o.index * 2 + (o.from == From::V)); break;
             case From::Constant: step.src[k] = static_cast<uint16_t>(kConstSlot + o.index * 4 + o.comp); break;
             case From::Zero: step.src[k] = kZeroSlot; break;
-            case From::Texel:
-                step.src[k] = static_cast<uint16_t>(kTexelPlace + o.index);
-                step.shift[k] = static_cast<uint8_t>(kChannelShift[o.comp]);
-                step.unpacked |= static_cast<uint8_t>(1u << k);
+            case From::Texel: {
+                Step unpack;
+                unpack.kind = StepKind::Unpack;
+                unpack.texels = o.index;
+                unpack.channel = o.comp;
+                unpack.modifier = o.modifier;
+                unpack.out[0] = static_cast<uint16_t>(stage);
+                steps.push_back(unpack);
+                step.src[k] = static_cast<uint16_t>(stage);
+                modifier = kModNone;
                 break;
+            }
         }
         ModifierTerms(modifier, step.mul[k], step.add[k], step.sign[k]);
-        if (modifier != kModNone) step.modified |= static_cast<uint8_t>(1u << k);
+        step.modified = step.modified || modifier != kModNone;
         step.sources = static_cast<uint8_t>(std::max<int>(step.sources, k + 1));
     }
 
@@ -1029,7 +1049,7 @@ private:
                     for (int c = 0; c < 4; ++c) {
                         if ((op.mask & (1u << c)) == 0) continue;
                         Step step = Held(StepKind::Arith, op.opcode, op);
-                        for (int k = 0; k < op.sources; ++k) SetSource(step, k, op.src[k][c]);
+                        for (int k = 0; k < op.sources; ++k) SetSource(step, k, op.src[k][c], kStageSlot + k * 4 + c, steps);
                         step.out[0] = static_cast<uint16_t>(op.out + c);
                         steps.push_back(step);
                     }
@@ -1037,8 +1057,8 @@ private:
                 case Kind::Dot: {
                     Step step = Held(StepKind::Dot, op.opcode, op);
                     for (int c = 0; c < 4; ++c) {
-                        SetSource(step, c, op.src[0][c]);
-                        SetSource(step, 4 + c, op.src[1][c]);
+                        SetSource(step, c, op.src[0][c], kStageSlot + c, steps);
+                        SetSource(step, 4 + c, op.src[1][c], kStageSlot + 4 + c, steps);
                     }
                     step.outs = 0;
                     for (int c = 0; c < 4; ++c) {
@@ -1053,12 +1073,12 @@ private:
                     for (int c = 0; c < 2; ++c) {
                         const Operand& o = op.src[0][c];
                         if (o.modifier == kModNone && o.from != From::Texel) {
-                            SetSource(step, c, o);
+                            SetSource(step, c, o, 0, steps);
                             continue;
                         }
                         // Modified coordinates are staged first.
                         Step staged = Moved(kStageSlot + c);
-                        SetSource(staged, 0, o);
+                        SetSource(staged, 0, o, kStageSlot + c, steps);
                         steps.push_back(staged);
                         step.src[c] = static_cast<uint16_t>(kStageSlot + c);
                     }
@@ -1078,7 +1098,7 @@ private:
                         unit.hi = 1.0f;
                         Step step = c < 2 ? Held(StepKind::Arith, kMov, unit) : Moved(op.out + c);
                         const Operand constant{From::Lanes, static_cast<uint8_t>(c == 3 ? kOneSlot : kZeroSlot)};
-                        SetSource(step, 0, c < 2 ? op.src[0][c] : constant);
+                        SetSource(step, 0, c < 2 ? op.src[0][c] : constant, kStageSlot + c, steps);
                         step.out[0] = static_cast<uint16_t>(op.out + c);
                         steps.push_back(step);
                     }
@@ -1090,7 +1110,7 @@ private:
                         const bool commit = op.kind == Kind::Commit;
                         Step step = Moved(commit ? op.dest + c : op.out + c);
                         const Operand held{From::Lanes, static_cast<uint8_t>(op.out + c)};
-                        SetSource(step, 0, commit ? held : op.src[0][c]);
+                        SetSource(step, 0, commit ? held : op.src[0][c], kStageSlot + c, steps);
                         steps.push_back(step);
                     }
                     break;
@@ -1129,109 +1149,10 @@ private:
         for (int c = 0; c < 4; ++c) {
             if ((lanes & (1u << c)) == 0 || alias[kTempSlot + c] < 0) continue;
             Step copy = Moved(kTempSlot + c);
-            SetSource(copy, 0, Operand{From::Lanes, static_cast<uint8_t>(alias[kTempSlot + c])});
+            SetSource(copy, 0, Operand{From::Lanes, static_cast<uint8_t>(alias[kTempSlot + c])}, 0, out.block);
             out.block.push_back(copy);
         }
         return out;
-    }
-
-    // What the lanes of a place may hold: every value lies in [lo, hi] and
-    // none is NaN when `known`.
-    struct Bounds {
-        bool known = false;
-        float lo = 0.0f, hi = 0.0f;
-    };
-
-    // The bounds of f over boxes a, b: the corners' values (the operations
-    // used are monotonic in each argument with IEEE rounding).
-    template <class F>
-    static Bounds Corners(const Bounds& a, const Bounds& b, F f) {
-        if (!a.known || !b.known) return {};
-        const float v[4] = {f(a.lo, b.lo), f(a.lo, b.hi), f(a.hi, b.lo), f(a.hi, b.hi)};
-        return {true, *std::min_element(v, v + 4), *std::max_element(v, v + 4)};
-    }
-
-    static Bounds Add(const Bounds& a, const Bounds& b) { return Corners(a, b, [](float x, float y) { return x + y; }); }
-    static Bounds Mul(const Bounds& a, const Bounds& b) { return Corners(a, b, [](float x, float y) { return x * y; }); }
-    static Bounds Either(const Bounds& a, const Bounds& b) {
-        if (!a.known || !b.known) return {};
-        return {true, std::min(a.lo, b.lo), std::max(a.hi, b.hi)};
-    }
-
-    // Source k of a step as read (modifier included).
-    static Bounds SourceBounds(const Step& s, int k, const Bounds* place) {
-        Bounds b = place[s.src[k]];
-        if ((s.modified >> k & 1) == 0) return b;
-        const Bounds mul{true, s.mul[k], s.mul[k]}, add{true, s.add[k], s.add[k]}, sign{true, s.sign[k], s.sign[k]};
-        return Mul(Add(Mul(b, mul), add), sign);
-    }
-
-    // The unscaled result of an Arith or Dot step.
-    static Bounds ResultBounds(const Step& s, const Bounds* place) {
-        Bounds x[8];
-        for (int k = 0; k < s.sources; ++k) x[k] = SourceBounds(s, k, place);
-        if (s.kind == StepKind::Dot) {
-            Bounds d = Add(Add(Mul(x[0], x[4]), Mul(x[1], x[5])), Mul(x[2], x[6]));
-            return s.opcode == kDp4 ? Add(d, Mul(x[3], x[7])) : d;
-        }
-        const Bounds one{true, 1.0f, 1.0f};
-        switch (s.opcode) {
-            case kMov: return x[0];
-            case kAdd: return Add(x[0], x[1]);
-            case kSub: return Corners(x[0], x[1], [](float a, float b) { return a - b; });
-            case kMul: return Mul(x[0], x[1]);
-            case kMad: return Add(Mul(x[0], x[1]), x[2]);
-            case kLrp: return Add(Mul(x[0], x[1]), Mul(Corners(one, x[0], [](float a, float b) { return a - b; }), x[2]));
-            case kCnd:
-            case kCmp: return Either(x[1], x[2]);
-            default: return {};
-        }
-    }
-
-    // Each Arith and Dot step's form: results of scale 1 that provably lie
-    // in the register range, NaN excluded, are not held (holding changes
-    // no bit of them: a held value at the low end is that end, and a -0
-    // held to [0, 1] would become +0, so such ranges must stay above 0).
-    // Places are followed through the draw's steps, then the block's.
-    static void Shape(Steps& steps) {
-        std::vector<Bounds> place(kCoordPlace + kTextures * 2);
-        for (int slot = kConstSlot; slot < kZeroSlot; ++slot) place[slot] = {true, -1.0f, 1.0f};
-        place[kZeroSlot] = {true, 0.0f, 0.0f};
-        place[kOneSlot] = {true, 1.0f, 1.0f};
-        for (int c = 0; c < 4; ++c) place[kDiffuseSlot + c] = {true, 0.0f, 1.0f};
-        for (int set = 0; set < kAllTexels; ++set) place[kTexelPlace + set] = {true, 0.0f, 1.0f};
-        for (std::vector<Step>* list : {&steps.draw, &steps.block}) {
-            for (Step& s : *list) {
-                Bounds out;
-                switch (s.kind) {
-                    case StepKind::Sample:
-                        for (int c = 0; c < 4; ++c) place[s.out[0] + c] = {true, 0.0f, 1.0f};
-                        continue;
-                    case StepKind::Copy: out = SourceBounds(s, 0, place.data()); break;
-                    default: {
-                        const Bounds r = ResultBounds(s, place.data());
-                        const bool inside = r.known && r.lo >= s.lo && r.hi <= s.hi && (s.lo != 0.0f || r.lo > 0.0f);
-                        s.form = s.scale != 1.0f ? kScaled : inside ? kPlain : kHeld;
-                        out = s.form == kPlain ? r : Bounds{true, s.lo, s.hi};
-                        break;
-                    }
-                }
-                for (int k = 0; k < s.outs; ++k) place[s.out[k]] = out;
-            }
-        }
-    }
-
-    // Each source's base and offset (RunSteps).
-    static void PlaceSources(Steps& steps) {
-        for (std::vector<Step>* list : {&steps.draw, &steps.block}) {
-            for (Step& s : *list) {
-                for (int k = 0; k < s.sources; ++k) {
-                    const bool coord = s.src[k] >= kCoordPlace;
-                    s.base[k] = static_cast<uint8_t>(coord ? 1 + s.src[k] - kCoordPlace : 0);
-                    s.offset[k] = coord ? 0u : static_cast<uint32_t>(s.src[k]) * kBlock;
-                }
-            }
-        }
     }
 
     // Runs `steps` over a block; with `bytes`, texel reads give those texels
@@ -1257,15 +1178,11 @@ private:
             coords[2 * t] = carried ? in.u[set] : w.lane[kZeroSlot];
             coords[2 * t + 1] = carried ? in.v[set] : w.lane[kZeroSlot];
         }
-        // Slots and texel sets are one array of places from the workspace
-        // (texel sets read through their own loads); the rest are
-        // coordinates.
-        const float* bases[1 + kTextures * 2];
-        bases[0] = reinterpret_cast<const float*>(&w);
-        std::copy(std::begin(coords), std::end(coords), bases + 1);
+        const auto place = [&](uint16_t index) { return index < kWorkSlots ? w.lane[index] : coords[index - kCoordPlace]; };
         for (const Step& s : steps) {
             const float* p[8];
-            for (int k = 0; k < s.sources; ++k) p[k] = bases[s.base[k]] + s.offset[k];
+            for (int k = 0; k < s.sources; ++k) p[k] = place(s.src[k]);
+            float* o = w.lane[s.out[0]];
             switch (s.kind) {
                 case StepKind::Arith:
                 case StepKind::Dot:
@@ -1279,6 +1196,12 @@ private:
                     } else {
                         baseline::Compute(s, p, outs);
                     }
+                    break;
+                }
+                case StepKind::Unpack: {
+                    const uint32_t* __restrict t = w.texels[s.texels];
+                    const int shift = kChannelShift[s.channel];
+                    ModifyEach(s.modifier, o, [=](int i) { return ByteToUnit((t[i] >> shift) & 0xFF); });
                     break;
                 }
                 case StepKind::Sample: {

@@ -226,12 +226,11 @@ TEST_F(CompiledPrograms, FarAndNanCoordinatesMatchTheInterpreter) {
     }
 }
 
-// Steps reading texel channels themselves (every modifier, in arithmetic,
-// dot products and co-issued pairs) and results left unheld where their
-// sources keep them inside the range: at its ends (x8 scales, -8 and 8),
-// with _sat and -0, and coordinates (far and NaN ones too) that must stay
-// held.
-TEST_F(CompiledPrograms, TexelSourcesAndUnheldResultsMatchTheInterpreter) {
+// Modified texel channels (every modifier, in arithmetic, dot products and
+// co-issued pairs) and results at the ends of the register range and past
+// them (x8 scales, -8 and 8, sums of held values), with _sat and -0, and
+// coordinates (far and NaN ones too) through selections and dependent reads.
+TEST_F(CompiledPrograms, TexelModifiersAndRangeEndsMatchTheInterpreter) {
     const char* const kPrograms[] = {
         "ps.1.1\ntex t0\ntex t1\nmul r0.rgb, t0_bx2, 1-t1\n+ mad_sat r0.a, -t0_bias, t1_bx2, c2",
         "ps.1.2\ntex t0\ntex t1\ndp4_x2 r1, -t0_bx2, t1_bias\ncmp r0, r1, t0, -t1_bx2",
