@@ -1,11 +1,6 @@
 // Full-screen 800x600 shader passes of the software device against the
 // fixed-function textured alpha-blended quad measured in the same run
 // (goal: each shader pass within 4x of it).
-//
-// The noise pass (release, pinned to one core of the loaded shared machine,
-// eight runs alternating with main's build of 2026-12-14 23:00, medians):
-// about 1.4 ms against the quad's 0.12 ms, 11.6x (10.9-13.9x). Goal 4x not
-// met: see the d3d8 README for the profile of the pass and what was tried.
 #include <benchmark/benchmark.h>
 
 #include <string>
