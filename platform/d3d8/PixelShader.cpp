@@ -833,7 +833,9 @@ private:
     };
 
     DrawCache& Prepared(const RenderContext& ctx, const PixelBlock& in, Level level) const {
-        static thread_local DrawCache cache;
+        // Initial-exec: the address without a call into the runtime (a call
+        // in the flattened block code spilled its vector registers around it).
+        static thread_local DrawCache cache __attribute__((tls_model("initial-exec")));
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
         if (cache.program == serial_ && std::memcmp(cache.constants, constants, sizeof cache.constants) == 0) return cache;

@@ -239,6 +239,28 @@ TEST_F(CompiledPrograms, FarAndNanCoordinatesMatchTheInterpreter) {
     }
 }
 
+// Modified texel channels (every modifier, in arithmetic, dot products and
+// co-issued pairs) and results at the ends of the register range and past
+// them (x8 scales, -8 and 8, sums of held values), with _sat and -0, and
+// coordinates (far and NaN ones too) through selections and dependent reads.
+TEST_F(CompiledPrograms, TexelModifiersAndRangeEndsMatchTheInterpreter) {
+    const char* const kPrograms[] = {
+        "ps.1.1\ntex t0\ntex t1\nmul r0.rgb, t0_bx2, 1-t1\n+ mad_sat r0.a, -t0_bias, t1_bx2, c2",
+        "ps.1.2\ntex t0\ntex t1\ndp4_x2 r1, -t0_bx2, t1_bias\ncmp r0, r1, t0, -t1_bx2",
+        "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmul_x8 r2, r0_bx2, c2\ncmp r3, r2, r2, -r2\ncnd_sat r0, r1.a, r3, c5\n"
+        "mov r0.a, r2.b",
+        "ps.1.4\ntexld r0, t0\nmul r1, r0, -c6\ncmp_sat r0, r1, r1, r0\nmov r0.a, -r1",
+        "ps.1.4\ntexld r0, t0\nmul_x8 r1, r0, c2.b\nsub r2, -r1, r1\ncmp r3, r2, r1, -r1\nmov_d8 r0, r3",
+        "ps.1.4\ntexld r0, t0\nmul_x8 r1, r0_bx2, c2\nadd r2, r1, r1\nsub r0, r2, r1",
+        "ps.1.4\ntexcrd r1.rgb, t0\ntexld r2, t1\ncmp r3.rg, r1, r1, c0\nmad r3.rg, r2_bx2, c4, r3\nphase\n"
+        "texld r0, r3\nlrp r0.a, r2.r, r0, -r3.r",
+    };
+    for (int far : {0, 1, 2}) {
+        far_ = far;
+        for (const char* text : kPrograms) EXPECT_TRUE(Matches(text)) << text;
+    }
+}
+
 // One shader drawn again after its constants change (what it computes
 // from a texel channel and constants follows the new values).
 TEST_F(CompiledPrograms, DrawsFollowChangedConstants) {
