@@ -711,13 +711,18 @@ const uint32_t* PairedTexels(const Image& img, uint64_t draw) {
     if (w < 2 || h < 2 || w * h > (size_t{1} << 22) || img.pitch != static_cast<INT>(w * 4)) return nullptr;
     Image::Paired& p = img.paired;
     const uint64_t version = img.version.load();
-    if (p.builtAt == version) return p.texels.data();
+    if (p.builtAt == version) return p.texels.get();
     if (p.wantedAt != version) {
         p.wantedAt = version;
         p.wantedBy = draw;
     }
     if (p.wantedBy == draw) return nullptr;
-    p.texels.resize((h - 1) * w * 2);
+    const size_t size = (h - 1) * w * 2;
+    if (p.size != size) {
+        p.texels.reset();
+        p.texels.reset(new uint32_t[size]);
+        p.size = size;
+    }
     for (size_t y = 0; y + 1 < h; ++y) {
         const auto* top = reinterpret_cast<const uint32_t*>(img.Row(static_cast<UINT>(y)));
         const auto* bottom = reinterpret_cast<const uint32_t*>(img.Row(static_cast<UINT>(y + 1)));
@@ -728,7 +733,7 @@ const uint32_t* PairedTexels(const Image& img, uint64_t draw) {
         }
     }
     p.builtAt = version;
-    return p.texels.data();
+    return p.texels.get();
 }
 
 // A triangle snapped, culled and set up, with the rows and columns it may
