@@ -1075,7 +1075,7 @@ bool Mergeable(const RenderContext& ctx, const Raster& a, const Raster& b) {
 // are the same, so the bits are those of drawing one triangle after the other.
 void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b) {
     for (int64_t py = std::min(a.yStart, b.yStart); py <= std::max(a.yEnd, b.yEnd); ++py) {
-        int64_t a0, a1, b0, b1;
+        int64_t a0 = 0, a1 = -1, b0 = 0, b1 = -1;  // set by Covered when it returns true
         const bool inA = Covered(a, py, a0, a1), inB = Covered(b, py, b0, b1);
         if (inA && inB && (b0 == a1 + 1 || a0 == b1 + 1)) {
             DrawRow(ctx, a, py, std::min(a0, b0), std::max(a1, b1));
