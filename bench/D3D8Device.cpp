@@ -18,6 +18,12 @@
 // on modulation and the clamped edges read the paired texels: copy 47.5 us,
 // rotated 0.39-0.42 ms (8.5-8.7x) against 8.7-9.2x for that build; the
 // textured quad and six layers unchanged.)
+// (Row spans stepped from row to row instead of three 64-bit divisions a
+// row, and the paired texels no longer zeroed before they are copied: best
+// of five repetitions, six rounds pinned to one core alternating with the
+// build before, quiet rounds: copy 42-46 us, rotated 0.39-0.41 ms (8.5-9.2x)
+// against 0.39-0.40 ms, sprites 0.69-0.71 ms against 0.71-0.72 ms; the
+// other benchmarks unchanged within the noise.)
 // (Tried and dropped, best of five, rounds pinned to one core alternating
 // with this build: drawing the rotated quad in bands of columns 128-512
 // pixels wide, so that texel lines are read again while in the first-level

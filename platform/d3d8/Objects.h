@@ -57,8 +57,11 @@ struct Image {
     // ... for rows 0 to height - 2.  Drawing keeps it; `builtAt` is the version
     // it was copied from, `wantedAt` / `wantedBy` the version and draw that
     // first asked for it.
+    // The copy is allocated without zeroing (every texel is written) and
+    // kept for the next version of the same size.
     struct Paired {
-        std::vector<uint32_t> texels;
+        std::unique_ptr<uint32_t[]> texels;
+        size_t size = 0;
         uint64_t builtAt = ~0ull, wantedAt = ~0ull, wantedBy = 0;
     };
     mutable Paired paired;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -368,20 +369,71 @@ void Prepare(const RenderContext& ctx, const Triangle& t, int64_t area, Setup& s
     }
 }
 
-// The covered pixels of row py lie in [x0, x1].
-bool RowSpan(const Setup& s, int py, int64_t& x0, int64_t& x1) {
-    for (const Edge& e : s.edges) {
-        const int64_t d = e.D(), k = e.K(py);
-        if (d > 0) {
-            x1 = std::min(x1, FloorDiv(k, d));
-        } else if (d < 0) {
-            x0 = std::max(x0, CeilDiv(k, d));
-        } else if (k < 0) {
-            return false;
+// The covered pixels [x0, x1] of a triangle's rows: pixel px is inside an
+// edge when d * px <= k(py), so x1 <= floor(k / d) where d > 0, x0 >=
+// ceil(k / d) = -floor(k / |d|) where d < 0, and a horizontal edge (d = 0)
+// takes the whole row or none (k < 0).  Stepped from row to row without
+// dividing: each edge keeps floor(k / |d|) as a quotient and remainder, and
+// k grows by the same 16 * (bx - ax) every row, whose own quotient and
+// remainder are added (a horizontal edge keeps k itself).
+class RowWalk {
+public:
+    void Start(const Setup& s, int64_t py) {
+        row_ = py;
+        for (int i = 0; i < 3; ++i) {
+            const Edge& e = s.edges[i];
+            Step& w = steps_[i];
+            const int64_t d = e.D(), k = e.K(static_cast<int>(py)), dk = 16 * (e.bx - e.ax);
+            w.side = d > 0 ? 1 : d < 0 ? -1 : 0;
+            w.m = d > 0 ? d : -d;
+            if (w.side == 0) {
+                w = Step{0, k, 0, dk, 0, INT64_MAX};
+                continue;
+            }
+            w.q = FloorDiv(k, w.m);
+            w.r = k - w.q * w.m;
+            w.dq = FloorDiv(dk, w.m);
+            w.dr = dk - w.dq * w.m;
         }
     }
-    return x0 <= x1;
-}
+    // The span of row py (the next row after the last one asked for, else
+    // worked out afresh).
+    bool Span(const Setup& s, int64_t py, int64_t& x0, int64_t& x1) {
+        if (py != row_ + 1) {
+            Start(s, py);
+        } else {
+            row_ = py;
+            for (Step& w : steps_) {
+                w.q += w.dq;
+                w.r += w.dr;
+                if (w.r >= w.m) {
+                    w.r -= w.m;
+                    ++w.q;
+                }
+            }
+        }
+        for (const Step& w : steps_) {
+            if (w.side > 0) {
+                x1 = std::min(x1, w.q);
+            } else if (w.side < 0) {
+                x0 = std::max(x0, -w.q);
+            } else if (w.q < 0) {
+                return false;
+            }
+        }
+        return x0 <= x1;
+    }
+
+private:
+    struct Step {
+        int side;       // 1: bounds x1, -1: bounds x0, 0: horizontal (q is k)
+        int64_t q, r;   // k(row) = q * m + r, 0 <= r < m
+        int64_t dq, dr;  // the same of k's step from row to row
+        int64_t m;      // |d|
+    };
+    Step steps_[3];
+    int64_t row_ = INT64_MIN;
+};
 
 // The row terms (b * py + c) of every plane, shared by a row's pixels.
 struct RowTerms {
@@ -659,13 +711,18 @@ const uint32_t* PairedTexels(const Image& img, uint64_t draw) {
     if (w < 2 || h < 2 || w * h > (size_t{1} << 22) || img.pitch != static_cast<INT>(w * 4)) return nullptr;
     Image::Paired& p = img.paired;
     const uint64_t version = img.version.load();
-    if (p.builtAt == version) return p.texels.data();
+    if (p.builtAt == version) return p.texels.get();
     if (p.wantedAt != version) {
         p.wantedAt = version;
         p.wantedBy = draw;
     }
     if (p.wantedBy == draw) return nullptr;
-    p.texels.resize((h - 1) * w * 2);
+    const size_t size = (h - 1) * w * 2;
+    if (p.size != size) {
+        p.texels.reset();
+        p.texels.reset(new uint32_t[size]);
+        p.size = size;
+    }
     for (size_t y = 0; y + 1 < h; ++y) {
         const auto* top = reinterpret_cast<const uint32_t*>(img.Row(static_cast<UINT>(y)));
         const auto* bottom = reinterpret_cast<const uint32_t*>(img.Row(static_cast<UINT>(y + 1)));
@@ -676,7 +733,7 @@ const uint32_t* PairedTexels(const Image& img, uint64_t draw) {
         }
     }
     p.builtAt = version;
-    return p.texels.data();
+    return p.texels.get();
 }
 
 // A triangle snapped, culled and set up, with the rows and columns it may
@@ -685,6 +742,7 @@ struct Raster {
     Setup s;
     RenderContext local;  // the context with the triangle's filter choices
     int64_t yStart, yEnd, xLeft, xRight;
+    RowWalk walk;
     SpanKernel kernel;
     SpanJob job;
     bool fast;
@@ -719,6 +777,7 @@ bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, uint64_
         area = -area;
     }
     r.s = Setup{};
+    r.walk = RowWalk{};
     Prepare(ctx, t, area, r.s);
     r.s.flatColor = flatColor;
     r.local = ctx;
@@ -747,11 +806,11 @@ bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, uint64_
 }
 
 // The pixels [x0, x1] the triangle covers in row py; false when none.
-bool Covered(const Raster& r, int64_t py, int64_t& x0, int64_t& x1) {
+bool Covered(Raster& r, int64_t py, int64_t& x0, int64_t& x1) {
     if (py < r.yStart || py > r.yEnd) return false;
     x0 = r.xLeft;
     x1 = r.xRight;
-    return RowSpan(r.s, static_cast<int>(py), x0, x1);
+    return r.walk.Span(r.s, py, x0, x1);
 }
 
 // The planes a row's blocks evaluate, `a * px + row` each: the coordinate
@@ -1016,7 +1075,7 @@ bool Mergeable(const RenderContext& ctx, const Raster& a, const Raster& b) {
 // are the same, so the bits are those of drawing one triangle after the other.
 void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b) {
     for (int64_t py = std::min(a.yStart, b.yStart); py <= std::max(a.yEnd, b.yEnd); ++py) {
-        int64_t a0, a1, b0, b1;
+        int64_t a0 = 0, a1 = -1, b0 = 0, b1 = -1;  // set by Covered when it returns true
         const bool inA = Covered(a, py, a0, a1), inB = Covered(b, py, b0, b1);
         if (inA && inB && (b0 == a1 + 1 || a0 == b1 + 1)) {
             DrawRow(ctx, a, py, std::min(a0, b0), std::max(a1, b1));

@@ -2,6 +2,8 @@
 // numeric model written in platform/d3d8/README.md.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <tuple>
 
 #include "D3D8Fixture.h"
@@ -162,6 +164,59 @@ TEST_P(Raster, SharedEdgesThroughPixelCentresDrawEachPixelOnce) {
             // Left and top edges belong to the area, right and bottom ones do not.
             const bool inside = x >= 4 && x < 20 && y >= 2 && y < 18;
             EXPECT_EQ(px[y * kWidth + x] & 0xFF, inside ? 1u : 0u) << x << "," << y;
+        }
+    }
+}
+
+// Whether the model covers pixel (px, py) with the triangle a, b, c:
+// positions snapped to 1/16 pixel, the centre inside every edge of the
+// clockwise triangle, or on a top or left edge.
+bool ModelCovers(const float (&v)[3][2], int px, int py) {
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = static_cast<int64_t>(std::floor(static_cast<double>(v[i][0]) * 16 + 0.5));
+        Y[i] = static_cast<int64_t>(std::floor(static_cast<double>(v[i][1]) * 16 + 0.5));
+    }
+    const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return false;
+    if (area < 0) {
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int64_t ax = X[i], ay = Y[i], dx = X[(i + 1) % 3] - ax, dy = Y[(i + 1) % 3] - ay;
+        // Positive: the centre lies on the inner side of the edge.
+        const int64_t side = dx * (16 * py - ay) - dy * (16 * px - ax);
+        const bool topOrLeft = dy < 0 || (dy == 0 && dx > 0);
+        if (side < 0 || (side == 0 && !topOrLeft)) return false;
+    }
+    return true;
+}
+
+TEST_P(Raster, RandomTrianglesCoverExactlyTheModelsPixels) {
+    // Vertices on the 1/16 grid and off it, slivers, edges through pixel
+    // centres, triangles reaching far outside the target on every side.
+    std::mt19937 rng(1234);
+    std::uniform_real_distribution<float> near(-8.0f, 72.0f), far(-3000.0f, 3000.0f);
+    std::uniform_int_distribution<int> grid(-32 * 16, 96 * 16), whole(-16, 80);
+    Blend(D3DBLEND_ONE, D3DBLEND_ONE);
+    for (int n = 0; n < 80; ++n) {
+        float v[3][2];
+        for (auto& p : v) {
+            const int kind = static_cast<int>(rng() % 4);
+            for (float& c : p) {
+                c = kind == 0 ? static_cast<float>(whole(rng)) : kind == 1 ? static_cast<float>(grid(rng)) / 16.0f : kind == 2 ? far(rng) : near(rng);
+            }
+        }
+        if (n % 5 == 0) v[2][1] = v[0][1];  // a horizontal edge
+        if (n % 7 == 0) v[1][0] = v[0][0];  // a vertical edge
+        Clear(0xFF000000);
+        Triangle(v[0][0], v[0][1], v[1][0], v[1][1], v[2][0], v[2][1], 0xFF000001);
+        const auto px = BackPixels();
+        for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+            for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+                ASSERT_EQ(px[y * kWidth + x] & 0xFF, ModelCovers(v, x, y) ? 1u : 0u) << "triangle " << n << " at " << x << "," << y;
+            }
         }
     }
 }
