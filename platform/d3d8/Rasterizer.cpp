@@ -644,7 +644,7 @@ void DrawSpan(SpanJob& job, Image& target, UINT py, const Draw& draw) {
     }
 }
 
-// Blocks of a row whose colours a kernel step writes at once.
+// Blocks of the one colour kept for a uniform triangle's rows.
 constexpr int kColorBlocks = 4;
 
 // What the blocks of a pixel program's rows need, fixed over a triangle:
@@ -959,7 +959,7 @@ namespace {
 // A row of a pixel program's pixels, shaded a block at a time, or up to
 // kShadeRun pixels at once where the program reads neither lanes nor the
 // diffuse colour and can (ShadeRun).  The kernel step writes the colours of
-// up to kColorBlocks blocks, or of a run, at once.
+// a run of up to kShadeRun pixels at once, shaded either way.
 void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, int64_t x0, int64_t x1, int py) {
     const Setup& s = r.s;
     const BlockPlan& plan = r.plan;
@@ -975,7 +975,8 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
         block.x = static_cast<int>(first);
         block.count = n;
         const uint32_t* run = runs ? ctx.combiner->ShadeRun(r.local, block, shaded) : nullptr;
-        if (run == nullptr) n = std::min(n, kColorBlocks * kShadeBlock);
+        // The one colour of a uniform triangle is kept for kColorBlocks blocks.
+        if (plan.uniform) n = std::min(n, kColorBlocks * kShadeBlock);
         const uint32_t* colors = plan.uniform ? plan.colors : run != nullptr ? run : shaded;
         for (int done = 0; done < n; done += kShadeBlock) {
             const int m = std::min(kShadeBlock, n - done);

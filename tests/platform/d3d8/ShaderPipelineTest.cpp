@@ -192,10 +192,11 @@ TEST_F(ShaderPipeline, InputsAndTargetsMatchTheGeneralPath) {
         cases.push_back({.program = program, .oneColor = true});
         cases.push_back({.program = program, .shade = D3DSHADE_FLAT});
     }
-    // Rows longer than the colours the kernel step takes at once.
-    for (const char* program : {kNothing, kSet1}) {
+    // Rows longer than the colours the kernel step takes at once (a run of
+    // blocks), for programs shaded a block at a time.
+    for (const char* program : {kNothing, kSet1, kCoordinates}) {
         for (D3DFORMAT target : {D3DFMT_A8R8G8B8, D3DFMT_R5G6B5}) {
-            cases.push_back({.program = program, .target = target, .rows = 4, .columns = 333, .whole = true});
+            cases.push_back({.program = program, .target = target, .rows = 4, .columns = 1100, .whole = true});
         }
     }
     for (D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4, D3DFMT_R8G8B8}) {
