@@ -194,7 +194,11 @@ TEST_F(DIBTest, SectionHandsOutOneDeviceContextAtATime) {
     ASSERT_NE(first, nullptr);
     HDC second = section.GetDC();
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(GetDeviceCaps(first, BITSPIXEL), 0);  // the first context is gone
+    // The first context is gone (its handle may come back as the second one:
+    // handles are addresses, and the allocator reuses them).
+    if (second != first) {
+        EXPECT_EQ(GetDeviceCaps(first, BITSPIXEL), 0);
+    }
     // GDI draws into the section's rows, top row first.
     HGDIOBJ brush = CreateSolidBrush(RGB(255, 0, 0));
     SelectObject(second, brush);

@@ -267,21 +267,24 @@ TEST_F(TextureTextPoolTest, TrimRemovesTheOldestUnreferencedTexturesOnly) {
     ASSERT_EQ(each, 640 * 512 * 4);
     CTextureText* held = Get(pool, Block('B'));
     CTextureText* cachedLater = Get(pool, "small");
+    const int small = pool.GetTotalBytes() - 2 * each;
+    ASSERT_GT(small, 0);
     pool.Release(first);
     pool.Release(cachedLater);
     // The third block passes 3 MiB: the oldest unreferenced one goes, and the
     // walk stops once the total is below the limit.
     CTextureText* third = Get(pool, Block('C'));
     ASSERT_NE(third, nullptr);
-    EXPECT_EQ(pool.GetRefCount(first), -1);
+    EXPECT_EQ(pool.GetTotalBytes(), 2 * each + small);  // the first block went
     EXPECT_EQ(pool.GetRefCount(cachedLater), 0);
     EXPECT_LT(pool.GetTotalBytes(), CTextureTextPool::kTrimBytes);
     // Held textures stay even when the total stays above the limit.
     CTextureText* fourth = Get(pool, Block('D'));
     CTextureText* fifth = Get(pool, Block('E'));
     for (CTextureText* t : {held, third, fourth, fifth}) EXPECT_EQ(pool.GetRefCount(t), 1);
-    EXPECT_EQ(pool.GetRefCount(cachedLater), -1);
-    EXPECT_GE(pool.GetTotalBytes(), 4 * each);
+    // The small one went (its address may be reused by a new texture, so it
+    // is counted by its bytes).
+    EXPECT_EQ(pool.GetTotalBytes(), 4 * each);
 }
 
 // Pooled textures render their text again after a device loss.
