@@ -517,6 +517,22 @@ struct ByteTerms {
     Moved move[4];
 };
 
+// Where the texels of each set lie for ByteBlockAvx512: their first texel,
+// what is or'ed into every one (formats without alpha) and how many texels
+// ahead to ask for (the next texel row; 0: not asked for).
+struct ByteSources {
+    const uint32_t* src[kAllTexels] = {};
+    uint32_t alpha[kAllTexels] = {};
+    size_t ahead[kAllTexels] = {};
+
+    // Set `set` read where a run lies in its texture row.
+    void Take(int set, const TexelRun& run, bool ask) {
+        src[set] = run.row + run.start;
+        alpha[set] = run.alpha;
+        ahead[set] = ask ? run.stride : 0;
+    }
+};
+
 #define GLOAM_VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
 
 // The lanes of the sixteen pixels from k that lie before `count`.
@@ -548,9 +564,9 @@ GLOAM_VBMI_TARGET inline __m512i LookUp(__m512i v, __m512i t0, __m512i t1, __m51
 // One set's channels kept in place and one channel moved through a table
 // (the shape of a texture read beside a threshold of another's alpha), in
 // one pass.
-GLOAM_VBMI_TARGET void KeptAndLooked(const ByteTerms& terms, __m512i base, const uint32_t* const* src,
-                                     const uint32_t* alpha, const size_t* ahead, const uint8_t* table, int count,
-                                     uint32_t* out) {
+GLOAM_VBMI_TARGET void KeptAndLooked(const ByteTerms& terms, __m512i base, const ByteSources& in, const uint8_t* table,
+                                     int count, uint32_t* out) {
+    const auto& [src, alpha, ahead] = in;
     const ByteTerms::Kept& kept = terms.keep[0];
     const ByteTerms::Moved& m = terms.move[0];
     const uint32_t *p = src[kept.set], *q = src[m.set];
@@ -581,12 +597,12 @@ GLOAM_VBMI_TARGET void KeptAndLooked(const ByteTerms& terms, __m512i base, const
 // choosing between them.  The terms go one after the other over all the
 // pixels, each with its constants in registers: the first writes `out`
 // (64-byte aligned), the others or into it.
-GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant, const uint32_t* const* src,
-                                       const uint32_t* alpha, const size_t* ahead, const uint8_t (*bytes)[256], int count,
-                                       uint32_t* out) {
+GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant, const ByteSources& in,
+                                       const uint8_t (*bytes)[256], int count, uint32_t* out) {
+    const auto& [src, alpha, ahead] = in;
     const __m512i base = _mm512_set1_epi32(static_cast<int>(constant));
     if (terms.kept == 1 && terms.moved == 1 && terms.move[0].table >= 0) {
-        KeptAndLooked(terms, base, src, alpha, ahead, bytes[terms.move[0].table], count, out);
+        KeptAndLooked(terms, base, in, bytes[terms.move[0].table], count, out);
         return;
     }
     bool first = true;
@@ -690,9 +706,7 @@ public:
     const uint32_t* RunWide(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
         if (!bytesOnly_ || readsDiffuse_ || !CpuHasVbmi()) return nullptr;
         DrawCache& cache = Prepared(ctx, in, Level::Avx512);
-        const uint32_t* src[kAllTexels] = {};
-        uint32_t alpha[kAllTexels] = {};
-        size_t ahead[kAllTexels] = {};
+        ByteSources sources;
         const Step* last = nullptr;
         TexelRun run;
         for (const Step& s : steps_.block) {
@@ -701,15 +715,13 @@ public:
             // A read like the last one reads the same texels, asked for once.
             const bool again = last != nullptr && SameRead(ctx, s, *last);
             if (!again && (!PlanarRun(s, ctx, in, run) || !run.Whole(in.count))) return nullptr;
-            src[s.texels] = run.row + run.start;
-            alpha[s.texels] = run.alpha;
-            ahead[s.texels] = again ? 0 : run.stride;
+            sources.Take(s.texels, run, !again);
             last = &s;
         }
         // A program moving one texture's texels as they are: the colours are
         // those texels, where they lie (the colour step asks for them ahead).
-        if (texelsOut_ >= 0 && alpha[texelsOut_] == 0) return src[texelsOut_];
-        ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, ahead, cache.bytes, in.count, out);
+        if (texelsOut_ >= 0 && sources.alpha[texelsOut_] == 0) return sources.src[texelsOut_];
+        ByteBlockAvx512(terms_, ConstantBytes(cache), sources, cache.bytes, in.count, out);
         return out;
     }
 
@@ -880,28 +892,24 @@ private:
     __attribute__((noinline)) void RunBytes(const RenderContext& ctx, const PixelBlock& in, DrawCache& cache,
                                             uint32_t* out) const {
         Workspace& w = cache.work;
-        const uint32_t* src[kAllTexels] = {};
-        uint32_t alpha[kAllTexels] = {};
-        size_t ahead[kAllTexels] = {};
-        src[kDiffuseTexels] = in.diffuse;
+        ByteSources sources;
+        sources.src[kDiffuseTexels] = in.diffuse;
         const float* coords[kTextures * 2];
         Coordinates(ctx, in, w, coords);
         for (const Step& s : steps_.block) {
             uint32_t* texels = w.texels[s.texels];
-            src[s.texels] = texels;
+            sources.src[s.texels] = texels;
             TexelRun run;
             if (!PlanarRun(s, ctx, in, run)) {
                 const float* p[2] = {Place(w, coords, s.src[0]), Place(w, coords, s.src[1])};
                 SampleOff(s, ctx, in, w, p, texels);
             } else if (run.Whole(in.count)) {
-                src[s.texels] = run.row + run.start;
-                alpha[s.texels] = run.alpha;
-                ahead[s.texels] = run.stride;
+                sources.Take(s.texels, run, true);
             } else {
                 CopyRun(run, in.count, texels);
             }
         }
-        ByteBlockAvx512(terms_, ConstantBytes(cache), src, alpha, ahead, cache.bytes, in.count, out);
+        ByteBlockAvx512(terms_, ConstantBytes(cache), sources, cache.bytes, in.count, out);
     }
 
     // The components of constants alone, packed.

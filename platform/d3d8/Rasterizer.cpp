@@ -719,8 +719,8 @@ const uint32_t* PairedTexels(const Image& img, uint64_t draw) {
     if (p.wantedBy == draw) return nullptr;
     const size_t size = (h - 1) * w * 2;
     if (p.size != size) {
-        p.texels.reset();
-        p.texels.reset(new uint32_t[size]);
+        p.texels.reset();  // the old copy goes before the new one is allocated
+        p.texels = std::make_unique_for_overwrite<uint32_t[]>(size);
         p.size = size;
     }
     for (size_t y = 0; y + 1 < h; ++y) {
