@@ -30,9 +30,11 @@ inline float ByteToUnit(uint32_t byte) {
 }
 
 // Which code the compiled programs run: the widest the processor has
-// (AVX-512, AVX2; GLOAM_SIMD=avx2, sse2 or reference caps it), AVX2 at most,
-// or the baseline (SSE2) loops whatever it has (tests cover each).
-enum class PixelCode { Auto, Avx2, Baseline };
+// (AVX-512 with code generated for each program, AVX2; GLOAM_SIMD=avx2,
+// sse2 or reference caps it), the AVX-512 step loops without generated
+// code, AVX2 at most, or the baseline (SSE2) loops whatever it has (tests
+// cover each).
+enum class PixelCode { Auto, Avx512, Avx2, Baseline };
 void SetPixelCode(PixelCode code);
 
 // One pixel as a block of one.

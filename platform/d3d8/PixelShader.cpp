@@ -26,44 +26,15 @@
 #include <memory>
 #include <vector>
 
+#include "platform/d3d8/BlockCode.h"
 #include "platform/d3d8/PixelProgram.h"
+#include "platform/d3d8/PixelStep.h"
 
 namespace d3d8 {
 namespace {
 
 using namespace shader;
-
-constexpr int kBlock = kShadeBlock;
-constexpr int kTemps = 6, kTextures = 6, kConstants = 8;
-
-// Lane slots of a block's workspace, four a register.
-constexpr int kTempSlot = 0;                            // r0-r5
-constexpr int kTexSlot = kTempSlot + kTemps * 4;        // t0-t5 of ps.1.0-1.3
-constexpr int kDiffuseSlot = kTexSlot + kTextures * 4;  // v0
-constexpr int kResultSlot = kDiffuseSlot + 4;           // results held back for a pair: 2 x 4
-constexpr int kStageSlot = kResultSlot + 8;             // modified or spread sources: 3 x 4
-constexpr int kSlots = kStageSlot + 12;
-// Past the registers, the workspace keeps the constants as read (held to
-// [-1, 1]) spread over a block, then 0 and 1, then what is computed from
-// those alone, once a draw.
-constexpr int kConstSlot = kSlots;
-constexpr int kZeroSlot = kConstSlot + kConstants * 4;
-constexpr int kOneSlot = kZeroSlot + 1;
-constexpr int kFoldSlot = kOneSlot + 1;
-constexpr int kFolds = 16;
-constexpr int kWorkSlots = kFoldSlot + kFolds;
-// What a step reads: a workspace slot, or the block's coordinates (u then v
-// of t0-t5).
-constexpr int kCoordPlace = kWorkSlots;
-
-// Texel reads keep their texels for the output (the last one is scratch for
-// reads beyond that); after them, the diffuse colours stand as one more set
-// (v0's channels are bytes / 255 as texels' are).
-constexpr int kTexelSets = 8;
-constexpr int kDiffuseTexels = kTexelSets + 1;
-constexpr int kAllTexels = kDiffuseTexels + 1;
-// Liveness marks: lane slots, then texel sets.
-constexpr int kLive = kSlots + kAllTexels;
+using namespace pixel;
 
 // Which loops a block runs: the baseline (SSE2), AVX2 or AVX-512.
 enum class Level : uint8_t { Baseline, Avx2, Avx512 };
@@ -72,6 +43,10 @@ struct alignas(64) Workspace {
     float lane[kWorkSlots][kBlock];
     uint32_t texels[kAllTexels][kBlock];
     Level level = Level::Baseline;  // the loops built for this processor level
+    // For generated code: what it reads, and the coordinates of texture
+    // reads filled from the planes.
+    BlockFrame frame;
+    alignas(64) float planes[kMaxSamples][2][kBlock];
 };
 
 // Lanes that hold a channel of texels as read (byte / 255): held to any
@@ -144,31 +119,6 @@ struct Op {
     int texels = kTexelSets;  // Sample: the texel set it reads into
 };
 
-// What a block runs: the operations broken into steps over whole blocks of
-// lanes, each component on its own, sources as places (workspace slots or
-// coordinates) with their modifiers.
-enum class StepKind : uint8_t { Arith, Dot, Copy, Unpack, Sample };
-
-struct Step {
-    StepKind kind = StepKind::Copy;
-    bool modified = false;  // some source has a modifier
-    DWORD opcode = kNop;    // Arith: the instruction; Dot: kDp3 or kDp4
-    uint8_t sources = 0;
-    uint16_t src[8] = {};   // places (Dot: a.xyzw, then b.xyzw; Sample: u, v)
-    // Source modifiers as (x * mul + add) * sign, the same operations.
-    float mul[8], add[8], sign[8];
-    uint16_t out[4] = {};   // slots written (Dot: each component; else one)
-    uint8_t outs = 1;
-    float scale = 1.0f, lo = 0.0f, hi = 0.0f;  // Arith, Dot: the results' scale and range
-    uint8_t texels = 0;   // Unpack, Sample: the texel set
-    uint8_t channel = 0;  // Unpack
-    uint8_t modifier = kModNone;  // Unpack
-    DWORD stage = 0;      // Sample
-    unsigned mask = 0;    // Sample: the channels unpacked, into out[0] + c
-    // Sample: the t register whose (u, v) it reads as they are, or kTextures.
-    uint8_t planar = kTextures;
-};
-
 // A program's steps: those run once a draw, then those run for each block.
 struct Steps {
     std::vector<Step> draw, block;
@@ -186,7 +136,6 @@ void ModifierTerms(DWORD modifier, float& mul, float& add, float& sign) {
     sign = modifier == kModNeg || modifier == kModBiasNeg || modifier == kModSignNeg ? -1.0f : 1.0f;
 }
 
-constexpr int kChannelShift[4] = {16, 8, 0, 24};  // x y z w = r g b a
 
 // The arithmetic steps built for each level: the vector operations below
 // are lowered to the registers of the code they are compiled as.
@@ -328,15 +277,20 @@ bool BlockIndices(const Image& img, bool wrapU, bool wrapV, const float* u, cons
     return Straight(index, count);
 }
 
+// Whether stage `st` point-samples a 32-bit texture, wrapped or clamped.
+bool PointOf32Bits(const StageState& st) {
+    const Image* img = st.texture;
+    const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
+    return img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
+           (img->format == D3DFMT_A8R8G8B8 || img->format == D3DFMT_X8R8G8B8) && simple(st.addressU) &&
+           simple(st.addressV);
+}
+
 // The texels of a block: 32-bit textures point-sampled with wrap or clamp
 // are read in place, everything else through the model's sampler.
 void SampleBlock(const StageState& st, const float* u, const float* v, int count, Level level, uint32_t* texels) {
     const Image* img = st.texture;
-    const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
-    const bool direct = img != nullptr && st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC &&
-                        (img->format == D3DFMT_A8R8G8B8 || img->format == D3DFMT_X8R8G8B8) &&
-                        simple(st.addressU) && simple(st.addressV);
-    if (!direct) {
+    if (!PointOf32Bits(st)) {
         for (int i = 0; i < count; ++i) texels[i] = SampleTexture(st, st.magFilter, u[i], v[i]);
         std::fill(texels + count, texels + kBlock, 0u);
         return;
@@ -415,12 +369,7 @@ struct TexelRun {
 // of a clipped quad) are bounded by WholeSteps.
 bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run) {
     const Image* img = st.texture;
-    const auto simple = [](DWORD mode) { return mode == D3DTADDRESS_WRAP || mode == D3DTADDRESS_CLAMP; };
-    if (img == nullptr || !in.unitQ || st.magFilter == D3DTEXF_LINEAR || st.magFilter == D3DTEXF_ANISOTROPIC ||
-        (img->format != D3DFMT_A8R8G8B8 && img->format != D3DFMT_X8R8G8B8) || !simple(st.addressU) ||
-        !simple(st.addressV)) {
-        return false;
-    }
+    if (!in.unitQ || !PointOf32Bits(st)) return false;
     const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
     const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
     const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
@@ -647,6 +596,10 @@ bool CpuHasVbmi() {
 
 // ---- The compiled program ----------------------------------------------------------------
 
+// Whether programs run their generated code (the level is AVX-512 and no
+// other code is forced).
+bool GeneratedCode();
+
 class CompiledProgram final : public IPixelCombiner {
 public:
     explicit CompiledProgram(const Program& p) {
@@ -686,6 +639,18 @@ public:
         steps_ = Fold(StepsOf(ops_), out);
         allSteps_ = Fold(StepsOf(all_), all);
         bytesOnly_ = out == 0 && ByteTermsOf(terms_);
+        uint32_t keep = texelsOut_ >= 0 ? 1u << texelsOut_ : 0u;
+        for (int c = 0; c < 4; ++c) {
+            if (origin_[c].buffer >= 0) keep |= 1u << origin_[c].buffer;
+            if (table_[c] >= 0) keep |= 1u << table_[c];
+        }
+        // Rows give the colours as one texel set or packed from r0's lanes.
+        bool packed = true;
+        for (int c = 0; c < 4; ++c) packed = packed && (!output_[c] || (origin_[c].buffer < 0 && table_[c] == kNoTable));
+        const int rows = texelsOut_ >= 0 && texelsOut_ < kTexelSets ? texelsOut_
+                         : texelsOut_ < 0 && packed && !readsDiffuse_ ? BlockCode::kPackLanes
+                                                                      : BlockCode::kNoRows;
+        code_ = BlockCode::Compile(steps_.block, out, keep, rows);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -742,7 +707,7 @@ public:
             return;
         }
         if (readsDiffuse_) LoadDiffuse(in.diffuse, diffuseLanes_, w);
-        RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
+        if (kLevel != Level::Avx512 || !RunCode(ctx, in, w)) RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
         if (texelsOut_ >= 0) {
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * kBlock);
             return;
@@ -755,6 +720,104 @@ public:
     }
 
 private:
+    // The block's steps through the code generated for them, when there is
+    // code, it may run and every texture read is a point sample it takes.
+    bool RunCode(const RenderContext& ctx, const PixelBlock& in, Workspace& w) const {
+        if (code_ == nullptr || !GeneratedCode()) return false;
+        BlockFrame& f = w.frame;
+        f.lanes = w.lane[0];
+        f.texels = w.texels[0];
+        Coordinates(ctx, in, w, f.coords);
+        f.end = (in.count + 15) / 16 * 64;
+        for (int k = 0; k < kBlock / 16; ++k) {
+            const int left = in.count - k * 16;
+            f.masks[k] = left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<uint16_t>((1u << left) - 1);
+        }
+        int n = 0;
+        for (const Step& s : steps_.block) {
+            if (s.kind == StepKind::Sample && !FrameSample(s, ctx, in, w, n++, true)) return false;
+        }
+        code_->Run(f);
+        return true;
+    }
+
+    // Up to kShadeRun pixels of a row through the code generated for rows:
+    // their coordinates from the planes, their texture reads taken whole
+    // (none from the target, whose pixels are written after the run).
+    const uint32_t* RunCodeRow(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
+        if (code_ == nullptr || !code_->Rows() || !GeneratedCode() || !in.planar || !in.unitQ) return nullptr;
+        DrawCache& cache = Prepared(ctx, in, Level::Avx512);
+        Workspace& w = cache.work;
+        BlockFrame& f = w.frame;
+        f.lanes = w.lane[0];
+        f.out = out;
+        f.x = in.x;
+        for (int t = 0; t < kTextures; ++t) {
+            const auto set = static_cast<int>(ctx.stages[t].texCoordIndex & 0xFFFF);
+            const bool carried = set < ctx.texCoordSets;
+            f.planeA[2 * t] = carried ? in.ua[set] : 0.0f;
+            f.planeRow[2 * t] = carried ? in.urow[set] : 0.0f;
+            f.planeA[2 * t + 1] = carried ? in.va[set] : 0.0f;
+            f.planeRow[2 * t + 1] = carried ? in.vrow[set] : 0.0f;
+        }
+        f.end = (in.count + 15) / 16 * 64;
+        for (int k = 0; k < kShadeRun / 16; ++k) {
+            const int left = in.count - k * 16;
+            f.masks[k] = left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<uint16_t>((1u << left) - 1);
+        }
+        int n = 0;
+        for (const Step& s : steps_.block) {
+            if (s.kind != StepKind::Sample) continue;
+            if (ctx.stages[s.stage].texture == ctx.target || !FrameSample(s, ctx, in, w, n++, false)) return nullptr;
+        }
+        code_->RunRow(f);
+        return out;
+    }
+
+    // The frame of Sample step `s`, the n-th: false when the code cannot
+    // take it.  A run along a texture row is read where it lies; for block
+    // code (`lanes`), coordinates only planes give are filled.
+    bool FrameSample(const Step& s, const RenderContext& ctx, const PixelBlock& in, Workspace& w, int n,
+                     bool lanes) const {
+        const StageState& st = ctx.stages[s.stage];
+        if (!PointOf32Bits(st)) return false;
+        const Image& img = *st.texture;
+        const auto width = static_cast<int32_t>(img.width), height = static_cast<int32_t>(img.height);
+        const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+        const auto power = [](int32_t size) { return (size & (size - 1)) == 0; };
+        if ((wrapU && !power(width)) || (wrapV && !power(height))) return false;
+        SampleFrame& f = w.frame.sample[n];
+        f.image = reinterpret_cast<const uint32_t*>(img.bits.data());
+        f.width = static_cast<float>(width);
+        f.height = static_cast<float>(height);
+        f.wrapU = wrapU ? width - 1 : -1;
+        f.wrapV = wrapV ? height - 1 : -1;
+        f.lastU = width - 1;
+        f.lastV = height - 1;
+        f.stride = img.pitch / 4;
+        f.alpha = img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        const uintptr_t row = static_cast<uintptr_t>(f.stride) * 4;
+        f.imageAhead = reinterpret_cast<uintptr_t>(f.image) + row;
+        TexelRun run;
+        if (PlanarRun(s, ctx, in, run) && run.Whole(in.count)) {
+            f.run = run.row + run.start;
+            f.runAhead = reinterpret_cast<uintptr_t>(f.run) + row;
+            return true;
+        }
+        f.run = nullptr;
+        if (!lanes) return true;
+        f.u = Place(w, w.frame.coords, s.src[0]);
+        f.v = Place(w, w.frame.coords, s.src[1]);
+        if (s.planar >= kTextures || !in.planar) return true;
+        const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        if (set < ctx.texCoordSets && (planesOnly_ & (0x101u << s.planar)) != 0) {
+            FillCoordinates(in, set, w.planes[n][0], w.planes[n][1]);
+            f.u = w.planes[n][0];
+            f.v = w.planes[n][1];
+        }
+        return true;
+    }
+
     // The diffuse colours as a texel set, and the channels of them read as
     // lanes (bit c) unpacked.
     static void LoadDiffuse(const uint32_t* diffuse, unsigned lanes, Workspace& w) {
@@ -1569,6 +1632,7 @@ private:
 
     std::vector<Op> ops_;
     Steps steps_, allSteps_;  // ops_ and all_ as steps
+    std::unique_ptr<BlockCode> code_;  // steps_.block generated, or null
     bool bytesOnly_ = false;  // r0 is texel bytes alone, made by terms_
     ByteTerms terms_;
     float range_ = 1.0f;
@@ -1652,6 +1716,8 @@ __attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, c
     program.Run<Level::Baseline>(ctx, in, out);
 }
 
+bool GeneratedCode() { return Code().load(std::memory_order_relaxed) == PixelCode::Auto && BestLevel() == Level::Avx512; }
+
 // The level the programs run at: the processor's best, or the one forced.
 Level CurrentLevel() {
     const PixelCode code = Code().load(std::memory_order_relaxed);
@@ -1666,7 +1732,9 @@ RunWideAvx512(const CompiledProgram& program, const RenderContext& ctx, const Pi
 }
 
 const uint32_t* CompiledProgram::ShadeRun(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-    return CurrentLevel() == Level::Avx512 ? RunWideAvx512(*this, ctx, in, out) : nullptr;
+    if (CurrentLevel() != Level::Avx512) return nullptr;
+    const uint32_t* wide = RunWideAvx512(*this, ctx, in, out);
+    return wide != nullptr ? wide : RunCodeRow(ctx, in, out);
 }
 
 void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {

@@ -957,9 +957,9 @@ void FillCoordinates(const PixelBlock& block, int set, float* u, float* v) {
 namespace {
 
 // A row of a pixel program's pixels, shaded a block at a time, or up to
-// kShadeRun pixels at once where the program reads neither lanes nor the
-// diffuse colour and can (ShadeRun).  The kernel step writes the colours of
-// a run of up to kShadeRun pixels at once, shaded either way.
+// kShadeRun pixels at once where the program reads no diffuse colour and can
+// (ShadeRun, from the planes).  The kernel step writes the colours of a run
+// of up to kShadeRun pixels at once, shaded either way.
 void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, int64_t x0, int64_t x1, int py) {
     const Setup& s = r.s;
     const BlockPlan& plan = r.plan;
@@ -967,7 +967,7 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
     PixelBlock block;
     const RowPlanes planes = PlanesOf(s, row, plan, block);
     const bool fill = planes.count > 0 || planes.diffuse;
-    const bool runs = !plan.uniform && !fill;
+    const bool runs = !plan.uniform && !planes.diffuse;
     alignas(64) uint32_t shaded[kShadeRun];
     SpanJob job = plan.job;
     for (int64_t first = x0; first <= x1;) {

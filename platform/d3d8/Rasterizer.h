@@ -76,11 +76,10 @@ public:
     // are not used); programs that run faster on blocks of pixels override it.
     virtual void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const;
     // The colours of up to kShadeRun pixels of a row from the block's planes
-    // alone (`in.planar`; no lanes filled, none read), into `out` (room for
+    // alone (`in.planar`; no lanes filled), into `out` (room for
     // kShadeRun colours, 64-byte aligned) or wherever they already lie: the
     // colours, or null when the combiner cannot (the pixels are then shaded
-    // a block at a time).  Programs that read neither the diffuse colour nor
-    // coordinate lanes may override it.
+    // a block at a time).  Asked of combiners that read no diffuse colour.
     virtual const uint32_t* ShadeRun(const RenderContext&, const PixelBlock&, uint32_t*) const { return nullptr; }
     // Whether the colours depend on the diffuse colour (the block's diffuse
     // lanes are left unset when not).

@@ -88,8 +88,9 @@ protected:
     }
 
     // Draws `text` with the interpreter and with the compiled program (the
-    // widest loops the processor has, AVX2 and the baseline) under every
-    // sampling state; false when it does not assemble.
+    // widest code the processor has, generated code included; the AVX-512
+    // step loops, AVX2 and the baseline) under every sampling state; false
+    // when it does not assemble.
     bool Matches(const std::string& text) {
         struct State {
             DWORD address, filter;
@@ -112,7 +113,8 @@ protected:
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), s.rhw);
             if (want.empty()) return false;
-            for (d3d8::PixelCode code : {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx2, d3d8::PixelCode::Baseline}) {
+            for (d3d8::PixelCode code :
+                 {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx512, d3d8::PixelCode::Avx2, d3d8::PixelCode::Baseline}) {
                 d3d8::SetPixelCode(code);
                 const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
                 d3d8::SetPixelCode(d3d8::PixelCode::Auto);

@@ -1,0 +1,555 @@
+// The generator: each step's operations emitted once into a loop over the
+// block's vectors.  Places become registers as they are written or first
+// read; a register is let go after the last step reading what it holds.
+// Constants (spread constants, folded results) are loaded once before the
+// loop when registers allow, else at each use.  Modifiers, scales and holds
+// are the step loops' operations: (x * mul + add) * sign with the terms that
+// change nothing left out, then the scale, then max with lo and min with hi
+// in that operand order (a NaN becomes lo); a texture read is the floor of
+// the pinned coordinate times the size, addressed, then gathered, or the
+// row's texels loaded where the frame found a run.
+#include "platform/d3d8/BlockCode.h"
+
+#include <bit>
+#include <cstring>
+
+#include "platform/d3d8/PixelProgram.h"
+
+namespace d3d8::pixel {
+
+using namespace x64;
+using namespace shader;
+
+bool CanRunBlockCode() {
+    static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+    return can;
+}
+
+namespace {
+
+// Places the generator tracks: workspace slots, coordinates, texel sets.
+constexpr int kTexelPlace = kCoordPlace + kTextures * 2;
+constexpr int kPlaces = kTexelPlace + kAllTexels;
+constexpr int kRegisters = 32;
+constexpr int kLaneBytes = kBlock * 4;
+// The most constants kept in registers across the loop.
+constexpr int kHeldConstants = 12;
+
+// Registers of the code: the frame, the lanes, the texel sets (row code:
+// the colours), the constant pool, the end, the offset of the vector in a
+// lane, the offset of its mask; rax and r11 are scratch.
+constexpr Gpr kFrame = rdi, kLanes = r8, kTexels = r9, kOut = r9, kPool = r10, kEnd = rsi, kAt = rdx, kMaskAt = rcx;
+constexpr int kPixels = 1;  // mask register: the vector's pixels
+constexpr int kTest = 2;    // mask register: comparisons, gathers
+
+uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+bool Uniform(int place) { return place >= kConstSlot && place < kWorkSlots; }
+
+// The places a step reads and writes.
+struct Use {
+    std::vector<int> reads, writes;
+};
+
+Use UseOf(const Step& s) {
+    Use u;
+    switch (s.kind) {
+        case StepKind::Unpack:
+            u.reads.push_back(kTexelPlace + s.texels);
+            u.writes.push_back(s.out[0]);
+            break;
+        case StepKind::Sample:
+            u.reads = {s.src[0], s.src[1]};
+            u.writes.push_back(kTexelPlace + s.texels);
+            for (int c = 0; c < 4; ++c) {
+                if ((s.mask & (1u << c)) != 0) u.writes.push_back(s.out[0] + c);
+            }
+            break;
+        default:
+            for (int k = 0; k < s.sources; ++k) u.reads.push_back(s.src[k]);
+            for (int k = 0; k < s.outs; ++k) u.writes.push_back(s.out[k]);
+            break;
+    }
+    return u;
+}
+
+}  // namespace
+
+class BlockCodeGenerator {
+public:
+    // Block code, or with `row`, row code giving the colours as `rowTexels`
+    // says (BlockCode::Compile).
+    BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, uint32_t keepLanes,
+                       uint32_t keepTexels, bool row, int rowTexels)
+        : entry_(entry), steps_(steps), lanes_(keepLanes), texels_(keepTexels), row_(row), rowTexels_(rowTexels) {
+        for (const Step& s : steps) uses_.push_back(UseOf(s));
+        std::fill(std::begin(reg_), std::end(reg_), -1);
+    }
+
+    bool Generate() {
+        for (const Step& s : steps_) {
+            if (s.kind == StepKind::Arith && !Supported(s.opcode)) return false;
+            if (s.kind == StepKind::Sample) ++samples_;
+        }
+        if (samples_ > kMaxSamples) return false;
+        Prologue();
+        const X64Emitter::Label loop = e_.NewLabel();
+        e_.Bind(loop);
+        e_.Load16(rax, At(kFrame, kMaskAt, static_cast<int32_t>(offsetof(BlockFrame, masks))));
+        e_.MaskFrom(kPixels, rax);
+        if (row_) e_.IntToFloat(px_, column_);
+        int sample = 0;
+        for (size_t j = 0; j < steps_.size() && !failed_; ++j) {
+            Emit(steps_[j], sample);
+            temps_.clear();
+            Release(j);
+        }
+        StoreOutputs();
+        if (row_) e_.Op(VOp::AddD, column_, column_, Pool(16u));
+        e_.Add64(kAt, 64);
+        e_.Add64(kMaskAt, 2);
+        e_.Compare64(kAt, kEnd);
+        e_.Jump(kLess, loop);
+        e_.Vzeroupper();
+        e_.Ret();
+        if (failed_) return false;
+        entry_.code = ExecutableCode::Create(e_.Finish());
+        if (entry_.code == nullptr) return false;
+        entry_.entry = entry_.code->As<void(BlockFrame*)>();
+        return true;
+    }
+
+private:
+    static bool Supported(DWORD opcode) {
+        switch (opcode) {
+            case kMov: case kAdd: case kSub: case kMul: case kMad: case kLrp: case kCnd: case kCmp: return true;
+            default: return false;
+        }
+    }
+
+    // ---- Registers ----
+
+    int Alloc() {
+        for (int r = 0; r < kRegisters; ++r) {
+            if (refs_[r] == 0 && !Temp(r)) return r;
+        }
+        failed_ = true;
+        return 0;
+    }
+
+    bool Temp(int r) const { return std::find(temps_.begin(), temps_.end(), r) != temps_.end(); }
+
+    // A register for this step alone.
+    int NewTemp() {
+        const int r = Alloc();
+        temps_.push_back(r);
+        return r;
+    }
+
+    void Map(int place, int r) {
+        Unmap(place);
+        reg_[place] = static_cast<int8_t>(r);
+        ++refs_[r];
+    }
+
+    void Unmap(int place) {
+        if (reg_[place] < 0) return;
+        --refs_[reg_[place]];
+        reg_[place] = -1;
+    }
+
+    // Whether a step after `j` reads what `place` holds, or the output does.
+    bool NeededAfter(int place, size_t j) const {
+        for (size_t k = j + 1; k < uses_.size(); ++k) {
+            for (int r : uses_[k].reads) {
+                if (r == place) return true;
+            }
+            for (int w : uses_[k].writes) {
+                if (w == place) return false;
+            }
+        }
+        return Output(place);
+    }
+
+    bool Output(int place) const {
+        const bool lane = place >= kTempSlot && place < kTempSlot + 4;
+        if (row_ && rowTexels_ == BlockCode::kPackLanes) return lane && (lanes_ & (1u << (place - kTempSlot))) != 0;
+        if (row_) return place == kTexelPlace + rowTexels_;
+        if (lane) return (lanes_ & (1u << (place - kTempSlot))) != 0;
+        return place >= kTexelPlace && (texels_ & (1u << (place - kTexelPlace))) != 0;
+    }
+
+    void Release(size_t j) {
+        for (int place = 0; place < kPlaces; ++place) {
+            if (reg_[place] >= 0 && !held_[place] && !NeededAfter(place, j)) Unmap(place);
+        }
+    }
+
+    // ---- Operands ----
+
+    Mem Pool(uint32_t bits) {
+        for (int i = first_; i < pooled_; ++i) {
+            if (entry_.pool[i] == bits) return Spread(kPool, i * 4);
+        }
+        if (pooled_ == static_cast<int>(std::size(entry_.pool))) {
+            failed_ = true;
+            return Spread(kPool, 0);
+        }
+        entry_.pool[pooled_] = bits;
+        return Spread(kPool, pooled_++ * 4);
+    }
+    Mem Pool(float f) { return Pool(Bits(f)); }
+
+    static Mem FrameAt(size_t offset) { return At(kFrame, static_cast<int32_t>(offset)); }
+    static Mem FrameSpread(size_t offset) { return Spread(kFrame, static_cast<int32_t>(offset)); }
+    static size_t SampleAt(int sample, size_t field) {
+        return offsetof(BlockFrame, sample) + static_cast<size_t>(sample) * sizeof(SampleFrame) + field;
+    }
+
+    // Row code: coordinate `place` from its plane into `r`, as the lanes are
+    // filled (a * px + row).
+    void FromPlane(int place, int r) {
+        const auto k = static_cast<size_t>(place - kCoordPlace);
+        e_.Op(VOp::MulPs, r, px_, FrameSpread(offsetof(BlockFrame, planeA) + k * sizeof(float)));
+        e_.Op(VOp::AddPs, r, r, FrameSpread(offsetof(BlockFrame, planeRow) + k * sizeof(float)));
+    }
+
+    // Loads `place` from memory (row code: from its plane) into `r`.
+    void LoadPlace(int place, int r) {
+        if (row_ && !Uniform(place)) {
+            if (place >= kCoordPlace && place < kTexelPlace) {
+                FromPlane(place, r);
+            } else {
+                failed_ = true;  // row code reads no lanes
+            }
+            return;
+        }
+        if (Uniform(place)) {
+            e_.Broadcast(r, At(kLanes, place * kLaneBytes));
+        } else if (place < kWorkSlots) {
+            e_.Load(r, At(kLanes, kAt, place * kLaneBytes));
+        } else if (place < kTexelPlace) {
+            e_.Load64(rax, FrameAt(offsetof(BlockFrame, coords) + sizeof(float*) * static_cast<size_t>(place - kCoordPlace)));
+            e_.Load(r, At(rax, kAt, 0));
+        } else {
+            e_.Load(r, At(kTexels, kAt, (place - kTexelPlace) * kLaneBytes));
+        }
+    }
+
+    // The register holding `place`, loaded on its first read.
+    int Read(int place) {
+        if (reg_[place] >= 0) return reg_[place];
+        const int r = Alloc();
+        LoadPlace(place, r);
+        Map(place, r);
+        return r;
+    }
+
+    // Source k of `s` with its modifier applied (into a new temporary when
+    // it has one).
+    int Source(const Step& s, int k) {
+        int cur = Read(s.src[k]);
+        if (!s.modified) return cur;
+        const bool scaled = s.mul[k] != 1.0f, added = Bits(s.add[k]) != Bits(-0.0f), signed_ = s.sign[k] != 1.0f;
+        if (!scaled && !added && !signed_) return cur;
+        const int t = NewTemp();
+        if (scaled) e_.Op(VOp::MulPs, t, cur, Pool(s.mul[k])), cur = t;
+        if (added) e_.Op(VOp::AddPs, t, cur, Pool(s.add[k])), cur = t;
+        if (signed_) e_.Op(VOp::MulPs, t, cur, Pool(s.sign[k])), cur = t;
+        return cur;
+    }
+
+    // ---- Steps ----
+
+    void Emit(const Step& s, int& sample) {
+        switch (s.kind) {
+            case StepKind::Arith: return Arith(s);
+            case StepKind::Dot: return Dot(s);
+            case StepKind::Copy: return Copy(s);
+            case StepKind::Unpack: return Unpack(s);
+            case StepKind::Sample: return Sample(s, sample++);
+        }
+    }
+
+    // d = d * scale, held to [lo, hi]; then written to the step's outputs.
+    void Finish(const Step& s, int d, int cur) {
+        if (s.scale != 1.0f) e_.Op(VOp::MulPs, d, cur, Pool(s.scale)), cur = d;
+        e_.Op(VOp::MaxPs, d, cur, Pool(s.lo));
+        e_.Op(VOp::MinPs, d, d, Pool(s.hi));
+        for (int k = 0; k < s.outs; ++k) Map(s.out[k], d);
+    }
+
+    void Arith(const Step& s) {
+        int x[3] = {};
+        const int n = s.opcode == kMov ? 1 : s.opcode == kAdd || s.opcode == kSub || s.opcode == kMul ? 2 : 3;
+        for (int k = 0; k < n; ++k) x[k] = Source(s, k);
+        const int d = NewTemp();
+        int cur = d;
+        switch (s.opcode) {
+            case kMov: cur = x[0]; break;
+            case kAdd: e_.Op(VOp::AddPs, d, x[0], x[1]); break;
+            case kSub: e_.Op(VOp::SubPs, d, x[0], x[1]); break;
+            case kMul: e_.Op(VOp::MulPs, d, x[0], x[1]); break;
+            case kMad:
+                e_.Op(VOp::MulPs, d, x[0], x[1]);
+                e_.Op(VOp::AddPs, d, d, x[2]);
+                break;
+            case kLrp: {
+                const int t = NewTemp();
+                e_.Op(VOp::MulPs, d, x[0], x[1]);
+                e_.Broadcast(t, Pool(1.0f));
+                e_.Op(VOp::SubPs, t, t, x[0]);
+                e_.Op(VOp::MulPs, t, t, x[2]);
+                e_.Op(VOp::AddPs, d, d, t);
+                break;
+            }
+            case kCnd:
+            case kCmp:
+                e_.Compare(kTest, x[0], Pool(s.opcode == kCnd ? 0.5f : 0.0f), s.opcode == kCnd ? kGtOq : kGeOq);
+                e_.Op(VOp::BlendMPs, d, x[2], x[1], kTest);
+                break;
+            default: failed_ = true; return;
+        }
+        Finish(s, d, cur);
+    }
+
+    void Dot(const Step& s) {
+        const int d = NewTemp(), t = NewTemp();
+        const int terms = s.opcode == kDp4 ? 4 : 3;
+        for (int c = 0; c < terms; ++c) {
+            const int a = Source(s, c), b = Source(s, 4 + c);
+            e_.Op(VOp::MulPs, c == 0 ? d : t, a, b);
+            if (c > 0) e_.Op(VOp::AddPs, d, d, t);
+        }
+        Finish(s, d, d);
+    }
+
+    void Copy(const Step& s) {
+        const int r = Source(s, 0);
+        if (!Temp(r)) {
+            Map(s.out[0], r);
+            return;
+        }
+        const int d = Alloc();
+        e_.Move(d, r);
+        Map(s.out[0], d);
+    }
+
+    // byte / 255 of channel c of the texels in `t`, into d (ByteToUnit).
+    void Channel(int d, int t, int c) {
+        const int shift = kChannelShift[c];
+        int cur = t;
+        if (shift != 0) e_.ShiftRight(d, cur, static_cast<uint8_t>(shift)), cur = d;
+        if (shift != 24) e_.Op(VOp::AndD, d, cur, Pool(0xFFu)), cur = d;
+        e_.IntToFloat(d, cur);
+        const int high = NewTemp();
+        e_.Op(VOp::MulPs, high, d, Pool(0x1.01p-8f));
+        e_.Op(VOp::MulPs, d, d, Pool(0x1.010102p-24f));
+        e_.Op(VOp::AddPs, d, high, d);
+    }
+
+    void Unpack(const Step& s) {
+        const int t = Read(kTexelPlace + s.texels);
+        const int d = NewTemp();
+        Channel(d, t, s.channel);
+        const Mem sign = Pool(0x80000000u);
+        switch (s.modifier) {
+            case kModNeg: e_.Op(VOp::XorD, d, d, sign); break;
+            case kModBias: e_.Op(VOp::SubPs, d, d, Pool(0.5f)); break;
+            case kModBiasNeg:
+                e_.Op(VOp::SubPs, d, d, Pool(0.5f));
+                e_.Op(VOp::XorD, d, d, sign);
+                break;
+            case kModSign:
+            case kModSignNeg:
+                e_.Op(VOp::MulPs, d, d, Pool(2.0f));
+                e_.Op(VOp::SubPs, d, d, Pool(1.0f));
+                if (s.modifier == kModSignNeg) e_.Op(VOp::XorD, d, d, sign);
+                break;
+            case kModComp: {
+                const int one = NewTemp();
+                e_.Broadcast(one, Pool(1.0f));
+                e_.Op(VOp::SubPs, d, one, d);
+                break;
+            }
+            default: break;
+        }
+        Map(s.out[0], d);
+    }
+
+    // A coordinate of a texture read: its register, or loaded from the
+    // frame's pointer into a temporary (never mapped: the run's branch
+    // does not load it).
+    int Coordinate(int place, int sample, size_t field) {
+        if (reg_[place] >= 0) return reg_[place];
+        const int r = NewTemp();
+        if (row_) {
+            LoadPlace(place, r);
+            return r;
+        }
+        e_.Load64(rax, FrameAt(SampleAt(sample, field)));
+        e_.Load(r, At(rax, kAt, 0));
+        return r;
+    }
+
+    // The texel column (or row) of coordinate `c`: the floor of the pinned
+    // c * size, then wrapped or clamped, into `f`.
+    void Texel(int f, int c, int sample, size_t size, size_t wrap, size_t last) {
+        const int pinned = NewTemp();
+        e_.Op(VOp::MulPs, f, c, FrameSpread(SampleAt(sample, size)));
+        e_.Op(VOp::MaxPs, pinned, f, Pool(-1073741824.0f));
+        e_.Op(VOp::MinPs, pinned, pinned, Pool(1073741824.0f));
+        e_.Compare(kTest, pinned, f, kGtOq);
+        e_.FloatToIntDown(f, pinned);
+        e_.Op(VOp::SubD, f, f, Pool(1u), kTest);
+        e_.Op(VOp::AndD, f, f, FrameSpread(SampleAt(sample, wrap)));
+        e_.Op(VOp::MaxSD, f, f, Pool(0u));
+        e_.Op(VOp::MinSD, f, f, FrameSpread(SampleAt(sample, last)));
+    }
+
+    void Sample(const Step& s, int sample) {
+        const int t = NewTemp();
+        const X64Emitter::Label gather = e_.NewLabel(), done = e_.NewLabel();
+        e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
+        e_.Test64(rax, rax);
+        e_.Jump(kEqual, gather);
+        e_.Load(t, At(rax, kAt, 0), kPixels, true);
+        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, runAhead))));
+        e_.Prefetch(At(r11, kAt, 0));
+        e_.Jump(done);
+        e_.Bind(gather);
+        const int u = Coordinate(s.src[0], sample, offsetof(SampleFrame, u));
+        const int v = Coordinate(s.src[1], sample, offsetof(SampleFrame, v));
+        const int x = NewTemp(), y = NewTemp();
+        Texel(x, u, sample, offsetof(SampleFrame, width), offsetof(SampleFrame, wrapU), offsetof(SampleFrame, lastU));
+        Texel(y, v, sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV), offsetof(SampleFrame, lastV));
+        e_.Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
+        e_.Op(VOp::AddD, y, y, x);
+        e_.Lane0(rax, y);
+        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
+        e_.Prefetch(Mem{r11, 0, rax, 4});
+        e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, image))));
+        e_.Op(VOp::XorD, t, t, t);
+        e_.MaskOf(kTest, kPixels);
+        e_.Gather(t, kTest, rax, y);
+        e_.Bind(done);
+        e_.Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels, true);
+        Map(kTexelPlace + s.texels, t);
+        for (int c = 0; c < 4; ++c) {
+            if ((s.mask & (1u << c)) == 0) continue;
+            const int d = NewTemp();
+            Channel(d, t, c);
+            Map(s.out[0] + c, d);
+        }
+    }
+
+    // ---- Around the steps ----
+
+    void Prologue() {
+        e_.Load64(kLanes, FrameAt(offsetof(BlockFrame, lanes)));
+        e_.Load64(kTexels, FrameAt(row_ ? offsetof(BlockFrame, out) : offsetof(BlockFrame, texels)));
+        e_.Move64(kPool, reinterpret_cast<uintptr_t>(entry_.pool));
+        e_.Load64(kEnd, FrameAt(offsetof(BlockFrame, end)));
+        e_.Move64(kAt, 0);
+        e_.Move64(kMaskAt, 0);
+        if (row_) {
+            // The columns of the vector's pixels, and them as floats.
+            for (int i = 0; i < 16; ++i) entry_.pool[i] = static_cast<uint32_t>(i);
+            first_ = pooled_ = 16;
+            column_ = Reserve();
+            px_ = Reserve();
+            e_.Broadcast(column_, FrameAt(offsetof(BlockFrame, x)));
+            e_.Op(VOp::AddD, column_, column_, At(kPool, 0));
+        }
+        // Constants read by the steps stay in registers across the loop.
+        int held = 0;
+        for (const Use& u : uses_) {
+            for (int place : u.reads) {
+                if (!Uniform(place) || held_[place] || held == kHeldConstants) continue;
+                held_[place] = true;
+                ++held;
+                Read(place);
+            }
+        }
+    }
+
+    // A register kept for the whole code.
+    int Reserve() {
+        const int r = Alloc();
+        ++refs_[r];
+        return r;
+    }
+
+    // Row code: the colours, r0's components held to [0, 1], converted as
+    // (int)(v * 255 + 0.5) and packed, or a texel set's texels.
+    void StoreColors() {
+        if (rowTexels_ >= 0) {
+            e_.Store(At(kOut, kAt, 0), Read(kTexelPlace + rowTexels_));
+            return;
+        }
+        const int color = NewTemp(), part = NewTemp();
+        e_.Op(VOp::XorD, color, color, color);
+        for (int c = 0; c < 4; ++c) {
+            if ((lanes_ & (1u << c)) == 0) continue;
+            e_.Op(VOp::MaxPs, part, Read(kTempSlot + c), Pool(0.0f));
+            e_.Op(VOp::MinPs, part, part, Pool(1.0f));
+            e_.Op(VOp::MulPs, part, part, Pool(255.0f));
+            e_.Op(VOp::AddPs, part, part, Pool(0.5f));
+            e_.FloatToIntTruncated(part, part);
+            if (kChannelShift[c] != 0) e_.ShiftLeft(part, part, static_cast<uint8_t>(kChannelShift[c]));
+            e_.Op(VOp::OrD, color, color, part);
+        }
+        e_.Store(At(kOut, kAt, 0), color);
+    }
+
+    void StoreOutputs() {
+        if (row_) {
+            StoreColors();
+            temps_.clear();
+            for (int place = 0; place < kPlaces; ++place) {
+                if (!held_[place]) Unmap(place);
+            }
+            return;
+        }
+        for (int place = 0; place < kPlaces; ++place) {
+            if (reg_[place] < 0 || held_[place] || !Output(place)) continue;
+            if (place < kWorkSlots) {
+                e_.Store(At(kLanes, kAt, place * kLaneBytes), reg_[place]);
+            } else {
+                e_.Store(At(kTexels, kAt, (place - kTexelPlace) * kLaneBytes), reg_[place]);
+            }
+            Unmap(place);
+        }
+    }
+
+    BlockCode::Entry& entry_;
+    const std::vector<Step>& steps_;
+    uint32_t lanes_, texels_;
+    bool row_;
+    int rowTexels_;
+    int column_ = 0, px_ = 0;  // row code: the pixels' columns, as integers and floats
+    int first_ = 0;            // the pool's first constant
+    std::vector<Use> uses_;
+    X64Emitter e_;
+    int8_t reg_[kPlaces];
+    bool held_[kPlaces] = {};
+    int refs_[kRegisters] = {};
+    std::vector<int> temps_;
+    int pooled_ = 0;
+    int samples_ = 0;
+    bool failed_ = false;
+};
+
+std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, uint32_t keepLanes,
+                                              uint32_t keepTexels, int rowTexels) {
+    if (!CanRunBlockCode()) return nullptr;
+    std::unique_ptr<BlockCode> code(new BlockCode());
+    if (!BlockCodeGenerator(code->block_, steps, keepLanes, keepTexels, false, kNoRows).Generate()) return nullptr;
+    if (rowTexels != kNoRows && !BlockCodeGenerator(code->row_, steps, keepLanes, 0, true, rowTexels).Generate()) {
+        code->row_ = Entry{};
+    }
+    return code;
+}
+
+}  // namespace d3d8::pixel

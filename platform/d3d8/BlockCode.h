@@ -1,0 +1,92 @@
+// A compiled pixel program's block steps as AVX-512 machine code generated
+// when the program is created: one function runs every step over each
+// vector of sixteen pixels with the values kept in registers, where the
+// step loops (PixelSteps.inc) dispatch each step over the whole block and
+// pass every value through memory.  The same operations in the same order:
+// the same bits.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/d3d8/PixelStep.h"
+#include "platform/d3d8/X64Emitter.h"
+
+namespace d3d8::pixel {
+
+// At most this many texture reads a program (six a phase).
+constexpr int kMaxSamples = 2 * kTextures;
+
+// One texture read of a block: a point sample of a 32-bit texture, clamped,
+// or wrapped on a power-of-two size.
+struct SampleFrame {
+    const uint32_t* run = nullptr;    // the block's texels side by side in a row, or null: read at (u, v)
+    const uint32_t* image = nullptr;  // the texels, rows `stride` apart
+    // Where the next texel row's lines are asked for ahead: the run's, or
+    // the image's, one row on (never read, so it may lie past the image).
+    uintptr_t runAhead = 0, imageAhead = 0;
+    const float* u = nullptr;         // the coordinates when the code has them in no register
+    const float* v = nullptr;
+    float width = 0, height = 0;
+    int32_t wrapU = -1, wrapV = -1;  // size - 1 on a wrapped axis, -1 on a clamped one
+    int32_t lastU = 0, lastV = 0;    // size - 1
+    int32_t stride = 0;              // texels from a row to the next
+    uint32_t alpha = 0;              // or'ed into every texel (formats without alpha)
+};
+
+// Everything the code reads.
+struct BlockFrame {
+    float* lanes = nullptr;       // workspace slot s at lanes + s * kBlock
+    uint32_t* texels = nullptr;   // block code: texel set t at texels + t * kBlock
+    uint32_t* out = nullptr;      // row code: the colours
+    const float* coords[kTextures * 2] = {};  // block code: the places from kCoordPlace on
+    // Row code: the first pixel's column, and the planes of those places
+    // (u = a * px + row, q being 1).
+    int32_t x = 0;
+    float planeA[kTextures * 2] = {}, planeRow[kTextures * 2] = {};
+    int64_t end = 0;              // bytes of a lane the pixels cover: 64 a vector
+    uint16_t masks[kShadeRun / 16] = {};  // each vector's pixels (bit i: lane i)
+    SampleFrame sample[kMaxSamples];      // the Sample steps' in order
+};
+
+class BlockCode {
+public:
+    // The code for `steps`: for blocks, storing the r0 components of
+    // `keepLanes` (bit c) and the texel sets of `keepTexels` (bit t) for the
+    // output; for rows when `rowTexels` is a texel set (the colours) or
+    // kPackLanes (the colours packed from r0's `keepLanes`), the steps read
+    // no lanes but coordinates and constants, and the texture reads are
+    // point samples.  Null when a step or its register needs are beyond the
+    // generator, or executable memory is refused.
+    static std::unique_ptr<BlockCode> Compile(const std::vector<Step>& steps, uint32_t keepLanes, uint32_t keepTexels,
+                                              int rowTexels);
+    static constexpr int kPackLanes = -1, kNoRows = -2;
+
+    // A block's steps (frame.lanes, texels, coords, end, masks, sample).
+    void Run(BlockFrame& frame) const { block_.entry(&frame); }
+    // Whether there is code for rows.
+    bool Rows() const { return row_.entry != nullptr; }
+    // The colours of up to kShadeRun pixels of a row (frame.lanes, out, x,
+    // planes, end, masks, sample).
+    void RunRow(BlockFrame& frame) const { row_.entry(&frame); }
+
+private:
+    BlockCode() = default;
+    friend class BlockCodeGenerator;
+
+    struct Entry {
+        std::unique_ptr<x64::ExecutableCode> code;
+        void (*entry)(BlockFrame*) = nullptr;
+        // Constants the code reads (broadcast), their bits; row code starts
+        // with the lanes' offsets 0-15.
+        alignas(64) uint32_t pool[256] = {};
+    };
+    Entry block_, row_;
+};
+
+// Whether the processor runs the generated code (AVX-512 F, BW, DQ, VL).
+bool CanRunBlockCode();
+
+}  // namespace d3d8::pixel

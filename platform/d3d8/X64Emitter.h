@@ -1,0 +1,140 @@
+// A small x86-64 machine-code writer for the pixel programs compiled at run
+// time: the AVX-512 instructions over 512-bit registers they need (EVEX
+// encoded), mask moves, a few general-register instructions and jumps; and
+// the executable memory the code then runs from.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace d3d8::x64 {
+
+enum Gpr : uint8_t { rax, rcx, rdx, rbx, rsp, rbp, rsi, rdi, r8, r9, r10, r11, r12, r13, r14, r15, kNoGpr = 0xFF };
+
+// A memory operand: [base + index * scale + disp].  With `broadcast`, one
+// 32-bit value read and spread over all sixteen lanes ({1to16}).
+struct Mem {
+    Gpr base = rax;
+    int32_t disp = 0;
+    Gpr index = kNoGpr;
+    uint8_t scale = 1;  // 1, 2, 4 or 8
+    bool broadcast = false;
+};
+
+inline Mem At(Gpr base, int32_t disp = 0) { return Mem{base, disp}; }
+inline Mem At(Gpr base, Gpr index, int32_t disp) { return Mem{base, disp, index}; }
+inline Mem Spread(Gpr base, int32_t disp) { return Mem{base, disp, kNoGpr, 1, true}; }
+
+// Vector operations of the form dst = src1 op src2 (packed single or dword).
+enum class VOp : uint8_t { AddPs, SubPs, MulPs, MaxPs, MinPs, BlendMPs, AndD, OrD, XorD, AddD, SubD, MaxSD, MinSD, MulLoD };
+
+// Comparison predicates of vcmpps.
+enum Predicate : uint8_t { kGeOq = 0x1D, kGtOq = 0x1E, kNeqUq = 0x04 };
+
+enum Cond : uint8_t { kBelow = 0x2, kEqual = 0x4, kNotEqual = 0x5, kLess = 0xC };
+
+class X64Emitter {
+public:
+    struct Label {
+        int id = -1;
+    };
+
+    // Vector registers are 0-31, mask registers 1-7 (0: no mask).  `zero`
+    // clears the lanes the mask leaves out instead of keeping them.
+    void Op(VOp op, int dst, int src1, int src2, int mask = 0, bool zero = false);
+    void Op(VOp op, int dst, int src1, const Mem& src2, int mask = 0, bool zero = false);
+    void Load(int dst, const Mem& m, int mask = 0, bool zero = false);  // vmovups
+    void Store(const Mem& m, int src, int mask = 0);                     // vmovups
+    void Broadcast(int dst, const Mem& m);                               // vbroadcastss
+    void Move(int dst, int src);                                         // vmovaps
+    void Compare(int k, int src1, int src2, Predicate p);                // vcmpps k, src1, src2
+    void Compare(int k, int src1, const Mem& src2, Predicate p);
+    void ShiftRight(int dst, int src, uint8_t bits);  // vpsrld
+    void ShiftLeft(int dst, int src, uint8_t bits);   // vpslld
+    void IntToFloat(int dst, int src);                // vcvtdq2ps
+    void FloatToIntDown(int dst, int src);            // vcvtps2dq {rd-sae}
+    void FloatToIntTruncated(int dst, int src);       // vcvttps2dq
+    // vpgatherdd dst{k}, [base + index * 4]: the lanes of mask k (cleared
+    // when done); dst and index must differ.
+    void Gather(int dst, int k, Gpr base, int index);
+    void Lane0(Gpr dst, int src);   // vmovd dst, xmm(src)
+    void Prefetch(const Mem& m);    // prefetcht0
+    void MaskFrom(int k, Gpr src);  // kmovw k, src (low 16 bits)
+    void MaskOf(int k, int src);    // kmovw k, k(src)
+    void Vzeroupper();
+
+    void Load64(Gpr dst, const Mem& m);      // mov r64, [m]
+    void Load16(Gpr dst, const Mem& m);      // movzx r32, word [m]
+    void Move64(Gpr dst, uint64_t value);    // mov r64, imm64
+    void Add64(Gpr dst, int32_t value);      // add r64, imm32
+    void Compare64(Gpr a, Gpr b);            // cmp a, b
+    void Compare64(Gpr a, int32_t value);    // cmp a, imm32
+    void Test64(Gpr a, Gpr b);               // test a, b
+    void Push(Gpr r);
+    void Pop(Gpr r);
+    void Ret();
+
+    Label NewLabel();
+    void Bind(Label l);
+    void Jump(Label l);             // jmp rel32
+    void Jump(Cond c, Label l);     // jcc rel32
+
+    // The code, every jump resolved; empty when a label was never bound.
+    std::vector<uint8_t> Finish();
+    const std::vector<uint8_t>& bytes() const { return code_; }
+
+private:
+    struct Rm {
+        bool memory = false;
+        int reg = 0;  // register operand (vector, mask or general)
+        Mem mem;
+        bool vsib = false;  // mem.index names a vector register
+        int vindex = 0;
+    };
+    void Evex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int mask, bool zero, int ll,
+              bool b);
+    void Vex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm);
+    void Rex(bool w, int reg, const Rm& rm, bool always = false);
+    void ModRm(int reg, const Rm& rm);
+    void Put(uint8_t b) { code_.push_back(b); }
+    void Put32(uint32_t v);
+    static Rm Reg(int r) {
+        Rm rm;
+        rm.reg = r;
+        return rm;
+    }
+    static Rm Memory(const Mem& m) {
+        Rm rm;
+        rm.memory = true;
+        rm.mem = m;
+        return rm;
+    }
+
+    std::vector<uint8_t> code_;
+    std::vector<int> labels_;                      // offsets, -1 until bound
+    std::vector<std::pair<size_t, int>> fixups_;  // rel32 places, label
+};
+
+// Machine code copied into memory that is executable and no longer writable.
+class ExecutableCode {
+public:
+    // Null when the system refuses executable memory.
+    static std::unique_ptr<ExecutableCode> Create(const std::vector<uint8_t>& code);
+    ~ExecutableCode();
+    ExecutableCode(const ExecutableCode&) = delete;
+    ExecutableCode& operator=(const ExecutableCode&) = delete;
+
+    template <class F>
+    F* As() const {
+        return reinterpret_cast<F*>(memory_);
+    }
+
+private:
+    ExecutableCode(void* memory, size_t size) : memory_(memory), size_(size) {}
+    void* memory_;
+    size_t size_;
+};
+
+}  // namespace d3d8::x64

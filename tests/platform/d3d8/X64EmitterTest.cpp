@@ -1,0 +1,119 @@
+// The machine-code writer: each instruction form the generated pixel code
+// uses, with registers from both halves of the register files, against the
+// bytes GNU objdump reads back as the instruction named beside them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/d3d8/X64Emitter.h"
+
+namespace {
+
+using namespace d3d8::x64;
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    std::string s;
+    char b[4];
+    for (uint8_t v : bytes) {
+        std::snprintf(b, sizeof b, "%02x ", v);
+        s += b;
+    }
+    if (!s.empty()) s.pop_back();
+    return s;
+}
+
+struct Case {
+    const char* instruction;
+    std::function<void(X64Emitter&)> emit;
+    const char* bytes;
+};
+
+TEST(X64Emitter, EncodesEachInstructionForm) {
+    const Case cases[] = {
+        {"vaddps %zmm3,%zmm2,%zmm1", [](X64Emitter& e) { e.Op(VOp::AddPs, 1, 2, 3); }, "62 f1 6c 48 58 cb"},
+        {"vsubps %zmm9,%zmm30,%zmm17", [](X64Emitter& e) { e.Op(VOp::SubPs, 17, 30, 9); }, "62 c1 0c 40 5c c9"},
+        {"vmulps 0x100(%rdi),%zmm16,%zmm8", [](X64Emitter& e) { e.Op(VOp::MulPs, 8, 16, At(rdi, 0x100)); }, "62 71 7c 40 59 87 00 01 00 00"},
+        {"vmaxps 0x40(%r8){1to16},%zmm0,%zmm31", [](X64Emitter& e) { e.Op(VOp::MaxPs, 31, 0, Spread(r8, 0x40)); }, "62 41 7c 58 5f b8 40 00 00 00"},
+        {"vminps 0x1234(%r9,%rdx,1),%zmm6,%zmm5", [](X64Emitter& e) { e.Op(VOp::MinPs, 5, 6, At(r9, rdx, 0x1234)); }, "62 d1 4c 48 5d ac 11 34 12 00 00"},
+        {"vblendmps %zmm22,%zmm21,%zmm20{%k3}", [](X64Emitter& e) { e.Op(VOp::BlendMPs, 20, 21, 22, 3); }, "62 a2 55 43 65 e6"},
+        {"vpandd 0x8(%rsp){1to16},%zmm2,%zmm1", [](X64Emitter& e) { e.Op(VOp::AndD, 1, 2, Spread(rsp, 8)); }, "62 f1 6d 58 db 8c 24 08 00 00 00"},
+        {"vpord %zmm3,%zmm2,%zmm1{%k1}{z}", [](X64Emitter& e) { e.Op(VOp::OrD, 1, 2, 3, 1, true); }, "62 f1 6d c9 eb cb"},
+        {"vpxord %zmm0,%zmm0,%zmm0", [](X64Emitter& e) { e.Op(VOp::XorD, 0, 0, 0); }, "62 f1 7d 48 ef c0"},
+        {"vpaddd %zmm11,%zmm10,%zmm9", [](X64Emitter& e) { e.Op(VOp::AddD, 9, 10, 11); }, "62 51 2d 48 fe cb"},
+        {"vpsubd %zmm11,%zmm10,%zmm9{%k2}", [](X64Emitter& e) { e.Op(VOp::SubD, 9, 10, 11, 2); }, "62 51 2d 4a fa cb"},
+        {"vpmaxsd %zmm14,%zmm13,%zmm12", [](X64Emitter& e) { e.Op(VOp::MaxSD, 12, 13, 14); }, "62 52 15 48 3d e6"},
+        {"vpminsd 0x4(%r12),%zmm13,%zmm12", [](X64Emitter& e) { e.Op(VOp::MinSD, 12, 13, At(r12, 4)); }, "62 52 15 48 39 a4 24 04 00 00 00"},
+        {"vpmulld %zmm27,%zmm26,%zmm25", [](X64Emitter& e) { e.Op(VOp::MulLoD, 25, 26, 27); }, "62 02 2d 40 40 cb"},
+        {"vmovups 0x40(%r13,%rcx,1),%zmm3", [](X64Emitter& e) { e.Load(3, At(r13, rcx, 64)); }, "62 d1 7c 48 10 9c 0d 40 00 00 00"},
+        {"vmovups 0x0(%rax),%zmm19{%k4}{z}", [](X64Emitter& e) { e.Load(19, At(rax), 4, true); }, "62 e1 7c cc 10 98 00 00 00 00"},
+        {"vmovups %zmm28,-0x40(%rbp,%r11,1)", [](X64Emitter& e) { e.Store(At(rbp, r11, -64), 28); }, "62 21 7c 48 11 a4 1d c0 ff ff ff"},
+        {"vmovups %zmm7,0x0(%rsi){%k2}", [](X64Emitter& e) { e.Store(At(rsi), 7, 2); }, "62 f1 7c 4a 11 be 00 00 00 00"},
+        {"vbroadcastss 0xc(%r15),%zmm12", [](X64Emitter& e) { e.Broadcast(12, At(r15, 12)); }, "62 52 7d 48 18 a7 0c 00 00 00"},
+        {"vmovaps %zmm29,%zmm4", [](X64Emitter& e) { e.Move(4, 29); }, "62 91 7c 48 28 e5"},
+        {"vcmpge_oqps %zmm5,%zmm4,%k1", [](X64Emitter& e) { e.Compare(1, 4, 5, kGeOq); }, "62 f1 5c 48 c2 cd 1d"},
+        {"vcmpgt_oqps 0x4(%rdi){1to16},%zmm24,%k7", [](X64Emitter& e) { e.Compare(7, 24, Spread(rdi, 4), kGtOq); }, "62 f1 3c 50 c2 bf 04 00 00 00 1e"},
+        {"vpsrld $0x10,%zmm3,%zmm18", [](X64Emitter& e) { e.ShiftRight(18, 3, 16); }, "62 f1 6d 40 72 d3 10"},
+        {"vpslld $0x8,%zmm20,%zmm3", [](X64Emitter& e) { e.ShiftLeft(3, 20, 8); }, "62 b1 65 48 72 f4 08"},
+        {"vcvtdq2ps %zmm22,%zmm21", [](X64Emitter& e) { e.IntToFloat(21, 22); }, "62 a1 7c 48 5b ee"},
+        {"vcvtps2dq {rd-sae},%zmm17,%zmm1", [](X64Emitter& e) { e.FloatToIntDown(1, 17); }, "62 b1 7d 38 5b c9"},
+        {"vcvttps2dq %zmm2,%zmm25", [](X64Emitter& e) { e.FloatToIntTruncated(25, 2); }, "62 61 7e 48 5b ca"},
+        {"vpgatherdd 0x0(%r10,%zmm6,4),%zmm5{%k1}", [](X64Emitter& e) { e.Gather(5, 1, r10, 6); }, "62 d2 7d 49 90 ac b2 00 00 00 00"},
+        {"vpgatherdd 0x0(%rax,%zmm24,4),%zmm16{%k2}", [](X64Emitter& e) { e.Gather(16, 2, rax, 24); }, "62 a2 7d 42 90 84 80 00 00 00 00"},
+        {"vmovd %xmm17,%r11d", [](X64Emitter& e) { e.Lane0(r11, 17); }, "62 c1 7d 08 7e cb"},
+        {"prefetcht0 0x0(%r11,%rax,4)", [](X64Emitter& e) { e.Prefetch(Mem{r11, 0, rax, 4}); }, "41 0f 18 8c 83 00 00 00 00"},
+        {"kmovw %r9d,%k3", [](X64Emitter& e) { e.MaskFrom(3, r9); }, "c4 c1 78 92 d9"},
+        {"kmovw %k1,%k2", [](X64Emitter& e) { e.MaskOf(2, 1); }, "c4 e1 78 90 d1"},
+        {"vzeroupper", [](X64Emitter& e) { e.Vzeroupper(); }, "c5 f8 77"},
+        {"mov 0x80(%r12),%r11", [](X64Emitter& e) { e.Load64(r11, At(r12, 0x80)); }, "4d 8b 9c 24 80 00 00 00"},
+        {"movzwl 0x4(%r9,%r14,2),%r10d", [](X64Emitter& e) { e.Load16(r10, Mem{r9, 4, r14, 2}); }, "47 0f b7 94 71 04 00 00 00"},
+        {"movabs $0x1122334455667788,%r8", [](X64Emitter& e) { e.Move64(r8, 0x1122334455667788ull); }, "49 b8 88 77 66 55 44 33 22 11"},
+        {"add $0xffffffffffffffff,%r9", [](X64Emitter& e) { e.Add64(r9, -1); }, "49 81 c1 ff ff ff ff"},
+        {"cmp %r11,%r10", [](X64Emitter& e) { e.Compare64(r10, r11); }, "4d 39 da"},
+        {"cmp $0x100,%rsi", [](X64Emitter& e) { e.Compare64(rsi, 256); }, "48 81 fe 00 01 00 00"},
+        {"test %r9,%r8", [](X64Emitter& e) { e.Test64(r8, r9); }, "4d 85 c8"},
+        {"push %r12", [](X64Emitter& e) { e.Push(r12); }, "41 54"},
+        {"pop %rbx", [](X64Emitter& e) { e.Pop(rbx); }, "5b"},
+        {"ret", [](X64Emitter& e) { e.Ret(); }, "c3"},
+    };
+    for (const Case& c : cases) {
+        X64Emitter e;
+        c.emit(e);
+        EXPECT_EQ(Hex(e.Finish()), c.bytes) << c.instruction;
+    }
+}
+
+TEST(X64Emitter, ResolvesJumpsBothWays) {
+    X64Emitter e;
+    const X64Emitter::Label back = e.NewLabel(), ahead = e.NewLabel();
+    e.Bind(back);
+    e.Jump(kLess, back);
+    e.Jump(ahead);
+    e.Jump(kEqual, ahead);
+    e.Ret();
+    e.Bind(ahead);
+    e.Ret();
+    EXPECT_EQ(Hex(e.Finish()), "0f 8c fa ff ff ff e9 07 00 00 00 0f 84 01 00 00 00 c3 c3");
+}
+
+TEST(X64Emitter, UnboundLabelGivesNoCode) {
+    X64Emitter e;
+    e.Jump(e.NewLabel());
+    EXPECT_TRUE(e.Finish().empty());
+}
+
+// The code runs from executable memory: a function returning its argument.
+TEST(X64Emitter, CodeRunsFromExecutableMemory) {
+    X64Emitter e;
+    e.Load64(rax, At(rdi, 8));
+    e.Add64(rax, 5);
+    e.Ret();
+    const std::unique_ptr<ExecutableCode> code = ExecutableCode::Create(e.Finish());
+    ASSERT_NE(code, nullptr);
+    const int64_t values[2] = {0, 37};
+    EXPECT_EQ(code->As<int64_t(const int64_t*)>()(values), 42);
+    EXPECT_EQ(ExecutableCode::Create({}), nullptr);
+}
+
+}  // namespace
