@@ -10,7 +10,9 @@
 // row's texels loaded where the frame found a run.
 #include "platform/d3d8/BlockCode.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d8/PixelProgram.h"
@@ -42,6 +44,7 @@ constexpr int kHeldConstants = 12;
 constexpr Gpr kFrame = rdi, kLanes = r8, kTexels = r9, kOut = r9, kPool = r10, kEnd = rsi, kAt = rdx, kMaskAt = rcx;
 constexpr int kPixels = 1;  // mask register: the vector's pixels
 constexpr int kTest = 2;    // mask register: comparisons, gathers
+constexpr int kInWindow = 3, kOutside = 4;  // mask registers of Window
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -74,15 +77,121 @@ Use UseOf(const Step& s) {
     return u;
 }
 
+// The values a place may hold: finite and within [lo, hi] when `known`.
+// Bounds are worked out with the operations themselves: rounding is
+// monotonic, so the rounded ends bound every rounded result.
+struct Range {
+    float lo = 0, hi = 0;
+    bool known = false;
+};
+
+Range Checked(float lo, float hi) { return Range{lo, hi, std::isfinite(lo) && std::isfinite(hi)}; }
+Range Add(Range a, Range b) { return a.known && b.known ? Checked(a.lo + b.lo, a.hi + b.hi) : Range{}; }
+Range Sub(Range a, Range b) { return a.known && b.known ? Checked(a.lo - b.hi, a.hi - b.lo) : Range{}; }
+Range Mul(Range a, Range b) {
+    if (!a.known || !b.known) return Range{};
+    const float p[4] = {a.lo * b.lo, a.lo * b.hi, a.hi * b.lo, a.hi * b.hi};
+    return Checked(*std::min_element(p, p + 4), *std::max_element(p, p + 4));
+}
+Range Union(Range a, Range b) {
+    return a.known && b.known ? Range{std::min(a.lo, b.lo), std::max(a.hi, b.hi), true} : Range{};
+}
+Range Exactly(float v) { return Range{v, v, true}; }
+
+// The ranges of the places: constants as read [-1, 1], 0 and 1, results
+// computed from them once a draw (the draw steps), texel channels [0, 1]
+// and what the steps make of them; coordinates and lanes read from the
+// workspace unknown.
+class Ranges {
+public:
+    explicit Ranges(const std::vector<Step>& draw) {
+        for (int p = kConstSlot; p < kZeroSlot; ++p) range_[p] = Range{-1.0f, 1.0f, true};
+        range_[kZeroSlot] = Exactly(0.0f);
+        range_[kOneSlot] = Exactly(1.0f);
+        for (const Step& s : draw) Write(s);
+    }
+
+    // Whether holding step `s`'s result to [lo, hi] leaves it as it is: it
+    // is finite, lies inside, and the ends are not 0 (max(-0, 0) is +0).
+    bool HoldChangesNothing(const Step& s) const {
+        const Range r = Result(s);
+        return r.known && s.lo < 0.0f && s.hi > 0.0f && r.lo >= s.lo && r.hi <= s.hi;
+    }
+
+    // Records what step `s` writes.
+    void Write(const Step& s) {
+        switch (s.kind) {
+            case StepKind::Arith:
+            case StepKind::Dot: {
+                const Range r = Result(s);
+                const Range held = r.known ? Range{std::max(r.lo, s.lo), std::min(r.hi, s.hi), true} : Range{s.lo, s.hi, true};
+                for (int k = 0; k < s.outs; ++k) range_[s.out[k]] = held;
+                break;
+            }
+            case StepKind::Copy: range_[s.out[0]] = Source(s, 0); break;
+            case StepKind::Unpack: range_[s.out[0]] = Unpacked(s.modifier); break;
+            case StepKind::Sample:
+                for (int c = 0; c < 4; ++c) {
+                    if ((s.mask & (1u << c)) != 0) range_[s.out[0] + c] = Range{0.0f, 1.0f, true};
+                }
+                break;
+        }
+    }
+
+private:
+    static Range Unpacked(uint8_t modifier) {
+        switch (modifier) {
+            case kModNeg: return Range{-1.0f, 0.0f, true};
+            case kModBias: case kModBiasNeg: return Range{-0.5f, 0.5f, true};
+            case kModSign: case kModSignNeg: return Range{-1.0f, 1.0f, true};
+            default: return Range{0.0f, 1.0f, true};
+        }
+    }
+
+    Range Source(const Step& s, int k) const {
+        const Range x = s.src[k] < kWorkSlots ? range_[s.src[k]] : Range{};
+        if (!s.modified) return x;
+        return Mul(Add(Mul(x, Exactly(s.mul[k])), Exactly(s.add[k])), Exactly(s.sign[k]));
+    }
+
+    // The result before its hold (scaled).
+    Range Result(const Step& s) const {
+        Range r;
+        if (s.kind == StepKind::Dot) {
+            r = Mul(Source(s, 0), Source(s, 4));
+            for (int c = 1; c < (s.opcode == kDp4 ? 4 : 3); ++c) r = Add(r, Mul(Source(s, c), Source(s, 4 + c)));
+        } else {
+            switch (s.opcode) {
+                case kMov: r = Source(s, 0); break;
+                case kAdd: r = Add(Source(s, 0), Source(s, 1)); break;
+                case kSub: r = Sub(Source(s, 0), Source(s, 1)); break;
+                case kMul: r = Mul(Source(s, 0), Source(s, 1)); break;
+                case kMad: r = Add(Mul(Source(s, 0), Source(s, 1)), Source(s, 2)); break;
+                case kLrp: {
+                    const Range x = Source(s, 0);
+                    r = Add(Mul(x, Source(s, 1)), Mul(Sub(Exactly(1.0f), x), Source(s, 2)));
+                    break;
+                }
+                case kCnd: case kCmp: r = Union(Source(s, 1), Source(s, 2)); break;
+                default: return Range{};
+            }
+        }
+        return Mul(r, Exactly(s.scale));
+    }
+
+    Range range_[kWorkSlots];
+};
+
 }  // namespace
 
 class BlockCodeGenerator {
 public:
     // Block code, or with `row`, row code giving the colours as `rowTexels`
     // says (BlockCode::Compile).
-    BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, uint32_t keepLanes,
-                       uint32_t keepTexels, bool row, int rowTexels)
-        : entry_(entry), steps_(steps), lanes_(keepLanes), texels_(keepTexels), row_(row), rowTexels_(rowTexels) {
+    BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, const std::vector<Step>& draw,
+                       uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels)
+        : entry_(entry), steps_(steps), ranges_(draw), lanes_(keepLanes), texels_(keepTexels), row_(row),
+          rowTexels_(rowTexels) {
         for (const Step& s : steps) uses_.push_back(UseOf(s));
         std::fill(std::begin(reg_), std::end(reg_), -1);
     }
@@ -102,6 +211,7 @@ public:
         int sample = 0;
         for (size_t j = 0; j < steps_.size() && !failed_; ++j) {
             Emit(steps_[j], sample);
+            ranges_.Write(steps_[j]);
             temps_.clear();
             Release(j);
         }
@@ -272,12 +382,16 @@ private:
         }
     }
 
-    // d = d * scale, held to [lo, hi]; then written to the step's outputs.
+    // The result `cur` scaled into d and held to [lo, hi] (unless that
+    // provably changes nothing), then written to the step's outputs.
     void Finish(const Step& s, int d, int cur) {
         if (s.scale != 1.0f) e_.Op(VOp::MulPs, d, cur, Pool(s.scale)), cur = d;
-        e_.Op(VOp::MaxPs, d, cur, Pool(s.lo));
-        e_.Op(VOp::MinPs, d, d, Pool(s.hi));
-        for (int k = 0; k < s.outs; ++k) Map(s.out[k], d);
+        if (!ranges_.HoldChangesNothing(s)) {
+            e_.Op(VOp::MaxPs, d, cur, Pool(s.lo));
+            e_.Op(VOp::MinPs, d, d, Pool(s.hi));
+            cur = d;
+        }
+        for (int k = 0; k < s.outs; ++k) Map(s.out[k], cur);
     }
 
     void Arith(const Step& s) {
@@ -408,6 +522,40 @@ private:
         e_.Op(VOp::MinSD, f, f, FrameSpread(SampleAt(sample, last)));
     }
 
+    // Texels at offsets `index` into t when they all lie in one window of
+    // kWindow texels from a little before the first (kept inside the image):
+    // the window's four pairs of vectors, each looked up by a permute, then
+    // picked by bits 5 and 6 of the offset in the window.  Else jumps to
+    // `scattered`.
+    void Window(int t, int index, int sample, X64Emitter::Label scattered) {
+        const int base = NewTemp(), at = NewTemp(), low = NewTemp(), middle = NewTemp(), high = NewTemp();
+        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, window))));
+        e_.Test64(r11, r11);
+        e_.Jump(kEqual, scattered);
+        e_.SpreadLane0(base, index);
+        e_.Op(VOp::SubD, base, base, Pool(static_cast<uint32_t>(kWindow * 3 / 8)));
+        e_.Op(VOp::MaxSD, base, base, Pool(0u));
+        e_.Op(VOp::MinSD, base, base, FrameSpread(SampleAt(sample, offsetof(SampleFrame, windowLast))));
+        e_.Op(VOp::SubD, at, index, base);
+        e_.CompareUnsigned(kInWindow, at, Pool(static_cast<uint32_t>(kWindow)), kUnsignedBelow, kPixels);
+        e_.MaskXor(kOutside, kInWindow, kPixels);
+        e_.MaskTest(kOutside, kOutside);
+        e_.Jump(kNotEqual, scattered);
+        e_.Lane0(rax, base);
+        const int parts[4] = {low, middle, high, t};
+        for (int k = 0; k < 4; ++k) {
+            e_.Load(parts[k], Mem{r11, k * 128, rax, 4});
+            e_.Op(VOp::PermT2D, parts[k], at, Mem{r11, k * 128 + 64, rax, 4});
+        }
+        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
+        e_.Prefetch(Mem{r11, kWindow * 2, rax, 4});
+        e_.TestBits(kTest, at, Pool(32u));
+        e_.Op(VOp::BlendMPs, low, low, middle, kTest);
+        e_.Op(VOp::BlendMPs, high, high, t, kTest);
+        e_.TestBits(kTest, at, Pool(64u));
+        e_.Op(VOp::BlendMPs, t, low, high, kTest);
+    }
+
     void Sample(const Step& s, int sample) {
         const int t = NewTemp();
         const X64Emitter::Label gather = e_.NewLabel(), done = e_.NewLabel();
@@ -426,6 +574,10 @@ private:
         Texel(y, v, sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV), offsetof(SampleFrame, lastV));
         e_.Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
         e_.Op(VOp::AddD, y, y, x);
+        const X64Emitter::Label scattered = e_.NewLabel();
+        Window(t, y, sample, scattered);
+        e_.Jump(done);
+        e_.Bind(scattered);
         e_.Lane0(rax, y);
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
         e_.Prefetch(Mem{r11, 0, rax, 4});
@@ -525,6 +677,7 @@ private:
 
     BlockCode::Entry& entry_;
     const std::vector<Step>& steps_;
+    Ranges ranges_;  // as the steps emitted so far leave them
     uint32_t lanes_, texels_;
     bool row_;
     int rowTexels_;
@@ -541,12 +694,13 @@ private:
     bool failed_ = false;
 };
 
-std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, uint32_t keepLanes,
-                                              uint32_t keepTexels, int rowTexels) {
+std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
+                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels) {
     if (!CanRunBlockCode()) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
-    if (!BlockCodeGenerator(code->block_, steps, keepLanes, keepTexels, false, kNoRows).Generate()) return nullptr;
-    if (rowTexels != kNoRows && !BlockCodeGenerator(code->row_, steps, keepLanes, 0, true, rowTexels).Generate()) {
+    if (!BlockCodeGenerator(code->block_, steps, draw, keepLanes, keepTexels, false, kNoRows).Generate()) return nullptr;
+    if (rowTexels != kNoRows &&
+        !BlockCodeGenerator(code->row_, steps, draw, keepLanes, 0, true, rowTexels).Generate()) {
         code->row_ = Entry{};
     }
     return code;

@@ -18,6 +18,9 @@ namespace d3d8::pixel {
 
 // At most this many texture reads a program (six a phase).
 constexpr int kMaxSamples = 2 * kTextures;
+// Texels read side by side from which a vector's texels are picked by
+// permutes instead of a gather when they all lie there.
+constexpr int kWindow = 128;
 
 // One texture read of a block: a point sample of a 32-bit texture, clamped,
 // or wrapped on a power-of-two size.
@@ -27,6 +30,10 @@ struct SampleFrame {
     // Where the next texel row's lines are asked for ahead: the run's, or
     // the image's, one row on (never read, so it may lie past the image).
     uintptr_t runAhead = 0, imageAhead = 0;
+    // The image when it holds at least kWindow texels, else null; its last
+    // window's first texel.
+    const uint32_t* window = nullptr;
+    int32_t windowLast = 0;
     const float* u = nullptr;         // the coordinates when the code has them in no register
     const float* v = nullptr;
     float width = 0, height = 0;
@@ -53,15 +60,16 @@ struct BlockFrame {
 
 class BlockCode {
 public:
-    // The code for `steps`: for blocks, storing the r0 components of
+    // The code for `steps` (after `draw`, run once a draw): for blocks,
+    // storing the r0 components of
     // `keepLanes` (bit c) and the texel sets of `keepTexels` (bit t) for the
     // output; for rows when `rowTexels` is a texel set (the colours) or
     // kPackLanes (the colours packed from r0's `keepLanes`), the steps read
     // no lanes but coordinates and constants, and the texture reads are
     // point samples.  Null when a step or its register needs are beyond the
     // generator, or executable memory is refused.
-    static std::unique_ptr<BlockCode> Compile(const std::vector<Step>& steps, uint32_t keepLanes, uint32_t keepTexels,
-                                              int rowTexels);
+    static std::unique_ptr<BlockCode> Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
+                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels);
     static constexpr int kPackLanes = -1, kNoRows = -2;
 
     // A block's steps (frame.lanes, texels, coords, end, masks, sample).

@@ -650,7 +650,7 @@ public:
         const int rows = texelsOut_ >= 0 && texelsOut_ < kTexelSets ? texelsOut_
                          : texelsOut_ < 0 && packed && !readsDiffuse_ ? BlockCode::kPackLanes
                                                                       : BlockCode::kNoRows;
-        code_ = BlockCode::Compile(steps_.block, out, keep, rows);
+        code_ = BlockCode::Compile(steps_.block, steps_.draw, out, keep, rows);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -798,6 +798,9 @@ private:
         f.alpha = img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
         const uintptr_t row = static_cast<uintptr_t>(f.stride) * 4;
         f.imageAhead = reinterpret_cast<uintptr_t>(f.image) + row;
+        const size_t texels = img.bits.size() / 4;
+        f.window = texels >= static_cast<size_t>(kWindow) ? f.image : nullptr;
+        f.windowLast = static_cast<int32_t>(std::min<size_t>(texels - std::min<size_t>(texels, kWindow), INT32_MAX));
         TexelRun run;
         if (PlanarRun(s, ctx, in, run) && run.Whole(in.count)) {
             f.run = run.row + run.start;

@@ -32,6 +32,7 @@ Encoding EncodingOf(VOp op) {
         case VOp::MaxSD: return {2, 1, 0x3D};
         case VOp::MinSD: return {2, 1, 0x39};
         case VOp::MulLoD: return {2, 1, 0x40};
+        case VOp::PermT2D: return {2, 1, 0x7E};
     }
     return {1, 0, 0x58};
 }
@@ -87,12 +88,12 @@ void X64Emitter::Evex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv
     ModRm(reg, rm);
 }
 
-void X64Emitter::Vex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm) {
+void X64Emitter::Vex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int l) {
     const int x = rm.memory && rm.mem.index != kNoGpr ? Bit(rm.mem.index, 3) : 0;
     const int b = rm.memory ? Bit(rm.mem.base, 3) : Bit(rm.reg, 3);
     Put(0xC4);
     Put(static_cast<uint8_t>((!Bit(reg, 3)) << 7 | (!x) << 6 | (!b) << 5 | map));
-    Put(static_cast<uint8_t>(w << 7 | ((~vvvv) & 15) << 3 | pp));
+    Put(static_cast<uint8_t>(w << 7 | ((~vvvv) & 15) << 3 | l << 2 | pp));
     Put(opcode);
     ModRm(reg, rm);
 }
@@ -132,6 +133,17 @@ void X64Emitter::Compare(int k, int src1, const Mem& src2, Predicate p) {
     Put(p);
 }
 
+void X64Emitter::CompareUnsigned(int k, int src1, const Mem& src2, IntPredicate p, int mask) {
+    Evex(3, 1, false, 0x1E, k, src1, Memory(src2), mask, false, 2, src2.broadcast);
+    Put(p);
+}
+
+void X64Emitter::TestBits(int k, int src1, const Mem& src2) {
+    Evex(2, 1, false, 0x27, k, src1, Memory(src2), 0, false, 2, src2.broadcast);
+}
+
+void X64Emitter::SpreadLane0(int dst, int src) { Evex(2, 1, false, 0x58, dst, 0, Reg(src), 0, false, 2, false); }
+
 void X64Emitter::ShiftRight(int dst, int src, uint8_t bits) {
     Evex(1, 1, false, 0x72, 2, dst, Reg(src), 0, false, 2, false);
     Put(bits);
@@ -169,6 +181,10 @@ void X64Emitter::Prefetch(const Mem& m) {
 void X64Emitter::MaskFrom(int k, Gpr src) { Vex(1, 0, false, 0x92, k, 0, Reg(src)); }
 
 void X64Emitter::MaskOf(int k, int src) { Vex(1, 0, false, 0x90, k, 0, Reg(src)); }
+
+void X64Emitter::MaskXor(int k, int a, int b) { Vex(1, 0, false, 0x47, k, a, Reg(b), 1); }
+
+void X64Emitter::MaskTest(int a, int b) { Vex(1, 0, false, 0x98, a, 0, Reg(b)); }
 
 void X64Emitter::Vzeroupper() {
     Put(0xC5);

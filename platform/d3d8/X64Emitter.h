@@ -28,10 +28,16 @@ inline Mem At(Gpr base, Gpr index, int32_t disp) { return Mem{base, disp, index}
 inline Mem Spread(Gpr base, int32_t disp) { return Mem{base, disp, kNoGpr, 1, true}; }
 
 // Vector operations of the form dst = src1 op src2 (packed single or dword).
-enum class VOp : uint8_t { AddPs, SubPs, MulPs, MaxPs, MinPs, BlendMPs, AndD, OrD, XorD, AddD, SubD, MaxSD, MinSD, MulLoD };
+// PermT2D: dst = lanes of the table dst (indices 0-15) and src2 (16-31)
+// picked by src1's low five bits (vpermt2d).
+enum class VOp : uint8_t {
+    AddPs, SubPs, MulPs, MaxPs, MinPs, BlendMPs, AndD, OrD, XorD, AddD, SubD, MaxSD, MinSD, MulLoD, PermT2D
+};
 
 // Comparison predicates of vcmpps.
 enum Predicate : uint8_t { kGeOq = 0x1D, kGtOq = 0x1E, kNeqUq = 0x04 };
+// Predicates of vpcmpud.
+enum IntPredicate : uint8_t { kUnsignedBelow = 1 };
 
 enum Cond : uint8_t { kBelow = 0x2, kEqual = 0x4, kNotEqual = 0x5, kLess = 0xC };
 
@@ -51,6 +57,10 @@ public:
     void Move(int dst, int src);                                         // vmovaps
     void Compare(int k, int src1, int src2, Predicate p);                // vcmpps k, src1, src2
     void Compare(int k, int src1, const Mem& src2, Predicate p);
+    // vpcmpud k{mask}, src1, src2
+    void CompareUnsigned(int k, int src1, const Mem& src2, IntPredicate p, int mask = 0);
+    void TestBits(int k, int src1, const Mem& src2);  // vptestmd k, src1, src2
+    void SpreadLane0(int dst, int src);               // vpbroadcastd dst, xmm(src)
     void ShiftRight(int dst, int src, uint8_t bits);  // vpsrld
     void ShiftLeft(int dst, int src, uint8_t bits);   // vpslld
     void IntToFloat(int dst, int src);                // vcvtdq2ps
@@ -63,6 +73,8 @@ public:
     void Prefetch(const Mem& m);    // prefetcht0
     void MaskFrom(int k, Gpr src);  // kmovw k, src (low 16 bits)
     void MaskOf(int k, int src);    // kmovw k, k(src)
+    void MaskXor(int k, int a, int b);  // kxorw k, a, b
+    void MaskTest(int a, int b);        // kortestw a, b: ZF when a | b is 0
     void Vzeroupper();
 
     void Load64(Gpr dst, const Mem& m);      // mov r64, [m]
@@ -95,7 +107,7 @@ private:
     };
     void Evex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int mask, bool zero, int ll,
               bool b);
-    void Vex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm);
+    void Vex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int l = 0);
     void Rex(bool w, int reg, const Rm& rm, bool always = false);
     void ModRm(int reg, const Rm& rm);
     void Put(uint8_t b) { code_.push_back(b); }
