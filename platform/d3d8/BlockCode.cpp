@@ -42,13 +42,24 @@ constexpr int kHeldConstants = 12;
 // the colours), the constant pool, the end, the offset of the vector in a
 // lane, the offset of its mask; rax and r11 are scratch.
 constexpr Gpr kFrame = rdi, kLanes = r8, kTexels = r9, kOut = r9, kPool = r10, kEnd = rsi, kAt = rdx, kMaskAt = rcx;
-constexpr int kPixels = 1;  // mask register: the vector's pixels
+// Vectors a loop round works on, their steps interleaved (each vector's
+// chain of dependent operations is long); one when registers run short.
+constexpr int kWays = 2;
+constexpr int kPixels[kWays] = {1, 5};  // mask registers: each vector's pixels
 constexpr int kTest = 2;    // mask register: comparisons, gathers
 constexpr int kInWindow = 3, kOutside = 4;  // mask registers of Window
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 bool Uniform(int place) { return place >= kConstSlot && place < kWorkSlots; }
+
+// A source operand: a register, or memory (a constant spread).
+struct Src {
+    Src(int r) : reg(r) {}  // NOLINT: registers and memory alike
+    Src(const Mem& m) : mem(m) {}  // NOLINT
+    int reg = -1;
+    Mem mem;
+};
 
 // The places a step reads and writes.
 struct Use {
@@ -187,13 +198,13 @@ private:
 class BlockCodeGenerator {
 public:
     // Block code, or with `row`, row code giving the colours as `rowTexels`
-    // says (BlockCode::Compile).
+    // says (BlockCode::Compile); `ways` vectors a round.
     BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, const std::vector<Step>& draw,
-                       uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels)
+                       uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, int ways)
         : entry_(entry), steps_(steps), ranges_(draw), lanes_(keepLanes), texels_(keepTexels), row_(row),
-          rowTexels_(rowTexels) {
+          rowTexels_(rowTexels), ways_(ways) {
         for (const Step& s : steps) uses_.push_back(UseOf(s));
-        std::fill(std::begin(reg_), std::end(reg_), -1);
+        for (auto& way : reg_) std::fill(std::begin(way), std::end(way), -1);
     }
 
     bool Generate() {
@@ -205,20 +216,21 @@ public:
         Prologue();
         const X64Emitter::Label loop = e_.NewLabel();
         e_.Bind(loop);
-        e_.Load16(rax, At(kFrame, kMaskAt, static_cast<int32_t>(offsetof(BlockFrame, masks))));
-        e_.MaskFrom(kPixels, rax);
-        if (row_) e_.IntToFloat(px_, column_);
+        for (way_ = 0; way_ < ways_; ++way_) Start();
         int sample = 0;
         for (size_t j = 0; j < steps_.size() && !failed_; ++j) {
-            Emit(steps_[j], sample);
+            for (way_ = 0; way_ < ways_; ++way_) {
+                Emit(steps_[j], sample);
+                temps_.clear();
+                Release(j);
+            }
+            sample += steps_[j].kind == StepKind::Sample;
             ranges_.Write(steps_[j]);
-            temps_.clear();
-            Release(j);
         }
-        StoreOutputs();
-        if (row_) e_.Op(VOp::AddD, column_, column_, Pool(16u));
-        e_.Add64(kAt, 64);
-        e_.Add64(kMaskAt, 2);
+        for (way_ = 0; way_ < ways_; ++way_) StoreOutputs();
+        if (row_) Op(VOp::AddD, column_, column_, Pool(static_cast<uint32_t>(16 * ways_)));
+        e_.Add64(kAt, 64 * ways_);
+        e_.Add64(kMaskAt, 2 * ways_);
         e_.Compare64(kAt, kEnd);
         e_.Jump(kLess, loop);
         e_.Vzeroupper();
@@ -257,16 +269,20 @@ private:
         return r;
     }
 
+    // The current vector's places.
+    int8_t* Places() { return reg_[way_]; }
+
     void Map(int place, int r) {
         Unmap(place);
-        reg_[place] = static_cast<int8_t>(r);
+        Places()[place] = static_cast<int8_t>(r);
         ++refs_[r];
     }
 
     void Unmap(int place) {
-        if (reg_[place] < 0) return;
-        --refs_[reg_[place]];
-        reg_[place] = -1;
+        int8_t& r = Places()[place];
+        if (r < 0) return;
+        --refs_[r];
+        r = -1;
     }
 
     // Whether a step after `j` reads what `place` holds, or the output does.
@@ -292,13 +308,17 @@ private:
 
     void Release(size_t j) {
         for (int place = 0; place < kPlaces; ++place) {
-            if (reg_[place] >= 0 && !held_[place] && !NeededAfter(place, j)) Unmap(place);
+            if (Places()[place] >= 0 && !held_[place] && !NeededAfter(place, j)) Unmap(place);
         }
     }
 
     // ---- Operands ----
 
-    Mem Pool(uint32_t bits) {
+    // A pool constant, spread.
+    Src Pool(uint32_t bits) { return Src(PoolAt(bits)); }
+    Src Pool(float f) { return Pool(Bits(f)); }
+
+    Mem PoolAt(uint32_t bits) {
         for (int i = first_; i < pooled_; ++i) {
             if (entry_.pool[i] == bits) return Spread(kPool, i * 4);
         }
@@ -309,10 +329,28 @@ private:
         entry_.pool[pooled_] = bits;
         return Spread(kPool, pooled_++ * 4);
     }
-    Mem Pool(float f) { return Pool(Bits(f)); }
+
+    // A frame field, spread.
+    static Src FrameSpread(size_t offset) { return Src(Spread(kFrame, static_cast<int32_t>(offset))); }
+
+    // ---- Instructions with constant operands ----
+
+    void Op(VOp op, int d, int a, const Src& b, int mask = 0, bool zero = false) {
+        if (b.reg >= 0) {
+            e_.Op(op, d, a, b.reg, mask, zero);
+        } else {
+            e_.Op(op, d, a, b.mem, mask, zero);
+        }
+    }
+    // The constant in a register: its own, or spread into a temporary.
+    int Value(const Src& s) {
+        if (s.reg >= 0) return s.reg;
+        const int t = NewTemp();
+        e_.Broadcast(t, s.mem);
+        return t;
+    }
 
     static Mem FrameAt(size_t offset) { return At(kFrame, static_cast<int32_t>(offset)); }
-    static Mem FrameSpread(size_t offset) { return Spread(kFrame, static_cast<int32_t>(offset)); }
     static size_t SampleAt(int sample, size_t field) {
         return offsetof(BlockFrame, sample) + static_cast<size_t>(sample) * sizeof(SampleFrame) + field;
     }
@@ -321,8 +359,8 @@ private:
     // filled (a * px + row).
     void FromPlane(int place, int r) {
         const auto k = static_cast<size_t>(place - kCoordPlace);
-        e_.Op(VOp::MulPs, r, px_, FrameSpread(offsetof(BlockFrame, planeA) + k * sizeof(float)));
-        e_.Op(VOp::AddPs, r, r, FrameSpread(offsetof(BlockFrame, planeRow) + k * sizeof(float)));
+        Op(VOp::MulPs, r, px_[way_], FrameSpread(offsetof(BlockFrame, planeA) + k * sizeof(float)));
+        Op(VOp::AddPs, r, r, FrameSpread(offsetof(BlockFrame, planeRow) + k * sizeof(float)));
     }
 
     // Loads `place` from memory (row code: from its plane) into `r`.
@@ -338,18 +376,18 @@ private:
         if (Uniform(place)) {
             e_.Broadcast(r, At(kLanes, place * kLaneBytes));
         } else if (place < kWorkSlots) {
-            e_.Load(r, At(kLanes, kAt, place * kLaneBytes));
+            e_.Load(r, At(kLanes, kAt, place * kLaneBytes + Shift()));
         } else if (place < kTexelPlace) {
             e_.Load64(rax, FrameAt(offsetof(BlockFrame, coords) + sizeof(float*) * static_cast<size_t>(place - kCoordPlace)));
-            e_.Load(r, At(rax, kAt, 0));
+            e_.Load(r, At(rax, kAt, Shift()));
         } else {
-            e_.Load(r, At(kTexels, kAt, (place - kTexelPlace) * kLaneBytes));
+            e_.Load(r, At(kTexels, kAt, (place - kTexelPlace) * kLaneBytes + Shift()));
         }
     }
 
     // The register holding `place`, loaded on its first read.
     int Read(int place) {
-        if (reg_[place] >= 0) return reg_[place];
+        if (Places()[place] >= 0) return Places()[place];
         const int r = Alloc();
         LoadPlace(place, r);
         Map(place, r);
@@ -364,31 +402,31 @@ private:
         const bool scaled = s.mul[k] != 1.0f, added = Bits(s.add[k]) != Bits(-0.0f), signed_ = s.sign[k] != 1.0f;
         if (!scaled && !added && !signed_) return cur;
         const int t = NewTemp();
-        if (scaled) e_.Op(VOp::MulPs, t, cur, Pool(s.mul[k])), cur = t;
-        if (added) e_.Op(VOp::AddPs, t, cur, Pool(s.add[k])), cur = t;
-        if (signed_) e_.Op(VOp::MulPs, t, cur, Pool(s.sign[k])), cur = t;
+        if (scaled) Op(VOp::MulPs, t, cur, Pool(s.mul[k])), cur = t;
+        if (added) Op(VOp::AddPs, t, cur, Pool(s.add[k])), cur = t;
+        if (signed_) Op(VOp::MulPs, t, cur, Pool(s.sign[k])), cur = t;
         return cur;
     }
 
     // ---- Steps ----
 
-    void Emit(const Step& s, int& sample) {
+    void Emit(const Step& s, int sample) {
         switch (s.kind) {
             case StepKind::Arith: return Arith(s);
             case StepKind::Dot: return Dot(s);
             case StepKind::Copy: return Copy(s);
             case StepKind::Unpack: return Unpack(s);
-            case StepKind::Sample: return Sample(s, sample++);
+            case StepKind::Sample: return Sample(s, sample);
         }
     }
 
     // The result `cur` scaled into d and held to [lo, hi] (unless that
     // provably changes nothing), then written to the step's outputs.
     void Finish(const Step& s, int d, int cur) {
-        if (s.scale != 1.0f) e_.Op(VOp::MulPs, d, cur, Pool(s.scale)), cur = d;
+        if (s.scale != 1.0f) Op(VOp::MulPs, d, cur, Pool(s.scale)), cur = d;
         if (!ranges_.HoldChangesNothing(s)) {
-            e_.Op(VOp::MaxPs, d, cur, Pool(s.lo));
-            e_.Op(VOp::MinPs, d, d, Pool(s.hi));
+            Op(VOp::MaxPs, d, cur, Pool(s.lo));
+            Op(VOp::MinPs, d, d, Pool(s.hi));
             cur = d;
         }
         for (int k = 0; k < s.outs; ++k) Map(s.out[k], cur);
@@ -402,26 +440,25 @@ private:
         int cur = d;
         switch (s.opcode) {
             case kMov: cur = x[0]; break;
-            case kAdd: e_.Op(VOp::AddPs, d, x[0], x[1]); break;
-            case kSub: e_.Op(VOp::SubPs, d, x[0], x[1]); break;
-            case kMul: e_.Op(VOp::MulPs, d, x[0], x[1]); break;
+            case kAdd: Op(VOp::AddPs, d, x[0], x[1]); break;
+            case kSub: Op(VOp::SubPs, d, x[0], x[1]); break;
+            case kMul: Op(VOp::MulPs, d, x[0], x[1]); break;
             case kMad:
-                e_.Op(VOp::MulPs, d, x[0], x[1]);
-                e_.Op(VOp::AddPs, d, d, x[2]);
+                Op(VOp::MulPs, d, x[0], x[1]);
+                Op(VOp::AddPs, d, d, x[2]);
                 break;
             case kLrp: {
                 const int t = NewTemp();
-                e_.Op(VOp::MulPs, d, x[0], x[1]);
-                e_.Broadcast(t, Pool(1.0f));
-                e_.Op(VOp::SubPs, t, t, x[0]);
-                e_.Op(VOp::MulPs, t, t, x[2]);
-                e_.Op(VOp::AddPs, d, d, t);
+                Op(VOp::MulPs, d, x[0], x[1]);
+                Op(VOp::SubPs, t, Value(Pool(1.0f)), x[0]);
+                Op(VOp::MulPs, t, t, x[2]);
+                Op(VOp::AddPs, d, d, t);
                 break;
             }
             case kCnd:
             case kCmp:
-                e_.Compare(kTest, x[0], Pool(s.opcode == kCnd ? 0.5f : 0.0f), s.opcode == kCnd ? kGtOq : kGeOq);
-                e_.Op(VOp::BlendMPs, d, x[2], x[1], kTest);
+                e_.Compare(kTest, x[0], PoolAt(Bits(s.opcode == kCnd ? 0.5f : 0.0f)), s.opcode == kCnd ? kGtOq : kGeOq);
+                Op(VOp::BlendMPs, d, x[2], x[1], kTest);
                 break;
             default: failed_ = true; return;
         }
@@ -433,8 +470,8 @@ private:
         const int terms = s.opcode == kDp4 ? 4 : 3;
         for (int c = 0; c < terms; ++c) {
             const int a = Source(s, c), b = Source(s, 4 + c);
-            e_.Op(VOp::MulPs, c == 0 ? d : t, a, b);
-            if (c > 0) e_.Op(VOp::AddPs, d, d, t);
+            Op(VOp::MulPs, c == 0 ? d : t, a, b);
+            if (c > 0) Op(VOp::AddPs, d, d, t);
         }
         Finish(s, d, d);
     }
@@ -455,36 +492,34 @@ private:
         const int shift = kChannelShift[c];
         int cur = t;
         if (shift != 0) e_.ShiftRight(d, cur, static_cast<uint8_t>(shift)), cur = d;
-        if (shift != 24) e_.Op(VOp::AndD, d, cur, Pool(0xFFu)), cur = d;
+        if (shift != 24) Op(VOp::AndD, d, cur, Pool(0xFFu)), cur = d;
         e_.IntToFloat(d, cur);
         const int high = NewTemp();
-        e_.Op(VOp::MulPs, high, d, Pool(0x1.01p-8f));
-        e_.Op(VOp::MulPs, d, d, Pool(0x1.010102p-24f));
-        e_.Op(VOp::AddPs, d, high, d);
+        Op(VOp::MulPs, high, d, Pool(0x1.01p-8f));
+        Op(VOp::MulPs, d, d, Pool(0x1.010102p-24f));
+        Op(VOp::AddPs, d, high, d);
     }
 
     void Unpack(const Step& s) {
         const int t = Read(kTexelPlace + s.texels);
         const int d = NewTemp();
         Channel(d, t, s.channel);
-        const Mem sign = Pool(0x80000000u);
+        const auto sign = [&] { return Pool(0x80000000u); };
         switch (s.modifier) {
-            case kModNeg: e_.Op(VOp::XorD, d, d, sign); break;
-            case kModBias: e_.Op(VOp::SubPs, d, d, Pool(0.5f)); break;
+            case kModNeg: Op(VOp::XorD, d, d, sign()); break;
+            case kModBias: Op(VOp::SubPs, d, d, Pool(0.5f)); break;
             case kModBiasNeg:
-                e_.Op(VOp::SubPs, d, d, Pool(0.5f));
-                e_.Op(VOp::XorD, d, d, sign);
+                Op(VOp::SubPs, d, d, Pool(0.5f));
+                Op(VOp::XorD, d, d, sign());
                 break;
             case kModSign:
             case kModSignNeg:
-                e_.Op(VOp::MulPs, d, d, Pool(2.0f));
-                e_.Op(VOp::SubPs, d, d, Pool(1.0f));
-                if (s.modifier == kModSignNeg) e_.Op(VOp::XorD, d, d, sign);
+                Op(VOp::MulPs, d, d, Pool(2.0f));
+                Op(VOp::SubPs, d, d, Pool(1.0f));
+                if (s.modifier == kModSignNeg) Op(VOp::XorD, d, d, sign());
                 break;
             case kModComp: {
-                const int one = NewTemp();
-                e_.Broadcast(one, Pool(1.0f));
-                e_.Op(VOp::SubPs, d, one, d);
+                Op(VOp::SubPs, d, Value(Pool(1.0f)), d);
                 break;
             }
             default: break;
@@ -496,14 +531,14 @@ private:
     // frame's pointer into a temporary (never mapped: the run's branch
     // does not load it).
     int Coordinate(int place, int sample, size_t field) {
-        if (reg_[place] >= 0) return reg_[place];
+        if (Places()[place] >= 0) return Places()[place];
         const int r = NewTemp();
         if (row_) {
             LoadPlace(place, r);
             return r;
         }
         e_.Load64(rax, FrameAt(SampleAt(sample, field)));
-        e_.Load(r, At(rax, kAt, 0));
+        e_.Load(r, At(rax, kAt, Shift()));
         return r;
     }
 
@@ -511,15 +546,15 @@ private:
     // c * size, then wrapped or clamped, into `f`.
     void Texel(int f, int c, int sample, size_t size, size_t wrap, size_t last) {
         const int pinned = NewTemp();
-        e_.Op(VOp::MulPs, f, c, FrameSpread(SampleAt(sample, size)));
-        e_.Op(VOp::MaxPs, pinned, f, Pool(-1073741824.0f));
-        e_.Op(VOp::MinPs, pinned, pinned, Pool(1073741824.0f));
+        Op(VOp::MulPs, f, c, FrameSpread(SampleAt(sample, size)));
+        Op(VOp::MaxPs, pinned, f, Pool(-1073741824.0f));
+        Op(VOp::MinPs, pinned, pinned, Pool(1073741824.0f));
         e_.Compare(kTest, pinned, f, kGtOq);
         e_.FloatToIntDown(f, pinned);
-        e_.Op(VOp::SubD, f, f, Pool(1u), kTest);
-        e_.Op(VOp::AndD, f, f, FrameSpread(SampleAt(sample, wrap)));
-        e_.Op(VOp::MaxSD, f, f, Pool(0u));
-        e_.Op(VOp::MinSD, f, f, FrameSpread(SampleAt(sample, last)));
+        Op(VOp::SubD, f, f, Pool(1u), kTest);
+        Op(VOp::AndD, f, f, FrameSpread(SampleAt(sample, wrap)));
+        Op(VOp::MaxSD, f, f, Pool(0u));
+        Op(VOp::MinSD, f, f, FrameSpread(SampleAt(sample, last)));
     }
 
     // Texels at offsets `index` into t when they all lie in one window of
@@ -533,27 +568,27 @@ private:
         e_.Test64(r11, r11);
         e_.Jump(kEqual, scattered);
         e_.SpreadLane0(base, index);
-        e_.Op(VOp::SubD, base, base, Pool(static_cast<uint32_t>(kWindow * 3 / 8)));
-        e_.Op(VOp::MaxSD, base, base, Pool(0u));
-        e_.Op(VOp::MinSD, base, base, FrameSpread(SampleAt(sample, offsetof(SampleFrame, windowLast))));
-        e_.Op(VOp::SubD, at, index, base);
-        e_.CompareUnsigned(kInWindow, at, Pool(static_cast<uint32_t>(kWindow)), kUnsignedBelow, kPixels);
-        e_.MaskXor(kOutside, kInWindow, kPixels);
+        Op(VOp::SubD, base, base, Pool(static_cast<uint32_t>(kWindow * 3 / 8)));
+        Op(VOp::MaxSD, base, base, Pool(0u));
+        Op(VOp::MinSD, base, base, FrameSpread(SampleAt(sample, offsetof(SampleFrame, windowLast))));
+        Op(VOp::SubD, at, index, base);
+        e_.CompareUnsigned(kInWindow, at, PoolAt(kWindow), kUnsignedBelow, kPixels[way_]);
+        e_.MaskXor(kOutside, kInWindow, kPixels[way_]);
         e_.MaskTest(kOutside, kOutside);
         e_.Jump(kNotEqual, scattered);
         e_.Lane0(rax, base);
         const int parts[4] = {low, middle, high, t};
         for (int k = 0; k < 4; ++k) {
             e_.Load(parts[k], Mem{r11, k * 128, rax, 4});
-            e_.Op(VOp::PermT2D, parts[k], at, Mem{r11, k * 128 + 64, rax, 4});
+            Op(VOp::PermT2D, parts[k], at, Mem{r11, k * 128 + 64, rax, 4});
         }
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
         e_.Prefetch(Mem{r11, kWindow * 2, rax, 4});
-        e_.TestBits(kTest, at, Pool(32u));
-        e_.Op(VOp::BlendMPs, low, low, middle, kTest);
-        e_.Op(VOp::BlendMPs, high, high, t, kTest);
-        e_.TestBits(kTest, at, Pool(64u));
-        e_.Op(VOp::BlendMPs, t, low, high, kTest);
+        e_.TestBits(kTest, at, PoolAt(32u));
+        Op(VOp::BlendMPs, low, low, middle, kTest);
+        Op(VOp::BlendMPs, high, high, t, kTest);
+        e_.TestBits(kTest, at, PoolAt(64u));
+        Op(VOp::BlendMPs, t, low, high, kTest);
     }
 
     void Sample(const Step& s, int sample) {
@@ -562,9 +597,9 @@ private:
         e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
         e_.Test64(rax, rax);
         e_.Jump(kEqual, gather);
-        e_.Load(t, At(rax, kAt, 0), kPixels, true);
+        e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, runAhead))));
-        e_.Prefetch(At(r11, kAt, 0));
+        e_.Prefetch(At(r11, kAt, Shift()));
         e_.Jump(done);
         e_.Bind(gather);
         const int u = Coordinate(s.src[0], sample, offsetof(SampleFrame, u));
@@ -572,8 +607,8 @@ private:
         const int x = NewTemp(), y = NewTemp();
         Texel(x, u, sample, offsetof(SampleFrame, width), offsetof(SampleFrame, wrapU), offsetof(SampleFrame, lastU));
         Texel(y, v, sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV), offsetof(SampleFrame, lastV));
-        e_.Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
-        e_.Op(VOp::AddD, y, y, x);
+        Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
+        Op(VOp::AddD, y, y, x);
         const X64Emitter::Label scattered = e_.NewLabel();
         Window(t, y, sample, scattered);
         e_.Jump(done);
@@ -582,11 +617,11 @@ private:
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
         e_.Prefetch(Mem{r11, 0, rax, 4});
         e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, image))));
-        e_.Op(VOp::XorD, t, t, t);
-        e_.MaskOf(kTest, kPixels);
+        Op(VOp::XorD, t, t, t);
+        e_.MaskOf(kTest, kPixels[way_]);
         e_.Gather(t, kTest, rax, y);
         e_.Bind(done);
-        e_.Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels, true);
+        Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
         Map(kTexelPlace + s.texels, t);
         for (int c = 0; c < 4; ++c) {
             if ((s.mask & (1u << c)) == 0) continue;
@@ -610,9 +645,9 @@ private:
             for (int i = 0; i < 16; ++i) entry_.pool[i] = static_cast<uint32_t>(i);
             first_ = pooled_ = 16;
             column_ = Reserve();
-            px_ = Reserve();
+            for (int& px : px_) px = Reserve();
             e_.Broadcast(column_, FrameAt(offsetof(BlockFrame, x)));
-            e_.Op(VOp::AddD, column_, column_, At(kPool, 0));
+            Op(VOp::AddD, column_, column_, At(kPool, 0));
         }
         // Constants read by the steps stay in registers across the loop.
         int held = 0;
@@ -621,10 +656,29 @@ private:
                 if (!Uniform(place) || held_[place] || held == kHeldConstants) continue;
                 held_[place] = true;
                 ++held;
-                Read(place);
+                way_ = 0;
+                const int r = Read(place);
+                for (way_ = 1; way_ < ways_; ++way_) Map(place, r);
             }
         }
     }
+
+    // A vector's start: its pixels' mask, and in row code its columns as
+    // floats.
+    void Start() {
+        e_.Load16(rax, At(kFrame, kMaskAt, static_cast<int32_t>(offsetof(BlockFrame, masks)) + 2 * way_));
+        e_.MaskFrom(kPixels[way_], rax);
+        if (!row_) return;
+        if (way_ == 0) {
+            e_.IntToFloat(px_[0], column_);
+            return;
+        }
+        Op(VOp::AddD, px_[way_], column_, Pool(static_cast<uint32_t>(16 * way_)));
+        e_.IntToFloat(px_[way_], px_[way_]);
+    }
+
+    // The displacement of the current vector's lanes.
+    int32_t Shift() const { return 64 * way_; }
 
     // A register kept for the whole code.
     int Reserve() {
@@ -637,22 +691,22 @@ private:
     // (int)(v * 255 + 0.5) and packed, or a texel set's texels.
     void StoreColors() {
         if (rowTexels_ >= 0) {
-            e_.Store(At(kOut, kAt, 0), Read(kTexelPlace + rowTexels_));
+            e_.Store(At(kOut, kAt, Shift()), Read(kTexelPlace + rowTexels_));
             return;
         }
         const int color = NewTemp(), part = NewTemp();
-        e_.Op(VOp::XorD, color, color, color);
+        Op(VOp::XorD, color, color, color);
         for (int c = 0; c < 4; ++c) {
             if ((lanes_ & (1u << c)) == 0) continue;
-            e_.Op(VOp::MaxPs, part, Read(kTempSlot + c), Pool(0.0f));
-            e_.Op(VOp::MinPs, part, part, Pool(1.0f));
-            e_.Op(VOp::MulPs, part, part, Pool(255.0f));
-            e_.Op(VOp::AddPs, part, part, Pool(0.5f));
+            Op(VOp::MaxPs, part, Read(kTempSlot + c), Pool(0.0f));
+            Op(VOp::MinPs, part, part, Pool(1.0f));
+            Op(VOp::MulPs, part, part, Pool(255.0f));
+            Op(VOp::AddPs, part, part, Pool(0.5f));
             e_.FloatToIntTruncated(part, part);
             if (kChannelShift[c] != 0) e_.ShiftLeft(part, part, static_cast<uint8_t>(kChannelShift[c]));
-            e_.Op(VOp::OrD, color, color, part);
+            Op(VOp::OrD, color, color, part);
         }
-        e_.Store(At(kOut, kAt, 0), color);
+        e_.Store(At(kOut, kAt, Shift()), color);
     }
 
     void StoreOutputs() {
@@ -665,11 +719,12 @@ private:
             return;
         }
         for (int place = 0; place < kPlaces; ++place) {
-            if (reg_[place] < 0 || held_[place] || !Output(place)) continue;
+            const int r = Places()[place];
+            if (r < 0 || held_[place] || !Output(place)) continue;
             if (place < kWorkSlots) {
-                e_.Store(At(kLanes, kAt, place * kLaneBytes), reg_[place]);
+                e_.Store(At(kLanes, kAt, place * kLaneBytes + Shift()), r);
             } else {
-                e_.Store(At(kTexels, kAt, (place - kTexelPlace) * kLaneBytes), reg_[place]);
+                e_.Store(At(kTexels, kAt, (place - kTexelPlace) * kLaneBytes + Shift()), r);
             }
             Unmap(place);
         }
@@ -681,11 +736,13 @@ private:
     uint32_t lanes_, texels_;
     bool row_;
     int rowTexels_;
-    int column_ = 0, px_ = 0;  // row code: the pixels' columns, as integers and floats
+    int ways_, way_ = 0;       // vectors a round, the one being emitted
+    int column_ = 0;           // row code: the first vector's columns
+    int px_[kWays] = {};       // row code: each vector's columns as floats
     int first_ = 0;            // the pool's first constant
     std::vector<Use> uses_;
     X64Emitter e_;
-    int8_t reg_[kPlaces];
+    int8_t reg_[kWays][kPlaces];  // each vector's places' registers, or -1
     bool held_[kPlaces] = {};
     int refs_[kRegisters] = {};
     std::vector<int> temps_;
@@ -698,11 +755,21 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
                                               uint32_t keepLanes, uint32_t keepTexels, int rowTexels) {
     if (!CanRunBlockCode()) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
-    if (!BlockCodeGenerator(code->block_, steps, draw, keepLanes, keepTexels, false, kNoRows).Generate()) return nullptr;
-    if (rowTexels != kNoRows &&
-        !BlockCodeGenerator(code->row_, steps, draw, keepLanes, 0, true, rowTexels).Generate()) {
-        code->row_ = Entry{};
-    }
+    // Two vectors a round, else one.
+    const auto generate = [&](Entry& entry, bool row) {
+        for (int ways = kWays; ways > 0; --ways) {
+            entry = Entry{};
+            if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row, row ? rowTexels : kNoRows,
+                                   ways)
+                    .Generate()) {
+                return true;
+            }
+        }
+        entry = Entry{};
+        return false;
+    };
+    if (!generate(code->block_, false)) return nullptr;
+    if (rowTexels != kNoRows) generate(code->row_, true);
     return code;
 }
 

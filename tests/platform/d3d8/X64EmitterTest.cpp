@@ -76,6 +76,13 @@ TEST(X64Emitter, EncodesEachInstructionForm) {
         {"push %r12", [](X64Emitter& e) { e.Push(r12); }, "41 54"},
         {"pop %rbx", [](X64Emitter& e) { e.Pop(rbx); }, "5b"},
         {"ret", [](X64Emitter& e) { e.Ret(); }, "c3"},
+        {"vpermt2d 0x40(%r11,%rax,4),%zmm20,%zmm5", [](X64Emitter& e) { e.Op(VOp::PermT2D, 5, 20, Mem{r11, 64, rax, 4}); }, "62 d2 5d 40 7e ac 83 40 00 00 00"},
+        {"vpermt2d %zmm9,%zmm3,%zmm17", [](X64Emitter& e) { e.Op(VOp::PermT2D, 17, 3, 9); }, "62 c2 65 48 7e c9"},
+        {"vpcmpltud 0x8(%r10){1to16},%zmm18,%k3{%k1}", [](X64Emitter& e) { e.CompareUnsigned(3, 18, Spread(r10, 8), kUnsignedBelow, 1); }, "62 d3 6d 51 1e 9a 08 00 00 00 01"},
+        {"vptestmd 0xc(%r10){1to16},%zmm22,%k5", [](X64Emitter& e) { e.TestBits(5, 22, Spread(r10, 12)); }, "62 d2 4d 50 27 aa 0c 00 00 00"},
+        {"vpbroadcastd %xmm30,%zmm21", [](X64Emitter& e) { e.SpreadLane0(21, 30); }, "62 82 7d 48 58 ee"},
+        {"kxorw %k1,%k3,%k4", [](X64Emitter& e) { e.MaskXor(4, 3, 1); }, "c4 e1 64 47 e1"},
+        {"kortestw %k4,%k4", [](X64Emitter& e) { e.MaskTest(4, 4); }, "c4 e1 78 98 e4"},
     };
     for (const Case& c : cases) {
         X64Emitter e;
