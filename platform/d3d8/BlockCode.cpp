@@ -129,6 +129,9 @@ public:
         return r.known && s.lo < 0.0f && s.hi > 0.0f && r.lo >= s.lo && r.hi <= s.hi;
     }
 
+    // The range of `place` (unknown past the workspace slots).
+    Range Of(int place) const { return place < kWorkSlots ? range_[place] : Range{}; }
+
     // Records what step `s` writes.
     void Write(const Step& s) {
         switch (s.kind) {
@@ -542,19 +545,32 @@ private:
         return r;
     }
 
-    // The texel column (or row) of coordinate `c`: the floor of the pinned
-    // c * size, then wrapped or clamped, into `f`.
-    void Texel(int f, int c, int sample, size_t size, size_t wrap, size_t last) {
-        const int pinned = NewTemp();
+    // The texel column (or row) of coordinate `c` (in `range`): the floor
+    // of the pinned c * size, then wrapped or clamped, into `f`.  A finite c
+    // within +-kPlainReach times a size of at most kMaxImageSize needs no
+    // pinning.
+    void Texel(int f, int c, Range range, int sample, size_t size, size_t wrap, size_t last) {
         Op(VOp::MulPs, f, c, FrameSpread(SampleAt(sample, size)));
+        const bool plain = range.known && std::max(std::fabs(range.lo), std::fabs(range.hi)) <= kPlainReach;
+        if (plain) {
+            e_.FloatToIntDown(f, f);
+        } else {
+            Pinned(f);
+        }
+        Op(VOp::AndD, f, f, FrameSpread(SampleAt(sample, wrap)));
+        Op(VOp::MaxSD, f, f, Pool(0u));
+        Op(VOp::MinSD, f, f, FrameSpread(SampleAt(sample, last)));
+    }
+
+    // f's floor with NaN and far values pinned to -2^30 or 2^30 (one below
+    // -2^30 for a value below it).
+    void Pinned(int f) {
+        const int pinned = NewTemp();
         Op(VOp::MaxPs, pinned, f, Pool(-1073741824.0f));
         Op(VOp::MinPs, pinned, pinned, Pool(1073741824.0f));
         e_.Compare(kTest, pinned, f, kGtOq);
         e_.FloatToIntDown(f, pinned);
         Op(VOp::SubD, f, f, Pool(1u), kTest);
-        Op(VOp::AndD, f, f, FrameSpread(SampleAt(sample, wrap)));
-        Op(VOp::MaxSD, f, f, Pool(0u));
-        Op(VOp::MinSD, f, f, FrameSpread(SampleAt(sample, last)));
     }
 
     // Texels at offsets `index` into t when they all lie in one window of
@@ -605,8 +621,10 @@ private:
         const int u = Coordinate(s.src[0], sample, offsetof(SampleFrame, u));
         const int v = Coordinate(s.src[1], sample, offsetof(SampleFrame, v));
         const int x = NewTemp(), y = NewTemp();
-        Texel(x, u, sample, offsetof(SampleFrame, width), offsetof(SampleFrame, wrapU), offsetof(SampleFrame, lastU));
-        Texel(y, v, sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV), offsetof(SampleFrame, lastV));
+        Texel(x, u, ranges_.Of(s.src[0]), sample, offsetof(SampleFrame, width), offsetof(SampleFrame, wrapU),
+              offsetof(SampleFrame, lastU));
+        Texel(y, v, ranges_.Of(s.src[1]), sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV),
+              offsetof(SampleFrame, lastV));
         Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
         Op(VOp::AddD, y, y, x);
         const X64Emitter::Label scattered = e_.NewLabel();

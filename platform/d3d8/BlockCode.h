@@ -21,6 +21,10 @@ constexpr int kMaxSamples = 2 * kTextures;
 // Texels read side by side from which a vector's texels are picked by
 // permutes instead of a gather when they all lie there.
 constexpr int kWindow = 128;
+// The widest and tallest image the code reads, and the largest coordinate
+// whose floor it takes without pinning: 512 * 2^20 keeps below 2^30.
+constexpr int kMaxImageSize = 1 << 20;
+constexpr float kPlainReach = 512.0f;
 
 // One texture read of a block: a point sample of a 32-bit texture, clamped,
 // or wrapped on a power-of-two size.

@@ -786,6 +786,7 @@ private:
         const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
         const auto power = [](int32_t size) { return (size & (size - 1)) == 0; };
         if ((wrapU && !power(width)) || (wrapV && !power(height))) return false;
+        if (width > kMaxImageSize || height > kMaxImageSize) return false;
         SampleFrame& f = w.frame.sample[n];
         f.image = reinterpret_cast<const uint32_t*>(img.bits.data());
         f.width = static_cast<float>(width);
