@@ -42,9 +42,6 @@ constexpr int kHeldConstants = 12;
 // the colours), the constant pool, the end, the offset of the vector in a
 // lane, the offset of its mask; rax and r11 are scratch.
 constexpr Gpr kFrame = rdi, kLanes = r8, kTexels = r9, kOut = r9, kPool = r10, kEnd = rsi, kAt = rdx, kMaskAt = rcx;
-// Vectors a loop round works on, their steps interleaved (each vector's
-// chain of dependent operations is long); one when registers run short.
-constexpr int kWays = 2;
 constexpr int kPixels[kWays] = {1, 5};  // mask registers: each vector's pixels
 constexpr int kTest = 2;    // mask register: comparisons, gathers
 constexpr int kInWindow = 3, kOutside = 4;  // mask registers of Window

@@ -21,6 +21,10 @@ constexpr int kMaxSamples = 2 * kTextures;
 // Texels read side by side from which a vector's texels are picked by
 // permutes instead of a gather when they all lie there.
 constexpr int kWindow = 128;
+// Vectors a loop round works on, their steps interleaved (each vector's
+// chain of dependent operations is long); one when registers run short.
+// The masks of the vectors past the pixels, up to a round's, must be 0.
+constexpr int kWays = 2;
 // The widest and tallest image the code reads, and the largest coordinate
 // whose floor it takes without pinning: 512 * 2^20 keeps below 2^30.
 constexpr int kMaxImageSize = 1 << 20;

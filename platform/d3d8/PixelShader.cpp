@@ -728,11 +728,7 @@ private:
         f.lanes = w.lane[0];
         f.texels = w.texels[0];
         Coordinates(ctx, in, w, f.coords);
-        f.end = (in.count + 15) / 16 * 64;
-        for (int k = 0; k < kBlock / 16; ++k) {
-            const int left = in.count - k * 16;
-            f.masks[k] = left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<uint16_t>((1u << left) - 1);
-        }
+        Cover(f, in.count);
         int n = 0;
         for (const Step& s : steps_.block) {
             if (s.kind == StepKind::Sample && !FrameSample(s, ctx, in, w, n++, true)) return false;
@@ -760,11 +756,7 @@ private:
             f.planeA[2 * t + 1] = carried ? in.va[set] : 0.0f;
             f.planeRow[2 * t + 1] = carried ? in.vrow[set] : 0.0f;
         }
-        f.end = (in.count + 15) / 16 * 64;
-        for (int k = 0; k < kShadeRun / 16; ++k) {
-            const int left = in.count - k * 16;
-            f.masks[k] = left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<uint16_t>((1u << left) - 1);
-        }
+        Cover(f, in.count);
         int n = 0;
         for (const Step& s : steps_.block) {
             if (s.kind != StepKind::Sample) continue;
@@ -772,6 +764,17 @@ private:
         }
         code_->RunRow(f);
         return out;
+    }
+
+    // The frame's end and masks for `count` pixels: the vectors past them
+    // (up to a round's) have no pixels.
+    static void Cover(BlockFrame& f, int count) {
+        const int full = count / 16, left = count % 16;
+        f.end = (count + 15) / 16 * 64;
+        std::fill_n(f.masks, full, uint16_t{0xFFFF});
+        for (int k = full; k < std::min(full + kWays, kShadeRun / 16); ++k) {
+            f.masks[k] = k == full ? static_cast<uint16_t>((1u << left) - 1) : 0;
+        }
     }
 
     // The frame of Sample step `s`, the n-th: false when the code cannot
