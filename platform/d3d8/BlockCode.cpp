@@ -571,7 +571,7 @@ private:
     }
 
     // Texels at offsets `index` into t when they all lie in one window of
-    // kWindow texels from a little before the first (kept inside the image):
+    // kWindow texels from the smallest (kept inside the image):
     // the window's four pairs of vectors, each looked up by a permute, then
     // picked by bits 5 and 6 of the offset in the window.  Else jumps to
     // `scattered`.
@@ -580,9 +580,17 @@ private:
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, window))));
         e_.Test64(r11, r11);
         e_.Jump(kEqual, scattered);
-        e_.SpreadLane0(base, index);
-        Op(VOp::SubD, base, base, Pool(static_cast<uint32_t>(kWindow * 3 / 8)));
-        Op(VOp::MaxSD, base, base, Pool(0u));
+        // The smallest offset in every lane (halves, quarters, pairs, lanes
+        // swapped and the smaller kept), kept inside the image.
+        const int swapped = NewTemp();
+        e_.ShuffleBlocks(swapped, index, index, 0x4E);
+        Op(VOp::MinSD, base, index, swapped);
+        e_.ShuffleBlocks(swapped, base, base, 0xB1);
+        Op(VOp::MinSD, base, base, swapped);
+        e_.ShuffleDwords(swapped, base, 0x4E);
+        Op(VOp::MinSD, base, base, swapped);
+        e_.ShuffleDwords(swapped, base, 0xB1);
+        Op(VOp::MinSD, base, base, swapped);
         Op(VOp::MinSD, base, base, FrameSpread(SampleAt(sample, offsetof(SampleFrame, windowLast))));
         Op(VOp::SubD, at, index, base);
         e_.CompareUnsigned(kInWindow, at, PoolAt(kWindow), kUnsignedBelow, kPixels[way_]);

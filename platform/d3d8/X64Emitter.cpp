@@ -1,7 +1,6 @@
 // Instruction encoding: EVEX for the 512-bit vector instructions, VEX for
-// the mask moves, REX for the general registers.  Memory operands always
-// carry a 32-bit displacement (no compressed forms), so one encoding serves
-// every base register.
+// the mask moves, REX for the general registers; memory operands with the
+// shortest displacement each form allows.
 #include "platform/d3d8/X64Emitter.h"
 
 #include <sys/mman.h>
@@ -47,26 +46,36 @@ void X64Emitter::Put32(uint32_t v) {
     for (int i = 0; i < 4; ++i) Put(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-void X64Emitter::ModRm(int reg, const Rm& rm) {
+// A memory operand takes the shortest displacement: none (but from rbp or
+// r13), one byte (EVEX: in units of the operand's size `n`), or four.
+void X64Emitter::ModRm(int reg, const Rm& rm, int n) {
     const int r = (reg & 7) << 3;
     if (!rm.memory) {
         Put(static_cast<uint8_t>(0xC0 | r | (rm.reg & 7)));
         return;
     }
     const Mem& m = rm.mem;
+    const bool none = m.disp == 0 && (m.base & 7) != rbp;
+    const bool small = m.disp % n == 0 && m.disp / n >= -128 && m.disp / n <= 127;
+    const int mod = none ? 0x00 : small ? 0x40 : 0x80;
     const bool indexed = rm.vsib || m.index != kNoGpr;
     if (!indexed && (m.base & 7) != rsp) {
-        Put(static_cast<uint8_t>(0x80 | r | (m.base & 7)));
+        Put(static_cast<uint8_t>(mod | r | (m.base & 7)));
     } else {
-        Put(static_cast<uint8_t>(0x80 | r | 4));
+        Put(static_cast<uint8_t>(mod | r | 4));
         const int index = rm.vsib ? rm.vindex & 7 : indexed ? m.index & 7 : 4;
         Put(static_cast<uint8_t>(ScaleBits(m.scale) << 6 | index << 3 | (m.base & 7)));
+    }
+    if (none) return;
+    if (small) {
+        Put(static_cast<uint8_t>(static_cast<int8_t>(m.disp / n)));
+        return;
     }
     Put32(static_cast<uint32_t>(m.disp));
 }
 
 void X64Emitter::Evex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int mask, bool zero,
-                      int ll, bool b) {
+                      int ll, bool b, int n) {
     int x = 0, bb = 0, vHigh = Bit(vvvv, 4);
     if (!rm.memory) {
         bb = Bit(rm.reg, 3);
@@ -85,7 +94,7 @@ void X64Emitter::Evex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv
     Put(static_cast<uint8_t>(w << 7 | ((~vvvv) & 15) << 3 | 4 | pp));
     Put(static_cast<uint8_t>(zero << 7 | ll << 5 | b << 4 | (!vHigh) << 3 | (mask & 7)));
     Put(opcode);
-    ModRm(reg, rm);
+    ModRm(reg, rm, b && rm.memory ? 4 : n);
 }
 
 void X64Emitter::Vex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int l) {
@@ -119,7 +128,7 @@ void X64Emitter::Load(int dst, const Mem& m, int mask, bool zero) { Evex(1, 0, f
 
 void X64Emitter::Store(const Mem& m, int src, int mask) { Evex(1, 0, false, 0x11, src, 0, Memory(m), mask, false, 2, false); }
 
-void X64Emitter::Broadcast(int dst, const Mem& m) { Evex(2, 1, false, 0x18, dst, 0, Memory(m), 0, false, 2, false); }
+void X64Emitter::Broadcast(int dst, const Mem& m) { Evex(2, 1, false, 0x18, dst, 0, Memory(m), 0, false, 2, false, 4); }
 
 void X64Emitter::Move(int dst, int src) { Evex(1, 0, false, 0x28, dst, 0, Reg(src), 0, false, 2, false); }
 
@@ -144,6 +153,16 @@ void X64Emitter::TestBits(int k, int src1, const Mem& src2) {
 
 void X64Emitter::SpreadLane0(int dst, int src) { Evex(2, 1, false, 0x58, dst, 0, Reg(src), 0, false, 2, false); }
 
+void X64Emitter::ShuffleBlocks(int dst, int src1, int src2, uint8_t order) {
+    Evex(3, 1, false, 0x43, dst, src1, Reg(src2), 0, false, 2, false);
+    Put(order);
+}
+
+void X64Emitter::ShuffleDwords(int dst, int src, uint8_t order) {
+    Evex(1, 1, false, 0x70, dst, 0, Reg(src), 0, false, 2, false);
+    Put(order);
+}
+
 void X64Emitter::ShiftRight(int dst, int src, uint8_t bits) {
     Evex(1, 1, false, 0x72, 2, dst, Reg(src), 0, false, 2, false);
     Put(bits);
@@ -166,7 +185,7 @@ void X64Emitter::Gather(int dst, int k, Gpr base, int index) {
     Rm rm = Memory(Mem{base, 0, kNoGpr, 4});
     rm.vsib = true;
     rm.vindex = index;
-    Evex(2, 1, false, 0x90, dst, 0, rm, k, false, 2, false);
+    Evex(2, 1, false, 0x90, dst, 0, rm, k, false, 2, false, 4);
 }
 
 void X64Emitter::Lane0(Gpr dst, int src) { Evex(1, 1, false, 0x7E, src, 0, Reg(dst), 0, false, 0, false); }

@@ -61,6 +61,9 @@ public:
     void CompareUnsigned(int k, int src1, const Mem& src2, IntPredicate p, int mask = 0);
     void TestBits(int k, int src1, const Mem& src2);  // vptestmd k, src1, src2
     void SpreadLane0(int dst, int src);               // vpbroadcastd dst, xmm(src)
+    // vshufi32x4 dst, src1, src2, order (128-bit blocks)
+    void ShuffleBlocks(int dst, int src1, int src2, uint8_t order);
+    void ShuffleDwords(int dst, int src, uint8_t order);  // vpshufd
     void ShiftRight(int dst, int src, uint8_t bits);  // vpsrld
     void ShiftLeft(int dst, int src, uint8_t bits);   // vpslld
     void IntToFloat(int dst, int src);                // vcvtdq2ps
@@ -105,11 +108,13 @@ private:
         bool vsib = false;  // mem.index names a vector register
         int vindex = 0;
     };
+    // `n`: the memory operand's size in bytes (the unit of a one-byte
+    // displacement); a broadcast's is its element's.
     void Evex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int mask, bool zero, int ll,
-              bool b);
+              bool b, int n = 64);
     void Vex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int l = 0);
     void Rex(bool w, int reg, const Rm& rm, bool always = false);
-    void ModRm(int reg, const Rm& rm);
+    void ModRm(int reg, const Rm& rm, int n = 1);
     void Put(uint8_t b) { code_.push_back(b); }
     void Put32(uint32_t v);
     static Rm Reg(int r) {
