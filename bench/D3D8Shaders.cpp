@@ -1,11 +1,11 @@
 // Full-screen 800x600 shader passes of the software device against the
 // fixed-function textured alpha-blended quad measured in the same run
 // (goal: each shader pass within 4x of it).  Latest (release, AMD Zen 5 with
-// AVX-512 VBMI, loaded machine, pinned to one core, best of three
-// repetitions): the quad 0.117-0.144 ms; rule fade 2.7-3.4x (its rows come
+// AVX-512 VBMI, loaded machine, pinned to one core, medians of five
+// repetitions): the quad 0.115-0.145 ms; rule fade 2.6-3.4x (its rows come
 // clipped into three spans, one of a single pixel); texture floor
-// 1.05-1.3x; diffuse floor 1.9-2.7x; constant 0.9-1.3x; noise 11-15x (not
-// met).
+// 1.0-1.1x; diffuse floor 1.9-2.1x; constant 0.9-1.0x; noise 4.7-5.0x with
+// the programs' generated code (not met; 11-13.5x before it).
 #include <benchmark/benchmark.h>
 
 #include <string>
