@@ -151,8 +151,6 @@ void X64Emitter::TestBits(int k, int src1, const Mem& src2) {
     Evex(2, 1, false, 0x27, k, src1, Memory(src2), 0, false, 2, src2.broadcast);
 }
 
-void X64Emitter::SpreadLane0(int dst, int src) { Evex(2, 1, false, 0x58, dst, 0, Reg(src), 0, false, 2, false); }
-
 void X64Emitter::ShuffleBlocks(int dst, int src1, int src2, uint8_t order) {
     Evex(3, 1, false, 0x43, dst, src1, Reg(src2), 0, false, 2, false);
     Put(order);
@@ -230,41 +228,24 @@ void X64Emitter::Move64(Gpr dst, uint64_t value) {
     for (int i = 0; i < 8; ++i) Put(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-void X64Emitter::Add64(Gpr dst, int32_t value) {
+void X64Emitter::Immediate64(int operation, Gpr dst, int32_t value) {
     Rex(true, 0, Reg(dst));
     Put(0x81);
-    ModRm(0, Reg(dst));
+    ModRm(operation, Reg(dst));
     Put32(static_cast<uint32_t>(value));
 }
 
-void X64Emitter::Compare64(Gpr a, Gpr b) {
+void X64Emitter::Registers64(uint8_t opcode, Gpr a, Gpr b) {
     Rex(true, b, Reg(a));
-    Put(0x39);
+    Put(opcode);
     ModRm(b, Reg(a));
 }
 
-void X64Emitter::Compare64(Gpr a, int32_t value) {
-    Rex(true, 0, Reg(a));
-    Put(0x81);
-    ModRm(7, Reg(a));
-    Put32(static_cast<uint32_t>(value));
-}
+void X64Emitter::Add64(Gpr dst, int32_t value) { Immediate64(0, dst, value); }
 
-void X64Emitter::Test64(Gpr a, Gpr b) {
-    Rex(true, b, Reg(a));
-    Put(0x85);
-    ModRm(b, Reg(a));
-}
+void X64Emitter::Compare64(Gpr a, Gpr b) { Registers64(0x39, a, b); }
 
-void X64Emitter::Push(Gpr r) {
-    if (r >= r8) Put(0x41);
-    Put(static_cast<uint8_t>(0x50 + (r & 7)));
-}
-
-void X64Emitter::Pop(Gpr r) {
-    if (r >= r8) Put(0x41);
-    Put(static_cast<uint8_t>(0x58 + (r & 7)));
-}
+void X64Emitter::Test64(Gpr a, Gpr b) { Registers64(0x85, a, b); }
 
 void X64Emitter::Ret() { Put(0xC3); }
 

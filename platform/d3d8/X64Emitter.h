@@ -60,7 +60,6 @@ public:
     // vpcmpud k{mask}, src1, src2
     void CompareUnsigned(int k, int src1, const Mem& src2, IntPredicate p, int mask = 0);
     void TestBits(int k, int src1, const Mem& src2);  // vptestmd k, src1, src2
-    void SpreadLane0(int dst, int src);               // vpbroadcastd dst, xmm(src)
     // vshufi32x4 dst, src1, src2, order (128-bit blocks)
     void ShuffleBlocks(int dst, int src1, int src2, uint8_t order);
     void ShuffleDwords(int dst, int src, uint8_t order);  // vpshufd
@@ -85,10 +84,7 @@ public:
     void Move64(Gpr dst, uint64_t value);    // mov r64, imm64
     void Add64(Gpr dst, int32_t value);      // add r64, imm32
     void Compare64(Gpr a, Gpr b);            // cmp a, b
-    void Compare64(Gpr a, int32_t value);    // cmp a, imm32
     void Test64(Gpr a, Gpr b);               // test a, b
-    void Push(Gpr r);
-    void Pop(Gpr r);
     void Ret();
 
     Label NewLabel();
@@ -114,6 +110,8 @@ private:
               bool b, int n = 64);
     void Vex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int l = 0);
     void Rex(bool w, int reg, const Rm& rm, bool always = false);
+    void Immediate64(int operation, Gpr dst, int32_t value);  // 81 /operation: dst op= imm32
+    void Registers64(uint8_t opcode, Gpr a, Gpr b);           // opcode /r: a, b
     void ModRm(int reg, const Rm& rm, int n = 1);
     void Put(uint8_t b) { code_.push_back(b); }
     void Put32(uint32_t v);
