@@ -612,37 +612,20 @@ private:
         Op(VOp::BlendMPs, t, low, high, kTest);
     }
 
+    // A texture read: the run the frame found, where it lies, else the
+    // texels at the coordinates' offsets; then the channels it unpacks.
     void Sample(const Step& s, int sample) {
         const int t = NewTemp();
-        const X64Emitter::Label gather = e_.NewLabel(), done = e_.NewLabel();
+        const X64Emitter::Label read = e_.NewLabel(), done = e_.NewLabel();
         e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
         e_.Test64(rax, rax);
-        e_.Jump(kEqual, gather);
+        e_.Jump(kEqual, read);
         e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, runAhead))));
         e_.Prefetch(At(r11, kAt, Shift()));
         e_.Jump(done);
-        e_.Bind(gather);
-        const int u = Coordinate(s.src[0], sample, offsetof(SampleFrame, u));
-        const int v = Coordinate(s.src[1], sample, offsetof(SampleFrame, v));
-        const int x = NewTemp(), y = NewTemp();
-        Texel(x, u, ranges_.Of(s.src[0]), sample, offsetof(SampleFrame, width), offsetof(SampleFrame, wrapU),
-              offsetof(SampleFrame, lastU));
-        Texel(y, v, ranges_.Of(s.src[1]), sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV),
-              offsetof(SampleFrame, lastV));
-        Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
-        Op(VOp::AddD, y, y, x);
-        const X64Emitter::Label scattered = e_.NewLabel();
-        Window(t, y, sample, scattered);
-        e_.Jump(done);
-        e_.Bind(scattered);
-        e_.Lane0(rax, y);
-        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
-        e_.Prefetch(Mem{r11, 0, rax, 4});
-        e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, image))));
-        Op(VOp::XorD, t, t, t);
-        e_.MaskOf(kTest, kPixels[way_]);
-        e_.Gather(t, kTest, rax, y);
+        e_.Bind(read);
+        ReadAt(t, Offsets(s, sample), sample);
         e_.Bind(done);
         Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
         Map(kTexelPlace + s.texels, t);
@@ -652,6 +635,38 @@ private:
             Channel(d, t, c);
             Map(s.out[0] + c, d);
         }
+    }
+
+    // The texel offsets (row * stride + column) of the coordinates `s`
+    // reads, in a temporary.
+    int Offsets(const Step& s, int sample) {
+        const int u = Coordinate(s.src[0], sample, offsetof(SampleFrame, u));
+        const int v = Coordinate(s.src[1], sample, offsetof(SampleFrame, v));
+        const int x = NewTemp(), y = NewTemp();
+        Texel(x, u, ranges_.Of(s.src[0]), sample, offsetof(SampleFrame, width), offsetof(SampleFrame, wrapU),
+              offsetof(SampleFrame, lastU));
+        Texel(y, v, ranges_.Of(s.src[1]), sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV),
+              offsetof(SampleFrame, lastV));
+        Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
+        Op(VOp::AddD, y, y, x);
+        return y;
+    }
+
+    // The texels at offsets `index` into t: from a window when they all lie
+    // in one, else gathered (the next texel row asked for ahead).
+    void ReadAt(int t, int index, int sample) {
+        const X64Emitter::Label scattered = e_.NewLabel(), done = e_.NewLabel();
+        Window(t, index, sample, scattered);
+        e_.Jump(done);
+        e_.Bind(scattered);
+        e_.Lane0(rax, index);
+        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
+        e_.Prefetch(Mem{r11, 0, rax, 4});
+        e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, image))));
+        Op(VOp::XorD, t, t, t);
+        e_.MaskOf(kTest, kPixels[way_]);
+        e_.Gather(t, kTest, rax, index);
+        e_.Bind(done);
     }
 
     // ---- Around the steps ----
