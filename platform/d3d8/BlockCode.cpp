@@ -22,7 +22,7 @@ namespace d3d8::pixel {
 using namespace x64;
 using namespace shader;
 
-bool CanRunBlockCode() {
+bool CpuHasAvx512Vl() {
     static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                             __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
     return can;
@@ -791,7 +791,7 @@ private:
 
 std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
                                               uint32_t keepLanes, uint32_t keepTexels, int rowTexels) {
-    if (!CanRunBlockCode()) return nullptr;
+    if (!CpuHasAvx512Vl()) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
     // Two vectors a round, else one.
     const auto generate = [&](Entry& entry, bool row) {

@@ -102,7 +102,8 @@ private:
     Entry block_, row_;
 };
 
-// Whether the processor runs the generated code (AVX-512 F, BW, DQ, VL).
-bool CanRunBlockCode();
+// Whether the processor has AVX-512 F, BW, DQ and VL: what the generated
+// code and the programs' AVX-512 loops use.
+bool CpuHasAvx512Vl();
 
 }  // namespace d3d8::pixel

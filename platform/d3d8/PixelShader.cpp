@@ -1694,9 +1694,7 @@ std::atomic<PixelCode>& Code() {
 // "sse2": the baseline, "avx2").
 Level BestLevel() {
     static const Level best = [] {
-        const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-        const Level found = avx512 ? Level::Avx512 : __builtin_cpu_supports("avx2") ? Level::Avx2 : Level::Baseline;
+        const Level found = CpuHasAvx512Vl() ? Level::Avx512 : __builtin_cpu_supports("avx2") ? Level::Avx2 : Level::Baseline;
         const char* cap = std::getenv("GLOAM_SIMD");
         if (cap == nullptr) return found;
         const std::string_view name(cap);
