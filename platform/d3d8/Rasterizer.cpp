@@ -978,7 +978,9 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
         // The one colour of a uniform triangle is kept for kColorBlocks blocks.
         if (plan.uniform) n = std::min(n, kColorBlocks * kShadeBlock);
         const uint32_t* colors = plan.uniform ? plan.colors : run != nullptr ? run : shaded;
-        for (int done = 0; done < n; done += kShadeBlock) {
+        // Blocks to shade, or colours to write a block at a time.
+        const bool blocks = (!plan.uniform && run == nullptr) || plan.write == nullptr;
+        for (int done = 0; blocks && done < n; done += kShadeBlock) {
             const int m = std::min(kShadeBlock, n - done);
             const int at = static_cast<int>(first) + done;
             if (!plan.uniform && run == nullptr) {
