@@ -35,11 +35,11 @@ enum class VOp : uint8_t {
 };
 
 // Comparison predicates of vcmpps.
-enum Predicate : uint8_t { kGeOq = 0x1D, kGtOq = 0x1E, kNeqUq = 0x04 };
+enum Predicate : uint8_t { kGeOq = 0x1D, kGtOq = 0x1E };
 // Predicates of vpcmpud.
 enum IntPredicate : uint8_t { kUnsignedBelow = 1 };
 
-enum Cond : uint8_t { kBelow = 0x2, kEqual = 0x4, kNotEqual = 0x5, kLess = 0xC };
+enum Cond : uint8_t { kEqual = 0x4, kNotEqual = 0x5, kLess = 0xC };
 
 class X64Emitter {
 public:
