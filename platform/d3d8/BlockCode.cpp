@@ -546,7 +546,7 @@ private:
     // of the pinned c * size, then wrapped or clamped, into `f`.  A finite c
     // within +-kPlainReach times a size of at most kMaxImageSize needs no
     // pinning.
-    void Texel(int f, int c, Range range, int sample, size_t size, size_t wrap, size_t last) {
+    void Texel(int f, int c, Range range, int sample, size_t size, size_t wrap, size_t last, size_t clamped) {
         Op(VOp::MulPs, f, c, FrameSpread(SampleAt(sample, size)));
         const bool plain = range.known && std::max(std::fabs(range.lo), std::fabs(range.hi)) <= kPlainReach;
         if (plain) {
@@ -554,9 +554,18 @@ private:
         } else {
             Pinned(f);
         }
+        // Wrapping on a clamped axis (all bits) and clamping on a wrapped
+        // one (a power-of-two size) change nothing: each axis takes its own.
+        const X64Emitter::Label clamp = e_.NewLabel(), done = e_.NewLabel();
+        e_.Load16(rax, FrameAt(SampleAt(sample, clamped)));
+        e_.Test64(rax, rax);
+        e_.Jump(kNotEqual, clamp);
         Op(VOp::AndD, f, f, FrameSpread(SampleAt(sample, wrap)));
+        e_.Jump(done);
+        e_.Bind(clamp);
         Op(VOp::MaxSD, f, f, Pool(0u));
         Op(VOp::MinSD, f, f, FrameSpread(SampleAt(sample, last)));
+        e_.Bind(done);
     }
 
     // f's floor with NaN and far values pinned to -2^30 or 2^30 (one below
@@ -574,12 +583,23 @@ private:
     // kWindow texels from the smallest (kept inside the image):
     // the window's four pairs of vectors, each looked up by a permute, then
     // picked by bits 5 and 6 of the offset in the window.  Else jumps to
-    // `scattered`.
+    // `scattered`.  The round's later vectors try the first one's window
+    // before their own: neighbouring pixels' texels mostly lie there too.
     void Window(int t, int index, int sample, X64Emitter::Label scattered) {
-        const int base = NewTemp(), at = NewTemp(), low = NewTemp(), middle = NewTemp(), high = NewTemp();
+        const bool shared = way_ > 0;
+        const int base = shared ? sharedBase_ : NewTemp();
+        const int at = NewTemp(), low = NewTemp(), middle = NewTemp(), high = NewTemp();
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, window))));
         e_.Test64(r11, r11);
         e_.Jump(kEqual, scattered);
+        const X64Emitter::Label placed = e_.NewLabel();
+        if (shared) {
+            Within(at, index, base);
+            e_.Jump(kEqual, placed);
+        } else if (ways_ > 1) {
+            sharedBase_ = base;  // kept until the last vector's read
+            ++refs_[base];
+        }
         // The smallest offset in every lane (halves, quarters, pairs, lanes
         // swapped and the smaller kept), kept inside the image.
         const int swapped = NewTemp();
@@ -592,11 +612,9 @@ private:
         e_.ShuffleDwords(swapped, base, 0xB1);
         Op(VOp::MinSD, base, base, swapped);
         Op(VOp::MinSD, base, base, FrameSpread(SampleAt(sample, offsetof(SampleFrame, windowLast))));
-        Op(VOp::SubD, at, index, base);
-        e_.CompareUnsigned(kInWindow, at, PoolAt(kWindow), kUnsignedBelow, kPixels[way_]);
-        e_.MaskXor(kOutside, kInWindow, kPixels[way_]);
-        e_.MaskTest(kOutside, kOutside);
+        Within(at, index, base);
         e_.Jump(kNotEqual, scattered);
+        e_.Bind(placed);
         e_.Lane0(rax, base);
         const int parts[4] = {low, middle, high, t};
         for (int k = 0; k < 4; ++k) {
@@ -610,6 +628,16 @@ private:
         Op(VOp::BlendMPs, high, high, t, kTest);
         e_.TestBits(kTest, at, PoolAt(64u));
         Op(VOp::BlendMPs, t, low, high, kTest);
+        if (shared && way_ + 1 == ways_) --refs_[base];
+    }
+
+    // The offsets `index` less `base` into `at`; the zero flag set when the
+    // vector's pixels all lie in the window from `base`.
+    void Within(int at, int index, int base) {
+        Op(VOp::SubD, at, index, base);
+        e_.CompareUnsigned(kInWindow, at, PoolAt(kWindow), kUnsignedBelow, kPixels[way_]);
+        e_.MaskXor(kOutside, kInWindow, kPixels[way_]);
+        e_.MaskTest(kOutside, kOutside);
     }
 
     // A texture read: the run the frame found, where it lies, else the
@@ -627,7 +655,14 @@ private:
         e_.Bind(read);
         ReadAt(t, Offsets(s, sample), sample);
         e_.Bind(done);
+        // Alpha or'ed in for formats without it, the lanes past the pixels
+        // cleared; else those lanes keep texels of the image, which nothing reads.
+        const X64Emitter::Label opaque = e_.NewLabel();
+        e_.Load16(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, opaque))));
+        e_.Test64(rax, rax);
+        e_.Jump(kEqual, opaque);
         Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
+        e_.Bind(opaque);
         Map(kTexelPlace + s.texels, t);
         for (int c = 0; c < 4; ++c) {
             if ((s.mask & (1u << c)) == 0) continue;
@@ -644,9 +679,9 @@ private:
         const int v = Coordinate(s.src[1], sample, offsetof(SampleFrame, v));
         const int x = NewTemp(), y = NewTemp();
         Texel(x, u, ranges_.Of(s.src[0]), sample, offsetof(SampleFrame, width), offsetof(SampleFrame, wrapU),
-              offsetof(SampleFrame, lastU));
+              offsetof(SampleFrame, lastU), offsetof(SampleFrame, clampU));
         Texel(y, v, ranges_.Of(s.src[1]), sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV),
-              offsetof(SampleFrame, lastV));
+              offsetof(SampleFrame, lastV), offsetof(SampleFrame, clampV));
         Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
         Op(VOp::AddD, y, y, x);
         return y;
@@ -787,6 +822,7 @@ private:
     int pooled_ = 0;
     int samples_ = 0;
     bool failed_ = false;
+    int sharedBase_ = 0;  // the first vector's window, kept for the next
 };
 
 std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,

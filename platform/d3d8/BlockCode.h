@@ -49,6 +49,8 @@ struct SampleFrame {
     int32_t lastU = 0, lastV = 0;    // size - 1
     int32_t stride = 0;              // texels from a row to the next
     uint32_t alpha = 0;              // or'ed into every texel (formats without alpha)
+    // Nonzero on a clamped axis (else wrapped), and when `alpha` is not 0.
+    uint16_t clampU = 0, clampV = 0, opaque = 0;
 };
 
 // Everything the code reads.

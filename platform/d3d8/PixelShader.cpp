@@ -800,6 +800,9 @@ private:
         f.lastV = height - 1;
         f.stride = img.pitch / 4;
         f.alpha = img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        f.clampU = !wrapU;
+        f.clampV = !wrapV;
+        f.opaque = f.alpha != 0;
         const uintptr_t row = static_cast<uintptr_t>(f.stride) * 4;
         f.imageAhead = reinterpret_cast<uintptr_t>(f.image) + row;
         const size_t texels = img.bits.size() / 4;

@@ -63,18 +63,27 @@ protected:
         s.wrapV = wrap ? kHeight - 1 : -1;
         s.lastU = kWidth - 1;
         s.lastV = kHeight - 1;
+        s.clampU = s.clampV = !wrap;
         s.stride = kWidth;
+        f.sample[1] = s;  // a dependent read of the same image
         code.RunRow(f);
         return std::vector<uint32_t>(out_, out_ + count);
+    }
+
+    // The column of u read from the image, wrapped or clamped.
+    static int Column(float u, bool wrap) {
+        const auto column = static_cast<int>(std::floor(u * kWidth));
+        return wrap ? column & (kWidth - 1) : std::clamp(column, 0, kWidth - 1);
     }
 
     uint32_t image_[kWidth * kHeight];
     alignas(64) uint32_t out_[kShadeRun];
 };
 
-// Texels one a pixel, three a pixel (one window of 128 for each vector),
-// twenty a pixel (gathered), wrapped past the edges and clamped at them, on
-// runs ending inside a vector.
+// Texels one a pixel, three a pixel (the first vector's window of 128 for
+// both of a round), seven a pixel (a window for each), twenty a pixel
+// (gathered), wrapped past the edges and clamped at them, on runs ending
+// inside a vector.
 TEST_F(BlockCodeTest, RowCodeReadsTheModelsTexels) {
     const std::unique_ptr<BlockCode> code = BlockCode::Compile({ReadOfT0()}, {}, 0, 0, 0);
     ASSERT_NE(code, nullptr);
@@ -86,16 +95,60 @@ TEST_F(BlockCodeTest, RowCodeReadsTheModelsTexels) {
     };
     const Case cases[] = {{0, 256, 0.5f, 1.0f, false},   {5, 37, 100.25f, 3.0f, true}, {3, 64, 2.5f, 20.0f, true},
                           {0, 100, -40.5f, 1.0f, true},  {0, 90, 200.5f, 1.5f, false}, {7, 1, 255.75f, 1.0f, false},
-                          {0, 1024, 0.5f, -0.25f, true}, {11, 33, -3.5f, 7.0f, false}};
+                          {0, 1024, 0.5f, -0.25f, true}, {11, 33, -3.5f, 7.0f, false}, {0, 64, 10.5f, 7.0f, true}};
     for (const Case& c : cases) {
         const std::vector<uint32_t> got = Row(*code, c.x, c.count, c.first, c.step, c.wrap);
         const float a = c.step / kWidth, row = (c.first - c.step * static_cast<float>(c.x)) / kWidth;
         for (int i = 0; i < c.count; ++i) {
             const float u = a * static_cast<float>(c.x + i) + row;
-            const auto column = static_cast<int>(std::floor(u * kWidth));
-            const int x = c.wrap ? column & (kWidth - 1) : std::clamp(column, 0, kWidth - 1);
-            ASSERT_EQ(got[static_cast<size_t>(i)], image_[2 * kWidth + x])
+            ASSERT_EQ(got[static_cast<size_t>(i)], image_[2 * kWidth + Column(u, c.wrap)])
                 << "run from " << c.x << " step " << c.step << " pixel " << i;
+        }
+    }
+}
+
+// A dependent read: u moved by a sixteenth of the blue byte of the texel
+// at u (byte / 255 as the model reads it), then the texel there.
+TEST_F(BlockCodeTest, RowCodeReadsAtComputedCoordinates) {
+    Step blue;
+    blue.kind = StepKind::Unpack;
+    blue.texels = 0;
+    blue.channel = 2;
+    blue.out[0] = kTempSlot + 4;
+    Step moved;
+    moved.kind = StepKind::Arith;
+    moved.opcode = d3d8::shader::kAdd;
+    moved.sources = 2;
+    moved.modified = true;
+    moved.src[0] = kTempSlot + 4;
+    moved.src[1] = kCoordPlace;
+    for (int k = 0; k < 2; ++k) {
+        moved.mul[k] = k == 0 ? 0.0625f : 1.0f;
+        moved.add[k] = -0.0f;
+        moved.sign[k] = 1.0f;
+    }
+    moved.out[0] = kTempSlot + 4;
+    moved.lo = -8.0f;
+    moved.hi = 8.0f;
+    Step read = ReadOfT0();
+    read.src[0] = kTempSlot + 4;
+    read.texels = 1;
+    const std::unique_ptr<BlockCode> code = BlockCode::Compile({ReadOfT0(), blue, moved, read}, {}, 0, 0, 1);
+    ASSERT_NE(code, nullptr);
+    ASSERT_TRUE(code->Rows());
+    for (const bool wrap : {true, false}) {
+        for (const float step : {1.0f, 5.0f}) {
+            const int x = 3, count = 150;
+            const float first = 200.5f;
+            const std::vector<uint32_t> got = Row(*code, x, count, first, step, wrap);
+            const float a = step / kWidth, row = (first - step * static_cast<float>(x)) / kWidth;
+            for (int i = 0; i < count; ++i) {
+                const float u = a * static_cast<float>(x + i) + row;
+                const uint32_t byte = image_[2 * kWidth + Column(u, wrap)] & 0xFF;
+                const float v = static_cast<float>(byte) / 255.0f * 0.0625f + u;
+                ASSERT_EQ(got[static_cast<size_t>(i)], image_[2 * kWidth + Column(v, wrap)])
+                    << "step " << step << (wrap ? " wrapped" : " clamped") << " pixel " << i;
+            }
         }
     }
 }
