@@ -4,7 +4,7 @@
 // AVX-512 VBMI, loaded machine, pinned to one core, medians of five
 // repetitions): the quad 0.115-0.145 ms; rule fade 2.6-3.4x (its rows come
 // clipped into three spans, one of a single pixel); texture floor
-// 1.0-1.1x; diffuse floor 1.9-2.1x; constant 0.9-1.0x; noise 4.7-5.0x with
+// 1.0-1.1x; diffuse floor 1.9-2.1x; constant 0.9-1.0x; noise 4.4-4.6x with
 // the programs' generated code (not met; 11-13.5x before it).
 #include <benchmark/benchmark.h>
 
