@@ -557,15 +557,21 @@ private:
         // Wrapping on a clamped axis (all bits) and clamping on a wrapped
         // one (a power-of-two size) change nothing: each axis takes its own.
         const X64Emitter::Label clamp = e_.NewLabel(), done = e_.NewLabel();
-        e_.Load16(rax, FrameAt(SampleAt(sample, clamped)));
-        e_.Test64(rax, rax);
-        e_.Jump(kNotEqual, clamp);
+        JumpOnFlag(SampleAt(sample, clamped), kNotEqual, clamp);
         Op(VOp::AndD, f, f, FrameSpread(SampleAt(sample, wrap)));
         e_.Jump(done);
         e_.Bind(clamp);
         Op(VOp::MaxSD, f, f, Pool(0u));
         Op(VOp::MinSD, f, f, FrameSpread(SampleAt(sample, last)));
         e_.Bind(done);
+    }
+
+    // Jumps to `to` when the frame's 16-bit flag at `offset` is set
+    // (kNotEqual) or clear (kEqual).
+    void JumpOnFlag(size_t offset, Cond c, X64Emitter::Label to) {
+        e_.Load16(rax, FrameAt(offset));
+        e_.Test64(rax, rax);
+        e_.Jump(c, to);
     }
 
     // f's floor with NaN and far values pinned to -2^30 or 2^30 (one below
@@ -658,9 +664,7 @@ private:
         // Alpha or'ed in for formats without it, the lanes past the pixels
         // cleared; else those lanes keep texels of the image, which nothing reads.
         const X64Emitter::Label opaque = e_.NewLabel();
-        e_.Load16(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, opaque))));
-        e_.Test64(rax, rax);
-        e_.Jump(kEqual, opaque);
+        JumpOnFlag(SampleAt(sample, offsetof(SampleFrame, opaque)), kEqual, opaque);
         Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
         e_.Bind(opaque);
         Map(kTexelPlace + s.texels, t);
