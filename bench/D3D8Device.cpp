@@ -45,6 +45,14 @@
 // (Gather instructions were tried for the bilinear texels, AVX2 and AVX-512,
 // on rows of pairs and on the paired texels, and measured slower than plain
 // loads on this machine.)
+// (Rotated quad, 2026-12, interleaved rounds pinned to one core: every
+// paired read sent to one line of texels makes it 15-20% faster, so about
+// that much goes to texel lines coming from the second-level cache; none of
+// these recovered it and all were dropped: asking for the lines two paired
+// rows below ahead, the paired copy on 2 MiB pages, paired rows padded by
+// one or three lines so that a diagonal walk spreads over the cache's sets.
+// Splitting the footprints into even and odd bytes after a 4x4 transpose,
+// instead of widening them (fewer shuffles), was no faster either.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
