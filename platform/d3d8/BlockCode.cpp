@@ -487,43 +487,46 @@ private:
         Map(s.out[0], d);
     }
 
-    // byte / 255 of channel c of the texels in `t`, into d (ByteToUnit).
-    void Channel(int d, int t, int c) {
+    // scale * byte / 255 + add of channel c of the texels in `t`, into d:
+    // ByteToUnit's two products, the first exact (nine bits times eight),
+    // so one fused step gives their sum's bits.  The scale (1, -1, 2 or -2)
+    // rides in both constants, exactly: scaling by a power of two and
+    // negation commute with rounding.
+    void Channel(int d, int t, int c, float scale = 1.0f, float add = -0.0f) {
         const int shift = kChannelShift[c];
         int cur = t;
         if (shift != 0) e_.ShiftRight(d, cur, static_cast<uint8_t>(shift)), cur = d;
         if (shift != 24) Op(VOp::AndD, d, cur, Pool(0xFFu)), cur = d;
         e_.IntToFloat(d, cur);
-        const int high = NewTemp();
-        Op(VOp::MulPs, high, d, Pool(0x1.01p-8f));
-        Op(VOp::MulPs, d, d, Pool(0x1.010102p-24f));
-        Op(VOp::AddPs, d, high, d);
+        const int low = NewTemp();
+        Op(VOp::MulPs, low, d, Pool(scale * 0x1.010102p-24f));
+        Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
+        if (Bits(add) != Bits(-0.0f)) Op(VOp::AddPs, d, d, Pool(add));
+    }
+
+    // The texel channel a modifier reads: scale * x + add gives the
+    // modifier's bits for every x = byte / 255 (never 0.5, where -(x - 0.5)
+    // and -x + 0.5 would differ in the sign of 0).
+    struct Affine {
+        float scale, add;
+    };
+    static Affine AffineOf(uint8_t modifier) {
+        switch (modifier) {
+            case kModNeg: return {-1.0f, -0.0f};
+            case kModBias: return {1.0f, -0.5f};
+            case kModBiasNeg: return {-1.0f, 0.5f};
+            case kModSign: return {2.0f, -1.0f};
+            case kModSignNeg: return {-2.0f, 1.0f};
+            case kModComp: return {-1.0f, 1.0f};
+            default: return {1.0f, -0.0f};
+        }
     }
 
     void Unpack(const Step& s) {
         const int t = Read(kTexelPlace + s.texels);
         const int d = NewTemp();
-        Channel(d, t, s.channel);
-        const auto sign = [&] { return Pool(0x80000000u); };
-        switch (s.modifier) {
-            case kModNeg: Op(VOp::XorD, d, d, sign()); break;
-            case kModBias: Op(VOp::SubPs, d, d, Pool(0.5f)); break;
-            case kModBiasNeg:
-                Op(VOp::SubPs, d, d, Pool(0.5f));
-                Op(VOp::XorD, d, d, sign());
-                break;
-            case kModSign:
-            case kModSignNeg:
-                Op(VOp::MulPs, d, d, Pool(2.0f));
-                Op(VOp::SubPs, d, d, Pool(1.0f));
-                if (s.modifier == kModSignNeg) Op(VOp::XorD, d, d, sign());
-                break;
-            case kModComp: {
-                Op(VOp::SubPs, d, Value(Pool(1.0f)), d);
-                break;
-            }
-            default: break;
-        }
+        const Affine a = AffineOf(s.modifier);
+        Channel(d, t, s.channel, a.scale, a.add);
         Map(s.out[0], d);
     }
 

@@ -32,6 +32,7 @@ Encoding EncodingOf(VOp op) {
         case VOp::MinSD: return {2, 1, 0x39};
         case VOp::MulLoD: return {2, 1, 0x40};
         case VOp::PermT2D: return {2, 1, 0x7E};
+        case VOp::FmaddPs: return {2, 1, 0x98};
     }
     return {1, 0, 0x58};
 }

@@ -29,9 +29,10 @@ inline Mem Spread(Gpr base, int32_t disp) { return Mem{base, disp, kNoGpr, 1, tr
 
 // Vector operations of the form dst = src1 op src2 (packed single or dword).
 // PermT2D: dst = lanes of the table dst (indices 0-15) and src2 (16-31)
-// picked by src1's low five bits (vpermt2d).
+// picked by src1's low five bits (vpermt2d).  FmaddPs: dst = dst * src2 +
+// src1 rounded once (vfmadd132ps).
 enum class VOp : uint8_t {
-    AddPs, SubPs, MulPs, MaxPs, MinPs, BlendMPs, AndD, OrD, XorD, AddD, SubD, MaxSD, MinSD, MulLoD, PermT2D
+    AddPs, SubPs, MulPs, MaxPs, MinPs, BlendMPs, AndD, OrD, XorD, AddD, SubD, MaxSD, MinSD, MulLoD, PermT2D, FmaddPs
 };
 
 // Comparison predicates of vcmpps.

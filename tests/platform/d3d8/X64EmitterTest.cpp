@@ -74,6 +74,8 @@ TEST(X64Emitter, EncodesEachInstructionForm) {
         {"test %r9,%r8", [](X64Emitter& e) { e.Test64(r8, r9); }, "4d 85 c8"},
         {"ret", [](X64Emitter& e) { e.Ret(); }, "c3"},
         {"vpermt2d 0x40(%r11,%rax,4),%zmm20,%zmm5", [](X64Emitter& e) { e.Op(VOp::PermT2D, 5, 20, Mem{r11, 64, rax, 4}); }, "62 d2 5d 40 7e 6c 83 01"},
+        {"vfmadd132ps 0x24(%r10){1to16},%zmm17,%zmm9", [](X64Emitter& e) { e.Op(VOp::FmaddPs, 9, 17, Spread(r10, 0x24)); }, "62 52 75 50 98 4a 09"},
+        {"vfmadd132ps %zmm3,%zmm2,%zmm1", [](X64Emitter& e) { e.Op(VOp::FmaddPs, 1, 2, 3); }, "62 f2 6d 48 98 cb"},
         {"vpermt2d %zmm9,%zmm3,%zmm17", [](X64Emitter& e) { e.Op(VOp::PermT2D, 17, 3, 9); }, "62 c2 65 48 7e c9"},
         {"vpcmpltud 0x8(%r10){1to16},%zmm18,%k3{%k1}", [](X64Emitter& e) { e.CompareUnsigned(3, 18, Spread(r10, 8), kUnsignedBelow, 1); }, "62 d3 6d 51 1e 5a 02 01"},
         {"vptestmd 0xc(%r10){1to16},%zmm22,%k5", [](X64Emitter& e) { e.TestBits(5, 22, Spread(r10, 12)); }, "62 d2 4d 50 27 6a 03"},
