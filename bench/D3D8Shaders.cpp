@@ -1,11 +1,12 @@
 // Full-screen 800x600 shader passes of the software device against the
 // fixed-function textured alpha-blended quad measured in the same run
 // (goal: each shader pass within 4x of it).  Latest (release, AMD Zen 5 with
-// AVX-512 VBMI, loaded machine, pinned to one core, medians of five
-// repetitions): the quad 0.115-0.145 ms; rule fade 2.6-3.4x (its rows come
-// clipped into three spans, one of a single pixel); texture floor
-// 1.0-1.1x; diffuse floor 1.9-2.1x; constant 0.9-1.0x; noise 4.4-4.6x with
-// the programs' generated code (not met; 11-13.5x before it).
+// AVX-512 VBMI, loaded machine, pinned to one core, minima and quartiles of
+// interleaved rounds): the quad 0.115-0.145 ms; rule fade 2.7-2.8x (its rows
+// come clipped into three spans, one of a single pixel); texture floor
+// 1.0-1.1x; diffuse floor 2.0x; constant 0.9x; noise 4.9-5.0x over the
+// engine's noise texture at its peak amplitude and 4.5x over the scattered
+// one, with the programs' generated code (not met; 11-13.5x before it).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -54,7 +55,8 @@ public:
         picture_ = Texture(1024, 1024, [](UINT x, UINT y) {
             return ((x ^ y) & 0xFF) << 24 | (x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | 0x40;
         });
-        noise_ = Texture(1024, 256, [](UINT x, UINT y) { return 0x80008080u | (128 + (x * 7 + y * 13) % 61 - 30) << 16; });
+        noise_ = NoiseTexture();
+        scattered_ = Texture(1024, 256, [](UINT x, UINT y) { return 0x80008080u | (128 + (x * 7 + y * 13) % 61 - 30) << 16; });
         device_->SetRenderState(D3DRS_LIGHTING, FALSE);
         device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -74,6 +76,7 @@ public:
         device_->SetTexture(1, nullptr);
         picture_->Release();
         noise_->Release();
+        scattered_->Release();
         device_->Release();
         d3d_->Release();
     }
@@ -90,6 +93,40 @@ public:
         }
         t->UnlockRect(0);
         return t;
+    }
+
+    // The horizontal noise transition's texture at its peak amplitude (127),
+    // filled as the engine fills it: each of the 256 rows holds saw-tooth
+    // ramps of random lengths over the picture's 800 texels, displacement
+    // k + 128 in red for k from run down to -run, after a random skip.  A
+    // fixed generator keeps the texels the same from run to run.
+    IDirect3DTexture8* NoiseTexture() {
+        constexpr int kAmplitude = 127;
+        uint32_t seed = 12345;
+        const auto random = [&seed](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return n > 0 ? static_cast<int>((seed >> 8) % static_cast<uint32_t>(n)) : 0;
+        };
+        std::vector<uint32_t> texels(1024 * 256, 0x80808080u);
+        for (int y = 0; y < 256; ++y) {
+            uint32_t* row = texels.data() + y * 1024;
+            int skip = random(kAmplitude), i = 0;
+            while (i < static_cast<int>(kW)) {
+                const int run = random(kAmplitude);
+                if (run == 0) {
+                    row[i++] = 0x80808080u;
+                    continue;
+                }
+                for (int k = run; k >= -run && i < static_cast<int>(kW); --k) {
+                    if (skip > 0) {
+                        --skip;
+                        continue;
+                    }
+                    row[i++] = 0x80008080u | static_cast<uint32_t>((k + 128) & 0xFF) << 16;
+                }
+            }
+        }
+        return Texture(1024, 256, [&](UINT x, UINT y) { return texels[y * 1024 + x]; });
     }
 
     bool PixelShader(const std::string& text) {
@@ -130,12 +167,14 @@ public:
     IDirect3DDevice8* device() { return device_; }
     IDirect3DTexture8* picture() { return picture_; }
     IDirect3DTexture8* noise() { return noise_; }
+    IDirect3DTexture8* scattered() { return scattered_; }
 
 private:
     IDirect3D8* d3d_ = nullptr;
     IDirect3DDevice8* device_ = nullptr;
     IDirect3DTexture8* picture_ = nullptr;
     IDirect3DTexture8* noise_ = nullptr;
+    IDirect3DTexture8* scattered_ = nullptr;
     std::vector<DWORD> pixel_, vertex_;
 };
 
@@ -160,12 +199,13 @@ void BM_FixedFunctionAlphaBlendedQuad(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedFunctionAlphaBlendedQuad)->Unit(benchmark::kMillisecond);
 
-// The noise distortion: a ps.1.4 program with a dependent read.
-void BM_NoisePs14FullScreen(benchmark::State& state) {
+// The noise distortion: a ps.1.4 program with a dependent read, its
+// constants as the horizontal noise transition sets them, over `noise`.
+void NoisePass(benchmark::State& state, IDirect3DTexture8* (Scene::*noise)()) {
     Scene scene;
     IDirect3DDevice8* d = scene.device();
     d->SetTexture(0, scene.picture());
-    d->SetTexture(1, scene.noise());
+    d->SetTexture(1, (scene.*noise)());
     d->SetVertexShader(kScreenFvf);
     if (!scene.PixelShader(Lines({"ps.1.4", "texcrd r0.rgb , t0.xyz", "texld r1 , t1", "mad r1.rgb , c0 , r1_bx2 , r0",
                                   "sub r0.rgb , c1 , r1", "sub r2.rgb , c1 , c3", "cmp r1.rgb , r0 , r1 , r2",
@@ -178,7 +218,15 @@ void BM_NoisePs14FullScreen(benchmark::State& state) {
     d->SetPixelShaderConstant(0, c, 4);
     for (auto _ : state) scene.ScreenQuad();
 }
+
+// The engine's noise: rows of pixels shifted by ramps.
+void BM_NoisePs14FullScreen(benchmark::State& state) { NoisePass(state, &Scene::noise); }
 BENCHMARK(BM_NoisePs14FullScreen)->Unit(benchmark::kMillisecond);
+
+// A harsher noise than the engine's: every pixel shifted apart from its
+// neighbours, by up to 30 texels either way.
+void BM_NoisePs14ScatteredFullScreen(benchmark::State& state) { NoisePass(state, &Scene::scattered); }
+BENCHMARK(BM_NoisePs14ScatteredFullScreen)->Unit(benchmark::kMillisecond);
 
 // Screen quads through a ps.1.1 program of `lines` (after "ps.1.1"), the
 // picture on stage 0 and c0 = (0.2, 0.4, 0.6, 0.5).
