@@ -592,23 +592,15 @@ private:
     // kWindow texels from the smallest (kept inside the image):
     // the window's four pairs of vectors, each looked up by a permute, then
     // picked by bits 5 and 6 of the offset in the window.  Else jumps to
-    // `scattered`.  The round's later vectors try the first one's window
-    // before their own: neighbouring pixels' texels mostly lie there too.
+    // `scattered`.  Each vector works out its own window: trying another
+    // vector's first costs a branch that a picture shifted by ramps (its
+    // rows' offsets jumping every few dozen pixels) mispredicts often, and a
+    // mispredicted branch here throws away the long chain of work before it.
     void Window(int t, int index, int sample, X64Emitter::Label scattered) {
-        const bool shared = way_ > 0;
-        const int base = shared ? sharedBase_ : NewTemp();
-        const int at = NewTemp(), low = NewTemp(), middle = NewTemp(), high = NewTemp();
+        const int base = NewTemp(), at = NewTemp(), low = NewTemp(), middle = NewTemp(), high = NewTemp();
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, window))));
         e_.Test64(r11, r11);
         e_.Jump(kEqual, scattered);
-        const X64Emitter::Label placed = e_.NewLabel();
-        if (shared) {
-            Within(at, index, base);
-            e_.Jump(kEqual, placed);
-        } else if (ways_ > 1) {
-            sharedBase_ = base;  // kept until the last vector's read
-            ++refs_[base];
-        }
         // The smallest offset in every lane (halves, quarters, pairs, lanes
         // swapped and the smaller kept), kept inside the image.
         const int swapped = NewTemp();
@@ -623,7 +615,6 @@ private:
         Op(VOp::MinSD, base, base, FrameSpread(SampleAt(sample, offsetof(SampleFrame, windowLast))));
         Within(at, index, base);
         e_.Jump(kNotEqual, scattered);
-        e_.Bind(placed);
         e_.Lane0(rax, base);
         const int parts[4] = {low, middle, high, t};
         for (int k = 0; k < 4; ++k) {
@@ -637,7 +628,6 @@ private:
         Op(VOp::BlendMPs, high, high, t, kTest);
         e_.TestBits(kTest, at, PoolAt(64u));
         Op(VOp::BlendMPs, t, low, high, kTest);
-        if (shared && way_ + 1 == ways_) --refs_[base];
     }
 
     // The offsets `index` less `base` into `at`; the zero flag set when the
@@ -829,7 +819,6 @@ private:
     int pooled_ = 0;
     int samples_ = 0;
     bool failed_ = false;
-    int sharedBase_ = 0;  // the first vector's window, kept for the next
 };
 
 std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,

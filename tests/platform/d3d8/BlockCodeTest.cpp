@@ -80,10 +80,9 @@ protected:
     alignas(64) uint32_t out_[kShadeRun];
 };
 
-// Texels one a pixel, three a pixel (the first vector's window of 128 for
-// both of a round), seven a pixel (a window for each), twenty a pixel
-// (gathered), wrapped past the edges and clamped at them, on runs ending
-// inside a vector.
+// Texels one a pixel, three and seven a pixel (a window of 128 for each
+// vector), twenty a pixel (gathered), wrapped past the edges and clamped at
+// them, on runs ending inside a vector.
 TEST_F(BlockCodeTest, RowCodeReadsTheModelsTexels) {
     const std::unique_ptr<BlockCode> code = BlockCode::Compile({ReadOfT0()}, {}, 0, 0, 0);
     ASSERT_NE(code, nullptr);
