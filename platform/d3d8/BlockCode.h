@@ -25,6 +25,9 @@ constexpr int kWindow = 128;
 // chain of dependent operations is long); one when registers run short.
 // The masks of the vectors past the pixels, up to a round's, must be 0.
 constexpr int kWays = 2;
+// A round past a block's or a run's last vector would write colours past
+// its buffer.
+static_assert(kBlock / 16 % kWays == 0 && kShadeRun / 16 % kWays == 0, "whole rounds a block and a run");
 // The widest and tallest image the code reads, and the largest coordinate
 // whose floor it takes without pinning: 512 * 2^20 keeps below 2^30.
 constexpr int kMaxImageSize = 1 << 20;
