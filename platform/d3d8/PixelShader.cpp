@@ -136,6 +136,8 @@ void ModifierTerms(DWORD modifier, float& mul, float& add, float& sign) {
     sign = modifier == kModNeg || modifier == kModBiasNeg || modifier == kModSignNeg ? -1.0f : 1.0f;
 }
 
+// Whether a texture side is a power of two (wrapping it is a mask).
+bool PowerOfTwo(int32_t n) { return (n & (n - 1)) == 0; }
 
 // The arithmetic steps built for each level: the vector operations below
 // are lowered to the registers of the code they are compiled as.
@@ -301,8 +303,7 @@ void SampleBlock(const StageState& st, const float* u, const float* v, int count
     const uint32_t alpha = img->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
     const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
     const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
-    const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
-    if (level == Level::Avx512 && (!wrapU || power(w)) && (!wrapV || power(h))) {
+    if (level == Level::Avx512 && (!wrapU || PowerOfTwo(w)) && (!wrapV || PowerOfTwo(h))) {
         PointTexelsAvx512(image, w, h, img->pitch / 4, wrapU, wrapV, alpha, u, v, count, texels);
         return;
     }
@@ -372,9 +373,8 @@ bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run)
     if (!in.unitQ || !PointOf32Bits(st)) return false;
     const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
     const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
-    const auto power = [](int32_t n) { return (n & (n - 1)) == 0; };
     const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
-    if (!power(w) || (wrapV && !power(h))) return false;
+    if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
     const int32_t x0 = in.x, x1 = in.x + in.count - 1;
     int32_t first = 0, fy = 0;
     if (in.va[set] == 0.0f && in.ua[set] * fw == 1.0f) {
@@ -388,7 +388,7 @@ bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run)
         fy = FloorOf(in.vrow[set], fh);
     } else {
         // Only for power-of-two heights: v * height is then exact too.
-        if (!power(h) || std::max(std::abs(x0), std::abs(x1)) >= (1 << 20) ||
+        if (!PowerOfTwo(h) || std::max(std::abs(x0), std::abs(x1)) >= (1 << 20) ||
             !WholeSteps(in.ua[set], in.urow[set], fw, x0, x1, 1, first) ||
             !WholeSteps(in.va[set], in.vrow[set], fh, x0, x1, 0, fy)) {
             return false;
@@ -787,8 +787,7 @@ private:
         const Image& img = *st.texture;
         const auto width = static_cast<int32_t>(img.width), height = static_cast<int32_t>(img.height);
         const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
-        const auto power = [](int32_t size) { return (size & (size - 1)) == 0; };
-        if ((wrapU && !power(width)) || (wrapV && !power(height))) return false;
+        if ((wrapU && !PowerOfTwo(width)) || (wrapV && !PowerOfTwo(height))) return false;
         if (width > kMaxImageSize || height > kMaxImageSize) return false;
         SampleFrame& f = w.frame.sample[n];
         f.image = reinterpret_cast<const uint32_t*>(img.bits.data());
