@@ -213,26 +213,16 @@ public:
             if (s.kind == StepKind::Sample) ++samples_;
         }
         if (samples_ > kMaxSamples) return false;
+        Plan();
         Prologue();
-        const X64Emitter::Label loop = e_.NewLabel();
-        e_.Bind(loop);
-        for (way_ = 0; way_ < ways_; ++way_) Start();
         int sample = 0;
-        for (size_t j = 0; j < steps_.size() && !failed_; ++j) {
-            for (way_ = 0; way_ < ways_; ++way_) {
-                Emit(steps_[j], sample);
-                temps_.clear();
-                Release(j);
-            }
-            sample += steps_[j].kind == StepKind::Sample;
-            ranges_.Write(steps_[j]);
+        const bool split = split_ < steps_.size();
+        Loop(0, split_, sample, !split);
+        if (split) {
+            e_.Move64(kAt, 0);
+            e_.Move64(kMaskAt, 0);
+            Loop(split_, steps_.size(), sample, true);
         }
-        for (way_ = 0; way_ < ways_; ++way_) StoreOutputs();
-        if (row_) Op(VOp::AddD, column_, column_, Pool(static_cast<uint32_t>(16 * ways_)));
-        e_.Add64(kAt, 64 * ways_);
-        e_.Add64(kMaskAt, 2 * ways_);
-        e_.Compare64(kAt, kEnd);
-        e_.Jump(kLess, loop);
         e_.Vzeroupper();
         e_.Ret();
         if (failed_) return false;
@@ -243,6 +233,127 @@ public:
     }
 
 private:
+    // One loop over the vectors running steps [begin, end): the last stores
+    // the outputs, the one before works out the reads ahead.
+    void Loop(size_t begin, size_t end, int& sample, bool last) {
+        // Row code: the columns, where the loop reads coordinates from their planes.
+        columns_ = row_ && (last ? ReadsPlanes(begin, end, true) : ReadsPlanes(begin, AheadEnd(), false));
+        if (columns_ && begin > 0) StartColumns();
+        const X64Emitter::Label loop = e_.NewLabel();
+        e_.Bind(loop);
+        for (way_ = 0; way_ < ways_; ++way_) Start();
+        for (size_t j = begin; j < end && !failed_; ++j) {
+            for (way_ = 0; way_ < ways_; ++way_) {
+                Emit(steps_[j], sample);
+                temps_.clear();
+                Release(j);
+            }
+            sample += steps_[j].kind == StepKind::Sample;
+            ranges_.Write(steps_[j]);
+        }
+        for (way_ = 0; way_ < ways_; ++way_) {
+            if (last) {
+                StoreOutputs();
+                continue;
+            }
+            for (size_t k = split_, n = static_cast<size_t>(sample); k < AheadEnd(); ++k, ++n) {
+                if (ahead_[n] >= 0) Ahead(steps_[k], static_cast<int>(n), ahead_[n]);
+            }
+            LetGo();
+        }
+        if (columns_) Op(VOp::AddD, column_, column_, Pool(static_cast<uint32_t>(16 * ways_)));
+        e_.Add64(kAt, 64 * ways_);
+        e_.Add64(kMaskAt, 2 * ways_);
+        e_.Compare64(kAt, kEnd);
+        e_.Jump(kLess, loop);
+    }
+
+    // ---- Where the loop splits ----
+
+    // The end of the texture reads from the split on.
+    size_t AheadEnd() const {
+        size_t k = split_;
+        while (k < steps_.size() && steps_[k].kind == StepKind::Sample) ++k;
+        return k;
+    }
+
+    // Whether steps [begin, end) read coordinates, the reads worked out
+    // ahead left out when `skipAhead`.
+    bool ReadsPlanes(size_t begin, size_t end, bool skipAhead) const {
+        int sample = 0;
+        for (size_t k = 0; k < end; ++k) {
+            const bool ahead = steps_[k].kind == StepKind::Sample && ahead_[sample++] >= 0 && k >= split_;
+            if (k < begin || (ahead && skipAhead)) continue;
+            for (int place : uses_[k].reads) {
+                if (place >= kCoordPlace && place < kTexelPlace) return true;
+            }
+        }
+        return false;
+    }
+
+    // The last step before `before` writing `place`, or -1.
+    int LastWriter(int place, size_t before) const {
+        for (size_t k = before; k-- > 0;) {
+            for (int w : uses_[k].writes) {
+                if (w == place) return static_cast<int>(k);
+            }
+        }
+        return -1;
+    }
+
+    // Whether step k is a read worked out ahead of a split at `split`: a
+    // texture read whose coordinates steps before the split compute, none
+    // after it.
+    bool ReadsAhead(size_t k, size_t split) const {
+        const Step& s = steps_[k];
+        if (s.kind != StepKind::Sample) return false;
+        const int u = LastWriter(s.src[0], k), v = LastWriter(s.src[1], k);
+        return std::max(u, v) >= 0 && u < static_cast<int>(split) && v < static_cast<int>(split);
+    }
+
+    // Whether a read of `place` at step k (or by the output, k being the
+    // end) finds what a step before `split` wrote.
+    bool Crosses(int place, size_t k, size_t split) const {
+        const int w = LastWriter(place, k);
+        return w >= 0 && w < static_cast<int>(split);
+    }
+
+    // The split before the first read at computed coordinates, with the
+    // reads from it on that are worked out ahead; none (split_ at the end)
+    // when anything else read after it was computed before it.
+    void Plan() {
+        std::fill(std::begin(ahead_), std::end(ahead_), -1);
+        split_ = steps_.size();
+        size_t dependent = 0;
+        while (dependent < steps_.size() && !ReadsAhead(dependent, dependent)) ++dependent;
+        if (dependent == steps_.size()) return;
+        // The reads just before it go after the split too, unless one of
+        // them gives it its coordinates.
+        size_t split = dependent;
+        while (split > 0 && steps_[split - 1].kind == StepKind::Sample) --split;
+        if (!ReadsAhead(dependent, split)) split = dependent;
+        int first = 0;
+        for (size_t k = 0; k < split; ++k) first += steps_[k].kind == StepKind::Sample;
+        std::vector<bool> ahead(steps_.size(), false);
+        for (size_t k = split, slot = 0; k < steps_.size() && steps_[k].kind == StepKind::Sample; ++k, ++first) {
+            if (!ReadsAhead(k, split) || slot == kTextures) continue;
+            ahead[k] = true;
+            ahead_[first] = static_cast<int>(slot++);
+        }
+        for (size_t k = split; k < steps_.size(); ++k) {
+            if (ahead[k]) continue;
+            for (int place : uses_[k].reads) {
+                if (Crosses(place, k, split)) return Unplan();
+            }
+        }
+        for (int place = 0; place < kPlaces; ++place) {
+            if (Output(place) && Crosses(place, steps_.size(), split)) return Unplan();
+        }
+        split_ = split;
+    }
+
+    void Unplan() { std::fill(std::begin(ahead_), std::end(ahead_), -1); }
+
     static bool Supported(DWORD opcode) {
         switch (opcode) {
             case kMov: case kAdd: case kSub: case kMul: case kMad: case kLrp: case kCnd: case kCmp: return true;
@@ -597,12 +708,21 @@ private:
     // rows' offsets jumping every few dozen pixels) mispredicts often, and a
     // mispredicted branch here throws away the long chain of work before it.
     void Window(int t, int index, int sample, X64Emitter::Label scattered) {
-        const int base = NewTemp(), at = NewTemp(), low = NewTemp(), middle = NewTemp(), high = NewTemp();
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, window))));
         e_.Test64(r11, r11);
         e_.Jump(kEqual, scattered);
-        // The smallest offset in every lane (halves, quarters, pairs, lanes
-        // swapped and the smaller kept), kept inside the image.
+        const int base = NewTemp(), at = NewTemp();
+        Smallest(base, index, sample);
+        Within(at, index, base);
+        e_.Jump(kNotEqual, scattered);
+        e_.Lane0(rax, base);
+        Lookup(t, at, sample);
+    }
+
+    // The smallest offset of `index` in every lane of `base` (halves,
+    // quarters, pairs, lanes swapped and the smaller kept), kept inside the
+    // image.
+    void Smallest(int base, int index, int sample) {
         const int swapped = NewTemp();
         e_.ShuffleBlocks(swapped, index, index, 0x4E);
         Op(VOp::MinSD, base, index, swapped);
@@ -613,9 +733,12 @@ private:
         e_.ShuffleDwords(swapped, base, 0xB1);
         Op(VOp::MinSD, base, base, swapped);
         Op(VOp::MinSD, base, base, FrameSpread(SampleAt(sample, offsetof(SampleFrame, windowLast))));
-        Within(at, index, base);
-        e_.Jump(kNotEqual, scattered);
-        e_.Lane0(rax, base);
+    }
+
+    // The texels at offsets `at` into the window from texel rax of the
+    // image at r11, into t.
+    void Lookup(int t, int at, int sample) {
+        const int low = NewTemp(), middle = NewTemp(), high = NewTemp();
         const int parts[4] = {low, middle, high, t};
         for (int k = 0; k < 4; ++k) {
             e_.Load(parts[k], Mem{r11, k * 128, rax, 4});
@@ -639,21 +762,15 @@ private:
         e_.MaskTest(kOutside, kOutside);
     }
 
-    // A texture read: the run the frame found, where it lies, else the
-    // texels at the coordinates' offsets; then the channels it unpacks.
+    // A texture read (worked out ahead, or the run the frame found, or at
+    // the coordinates' offsets), then the channels it unpacks.
     void Sample(const Step& s, int sample) {
         const int t = NewTemp();
-        const X64Emitter::Label read = e_.NewLabel(), done = e_.NewLabel();
-        e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
-        e_.Test64(rax, rax);
-        e_.Jump(kEqual, read);
-        e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
-        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, runAhead))));
-        e_.Prefetch(At(r11, kAt, Shift()));
-        e_.Jump(done);
-        e_.Bind(read);
-        ReadAt(t, Offsets(s, sample), sample);
-        e_.Bind(done);
+        if (ahead_[sample] >= 0) {
+            ReadAhead(t, sample, ahead_[sample]);
+        } else {
+            ReadRunOrAt(s, t, sample);
+        }
         // Alpha or'ed in for formats without it, the lanes past the pixels
         // cleared; else those lanes keep texels of the image, which nothing reads.
         const X64Emitter::Label opaque = e_.NewLabel();
@@ -667,6 +784,22 @@ private:
             Channel(d, t, c);
             Map(s.out[0] + c, d);
         }
+    }
+
+    // The texels of read `s` into t: the run the frame found, where it
+    // lies, else the texels at its coordinates' offsets.
+    void ReadRunOrAt(const Step& s, int t, int sample) {
+        const X64Emitter::Label read = e_.NewLabel(), done = e_.NewLabel();
+        e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
+        e_.Test64(rax, rax);
+        e_.Jump(kEqual, read);
+        e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
+        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, runAhead))));
+        e_.Prefetch(At(r11, kAt, Shift()));
+        e_.Jump(done);
+        e_.Bind(read);
+        ReadAt(t, Offsets(s, sample), sample);
+        e_.Bind(done);
     }
 
     // The texel offsets (row * stride + column) of the coordinates `s`
@@ -691,6 +824,13 @@ private:
         Window(t, index, sample, scattered);
         e_.Jump(done);
         e_.Bind(scattered);
+        GatherAt(t, index, sample);
+        e_.Bind(done);
+    }
+
+    // The texels at offsets `index` into t, gathered (the next texel row
+    // asked for ahead).
+    void GatherAt(int t, int index, int sample) {
         e_.Lane0(rax, index);
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
         e_.Prefetch(Mem{r11, 0, rax, 4});
@@ -698,7 +838,24 @@ private:
         Op(VOp::XorD, t, t, t);
         e_.MaskOf(kTest, kPixels[way_]);
         e_.Gather(t, kTest, rax, index);
-        e_.Bind(done);
+    }
+
+    // ---- Reads worked out ahead ----
+
+    // The current vector's offsets of read slot `slot`.
+    Mem AheadAt(int slot) const {
+        const size_t at = offsetof(BlockFrame, ahead) + static_cast<size_t>(slot) * sizeof(BlockFrame::ahead[0]);
+        return At(kFrame, kAt, static_cast<int32_t>(at) + Shift());
+    }
+
+    // First loop: the texel offsets of read `s`, stored in slot `slot`.
+    void Ahead(const Step& s, int sample, int slot) { e_.Store(AheadAt(slot), Offsets(s, sample)); }
+
+    // Second loop: the texels at the offsets of slot `slot` into t.
+    void ReadAhead(int t, int sample, int slot) {
+        const int index = NewTemp();
+        e_.Load(index, AheadAt(slot));
+        ReadAt(t, index, sample);
     }
 
     // ---- Around the steps ----
@@ -716,8 +873,7 @@ private:
             first_ = pooled_ = 16;
             column_ = Reserve();
             for (int& px : px_) px = Reserve();
-            e_.Broadcast(column_, FrameAt(offsetof(BlockFrame, x)));
-            Op(VOp::AddD, column_, column_, At(kPool, 0));
+            StartColumns();
         }
         // Constants read by the steps stay in registers across the loop.
         int held = 0;
@@ -733,12 +889,26 @@ private:
         }
     }
 
+    // Row code: the first vector's columns.
+    void StartColumns() {
+        e_.Broadcast(column_, FrameAt(offsetof(BlockFrame, x)));
+        Op(VOp::AddD, column_, column_, At(kPool, 0));
+    }
+
+    // Every place let go but the constants held across the loops.
+    void LetGo() {
+        temps_.clear();
+        for (int place = 0; place < kPlaces; ++place) {
+            if (!held_[place]) Unmap(place);
+        }
+    }
+
     // A vector's start: its pixels' mask, and in row code its columns as
     // floats.
     void Start() {
         e_.Load16(rax, At(kFrame, kMaskAt, static_cast<int32_t>(offsetof(BlockFrame, masks)) + 2 * way_));
         e_.MaskFrom(kPixels[way_], rax);
-        if (!row_) return;
+        if (!columns_) return;
         if (way_ == 0) {
             e_.IntToFloat(px_[0], column_);
             return;
@@ -782,10 +952,7 @@ private:
     void StoreOutputs() {
         if (row_) {
             StoreColors();
-            temps_.clear();
-            for (int place = 0; place < kPlaces; ++place) {
-                if (!held_[place]) Unmap(place);
-            }
+            LetGo();
             return;
         }
         for (int place = 0; place < kPlaces; ++place) {
@@ -808,6 +975,7 @@ private:
     int rowTexels_;
     int ways_, way_ = 0;       // vectors a round, the one being emitted
     int column_ = 0;           // row code: the first vector's columns
+    bool columns_ = false;     // row code: whether the loop being emitted keeps them
     int px_[kWays] = {};       // row code: each vector's columns as floats
     int first_ = 0;            // the pool's first constant
     std::vector<Use> uses_;
@@ -818,6 +986,8 @@ private:
     std::vector<int> temps_;
     int pooled_ = 0;
     int samples_ = 0;
+    size_t split_ = 0;               // the second loop's first step, or the end
+    int ahead_[kMaxSamples] = {};    // each read's slot when worked out ahead, or -1
     bool failed_ = false;
 };
 

@@ -69,8 +69,19 @@ struct BlockFrame {
     int64_t end = 0;              // bytes of a lane the pixels cover: 64 a vector
     uint16_t masks[kShadeRun / 16] = {};  // each vector's pixels (bit i: lane i)
     SampleFrame sample[kMaxSamples];      // the Sample steps' in order
+    // The code's own: the texel offsets of reads at computed coordinates,
+    // worked out a loop ahead of their texels (BlockCode).
+    int32_t ahead[kTextures][kShadeRun];
 };
 
+// The code runs the steps over every vector of the block or run in one
+// loop, or in two where a texture read's coordinates are computed (a
+// dependent read): the first loop runs the steps before it and works out
+// where its texels lie, the second reads them and runs the rest.  The reads
+// then find their addresses and their branches' conditions in memory,
+// written long before, instead of at the end of the long chain of work that
+// computes them.  Taken when nothing else the first loop computes is read
+// after it.
 class BlockCode {
 public:
     // The code for `steps` (after `draw`, run once a draw): for blocks,

@@ -173,6 +173,9 @@ TEST_F(CompiledPrograms, EveryInstructionMatchesTheInterpreter) {
         "ps.1.4\ntexld r0, t0\ntexld r1, t1\ntexld r2, t0\ntexld r3, t1\ndp3 r4, r0, r1\ncmp r5, r4_bias, r2, r3\n"
         "cnd r0, r4.b, r5, -r2\nmov r0.a, r4",
         "ps.1.4\ntexld r0, t0\nmov r1, r2\nmov_sat r0.rgb, r0_bx2\n+ mov_x4 r0.a, 1-r1",
+        // Two reads at computed coordinates and one at a texture's own, after the phase.
+        "ps.1.4\ntexcrd r1.rgb, t0\ntexcrd r2.rgb, t1\nadd r1.rg, r1, c0\nmad r2.rg, r2, c4, c1\nphase\n"
+        "texld r0, r1\ntexld r2, r2\ntexld r3, t1\nmul r0.rgb, r0, r2\n+ add r0.a, r0, r3",
         // Components computed from one texel channel or from constants alone.
         "ps.1.1\nmov r0, c1",
         "ps.1.1\nmov r0, c6",
