@@ -44,7 +44,7 @@ constexpr int kHeldConstants = 12;
 constexpr Gpr kFrame = rdi, kLanes = r8, kTexels = r9, kOut = r9, kPool = r10, kEnd = rsi, kAt = rdx, kMaskAt = rcx;
 constexpr int kPixels[kWays] = {1, 5};  // mask registers: each vector's pixels
 constexpr int kTest = 2;    // mask register: comparisons, gathers
-constexpr int kInWindow = 3, kOutside = 4;  // mask registers of Window
+constexpr int kOutside = 3;  // mask register: the pixels outside a window
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -699,11 +699,13 @@ private:
         Op(VOp::SubD, f, f, Pool(1u), kTest);
     }
 
-    // Texels at offsets `index` into t when they all lie in one window of
-    // kWindow texels from the smallest (kept inside the image):
-    // the window's four pairs of vectors, each looked up by a permute, then
-    // picked by bits 5 and 6 of the offset in the window.  Else jumps to
-    // `scattered`.  Each vector works out its own window: trying another
+    // Texels at offsets `index` into t when they all lie in one window from
+    // the smallest (kept inside the image): of kNarrowWindow texels, one
+    // pair of vectors looked up by a permute (a picture shifted by ramps
+    // reads a texel or two for most of a row), else of kWindow texels, the
+    // window's four pairs each looked up by a permute, then picked by bits
+    // 5 and 6 of the offset in the window.  Else jumps to `scattered`.
+    // Each vector works out its own window: trying another
     // vector's first costs a branch that a picture shifted by ramps (its
     // rows' offsets jumping every few dozen pixels) mispredicts often, and a
     // mispredicted branch here throws away the long chain of work before it.
@@ -713,10 +715,27 @@ private:
         e_.Jump(kEqual, scattered);
         const int base = NewTemp(), at = NewTemp();
         Smallest(base, index, sample);
-        Within(at, index, base);
+        Op(VOp::SubD, at, index, base);
+        const X64Emitter::Label wide = e_.NewLabel(), done = e_.NewLabel();
+        Within(at, kNarrowWindow);
+        e_.Jump(kNotEqual, wide);
+        e_.Lane0(rax, base);
+        e_.Load(t, Mem{r11, 0, rax, 4});
+        Op(VOp::PermT2D, t, at, Mem{r11, 64, rax, 4});
+        AskAhead(sample);
+        e_.Jump(done);
+        e_.Bind(wide);
+        Within(at, kWindow);
         e_.Jump(kNotEqual, scattered);
         e_.Lane0(rax, base);
         Lookup(t, at, sample);
+        e_.Bind(done);
+    }
+
+    // The next texel row's lines from the window's first texel (rax) on.
+    void AskAhead(int sample) {
+        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
+        e_.Prefetch(Mem{r11, kWindow * 2, rax, 4});
     }
 
     // The smallest offset of `index` in every lane of `base` (halves,
@@ -744,8 +763,7 @@ private:
             e_.Load(parts[k], Mem{r11, k * 128, rax, 4});
             Op(VOp::PermT2D, parts[k], at, Mem{r11, k * 128 + 64, rax, 4});
         }
-        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
-        e_.Prefetch(Mem{r11, kWindow * 2, rax, 4});
+        AskAhead(sample);
         e_.TestBits(kTest, at, PoolAt(32u));
         Op(VOp::BlendMPs, low, low, middle, kTest);
         Op(VOp::BlendMPs, high, high, t, kTest);
@@ -753,12 +771,10 @@ private:
         Op(VOp::BlendMPs, t, low, high, kTest);
     }
 
-    // The offsets `index` less `base` into `at`; the zero flag set when the
-    // vector's pixels all lie in the window from `base`.
-    void Within(int at, int index, int base) {
-        Op(VOp::SubD, at, index, base);
-        e_.CompareUnsigned(kInWindow, at, PoolAt(kWindow), kUnsignedBelow, kPixels[way_]);
-        e_.MaskXor(kOutside, kInWindow, kPixels[way_]);
+    // The zero flag set when the vector's pixels' offsets `at` into a
+    // window all lie below `size`.
+    void Within(int at, int size) {
+        e_.CompareUnsigned(kOutside, at, PoolAt(static_cast<uint32_t>(size)), kUnsignedNotBelow, kPixels[way_]);
         e_.MaskTest(kOutside, kOutside);
     }
 

@@ -21,6 +21,8 @@ constexpr int kMaxSamples = 2 * kTextures;
 // Texels read side by side from which a vector's texels are picked by
 // permutes instead of a gather when they all lie there.
 constexpr int kWindow = 128;
+// The narrower window tried first: one permute of two vectors.
+constexpr int kNarrowWindow = 32;
 // Vectors a loop round works on, their steps interleaved (each vector's
 // chain of dependent operations is long); one when registers run short.
 // The masks of the vectors past the pixels, up to a round's, must be 0.

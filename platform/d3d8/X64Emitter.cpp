@@ -200,8 +200,6 @@ void X64Emitter::MaskFrom(int k, Gpr src) { Vex(1, 0, false, 0x92, k, 0, Reg(src
 
 void X64Emitter::MaskOf(int k, int src) { Vex(1, 0, false, 0x90, k, 0, Reg(src)); }
 
-void X64Emitter::MaskXor(int k, int a, int b) { Vex(1, 0, false, 0x47, k, a, Reg(b), 1); }
-
 void X64Emitter::MaskTest(int a, int b) { Vex(1, 0, false, 0x98, a, 0, Reg(b)); }
 
 void X64Emitter::Vzeroupper() {

@@ -38,7 +38,7 @@ enum class VOp : uint8_t {
 // Comparison predicates of vcmpps.
 enum Predicate : uint8_t { kGeOq = 0x1D, kGtOq = 0x1E };
 // Predicates of vpcmpud.
-enum IntPredicate : uint8_t { kUnsignedBelow = 1 };
+enum IntPredicate : uint8_t { kUnsignedNotBelow = 5 };
 
 enum Cond : uint8_t { kEqual = 0x4, kNotEqual = 0x5, kLess = 0xC };
 
@@ -76,7 +76,6 @@ public:
     void Prefetch(const Mem& m);    // prefetcht0
     void MaskFrom(int k, Gpr src);  // kmovw k, src (low 16 bits)
     void MaskOf(int k, int src);    // kmovw k, k(src)
-    void MaskXor(int k, int a, int b);  // kxorw k, a, b
     void MaskTest(int a, int b);        // kortestw a, b: ZF when a | b is 0
     void Vzeroupper();
 
