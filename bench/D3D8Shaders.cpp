@@ -4,9 +4,9 @@
 // AVX-512 VBMI, loaded machine, pinned to one core, minima and quartiles of
 // interleaved rounds): the quad 0.115-0.145 ms; rule fade 2.7-2.8x (its rows
 // come clipped into three spans, one of a single pixel); texture floor
-// 1.0-1.1x; diffuse floor 2.0x; constant 0.9x; noise 4.1-4.4x over the
-// engine's noise texture at its peak amplitude and 4.4x over the scattered
-// one, with the programs' generated code (not met; 11-13.5x before it).
+// 1.0-1.1x; diffuse floor 2.0x; constant 0.9x; noise 3.7x over the
+// engine's noise texture at its peak amplitude and 4.0x over the scattered
+// one, with the programs' generated code (11-13.5x before it).
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -108,11 +108,11 @@ Range Exactly(float v) { return Range{v, v, true}; }
 
 // The ranges of the places: constants as read [-1, 1], 0 and 1, results
 // computed from them once a draw (the draw steps), texel channels [0, 1]
-// and what the steps make of them; coordinates and lanes read from the
-// workspace unknown.
+// and what the steps make of them; coordinates within +-reach when that is
+// not 0, else unknown like the lanes read from the workspace.
 class Ranges {
 public:
-    explicit Ranges(const std::vector<Step>& draw) {
+    Ranges(const std::vector<Step>& draw, float reach) : reach_(reach) {
         for (int p = kConstSlot; p < kZeroSlot; ++p) range_[p] = Range{-1.0f, 1.0f, true};
         range_[kZeroSlot] = Exactly(0.0f);
         range_[kOneSlot] = Exactly(1.0f);
@@ -126,8 +126,13 @@ public:
         return r.known && s.lo < 0.0f && s.hi > 0.0f && r.lo >= s.lo && r.hi <= s.hi;
     }
 
-    // The range of `place` (unknown past the workspace slots).
-    Range Of(int place) const { return place < kWorkSlots ? range_[place] : Range{}; }
+    // The range of `place` (unknown past the workspace slots but for
+    // coordinates within reach).
+    Range Of(int place) const {
+        if (place < kWorkSlots) return range_[place];
+        const bool coordinate = place >= kCoordPlace && place < kCoordPlace + kTextures * 2;
+        return coordinate && reach_ > 0.0f ? Range{-reach_, reach_, true} : Range{};
+    }
 
     // Records what step `s` writes.
     void Write(const Step& s) {
@@ -160,7 +165,7 @@ private:
     }
 
     Range Source(const Step& s, int k) const {
-        const Range x = s.src[k] < kWorkSlots ? range_[s.src[k]] : Range{};
+        const Range x = Of(s.src[k]);
         if (!s.modified) return x;
         return Mul(Add(Mul(x, Exactly(s.mul[k])), Exactly(s.add[k])), Exactly(s.sign[k]));
     }
@@ -191,6 +196,7 @@ private:
     }
 
     Range range_[kWorkSlots];
+    float reach_;
 };
 
 }  // namespace
@@ -198,10 +204,11 @@ private:
 class BlockCodeGenerator {
 public:
     // Block code, or with `row`, row code giving the colours as `rowTexels`
-    // says (BlockCode::Compile); `ways` vectors a round.
+    // says (BlockCode::Compile), for coordinates within +-reach unless it is
+    // 0; `ways` vectors a round.
     BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, const std::vector<Step>& draw,
-                       uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, int ways)
-        : entry_(entry), steps_(steps), ranges_(draw), lanes_(keepLanes), texels_(keepTexels), row_(row),
+                       uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, float reach, int ways)
+        : entry_(entry), steps_(steps), ranges_(draw, reach), lanes_(keepLanes), texels_(keepTexels), row_(row),
           rowTexels_(rowTexels), ways_(ways) {
         for (const Step& s : steps) uses_.push_back(UseOf(s));
         for (auto& way : reg_) std::fill(std::begin(way), std::end(way), -1);
@@ -1012,11 +1019,11 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
     if (!CpuHasAvx512Vl()) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
     // Two vectors a round, else one.
-    const auto generate = [&](Entry& entry, bool row) {
+    const auto generate = [&](Entry& entry, bool row, float reach) {
         for (int ways = kWays; ways > 0; --ways) {
             entry = Entry{};
             if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row, row ? rowTexels : kNoRows,
-                                   ways)
+                                   reach, ways)
                     .Generate()) {
                 return true;
             }
@@ -1024,9 +1031,27 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
         entry = Entry{};
         return false;
     };
-    if (!generate(code->block_, false)) return nullptr;
-    if (rowTexels != kNoRows) generate(code->row_, true);
+    if (!generate(code->block_, false, 0.0f)) return nullptr;
+    if (rowTexels == kNoRows || !generate(code->row_, true, 0.0f)) return code;
+    // Kept only where knowing the coordinates' range changed the code.
+    if (generate(code->near_, true, kNearReach) && code->near_.code->Same(*code->row_.code) &&
+        std::memcmp(code->near_.pool, code->row_.pool, sizeof code->row_.pool) == 0) {
+        code->near_ = Entry{};
+    }
     return code;
+}
+
+bool BlockCode::Near(const BlockFrame& frame) {
+    // The pixels' vectors and those of the rest of their last round.
+    const float first = static_cast<float>(frame.x);
+    const float last = static_cast<float>(frame.x + static_cast<int32_t>(frame.end / 4) + 16 * (kWays - 1) - 1);
+    // a * px + row rounds monotonically in px: its ends bound every pixel's.
+    const auto inside = [](float v) { return std::fabs(v) <= kNearReach * 0.5f; };
+    for (int k = 0; k < kTextures * 2; ++k) {
+        const float a = frame.planeA[k], row = frame.planeRow[k];
+        if (!inside(a * first + row) || !inside(a * last + row)) return false;
+    }
+    return true;
 }
 
 }  // namespace d3d8::pixel

@@ -34,6 +34,10 @@ static_assert(kBlock / 16 % kWays == 0 && kShadeRun / 16 % kWays == 0, "whole ro
 // whose floor it takes without pinning: 512 * 2^20 keeps below 2^30.
 constexpr int kMaxImageSize = 1 << 20;
 constexpr float kPlainReach = 512.0f;
+// Row code has a second form for runs whose coordinates all lie within
+// +-kNearReach / 2 (checked on the planes): the holds and pinnings that
+// range makes idle left out.
+constexpr float kNearReach = 6.0f;
 
 // One texture read of a block: a point sample of a 32-bit texture, clamped,
 // or wrapped on a power-of-two size.
@@ -104,7 +108,10 @@ public:
     bool Rows() const { return row_.entry != nullptr; }
     // The colours of up to kShadeRun pixels of a row (frame.lanes, out, x,
     // planes, end, masks, sample).
-    void RunRow(BlockFrame& frame) const { row_.entry(&frame); }
+    void RunRow(BlockFrame& frame) const { (near_.entry != nullptr && Near(frame) ? near_ : row_).entry(&frame); }
+    // Whether the frame's planes keep every coordinate the row code works
+    // out (up to a round past the pixels) within half of kNearReach.
+    static bool Near(const BlockFrame& frame);
 
 private:
     BlockCode() = default;
@@ -117,7 +124,7 @@ private:
         // with the lanes' offsets 0-15.
         alignas(64) uint32_t pool[256] = {};
     };
-    Entry block_, row_;
+    Entry block_, row_, near_;
 };
 
 // Whether the processor has AVX-512 F, BW, DQ and VL: what the generated

@@ -290,7 +290,7 @@ std::unique_ptr<ExecutableCode> ExecutableCode::Create(const std::vector<uint8_t
         munmap(memory, size);
         return nullptr;
     }
-    return std::unique_ptr<ExecutableCode>(new ExecutableCode(memory, size));
+    return std::unique_ptr<ExecutableCode>(new ExecutableCode(memory, size, code.size()));
 }
 
 ExecutableCode::~ExecutableCode() { munmap(memory_, size_); }

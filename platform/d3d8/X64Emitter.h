@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -145,11 +146,16 @@ public:
     F* As() const {
         return reinterpret_cast<F*>(memory_);
     }
+    // Whether it holds the same code as `other`.
+    bool Same(const ExecutableCode& other) const {
+        return length_ == other.length_ && std::memcmp(memory_, other.memory_, length_) == 0;
+    }
 
 private:
-    ExecutableCode(void* memory, size_t size) : memory_(memory), size_(size) {}
+    ExecutableCode(void* memory, size_t size, size_t length) : memory_(memory), size_(size), length_(length) {}
     void* memory_;
-    size_t size_;
+    size_t size_;    // mapped
+    size_t length_;  // of the code
 };
 
 }  // namespace d3d8::x64

@@ -152,4 +152,38 @@ TEST_F(BlockCodeTest, RowCodeReadsAtComputedCoordinates) {
     }
 }
 
+// The runs that take the row code's near form: every coordinate the code
+// works out, up to a whole round past the pixels, within half its reach
+// (the ends of each plane bound the pixels between), NaN never.
+TEST(BlockCodeNear, TakesRunsWhoseCoordinatesStayWithinHalfTheReach) {
+    const float half = kNearReach / 2;
+    // A run of one vector works out columns x to x + 16 * kWays - 1: with
+    // a of 1/64 the last of a run from `from` reaches half the reach, and
+    // with a of 1/16 the first of a run from `back`.
+    const int from = static_cast<int>(half * 64) - (16 * kWays - 1), back = -static_cast<int>(half * 16);
+    struct Case {
+        int x, place;
+        float a, row;
+        bool near;
+    };
+    const Case cases[] = {{0, 0, 0.0f, half, true},
+                          {0, 0, 0.0f, -half, true},
+                          {0, 3, 0.0f, std::nextafter(half, kNearReach), false},
+                          {0, 11, 0.0f, std::nextafter(-half, -kNearReach), false},
+                          {from, 0, 1.0f / 64, 0.0f, true},
+                          {from + 1, 0, 1.0f / 64, 0.0f, false},
+                          {from + 1, 5, -1.0f / 64, 0.0f, false},
+                          {back, 0, 1.0f / 16, 0.0f, true},
+                          {back - 1, 0, 1.0f / 16, 0.0f, false},
+                          {0, 7, 0.0f, std::nanf(""), false}};
+    for (const Case& c : cases) {
+        BlockFrame f;
+        f.x = c.x;
+        f.end = 64;
+        f.planeA[c.place] = c.a;
+        f.planeRow[c.place] = c.row;
+        EXPECT_EQ(BlockCode::Near(f), c.near) << "from " << c.x << " plane " << c.place << ": " << c.a << " * px + " << c.row;
+    }
+}
+
 }  // namespace
