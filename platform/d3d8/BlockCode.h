@@ -84,10 +84,10 @@ struct BlockFrame {
 // loop, or in two where a texture read's coordinates are computed (a
 // dependent read): the first loop runs the steps before it and works out
 // where its texels lie, the second reads them and runs the rest.  The reads
-// then find their addresses and their branches' conditions in memory,
-// written long before, instead of at the end of the long chain of work that
-// computes them.  Taken when nothing else the first loop computes is read
-// after it.
+// then start from offsets stored long before, not from the end of the long
+// chain of work that computes them, so their loads and the branches on
+// their windows wait on little.  Taken when nothing else the first loop
+// computes is read after it.
 class BlockCode {
 public:
     // The code for `steps` (after `draw`, run once a draw): for blocks,

@@ -295,4 +295,8 @@ std::unique_ptr<ExecutableCode> ExecutableCode::Create(const std::vector<uint8_t
 
 ExecutableCode::~ExecutableCode() { munmap(memory_, size_); }
 
+bool ExecutableCode::Same(const ExecutableCode& other) const {
+    return length_ == other.length_ && std::memcmp(memory_, other.memory_, length_) == 0;
+}
+
 }  // namespace d3d8::x64

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -147,9 +146,7 @@ public:
         return reinterpret_cast<F*>(memory_);
     }
     // Whether it holds the same code as `other`.
-    bool Same(const ExecutableCode& other) const {
-        return length_ == other.length_ && std::memcmp(memory_, other.memory_, length_) == 0;
-    }
+    bool Same(const ExecutableCode& other) const;
 
 private:
     ExecutableCode(void* memory, size_t size, size_t length) : memory_(memory), size_(size), length_(length) {}
