@@ -329,7 +329,7 @@ private:
     // reads from it on that are worked out ahead; none (split_ at the end)
     // when anything else read after it was computed before it.
     void Plan() {
-        std::fill(std::begin(ahead_), std::end(ahead_), -1);
+        Unplan();
         split_ = steps_.size();
         size_t dependent = 0;
         while (dependent < steps_.size() && !ReadsAhead(dependent, dependent)) ++dependent;
