@@ -13,6 +13,11 @@
 //   six full-screen layers               0.72-0.74 ms         1.3 ms                goal under 3 ms
 //   six layers into a 16-bit back buffer 3.1 ms
 //   general path, one quad               22 ms
+// (2026-12-15, means of three pinned to one core, three runs: copy 43-46 us,
+// rotated 0.39-0.41 ms (8.5-9.2x), not rotated 0.34-0.37 ms, sprites
+// 0.72-0.73 ms, textured quad 0.12 ms, six layers 0.72-0.78 ms.  The
+// block preparation compiled per span kind made the rotated quad and the
+// sprites 2-3% faster, compared within one process.)
 // (Means of three with --benchmark_repetitions=3, pinned to one core, eight
 // runs alternating with the build before the shading loops were specialised
 // on modulation and the clamped edges read the paired texels: copy 47.5 us,
