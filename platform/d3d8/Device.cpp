@@ -1,6 +1,7 @@
 #include "platform/d3d8/Device.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -496,8 +497,9 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT, DWORD usage, D3DFOR
         return D3DERR_INVALIDCALL;
     }
     if ((caps.TextureCaps & D3DPTEXTURECAPS_SQUAREONLY) && width != height) return D3DERR_INVALIDCALL;
-    const auto pow2 = [](UINT v) { return (v & (v - 1)) == 0; };
-    if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && !(pow2(width) && pow2(height))) return D3DERR_INVALIDCALL;
+    if ((caps.TextureCaps & D3DPTEXTURECAPS_POW2) && !(std::has_single_bit(width) && std::has_single_bit(height))) {
+        return D3DERR_INVALIDCALL;
+    }
     if (pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED && pool != D3DPOOL_SYSTEMMEM) return D3DERR_INVALIDCALL;
     const bool target = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
     if (target && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;

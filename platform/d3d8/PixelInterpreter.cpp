@@ -4,6 +4,7 @@
 // README.md.  The compiled programs (PixelShader.cpp) give its bits.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -203,7 +204,7 @@ private:
         int32_t i = !(f > -1073741824.0f) ? -1073741824 : !(f < 1073741824.0f) ? 1073741824 : static_cast<int32_t>(f);
         if (static_cast<float>(i) > f) --i;  // truncation to floor
         if (!wrap) return i < 0 ? 0 : i >= size ? size - 1 : i;
-        if ((size & (size - 1)) == 0) return i & (size - 1);
+        if (std::has_single_bit(static_cast<uint32_t>(size))) return i & (size - 1);
         const int32_t m = i % size;
         return m < 0 ? m + size : m;
     }

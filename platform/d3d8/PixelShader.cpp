@@ -20,6 +20,7 @@
 #include <cmath>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -136,8 +137,8 @@ void ModifierTerms(DWORD modifier, float& mul, float& add, float& sign) {
     sign = modifier == kModNeg || modifier == kModBiasNeg || modifier == kModSignNeg ? -1.0f : 1.0f;
 }
 
-// Whether a texture side is a power of two (wrapping it is a mask).
-bool PowerOfTwo(int32_t n) { return (n & (n - 1)) == 0; }
+// Whether a texture side (at least 1) is a power of two: wrapping it is a mask.
+bool PowerOfTwo(int32_t n) { return std::has_single_bit(static_cast<uint32_t>(n)); }
 
 // The arithmetic steps built for each level: the vector operations below
 // are lowered to the registers of the code they are compiled as.
@@ -185,7 +186,7 @@ void Indices(const float* __restrict c, int32_t size, bool wrap, Level level, in
     }
     if (!wrap) {
         for (int i = 0; i < kBlock; ++i) out[i] = out[i] < 0 ? 0 : out[i] >= size ? size - 1 : out[i];
-    } else if ((size & (size - 1)) == 0) {
+    } else if (PowerOfTwo(size)) {
         for (int i = 0; i < kBlock; ++i) out[i] &= size - 1;
     } else {
         for (int i = 0; i < kBlock; ++i) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -544,10 +545,9 @@ int BlendMode(const RenderContext& ctx) {
     return KernelFactor(ctx.srcBlend) && KernelFactor(ctx.destBlend) ? 4 : -1;
 }
 
-bool Pow2(UINT v) { return v != 0 && (v & (v - 1)) == 0; }
 
 bool AddressFits(DWORD mode, UINT size) {
-    return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && Pow2(size));
+    return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && std::has_single_bit(size));
 }
 
 // Whether a span kernel can test, blend and write the pixels for the
