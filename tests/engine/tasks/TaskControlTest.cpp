@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/tasks/TaskControl.h"
+#include "tests/engine/tasks/RecordingTask.h"
 
 using DuruZudo::CTaskControl;
 using DuruZudo::ITask;
@@ -12,50 +13,8 @@ using DuruZudo::ITaskFactory;
 
 namespace {
 
-// A task that records every call as "<name>.<operation>" in a shared log and
-// can run a hook from inside its Update or Finalize.
-class RecordingTask : public ITask {
-public:
-    RecordingTask(std::string name, std::vector<std::string>* log) : m_Name(std::move(name)), m_Log(log) {}
-    ~RecordingTask() override { Note("delete"); }
-    void Initialize() override { Note("init"); }
-    void Update() override {
-        Note("update");
-        if (onUpdate) onUpdate();
-    }
-    void Draw() override { Note("draw"); }
-    void Restore() override { Note("restore"); }
-    void Sleep() override { Note("sleep"); }
-    void Wakeup() override { Note("wakeup"); }
-    void Finalize() override {
-        Note("final");
-        if (onFinalize) onFinalize();
-    }
-
-    std::function<void()> onUpdate;
-    std::function<void()> onFinalize;
-
-private:
-    void Note(const char* what) { m_Log->push_back(m_Name + "." + what); }
-    std::string m_Name;
-    std::vector<std::string>* m_Log;
-};
-
-class Factory : public ITaskFactory {
-public:
-    explicit Factory(std::vector<std::string>* log) : m_Log(log) {}
-    ITask* CreateTask(int id) override {
-        if (id < 0) return nullptr;
-        return new RecordingTask(std::string("f").append(std::to_string(id)), m_Log);
-    }
-    void ReleaseTask(ITask* task) override {
-        m_Log->push_back("released");
-        delete task;
-    }
-
-private:
-    std::vector<std::string>* m_Log;
-};
+using gloam::testing::Factory;
+using gloam::testing::RecordingTask;
 
 class TaskControlTest : public ::testing::Test {
 protected:
