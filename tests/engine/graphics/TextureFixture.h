@@ -40,6 +40,8 @@ protected:
     static constexpr int kScreenW = W, kScreenH = H;
     void SetUp() override {
         D3DFixture::SetUp();
+        // The window, the device and the back buffer all W x H.
+        window.SetClientSize(W, H);
         d3d8::CurrentSettings().clientSize = [](HWND) { return SIZE{W, H}; };
         Configure(d3d8::CurrentSettings());
         d3d8::SetPresenter(&capture);
