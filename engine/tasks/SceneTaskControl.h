@@ -57,6 +57,9 @@ public:
     void ReturnScene() { _Queue(SceneCommand::Return, {}); }
     bool SetTransition(int kind, int frames);
     void ClearCommand() { m_Commands.clear(); }
+    // Queues a command as it stands: the only way in for clear and end
+    // transition.
+    void QueueCommand(const SceneCommand& command) { m_Commands.push_back(command); }
     void ClearSceneStack();
     bool IsEmpty() const { return !m_HasCurrent; }
     int GetSceneId() const { return m_CurrentId; }

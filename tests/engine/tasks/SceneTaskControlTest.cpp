@@ -196,6 +196,30 @@ TEST_F(SceneTaskControlTest, RequestsFromASceneApplyInTheNextFrame) {
     EXPECT_EQ(scenes.GetSceneId(), 2);
 }
 
+TEST_F(SceneTaskControlTest, ClearAndEndTransitionCommands) {
+    Start(1);
+    scenes.PushScene(2);
+    scenes.SetTransition(0, 50);
+    DuruZudo::SceneCommand end;
+    end.kind = DuruZudo::SceneCommand::EndTransition;
+    scenes.QueueCommand(end);
+    Take();
+    scenes.Update();
+    // The transition began and ended in the same update: 1 sleeps at once.
+    EXPECT_EQ(Take(), (Log{"f2.init", "effect.create 0", "effect.release", "f1.sleep", "f2.update"}));
+    EXPECT_FALSE(scenes.IsTransition());
+    DuruZudo::SceneCommand clear;
+    clear.kind = DuruZudo::SceneCommand::Clear;
+    scenes.QueueCommand(clear);
+    scenes.SetTransition(0, 1);
+    const Log cleared = Settle();
+    EXPECT_TRUE(Contains(cleared, "f2.final"));
+    EXPECT_TRUE(scenes.IsEmpty());
+    EXPECT_TRUE(scenes.GetSceneStack().empty());
+    // The sleeping scene leaves with everything else.
+    EXPECT_TRUE(Contains(cleared, "f1.final"));
+}
+
 TEST_F(SceneTaskControlTest, AFactoryWithoutTheSceneLeavesAnIdWithoutScene) {
     Start(1);
     scenes.ChangeScene(-5);  // the factory makes nothing for negative ids
