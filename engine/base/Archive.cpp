@@ -1,6 +1,5 @@
 #include "engine/base/Archive.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -44,11 +43,19 @@ void CArchive::Clear() {
     m_Buffer.clear();
     m_Storing = true;
     m_Cursor = 0;
+    m_Failed = false;
 }
 
 void CArchive::SetStoring(bool storing) {
     m_Storing = storing;
     m_Cursor = storing ? static_cast<uint32_t>(m_Buffer.size()) : 0;
+    m_Failed = false;
+}
+
+bool CArchive::_CanRead(uint32_t length) {
+    if (length <= _Remaining()) return true;
+    m_Failed = true;
+    return false;
 }
 
 void CArchive::ReadWrite(uint8_t* data, uint32_t length) {
@@ -62,10 +69,11 @@ void CArchive::ReadWrite(uint8_t* data, uint32_t length) {
         m_Cursor = static_cast<uint32_t>(m_Buffer.size());
         return;
     }
-    if (length > _Remaining()) {
+    if (!_CanRead(length)) {
         std::memset(data, 0, length);
         return;
     }
+    if (length == 0) return;  // an empty buffer may have no storage to copy from
     std::memcpy(data, m_Buffer.data() + m_Cursor, length);
     m_Cursor += length;
 }
@@ -78,8 +86,9 @@ void CArchive::SerializeString(std::string& text) {
         return;
     }
     Serialize(length);
-    if (length > _Remaining()) {
-        // The bytes would all read as zeros: an empty text, cursor unmoved.
+    if (length == 0 || !_CanRead(length)) {
+        // Beyond the end the bytes would all read as zeros: an empty text,
+        // cursor unmoved.
         text.clear();
         return;
     }
@@ -102,8 +111,9 @@ void CArchive::SerializeArchive(IArchive& nested) {
     nested.SetStoring(nestedStoring);
     Serialize(size);
     // A damaged size cannot claim more than the bytes that are there.
+    if (!_CanRead(size)) size = _Remaining();
     const auto first = m_Buffer.begin() + m_Cursor;
-    bytes.assign(first, first + std::min(size, _Remaining()));
+    bytes.assign(first, first + size);
     m_Cursor += static_cast<uint32_t>(bytes.size());
 }
 
@@ -112,6 +122,7 @@ void CArchive::Assign(const IArchive& other) {
     m_Buffer = other.GetBuffer();
     m_Storing = other.IsStoring();
     m_Cursor = other.GetCursor();
+    m_Failed = other.IsFailed();
 }
 
 bool CArchive::Load(const std::string& path) {

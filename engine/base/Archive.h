@@ -38,13 +38,21 @@ public:
     // complete new one: false (and the old file as it was) when the stream
     // cannot be packed (an empty one cannot) or written.
     virtual bool Save(const std::string& path) = 0;
-    // Storing puts the cursor at the end; loading rewinds it to 0.
+    // Storing puts the cursor at the end; loading rewinds it to 0.  Either
+    // starts a new pass with a good stream.
     virtual void SetStoring(bool storing) = 0;
     virtual bool IsStoring() const = 0;
     bool IsLoading() const { return !IsStoring(); }
 
+    // Whether a read of this pass wanted more bytes than remained (a stream
+    // cut short or a length that runs past its end): what was read is then
+    // damaged.  Clear, Load, LoadPacked and SetStoring make the stream good
+    // again; Assign copies it.
+    virtual bool IsFailed() const = 0;
+
     // A string: 4-byte length, then its bytes.  Loading cuts it at a zero
-    // byte; a length beyond the bytes that remain reads as an empty string.
+    // byte; a length beyond the bytes that remain reads as an empty string
+    // and leaves the cursor after the length.
     virtual void SerializeString(std::string& text) = 0;
     // One plain value at its width.  Records move fixed-width types (int32_t,
     // uint32_t for counts, never size_t or long), so that the stream keeps
@@ -58,12 +66,14 @@ public:
     // A bool is one byte; any non-zero byte loads as true.
     void Serialize(bool& value);
     void SerializeObject(ISerialize& object) { object.Serialize(*this); }
-    // A nested archive: its 4-byte size, then its bytes.
+    // A nested archive: its 4-byte size, then its bytes (loading takes no
+    // more than the bytes that remain).
     virtual void SerializeArchive(IArchive& nested) = 0;
     // Storing appends `length` bytes; loading copies them from the cursor and
-    // moves on, or, when fewer remain, writes zeros and stays.
+    // moves on, or, when fewer remain, writes zeros, stays and fails the
+    // stream, so that a later, shorter read still takes what remains.
     virtual void ReadWrite(uint8_t* data, uint32_t length) = 0;
-    // Clears, then copies the other's buffer, direction and cursor.
+    // Clears, then copies the other's buffer, direction, cursor and failure.
     virtual void Assign(const IArchive& other) = 0;
     virtual std::vector<uint8_t>& GetBuffer() = 0;
     virtual const std::vector<uint8_t>& GetBuffer() const = 0;
@@ -80,6 +90,7 @@ public:
     bool Save(const std::string& path) override;
     void SetStoring(bool storing) override;
     bool IsStoring() const override { return m_Storing; }
+    bool IsFailed() const override { return m_Failed; }
     void SerializeString(std::string& text) override;
     void SerializeArchive(IArchive& nested) override;
     void ReadWrite(uint8_t* data, uint32_t length) override;
@@ -98,10 +109,13 @@ public:
 
 private:
     uint32_t _Remaining() const { return static_cast<uint32_t>(m_Buffer.size()) - m_Cursor; }
+    // False, and the stream failed, when fewer than `length` bytes remain.
+    bool _CanRead(uint32_t length);
 
     bool m_Storing = true;
     std::vector<uint8_t> m_Buffer;
     uint32_t m_Cursor = 0;
+    bool m_Failed = false;
 };
 
 }  // namespace TovoGameSDK4th::Base::File

@@ -25,6 +25,10 @@ bool LoadArchiveFile(File::CArchive& archive, const std::string& path) {
     return false;
 }
 
+void ReportShortStream(const File::IArchive& archive, const std::string& path) {
+    if (archive.IsFailed()) DebugLog(SJIS("CArchive::Serialize() データが途中で終わっている[%s]"), path.c_str());
+}
+
 bool IsPlausibleCount(const File::IArchive& archive, int32_t count, uint32_t minElementSize) {
     if (count < 0) return false;
     const uint32_t remaining = static_cast<uint32_t>(archive.GetBuffer().size()) - archive.GetCursor();

@@ -17,6 +17,10 @@ bool SaveArchiveFile(TovoGameSDK4th::Base::File::CArchive& archive, const std::s
 // false, with an empty stream, when the file is missing or damaged.
 bool LoadArchiveFile(TovoGameSDK4th::Base::File::CArchive& archive, const std::string& path);
 
+// After a record was read from the file at `path`: one log line when the
+// stream ended before the record did (what lay past its end read as zeros).
+void ReportShortStream(const TovoGameSDK4th::Base::File::IArchive& archive, const std::string& path);
+
 // The count a list field of a loading archive may hold: a count that the
 // remaining bytes cannot carry at `minElementSize` bytes an element (or a
 // negative one) is damage.

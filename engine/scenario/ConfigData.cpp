@@ -3,14 +3,18 @@
 #include <algorithm>
 
 #include "engine/base/AppInitializer.h"
+#include "engine/base/DebugLog.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/base/Utility.h"
 #include "engine/scenario/ArchiveFile.h"
 #include "engine/scenario/SerializeHelpers.h"
+#include "engine/scenario/TableSlot.h"
+#include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
 
 namespace Aux = TovoGameSDK4th::Base::Auxiliary;
+using TovoGameSDK4th::Base::DebugLog;
 using TovoGameSDK4th::Base::File::CArchive;
 using TovoGameSDK4th::Base::File::CScriptReader;
 using TovoGameSDK4th::Base::File::IArchive;
@@ -30,7 +34,8 @@ struct Line {
 
 // The records of a list file: a line whose first field is `key` opens one
 // (read with HeadFields fields), the lines up to "##" or the end belong to it
-// (LineFields fields each); other lines are skipped.
+// (LineFields fields each); other lines are skipped, and so are the lines of
+// a record that `open` refuses.
 template <int HeadFields, int LineFields, class Open, class Add>
 void ReadKeyedRecords(const char* path, const char* key, Open open, Add add) {
     CScriptReader reader;
@@ -38,15 +43,12 @@ void ReadKeyedRecords(const char* path, const char* key, Open open, Add add) {
     Line<HeadFields> head;
     while (head.Read(reader)) {
         if (head.f[0] != key) continue;
-        open(head.f);
+        const bool opened = open(head.f);
         Line<LineFields> line;
-        while (line.Read(reader) && line.f[0] != "##") add(line.f);
+        while (line.Read(reader) && line.f[0] != "##") {
+            if (opened) add(line.f);
+        }
     }
-}
-
-template <class Array>
-bool InRange(const Array& array, int i) {
-    return i >= 0 && static_cast<size_t>(i) < array.size();
 }
 
 }  // namespace
@@ -68,24 +70,26 @@ CConfigData& CConfigData::operator=(const CConfigData& other) {
 }
 
 void CConfigData::_CopyValues(const CConfigData& other) {
-    A = other.A;
-    B = other.B;
-    S = other.S;
-    D = other.D;
-    E = other.E;
-    G = other.G;
+    m_ConfigValues = other.m_ConfigValues;
+    m_GlobalData = other.m_GlobalData;
+    m_GlobalStrings = other.m_GlobalStrings;
+    m_CgSeen = other.m_CgSeen;
+    m_PlayViewSeen = other.m_PlayViewSeen;
+    m_SoundHeard = other.m_SoundHeard;
 }
 
 // --- saving ---
 
 bool CConfigData::Load() {
     CArchive archive(false);
-    if (!LoadArchiveFile(archive, SaveFolder() + "\\cfg.sav")) {
+    const std::string path = SaveFolder() + "\\cfg.sav";
+    if (!LoadArchiveFile(archive, path)) {
         Reset();
         m_ReadChecker.Clear();
         return false;
     }
     Serialize(archive);
+    ReportShortStream(archive, path);
     m_ReadChecker.Load(SaveFolder() + "\\read.sav");
     return true;
 }
@@ -99,26 +103,53 @@ bool CConfigData::Save() {
 }
 
 void CConfigData::Serialize(IArchive& archive) {
-    SerializeFields(archive, A, B, S, D, E, G);
+    SerializeFields(archive, m_ConfigValues, m_GlobalData, m_GlobalStrings, m_CgSeen, m_PlayViewSeen,
+                    m_SoundHeard);
 }
 
 void CConfigData::ResetSystemValues() {
-    A.fill(0);
+    m_ConfigValues.fill(0);
     static constexpr std::pair<int, int32_t> kDefaults[] = {
         {1, 1}, {2, 1}, {4, 50}, {5, 50}, {6, 100}, {8, 80}, {9, 100},
         {10, 80}, {12, 100}, {13, 1}, {14, 1}, {15, 2},
     };
-    for (const auto& [index, value] : kDefaults) A[static_cast<size_t>(index)] = value;
-    std::fill(A.begin() + 100, A.begin() + 100 + kVoiceTypeCount, 100);
+    for (const auto& [index, value] : kDefaults) m_ConfigValues[static_cast<size_t>(index)] = value;
+    std::fill(m_ConfigValues.begin() + 100, m_ConfigValues.begin() + 100 + kVoiceTypeCount, 100);
 }
 
 void CConfigData::Reset() {
     ResetSystemValues();
-    B.fill(0);
-    D.fill(0);
-    E.fill(0);
-    G.fill(0);
-    S.fill(std::string());
+    m_GlobalData.fill(0);
+    m_CgSeen.fill(0);
+    m_PlayViewSeen.fill(0);
+    m_SoundHeard.fill(0);
+    m_GlobalStrings.fill(std::string());
+}
+
+// --- the saved tables ---
+
+int32_t CConfigData::GetConfigData(int index) const {
+    return ReadSlot(m_ConfigValues, index, "CConfigData::GetConfigData()");
+}
+
+void CConfigData::SetConfigData(int index, int32_t value) {
+    WriteSlot(m_ConfigValues, index, value, "CConfigData::SetConfigData()");
+}
+
+int32_t CConfigData::GetGlobalData(int index) const {
+    return ReadSlot(m_GlobalData, index, "CConfigData::GetGlobalData()");
+}
+
+void CConfigData::SetGlobalData(int index, int32_t value) {
+    WriteSlot(m_GlobalData, index, value, "CConfigData::SetGlobalData()");
+}
+
+const std::string& CConfigData::GetGlobalString(int index) const {
+    return ReadSlot(m_GlobalStrings, index, "CConfigData::GetGlobalString()");
+}
+
+void CConfigData::SetGlobalString(int index, const std::string& text) {
+    WriteSlot(m_GlobalStrings, index, text, "CConfigData::SetGlobalString()");
 }
 
 // --- observers ---
@@ -171,18 +202,18 @@ int CConfigData::CountPlayViewEntries(int id) const {
 }
 
 bool CConfigData::IsNoSoundHeard() const {
-    for (size_t i = 0; i < m_SoundView.size() && i < G.size(); ++i) {
-        if (G[i] != 0) return false;
+    for (size_t i = 0; i < m_SoundView.size() && i < m_SoundHeard.size(); ++i) {
+        if (m_SoundHeard[i] != 0) return false;
     }
     return true;
 }
 
 std::string CConfigData::GetSoundViewFileName(int i) const {
-    return InRange(m_SoundView, i) ? m_SoundView[static_cast<size_t>(i)].fileName : std::string();
+    return IsSlotIndex(m_SoundView, i) ? m_SoundView[static_cast<size_t>(i)].fileName : std::string();
 }
 
 std::string CConfigData::GetSoundViewTitle(int i) const {
-    return InRange(m_SoundView, i) ? m_SoundView[static_cast<size_t>(i)].title : std::string();
+    return IsSlotIndex(m_SoundView, i) ? m_SoundView[static_cast<size_t>(i)].title : std::string();
 }
 
 void CConfigData::MarkCgSeen(const std::string& fileName) {
@@ -190,19 +221,28 @@ void CConfigData::MarkCgSeen(const std::string& fileName) {
         for (const CgViewImage& image : entry.images) {
             const std::string& name = image.alternateName.empty() ? image.name : image.alternateName;
             // A seen index outside D comes from a damaged list and marks nothing.
-            if (name == fileName && InRange(D, image.seenIndex)) D[static_cast<size_t>(image.seenIndex)] = 1;
+            if (name == fileName && IsSlotIndex(m_CgSeen, image.seenIndex)) {
+                m_CgSeen[static_cast<size_t>(image.seenIndex)] = 1;
+            }
         }
     }
 }
 
 void CConfigData::MarkSoundHeard(const std::string& fileName) {
-    for (size_t i = 0; i < m_SoundView.size() && i < G.size(); ++i) {
-        if (m_SoundView[i].fileName == fileName) G[i] = 1;
+    for (size_t i = 0; i < m_SoundView.size() && i < m_SoundHeard.size(); ++i) {
+        if (m_SoundView[i].fileName == fileName) m_SoundHeard[i] = 1;
     }
 }
 
-bool CConfigData::IsCgSeen(int i) const { return InRange(D, i) && D[static_cast<size_t>(i)] != 0; }
-bool CConfigData::IsSoundHeard(int i) const { return InRange(G, i) && G[static_cast<size_t>(i)] != 0; }
+bool CConfigData::IsCgSeen(int i) const { return ReadSlot(m_CgSeen, i, "CConfigData::IsCgSeen()") != 0; }
+
+bool CConfigData::IsSoundHeard(int i) const {
+    return ReadSlot(m_SoundHeard, i, "CConfigData::IsSoundHeard()") != 0;
+}
+
+bool CConfigData::IsPlayViewSeen(int i) const {
+    return ReadSlot(m_PlayViewSeen, i, "CConfigData::IsPlayViewSeen()") != 0;
+}
 
 int CConfigData::GetVoiceType(const std::string& voiceFile) const {
     std::string name = voiceFile;
@@ -217,12 +257,12 @@ int CConfigData::GetVoiceType(const std::string& voiceFile) const {
 
 int CConfigData::GetCharacterVoiceVolume(int type) const {
     if (type < 0 || type >= kVoiceTypeCount) return 0;
-    return A[static_cast<size_t>(100 + type)];
+    return m_ConfigValues[static_cast<size_t>(100 + type)];
 }
 
 void CConfigData::SetCharacterVoiceVolume(int type, int volume) {
     if (type < 0 || type >= kVoiceTypeCount) return;
-    A[static_cast<size_t>(100 + type)] = volume;
+    m_ConfigValues[static_cast<size_t>(100 + type)] = volume;
 }
 
 // --- list files ---
@@ -230,7 +270,17 @@ void CConfigData::SetCharacterVoiceVolume(int type, int volume) {
 void CConfigData::_ReadCgView() {
     ReadKeyedRecords<4, 3>(
         "cfg\\cg_view.ini", "#p",
-        [this](const std::string* f) { m_CgView.push_back({ToInt(f[1]), f[2], f[3], {}}); },
+        [this](const std::string* f) {
+            // The page count is the largest category + 1: a category is
+            // bounded before any arithmetic is done with it.
+            const int category = ToInt(f[1]);
+            if (category < 0 || category >= kCgViewCategoryCount) {
+                DebugLog(SJIS("CConfigData::_ReadCgView() カテゴリ番号が範囲外[%s]"), f[1].c_str());
+                return false;
+            }
+            m_CgView.push_back({category, f[2], f[3], {}});
+            return true;
+        },
         [this](const std::string* f) { m_CgView.back().images.push_back({ToInt(f[0]), f[1], f[2]}); });
 }
 
@@ -279,7 +329,10 @@ void CConfigData::_ReadSoundView() {
 void CConfigData::_ReadVoiceTypes() {
     ReadKeyedRecords<2, 1>(
         "cfg\\voice_type.ini", "#type",
-        [this](const std::string* f) { m_VoiceTypes.push_back({ToInt(f[1]), {}}); },
+        [this](const std::string* f) {
+            m_VoiceTypes.push_back({ToInt(f[1]), {}});
+            return true;
+        },
         [this](const std::string* f) { m_VoiceTypes.back().prefixes.push_back(f[0]); });
 }
 

@@ -72,6 +72,9 @@ public:
     static constexpr int kPlayViewFlagCount = 1000;
     static constexpr int kSoundHeardCount = 1000;
     static constexpr int kVoiceTypeCount = 100;
+    // Gallery categories are 0..kCgViewCategoryCount - 1; a list entry of
+    // another category is damage and is left out.
+    static constexpr int kCgViewCategoryCount = 1000;
 
     // Reads the four list files and the window size and frame rate of
     // init.ini.  Every value starts at 0 until Load or Reset.
@@ -102,37 +105,50 @@ public:
     void MarkSoundHeard(const std::string& fileName);
     bool IsCgSeen(int i) const;
     bool IsSoundHeard(int i) const;
+    // E[i] of a replay entry's seen-flag index.
+    bool IsPlayViewSeen(int i) const;
     CScriptReadChecker* GetReadChecker() { return &m_ReadChecker; }
     int GetVoiceType(const std::string& voiceFile) const;
 
-    bool IsEffectOn() const { return A[1] != 0; }
-    void SetEffect(bool on) { A[1] = on ? 1 : 0; }
-    bool IsWaitEnabled() const { return A[2] != 0; }
-    void SetWaitEnabled(bool on) { A[2] = on ? 1 : 0; }
-    int GetMessageSpeed() const { return A[4]; }
-    void SetMessageSpeed(int value) { A[4] = value; }
-    int GetAutoSpeed() const { return A[5]; }
-    void SetAutoSpeed(int value) { A[5] = value; }
-    int GetWindowBright() const { return A[6]; }
-    void SetWindowBright(int value) { A[6] = value; }
-    bool IsSkipReadOnly() const { return A[7] != 0; }
-    void SetSkipReadOnly(bool on) { A[7] = on ? 1 : 0; }
-    int GetBgmVolume() const { return A[8]; }
-    void SetBgmVolume(int value) { A[8] = value; }
-    int GetSeVolume() const { return A[9]; }
-    void SetSeVolume(int value) { A[9] = value; }
-    int GetVoiceVolume() const { return A[10]; }
-    void SetVoiceVolume(int value) { A[10] = value; }
-    int GetRightClickMode() const { return A[11]; }
-    void SetRightClickMode(int value) { A[11] = value; }
-    int GetWaitSpeed() const { return A[12]; }
-    void SetWaitSpeed(int value) { A[12] = value; }
-    bool IsTutorialOn() const { return A[13] != 0; }
-    void SetTutorial(bool on) { A[13] = on ? 1 : 0; }
-    bool IsConfirmWindowOn() const { return A[14] != 0; }
-    void SetConfirmWindow(bool on) { A[14] = on ? 1 : 0; }
-    int GetImageVariant() const { return A[16]; }
-    void SetImageVariant(int value) { A[16] = value; }
+    // The saved tables by index, as scripts and menus reach them: A (settings
+    // and system values), B (flags and counters kept across games) and S (the
+    // global strings).  An index outside a table reads 0 or "" and a write
+    // there is ignored.
+    int32_t GetConfigData(int index) const;
+    void SetConfigData(int index, int32_t value);
+    int32_t GetGlobalData(int index) const;
+    void SetGlobalData(int index, int32_t value);
+    const std::string& GetGlobalString(int index) const;
+    void SetGlobalString(int index, const std::string& text);
+
+    bool IsEffectOn() const { return m_ConfigValues[1] != 0; }
+    void SetEffect(bool on) { m_ConfigValues[1] = on ? 1 : 0; }
+    bool IsWaitEnabled() const { return m_ConfigValues[2] != 0; }
+    void SetWaitEnabled(bool on) { m_ConfigValues[2] = on ? 1 : 0; }
+    int GetMessageSpeed() const { return m_ConfigValues[4]; }
+    void SetMessageSpeed(int value) { m_ConfigValues[4] = value; }
+    int GetAutoSpeed() const { return m_ConfigValues[5]; }
+    void SetAutoSpeed(int value) { m_ConfigValues[5] = value; }
+    int GetWindowBright() const { return m_ConfigValues[6]; }
+    void SetWindowBright(int value) { m_ConfigValues[6] = value; }
+    bool IsSkipReadOnly() const { return m_ConfigValues[7] != 0; }
+    void SetSkipReadOnly(bool on) { m_ConfigValues[7] = on ? 1 : 0; }
+    int GetBgmVolume() const { return m_ConfigValues[8]; }
+    void SetBgmVolume(int value) { m_ConfigValues[8] = value; }
+    int GetSeVolume() const { return m_ConfigValues[9]; }
+    void SetSeVolume(int value) { m_ConfigValues[9] = value; }
+    int GetVoiceVolume() const { return m_ConfigValues[10]; }
+    void SetVoiceVolume(int value) { m_ConfigValues[10] = value; }
+    int GetRightClickMode() const { return m_ConfigValues[11]; }
+    void SetRightClickMode(int value) { m_ConfigValues[11] = value; }
+    int GetWaitSpeed() const { return m_ConfigValues[12]; }
+    void SetWaitSpeed(int value) { m_ConfigValues[12] = value; }
+    bool IsTutorialOn() const { return m_ConfigValues[13] != 0; }
+    void SetTutorial(bool on) { m_ConfigValues[13] = on ? 1 : 0; }
+    bool IsConfirmWindowOn() const { return m_ConfigValues[14] != 0; }
+    void SetConfirmWindow(bool on) { m_ConfigValues[14] = on ? 1 : 0; }
+    int GetImageVariant() const { return m_ConfigValues[16]; }
+    void SetImageVariant(int value) { m_ConfigValues[16] = value; }
     // Voice type t of 0..99; others read 0 and are not written.
     int GetCharacterVoiceVolume(int type) const;
     void SetCharacterVoiceVolume(int type, int volume);
@@ -145,14 +161,6 @@ public:
     const std::vector<PlayViewEntry>& GetPlayViewList() const { return m_PlayView; }
     const std::vector<SoundViewEntry>& GetSoundViewList() const { return m_SoundView; }
     const std::vector<VoiceType>& GetVoiceTypeList() const { return m_VoiceTypes; }
-
-    // The saved values, read and written directly by their users.
-    std::array<int32_t, kSystemValueCount> A{};
-    std::array<int32_t, kFlagCount> B{};
-    std::array<std::string, kStringCount> S;
-    std::array<int32_t, kCgSeenCount> D{};
-    std::array<int32_t, kPlayViewFlagCount> E{};
-    std::array<int32_t, kSoundHeardCount> G{};
 
 private:
     void _CopyValues(const CConfigData& other);
@@ -170,6 +178,14 @@ private:
     std::vector<PlayViewEntry> m_PlayView;
     std::vector<SoundViewEntry> m_SoundView;
     std::vector<VoiceType> m_VoiceTypes;
+
+    // The saved values, in their stream order.
+    std::array<int32_t, kSystemValueCount> m_ConfigValues{};  // A
+    std::array<int32_t, kFlagCount> m_GlobalData{};           // B
+    std::array<std::string, kStringCount> m_GlobalStrings;    // S
+    std::array<int32_t, kCgSeenCount> m_CgSeen{};             // D
+    std::array<int32_t, kPlayViewFlagCount> m_PlayViewSeen{}; // E
+    std::array<int32_t, kSoundHeardCount> m_SoundHeard{};     // G
 };
 
 }  // namespace DuruZudo

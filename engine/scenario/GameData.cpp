@@ -2,6 +2,7 @@
 
 #include "engine/base/Utility.h"
 #include "engine/scenario/ArchiveFile.h"
+#include "engine/scenario/TableSlot.h"
 
 namespace DuruZudo {
 
@@ -63,10 +64,10 @@ void CGameData::SceneStackEntry::Serialize(IArchive& archive) {
 // --- CGameData ---
 
 CGameData::CGameData()
-    : S(kScenarioStringCount),
-      T(kSystemStringCount),
-      V(kValueCount),
-      F(kValueCount),
+    : m_ScenarioStrings(kScenarioStringCount),
+      m_SystemStrings(kSystemStringCount),
+      m_SystemValues(kValueCount),
+      m_ScenarioFlags(kValueCount),
       m_TalkData(std::make_unique<TalkManagerData>()) {
     Clear();
 }
@@ -81,10 +82,10 @@ CGameData& CGameData::operator=(const CGameData& other) {
     if (this == &other) return *this;
     status = other.status;
     comment = other.comment;
-    S = other.S;
-    T = other.T;
-    V = other.V;
-    F = other.F;
+    m_ScenarioStrings = other.m_ScenarioStrings;
+    m_SystemStrings = other.m_SystemStrings;
+    m_SystemValues = other.m_SystemValues;
+    m_ScenarioFlags = other.m_ScenarioFlags;
     *m_TalkData = *other.m_TalkData;
     m_SceneStack = other.m_SceneStack;
     return *this;
@@ -93,10 +94,10 @@ CGameData& CGameData::operator=(const CGameData& other) {
 void CGameData::Clear() {
     status = false;
     comment.clear();
-    for (std::string& s : S) s.clear();
-    for (std::string& t : T) t.clear();
-    std::fill(V.begin(), V.end(), 0);
-    std::fill(F.begin(), F.end(), 0);
+    for (std::string& s : m_ScenarioStrings) s.clear();
+    for (std::string& t : m_SystemStrings) t.clear();
+    std::fill(m_SystemValues.begin(), m_SystemValues.end(), 0);
+    std::fill(m_ScenarioFlags.begin(), m_ScenarioFlags.end(), 0);
     *m_TalkData = TalkManagerData();
     m_SceneStack.clear();
 }
@@ -108,7 +109,7 @@ bool CGameData::Save(const std::string& path) {
     status = true;
     int stamp[6] = {};
     if (Aux::GetLocalDateTime(&stamp[0], &stamp[1], &stamp[2], &stamp[3], &stamp[4], &stamp[5])) {
-        std::copy(std::begin(stamp), std::end(stamp), V.begin());
+        std::copy(std::begin(stamp), std::end(stamp), m_SystemValues.begin());
     }
     CArchive archive(true);
     Serialize(archive);
@@ -122,13 +123,47 @@ bool CGameData::Load(const std::string& path) {
         return false;
     }
     Serialize(archive);
+    ReportShortStream(archive, path);
     return true;
 }
 
 void CGameData::Serialize(IArchive& archive) {
     // The fixed tables keep their sizes: a stream never resizes them.
-    SerializeFields(archive, status, comment, S, T, V, F, *m_TalkData);
+    SerializeFields(archive, status, comment, m_ScenarioStrings, m_SystemStrings, m_SystemValues,
+                    m_ScenarioFlags, *m_TalkData);
     SerializeList(archive, m_SceneStack);
+}
+
+int32_t CGameData::GetLocalSystemData(int index) const {
+    return ReadSlot(m_SystemValues, index, "CGameData::GetLocalSystemData()");
+}
+
+void CGameData::SetLocalSystemData(int index, int32_t value) {
+    WriteSlot(m_SystemValues, index, value, "CGameData::SetLocalSystemData()");
+}
+
+int32_t CGameData::GetLocalSenarioData(int index) const {
+    return ReadSlot(m_ScenarioFlags, index, "CGameData::GetLocalSenarioData()");
+}
+
+void CGameData::SetLocalSenarioData(int index, int32_t value) {
+    WriteSlot(m_ScenarioFlags, index, value, "CGameData::SetLocalSenarioData()");
+}
+
+const std::string& CGameData::GetLocalSystemString(int index) const {
+    return ReadSlot(m_SystemStrings, index, "CGameData::GetLocalSystemString()");
+}
+
+void CGameData::SetLocalSystemString(int index, const std::string& text) {
+    WriteSlot(m_SystemStrings, index, text, "CGameData::SetLocalSystemString()");
+}
+
+const std::string& CGameData::GetLocalSenarioString(int index) const {
+    return ReadSlot(m_ScenarioStrings, index, "CGameData::GetLocalSenarioString()");
+}
+
+void CGameData::SetLocalSenarioString(int index, const std::string& text) {
+    WriteSlot(m_ScenarioStrings, index, text, "CGameData::SetLocalSenarioString()");
 }
 
 void CGameData::PushScene(int kind, const std::string& name, const std::string& label) {

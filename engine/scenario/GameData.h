@@ -197,14 +197,28 @@ public:
 
     TalkManagerData* GetTalkData() { return m_TalkData.get(); }
 
+    // The tables by index, as scripts, scenario commands and scenes reach
+    // them: V (system values of the game, V[0..5] the save time), F (the
+    // scenario flags), T (system strings) and S (scenario strings).  An index
+    // outside a table reads 0 or "" and a write there is ignored.
+    int32_t GetLocalSystemData(int index) const;
+    void SetLocalSystemData(int index, int32_t value);
+    int32_t GetLocalSenarioData(int index) const;
+    void SetLocalSenarioData(int index, int32_t value);
+    const std::string& GetLocalSystemString(int index) const;
+    void SetLocalSystemString(int index, const std::string& text);
+    const std::string& GetLocalSenarioString(int index) const;
+    void SetLocalSenarioString(int index, const std::string& text);
+
     bool status = false;
     std::string comment;
-    std::vector<std::string> S;  // kScenarioStringCount
-    std::vector<std::string> T;  // kSystemStringCount
-    std::vector<int32_t> V;      // kValueCount
-    std::vector<int32_t> F;      // kValueCount
 
 private:
+    // In their stream order: S, T, V, F.
+    std::vector<std::string> m_ScenarioStrings;  // S, kScenarioStringCount
+    std::vector<std::string> m_SystemStrings;    // T, kSystemStringCount
+    std::vector<int32_t> m_SystemValues;         // V, kValueCount
+    std::vector<int32_t> m_ScenarioFlags;        // F, kValueCount
     std::unique_ptr<TalkManagerData> m_TalkData;
     std::vector<SceneStackEntry> m_SceneStack;  // the top is the last entry
 };

@@ -129,17 +129,19 @@ void CScriptReadChecker::Serialize(IArchive& archive) {
     }
 }
 
+// A stream that ends early is damaged as a whole: what its reads would give
+// (empty names, zero counts and serials) is no record of what was read.
 bool CScriptReadChecker::_Read(IArchive& archive) {
     Clear();
     int32_t count = 0;
     archive.Serialize(count);
-    if (!IsPlausibleCount(archive, count, kEntryMinSize)) return false;
+    if (archive.IsFailed() || !IsPlausibleCount(archive, count, kEntryMinSize)) return false;
     for (int32_t n = 0; n < count; ++n) {
         Entry entry;
         archive.SerializeString(entry.name);
         int32_t ranges = 0;
         archive.Serialize(ranges);
-        if (!IsPlausibleCount(archive, ranges, kRangeSize)) return false;
+        if (archive.IsFailed() || !IsPlausibleCount(archive, ranges, kRangeSize)) return false;
         entry.ranges.resize(static_cast<size_t>(ranges));
         for (Range& range : entry.ranges) {
             archive.Serialize(range.from);
@@ -147,7 +149,7 @@ bool CScriptReadChecker::_Read(IArchive& archive) {
         }
         m_Entries.push_back(std::move(entry));
     }
-    return true;
+    return !archive.IsFailed();
 }
 
 bool CScriptReadChecker::Save(const std::string& path) const {

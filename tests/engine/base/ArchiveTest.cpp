@@ -140,6 +140,119 @@ TEST(Archive, DamagedLengthsNeverReachPastTheBuffer) {
     EXPECT_TRUE(flag);
 }
 
+TEST(Archive, AnEmptyStreamReadsEmptyValues) {
+    // An empty buffer has no bytes to point at: every read must still give
+    // an empty value and never touch the (absent) storage.
+    CArchive ar(false);
+    std::string text = "keep";
+    ar.SerializeString(text);
+    EXPECT_EQ(text, "");
+    uint8_t none = 5;
+    ar.ReadWrite(&none, 0);
+    EXPECT_EQ(none, 5);
+    CArchive nested(true);
+    ar.SerializeArchive(nested);
+    EXPECT_TRUE(nested.GetBuffer().empty());
+
+    // So does an exhausted stream, and an empty string stored last.
+    CArchive done(true);
+    std::string empty;
+    done.SerializeString(empty);
+    done.SetStoring(false);
+    text = "keep";
+    done.SerializeString(text);
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(done.IsFailed());
+    text = "keep";
+    done.SerializeString(text);
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(done.IsFailed());
+}
+
+// What a loading archive holds, and what is read from it.
+struct ShortReadCase {
+    const char* what;
+    Bytes stream;
+    void (*read)(IArchive&);
+    bool failed;
+};
+
+void ReadValue(IArchive& ar) {
+    uint32_t v = 0;
+    ar.Serialize(v);
+}
+void ReadString(IArchive& ar) {
+    std::string text;
+    ar.SerializeString(text);
+}
+void ReadNested(IArchive& ar) {
+    CArchive nested(false);
+    ar.SerializeArchive(nested);
+}
+void ReadFlag(IArchive& ar) {
+    bool flag = false;
+    ar.Serialize(flag);
+}
+
+TEST(Archive, ReadingPastTheEndFailsTheStream) {
+    const ShortReadCase cases[] = {
+        {"a value that fits", {1, 0, 0, 0}, ReadValue, false},
+        {"a value cut short", {1, 0, 0}, ReadValue, true},
+        {"a value from nothing", {}, ReadValue, true},
+        {"a flag from nothing", {}, ReadFlag, true},
+        {"a string that fits", {2, 0, 0, 0, 'a', 'b'}, ReadString, false},
+        {"an empty string", {0, 0, 0, 0}, ReadString, false},
+        {"a string length past the end", {3, 0, 0, 0, 'a', 'b'}, ReadString, true},
+        {"a string without its length", {2, 0}, ReadString, true},
+        {"a nested archive that fits", {1, 0, 0, 0, 9}, ReadNested, false},
+        {"a nested size past the end", {2, 0, 0, 0, 9}, ReadNested, true},
+        {"a nested archive from nothing", {}, ReadNested, true},
+    };
+    for (const ShortReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CArchive ar(true);
+        Bytes stream = c.stream;
+        ar.ReadWrite(stream.data(), static_cast<uint32_t>(stream.size()));
+        EXPECT_FALSE(ar.IsFailed());  // storing never fails
+        ar.SetStoring(false);
+        c.read(ar);
+        EXPECT_EQ(ar.IsFailed(), c.failed);
+        ReadFlag(ar);  // a later read never clears it
+        if (c.failed) {
+            EXPECT_TRUE(ar.IsFailed());
+        }
+
+        CArchive copy(true);
+        copy.Assign(ar);
+        EXPECT_EQ(copy.IsFailed(), ar.IsFailed());
+        ar.SetStoring(false);  // rewinding starts a new pass
+        EXPECT_FALSE(ar.IsFailed());
+        ReadValue(copy);
+        ReadValue(copy);
+        copy.Clear();
+        EXPECT_FALSE(copy.IsFailed());
+    }
+}
+
+TEST(Archive, LoadingStartsWithAGoodStream) {
+    CArchive ar(false);
+    ReadValue(ar);
+    ASSERT_TRUE(ar.IsFailed());
+    CArchive source(true);
+    uint32_t v = 7;
+    source.Serialize(v);
+    CZip zip;
+    ASSERT_TRUE(source.Pack(zip));
+    ASSERT_TRUE(ar.LoadPacked(zip.GetPackedData(), zip.GetPackedSize()));
+    EXPECT_FALSE(ar.IsFailed());
+    ReadValue(ar);
+    EXPECT_FALSE(ar.IsFailed());
+    ReadValue(ar);
+    EXPECT_TRUE(ar.IsFailed());
+    EXPECT_FALSE(ar.LoadPacked(nullptr, 0));
+    EXPECT_FALSE(ar.IsFailed());
+}
+
 TEST(Archive, NestedArchiveTravelsAsSizeAndBytes) {
     CArchive inner(true);
     uint8_t b[3] = {9, 8, 7};

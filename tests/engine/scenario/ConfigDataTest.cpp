@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -10,8 +11,10 @@
 #include "engine/scenario/ConfigData.h"
 #include "platform/os/CommandLine.h"
 #include "platform/os/LittleEndian.h"
-#include "support/TempDir.h"
 #include "support/LogCapture.h"
+#include "support/PakBytes.h"
+#include "support/TempDir.h"
+#include "CheckedSlots.h"
 
 using namespace DuruZudo;
 using TovoGameSDK4th::Base::File::CArchive;
@@ -54,10 +57,31 @@ protected:
                   "#type 3\nkon\nkan\n##\n#type 7\nko\n##\n");
     }
 
+    ~ConfigDataTest() override {
+        back.reset();
+        init.reset();
+        cwd.reset();
+        os::SetCommandLineText("");
+    }
+
+    // Starts the program in the fixture's folder: init.ini is read and the
+    // user data folder is the one under appData.
+    void StartProgram() {
+        dir.Write("cfg/init.ini", "WindowWidth 800\nWindowHeight 600\nFPS 30\n");
+        cwd = std::make_unique<ScopedCurrentDirectory>(dir.Path());
+        os::SetCommandLineText("Gloamer");
+        init = std::make_unique<TovoGameSDK4th::Base::AppFrame::CAppInitializer>(nullptr, nullptr, "", 1);
+        back = std::make_unique<ScopedCurrentDirectory>(dir.Path());
+    }
+    std::string SaveFolder() const { return appData + "/Pellow/save/"; }
+
     TempDir dir;
     std::string appData;
     ScopedEnv env;
     gloam::testing::LogCapture logs;
+    std::unique_ptr<ScopedCurrentDirectory> cwd;
+    std::unique_ptr<TovoGameSDK4th::Base::AppFrame::CAppInitializer> init;
+    std::unique_ptr<ScopedCurrentDirectory> back;
 };
 
 TEST_F(ConfigDataTest, ListsFromTheCfgFolder) {
@@ -139,24 +163,24 @@ TEST_F(ConfigDataTest, DefaultsAndAccessors) {
     TempDir empty;
     ScopedCurrentDirectory cwd(empty.Path());
     CConfigData config;
-    config.B[3] = 9;
-    config.S[2] = "x";
+    config.SetGlobalData(3, 9);
+    config.SetGlobalString(2, "x");
     EXPECT_FALSE(config.Load());  // no cfg.sav: every value reset
-    EXPECT_EQ(config.B[3], 0);
-    EXPECT_EQ(config.S[2], "");
+    EXPECT_EQ(config.GetGlobalData(3), 0);
+    EXPECT_EQ(config.GetGlobalString(2), "");
     const std::pair<int, int> defaults[] = {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 50}, {5, 50},
                                             {6, 100}, {7, 0}, {8, 80}, {9, 100}, {10, 80}, {11, 0},
                                             {12, 100}, {13, 1}, {14, 1}, {15, 2}, {16, 0}, {99, 0},
                                             {100, 100}, {199, 100}, {200, 0}};
-    for (const auto& [index, value] : defaults) EXPECT_EQ(config.A[static_cast<size_t>(index)], value) << index;
+    for (const auto& [index, value] : defaults) EXPECT_EQ(config.GetConfigData(index), value) << index;
     EXPECT_TRUE(config.IsEffectOn());
     EXPECT_EQ(config.GetBgmVolume(), 80);
     config.SetSkipReadOnly(true);
-    EXPECT_EQ(config.A[7], 1);
+    EXPECT_EQ(config.GetConfigData(7), 1);
     config.SetCharacterVoiceVolume(5, 40);
-    EXPECT_EQ(config.A[105], 40);
+    EXPECT_EQ(config.GetConfigData(105), 40);
     config.SetCharacterVoiceVolume(100, 1);  // no such voice type: A[200] untouched
-    EXPECT_EQ(config.A[200], 0);
+    EXPECT_EQ(config.GetConfigData(200), 0);
     EXPECT_EQ(config.GetCharacterVoiceVolume(-1), 0);
 }
 
@@ -190,29 +214,23 @@ TEST_F(ConfigDataTest, ObserversAreToldOnceInOrder) {
 }
 
 TEST_F(ConfigDataTest, SaveAndLoadRoundTripInTheStreamLayout) {
-    dir.Write("cfg/init.ini", "WindowWidth 800\nWindowHeight 600\nFPS 30\n");
-    ScopedCurrentDirectory cwd(dir.Path());
-    os::SetCommandLineText("Gloamer");
-    TovoGameSDK4th::Base::AppFrame::CAppInitializer init(nullptr, nullptr, "", 1);
-    ScopedCurrentDirectory back(dir.Path());
-
+    StartProgram();
     auto config = std::make_unique<CConfigData>();
     EXPECT_EQ(config->GetWindowWidth(), 800);
     EXPECT_EQ(config->GetWindowHeight(), 600);
     EXPECT_EQ(config->GetFrameRate(), 30);
     config->Reset();
-    config->A[8] = 55;
-    config->B[9999] = -3;
-    config->S[0] = "abc";
-    config->S[999] = "z";
-    config->D[1] = 1;
-    config->E[999] = 7;
-    config->G[0] = 2;
+    config->SetConfigData(8, 55);
+    config->SetGlobalData(9999, -3);
+    config->SetGlobalString(0, "abc");
+    config->SetGlobalString(999, "z");
+    config->MarkCgSeen("ev01a.bmp");  // D[3]
+    config->MarkSoundHeard("bgm\\01.ogg");  // G[0]
     config->GetReadChecker()->MarkRead("scr\\S0010.txt", 4, true);
     ASSERT_TRUE(config->Save());
 
     // cfg.sav: A, B, S, D, E, G, ints of 4 bytes, strings with their length.
-    const std::string save = appData + "/Pellow/save/";
+    const std::string save = SaveFolder();
     const std::string blob = TempDirRead(save + "cfg.sav");
     CArchive archive(false);
     ASSERT_TRUE(archive.LoadPacked(blob.data(), static_cast<uint32_t>(blob.size())));
@@ -225,32 +243,99 @@ TEST_F(ConfigDataTest, SaveAndLoadRoundTripInTheStreamLayout) {
     EXPECT_EQ(os::le::Read32(&bytes[sStart]), 3u);
     EXPECT_EQ(std::string(&bytes[sStart + 4], &bytes[sStart + 7]), "abc");
     const uint32_t dStart = sStart + sSize;
-    EXPECT_EQ(os::le::Read32(&bytes[dStart + 4]), 1u);
-    EXPECT_EQ(os::le::Read32(&bytes[dStart + 4 * 10000 + 4 * 999]), 7u);
-    EXPECT_EQ(os::le::Read32(&bytes[dStart + 4 * 11000]), 2u);
+    EXPECT_EQ(os::le::Read32(&bytes[dStart + 4 * 3]), 1u);
+    EXPECT_EQ(os::le::Read32(&bytes[dStart + 4 * 11000]), 1u);
 
     auto loaded = std::make_unique<CConfigData>();
     ASSERT_TRUE(loaded->Load());
-    EXPECT_EQ(loaded->A, config->A);
-    EXPECT_EQ(loaded->B, config->B);
-    EXPECT_EQ(loaded->S, config->S);
-    EXPECT_EQ(loaded->D, config->D);
-    EXPECT_EQ(loaded->E, config->E);
-    EXPECT_EQ(loaded->G, config->G);
+    EXPECT_EQ(StreamOf(*loaded), StreamOf(*config));  // A, B, S, D, E and G
     EXPECT_TRUE(loaded->GetReadChecker()->IsRead("scr\\S0010.txt", 4));
 
     // Assignment copies the saved values only.
     auto copy = std::make_unique<CConfigData>();
     *copy = *loaded;
-    EXPECT_EQ(copy->S, config->S);
+    EXPECT_EQ(StreamOf(*copy), StreamOf(*config));
     EXPECT_FALSE(copy->GetReadChecker()->IsRead("scr\\S0010.txt", 4));
 
     // A damaged cfg.sav resets everything and leaves read.sav unread.
     std::ofstream(save + "cfg.sav", std::ios::binary | std::ios::trunc) << "garbage";
     EXPECT_FALSE(loaded->Load());
-    EXPECT_EQ(loaded->A[8], 80);
+    EXPECT_EQ(loaded->GetConfigData(8), 80);
     EXPECT_FALSE(loaded->GetReadChecker()->IsRead("scr\\S0010.txt", 4));
-    os::SetCommandLineText("");
+}
+
+TEST_F(ConfigDataTest, EmptyCfgSavReadsZeros) {
+    // A whole packed blob whose stream is empty: every value past the end
+    // (here all of them) reads as zero or empty.
+    StartProgram();
+    dir.Write(SaveFolder().substr(dir.Path().size() + 1) + "cfg.sav", pak_bytes::Blob(""));
+    auto config = std::make_unique<CConfigData>();
+    config->Reset();
+    config->SetGlobalString(0, "old");
+    logs.Take();
+    ASSERT_TRUE(config->Load());
+    EXPECT_EQ(config->GetBgmVolume(), 0);
+    EXPECT_EQ(config->GetGlobalString(0), "");
+    EXPECT_TRUE(config->GetReadChecker()->GetEntries().empty());
+    EXPECT_EQ(logs.Take().size(), 1u);  // the stream ended early
+}
+
+TEST_F(ConfigDataTest, HugeGalleryCategoriesAreLeftOut) {
+    dir.Write("cfg/cg_view.ini",
+              "#p 2147483647 t\n0 bg01\n##\n"
+              "#p -1 n\n1 bg02\n##\n"
+              "#p 4 ok.bmp\n2 bg03\n##\n"
+              "#p 99999999999 big\n3 bg04\n");
+    ScopedCurrentDirectory cwd(dir.Path());
+    logs.Take();
+    CConfigData config;
+    EXPECT_EQ(logs.Take().size(), 3u);
+    ASSERT_EQ(config.GetCgViewList().size(), 1u);
+    EXPECT_EQ(config.GetCgViewPageCount(), 5);
+    ASSERT_EQ(config.GetCgViewEntry(4, 0)->images.size(), 1u);
+    EXPECT_EQ(config.GetCgViewEntry(4, 0)->images[0].name, "bg03");
+    config.Reset();
+    config.MarkCgSeen("bg01");  // the images of a refused entry are not kept
+    EXPECT_FALSE(config.IsCgSeen(0));
+}
+
+TEST_F(ConfigDataTest, TablesAreReachedByCheckedIndexes) {
+    ScopedCurrentDirectory cwd(dir.Path());
+    auto config = std::make_unique<CConfigData>();
+    config->Reset();
+    const SlotTable<CConfigData, int32_t> values[] = {
+        {"A", CConfigData::kSystemValueCount, [](const CConfigData& c, int i) { return c.GetConfigData(i); },
+         [](CConfigData& c, int i, const int32_t& v) { c.SetConfigData(i, v); }, -4},
+        {"B", CConfigData::kFlagCount, [](const CConfigData& c, int i) { return c.GetGlobalData(i); },
+         [](CConfigData& c, int i, const int32_t& v) { c.SetGlobalData(i, v); }, 3},
+    };
+    for (const auto& table : values) ExpectCheckedSlots(*config, table, logs);
+    const SlotTable<CConfigData, std::string> strings{
+        "S", CConfigData::kStringCount, [](const CConfigData& c, int i) { return c.GetGlobalString(i); },
+        [](CConfigData& c, int i, const std::string& v) { c.SetGlobalString(i, v); }, "g"};
+    ExpectCheckedSlots(*config, strings, logs);
+
+    // The flag tables only read by index: outside them nothing is seen.
+    for (int index : {-1, CConfigData::kCgSeenCount, INT_MIN}) EXPECT_FALSE(config->IsCgSeen(index)) << index;
+    for (int index : {-1, CConfigData::kSoundHeardCount}) EXPECT_FALSE(config->IsSoundHeard(index)) << index;
+    for (int index : {-1, CConfigData::kPlayViewFlagCount}) EXPECT_FALSE(config->IsPlayViewSeen(index)) << index;
+    EXPECT_EQ(logs.Take().size(), 7u);
+}
+
+TEST_F(ConfigDataTest, ReplayFlagsComeFromCfgSav) {
+    // Nothing in the game writes E: a saved E[999] is what the menus see.
+    StartProgram();
+    auto config = std::make_unique<CConfigData>();
+    config->Reset();
+    std::vector<uint8_t> stream = StreamOf(*config);
+    const size_t e = 4 * (1000 + 10000) + 4 * 1000 + 4 * 10000;
+    os::le::Write32(&stream[e + 4 * 999], 7);
+    dir.Write(SaveFolder().substr(dir.Path().size() + 1) + "cfg.sav",
+              pak_bytes::Blob(std::string(stream.begin(), stream.end())));
+    ASSERT_TRUE(config->Load());
+    EXPECT_TRUE(config->IsPlayViewSeen(999));
+    EXPECT_FALSE(config->IsPlayViewSeen(998));
+    EXPECT_FALSE(config->IsCgSeen(999));
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include "engine/base/Zip.h"
 #include "engine/scenario/GameData.h"
 #include "platform/os/LittleEndian.h"
-#include "support/TempDir.h"
 #include "support/LogCapture.h"
+#include "support/PakBytes.h"
+#include "support/TempDir.h"
+#include "CheckedSlots.h"
 
 using namespace DuruZudo;
 using TovoGameSDK4th::Base::File::CArchive;
@@ -159,10 +161,10 @@ TEST(GameData, SaveStampsStatusAndTimeAndLoadsBack) {
     const std::string path = dir.EnginePath() + "\\save\\sub\\save001.sav";
     auto game = std::make_unique<CGameData>();
     game->comment = "comment";
-    game->S[999] = "s";
-    game->T[9999] = "t";
-    game->V[6] = 4;
-    game->F[9999] = -1;
+    game->SetLocalSenarioString(999, "s");
+    game->SetLocalSystemString(9999, "t");
+    game->SetLocalSystemData(6, 4);
+    game->SetLocalSenarioData(9999, -1);
     game->GetTalkData()->scriptName = "scr\\S0010.txt";
     TalkCgImageManagerData::GraphicsData picture;
     picture.id = 200;
@@ -172,19 +174,19 @@ TEST(GameData, SaveStampsStatusAndTimeAndLoadsBack) {
     game->PushScene(-2, "", "");
     ASSERT_TRUE(game->Save(path));
     EXPECT_TRUE(game->status);
-    EXPECT_GE(game->V[0], 2000);
-    EXPECT_GE(game->V[1], 1);
+    EXPECT_GE(game->GetLocalSystemData(0), 2000);
+    EXPECT_GE(game->GetLocalSystemData(1), 1);
 
     auto loaded = std::make_unique<CGameData>();
-    loaded->F[0] = 5;
+    loaded->SetLocalSenarioData(0, 5);
     ASSERT_TRUE(loaded->Load(path));
     EXPECT_TRUE(loaded->status);
     EXPECT_EQ(loaded->comment, "comment");
-    EXPECT_EQ(loaded->S[999], "s");
-    EXPECT_EQ(loaded->T[9999], "t");
-    EXPECT_EQ(loaded->V, game->V);
-    EXPECT_EQ(loaded->F[9999], -1);
-    EXPECT_EQ(loaded->F[0], 0);
+    EXPECT_EQ(loaded->GetLocalSenarioString(999), "s");
+    EXPECT_EQ(loaded->GetLocalSystemString(9999), "t");
+    for (int i = 0; i <= 6; ++i) EXPECT_EQ(loaded->GetLocalSystemData(i), game->GetLocalSystemData(i)) << i;
+    EXPECT_EQ(loaded->GetLocalSenarioData(9999), -1);
+    EXPECT_EQ(loaded->GetLocalSenarioData(0), 0);
     EXPECT_EQ(loaded->GetTalkData()->scriptName, "scr\\S0010.txt");
     ASSERT_EQ(loaded->GetTalkData()->pictures.pictures.size(), 1u);
     EXPECT_EQ(loaded->GetTalkData()->pictures.pictures[0].id, 200);
@@ -202,7 +204,7 @@ TEST(GameData, SaveStampsStatusAndTimeAndLoadsBack) {
     // A missing or damaged file clears the record.
     EXPECT_FALSE(loaded->Load(dir.EnginePath() + "\\none.sav"));
     EXPECT_FALSE(loaded->status);
-    EXPECT_EQ(loaded->S[999], "");
+    EXPECT_EQ(loaded->GetLocalSenarioString(999), "");
     EXPECT_EQ(loaded->GetSceneStackTop(), nullptr);
     EXPECT_TRUE(loaded->GetTalkData()->pictures.pictures.empty());
 
@@ -216,20 +218,20 @@ TEST(GameData, SaveStampsStatusAndTimeAndLoadsBack) {
 TEST(GameData, TruncatedStreamReadsZeros) {
     auto game = std::make_unique<CGameData>();
     game->comment = "c";
-    game->V[0] = 1;
-    game->F[0] = 2;
+    game->SetLocalSystemData(0, 1);
+    game->SetLocalSenarioData(0, 2);
     CArchive full(true);
     game->Serialize(full);
     // Keep everything up to V[0]: status, comment, S and T, then V[0] only.
     const size_t keep = 1 + 5 + 4 * 1000 + 4 * 10000 + 4;
     std::string cut(full.GetBuffer().begin(), full.GetBuffer().begin() + static_cast<std::ptrdiff_t>(keep));
     auto back = std::make_unique<CGameData>();
-    back->F[0] = 9;
+    back->SetLocalSenarioData(0, 9);
     back->PushScene(1, "", "");
     LoadFrom(*back, cut);
     EXPECT_EQ(back->comment, "c");
-    EXPECT_EQ(back->V[0], 1);
-    EXPECT_EQ(back->F[0], 0);
+    EXPECT_EQ(back->GetLocalSystemData(0), 1);
+    EXPECT_EQ(back->GetLocalSenarioData(0), 0);
     EXPECT_EQ(back->GetSceneStackTop(), nullptr);
     EXPECT_EQ(back->GetTalkData()->messages.backlogCapacity, 0);  // read as zero, not the default
 }
@@ -246,11 +248,11 @@ TEST(GameData, SceneStackAndCopy) {
     game->PopScene();
     EXPECT_EQ(game->GetSceneStackTop()->kind, 3);
 
-    game->V[90] = 1;
+    game->SetLocalSystemData(90, 1);
     game->GetTalkData()->values[0] = 1;
     auto copy = std::make_unique<CGameData>();
     copy->CopyFrom(*game);
-    EXPECT_EQ(copy->V[90], 1);
+    EXPECT_EQ(copy->GetLocalSystemData(90), 1);
     EXPECT_EQ(copy->GetTalkData()->values[0], 1);
     EXPECT_NE(copy->GetTalkData(), game->GetTalkData());
     EXPECT_EQ(copy->GetSceneStack().size(), 1u);
@@ -259,6 +261,63 @@ TEST(GameData, SceneStackAndCopy) {
     EXPECT_EQ(game->GetTalkData()->messages.backlogCapacity, 60);
     EXPECT_EQ(game->GetTalkData()->values[0], 0);
     EXPECT_TRUE(game->GetSceneStack().empty());
+}
+
+TEST(GameData, EmptyStreamLoadsAsAnEmptyRecord) {
+    // A whole packed blob whose stream is empty: every field reads as zero or
+    // empty, as for any stream that ends early.
+    TempDir dir;
+    gloam::testing::LogCapture logs;
+    dir.Write("save001.sav", pak_bytes::Blob(""));
+    auto game = std::make_unique<CGameData>();
+    game->comment = "old";
+    game->SetLocalSenarioString(0, "old");
+    game->PushScene(1, "", "");
+    ASSERT_TRUE(game->Load(dir.EnginePath() + "\\save001.sav"));
+    EXPECT_FALSE(game->status);
+    EXPECT_EQ(game->comment, "");
+    EXPECT_EQ(game->GetLocalSenarioString(0), "");
+    EXPECT_EQ(game->GetSceneStackTop(), nullptr);
+    EXPECT_EQ(game->GetTalkData()->scriptName, "");
+    EXPECT_EQ(logs.Take().size(), 1u);  // the stream ended early
+
+    // A whole stream loads without a word.
+    ASSERT_TRUE(game->Save(dir.EnginePath() + "\\save002.sav"));
+    ASSERT_TRUE(game->Load(dir.EnginePath() + "\\save002.sav"));
+    EXPECT_TRUE(logs.Take().empty());
+}
+
+TEST(GameData, TablesAreReachedByCheckedIndexes) {
+    gloam::testing::LogCapture logs;
+    auto game = std::make_unique<CGameData>();
+    const SlotTable<CGameData, int32_t> values[] = {
+        {"V", CGameData::kValueCount, [](const CGameData& g, int i) { return g.GetLocalSystemData(i); },
+         [](CGameData& g, int i, const int32_t& v) { g.SetLocalSystemData(i, v); }, -7},
+        {"F", CGameData::kValueCount, [](const CGameData& g, int i) { return g.GetLocalSenarioData(i); },
+         [](CGameData& g, int i, const int32_t& v) { g.SetLocalSenarioData(i, v); }, 9},
+    };
+    for (const auto& table : values) ExpectCheckedSlots(*game, table, logs);
+    const SlotTable<CGameData, std::string> strings[] = {
+        {"T", CGameData::kSystemStringCount, [](const CGameData& g, int i) { return g.GetLocalSystemString(i); },
+         [](CGameData& g, int i, const std::string& v) { g.SetLocalSystemString(i, v); }, "t"},
+        {"S", CGameData::kScenarioStringCount, [](const CGameData& g, int i) { return g.GetLocalSenarioString(i); },
+         [](CGameData& g, int i, const std::string& v) { g.SetLocalSenarioString(i, v); }, "s"},
+    };
+    for (const auto& table : strings) ExpectCheckedSlots(*game, table, logs);
+
+    // Each accessor reaches its own table: S, T, V and F stand in this order
+    // after the status byte and the comment.
+    game->Clear();
+    game->SetLocalSenarioString(0, "s");
+    game->SetLocalSystemString(0, "t");
+    game->SetLocalSystemData(0, 5);
+    game->SetLocalSenarioData(0, 6);
+    const std::string bytes = Stored(*game);
+    const size_t s = 1 + 4, t = s + 5 + 4 * 999, v = t + 5 + 4 * 9999, f = v + 4 * 10000;
+    EXPECT_EQ(bytes.substr(s, 5), Bytes().str("s").s);
+    EXPECT_EQ(bytes.substr(t, 5), Bytes().str("t").s);
+    EXPECT_EQ(os::le::Read32(bytes.data() + v), 5u);
+    EXPECT_EQ(os::le::Read32(bytes.data() + f), 6u);
 }
 
 }  // namespace

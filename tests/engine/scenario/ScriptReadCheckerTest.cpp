@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "engine/base/Zip.h"
 #include "engine/scenario/ScriptReadChecker.h"
 #include "platform/os/LittleEndian.h"
+#include "support/PakBytes.h"
 #include "support/TempDir.h"
 #include "support/LogCapture.h"
 
@@ -146,6 +148,52 @@ TEST(ScriptReadChecker, MissingOrDamagedFileLeavesItEmpty) {
         EXPECT_TRUE(checker.GetEntries().empty());
         EXPECT_EQ(logs.Take().size(), 1u);
     }
+}
+
+std::string Stream(std::initializer_list<uint32_t> words) {
+    std::string out;
+    for (uint32_t w : words) os::le::Append32(out, w);
+    return out;
+}
+
+TEST(ScriptReadChecker, ShortStreamsFailTheLoad) {
+    TempDir dir;
+    gloam::testing::LogCapture logs;
+    const std::string path = dir.EnginePath() + "\\save\\read.sav";
+    CScriptReadChecker writer;
+    for (uint32_t s : {5u, 7u, 20u}) writer.MarkRead("scr\\A.txt", s, true);
+    writer.MarkScriptRead("scr\\B.txt", true);
+    ASSERT_TRUE(writer.Save(path));
+    CArchive own(false);
+    const std::string blob = dir.ReadAll("save/read.sav");
+    ASSERT_TRUE(own.LoadPacked(blob.data(), static_cast<uint32_t>(blob.size())));
+    const std::string full(own.GetBuffer().begin(), own.GetBuffer().end());
+
+    std::vector<std::pair<std::string, std::string>> cases = {
+        // One entry whose name length runs past the end; what follows would
+        // read as a range [9, 12].
+        {"name length past the end", Stream({1, 100, 1, 9, 12})},
+        {"three entries, two stored", Stream({3}) + full.substr(4)},
+    };
+    for (size_t size = 0; size < 4; ++size) cases.push_back({"stream of " + std::to_string(size) + " bytes", std::string(size, '\0')});
+    for (size_t cut = 4; cut < full.size(); ++cut) cases.push_back({"cut at " + std::to_string(cut), full.substr(0, cut)});
+
+    for (const auto& [what, stream] : cases) {
+        SCOPED_TRACE(what);
+        dir.Write("save/read.sav", pak_bytes::Blob(stream));
+        CScriptReadChecker checker;
+        checker.MarkRead("stale", 1, true);
+        EXPECT_FALSE(checker.Load(path));
+        EXPECT_TRUE(checker.GetEntries().empty());
+        EXPECT_EQ(logs.Take().size(), 1u);
+    }
+
+    // The whole stream still loads.
+    dir.Write("save/read.sav", pak_bytes::Blob(full));
+    CScriptReadChecker checker;
+    ASSERT_TRUE(checker.Load(path));
+    EXPECT_EQ(RangesOf(checker, "scr\\A.txt"), (Ranges{{5, 5}, {7, 7}, {20, 20}}));
+    EXPECT_TRUE(checker.IsScriptRead("scr\\B.txt"));
 }
 
 }  // namespace
