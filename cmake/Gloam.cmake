@@ -34,7 +34,7 @@ endfunction()
 # Every library target of the tree that tests and benchmarks link against.
 function(gloam_all_libraries out)
   set(libs)
-  foreach(t installer_core engine squirrel platform_dshow platform_dsound platform_d3d8
+  foreach(t game_core installer_core engine squirrel platform_dshow platform_dsound platform_d3d8
             platform_ddraw platform_window platform_gdi platform_os)
     if(TARGET ${t})
       list(APPEND libs ${t})

@@ -1,0 +1,150 @@
+#include "game/AdvCheckWindow.h"
+
+#include "engine/base/Matrix.h"
+#include "engine/graphics/D3DDevice.h"
+#include "engine/graphics/D3DTexture.h"
+#include "game/App.h"
+
+namespace Math = TovoGameSDK4th::Base::Math;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
+
+namespace {
+
+const char* const kWindowImages[] = {"obj\\d_000_001.bmp", "obj\\d_000_000.bmp", "obj\\c_000_011.bmp",
+                                     "obj\\c_000_008.bmp", "obj\\c_000_017.bmp"};
+const char* const kButtonSheets[] = {"obj\\c_001_000.bmp", "obj\\c_001_001.bmp"};
+constexpr POINT kWindowPos{112, 72};
+constexpr POINT kButtonPos[2] = {{320, 262}, {320, 306}};
+// Where the buttons are drawn while the window zooms (and stay afterwards).
+constexpr POINT kAnimatedButtonPos[2] = {{320, 306}, {320, 364}};
+constexpr D3DCOLOR kDim = 0xa0000000;
+constexpr int kFrames = 15;
+
+}  // namespace
+
+bool CAdvCheckWindow::_ConfirmOn() { return Get() == nullptr || Get()->GetConfigData()->IsConfirmWindowOn(); }
+
+void CAdvCheckWindow::Open(int kind) {
+    if (m_State == kOpening || m_State == kOpen) return;
+    m_State = kOpening;
+    m_Result = kNone;
+    m_Kind = kind;
+    m_Scale.Set(500, 1000, -kFrames);
+    m_Alpha.Set(0, 255, -kFrames);
+    if (kind >= 0 && kind < static_cast<int>(std::size(kWindowImages))) LoadSceneImage(m_Window, kWindowImages[kind]);
+    for (int i = 0; i < 2; ++i) {
+        LoadSceneImage(m_Sheets[i], kButtonSheets[i]);
+        DuruZudo::CButton& button = m_Buttons[i];
+        button.Create(&m_Sheets[i], 1, 3, 0, 0, 0, 1, 0, 2, 0, 2, 0, 2);
+        button.SetAutoRelease(false);
+        button.SetEnableDown(false);
+        button.SetPos(kButtonPos[i].x, kButtonPos[i].y);
+    }
+    if (_ConfirmOn()) return;
+    m_Buttons[kYes].SetDown();
+    m_Buttons[kNo].SetLock();
+    m_State = kOpen;
+    m_Result = kYes;
+}
+
+void CAdvCheckWindow::Close() {
+    if (m_State == kClosing || m_State == kClosed) return;
+    m_State = kClosing;
+    m_Scale.Set(1000, 500, kFrames);
+    m_Alpha.Set(255, 0, kFrames);
+    if (!_ConfirmOn()) m_State = kClosed;
+}
+
+void CAdvCheckWindow::_ReleaseImages() {
+    for (DuruZudo::CButton& button : m_Buttons) button.Release();
+    for (CSceneImage& sheet : m_Sheets) sheet.Release();
+    m_Window.Release();
+}
+
+void CAdvCheckWindow::_Reset() {
+    _ReleaseImages();
+    m_State = kClosed;
+    m_Result = kNone;
+}
+
+void CAdvCheckWindow::SetCursor(int x, int y, bool click) {
+    if (Get() == nullptr || m_State != kOpen) return;
+    for (DuruZudo::CButton& button : m_Buttons) {
+        if (HasResult()) button.Update(-9999, -9999, false);
+        else button.Update(x, y, click);
+    }
+}
+
+void CAdvCheckWindow::Update() {
+    CApp* app = Get();
+    for (int i = 0; i < 2; ++i) {
+        DuruZudo::CButton& button = m_Buttons[i];
+        button.UpdateAutoRelease();
+        if (button.IsEntered() && app != nullptr) app->PlayCursorSound();
+        if (!button.IsPressed() || HasResult()) continue;
+        if (app != nullptr) app->PlayDecideSound();
+        m_Result = i;
+    }
+    if (!IsAnimating()) return;
+    m_Scale.Next();
+    m_Alpha.Next();
+    if (!m_Scale.IsEnd() || !m_Alpha.IsEnd()) return;
+    if (m_State == kOpening) {
+        m_State = kOpen;
+        return;
+    }
+    _ReleaseImages();
+    m_State = kClosed;
+}
+
+void CAdvCheckWindow::Restore() {
+    if (Get() == nullptr) return;
+    for (DuruZudo::CButton& button : m_Buttons) button.Restore();
+}
+
+void CAdvCheckWindow::Draw() {
+    if (!_ConfirmOn() || m_State == kClosed || Get() == nullptr) return;
+    if (IsAnimating()) {
+        _DrawAnimated();
+        return;
+    }
+    const SIZE size = Get()->GetWindowSize();
+    CD3DDevice* device = Get()->GetDrawFrame()->GetDevice();
+    DrawFillRect(device, 0, 0, static_cast<float>(size.cx), static_cast<float>(size.cy), kDim);
+    DrawSceneImage(m_Window, kWindowPos.x, kWindowPos.y);
+    for (DuruZudo::CButton& button : m_Buttons) button.Draw(0xffffffff);
+}
+
+void CAdvCheckWindow::_DrawAnimated() {
+    const SIZE size = Get()->GetWindowSize();
+    const int alpha = m_Alpha.GetValue();
+    const float scale = static_cast<float>(m_Scale.GetValue()) / 1000.0f;
+    CD3DDevice* device = Get()->GetDrawFrame()->GetDevice();
+    DrawFillRect(device, 0, 0, static_cast<float>(size.cx), static_cast<float>(size.cy),
+                 static_cast<D3DCOLOR>(alpha * 160 / 255) << 24);
+    // Scaled about the middle of the screen.
+    const float cx = static_cast<float>(size.cx) / 2, cy = static_cast<float>(size.cy) / 2;
+    D3DMATRIX toMiddle, scaling, back, zoom;
+    Math::MatrixTranslation(&toMiddle, -cx, -cy, 0.0f);
+    Math::MatrixScaling(&scaling, scale, scale, 1.0f);
+    Math::MatrixTranslation(&back, cx, cy, 0.0f);
+    Math::MatrixMultiply(&toMiddle, &zoom, &scaling);
+    Math::MatrixMultiply(&zoom, &zoom, &back);
+    if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+    m_Window.DrawTransformed(&zoom, static_cast<float>(kWindowPos.x), static_cast<float>(kWindowPos.y),
+                             AlphaColour(alpha));
+    for (int i = 0; i < 2; ++i) {
+        DuruZudo::CButton& button = m_Buttons[i];
+        const POINT pos = kAnimatedButtonPos[i];
+        button.SetPos(pos.x, pos.y);
+        // The button draws through matrix x its position: undo the position
+        // first, so the zoom applies to the placed button.
+        D3DMATRIX unplace, place, matrix;
+        Math::MatrixTranslation(&unplace, static_cast<float>(-pos.x), static_cast<float>(-pos.y), 0.0f);
+        Math::MatrixTranslation(&place, static_cast<float>(pos.x), static_cast<float>(pos.y), 0.0f);
+        Math::MatrixMultiply(&place, &matrix, &zoom);
+        Math::MatrixMultiply(&matrix, &matrix, &unplace);
+        button.DrawMatrix(AlphaColour(alpha), &matrix);
+    }
+    if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+}

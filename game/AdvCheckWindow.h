@@ -1,0 +1,57 @@
+// The yes/no confirmation window: it zooms and fades in over the darkened
+// scene, offers two image buttons and reports the one pressed.  With the
+// confirmations turned off every window answers yes at once, unseen.
+#pragma once
+
+#include "engine/base/Counter.h"
+#include "engine/base/Mediator.h"
+#include "engine/tasks/Button.h"
+#include "engine/tasks/Task.h"
+#include "game/SceneImage.h"
+
+class CApp;
+
+class CAdvCheckWindow : public DuruZudo::ITask, public TovoGameSDK4th::Base::Template::mediator<CApp> {
+public:
+    enum State { kClosed, kOpening, kOpen, kClosing };
+    enum Result { kNone = -1, kYes = 0, kNo = 1 };
+    // Kinds: 0 end the game, 1 back to the title, 4 the save comment.
+    enum Kind { kExit = 0, kTitle = 1, kComment = 4 };
+
+    explicit CAdvCheckWindow(CApp* owner = nullptr) { Set(owner); }
+    ~CAdvCheckWindow() override { _Reset(); }
+
+    void Initialize() override {}
+    void Update() override;
+    void Draw() override;
+    void Restore() override;
+    void Sleep() override {}
+    void Wakeup() override {}
+    void Finalize() override {}
+
+    void Open(int kind);
+    void Close();
+    void SetCursor(int x, int y, bool click);
+    bool IsOpen() const { return m_State != kClosed; }
+    bool IsAnimating() const { return m_State == kOpening || m_State == kClosing; }
+    int GetKind() const { return m_Kind; }
+    int GetState() const { return m_State; }
+    bool HasResult() const { return m_Result != kNone; }
+    int GetResult() const { return m_Result; }
+    DuruZudo::CButton* GetButton(int i) { return &m_Buttons[i]; }
+
+private:
+    void _Reset();
+    void _ReleaseImages();
+    bool _ConfirmOn();
+    void _DrawAnimated();
+
+    CSceneImage m_Window;
+    CSceneImage m_Sheets[2];
+    DuruZudo::CButton m_Buttons[2];
+    int m_Kind = 0;
+    int m_State = kClosed;
+    TovoGameSDK4th::Base::Math::CQuadraticCounter m_Scale;
+    TovoGameSDK4th::Base::Math::CLinearCounter m_Alpha;
+    int m_Result = kNone;
+};

@@ -1,0 +1,310 @@
+#include "game/App.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "engine/base/AppBase.h"
+#include "engine/base/AppInitializer.h"
+#include "engine/base/AppManager.h"
+#include "engine/base/DebugLog.h"
+#include "engine/base/DebugStringLayer3D.h"
+#include "engine/base/Utility.h"
+#include "engine/base/Window.h"
+#include "engine/graphics/D3DDevice.h"
+#include "engine/graphics/TextureMulti.h"
+#include "engine/scenario/ScriptToolInterface.h"
+#include "engine/transitions/Trans3DFactory.h"
+#include "game/SceneFactory.h"
+#include "platform/os/Clock.h"
+#include "platform/os/ShiftJis.h"
+#include "platform/window/WinUser.h"
+
+using namespace TovoGameSDK4th::Base;
+using TovoGameSDK4th::Base::Auxiliary::GetUserDataDirectory;
+using TovoGameSDK4th::Base::Auxiliary::IsSJISLeadByte;
+using TovoGameSDK4th::Base::AppFrame::GetInitializerScript;
+
+namespace {
+
+std::atomic<IFrameObserver*> g_FrameObserver{nullptr};
+
+// Virtual keys of the game.
+enum { kKeyDecide = 0, kKeyCancel = 1, kKeyPageUp = 2, kKeyPageDown = 3, kKeyControl = 4 };
+constexpr int kMouseLeft = 1;
+constexpr int kMouseRight = 2;
+
+constexpr int kFormatA8R8G8B8 = 21;
+constexpr int kPoolManaged = 1;
+constexpr D3DCOLOR kOpaqueBlack = 0xff000000;
+
+// Scenes the loop starts with.
+constexpr int kLogoScene = 2;
+constexpr int kScriptToolScene = 28;
+constexpr int kRestoreScene = 25;
+
+// Comments longer than this are cut to kCommentCut bytes plus an ellipsis.
+constexpr size_t kCommentLimit = 48;
+constexpr size_t kCommentCut = 46;
+
+}  // namespace
+
+void CApp::SetFrameObserver(IFrameObserver* observer) { g_FrameObserver = observer; }
+IFrameObserver* CApp::GetFrameObserver() { return g_FrameObserver.load(); }
+
+CApp::CApp() {
+    m_FPSTimer.SetFPS(GetInitializerScript().GetInt("FPS"));
+    m_VirtualKey.Bind(kKeyDecide, &m_Mouse, kMouseLeft);
+    m_VirtualKey.Bind(kKeyDecide, &m_Keyboard, VK_SPACE);
+    m_VirtualKey.Bind(kKeyCancel, &m_Mouse, kMouseRight);
+    m_VirtualKey.Bind(kKeyCancel, &m_Keyboard, VK_RETURN);
+    m_VirtualKey.Bind(kKeyCancel, &m_Keyboard, VK_ESCAPE);
+    m_VirtualKey.Bind(kKeyControl, &m_Keyboard, VK_CONTROL);
+    m_VirtualKey.Bind(kKeyPageUp, &m_Keyboard, VK_PRIOR);
+    m_VirtualKey.Bind(kKeyPageDown, &m_Keyboard, VK_NEXT);
+    m_ConfigData.Load();
+    AppFrame::AddWinMsgHook(this);
+    m_ConfigData.SetImageVariant(1);
+}
+
+CApp::~CApp() {
+    AppFrame::RemoveWinMsgHook(this);
+    m_ConfigData.Save();
+}
+
+// ---- scene moves ----
+
+void CApp::ChangeScene(int id, int kind, int frames) {
+    if (!m_SceneControl) return;
+    m_SceneControl->ChangeScene(id);
+    m_SceneControl->SetTransition(kind, frames);
+}
+
+void CApp::PushScene(int id, int kind, int frames) {
+    if (!m_SceneControl) return;
+    m_SceneControl->PushScene(id);
+    m_SceneControl->SetTransition(kind, frames);
+}
+
+void CApp::ReturnScene(int kind, int frames) {
+    if (!m_SceneControl) return;
+    m_SceneControl->ReturnScene();
+    m_SceneControl->SetTransition(kind, frames);
+}
+
+bool CApp::IsTransition() { return m_SceneControl && m_SceneControl->IsTransition(); }
+
+void CApp::ClearAdvMainScene(CAdvMainScene* scene) {
+    if (m_AdvMainScene == scene) m_AdvMainScene = nullptr;
+}
+
+SIZE CApp::GetWindowSize() {
+    return SIZE{GetInitializerScript().GetInt("WindowWidth"), GetInitializerScript().GetInt("WindowHeight")};
+}
+
+void CApp::_PlaySystemSound(int which) {
+    Sound::CSoundEx& sound = m_SystemSounds[which];
+    sound.SetVolumeEx(m_ConfigData.GetSeVolume() * 500 / 100);
+    sound.Play(false, 0.0);
+}
+
+void CApp::ApplyConfig() {
+    m_Music.SetVolumeEx(m_ConfigData.GetBgmVolume() * m_BgmVolumeScale / 100);
+    m_ConfigData.NotifyUpdate();
+    const int wanted = m_ConfigData.GetConfigData(0);
+    if (GetFullScreenBpp() == wanted) return;
+    os::Sleep(100);
+    SetFullScreen(wanted);
+}
+
+// ---- the frame loop ----
+
+bool CApp::_IsActive() {
+    AppFrame::IAppBase* app = GetApp();
+    AppFrame::IWindow* window = app != nullptr ? app->GetWindow() : nullptr;
+    return window != nullptr && window->IsActive() && !window->IsIconic();
+}
+
+void CApp::MainLoop() {
+    const bool debug = GetInitializerScript().GetInt("DebugMode") != 0;
+    m_SystemSounds[kDecideSound].Open("sys\\001.ogg");
+    m_SystemSounds[kCancelSound].Open("sys\\002.ogg");
+    m_SystemSounds[kCursorSound].Open("sys\\004.ogg");
+    ApplyConfig();
+    if (debug) m_DebugLayer = std::make_unique<CDebugStringLayer3D>();
+    CSceneFactory scenes;
+    scenes.Set(this);
+    DuruZudo::CTrans3DFactory transitions;
+    m_SceneControl = std::make_unique<DuruZudo::CSceneTaskControl>();
+    m_SceneControl->SetTaskFactory(&scenes);
+    m_SceneControl->SetTransFactory(&transitions);
+    const bool toolMode = DuruZudo::CScriptToolHelper::GetInstance()->IsToolMode();
+    ChangeScene(toolMode ? kScriptToolScene : kLogoScene, 0, 0);
+    _FrameLoop();
+    if (IFrameObserver* observer = g_FrameObserver.load()) observer->OnLoopEnd();
+    m_SceneControl.reset();
+    m_DebugLayer.reset();
+}
+
+void CApp::_FrameLoop() {
+    AppFrame::IWindow* window = GetApp() != nullptr ? GetApp()->GetWindow() : nullptr;
+    for (;;) {
+        if (IFrameObserver* observer = g_FrameObserver.load()) observer->OnFrame(this);
+        if (!Update()) return;
+        if (window == nullptr) return;
+        if (window->GetFullScreenBpp() != m_ConfigData.GetConfigData(0)) {
+            m_ConfigData.SetConfigData(0, window->GetFullScreenBpp());
+            ApplyConfig();
+        }
+        if (!window->IsIconic()) {
+            int width = 0, height = 0;
+            window->GetClientSize(&width, &height);
+            const SIZE wanted = GetWindowSize();
+            if (width != wanted.cx || height != wanted.cy) {
+                window->Move(0, 0);
+                window->SetClientSize(wanted.cx, wanted.cy);
+                _RestoreDevice();
+            }
+        }
+        const bool active = _IsActive();
+        if (active) {
+            m_Keyboard.Update();
+            m_Mouse.Update();
+        } else {
+            m_Keyboard.LockFrames(2);
+            m_Mouse.LockFrames(2);
+        }
+        if (m_DrawFrame.IsDeviceLost()) _RestoreDevice();
+        if (active) _UpdateFrame();
+        _DrawFrame();
+        Graphics::Graphics3D::CD3DDevice* device = m_DrawFrame.GetDevice();
+        if (device == nullptr || !device->IsVSync()) m_FPSTimer.Wait();
+        if (!active) ApplyConfig();
+    }
+}
+
+void CApp::_UpdateFrame() {
+    if (m_DebugLayer) m_DebugLayer->StartMeasure();
+    m_FPSTimer.BeginFrame();
+    m_SceneControl->Update();
+    m_FPSTimer.GetFrameTime();
+}
+
+void CApp::_DrawFrame() {
+    if (m_FPSTimer.IsSkipFrame() || m_DrawFrame.IsDeviceLost() || !m_DrawFrame.BeginScene()) return;
+    m_DrawFrame.Clear(kOpaqueBlack);
+    m_SceneControl->Draw();
+    if (m_DebugLayer) m_DebugLayer->Draw();
+    m_DrawFrame.EndScene();
+    m_DrawFrame.Present();
+    if (m_DebugLayer) m_DebugLayer->EndMeasure();
+}
+
+bool CApp::_RestoreDevice() {
+    if (!m_DrawFrame.Restore()) return false;
+    if (m_SceneControl) m_SceneControl->Restore();
+    return true;
+}
+
+LRESULT CApp::OnMessage(HWND window, UINT message, WPARAM, LPARAM) {
+    if (message != WM_PAINT) return 0;
+    PAINTSTRUCT paint{};
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    if (!m_DrawFrame.IsDeviceLost()) m_DrawFrame.PresentRect(paint.rcPaint);
+    return 1;
+}
+
+// ---- quick save and load ----
+
+std::string CApp::SavePath(int number, const char* suffix, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "\\save\\save%03d%s.%s", number, suffix, extension);
+    return GetUserDataDirectory() + name;
+}
+
+bool CApp::_LoadsAsTexture(const std::string& path) {
+    Graphics::Graphics3D::CTextureMulti texture;
+    return texture.Load(path, kFormatA8R8G8B8, kPoolManaged, false);
+}
+
+bool CApp::HasQuickSave() {
+    const int newest = m_ConfigData.GetGlobalData(5);
+    if (_LoadsAsTexture(GetUserDataDirectory() + "\\save\\save" + std::to_string(newest) + ".bmp")) return true;
+    for (int number = kFirstQuickSave; number <= kLastQuickSave; ++number) {
+        if (!_LoadsAsTexture(SavePath(number, "", "bmp"))) continue;
+        m_ConfigData.SetGlobalData(5, number);
+        return true;
+    }
+    m_ConfigData.SetGlobalData(5, -1);
+    return false;
+}
+
+std::string CApp::MakeQuickSaveComment(const std::string& message) {
+    std::string text;
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (message.compare(i, 2, "\r\n") == 0) {
+            ++i;
+            continue;
+        }
+        text += message[i];
+    }
+    if (text.size() <= kCommentLimit) return text;
+    // Cut before a lead byte whose trail byte would fall past the cut.
+    size_t cut = 0;
+    while (cut < kCommentCut) {
+        const size_t width = IsSJISLeadByte(static_cast<unsigned char>(text[cut])) ? 2 : 1;
+        if (cut + width > kCommentCut) break;
+        cut += width;
+    }
+    return text.substr(0, cut) + SJIS("…");
+}
+
+bool CApp::QuickSave() {
+    const bool any = HasQuickSave();
+    const int newest = m_ConfigData.GetGlobalData(5);
+    const int number = any && newest < kLastQuickSave ? newest + 1 : kFirstQuickSave;
+    m_ConfigData.SetGlobalData(5, number);
+    bool saved = true;
+    if (m_AdvMainScene != nullptr) saved = m_GameData.Save(SavePath(number, "", "sav"));
+    saved = m_SnapshotData.Save(SavePath(number, "s", "sav")) && saved;
+    PlayDecideSound();
+    return saved;
+}
+
+bool CApp::QuickLoad() {
+    if (!HasQuickSave()) {
+        PlayCancelSound();
+        return false;
+    }
+    const int number = m_ConfigData.GetGlobalData(5);
+    if (!_LoadsAsTexture(SavePath(number, "", "bmp"))) return false;
+    // Into copies first: a save that does not load keeps the running game.
+    DuruZudo::CGameData game, snapshot;
+    if (!game.Load(SavePath(number, "", "sav")) || !snapshot.Load(SavePath(number, "s", "sav"))) {
+        DebugLog(SJIS("CApp::QuickLoad() セーブデータの読み込みに失敗[%d]"), number);
+        PlayCancelSound();
+        return false;
+    }
+    m_GameData = game;
+    m_SnapshotData = snapshot;
+    ChangeScene(kRestoreScene, 1, 60);
+    m_GameData.SetLocalSystemData(60, 1);
+    m_ConfigData.SetImageVariant(1);
+    PlayDecideSound();
+    return true;
+}
+
+void CApp::DumpFlags() {
+    if (!m_DebugLayer) return;
+    const auto line = [&](int flag) { DebugLogInDebugMode("F[%d] = %d", flag, m_GameData.GetLocalSenarioData(flag)); };
+    DebugLogInDebugMode("FLAG_CHECK!!");
+    for (int f = 0; f <= 5; ++f) line(f);
+    DebugLogInDebugMode(" ");
+    DebugLogInDebugMode("%s", SJIS("ROOT_CHECK!!(閉鎖=1)"));
+    for (int f = 10; f <= 15; ++f) line(f);
+    DebugLogInDebugMode(" ");
+    DebugLogInDebugMode("SWITCH_CHECK!!");
+    for (int f = 50; f <= 55; ++f) line(f);
+    line(57);
+    line(58);
+}

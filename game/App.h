@@ -1,0 +1,140 @@
+// The game's frame object: owns every long-lived service of the game (input,
+// frame timer, system and game data, texture pool, system sounds, music,
+// draw frame, the top-level scene control) and runs the frame loop on the
+// application thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/base/AppFrame.h"
+#include "engine/base/FPSTimer.h"
+#include "engine/base/Keyboard.h"
+#include "engine/base/Mouse.h"
+#include "engine/base/VirtualKey.h"
+#include "engine/base/WinMsgHook.h"
+#include "engine/graphics/Direct3DDrawFrame.h"
+#include "engine/scenario/ConfigData.h"
+#include "engine/scenario/GameData.h"
+#include "engine/sound/SoundEx.h"
+#include "engine/tasks/SceneTaskControl.h"
+#include "engine/tasks/TexturePool.h"
+
+namespace TovoGameSDK4th::Base {
+class CDebugStringLayer3D;
+}
+namespace DuruZudo {
+class CTalkManager;
+}
+class CAdvMainScene;
+
+// Told at the start of every frame of the loop (the automatic player).
+class IFrameObserver {
+public:
+    // On the application thread, before the frame object is built.
+    virtual void OnAppThread() = 0;
+    virtual void OnFrame(class CApp* app) = 0;
+    // The frame loop has ended; the program tears down.
+    virtual void OnLoopEnd() = 0;
+    virtual ~IFrameObserver() = default;
+};
+
+class CApp : public TovoGameSDK4th::Base::AppFrame::CAppFrame, public TovoGameSDK4th::Base::AppFrame::IWinMsgHook {
+public:
+    // System sounds.
+    enum { kDecideSound, kCancelSound, kCursorSound, kSystemSoundCount };
+    // Quick saves are numbers kFirstQuickSave..kLastQuickSave.
+    static constexpr int kFirstQuickSave = 121;
+    static constexpr int kLastQuickSave = 140;
+
+    CApp();
+    ~CApp() override;
+
+    void MainLoop() override;
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
+
+    // Scene moves with a transition (kind of the transition factory, frames).
+    void ChangeScene(int id, int kind, int frames);
+    void PushScene(int id, int kind, int frames);
+    void ReturnScene(int kind, int frames);
+    bool IsTransition();
+    void PlayDecideSound() { _PlaySystemSound(kDecideSound); }
+    void PlayCancelSound() { _PlaySystemSound(kCancelSound); }
+    void PlayCursorSound() { _PlaySystemSound(kCursorSound); }
+    void ApplyConfig();
+    bool HasQuickSave();
+    bool QuickSave();
+    bool QuickLoad();
+    void DumpFlags();
+    bool IsPushDecide() { return m_VirtualKey.IsPush(0); }
+    bool IsPushCancel() { return m_VirtualKey.IsPush(1); }
+    bool IsPressDecide() { return m_VirtualKey.IsPress(0); }
+    SIZE GetWindowSize();
+
+    // The adventure scene registers itself while it runs and clears the
+    // link when it ends.
+    void SetAdvMainScene(CAdvMainScene* scene) { m_AdvMainScene = scene; }
+    void ClearAdvMainScene(CAdvMainScene* scene);
+    CAdvMainScene* GetAdvMainScene() const { return m_AdvMainScene; }
+
+    TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame* GetDrawFrame() { return &m_DrawFrame; }
+    DuruZudo::CSceneTaskControl* GetSceneTaskControl() { return m_SceneControl.get(); }
+    TovoGameSDK4th::Base::Timer::CFPSTimer* GetFPSTimer() { return &m_FPSTimer; }
+    TovoGameSDK4th::Base::Input::CKeyboard* GetKeyboard() { return &m_Keyboard; }
+    TovoGameSDK4th::Base::Input::CMouse* GetMouse() { return &m_Mouse; }
+    TovoGameSDK4th::Base::Input::CVirtualKey* GetVirtualKey() { return &m_VirtualKey; }
+    DuruZudo::CConfigData* GetConfigData() { return &m_ConfigData; }
+    DuruZudo::CGameData* GetGameData() { return &m_GameData; }
+    DuruZudo::CGameData* GetSnapshotGameData() { return &m_SnapshotData; }
+    DuruZudo::CTexturePool* GetTexturePool() { return &m_TexturePool; }
+    DuruZudo::CTalkManager* GetTalkManager() { return m_TalkManager; }
+    DuruZudo::CTalkManager* GetReplayTalkManager() { return m_ReplayTalkManager; }
+    TovoGameSDK4th::Base::CDebugStringLayer3D* GetDebugLayer() { return m_DebugLayer.get(); }
+    TovoGameSDK4th::Base::Sound::CSoundEx* GetMusic() { return &m_Music; }
+    TovoGameSDK4th::Base::Sound::CSoundEx* GetSystemSound(int i) { return &m_SystemSounds[i]; }
+
+    int GetBgmVolumeScale() const { return m_BgmVolumeScale; }
+    void SetBgmVolumeScale(int scale) { m_BgmVolumeScale = scale; }
+    int GetGameStartCount() const { return m_GameStartCount; }
+    void AddGameStartCount() { ++m_GameStartCount; }
+    int GetReplayCount() const { return m_ReplayCount; }
+    void AddReplayCount() { ++m_ReplayCount; }
+
+    // The quick-save comment of a message: line breaks removed, cut to 46
+    // bytes (on a character boundary) plus an ellipsis when over 48.
+    static std::string MakeQuickSaveComment(const std::string& message);
+    // "<user data>\save\save%03d<suffix>.<ext>".
+    static std::string SavePath(int number, const char* suffix, const char* extension);
+
+    static void SetFrameObserver(IFrameObserver* observer);
+    static IFrameObserver* GetFrameObserver();
+
+private:
+    void _PlaySystemSound(int which);
+    void _UpdateFrame();
+    void _DrawFrame();
+    bool _RestoreDevice();
+    void _FrameLoop();
+    bool _IsActive();
+    bool _LoadsAsTexture(const std::string& path);
+
+    TovoGameSDK4th::Base::Timer::CFPSTimer m_FPSTimer;
+    TovoGameSDK4th::Base::Input::CKeyboard m_Keyboard;
+    TovoGameSDK4th::Base::Input::CMouse m_Mouse;
+    TovoGameSDK4th::Base::Input::CVirtualKey m_VirtualKey;
+    std::unique_ptr<DuruZudo::CSceneTaskControl> m_SceneControl;
+    DuruZudo::CConfigData m_ConfigData;
+    DuruZudo::CGameData m_GameData;
+    DuruZudo::CGameData m_SnapshotData;
+    DuruZudo::CTalkManager* m_TalkManager = nullptr;
+    DuruZudo::CTalkManager* m_ReplayTalkManager = nullptr;
+    DuruZudo::CTexturePool m_TexturePool;
+    TovoGameSDK4th::Base::Sound::CSoundEx m_SystemSounds[kSystemSoundCount];
+    std::unique_ptr<TovoGameSDK4th::Base::CDebugStringLayer3D> m_DebugLayer;
+    CAdvMainScene* m_AdvMainScene = nullptr;
+    TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame m_DrawFrame;
+    TovoGameSDK4th::Base::Sound::CSoundEx m_Music;
+    int m_BgmVolumeScale = 0;
+    int m_GameStartCount = 0;
+    int m_ReplayCount = 0;
+};

@@ -1,0 +1,240 @@
+#include "game/AutoPlay.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/base/AppBase.h"
+#include "platform/window/Window.h"
+#include "platform/window/WinUser.h"
+
+namespace {
+
+constexpr int kUntilSceneLimit = 3000;
+
+const std::map<std::string, BYTE>& KeyNames() {
+    static const std::map<std::string, BYTE> names = {
+        {"SPACE", VK_SPACE},   {"RETURN", VK_RETURN}, {"ESCAPE", VK_ESCAPE}, {"CONTROL", VK_CONTROL},
+        {"PRIOR", VK_PRIOR},   {"NEXT", VK_NEXT},     {"LEFT", VK_LEFT},     {"RIGHT", VK_RIGHT},
+        {"UP", VK_UP},         {"DOWN", VK_DOWN},     {"F1", VK_F1},         {"BACK", VK_BACK},
+    };
+    return names;
+}
+
+bool ParseInt(const std::string& text, int* value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 0);
+    if (end == text.c_str() || *end != '\0') return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CAutoPlay> CAutoPlay::FromEnvironment() {
+    const char* script = std::getenv("GLOAM_AUTOPLAY");
+    if (script == nullptr || *script == '\0') return nullptr;
+    std::ifstream in(script, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const char* report = std::getenv("GLOAM_AUTOPLAY_REPORT");
+    auto play = std::make_unique<CAutoPlay>(text.str(), report != nullptr ? report : "");
+    if (!in) play->_Error(std::string("the script cannot be read: ") + script);
+    return play;
+}
+
+CAutoPlay::CAutoPlay(std::string script, std::string reportPath)
+    : m_Script(std::move(script)), m_ReportPath(std::move(reportPath)) {
+    _Parse();
+}
+
+CAutoPlay::~CAutoPlay() { Finish(); }
+
+void CAutoPlay::_Parse() {
+    std::istringstream lines(m_Script);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        Command c;
+        c.line = number;
+        if (!(words >> c.verb)) continue;
+        for (std::string w; words >> w;) c.args.push_back(w);
+        m_Commands.push_back(c);
+    }
+}
+
+void CAutoPlay::Start() {
+    os::SetClock(&m_Clock);
+    window::SetMessageBoxPolicy([this](const window::MessageBoxRequest&) { return _AnswerMessageBox(); });
+    CApp::SetFrameObserver(this);
+    m_Driver = std::thread([this] { _Drive(); });
+}
+
+void CAutoPlay::Finish() {
+    if (!m_Driver.joinable()) return;
+    CApp::SetFrameObserver(nullptr);
+    m_Stop = true;
+    m_Driver.join();
+    window::SetMessageBoxPolicy(nullptr);
+    os::SetClock(nullptr);
+    m_Report.push_back("end frames " + std::to_string(m_Frame));
+    std::string text;
+    for (const std::string& line : m_Report) text += line + "\n";
+    if (m_ReportPath.empty()) {
+        std::fputs(text.c_str(), stdout);
+        return;
+    }
+    std::ofstream(m_ReportPath, std::ios::binary) << text;
+}
+
+int CAutoPlay::_AnswerMessageBox() {
+    std::lock_guard<std::mutex> lock(m_AnswerLock);
+    if (m_Answers.empty()) return IDNO;
+    const int answer = m_Answers.front();
+    m_Answers.pop_front();
+    return answer;
+}
+
+// Moves virtual time whenever every thread that waits on the clock waits for
+// a deadline still ahead (and, while the frame loop runs, the application
+// thread is one of them): the program runs as fast as it can compute.
+void CAutoPlay::_Drive() {
+    while (!m_Stop) {
+        if (!m_AppKnown) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        os::VirtualClock::Settled settled;
+        settled.waiters = 1;
+        if (!m_LoopEnded) settled.waiting = m_AppThread;
+        const auto step = m_Clock.AdvanceWhenSettled(settled, os::kNever, 50);
+        if (step == os::VirtualClock::Step::kIdle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void CAutoPlay::OnLoopEnd() { m_LoopEnded = true; }
+
+void CAutoPlay::OnAppThread() {
+    m_AppThread = std::this_thread::get_id();
+    m_AppKnown = true;
+}
+
+void CAutoPlay::OnFrame(CApp* app) {
+    ++m_Frame;
+    for (auto& release : std::exchange(m_NextFrame, {})) release();
+    if (m_Ended) return;
+    if (!_Step(app)) m_Ended = true;
+}
+
+bool CAutoPlay::_Step(CApp* app) {
+    if (m_Wait > 0) {
+        --m_Wait;
+        return true;
+    }
+    while (m_Next < m_Commands.size()) {
+        const Command& c = m_Commands[m_Next];
+        if (!_Run(app, c)) return true;
+        ++m_Next;
+        if (c.verb == "frames" || c.verb == "key" || c.verb == "click" || c.verb == "rclick") return true;
+    }
+    return false;
+}
+
+bool CAutoPlay::_Run(CApp* app, const Command& c) {
+    HWND window = app->GetHWnd();
+    int a = 0, b = 0;
+    const auto arg = [&](size_t i, int* value) { return i < c.args.size() && ParseInt(c.args[i], value); };
+    const std::string where = " (line " + std::to_string(c.line) + ")";
+    if (c.verb == "frames") {
+        if (!arg(0, &a) || a < 1) _Error("frames needs a count" + where);
+        m_Wait = a - 1;
+        return true;
+    }
+    if (c.verb == "until-scene") {
+        if (!arg(0, &a)) _Error("until-scene needs an id" + where);
+        const int limit = arg(1, &b) ? b : kUntilSceneLimit;
+        auto* scenes = app->GetSceneTaskControl();
+        if (scenes != nullptr && scenes->GetSceneId() == a && !scenes->IsTransition() && !scenes->IsEmpty()) {
+            m_Until = -1;
+            return true;
+        }
+        if (m_Until < 0) m_Until = m_Frame + limit;
+        if (m_Frame < m_Until) return false;
+        _Error("scene " + std::to_string(a) + " not reached" + where);
+        m_Until = -1;
+        app->CloseNoConfirm();
+        m_Next = m_Commands.size();
+        return false;
+    }
+    if (c.verb == "key") {
+        BYTE vk = 0;
+        const auto named = c.args.empty() ? KeyNames().end() : KeyNames().find(c.args[0]);
+        if (named != KeyNames().end()) vk = named->second;
+        else if (arg(0, &a)) vk = static_cast<BYTE>(a);
+        else _Error("unknown key" + where);
+        window::events::Key(window, vk, true);
+        m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
+        return true;
+    }
+    if (c.verb == "click" || c.verb == "rclick" || c.verb == "move") {
+        if (!arg(0, &a) || !arg(1, &b)) _Error(c.verb + " needs x and y" + where);
+        window::events::MouseMove(window, a, b);
+        if (c.verb == "move") return true;
+        const auto button = c.verb == "click" ? window::events::Button::kLeft : window::events::Button::kRight;
+        window::events::MouseButton(window, button, true, a, b);
+        m_NextFrame.push_back([=] { window::events::MouseButton(window, button, false, a, b); });
+        return true;
+    }
+    if (c.verb == "answer") {
+        std::lock_guard<std::mutex> lock(m_AnswerLock);
+        m_Answers.push_back(!c.args.empty() && c.args[0] == "yes" ? IDYES : IDNO);
+        return true;
+    }
+    if (c.verb == "close") {
+        window::events::Close(window);
+        return true;
+    }
+    if (c.verb == "checkpoint") {
+        _Checkpoint(app, c.args.empty() ? "?" : c.args[0]);
+        return true;
+    }
+    if (c.verb == "expect-scene") {
+        auto* scenes = app->GetSceneTaskControl();
+        const int id = scenes != nullptr ? scenes->GetSceneId() : -1;
+        if (!arg(0, &a) || id != a) _Error("scene " + std::to_string(id) + " runs, not " + c.args.at(0) + where);
+        return true;
+    }
+    _Error("unknown command " + c.verb + where);
+    return true;
+}
+
+uint64_t CAutoPlay::HashPicture(int width, int height, const std::vector<uint32_t>& pixels) {
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&](uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            hash ^= (value >> (8 * i)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    };
+    mix(static_cast<uint32_t>(width));
+    mix(static_cast<uint32_t>(height));
+    for (uint32_t p : pixels) mix(p & 0xFFFFFF);
+    return hash;
+}
+
+void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
+    const window::Picture picture = window::LastFrame(app->GetHWnd());
+    auto* scenes = app->GetSceneTaskControl();
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(HashPicture(picture.width, picture.height, picture.pixels)));
+    m_Report.push_back("checkpoint " + name + " scene " + std::to_string(scenes ? scenes->GetSceneId() : -1) +
+                       " frame " + std::to_string(m_Frame) + " hash " + hash);
+}
+
+void CAutoPlay::_Error(const std::string& text) { m_Report.push_back("error " + text); }

@@ -1,0 +1,88 @@
+// The automatic player: runs the program on a virtual clock and plays a
+// script of input (keys, clicks, message-box answers) frame by frame,
+// writing checkpoints (scene, frame number, a hash of the presented
+// picture) to a report.  Switched on by the environment:
+//   GLOAM_AUTOPLAY=<script file>    GLOAM_AUTOPLAY_REPORT=<report file>
+// Script lines (a "#" starts a comment):
+//   frames N                  let N frames pass
+//   until-scene ID [MAX]      frames until scene ID runs with no transition
+//   key NAME|0xNN             a key pushed this frame, let go the next
+//   click X Y / rclick X Y    a button clicked at the canvas point
+//   move X Y                  the cursor
+//   answer yes|no             the answer to the next message box
+//   close                     the window's close button
+//   checkpoint NAME           a report line for this frame
+//   expect-scene ID           an error line unless scene ID runs
+// Each report line: "checkpoint NAME scene ID frame N hash H" or
+// "error <text>"; "end frames N" closes it.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/App.h"
+#include "platform/os/Clock.h"
+
+class CAutoPlay : public IFrameObserver {
+public:
+    // Null when the environment asks for no automatic play.
+    static std::unique_ptr<CAutoPlay> FromEnvironment();
+
+    CAutoPlay(std::string script, std::string reportPath);
+    ~CAutoPlay() override;
+    CAutoPlay(const CAutoPlay&) = delete;
+    CAutoPlay& operator=(const CAutoPlay&) = delete;
+
+    // Installs the virtual clock, the message-box answers and the frame hook.
+    void Start();
+    // Stops the clock's driver and writes the report.
+    void Finish();
+    void OnAppThread() override;
+    void OnFrame(CApp* app) override;
+    void OnLoopEnd() override;
+
+    // FNV-1a over the picture's pixels and size.
+    static uint64_t HashPicture(int width, int height, const std::vector<uint32_t>& pixels);
+
+private:
+    struct Command {
+        std::string verb;
+        std::vector<std::string> args;
+        int line = 0;
+    };
+    void _Parse();
+    // Runs commands until one takes this frame; false when the script ended.
+    bool _Step(CApp* app);
+    // True when the command is done (the next one may run in this frame).
+    bool _Run(CApp* app, const Command& c);
+    void _Checkpoint(CApp* app, const std::string& name);
+    void _Error(const std::string& text);
+    void _Drive();
+    int _AnswerMessageBox();
+
+    std::string m_Script;
+    std::string m_ReportPath;
+    std::vector<Command> m_Commands;
+    size_t m_Next = 0;
+    int m_Frame = 0;
+    int m_Wait = 0;
+    int m_Until = -1;
+    std::vector<std::function<void()>> m_NextFrame;  // let-go events
+    std::vector<std::string> m_Report;
+    bool m_Ended = false;
+
+    os::VirtualClock m_Clock;
+    std::thread m_Driver;
+    std::atomic<bool> m_Stop{false};
+    std::atomic<bool> m_LoopEnded{false};
+    std::atomic<bool> m_AppKnown{false};
+    std::thread::id m_AppThread;
+    std::mutex m_AnswerLock;
+    std::deque<int> m_Answers;
+};

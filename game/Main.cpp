@@ -1,0 +1,20 @@
+// Gloamer: the game program's entry.  The command line's words after the
+// program go to the game as one line, each word quoted when it holds blanks.
+#include <string>
+
+#include "game/AutoPlay.h"
+#include "game/MyAppBase.h"
+
+int main(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (!line.empty()) line += ' ';
+        line += word.find_first_of(" \t") == std::string::npos ? word : "\"" + word + "\"";
+    }
+    std::unique_ptr<CAutoPlay> autoplay = CAutoPlay::FromEnvironment();
+    if (autoplay) autoplay->Start();
+    const int result = GameMain(line.c_str());
+    if (autoplay) autoplay->Finish();
+    return result;
+}

@@ -1,0 +1,81 @@
+#include "game/MyAppBase.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/base/AppInitializer.h"
+#include "engine/base/DebugLog.h"
+#include "engine/base/Mutex.h"
+#include "engine/base/ProgramResources.h"
+#include "engine/base/Singleton.h"
+#include "engine/base/SingleApp.h"
+#include "engine/base/ThreadManager.h"
+#include "engine/base/Window.h"
+#include "engine/scenario/ScriptToolInterface.h"
+#include "engine/sound/DirectSound.h"
+#include "game/App.h"
+#include "platform/os/ShiftJis.h"
+#include "platform/window/WinUser.h"
+
+using namespace TovoGameSDK4th::Base;
+using AppFrame::GetInitializerScript;
+
+CMyAppBase::~CMyAppBase() {
+    RequestStop();
+    Stop();
+}
+
+void CMyAppBase::MainLoop() {
+    if (IFrameObserver* observer = CApp::GetFrameObserver()) observer->OnAppThread();
+    CApp app;
+    app.Run();
+}
+
+void CMyAppBase::SetupWindowInfo(AppFrame::CWindowInfo& info) {
+    info.m_Title = GetInitializerScript().GetString("WindowTitle");
+    info.m_Width = GetInitializerScript().GetInt("WindowWidth");
+    info.m_Height = GetInitializerScript().GetInt("WindowHeight");
+    info.m_Style |= WS_MAXIMIZEBOX;
+    info.m_Class.hIcon = LoadIconA(info.m_Class.hInstance, "ICO_00");
+    info.m_Class.hIconSm = info.m_Class.hIcon;
+}
+
+bool CMyAppBase::ConfirmClose() {
+    return MessageBoxA(GetHWnd(), SJIS("ゲームを終了します。\nよろしいですか？"), SJIS("終了確認"),
+                       MB_YESNO | MB_ICONINFORMATION) == IDYES;
+}
+
+namespace {
+
+// The C runtime's generator feeds the staff roll: seeded once, before anything runs.
+void SeedRuntimeRandom() {
+    static std::once_flag once;
+    Thread::CCriticalLock lock(Thread::GetSingletonLock());
+    std::call_once(once, [] { std::srand(58931); });
+}
+
+}  // namespace
+
+int GameMain(const char* commandLine) {
+    SeedRuntimeRandom();
+    AppFrame::CAppInitializer initializer(nullptr, nullptr, commandLine, 1);
+    DuruZudo::CScriptToolHelper::GetInstance()->CheckToolMode();
+    AppFrame::RegisterProgramIcons();
+    AppFrame::CSingleApp single;
+    if (!single.IsFirstInstance()) {
+        Thread::CThreadManager::GetInstance()->StopAll();
+        return 0;
+    }
+    Sound::CDirectSoundConfig().SetGlobalFocus(false);
+    Thread::CMutex mutex;
+    if (mutex.Create(GetInitializerScript().GetString("AppName").c_str()) != Thread::CMutex::kCreated) return 0;
+    EnableLogFile();
+    if (GetInitializerScript().GetInt("DebugMode") != 0) ShowDebugWindow();
+    DebugLogInDebugMode("%s", SJIS("F1:フラグ一覧出力"));
+    {
+        CMyAppBase app;
+        app.Run();
+        Thread::CThreadManager::GetInstance()->WaitAll();
+    }
+    return 0;
+}

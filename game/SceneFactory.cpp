@@ -1,0 +1,50 @@
+#include "game/SceneFactory.h"
+
+#include "engine/base/DebugLog.h"
+#include "game/GameTask.h"
+#include "game/JumpToScene.h"
+#include "game/LogoScene.h"
+#include "game/MainMenuScene.h"
+#include "game/TitleScene.h"
+
+namespace {
+
+IGameTask* MakeScene(int id) {
+    switch (id) {
+        case CSceneFactory::kLogo:
+            return new CLogoScene;
+        case CSceneFactory::kTitle:
+            return new CTitleScene;
+        case CSceneFactory::kMainMenu:
+            return new CMainMenuScene;
+        case CSceneFactory::kJumpToExit:
+            return new CJumpToExitScene;
+        case CSceneFactory::kJumpToTitle:
+            return new CJumpToTitleScene;
+        case CSceneFactory::kJumpToGameMain:
+            return new CJumpToGameMainMainScene;
+        case CSceneFactory::kJumpToPlayView:
+            return new CJumpToGameMainPlayViewScene;
+        case CSceneFactory::kJumpToGameBegin:
+            return new CJumpToGameMainBeginScene;
+        case CSceneFactory::kJumpToRestore:
+        case CSceneFactory::kJumpToRestore2:
+            return new CJumpToGameMainRestoreScene;
+        case CSceneFactory::kJumpToSkipTitle:
+            return new CJumpToGameMainSkipTitleScene;
+        default:
+            break;
+    }
+    // The menus, the adventure and the script frame's start scene.
+    if ((id >= CSceneFactory::kLoad && id <= 19) || id == CSceneFactory::kBeginScript) return new CPendingScene(id);
+    return nullptr;
+}
+
+}  // namespace
+
+DuruZudo::ITask* CSceneFactory::CreateTask(int id) {
+    TovoGameSDK4th::Base::DebugLog("scene set!!");
+    IGameTask* scene = MakeScene(id);
+    if (scene != nullptr) scene->Set(Get());
+    return scene;
+}
