@@ -314,6 +314,9 @@ Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
 
 struct Triangle {
     const RasterVertex* v[3];
+    // The vertex whose colour flat shading takes: the primitive's first
+    // vertex of the triangle, whatever order keeps the winding.
+    const RasterVertex* lead;
     int64_t X[3], Y[3];
 };
 
@@ -769,7 +772,7 @@ bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, uint64_
     if (area == 0) return false;
     // Positive area is clockwise on the screen (y grows downwards).
     if ((ctx.cullMode == D3DCULL_CW && area > 0) || (ctx.cullMode == D3DCULL_CCW && area < 0)) return false;
-    const uint32_t flatColor = t.v[0]->diffuse;
+    const uint32_t flatColor = t.lead->diffuse;
     if (area < 0) {
         std::swap(t.v[1], t.v[2]);
         std::swap(t.X[1], t.X[2]);
@@ -1096,21 +1099,25 @@ bool TriangleAt(D3DPRIMITIVETYPE type, const RasterVertex* v, UINT i, Triangle& 
             t.v[0] = &v[3 * i];
             t.v[1] = &v[3 * i + 1];
             t.v[2] = &v[3 * i + 2];
-            return true;
+            break;
         case D3DPT_TRIANGLESTRIP:
-            // Odd triangles swap their first two vertices to keep the winding.
+            // Odd triangles swap their first two vertices to keep the
+            // winding; their flat colour is still vertex i's.
             t.v[0] = &v[(i & 1) ? i + 1 : i];
             t.v[1] = &v[(i & 1) ? i : i + 1];
             t.v[2] = &v[i + 2];
+            t.lead = &v[i];
             return true;
         case D3DPT_TRIANGLEFAN:
             t.v[0] = &v[i + 1];
             t.v[1] = &v[i + 2];
             t.v[2] = &v[0];
-            return true;
+            break;
         default:
             return false;
     }
+    t.lead = t.v[0];
+    return true;
 }
 
 }  // namespace
