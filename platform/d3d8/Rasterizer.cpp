@@ -871,8 +871,9 @@ RowPlanes PlanesOf(const Setup& s, const RowTerms& row, const BlockPlan& plan, P
 }
 
 // The inputs of pixels first .. first + n - 1 of a row as a block: the same
-// plane evaluations as InputAt, lane by lane; lanes from n on 0.
-__attribute__((target_clones("avx2", "default"))) void FillBlock(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
+// plane evaluations as InputAt, lane by lane; lanes from n on 0.  Compiled
+// into each form below, for the instructions of its processor.
+[[gnu::always_inline]] inline void FillLanes(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
     alignas(64) float px[kShadeBlock], q[kShadeBlock];
     for (int i = 0; i < kShadeBlock; ++i) px[i] = static_cast<float>(first + i);
     if (!p.unitQ) {
@@ -901,7 +902,21 @@ __attribute__((target_clones("avx2", "default"))) void FillBlock(const RowPlanes
     if (n < kShadeBlock) std::fill(diffuse + n, diffuse + kShadeBlock, 0u);
 }
 
-// FillBlock sixteen lanes at a time; lanes from n on are masked to 0.
+void FillBlockBaseline(const RowPlanes& p, int first, int n, uint32_t* diffuse) { FillLanes(p, first, n, diffuse); }
+
+__attribute__((target("avx2"))) void FillBlockAvx2(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
+    FillLanes(p, first, n, diffuse);
+}
+
+// The form the processor has, chosen at the first call.  (Not by a resolver
+// the loader runs, as for target_clones: that runs before the thread
+// sanitizer's runtime is set up, which a build with it does not survive.)
+void FillBlock(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
+    static const auto fill = CpuHasAvx2() ? FillBlockAvx2 : FillBlockBaseline;
+    fill(p, first, n, diffuse);
+}
+
+// FillLanes sixteen lanes at a time; lanes from n on are masked to 0.
 // (GCC 12's AVX-512 intrinsics start from a deliberately undefined register,
 // which its uninitialised-use warnings report once they are inlined.)
 #pragma GCC diagnostic push
