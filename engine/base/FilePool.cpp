@@ -1,6 +1,6 @@
 #include "engine/base/FilePool.h"
 
-#include <atomic>
+#include "engine/base/AppManager.h"
 
 namespace TovoGameSDK4th::Base::File {
 namespace {
@@ -8,16 +8,9 @@ namespace {
 // The pause between two opens, so prefetching never competes with the frame.
 constexpr DWORD kOpenPauseMs = 5;
 
-std::atomic<CFilePool::AttachHook>& AttachHookSlot() {
-    static std::atomic<CFilePool::AttachHook> hook{nullptr};
-    return hook;
-}
-
 }  // namespace
 
-void CFilePool::SetAttachHook(AttachHook hook) { AttachHookSlot().store(hook); }
-
-CFilePool::CFilePool() : m_OwnerThreadId(Thread::GetCurrentThreadId()), m_AttachHook(AttachHookSlot().load()) {
+CFilePool::CFilePool() : m_OwnerThreadId(Thread::GetCurrentThreadId()) {
     Start(Thread::THREAD_PRIORITY_LOWEST);
 }
 
@@ -92,7 +85,7 @@ bool CFilePool::OpenNextLocked() {
 void CFilePool::OnStop() { m_WorkEvent.Set(); }
 
 void CFilePool::ThreadProc() {
-    if (m_AttachHook != nullptr) m_AttachHook(m_OwnerThreadId);
+    AppFrame::AttachCurrentThread(m_OwnerThreadId);
     while (IsRunning()) {
         {
             Thread::CCriticalLock lock(m_Lock);

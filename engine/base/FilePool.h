@@ -20,18 +20,12 @@ namespace TovoGameSDK4th::Base::File {
 
 class CFilePool : public Thread::CThread {
 public:
-    // Called on the pool's thread as it starts, with the id of the thread
-    // that made the pool, so the pool joins that thread's application.
-    using AttachHook = void (*)(DWORD ownerThreadId);
-
     // Starts the thread at the lowest priority; the calling thread owns it.
     CFilePool();
     // Stops the thread, closes every file and joins the thread.
     ~CFilePool() override;
 
     static CFilePool* GetInstance() { return Thread::LazySingleton<CFilePool>::GetInstance(); }
-    // Installed by the application layer; pools made later use it.
-    static void SetAttachHook(AttachHook hook);
 
     // Queues a path (exact, case-sensitive match) unless it is listed
     // already.  false only for an empty path.
@@ -47,6 +41,9 @@ public:
 
     DWORD GetOwnerThreadId() const { return m_OwnerThreadId; }
 
+    // Joins the application of the thread that made the pool (so that what
+    // the opens ask of the application, its window, resolves to the owner's),
+    // then opens the requests one by one.
     void ThreadProc() override;
     // Wakes the thread from its wait for work, whoever asks it to stop (the
     // pool's end or the thread manager's StopAll).
@@ -66,7 +63,6 @@ private:
     Thread::CCriticalSection m_Lock;
     Thread::CEventManual m_WorkEvent;
     DWORD m_OwnerThreadId;
-    AttachHook m_AttachHook;  // as installed when the pool was made
 };
 
 // Queues a file on the process-wide pool.

@@ -98,23 +98,32 @@ bool CD3DSurface::CreateDepthStencil(int width, int height, int format) {
     return Attach(device->CreateStencilSurface(width, height, D3DFORMAT(format)));
 }
 
+// A conversion the image and the surface's format have no loop for (an
+// image depth other than 15, 16, 24 or 32 bits, or a format outside the ten)
+// leaves the surface empty and fails.
 template <class Op>
 bool CD3DSurface::_FromImage(Graphics2D::IImageFile* image, int format, Op op, bool useColorKey, bool clearFirst) {
     if (image == nullptr || !image->IsOpen()) return false;
     const SIZE size = image->GetSize();
     if (!Create(size.cx, size.cy, format)) return false;
-    Graphics2D::CSurfaceLocker lock(this);
-    if (!lock.IsLocked()) {
-        Release();
-        return false;
+    bool converted = false;
+    {
+        Graphics2D::CSurfaceLocker lock(this);
+        if (lock.IsLocked()) {
+            if (clearFirst) std::memset(GetBits(), 0, static_cast<size_t>(GetPitch()) * static_cast<size_t>(size.cy));
+            const RECT whole{0, 0, size.cx, size.cy};
+            converted = DispatchBlit(op, GetBits(), image->GetBits(), GetFormat(),
+                                     ImageFormatFromBitCount(image->GetBitCount()), nullptr, image->GetAlphaBits(),
+                                     useColorKey, useColorKey ? GetColorKey() : 0, size.cx, size.cy, size.cx, size.cy,
+                                     GetPitch(), image->GetPitch(), 0, image->GetAlphaPitch(), 0, 0, whole, whole, 255, 0);
+            if (!converted) {
+                DebugLog("CD3DSurface: no conversion of a %d-bit image into format %d", image->GetBitCount(),
+                         GetFormat());
+            }
+        }
     }
-    if (clearFirst) std::memset(GetBits(), 0, static_cast<size_t>(GetPitch()) * static_cast<size_t>(size.cy));
-    const RECT whole{0, 0, size.cx, size.cy};
-    DispatchBlit(op, GetBits(), image->GetBits(), GetFormat(), ImageFormatFromBitCount(image->GetBitCount()),
-                 nullptr, image->GetAlphaBits(), useColorKey, useColorKey ? GetColorKey() : 0, size.cx, size.cy,
-                 size.cx, size.cy, GetPitch(), image->GetPitch(), 0, image->GetAlphaPitch(), 0, 0, whole, whole,
-                 255, 0);
-    return true;
+    if (!converted) Release();
+    return converted;
 }
 
 bool CD3DSurface::CreateFromImage(Graphics2D::IImageFile* image, int format, bool useColorKey) {

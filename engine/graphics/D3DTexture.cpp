@@ -523,13 +523,18 @@ bool CD3DTexture::DrawPerspective(TextureBlend blend, const D3DMATRIX* m, FloatR
     return DrawVerticesAs(blend, quad, sizeof(TextureVertex), kTextureVertexFVF, D3DPT_TRIANGLESTRIP, 2);
 }
 
-bool CD3DTexture::_SetStates(CD3DDevice* device, TextureBlend blend, DWORD fvf) {
+// Every state is set whatever the calls before it gave (the device wrapper
+// logs a refusal); the draw follows in any case.
+void CD3DTexture::_SetStates(CD3DDevice* device, TextureBlend blend, DWORD fvf) {
     const BlendFactors factors = FactorsOf(blend);
-    return device->SetTexture(0, this) && device->SetVertexShader(fvf) && device->EnableAlphaBlend(true) &&
-           device->SetTextureAddressMode(0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP) &&
-           device->SetRenderState(D3DCULL_NONE) && device->SetAlphaBlendMode(factors.source, factors.destination) &&
-           device->SetTextureColorBlendMode(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT) &&
-           device->SetTextureAlphaBlendMode(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    device->SetTexture(0, this);
+    device->SetVertexShader(fvf);
+    device->EnableAlphaBlend(true);
+    device->SetTextureAddressMode(0, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+    device->SetRenderState(D3DCULL_NONE);
+    device->SetAlphaBlendMode(factors.source, factors.destination);
+    device->SetTextureColorBlendMode(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT);
+    device->SetTextureAlphaBlendMode(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
 }
 
 void CD3DTexture::_ResetStates(CD3DDevice* device) {
@@ -547,7 +552,8 @@ bool CD3DTexture::DrawVerticesAs(TextureBlend blend, const void* vertices, UINT 
     const SIZE screen = device->GetScreenSize();
     const bool subtract = blend == TextureBlend::Sub;
     if (subtract) InvertRect(device, 0, 0, static_cast<float>(screen.cx), static_cast<float>(screen.cy));
-    if (_SetStates(device, blend, fvf)) device->DrawPrimitiveUP(type, count, vertices, stride);
+    _SetStates(device, blend, fvf);
+    device->DrawPrimitiveUP(type, count, vertices, stride);
     _ResetStates(device);
     if (subtract) InvertRect(device, 0, 0, static_cast<float>(screen.cx), static_cast<float>(screen.cy));
     return true;

@@ -248,7 +248,7 @@ private:
     CTextureCreateInfo _Record(bool onLoss);
     void _Recreate(const CTextureCreateInfo& info);
     bool _FillDefaultPool(uint32_t colour, RECT rect);
-    bool _SetStates(CD3DDevice* device, TextureBlend blend, DWORD fvf);
+    void _SetStates(CD3DDevice* device, TextureBlend blend, DWORD fvf);
     static void _ResetStates(CD3DDevice* device);
 
     IDirect3DTexture8* m_Texture = nullptr;

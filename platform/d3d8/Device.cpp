@@ -103,6 +103,22 @@ void ReadAttributes(const VertexLayout& l, const uint8_t* p, uint32_t defaultDif
     }
 }
 
+// The factor pair blending uses: BOTHSRCALPHA as the source factor is
+// (SRCALPHA, INVSRCALPHA) and BOTHINVSRCALPHA is (INVSRCALPHA, SRCALPHA),
+// the destination state then ignored.  (As the destination state alone they
+// are unknown factors, which act as ONE.)
+void ResolveBlend(DWORD source, DWORD destination, DWORD& sourceFactor, DWORD& destinationFactor) {
+    sourceFactor = source;
+    destinationFactor = destination;
+    if (source == D3DBLEND_BOTHSRCALPHA) {
+        sourceFactor = D3DBLEND_SRCALPHA;
+        destinationFactor = D3DBLEND_INVSRCALPHA;
+    } else if (source == D3DBLEND_BOTHINVSRCALPHA) {
+        sourceFactor = D3DBLEND_INVSRCALPHA;
+        destinationFactor = D3DBLEND_SRCALPHA;
+    }
+}
+
 UINT VerticesFor(D3DPRIMITIVETYPE type, UINT count) {
     switch (type) {
         case D3DPT_POINTLIST: return count;
@@ -488,7 +504,7 @@ HRESULT Device::GetFrontBuffer(IDirect3DSurface8* dest) {
 
 // ---- Resource creation -------------------------------------------------------
 
-HRESULT Device::CreateTexture(UINT width, UINT height, UINT, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DTexture8** texture) {
     if (texture == nullptr) return D3DERR_INVALIDCALL;
     *texture = nullptr;
@@ -504,11 +520,16 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT, DWORD usage, D3DFOR
     const bool target = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) != 0;
     if (target && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     if (!FormatSupported(format, usage, D3DRTYPE_TEXTURE)) return D3DERR_INVALIDCALL;
+    // 0 levels: the whole chain down to 1 x 1; never more than that.
+    const UINT chain = Texture::ChainLength(width, height);
+    if (levels > chain) return D3DERR_INVALIDCALL;
+    if (levels == 0) levels = chain;
     Lock lock(core_->mutex);
-    if (pool != D3DPOOL_SYSTEMMEM && !os::ReserveVideoMemory(Texture::Bytes(format, width, height))) {
+    if (pool != D3DPOOL_SYSTEMMEM && !os::ReserveVideoMemory(Texture::Bytes(format, width, height, levels))) {
         return D3DERR_OUTOFVIDEOMEMORY;
     }
-    *texture = new Texture(core_, format, width, height, pool, usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC));
+    *texture = new Texture(core_, format, width, height, levels, pool,
+                           usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL | D3DUSAGE_DYNAMIC));
     return D3D_OK;
 }
 
@@ -1000,8 +1021,7 @@ RenderContext Device::BuildContext(int texCoordSets) {
     ctx.cullMode = rs[D3DRS_CULLMODE];
     ctx.shadeMode = rs[D3DRS_SHADEMODE];
     ctx.alphaBlend = rs[D3DRS_ALPHABLENDENABLE] != 0;
-    ctx.srcBlend = rs[D3DRS_SRCBLEND];
-    ctx.destBlend = rs[D3DRS_DESTBLEND];
+    ResolveBlend(rs[D3DRS_SRCBLEND], rs[D3DRS_DESTBLEND], ctx.srcBlend, ctx.destBlend);
     ctx.blendOp = rs[D3DRS_BLENDOP];
     ctx.alphaTest = rs[D3DRS_ALPHATESTENABLE] != 0;
     ctx.alphaFunc = rs[D3DRS_ALPHAFUNC];
@@ -1135,6 +1155,7 @@ std::vector<ClipVertex> Device::RunVertexProgram(const IVertexProgram& program, 
 void Device::DrawClipped(const RenderContext& ctx, D3DPRIMITIVETYPE type, UINT count,
                          const std::vector<ClipVertex>& clip) {
     std::vector<RasterVertex> triangles;
+    const bool flat = ctx.shadeMode == D3DSHADE_FLAT;
     for (UINT i = 0; i < count; ++i) {
         std::vector<ClipVertex> poly;
         switch (type) {
@@ -1145,7 +1166,14 @@ void Device::DrawClipped(const RenderContext& ctx, D3DPRIMITIVETYPE type, UINT c
                 break;
             default: poly = {clip[i + 1], clip[i + 2], clip[0]}; break;
         }
+        // Flat shading takes the colour of the triangle's first vertex (a
+        // strip's vertex i, whatever order keeps the winding) on every piece
+        // the clipping leaves, whichever vertex a piece starts with.
+        const float* lead = clip[type == D3DPT_TRIANGLELIST ? 3 * i : type == D3DPT_TRIANGLESTRIP ? i : i + 1].color;
         poly = ClipPolygon(std::move(poly));
+        if (flat) {
+            for (ClipVertex& v : poly) std::memcpy(v.color, lead, sizeof v.color);
+        }
         for (size_t k = 1; k + 1 < poly.size(); ++k) {
             triangles.push_back(ToScreen(poly[0], viewport_));
             triangles.push_back(ToScreen(poly[k], viewport_));

@@ -82,7 +82,7 @@ public:
     // A stand-alone surface (image, depth stencil, back buffer).
     Surface(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
             DWORD usage);
-    // Level 0 of a texture: counted together with its container.
+    // A level of a texture: counted together with its container.
     Surface(Texture* container, std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height,
             D3DPOOL pool, DWORD usage);
     ~Surface() override;
@@ -113,26 +113,35 @@ private:
     bool countsAsDefault_ = false;
 };
 
+// A texture's levels halve each side (down to 1) from the top one; only the
+// top level is sampled.
 class Texture final : public RefCounted<IDirect3DTexture8> {
 public:
-    Texture(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool, DWORD usage);
+    Texture(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, UINT levels, D3DPOOL pool,
+            DWORD usage);
     ~Texture() override;
 
     HRESULT GetDevice(IDirect3DDevice8** device) override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-    DWORD GetLevelCount() override { return 1; }
+    DWORD GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
 
-    Surface& level0() { return *level_; }
-    static uint64_t Bytes(D3DFORMAT format, UINT width, UINT height);
+    Surface& level0() { return *levels_.front(); }
+    // The levels of a full chain for a top level of width x height.
+    static UINT ChainLength(UINT width, UINT height);
+    // The bytes of the first `levels` levels.
+    static uint64_t Bytes(D3DFORMAT format, UINT width, UINT height, UINT levels);
 
 private:
+    Surface* Level(UINT level) { return level < levels_.size() ? levels_[level].get() : nullptr; }
+
     std::shared_ptr<DeviceCore> core_;
-    std::unique_ptr<Surface> level_;
+    std::vector<std::unique_ptr<Surface>> levels_;
     D3DPOOL pool_;
+    uint64_t bytes_;
 };
 
 class VertexBuffer final : public RefCounted<IDirect3DVertexBuffer8> {

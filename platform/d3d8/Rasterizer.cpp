@@ -314,6 +314,9 @@ Edge MakeEdge(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
 
 struct Triangle {
     const RasterVertex* v[3];
+    // The vertex whose colour flat shading takes: the primitive's first
+    // vertex of the triangle, whatever order keeps the winding.
+    const RasterVertex* lead;
     int64_t X[3], Y[3];
 };
 
@@ -769,7 +772,7 @@ bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, uint64_
     if (area == 0) return false;
     // Positive area is clockwise on the screen (y grows downwards).
     if ((ctx.cullMode == D3DCULL_CW && area > 0) || (ctx.cullMode == D3DCULL_CCW && area < 0)) return false;
-    const uint32_t flatColor = t.v[0]->diffuse;
+    const uint32_t flatColor = t.lead->diffuse;
     if (area < 0) {
         std::swap(t.v[1], t.v[2]);
         std::swap(t.X[1], t.X[2]);
@@ -868,8 +871,9 @@ RowPlanes PlanesOf(const Setup& s, const RowTerms& row, const BlockPlan& plan, P
 }
 
 // The inputs of pixels first .. first + n - 1 of a row as a block: the same
-// plane evaluations as InputAt, lane by lane; lanes from n on 0.
-__attribute__((target_clones("avx2", "default"))) void FillBlock(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
+// plane evaluations as InputAt, lane by lane; lanes from n on 0.  Compiled
+// into each form below, for the instructions of its processor.
+[[gnu::always_inline]] inline void FillLanes(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
     alignas(64) float px[kShadeBlock], q[kShadeBlock];
     for (int i = 0; i < kShadeBlock; ++i) px[i] = static_cast<float>(first + i);
     if (!p.unitQ) {
@@ -898,7 +902,21 @@ __attribute__((target_clones("avx2", "default"))) void FillBlock(const RowPlanes
     if (n < kShadeBlock) std::fill(diffuse + n, diffuse + kShadeBlock, 0u);
 }
 
-// FillBlock sixteen lanes at a time; lanes from n on are masked to 0.
+void FillBlockBaseline(const RowPlanes& p, int first, int n, uint32_t* diffuse) { FillLanes(p, first, n, diffuse); }
+
+__attribute__((target("avx2"))) void FillBlockAvx2(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
+    FillLanes(p, first, n, diffuse);
+}
+
+// The form the processor has, chosen at the first call.  (Not by a resolver
+// the loader runs, as for target_clones: that runs before the thread
+// sanitizer's runtime is set up, which a build with it does not survive.)
+void FillBlock(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
+    static const auto fill = CpuHasAvx2() ? FillBlockAvx2 : FillBlockBaseline;
+    fill(p, first, n, diffuse);
+}
+
+// FillLanes sixteen lanes at a time; lanes from n on are masked to 0.
 // (GCC 12's AVX-512 intrinsics start from a deliberately undefined register,
 // which its uninitialised-use warnings report once they are inlined.)
 #pragma GCC diagnostic push
@@ -1096,21 +1114,25 @@ bool TriangleAt(D3DPRIMITIVETYPE type, const RasterVertex* v, UINT i, Triangle& 
             t.v[0] = &v[3 * i];
             t.v[1] = &v[3 * i + 1];
             t.v[2] = &v[3 * i + 2];
-            return true;
+            break;
         case D3DPT_TRIANGLESTRIP:
-            // Odd triangles swap their first two vertices to keep the winding.
+            // Odd triangles swap their first two vertices to keep the
+            // winding; their flat colour is still vertex i's.
             t.v[0] = &v[(i & 1) ? i + 1 : i];
             t.v[1] = &v[(i & 1) ? i : i + 1];
             t.v[2] = &v[i + 2];
+            t.lead = &v[i];
             return true;
         case D3DPT_TRIANGLEFAN:
             t.v[0] = &v[i + 1];
             t.v[1] = &v[i + 2];
             t.v[2] = &v[0];
-            return true;
+            break;
         default:
             return false;
     }
+    t.lead = t.v[0];
+    return true;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/d3d8/Device.h"
@@ -121,43 +123,60 @@ HRESULT Surface::UnlockRect() {
 
 // ---- Texture -----------------------------------------------------------------
 
-uint64_t Texture::Bytes(D3DFORMAT format, UINT width, UINT height) {
-    return static_cast<uint64_t>(width) * height * DescribeFormat(format).bytes;
+namespace {
+
+UINT LevelSide(UINT side, UINT level) { return std::max(1u, side >> level); }
+
+}  // namespace
+
+UINT Texture::ChainLength(UINT width, UINT height) { return static_cast<UINT>(std::bit_width(std::max(width, height))); }
+
+uint64_t Texture::Bytes(D3DFORMAT format, UINT width, UINT height, UINT levels) {
+    uint64_t bytes = 0;
+    for (UINT level = 0; level < levels; ++level) {
+        bytes += static_cast<uint64_t>(LevelSide(width, level)) * LevelSide(height, level) * DescribeFormat(format).bytes;
+    }
+    return bytes;
 }
 
-Texture::Texture(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
-                 DWORD usage)
-    : core_(core), level_(std::make_unique<Surface>(this, core, format, width, height, pool, usage)), pool_(pool) {
+Texture::Texture(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, UINT levels,
+                 D3DPOOL pool, DWORD usage)
+    : core_(core), pool_(pool), bytes_(Bytes(format, width, height, levels)) {
+    for (UINT level = 0; level < levels; ++level) {
+        levels_.push_back(std::make_unique<Surface>(this, core, format, LevelSide(width, level),
+                                                    LevelSide(height, level), pool, usage));
+    }
     if (pool_ == D3DPOOL_DEFAULT) CountDefault(core_, +1);
 }
 
 Texture::~Texture() {
     if (pool_ == D3DPOOL_DEFAULT) CountDefault(core_, -1);
-    if (pool_ != D3DPOOL_SYSTEMMEM) os::FreeVideoMemory(Bytes(level_->image().format, level_->image().width, level_->image().height));
+    if (pool_ != D3DPOOL_SYSTEMMEM) os::FreeVideoMemory(bytes_);
 }
 
 HRESULT Texture::GetDevice(IDirect3DDevice8** device) { return DeviceOf(core_, device); }
 
 HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
-    if (level != 0) return D3DERR_INVALIDCALL;
-    return level_->GetDesc(desc);
+    Surface* s = Level(level);
+    return s != nullptr ? s->GetDesc(desc) : D3DERR_INVALIDCALL;
 }
 
 HRESULT Texture::GetSurfaceLevel(UINT level, IDirect3DSurface8** surface) {
-    if (surface == nullptr || level != 0) return D3DERR_INVALIDCALL;
-    level_->AddRef();
-    *surface = level_.get();
+    Surface* s = Level(level);
+    if (surface == nullptr || s == nullptr) return D3DERR_INVALIDCALL;
+    s->AddRef();
+    *surface = s;
     return D3D_OK;
 }
 
 HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
-    if (level != 0) return D3DERR_INVALIDCALL;
-    return level_->LockRect(locked, rect, flags);
+    Surface* s = Level(level);
+    return s != nullptr ? s->LockRect(locked, rect, flags) : D3DERR_INVALIDCALL;
 }
 
 HRESULT Texture::UnlockRect(UINT level) {
-    if (level != 0) return D3DERR_INVALIDCALL;
-    return level_->UnlockRect();
+    Surface* s = Level(level);
+    return s != nullptr ? s->UnlockRect() : D3DERR_INVALIDCALL;
 }
 
 // ---- VertexBuffer ------------------------------------------------------------

@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include "engine/base/AppFrame.h"
+#include "engine/base/AppManager.h"
 #include "engine/base/ThreadManager.h"
 #include "platform/os/Clock.h"
 #include "tests/support/TempDir.h"
@@ -19,6 +23,7 @@ using TovoGameSDK4th::Base::File::CFileImpl;
 using TovoGameSDK4th::Base::File::CFilePool;
 using TovoGameSDK4th::Base::File::PrefetchFile;
 namespace Thread = TovoGameSDK4th::Base::Thread;
+namespace AppFrame = TovoGameSDK4th::Base::AppFrame;
 
 namespace {
 
@@ -170,21 +175,43 @@ TEST_F(FilePoolTest, AStopRequestFromOutsideEndsTheIdleThread) {
     EXPECT_TRUE(Eventually([&] { return Thread::CThreadManager::GetInstance()->GetCount() == before - 1; }));
     }
 
-std::atomic<DWORD> g_AttachedOwner{0};
-std::atomic<DWORD> g_AttachedFrom{0};
+// The virtual clock, noting for every thread that waits on it the
+// application frame that thread belongs to at its latest wait (an idle pool's
+// thread waits on it for work).
+class FrameNotingClock final : public os::IClock {
+public:
+    os::Millis Now() override { return clock_.Now(); }
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, os::Millis deadline) override {
+        {
+            std::lock_guard<std::mutex> noting(mutex_);
+            frames_[Thread::GetCurrentThreadId()] = AppFrame::GetAppManager()->GetCurrentFrame(nullptr);
+        }
+        return clock_.WaitUntil(lock, cv, deadline);
+    }
+    size_t Waiters() { return clock_.Waiters(); }
+    AppFrame::IAppFrame* FrameOf(DWORD thread) {
+        std::lock_guard<std::mutex> noting(mutex_);
+        const auto it = frames_.find(thread);
+        return it != frames_.end() ? it->second : nullptr;
+    }
 
-void RecordAttach(DWORD owner) {
-    g_AttachedOwner = owner;
-    g_AttachedFrom = Thread::GetCurrentThreadId();
-}
+private:
+    os::VirtualClock clock_;
+    std::mutex mutex_;
+    std::map<DWORD, AppFrame::IAppFrame*> frames_;
+};
 
 TEST(FilePoolAttach, ThreadJoinsItsOwnersApplication) {
-    CFilePool::SetAttachHook(&RecordAttach);
+    // The program's order: the application thread has its frame, then makes
+    // the pool (on the scenario's first request).
+    FrameNotingClock clock;
+    os::ScopedClock scopedClock(&clock);
+    AppFrame::CAppFrame frame;
     auto pool = std::make_unique<CFilePool>();
-    CFilePool::SetAttachHook(nullptr);
-    ASSERT_TRUE(Eventually([] { return g_AttachedFrom.load() != 0; }));
-    EXPECT_EQ(g_AttachedOwner.load(), Thread::GetCurrentThreadId());
-    EXPECT_EQ(g_AttachedFrom.load(), pool->GetThreadId());
+    // Started, the thread runs past its set-up to wait for work.
+    ASSERT_TRUE(Eventually([&] { return clock.Waiters() == 1; }));
+    EXPECT_EQ(clock.FrameOf(pool->GetThreadId()), &frame);
+    pool.reset();
 }
 
 // The process-wide pool lives until exit, so it is checked in a process of

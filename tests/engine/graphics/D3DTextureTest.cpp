@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/graphics/D3DDeviceCaps.h"
 #include "engine/graphics/D3DSurface.h"
 #include "engine/graphics/D3DTexture.h"
@@ -235,6 +238,52 @@ TEST_F(D3DTextureTest, FillRectBlendsAndInvertTwiceRestores) {
     EXPECT_EQ(capture.At(45, 5), 0xdfbf9fu);
     EXPECT_EQ(capture.At(55, 5), 0x204060u);
     EXPECT_FALSE(DrawFillRect(nullptr, 0, 0, 1, 1, 0));
+}
+
+// An open image of any depth, its rows zero.
+class ImageOfDepth : public TovoGameSDK4th::Base::Graphics::Graphics2D::IImageFile {
+public:
+    ImageOfDepth(int bits, int width, int height)
+        : bits_(bits), size_{width, height}, rows_(static_cast<size_t>(GetPitch()) * height, 0) {}
+    bool Open(const std::string&) override { return true; }
+    void Close() override {}
+    uint8_t* GetBits() override { return rows_.data(); }
+    uint8_t* GetAlphaBits() override { return nullptr; }
+    int GetBitCount() override { return bits_; }
+    SIZE GetSize() override { return size_; }
+    int GetPitch() override { return (size_.cx * ((bits_ + 7) / 8) + 3) & ~3; }
+    int GetAlphaPitch() override { return 0; }
+    bool Draw(HDC, int, int, int, int, int, int) override { return false; }
+    bool IsOpen() override { return true; }
+    std::string GetFileName() override { return "depth.bmp"; }
+
+private:
+    int bits_;
+    SIZE size_;
+    std::vector<uint8_t> rows_;
+};
+
+TEST_F(D3DTextureTest, AnImageNoConversionReadsLeavesTheSurfaceEmpty) {
+    struct Case {
+        int bits, format;
+        bool mask, converted;
+    } cases[] = {
+        {24, D3DFMT_A8R8G8B8, false, true},  {32, D3DFMT_X8R8G8B8, false, true}, {16, D3DFMT_R5G6B5, false, true},
+        {15, D3DFMT_A1R5G5B5, true, true},   {32, D3DFMT_X8R8G8B8, true, true},  // a mask into no alpha writes nothing
+        {8, D3DFMT_A8R8G8B8, false, false},  {8, D3DFMT_X8R8G8B8, false, false}, {1, D3DFMT_A4R4G4B4, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.bits << " bits into " << c.format << (c.mask ? " as a mask" : ""));
+        ImageOfDepth image(c.bits, 5, 3);
+        CD3DSurface surface;
+        log.Clear();
+        const bool ok = c.mask ? surface.CreateAlphaFromImage(&image, c.format)
+                               : surface.CreateFromImage(&image, c.format, false);
+        EXPECT_EQ(ok, c.converted);
+        EXPECT_EQ(surface.IsCreated(), c.converted);
+        EXPECT_FALSE(surface.IsLocked());
+        EXPECT_EQ(log.Lines().size(), c.converted ? 0u : 1u);
+    }
 }
 
 }  // namespace

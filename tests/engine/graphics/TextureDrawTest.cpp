@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <vector>
 
 #include "engine/graphics/TextureSingle.h"
 #include "tests/engine/graphics/TextureFixture.h"
@@ -132,6 +134,11 @@ protected:
         const int ty = static_cast<int>(s.src.top) + static_cast<int>((py - t) * (s.src.bottom - s.src.top)) / static_cast<int>(b - t);
         return Model(group, Texel(tx, ty), kColour, background);
     }
+    // The captured screen against the one the shape should leave.
+    void ExpectScreen(TextureBlend group, const Shape& s) {
+        for (int y = 0; y < kScreenH; ++y)
+            for (int x = 0; x < kScreenW; ++x) ASSERT_EQ(capture.At(x, y), Expected(group, s, x, y)) << x << "," << y;
+    }
     CTextureSingle picture;
 };
 
@@ -148,9 +155,43 @@ TEST_F(TextureDrawTest, EveryFormOfEveryGroupDrawsTheModelsPixels) {
         const CD3DViewport after = device->GetViewport();
         EXPECT_EQ(after.X, before.X);
         EXPECT_EQ(after.Width, before.Width);
-        for (int y = 0; y < kScreenH; ++y)
-            for (int x = 0; x < kScreenW; ++x)
-                ASSERT_EQ(capture.At(x, y), Expected(c.group, c.shape, x, y)) << x << "," << y;
+        ExpectScreen(c.group, c.shape);
+    }
+}
+
+TEST_F(TextureDrawTest, AStateTheDeviceRefusesLeavesTheOtherStatesAndTheDrawToBeDone) {
+    // The device refuses one state of the vertex form; every other state of
+    // the group is set all the same and the caller's quad is drawn.
+    struct Refusal {
+        const char* name;
+        DWORD fvf;
+        std::set<D3DRENDERSTATETYPE> failing;
+        std::vector<TextureBlend> groups;
+    } refusals[] = {
+        // An odd vertex format names no shader: the device keeps the texture
+        // vertex's format, set beforehand (not for subtract, whose inversions
+        // set their own format first).
+        {"vertex format", kTextureVertexFVF | 1, {}, {TextureBlend::Alpha, TextureBlend::Add, TextureBlend::Replace}},
+        // The cull mode stays as it was (counter-clockwise), which keeps the quad.
+        {"cull mode",
+         kTextureVertexFVF,
+         {D3DRS_CULLMODE},
+         {TextureBlend::Alpha, TextureBlend::Add, TextureBlend::Sub, TextureBlend::Replace}},
+    };
+    for (const Refusal& r : refusals) {
+        for (TextureBlend group : r.groups) {
+            SCOPED_TRACE(::testing::Message() << r.name << ", group " << static_cast<int>(group));
+            bool result = false;
+            Render(kBackground, [&] {
+                ASSERT_TRUE(device->SetVertexShader(kTextureVertexFVF));
+                d3d8::CurrentSettings().failingRenderStates = r.failing;
+                result = picture.GetTile(0, 0)->DrawVerticesAs(group, Quad(kDst, kSrc), sizeof(TextureVertex), r.fvf,
+                                                               D3DPT_TRIANGLESTRIP, 2);
+                d3d8::CurrentSettings().failingRenderStates.clear();
+            });
+            EXPECT_TRUE(result);
+            ExpectScreen(group, Shape{kDst, kSrc, false, false});
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -196,6 +197,80 @@ TEST_F(Device, TextureCreationFollowsTheCaps) {
         EXPECT_EQ(desc.Pool, D3DPOOL_DEFAULT);
         EXPECT_EQ(desc.Width, 8u);
         tex->Release();
+    }
+}
+
+// 0 levels make the whole chain down to 1 x 1, n make n; each level has its
+// own size, description, surface, lock and bytes, and draws read the top one.
+TEST_F(Device, TexturesHaveTheLevelsAsked) {
+    struct Case {
+        UINT width, height, levels;
+        HRESULT result;
+        UINT made;
+    } cases[] = {
+        {16, 4, 0, D3D_OK, 5},  {16, 4, 3, D3D_OK, 3}, {16, 4, 1, D3D_OK, 1},           {10, 6, 0, D3D_OK, 4},
+        {1, 1, 0, D3D_OK, 1},   {4, 16, 5, D3D_OK, 5}, {16, 4, 6, D3DERR_INVALIDCALL, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << ", " << c.levels << " levels");
+        const uint64_t before = os::VideoMemoryUsed();
+        IDirect3DTexture8* tex = nullptr;
+        ASSERT_EQ(device->CreateTexture(c.width, c.height, c.levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex),
+                  c.result);
+        if (c.result != D3D_OK) {
+            EXPECT_EQ(tex, nullptr);
+            continue;
+        }
+        ASSERT_EQ(tex->GetLevelCount(), c.made);
+        uint64_t bytes = 0;
+        for (UINT level = 0; level < c.made; ++level) {
+            const UINT w = std::max(1u, c.width >> level), h = std::max(1u, c.height >> level);
+            bytes += w * h * 4;
+            D3DSURFACE_DESC desc{};
+            ASSERT_EQ(tex->GetLevelDesc(level, &desc), D3D_OK);
+            EXPECT_EQ(desc.Width, w);
+            EXPECT_EQ(desc.Height, h);
+            EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+            EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+            IDirect3DSurface8* surface = nullptr;
+            ASSERT_EQ(tex->GetSurfaceLevel(level, &surface), D3D_OK);
+            D3DSURFACE_DESC same{};
+            surface->GetDesc(&same);
+            EXPECT_EQ(same.Width, w);
+            EXPECT_EQ(same.Height, h);
+            surface->Release();
+            // Every texel of the level holds the level's number.
+            D3DLOCKED_RECT lr{};
+            ASSERT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
+            for (UINT y = 0; y < h; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+                std::fill(row, row + w, 0xFF000000u | level);
+            }
+            EXPECT_EQ(tex->UnlockRect(level), D3D_OK);
+        }
+        EXPECT_EQ(os::VideoMemoryUsed() - before, bytes);
+        for (UINT level = 0; level < c.made; ++level) {
+            D3DLOCKED_RECT lr{};
+            ASSERT_EQ(tex->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+            EXPECT_EQ(*static_cast<uint32_t*>(lr.pBits), 0xFF000000u | level);
+            tex->UnlockRect(level);
+        }
+        D3DSURFACE_DESC desc{};
+        IDirect3DSurface8* surface = nullptr;
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(tex->GetLevelDesc(c.made, &desc), D3DERR_INVALIDCALL);
+        EXPECT_EQ(tex->GetSurfaceLevel(c.made, &surface), D3DERR_INVALIDCALL);
+        EXPECT_EQ(tex->LockRect(c.made, &lr, nullptr, 0), D3DERR_INVALIDCALL);
+        EXPECT_EQ(tex->UnlockRect(c.made), D3DERR_INVALIDCALL);
+        // Drawn at half its size, the texture still shows its top level.
+        Clear(0xFF808080);
+        device->SetTexture(0, tex);
+        UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
+        DrawQuad(-0.5f, -0.5f, std::max(1u, c.width / 2) - 0.5f, std::max(1u, c.height / 2) - 0.5f, 0xFFFFFFFF);
+        EXPECT_EQ(BackPixel(0, 0), 0u);
+        device->SetTexture(0, nullptr);
+        EXPECT_EQ(tex->Release(), 0u);
+        EXPECT_EQ(os::VideoMemoryUsed(), before);
     }
 }
 

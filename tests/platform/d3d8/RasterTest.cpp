@@ -1,10 +1,12 @@
 // Conformance of drawn pixels.  Every expectation is computed here from the
 // numeric model written in platform/d3d8/README.md.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <tuple>
+#include <vector>
 
 #include "D3D8Fixture.h"
 #include "platform/d3d8/Rasterizer.h"
@@ -303,6 +305,68 @@ TEST_P(Raster, GouraudDiffuseRoundsThePlaneValue) {
     target->Release();
 }
 
+// Flat shading takes each triangle's first vertex: vertex i of a strip's
+// triangle i (not the one its winding swap puts first), also on every piece
+// of a triangle the clipping cuts up.
+TEST_P(Raster, FlatShadingTakesTheFirstVertexOfEachTriangle) {
+    struct Xyz {
+        float x, y, z;
+        DWORD color;
+    };
+    constexpr DWORD kColor[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+    struct Probe {
+        int x, y, vertex;  // the pixel and the vertex whose colour it takes
+    };
+    struct Case {
+        const char* name;
+        bool transformed;  // else clip space through identity transforms
+        D3DPRIMITIVETYPE type;
+        UINT triangles;
+        std::vector<std::array<float, 2>> positions;
+        std::vector<Probe> probes;
+        std::vector<int> leads;  // the only colours drawn
+    };
+    const Case cases[] = {
+        // Four triangles along x over pixels 0..15 x 0..7.
+        {"strip", true, D3DPT_TRIANGLESTRIP, 4,
+         {{-0.5f, -0.5f}, {-0.5f, 7.5f}, {7.5f, -0.5f}, {7.5f, 7.5f}, {15.5f, -0.5f}, {15.5f, 7.5f}},
+         {{1, 1, 0}, {6, 6, 1}, {9, 1, 2}, {14, 6, 3}}, {0, 1, 2, 3}},
+        // A quad reaching past every side of the viewport: both triangles cut.
+        {"clipped strip", false, D3DPT_TRIANGLESTRIP, 2, {{-2, 2}, {2, 2}, {-2, -2}, {2, -2}},
+         {{0, 0, 0}, {63, 47, 1}}, {0, 1}},
+        // A triangle whose first vertex lies outside: no piece starts there.
+        {"clipped list", false, D3DPT_TRIANGLELIST, 1, {{-3, 3}, {1, 1}, {-1, -1}}, {{4, 4, 0}}, {0}},
+    };
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear(0xFF000000);
+        std::vector<ColorVertex> screen;
+        std::vector<Xyz> space;
+        for (size_t i = 0; i < c.positions.size(); ++i) {
+            const auto [x, y] = c.positions[i];
+            screen.push_back({x, y, 0, 1, kColor[i]});
+            space.push_back({x, y, 0.5f, kColor[i]});
+        }
+        device->SetVertexShader(c.transformed ? kColorFvf : D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        const HRESULT drawn = c.transformed
+                                  ? device->DrawPrimitiveUP(c.type, c.triangles, screen.data(), sizeof(ColorVertex))
+                                  : device->DrawPrimitiveUP(c.type, c.triangles, space.data(), sizeof(Xyz));
+        ASSERT_EQ(drawn, D3D_OK);
+        const auto px = BackPixels();
+        for (const Probe& p : c.probes) {
+            EXPECT_EQ(px[p.y * kWidth + p.x] & 0xFFFFFF, kColor[p.vertex] & 0xFFFFFF) << p.x << "," << p.y;
+        }
+        const auto other = std::count_if(px.begin(), px.end(), [&](uint32_t p) {
+            const uint32_t v = p & 0xFFFFFF;
+            return v != 0 && std::none_of(c.leads.begin(), c.leads.end(),
+                                          [&](int k) { return v == (kColor[k] & 0xFFFFFF); });
+        });
+        EXPECT_EQ(other, 0);
+    }
+    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+}
+
 TEST_P(Raster, TextureCoordinatesArePerspectiveCorrect) {
     const int w = 32;
     std::vector<uint32_t> texels(w);
@@ -418,11 +482,16 @@ TEST_P(Raster, BlendFactorsAndTargetFormats) {
                              D3DBLEND_INVDESTCOLOR};
     const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
                                  D3DFMT_R8G8B8, D3DFMT_R3G3B2, D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4, D3DFMT_X1R5G5B5};
+    // As the source state the two BOTH factors set both factors, whatever
+    // the destination state says.
+    const DWORD sources[] = {D3DBLEND_ZERO,        D3DBLEND_ONE,          D3DBLEND_SRCCOLOR,
+                             D3DBLEND_SRCALPHA,    D3DBLEND_INVSRCALPHA,  D3DBLEND_INVDESTCOLOR,
+                             D3DBLEND_BOTHSRCALPHA, D3DBLEND_BOTHINVSRCALPHA};
     const uint32_t src = 0x9A4C81F3, dstColor = 0x6533C7A2;
     for (D3DFORMAT format : formats) {
         const TestFormat& tf = Fmt(format);
         IDirect3DTexture8* target = BindTargetTexture(6, 6, format);
-        for (DWORD sf : factors) {
+        for (DWORD sf : sources) {
             for (DWORD df : factors) {
                 Clear(dstColor);
                 Blend(sf, df);
@@ -431,10 +500,13 @@ TEST_P(Raster, BlendFactorsAndTargetFormats) {
                 device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
                 const uint32_t raw = TargetRaw(target)[(df % 6) * 6 + col];
                 const uint32_t d = Decode(tf, Encode(tf, dstColor));
+                const bool both = sf == D3DBLEND_BOTHSRCALPHA || sf == D3DBLEND_BOTHINVSRCALPHA;
+                const DWORD ofSource = !both ? sf : sf == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_SRCALPHA : D3DBLEND_INVSRCALPHA;
+                const DWORD ofDest = !both ? df : sf == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_INVSRCALPHA : D3DBLEND_SRCALPHA;
                 uint32_t out = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
-                    const uint32_t x = Mul((src >> shift) & 0xFF, Factor(sf, src, d, shift));
-                    const uint32_t y = Mul((d >> shift) & 0xFF, Factor(df, src, d, shift));
+                    const uint32_t x = Mul((src >> shift) & 0xFF, Factor(ofSource, src, d, shift));
+                    const uint32_t y = Mul((d >> shift) & 0xFF, Factor(ofDest, src, d, shift));
                     out |= std::min(255u, x + y) << shift;
                 }
                 EXPECT_EQ(raw, Encode(tf, out)) << "format " << format << " src " << sf << " dst " << df;
