@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/base/AppBase.h"
 #include "engine/base/AppInitializer.h"
@@ -290,8 +292,45 @@ bool CApp::QuickLoad() {
     ChangeScene(kRestoreScene, 1, 60);
     m_GameData.SetLocalSystemData(60, 1);
     m_ConfigData.SetImageVariant(1);
+    FixPairedLayers(m_GameData);
     PlayDecideSound();
     return true;
+}
+
+namespace {
+
+using Picture = DuruZudo::TalkCgImageManagerData::GraphicsData;
+
+// The partner of a scene layer: the next id, and for the "sc9" pictures the
+// file of the paired costume ("sc\sc9_001_002.bmp" -> "sc_h\sc9_000_002.bmp").
+Picture PairedLayer(Picture picture) {
+    ++picture.id;
+    std::string& name = picture.fileName;
+    if (name.size() >= 10 && name.compare(3, 3, "sc9") == 0) {
+        name.replace(7, 3, "000");
+        name.insert(2, "_h");
+    }
+    return picture;
+}
+
+}  // namespace
+
+void CApp::FixPairedLayers(DuruZudo::CGameData& data) {
+    std::vector<Picture>& pictures = data.GetTalkData()->pictures.pictures;
+    constexpr int kLayers[] = {200, 400, 300, 160};
+    const Picture* found[4] = {};
+    for (const Picture& picture : pictures) {
+        const int id = picture.id;
+        if (id == 201 || id == 401 || id == 301 || id == 161) return;
+        for (int i = 0; i < 4; ++i) {
+            if (id == kLayers[i]) found[i] = &picture;
+        }
+    }
+    std::vector<Picture> partners;
+    for (const Picture* picture : found) {
+        if (picture != nullptr) partners.push_back(PairedLayer(*picture));
+    }
+    pictures.insert(pictures.end(), partners.begin(), partners.end());
 }
 
 void CApp::DumpFlags() {

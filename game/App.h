@@ -105,6 +105,9 @@ public:
     static std::string MakeQuickSaveComment(const std::string& message);
     // "<user data>\save\save%03d<suffix>.<ext>".
     static std::string SavePath(int number, const char* suffix, const char* extension);
+    // Saves from before the paired scene layers: pictures 200, 400, 300 and
+    // 160 without any of 201, 401, 301, 161 get their partners added.
+    static void FixPairedLayers(DuruZudo::CGameData& data);
 
     static void SetFrameObserver(IFrameObserver* observer);
     static IFrameObserver* GetFrameObserver();

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <string>
+#include <vector>
+
+#include "engine/base/Utility.h"
+#include "game/App.h"
+#include "game/SceneFactory.h"
+#include "platform/os/ShiftJis.h"
+#include "tests/engine/graphics/TextureFixture.h"
+
+namespace {
+
+using Picture = DuruZudo::TalkCgImageManagerData::GraphicsData;
+
+TEST(QuickSaveCommentTest, LineBreaksGoAndLongTextIsCutOnACharacter) {
+    const std::string kanji = SJIS("あ");  // two bytes
+    const std::string ellipsis = SJIS("…");
+    struct Case {
+        std::string message, comment;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"one\r\ntwo", "onetwo"},
+        {std::string(48, 'a'), std::string(48, 'a')},
+        {std::string(47, 'a') + "\r\nb", std::string(48, 'a').substr(0, 47) + "b"},
+        {std::string(49, 'a'), std::string(46, 'a') + ellipsis},
+        // A character across byte 46 is left out whole.
+        {std::string(45, 'a') + kanji + "bbb", std::string(45, 'a') + ellipsis},
+        {std::string(44, 'a') + kanji + "bbb", std::string(44, 'a') + kanji + ellipsis},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CApp::MakeQuickSaveComment(c.message), c.comment) << c.message.size();
+}
+
+Picture Layer(int id, const std::string& file) {
+    Picture p;
+    p.valid = true;
+    p.id = id;
+    p.fileName = file;
+    p.alpha = 99;
+    return p;
+}
+
+std::vector<std::pair<int, std::string>> Layers(DuruZudo::CGameData& data) {
+    std::vector<std::pair<int, std::string>> out;
+    for (const Picture& p : data.GetTalkData()->pictures.pictures) out.emplace_back(p.id, p.fileName);
+    return out;
+}
+
+TEST(PairedLayerTest, OldSavesGetThePartnersOfTheirLayers) {
+    DuruZudo::CGameData data;
+    auto& pictures = data.GetTalkData()->pictures.pictures;
+    pictures = {Layer(160, "sc\\ch_a.bmp"), Layer(100, "bg\\bg_000.bmp"), Layer(200, "sc\\sc9_001_002.bmp")};
+    CApp::FixPairedLayers(data);
+    using L = std::vector<std::pair<int, std::string>>;
+    EXPECT_EQ(Layers(data), (L{{160, "sc\\ch_a.bmp"},
+                               {100, "bg\\bg_000.bmp"},
+                               {200, "sc\\sc9_001_002.bmp"},
+                               {201, "sc_h\\sc9_000_002.bmp"},
+                               {161, "sc\\ch_a.bmp"}}));
+    EXPECT_EQ(pictures.back().alpha, 99);  // a copy of the whole state
+    CApp::FixPairedLayers(data);  // now paired: nothing more
+    EXPECT_EQ(pictures.size(), 5u);
+
+    pictures = {Layer(300, "sc9"), Layer(161, "x")};
+    CApp::FixPairedLayers(data);
+    EXPECT_EQ(pictures.size(), 2u);
+    pictures = {Layer(300, "sc9")};  // a short name is copied as it is
+    CApp::FixPairedLayers(data);
+    EXPECT_EQ(Layers(data), (L{{300, "sc9"}, {301, "sc9"}}));
+}
+
+TEST(SceneFactoryTest, MakesTheScenesOfTheTable) {
+    CSceneFactory factory;
+    for (int id = -1; id <= 30; ++id) {
+        DuruZudo::ITask* task = factory.CreateTask(id);
+        const bool listed = id >= 2 && id <= 28;
+        EXPECT_EQ(task != nullptr, listed) << id;
+        factory.ReleaseTask(task);
+    }
+}
+
+// The application object on the test thread's window.
+class AppTest : public gloam::testing::TextureFixtureT<64, 48> {
+protected:
+    std::string SaveFolder() { return userData.Path() + "/Pellow/save/"; }
+    void PutThumbnail(int number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "save%03d.bmp", number);
+        userData.Write("Pellow/save/" + std::string(name), gloam::testing::MakeBmp(gloam::testing::BmpSpec{}));
+    }
+};
+
+TEST_F(AppTest, QuickSavesGoRoundTheRing) {
+    CApp app;
+    EXPECT_FALSE(app.HasQuickSave());
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), -1);
+    EXPECT_TRUE(app.QuickSave());
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 121);
+    for (int n = 121; n <= 140; ++n) PutThumbnail(n);
+    app.GetConfigData()->SetGlobalData(5, 130);
+    EXPECT_TRUE(app.QuickSave());
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 131);
+    app.GetConfigData()->SetGlobalData(5, 140);
+    EXPECT_TRUE(app.QuickSave());
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 121);
+    EXPECT_TRUE(std::filesystem::exists(userData.Native("Pellow/save/save121s.sav")));
+}
+
+TEST_F(AppTest, AQuickLoadThatFailsKeepsTheRunningGame) {
+    CApp app;
+    EXPECT_FALSE(app.QuickLoad());  // none at all
+    app.GetGameData()->SetLocalSenarioData(7, 77);
+    PutThumbnail(121);
+    userData.Write("Pellow/save/save121.sav", "damaged");
+    userData.Write("Pellow/save/save121s.sav", "damaged");
+    log.Clear();
+    EXPECT_FALSE(app.QuickLoad());
+    EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 77);
+    EXPECT_TRUE(log.Has(SJIS("CApp::QuickLoad() セーブデータの読み込みに失敗[121]")));
+}
+
+}  // namespace
