@@ -1,6 +1,7 @@
 #include "engine/scenario/ScenarioFile.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/os/LittleEndian.h"
 
@@ -8,57 +9,19 @@ namespace DuruZudo {
 
 namespace {
 
-// A bounded cursor over the file bytes; every read checks what remains.
-class Reader {
-public:
-    Reader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+int32_t ReadI32(const uint8_t* bytes) { return static_cast<int32_t>(os::le::Read32(bytes)); }
 
-    size_t Remaining() const { return m_Size - m_Offset; }
-
-    bool U32(uint32_t* value) {
-        if (Remaining() < 4) return false;
-        *value = os::le::Read32(m_Data + m_Offset);
-        m_Offset += 4;
-        return true;
-    }
-    bool I32(int32_t* value) {
-        uint32_t raw;
-        if (!U32(&raw)) return false;
-        *value = static_cast<int32_t>(raw);
-        return true;
-    }
-    // A string: its length counts a NUL, which the reader forces onto the
-    // last byte; the text runs to the first NUL.
-    bool String(std::string* text) {
-        uint32_t length;
-        if (!U32(&length) || length == 0 || length > Remaining()) return false;
-        const char* bytes = reinterpret_cast<const char*>(m_Data + m_Offset);
-        text->assign(bytes, strnlen(bytes, length - 1));
-        m_Offset += length;
-        return true;
-    }
-    bool Bytes(void* out, size_t n) {
-        if (Remaining() < n) return false;
-        std::memcpy(out, m_Data + m_Offset, n);
-        m_Offset += n;
-        return true;
-    }
-
-private:
-    const uint8_t* m_Data;
-    size_t m_Size;
-    size_t m_Offset = 0;
-};
-
-bool ReadRecord(Reader& in, ScriptCommand* command) {
-    bool ok = in.U32(&command->serial) && in.I32(&command->extraA) && in.I32(&command->extraB) &&
-              in.I32(&command->id);
-    for (int32_t& p : command->param) ok = ok && in.I32(&p);
-    ok = ok && in.U32(&command->next);
-    for (uint32_t& b : command->branch) ok = ok && in.U32(&b);
-    ok = ok && in.String(&command->text);
-    for (std::string& s : command->str) ok = ok && in.String(&s);
-    return ok;
+// The fixed part of a record: serial, the two extra values, the id, the
+// parameters, the next serial and the branches, one 32-bit value each.
+void DecodeFixed(const uint8_t* fixed, ScriptCommand* command) {
+    command->serial = os::le::Read32(fixed);
+    command->extraA = ReadI32(fixed + 4);
+    command->extraB = ReadI32(fixed + 8);
+    command->id = ReadI32(fixed + 12);
+    const uint8_t* at = fixed + 16;
+    for (int32_t& p : command->param) p = ReadI32(std::exchange(at, at + 4));
+    command->next = os::le::Read32(std::exchange(at, at + 4));
+    for (uint32_t& b : command->branch) b = os::le::Read32(std::exchange(at, at + 4));
 }
 
 void AppendString(std::string& out, const std::string& text) {
@@ -69,29 +32,51 @@ void AppendString(std::string& out, const std::string& text) {
 
 }  // namespace
 
-bool ParseScenario(const uint8_t* data, size_t size, std::vector<ScriptCommand>* records,
-                   std::string* error) {
-    records->clear();
-    Reader in(data, size);
-    char magic[kScenarioMagicSize];
-    if (!in.Bytes(magic, sizeof magic) || std::memcmp(magic, kScenarioMagic, sizeof magic) != 0) {
+inline bool CScenarioReader::_U32(uint32_t* value) {
+    const uint8_t* bytes = _Take(4);
+    if (bytes == nullptr) return false;
+    *value = os::le::Read32(bytes);
+    return true;
+}
+
+// A string: its length counts a NUL, which the reader forces onto the last
+// byte; the text runs to the first NUL.
+inline bool CScenarioReader::_String(std::string* text) {
+    uint32_t length;
+    if (!_U32(&length) || length == 0) return false;
+    const char* bytes = reinterpret_cast<const char*>(_Take(length));
+    if (bytes == nullptr) return false;
+    // Most strings of a file are empty: their one byte is the NUL.
+    if (length == 1) {
+        text->clear();
+    } else {
+        text->assign(bytes, strnlen(bytes, length - 1));
+    }
+    return true;
+}
+
+bool CScenarioReader::ReadHeader(uint32_t* count, std::string* error) {
+    const uint8_t* magic = _Take(kScenarioMagicSize);
+    if (magic == nullptr || std::memcmp(magic, kScenarioMagic, kScenarioMagicSize) != 0) {
         *error = "magic";
         return false;
     }
-    uint32_t count;
-    if (!in.U32(&count) || count > in.Remaining() / kScriptRecordMinSize) {
+    if (!_U32(count) || *count > _Remaining() / kScriptRecordMinSize) {
         *error = "count";
         return false;
     }
-    records->resize(count);
-    for (uint32_t n = 0; n < count; ++n) {
-        if (!ReadRecord(in, &(*records)[n])) {
-            *error = "record " + std::to_string(n);
-            records->clear();
-            return false;
-        }
-    }
     return true;
+}
+
+bool CScenarioReader::ReadRecord(ScriptCommand* command, std::string* error) {
+    const uint32_t number = m_Read++;
+    const uint8_t* fixed = _Take(kScriptRecordFixedSize);
+    bool ok = fixed != nullptr;
+    if (ok) DecodeFixed(fixed, command);
+    ok = ok && _String(&command->text);
+    for (std::string& s : command->str) ok = ok && _String(&s);
+    if (!ok) *error = "record " + std::to_string(number);
+    return ok;
 }
 
 std::string EncodeScenario(const std::vector<ScriptCommand>& records) {

@@ -41,12 +41,38 @@ constexpr uint32_t kScriptRecordFixedSize = 4 * (4 + kScriptParamCount + 1 + kSc
 // The smallest record: the fixed part and 33 strings holding only their NUL.
 constexpr uint32_t kScriptRecordMinSize = kScriptRecordFixedSize + (1 + kScriptStringCount) * 5;
 
-// Reads a whole scenario file.  The records keep the serials of the file
-// (0 included).  False, with a reason in *error, for a wrong magic, a count
-// the data cannot hold, a string of length 0 or one running past the end,
-// or data that ends before the last record.
-bool ParseScenario(const uint8_t* data, size_t size, std::vector<ScriptCommand>* records,
-                   std::string* error);
+// Reads a scenario file record by record, every read checked against the
+// bytes that remain.
+class CScenarioReader {
+public:
+    CScenarioReader(const uint8_t* data, size_t size) : m_Data(data), m_Size(size) {}
+
+    // The magic and the record count.  False, with a reason in *error, for
+    // a wrong magic or a count the data cannot hold.
+    bool ReadHeader(uint32_t* count, std::string* error);
+    // The next record, with the serial the file gives it (0 included).
+    // False, with a reason in *error, for a string of length 0 or one
+    // running past the end, or data that ends inside the record.
+    bool ReadRecord(ScriptCommand* command, std::string* error);
+
+private:
+    size_t _Remaining() const { return m_Size - m_Offset; }
+    // The next n bytes, or null when fewer remain.
+    const uint8_t* _Take(size_t n) {
+        if (_Remaining() < n) return nullptr;
+        const uint8_t* bytes = m_Data + m_Offset;
+        m_Offset += n;
+        return bytes;
+    }
+    bool _U32(uint32_t* value);
+    bool _String(std::string* text);
+
+    const uint8_t* m_Data;
+    size_t m_Size;
+    size_t m_Offset = 0;
+    uint32_t m_Read = 0;  // records read so far
+};
+
 // The file bytes of the records, in order; every string is stored with its
 // terminating NUL (an empty string is the length 1 and one NUL).
 std::string EncodeScenario(const std::vector<ScriptCommand>& records);

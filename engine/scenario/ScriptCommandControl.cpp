@@ -1,7 +1,6 @@
 #include "engine/scenario/ScriptCommandControl.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
@@ -16,7 +15,6 @@ namespace {
 
 // Serials above this are the read checker's and the wrap's, never fresh.
 constexpr uint32_t kLargestFreshSerial = kWholeScriptSerial - 1;
-constexpr uint32_t kFirstFreshSerial = 3;
 
 }  // namespace
 
@@ -39,40 +37,73 @@ bool CScriptCommandControl::Load(const std::string& path) {
 bool CScriptCommandControl::LoadFromMemory(const std::string& name, const uint8_t* data,
                                            size_t size) {
     Unload();
-    std::vector<ScriptCommand> records;
     std::string error;
-    if (!ParseScenario(data, size, &records, &error)) {
+    if (!_ReadRecords(data, size, &error)) {
+        Unload();
         DebugLog(SJIS("CScriptCommandControl::Load() シナリオファイルが壊れている[%s][%s]"),
                  name.c_str(), error.c_str());
         return false;
     }
-    _Adopt(records);
     JumpToSerial(kStartSerial);
     m_Name = name;
     return true;
 }
 
-void CScriptCommandControl::_Adopt(std::vector<ScriptCommand>& records) {
-    std::unordered_set<uint32_t> stored;
-    for (ScriptCommand& record : records) {
-        stored.insert(record.serial);
-        AddCommand(record);
+bool CScriptCommandControl::_ReadRecords(const uint8_t* data, size_t size, std::string* error) {
+    CScenarioReader reader(data, size);
+    uint32_t count;
+    if (!reader.ReadHeader(&count, error)) return false;
+    m_Commands.reserve(count);
+    m_BySerial.Reserve(count);
+    // The serials as the file stores them (0 included), and every link that
+    // names a serial, noted while its record is at hand.
+    CSerialIndex stored;
+    stored.Reserve(count);
+    struct Link {
+        uint32_t* field;
+        uint32_t serial;
+    };
+    std::vector<Link> links;
+    links.reserve(count);
+    const auto note = [&links](uint32_t& link) {
+        if (link != kNoSerial) links.push_back({&link, link});
+    };
+    for (uint32_t n = 0; n < count; ++n) {
+        auto record = std::make_unique_for_overwrite<ScriptCommand>();
+        if (!reader.ReadRecord(record.get(), error)) return false;
+        stored.Insert(record->serial, n);
+        note(record->next);
+        for (uint32_t& branch : record->branch) note(branch);
+        _Append(std::move(record));
     }
     // A link to a serial that no record of the file carries leads nowhere.
-    const auto check = [&stored](uint32_t& link) {
-        if (!stored.contains(link)) link = kNoSerial;
-    };
-    for (auto& command : m_Commands) {
-        check(command->next);
-        for (uint32_t& branch : command->branch) check(branch);
+    for (const Link& link : links) {
+        if (!stored.Contains(link.serial)) *link.field = kNoSerial;
     }
+    return true;
 }
 
 void CScriptCommandControl::Unload() {
     m_Commands.clear();
+    ++m_Unloads;
     m_Position = 0;
+    m_PositionSerial = kNoSerial;
     m_Name.clear();
     m_RunawayLogged = false;
+    _Reindex();
+}
+
+inline void CScriptCommandControl::_MovePast(size_t here, uint32_t serial) {
+    const ScriptCommand* record = here < m_Commands.size() ? m_Commands[here].get() : nullptr;
+    if (record == nullptr || record->serial != serial) {
+        JumpToSerial(GetNextLink(serial));
+    } else if (record->next != serial) {
+        JumpToSerial(record->next);
+    } else {
+        // A record that leads to itself: back to it without a look-up.
+        m_Position = here;
+        m_PositionSerial = serial;
+    }
 }
 
 bool CScriptCommandControl::Execute() {
@@ -84,6 +115,10 @@ bool CScriptCommandControl::Execute() {
         ScriptCommand* command = _Current();
         if (command == nullptr) return true;
         const uint32_t serial = GetSerial(command);
+        // The position stands on the first record of the serial it was moved
+        // to; while no Unload intervenes, that record stays where it is.
+        const size_t here = serial == m_PositionSerial ? m_Position : kUnknown;
+        const uint64_t unloads = m_Unloads;
         int result = kTranslateContinue;
         if (serial != kStartSerial) {
             IScriptTranslator* translator = m_Factory->Create(command->id);
@@ -96,7 +131,7 @@ bool CScriptCommandControl::Execute() {
         }
         if (result == kTranslateJumped) continue;
         if (result != kTranslateDone && result != kTranslateContinue) return true;
-        JumpToSerial(GetNextLink(serial));
+        _MovePast(unloads == m_Unloads ? here : kUnknown, serial);
         if (result == kTranslateDone || _Current() == nullptr) return true;
     }
     if (!m_RunawayLogged) {
@@ -107,15 +142,42 @@ bool CScriptCommandControl::Execute() {
     return true;
 }
 
-size_t CScriptCommandControl::_IndexOf(uint32_t serial) const {
+size_t CScriptCommandControl::_IndexOf(uint32_t serial) {
     if (serial == kNoSerial) return m_Commands.size();
-    const auto found = std::find_if(m_Commands.begin(), m_Commands.end(),
+    if (m_IndexStale) _Reindex();
+    ++m_SearchSteps;
+    const size_t indexed = m_BySerial.Find(serial);
+    if (indexed != CSerialIndex::kNone && m_Commands[indexed]->serial == serial) return indexed;
+    return _SearchRecords(serial, indexed);
+}
+
+size_t CScriptCommandControl::_SearchRecords(uint32_t serial, size_t indexed) {
+    // The index holds no such record, or one that no longer carries the
+    // serial: a record's serial was written from outside.  The records
+    // themselves decide; the index is built anew when they disagree with it.
+    const auto first = std::find_if(m_Commands.begin(), m_Commands.end(),
                                     [serial](const auto& c) { return c->serial == serial; });
-    return static_cast<size_t>(found - m_Commands.begin());
+    m_SearchSteps += static_cast<size_t>(first - m_Commands.begin()) + 1;
+    if (first != m_Commands.end() || indexed != CSerialIndex::kNone) m_IndexStale = true;
+    return static_cast<size_t>(first - m_Commands.begin());
+}
+
+void CScriptCommandControl::_Reindex() {
+    m_BySerial.Clear();
+    m_LargestSerial = kFirstFreshSerial - 1;
+    m_FreeFrom = kFirstFreshSerial;
+    m_IndexStale = false;
+    m_SearchSteps += m_Commands.size();
+    for (size_t index = 0; index < m_Commands.size(); ++index) {
+        const uint32_t serial = m_Commands[index]->serial;
+        m_BySerial.Insert(serial, index);
+        m_LargestSerial = std::max(m_LargestSerial, serial);
+    }
 }
 
 ScriptCommand* CScriptCommandControl::JumpToSerial(uint32_t serial) {
     m_Position = _IndexOf(serial);
+    m_PositionSerial = serial;
     return _Current();
 }
 
@@ -129,10 +191,11 @@ uint32_t CScriptCommandControl::GetNextLink(uint32_t serial) {
     return command ? command->next : kNoSerial;
 }
 
-uint32_t CScriptCommandControl::GetSerial(ScriptCommand* command) {
-    if (command == nullptr) return kNoSerial;
-    if (command->serial == kNoSerial) command->serial = NextFreeSerial();
-    return command->serial;
+void CScriptCommandControl::_GiveFreshSerial(ScriptCommand* command) {
+    // Only a write from outside leaves a record without a serial; the index
+    // learns of the new one at its next look-up.
+    command->serial = NextFreeSerial();
+    m_IndexStale = true;
 }
 
 uint32_t CScriptCommandControl::GetCurrentSerial() {
@@ -146,27 +209,33 @@ ScriptCommand* CScriptCommandControl::GetCommandByIndex(int index) {
 }
 
 uint32_t CScriptCommandControl::AddCommand(const ScriptCommand& command) {
+    return _Append(std::make_unique<ScriptCommand>(command));
+}
+
+uint32_t CScriptCommandControl::_Append(std::unique_ptr<ScriptCommand> record) {
     // Appending must not move the position off the end marker it stands on.
     const bool atEnd = _Current() == nullptr;
-    auto copy = std::make_unique<ScriptCommand>(command);
-    if (copy->serial == kNoSerial) copy->serial = NextFreeSerial();
-    const uint32_t serial = copy->serial;
-    m_Commands.push_back(std::move(copy));
+    if (record->serial == kNoSerial) record->serial = NextFreeSerial();
+    const uint32_t serial = record->serial;
+    // An earlier record of the same serial stays the one found.
+    m_BySerial.Insert(serial, m_Commands.size());
+    m_LargestSerial = std::max(m_LargestSerial, serial);
+    m_Commands.push_back(std::move(record));
     if (atEnd) m_Position = m_Commands.size();
     return serial;
 }
 
 uint32_t CScriptCommandControl::NextFreeSerial() {
-    uint32_t largest = kFirstFreshSerial - 1;
-    for (const auto& command : m_Commands) largest = std::max(largest, command->serial);
-    if (largest < kLargestFreshSerial) return largest + 1;
+    if (m_IndexStale) _Reindex();
+    if (m_LargestSerial < kLargestFreshSerial) return m_LargestSerial + 1;
     // The count would run into the reserved serials or wrap: take the
-    // smallest free one instead.
-    std::unordered_set<uint32_t> used;
-    for (const auto& command : m_Commands) used.insert(command->serial);
-    uint32_t serial = kFirstFreshSerial;
-    while (used.contains(serial)) ++serial;
-    return serial;
+    // smallest free one instead.  Serials only ever join the index until it
+    // is built anew, so the search goes on where the last one stopped.
+    while (m_BySerial.Contains(m_FreeFrom)) {
+        ++m_SearchSteps;
+        ++m_FreeFrom;
+    }
+    return m_FreeFrom;
 }
 
 }  // namespace DuruZudo

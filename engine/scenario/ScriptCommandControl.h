@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/scenario/ScenarioFile.h"
+#include "engine/scenario/SerialIndex.h"
 
 namespace DuruZudo {
 
@@ -54,25 +55,56 @@ public:
     ScriptCommand* JumpToSerial(uint32_t serial);
     ScriptCommand* FindBySerial(uint32_t serial);
     uint32_t GetNextLink(uint32_t serial);
-    uint32_t GetSerial(ScriptCommand* command);
+    uint32_t GetSerial(ScriptCommand* command) {
+        if (command == nullptr) return kNoSerial;
+        if (command->serial == kNoSerial) _GiveFreshSerial(command);
+        return command->serial;
+    }
     uint32_t GetCurrentSerial();
     ScriptCommand* GetCommandByIndex(int index);
     int GetCommandCount() const { return static_cast<int>(m_Commands.size()); }
     std::string GetScriptName() const { return m_Name; }
     uint32_t AddCommand(const ScriptCommand& command);
     uint32_t NextFreeSerial();
+    // The work of finding records by serial since construction: one step
+    // per look-up in the index, per record compared or indexed while the
+    // index is built anew or bypassed, and per serial tried for a fresh one.
+    uint64_t GetSearchSteps() const { return m_SearchSteps; }
 
 private:
-    // Serial numbering and the link check over the records of a file.
-    void _Adopt(std::vector<ScriptCommand>& records);
+    static constexpr uint32_t kFirstFreshSerial = 3;
+    static constexpr size_t kUnknown = SIZE_MAX;  // no position
+
+    // Appends the records of a file with their serial numbering, and checks
+    // their links; false, with the reason, for a damaged file.
+    bool _ReadRecords(const uint8_t* data, size_t size, std::string* error);
+    uint32_t _Append(std::unique_ptr<ScriptCommand> record);
+    void _GiveFreshSerial(ScriptCommand* command);
+    // Moves to the record that the next link of the first record of the
+    // serial names; `here` is where that record stands, or kUnknown.
+    void _MovePast(size_t here, uint32_t serial);
     ScriptCommand* _Current() { return m_Position < m_Commands.size() ? m_Commands[m_Position].get() : nullptr; }
-    size_t _IndexOf(uint32_t serial) const;
+    size_t _IndexOf(uint32_t serial);
+    [[gnu::cold]] size_t _SearchRecords(uint32_t serial, size_t indexed);
+    void _Reindex();
 
     IScriptTranslatorFactory* m_Factory;
     std::vector<std::unique_ptr<ScriptCommand>> m_Commands;  // file order
+    // Where in m_Commands the first record of each serial stands, and the
+    // largest serial (at least 2), kept by every operation that adds records
+    // or gives them serials.  A look-up that finds no record, or one that no
+    // longer carries the serial (written from outside), asks the records
+    // themselves and has the index built anew.
+    CSerialIndex m_BySerial;
+    uint32_t m_LargestSerial = kFirstFreshSerial - 1;
+    uint32_t m_FreeFrom = kFirstFreshSerial;  // no serial from the first fresh one up to this is free
+    bool m_IndexStale = false;
     size_t m_Position = 0;  // m_Commands.size() is the end
+    uint32_t m_PositionSerial = kNoSerial;  // the serial the position was moved to
+    uint64_t m_Unloads = 0;  // records stay where they are until this counts on
     std::string m_Name;
     bool m_RunawayLogged = false;
+    uint64_t m_SearchSteps = 0;
 };
 
 }  // namespace DuruZudo

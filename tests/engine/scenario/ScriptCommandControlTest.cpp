@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -288,6 +291,242 @@ TEST_F(ScriptCommandControlTest, StringsAreCutAtTheirFirstNul) {
     ASSERT_TRUE(control.LoadFromMemory("x", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
     EXPECT_EQ(control.GetCommandByIndex(0)->text, "abc");
     EXPECT_EQ(control.GetCommandByIndex(0)->str[0], "");
+}
+
+// --- finding records by serial ---
+
+// What the records themselves say: the first record in file order that
+// carries the serial, or none.
+const ScriptCommand* FirstOf(CScriptCommandControl& control, uint32_t serial) {
+    if (serial == kNoSerial) return nullptr;
+    for (int n = 0; n < control.GetCommandCount(); ++n) {
+        if (control.GetCommandByIndex(n)->serial == serial) return control.GetCommandByIndex(n);
+    }
+    return nullptr;
+}
+
+// Every look-up by serial agrees with the records for the serials they
+// carry, their neighbours and the edges of the range.
+void ExpectLookUpsAgreeWithRecords(CScriptCommandControl& control) {
+    std::set<uint32_t> probes = {0, 1, 2, 3, 0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    for (int n = 0; n < control.GetCommandCount(); ++n) {
+        const uint32_t serial = control.GetCommandByIndex(n)->serial;
+        probes.insert({serial - 1, serial, serial + 1});
+    }
+    for (uint32_t serial : probes) {
+        SCOPED_TRACE(serial);
+        const ScriptCommand* first = FirstOf(control, serial);
+        ASSERT_EQ(control.FindBySerial(serial), first);
+        ASSERT_EQ(control.GetNextLink(serial), first ? first->next : kNoSerial);
+        ASSERT_EQ(control.JumpToSerial(serial), first);
+        ASSERT_EQ(control.GetCurrentSerial(), first ? serial : kNoSerial);
+    }
+}
+
+// The serials a file's records end up with: serial 0 becomes one more than
+// the largest serial before it (at least 3), or, where that would reach the
+// reserved values, the smallest serial from 3 that no record before it has.
+std::vector<uint32_t> FreshSerials(const std::vector<ScriptCommand>& records) {
+    std::vector<uint32_t> serials;
+    for (const ScriptCommand& record : records) {
+        uint32_t serial = record.serial;
+        if (serial == kNoSerial) {
+            uint32_t largest = 2;
+            for (uint32_t s : serials) largest = std::max(largest, s);
+            serial = largest + 1;
+            if (largest >= 0xFFFFFFFDu) {
+                serial = 3;
+                while (std::find(serials.begin(), serials.end(), serial) != serials.end()) ++serial;
+            }
+        }
+        serials.push_back(serial);
+    }
+    return serials;
+}
+
+std::vector<ScriptCommand> Serials(std::initializer_list<uint32_t> serials) {
+    std::vector<ScriptCommand> records;
+    for (uint32_t s : serials) records.push_back(Cmd(s, static_cast<int>(records.size()), s + 1));
+    return records;
+}
+
+TEST_F(ScriptCommandControlTest, LookUpsAfterLoadAgreeWithTheRecords) {
+    std::vector<ScriptCommand> drawn;
+    std::mt19937 random(27);
+    for (int n = 0; n < 1000; ++n) {
+        // Repeats, serial 0 now and then, links to serials that may be missing.
+        const uint32_t serial = random() % 10 == 0 ? 0 : random() % 500;
+        ScriptCommand c = Cmd(serial, n, random() % 600);
+        c.branch[random() % kScriptBranchCount] = random() % 600;
+        drawn.push_back(c);
+    }
+    const std::vector<std::pair<const char*, std::vector<ScriptCommand>>> cases = {
+        {"repeated serials", Serials({1, 2, 3, 2, 4, 3})},
+        {"serial 0 among repeats", Serials({0, 3, 0, 4, 0, 1, 2})},
+        {"fresh serials past the reserved ones",
+         Serials({0xFFFFFFFFu, 0, 0, 4, 0, 1, 0xFFFFFFFEu, 0})},
+        {"drawn at random", drawn},
+    };
+    for (const auto& [what, records] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(LoadRecords(records));
+        const std::vector<uint32_t> serials = FreshSerials(records);
+        ASSERT_EQ(control.GetCommandCount(), static_cast<int>(serials.size()));
+        for (size_t n = 0; n < serials.size(); ++n) {
+            ASSERT_EQ(control.GetCommandByIndex(static_cast<int>(n))->serial, serials[n]) << n;
+        }
+        ExpectLookUpsAgreeWithRecords(control);
+    }
+    // The first record in file order wins among repeats.
+    ASSERT_TRUE(LoadRecords(Serials({1, 2, 3, 2, 4, 3})));
+    EXPECT_EQ(control.FindBySerial(2)->id, 1);
+    EXPECT_EQ(control.FindBySerial(3)->id, 2);
+}
+
+TEST_F(ScriptCommandControlTest, LookUpsFollowRecordsChangedAfterLoad) {
+    ScriptCommand repeat = Cmd(2, 99, 0);
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 2), Cmd(2, 10, 3), Cmd(3, 11, 0), repeat}));
+    // Added records: a fresh serial, a repeat that the earlier record keeps,
+    // a serial of its own.
+    EXPECT_EQ(control.AddCommand(Cmd(0, 20, 2)), 4u);
+    EXPECT_EQ(control.FindBySerial(4)->id, 20);
+    EXPECT_EQ(control.GetNextLink(4), 2u);
+    control.AddCommand(Cmd(1, 21, 0));
+    EXPECT_EQ(control.FindBySerial(1)->id, 0);
+    control.AddCommand(Cmd(50, 22, 0));
+    EXPECT_EQ(control.FindBySerial(50)->id, 22);
+    EXPECT_EQ(control.NextFreeSerial(), 51u);
+    ExpectLookUpsAgreeWithRecords(control);
+
+    // A serial cleared from outside: the record gets a fresh one, and its old
+    // serial leads to the later record that carries it.
+    ScriptCommand* two = control.FindBySerial(2);
+    two->serial = kNoSerial;
+    EXPECT_EQ(control.GetSerial(two), 51u);
+    EXPECT_EQ(control.FindBySerial(51), two);
+    EXPECT_EQ(control.FindBySerial(2)->id, 99);
+    ExpectLookUpsAgreeWithRecords(control);
+
+    // A serial rewritten from outside: the look-ups follow the records.
+    ScriptCommand* three = control.FindBySerial(3);
+    three->serial = 77;
+    EXPECT_EQ(control.FindBySerial(3), nullptr);
+    EXPECT_EQ(control.FindBySerial(77), three);
+    EXPECT_EQ(control.NextFreeSerial(), 78u);
+    ExpectLookUpsAgreeWithRecords(control);
+
+    // Unload forgets every serial.
+    control.Unload();
+    EXPECT_EQ(control.FindBySerial(1), nullptr);
+    EXPECT_EQ(control.NextFreeSerial(), 3u);
+}
+
+TEST_F(ScriptCommandControlTest, ExecuteLeavesThroughTheRecordThatRan) {
+    // 40 jumps away, yet says "done": the position goes to its own next link,
+    // here itself.
+    factory.results = {{40, {1}}, {10, {1}}};
+    factory.onTranslate = [this](ScriptCommand* c) {
+        if (c->id == 40) control.JumpToSerial(3);
+    };
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 2), Cmd(2, 40, 2), Cmd(3, 10, 0)}));
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(Take(), (Calls{"40@2"}));
+    EXPECT_EQ(control.GetCurrentSerial(), 2u);
+
+    // A record that gives up its serial while it runs: the next link is the
+    // one of the record that still carries the serial.
+    factory.results = {{20, {2}}, {10, {1}}};
+    factory.onTranslate = [](ScriptCommand* c) {
+        if (c->id == 20) c->serial = 60;
+    };
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 2), Cmd(2, 20, 3), Cmd(3, 10, 0), Cmd(2, 10, 5), Cmd(5, 10, 0)}));
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(Take(), (Calls{"20@2", "10@5"}));
+    EXPECT_EQ(control.GetCurrentSerial(), 0u);
+
+    // A translator that loads another scenario: the old records are gone, and
+    // the next link is that of the first new record of the serial, not of
+    // the one that now stands where the old record stood.
+    factory.results = {{50, {1}}};
+    factory.onTranslate = [this](ScriptCommand* c) {
+        if (c->id == 50) {
+            ASSERT_TRUE(LoadRecords({Cmd(2, 10, 7), Cmd(2, 10, 9), Cmd(7, 10, 0), Cmd(9, 10, 0)}));
+        }
+    };
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 2), Cmd(2, 50, 3), Cmd(3, 10, 0)}));
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(Take(), (Calls{"50@2"}));
+    EXPECT_EQ(control.GetCurrentSerial(), 7u);
+}
+
+// --- large scenarios ---
+
+constexpr uint32_t kLarge = 5000;
+
+// Every command is done and goes on in the same frame; counts the commands.
+class GoOnFactory : public IScriptTranslatorFactory, public IScriptTranslator {
+public:
+    IScriptTranslator* Create(int) override { return this; }
+    void Release(IScriptTranslator*) override {}
+    int Translate(ScriptCommand*) override {
+        ++ran;
+        return kTranslateContinue;
+    }
+    uint64_t ran = 0;
+};
+
+// The start record, then serials 2 .. kLarge in a chain whose last record
+// leads to `lastNext`.
+std::vector<ScriptCommand> LargeChain(uint32_t lastNext) {
+    std::vector<ScriptCommand> records;
+    for (uint32_t s = 1; s <= kLarge; ++s) records.push_back(Cmd(s, 10, s < kLarge ? s + 1 : lastNext));
+    return records;
+}
+
+bool LoadInto(CScriptCommandControl& control, const std::vector<ScriptCommand>& records) {
+    const std::string bytes = EncodeScenario(records);
+    return control.LoadFromMemory("scr\\L.txt", reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+TEST(ScriptCommandControlLarge, ExecuteTakesFewStepsPerCommand) {
+    for (uint32_t lastNext : {kLarge, 2u}) {  // a record that leads to itself, a ring
+        SCOPED_TRACE(lastNext);
+        gloam::testing::LogCapture logs;
+        GoOnFactory go;
+        CScriptCommandControl control(&go);
+        ASSERT_TRUE(LoadInto(control, LargeChain(lastNext)));
+        for (int frame = 0; frame < 2; ++frame) {
+            const uint64_t steps = control.GetSearchSteps();
+            const uint64_t ran = go.ran;
+            EXPECT_TRUE(control.Execute());
+            EXPECT_GE(go.ran - ran, 4u * kLarge);  // the runaway limit gives the frame back
+            EXPECT_LE(control.GetSearchSteps() - steps, 2 * (go.ran - ran));
+        }
+    }
+}
+
+TEST(ScriptCommandControlLarge, LoadingTakesFewStepsPerRecord) {
+    std::vector<ScriptCommand> fresh = LargeChain(0);
+    for (ScriptCommand& c : fresh) c.serial = c.serial == kStartSerial ? kStartSerial : kNoSerial;
+    std::vector<ScriptCommand> pastReserved = fresh;
+    pastReserved[1].serial = 0xFFFFFFFFu;  // every fresh serial is then searched for
+    const struct {
+        const char* what;
+        std::vector<ScriptCommand> records;
+        uint32_t lastSerial;
+    } cases[] = {
+        {"own serials", LargeChain(0), kLarge},
+        {"serial 0", fresh, kLarge + 1},  // 3 onwards after the start record
+        {"serial 0 past the reserved serials", pastReserved, kLarge},  // 3 onwards after two
+    };
+    for (const auto& [what, records, lastSerial] : cases) {
+        SCOPED_TRACE(what);
+        GoOnFactory go;
+        CScriptCommandControl control(&go);
+        ASSERT_TRUE(LoadInto(control, records));
+        EXPECT_LE(control.GetSearchSteps(), 2u * kLarge);
+        EXPECT_EQ(control.GetCommandByIndex(kLarge - 1)->serial, lastSerial);
+    }
 }
 
 }  // namespace
