@@ -1,0 +1,231 @@
+#include "engine/tasks/MotionTextureBase.h"
+
+#include <algorithm>
+
+#include "engine/base/Matrix.h"
+#include "engine/graphics/D3DDevice.h"
+
+namespace DuruZudo {
+
+namespace Math = TovoGameSDK4th::Base::Math;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::FloatRect;
+
+namespace {
+
+constexpr int kPoolManaged = 1;
+
+}  // namespace
+
+CMotionTextureBase::~CMotionTextureBase() { CMotionTextureBase::Release(); }
+
+// ---- pictures ----
+
+void CMotionTextureBase::SetDivideImage(ITexture* source, int cols, int rows, int col, int row) {
+    Release();
+    if (source == nullptr) return;
+    m_Cols = cols, m_Rows = rows, m_Col = col, m_Row = row;
+    m_Source = source;
+    _MakeCell();
+    const SIZE cell = m_CellTexture.GetSize();
+    SetSrcRect(0, 0, cell.cx, cell.cy);
+    HideNow();
+}
+
+void CMotionTextureBase::_MakeCell() {
+    const SIZE size = m_Source->GetSize();
+    const int cols = std::max(m_Cols, 1), rows = std::max(m_Rows, 1);
+    const int width = size.cx / cols, height = size.cy / rows;
+    const int col = std::clamp(m_Col, 0, cols - 1), row = std::clamp(m_Row, 0, rows - 1);
+    // A cell texture that cannot be made draws nothing.
+    m_CellTexture.Create(width, height, m_Source->GetFormat(), kPoolManaged, false);
+    m_CellTexture.CopyFromTexture(m_Source, 0, 0, col * width, row * height, width, height);
+    m_Texture = &m_CellTexture;
+}
+
+void CMotionTextureBase::SetTexture(ITexture* texture) {
+    Release();
+    m_Texture = texture;
+    if (texture == nullptr) return;
+    const SIZE size = texture->GetSize();
+    SetSrcRect(0, 0, size.cx, size.cy);
+    HideNow();
+}
+
+void CMotionTextureBase::Release() {
+    m_CellTexture.Release();
+    m_Texture = nullptr;
+    m_Source = nullptr;
+}
+
+void CMotionTextureBase::Restore() {
+    if (m_Source != nullptr) _MakeCell();
+}
+
+// ---- state machine ----
+
+void CMotionTextureBase::Show() {
+    if (m_State != kHidden && m_State != kHiding) return;
+    _BeginShow();
+    m_State = kShowing;
+}
+
+void CMotionTextureBase::Hide() {
+    if (m_State != kShowing && m_State != kShown) return;
+    _BeginHide();
+    m_State = kHiding;
+}
+
+void CMotionTextureBase::ShowNow() {
+    if (!IsMotion() && IsShow()) return;
+    if (IsShowing()) _EndShow();
+    if (IsHiding()) _EndHide();
+    _SetShowEnd();
+    m_State = kShown;
+}
+
+void CMotionTextureBase::HideNow() {
+    if (!IsMotion() && !IsShow()) return;
+    if (IsShowing()) _EndShow();
+    if (IsHiding()) _EndHide();
+    _SetHideEnd();
+    m_State = kHidden;
+}
+
+void CMotionTextureBase::Update() {
+    switch (m_State) {
+        case kHidden: _UpdateHidden(); break;
+        case kShowing:
+            if (_UpdateShow()) ShowNow();
+            break;
+        case kShown: _UpdateShown(); break;
+        case kHiding:
+            if (_UpdateHide()) HideNow();
+            break;
+        default: break;
+    }
+}
+
+// ---- values ----
+
+void CMotionTextureBase::SetPos(int x, int y) { m_X = x, m_Y = y; }
+void CMotionTextureBase::SetAlpha(int alpha) { m_Alpha = std::clamp(alpha, 0, 255); }
+void CMotionTextureBase::SetSrcRect(int left, int top, int right, int bottom) {
+    m_SrcRect = RECT{left, top, right, bottom};
+}
+void CMotionTextureBase::SetFrame(int frames) { m_Frames = frames; }
+
+// ---- drawing ----
+
+void CMotionTextureBase::Draw() {
+    D3DMATRIX identity;
+    Math::MatrixIdentity(&identity);
+    DrawWithMatrix(&identity);
+}
+
+void CMotionTextureBase::DrawWithMatrix(const D3DMATRIX* matrix) {
+    switch (m_State) {
+        case kHidden: _DrawHidden(matrix); break;
+        case kShowing: _DrawShowing(matrix); break;
+        case kShown: _DrawShown(matrix); break;
+        case kHiding: _DrawHiding(matrix); break;
+        default: break;
+    }
+}
+
+void CMotionTextureBase::_DrawShown(const D3DMATRIX* matrix) { _DrawPicture(nullptr, matrix, 0, m_Alpha); }
+
+void CMotionTextureBase::_DrawPicture(const D3DMATRIX* local, const D3DMATRIX* matrix, int dy, int alpha) {
+    if (m_Texture == nullptr) return;
+    D3DMATRIX placed;
+    if (local != nullptr) {
+        Math::MatrixMultiply(local, &placed, matrix);
+        _Place(&placed, &placed, dy);
+    } else {
+        _Place(&placed, matrix, dy);
+    }
+    m_Texture->DrawTransformed(&placed, _DstRect(), _SrcRect(), (static_cast<D3DCOLOR>(alpha) << 24) | 0xffffffu);
+}
+
+D3DMATRIX* CMotionTextureBase::_Place(D3DMATRIX* out, const D3DMATRIX* matrix, int dy) {
+    D3DMATRIX translation;
+    Math::MatrixTranslation(&translation, static_cast<float>(m_X), static_cast<float>(m_Y + dy), 0.0f);
+    return Math::MatrixMultiply(matrix, out, &translation);
+}
+
+FloatRect CMotionTextureBase::_DstRect() const {
+    return FloatRect{0.0f, 0.0f, static_cast<float>(_SrcWidth()), static_cast<float>(_SrcHeight())};
+}
+
+FloatRect CMotionTextureBase::_SrcRect() const {
+    return FloatRect{static_cast<float>(m_SrcRect.left), static_cast<float>(m_SrcRect.top),
+                     static_cast<float>(m_SrcRect.right), static_cast<float>(m_SrcRect.bottom)};
+}
+
+CLinearFilterScope::CLinearFilterScope() {
+    CD3DDevice* device = CD3DDeviceReference::GetDevice();
+    if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
+}
+
+CLinearFilterScope::~CLinearFilterScope() {
+    CD3DDevice* device = CD3DDeviceReference::GetDevice();
+    if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
+}
+
+D3DMATRIX* MatrixAboutPoint(D3DMATRIX* out, const D3DMATRIX* transform, float px, float py) {
+    D3DMATRIX to, back;
+    Math::MatrixTranslation(&to, -px, -py, 0.0f);
+    Math::MatrixTranslation(&back, px, py, 0.0f);
+    Math::MatrixMultiply(&to, out, transform);
+    return Math::MatrixMultiply(out, out, &back);
+}
+
+// ---- counters ----
+
+CCountedMotionTexture::CCountedMotionTexture(std::initializer_list<MotionRange> ranges, bool fade) : m_Fade(fade) {
+    for (const MotionRange& range : ranges) m_Ranges[m_Count++] = range;
+    if (fade) m_Ranges[m_Count++] = kFadeRange;
+}
+
+void CCountedMotionTexture::_Rearm() {
+    for (int i = 0; i < m_Count; ++i) {
+        const int step = m_Counters[i].GetCount();
+        m_Counters[i].Set(m_Ranges[i].from, m_Ranges[i].to, GetFrame());
+        m_Counters[i].SetCount(step);
+    }
+}
+
+void CCountedMotionTexture::_Arm(int step) {
+    for (int i = 0; i < m_Count; ++i) {
+        m_Counters[i].Set(m_Ranges[i].from, m_Ranges[i].to, GetFrame());
+        m_Counters[i].SetCount(step);
+    }
+}
+
+bool CCountedMotionTexture::_UpdateShow() {
+    bool end = true;
+    for (int i = 0; i < m_Count; ++i) {
+        m_Counters[i].Next();
+        end = end && m_Counters[i].IsEnd();
+    }
+    return end;
+}
+
+bool CCountedMotionTexture::_UpdateHide() {
+    bool begin = true;
+    for (int i = 0; i < m_Count; ++i) {
+        m_Counters[i].Prev();
+        begin = begin && m_Counters[i].IsBegin();
+    }
+    return begin;
+}
+
+int CCountedMotionTexture::_FadedAlpha() {
+    if (!m_Fade) return GetAlpha();
+    return GetAlpha() * _Value(m_Count - 1) / 256;
+}
+
+void CFadeMotionTexture::_DrawShowing(const D3DMATRIX* matrix) { _DrawPicture(nullptr, matrix, 0, _FadedAlpha()); }
+
+}  // namespace DuruZudo
