@@ -1,6 +1,7 @@
 #include "engine/tasks/ZyamizyamiMotionTexture.h"
 
 #include <cstring>
+#include <memory>
 
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DDeviceCaps.h"
@@ -69,38 +70,42 @@ constexpr DWORD kZyamiFVF = D3DFVF_XYZRHW | D3DFVF_TEX2;  // 0x204
 
 constexpr int kFormatA8R8G8B8 = 21;
 
-// The vertex and pixel programs of one distortion kind.  The pixel program
-// is made again when the device it was made on has gone.
+// The vertex and pixel programs of one distortion kind, made on the device
+// of the current window and registered for its loss and destruction.
 class Shader {
 public:
-    Shader() { _Create(); }
-    virtual ~Shader() {
-        m_Vertex.Release();
-        m_Pixel.Release();
-    }
-    ZyamizyamiKit Kit(CRandom* random) {
-        if (m_Pixel.GetHandle() == 0) _Create();
-        return ZyamizyamiKit{m_Pixel.GetHandle() != 0 ? &m_Pixel : nullptr, random};
-    }
-
-private:
-    void _Create() {
+    Shader() {
         m_Vertex.CreateShader(CZyamizyamiMotionTexture::kVertexDeclaration, CZyamizyamiMotionTexture::kVertexProgram,
                               kVertexProgramLength);
         m_Pixel.CreateShader(CZyamizyamiMotionTexture::kPixelProgram, kPixelProgramLength);
     }
+    virtual ~Shader() {
+        m_Vertex.Release();
+        m_Pixel.Release();
+    }
+    Shader(const Shader&) = delete;
+    Shader& operator=(const Shader&) = delete;
 
+    bool IsCreated() const { return m_Vertex.GetHandle() != 0 && m_Pixel.GetHandle() != 0; }
+    CD3DPixelShader* GetPixelShader() { return &m_Pixel; }
+
+private:
     CD3DVertexShader m_Vertex;
     CD3DPixelShader m_Pixel;
 };
 
 // The programs and generator of one kind's draws (Kind tells them apart),
-// made at its first shaded draw and kept to the end of the program.
+// made at its first shaded draw and kept to the end of the program; the
+// programs are made again once the device they were made on has gone.
 template <class Kind>
 ZyamizyamiKit KitOf() {
-    static Shader shader;
+    static std::unique_ptr<Shader> shader;
     static CRandom random;
-    return shader.Kit(&random);
+    if (shader == nullptr || !shader->IsCreated()) {
+        shader.reset();
+        shader = std::make_unique<Shader>();
+    }
+    return ZyamizyamiKit{shader->IsCreated() ? shader->GetPixelShader() : nullptr, &random};
 }
 
 bool HasShaderPath(CD3DDevice* device) {
