@@ -1,6 +1,7 @@
 #include "engine/tasks/MotionTextureBase.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/base/Matrix.h"
 #include "engine/graphics/D3DDevice.h"
@@ -188,37 +189,21 @@ CCountedMotionTexture::CCountedMotionTexture(std::initializer_list<MotionRange> 
     if (fade) m_Ranges[m_Count++] = kFadeRange;
 }
 
-void CCountedMotionTexture::_Rearm() {
+void CCountedMotionTexture::_Arm(std::optional<int> step) {
     for (int i = 0; i < m_Count; ++i) {
-        const int step = m_Counters[i].GetCount();
+        const int at = step.value_or(m_Counters[i].GetCount());
         m_Counters[i].Set(m_Ranges[i].from, m_Ranges[i].to, GetFrame());
-        m_Counters[i].SetCount(step);
+        m_Counters[i].SetCount(at);
     }
 }
 
-void CCountedMotionTexture::_Arm(int step) {
+bool CCountedMotionTexture::_StepAll(int (Math::ICounter::*step)(), bool (Math::ICounter::*done)() const) {
+    bool all = true;
     for (int i = 0; i < m_Count; ++i) {
-        m_Counters[i].Set(m_Ranges[i].from, m_Ranges[i].to, GetFrame());
-        m_Counters[i].SetCount(step);
+        (m_Counters[i].*step)();
+        all = all && (m_Counters[i].*done)();
     }
-}
-
-bool CCountedMotionTexture::_UpdateShow() {
-    bool end = true;
-    for (int i = 0; i < m_Count; ++i) {
-        m_Counters[i].Next();
-        end = end && m_Counters[i].IsEnd();
-    }
-    return end;
-}
-
-bool CCountedMotionTexture::_UpdateHide() {
-    bool begin = true;
-    for (int i = 0; i < m_Count; ++i) {
-        m_Counters[i].Prev();
-        begin = begin && m_Counters[i].IsBegin();
-    }
-    return begin;
+    return all;
 }
 
 int CCountedMotionTexture::_FadedAlpha() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 
 #include "engine/base/Counter.h"
 #include "engine/graphics/TextureSingle.h"
@@ -165,12 +166,18 @@ protected:
     // The motion counters' ranges, then the fade's when `fade` is set.
     CCountedMotionTexture(std::initializer_list<MotionRange> ranges, bool fade);
 
-    void _BeginShow() override { _Rearm(); }
-    void _BeginHide() override { _Rearm(); }
+    void _BeginShow() override { _Arm(std::nullopt); }
+    void _BeginHide() override { _Arm(std::nullopt); }
     void _SetShowEnd() override { _Arm(GetFrame()); }
     void _SetHideEnd() override { _Arm(0); }
-    bool _UpdateShow() override;
-    bool _UpdateHide() override;
+    bool _UpdateShow() override {
+        using Counter = TovoGameSDK4th::Base::Math::ICounter;
+        return _StepAll(&Counter::Next, &Counter::IsEnd);
+    }
+    bool _UpdateHide() override {
+        using Counter = TovoGameSDK4th::Base::Math::ICounter;
+        return _StepAll(&Counter::Prev, &Counter::IsBegin);
+    }
     void _DrawHiding(const D3DMATRIX* matrix) override { _DrawShowing(matrix); }
 
     int _Value(int counter) const { return m_Counters[counter].GetValue(); }
@@ -178,15 +185,25 @@ protected:
     int _FadedAlpha();
 
 private:
-    // Each counter over its range, keeping its step (a reversal continues).
-    void _Rearm();
-    // Each counter over its range at `step`.
-    void _Arm(int step);
+    // Each counter over its range at `step`, or at its own step held to the
+    // new count (a reversal continues where the picture is).
+    void _Arm(std::optional<int> step);
+    // step() on every counter; true when done() holds for all of them.
+    bool _StepAll(int (TovoGameSDK4th::Base::Math::ICounter::*step)(),
+                  bool (TovoGameSDK4th::Base::Math::ICounter::*done)() const);
 
     std::array<TovoGameSDK4th::Base::Math::CLinearCounter, kMaxCounters> m_Counters;
     std::array<MotionRange, kMaxCounters> m_Ranges{};
     int m_Count = 0;
     bool m_Fade = false;
+};
+
+// Variant `Variant` of a family of kinds (a class made from the variant
+// and whether it fades), with or without a fade.
+template <class Family, int Variant, bool Fade>
+class CMotionVariant : public Family {
+public:
+    CMotionVariant() : Family(Variant, Fade) {}
 };
 
 // The alpha fades from 0 in (kind 1).

@@ -9,6 +9,8 @@ namespace DuruZudo {
 
 class CMoveMotionTexture : public CCountedMotionTexture {
 protected:
+    template <class, int, bool>
+    friend class CMotionVariant;
     // Variant 1 to 6.
     CMoveMotionTexture(int variant, bool fade);
     void _DrawShowing(const D3DMATRIX* matrix) override;
@@ -17,29 +19,23 @@ private:
     int m_Variant;
 };
 
-template <int Variant, bool Fade>
-class CMoveMotionTextureT : public CMoveMotionTexture {
-public:
-    CMoveMotionTextureT() : CMoveMotionTexture(Variant, Fade) {}
-};
-
 // Hops up and comes back.
-class CMove1MotionTexture : public CMoveMotionTextureT<1, false> {};
-class CMoveFade1MotionTexture : public CMoveMotionTextureT<1, true> {};
+class CMove1MotionTexture : public CMotionVariant<CMoveMotionTexture, 1, false> {};
+class CMoveFade1MotionTexture : public CMotionVariant<CMoveMotionTexture, 1, true> {};
 // Dips down and comes back.
-class CMove2MotionTexture : public CMoveMotionTextureT<2, false> {};
-class CMoveFade2MotionTexture : public CMoveMotionTextureT<2, true> {};
+class CMove2MotionTexture : public CMotionVariant<CMoveMotionTexture, 2, false> {};
+class CMoveFade2MotionTexture : public CMotionVariant<CMoveMotionTexture, 2, true> {};
 // Up, down below its place, back.
-class CMove3MotionTexture : public CMoveMotionTextureT<3, false> {};
-class CMoveFade3MotionTexture : public CMoveMotionTextureT<3, true> {};
+class CMove3MotionTexture : public CMotionVariant<CMoveMotionTexture, 3, false> {};
+class CMoveFade3MotionTexture : public CMotionVariant<CMoveMotionTexture, 3, true> {};
 // Down, up above its place, back.
-class CMove4MotionTexture : public CMoveMotionTextureT<4, false> {};
-class CMoveFade4MotionTexture : public CMoveMotionTextureT<4, true> {};
+class CMove4MotionTexture : public CMotionVariant<CMoveMotionTexture, 4, false> {};
+class CMoveFade4MotionTexture : public CMotionVariant<CMoveMotionTexture, 4, true> {};
 // Rises from half its height below.
-class CMove5MotionTexture : public CMoveMotionTextureT<5, false> {};
-class CMoveFade5MotionTexture : public CMoveMotionTextureT<5, true> {};
+class CMove5MotionTexture : public CMotionVariant<CMoveMotionTexture, 5, false> {};
+class CMoveFade5MotionTexture : public CMotionVariant<CMoveMotionTexture, 5, true> {};
 // Sinks from half its height above.
-class CMove6MotionTexture : public CMoveMotionTextureT<6, false> {};
-class CMoveFade6MotionTexture : public CMoveMotionTextureT<6, true> {};
+class CMove6MotionTexture : public CMotionVariant<CMoveMotionTexture, 6, false> {};
+class CMoveFade6MotionTexture : public CMotionVariant<CMoveMotionTexture, 6, true> {};
 
 }  // namespace DuruZudo

@@ -10,6 +10,8 @@ namespace DuruZudo {
 
 class CRotateMotionTexture : public CCountedMotionTexture {
 protected:
+    template <class, int, bool>
+    friend class CMotionVariant;
     // Variant 1 or 2.
     CRotateMotionTexture(int variant, bool fade);
     void _DrawShowing(const D3DMATRIX* matrix) override;
@@ -18,15 +20,9 @@ private:
     int m_Variant;
 };
 
-template <int Variant, bool Fade>
-class CRotateMotionTextureT : public CRotateMotionTexture {
-public:
-    CRotateMotionTextureT() : CRotateMotionTexture(Variant, Fade) {}
-};
-
-class CRotate1MotionTexture : public CRotateMotionTextureT<1, false> {};
-class CRotateFade1MotionTexture : public CRotateMotionTextureT<1, true> {};
-class CRotate2MotionTexture : public CRotateMotionTextureT<2, false> {};
-class CRotateFade2MotionTexture : public CRotateMotionTextureT<2, true> {};
+class CRotate1MotionTexture : public CMotionVariant<CRotateMotionTexture, 1, false> {};
+class CRotateFade1MotionTexture : public CMotionVariant<CRotateMotionTexture, 1, true> {};
+class CRotate2MotionTexture : public CMotionVariant<CRotateMotionTexture, 2, false> {};
+class CRotateFade2MotionTexture : public CMotionVariant<CRotateMotionTexture, 2, true> {};
 
 }  // namespace DuruZudo
