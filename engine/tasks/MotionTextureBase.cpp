@@ -5,6 +5,7 @@
 
 #include "engine/base/Matrix.h"
 #include "engine/graphics/D3DDevice.h"
+#include "engine/tasks/DivideTexture.h"
 
 namespace DuruZudo {
 
@@ -28,21 +29,20 @@ void CMotionTextureBase::SetDivideImage(ITexture* source, int cols, int rows, in
     if (source == nullptr) return;
     m_Cols = cols, m_Rows = rows, m_Col = col, m_Row = row;
     m_Source = source;
-    _MakeCell();
-    const SIZE cell = m_CellTexture.GetSize();
+    const SIZE cell = _MakeCell();
     SetSrcRect(0, 0, cell.cx, cell.cy);
     HideNow();
 }
 
-void CMotionTextureBase::_MakeCell() {
-    const SIZE size = m_Source->GetSize();
-    const int cols = std::max(m_Cols, 1), rows = std::max(m_Rows, 1);
-    const int width = size.cx / cols, height = size.cy / rows;
-    const int col = std::clamp(m_Col, 0, cols - 1), row = std::clamp(m_Row, 0, rows - 1);
+SIZE CMotionTextureBase::_MakeCell() {
+    CDivideTexture divided;
+    divided.SetTexture(m_Source, m_Cols, m_Rows);
+    const SIZE cell = divided.GetCellSize();
     // A cell texture that cannot be made draws nothing.
-    m_CellTexture.Create(width, height, m_Source->GetFormat(), kPoolManaged, false);
-    m_CellTexture.CopyFromTexture(m_Source, 0, 0, col * width, row * height, width, height);
+    m_CellTexture.Create(cell.cx, cell.cy, m_Source->GetFormat(), kPoolManaged, false);
+    divided.CopyCell(&m_CellTexture, m_Col, m_Row, 0, 0);
     m_Texture = &m_CellTexture;
+    return cell;
 }
 
 void CMotionTextureBase::SetTexture(ITexture* texture) {

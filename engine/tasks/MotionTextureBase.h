@@ -114,8 +114,8 @@ protected:
 
 private:
     // The cell of the divided picture into the cell texture, which becomes
-    // the current texture.
-    void _MakeCell();
+    // the current texture; the cell's size.
+    SIZE _MakeCell();
 
     ITexture* m_Texture = nullptr;
     TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureSingle m_CellTexture;

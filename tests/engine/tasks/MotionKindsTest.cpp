@@ -17,13 +17,14 @@
 #include "engine/tasks/ZoomMotionTexture.h"
 #include "engine/tasks/ZyamizyamiMotionTexture.h"
 #include "tests/engine/graphics/TextureFixture.h"
-#include "tests/engine/tasks/RecordingTexture.h"
+#include "tests/support/RecordingTexture.h"
 
 namespace {
 
 using namespace DuruZudo;
-using gloam::testing::RecordedDraw;
-using gloam::testing::RecordingTexture;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::FloatRect;
 using TovoGameSDK4th::Base::Math::FixedSin;
 using TovoGameSDK4th::Base::Math::FloatSin;
 
@@ -180,6 +181,28 @@ const std::type_info* const kTypes[] = {
 
 // ---- the runs ----
 
+// One transformed draw and the stage-0 filters of the device at that moment.
+struct RecordedDraw {
+    D3DMATRIX matrix;
+    FloatRect dst, src;
+    D3DCOLOR colour;
+    DWORD minFilter, magFilter;
+};
+
+// A recording picture that also notes the filters of each transformed draw.
+class FilterRecording : public gloam::testing::RecordingTexture {
+public:
+    using RecordingTexture::RecordingTexture;
+    using RecordingTexture::DrawTransformed;
+    bool DrawTransformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) override {
+        CD3DDevice* device = CD3DDeviceReference::GetDevice();
+        draws.push_back(RecordedDraw{*m, dst, src, c, device->GetTextureStageRecord(0, D3DTSS_MINFILTER),
+                                     device->GetTextureStageRecord(0, D3DTSS_MAGFILTER)});
+        return RecordingTexture::DrawTransformed(m, dst, src, c);
+    }
+    std::vector<RecordedDraw> draws;
+};
+
 // The picture's placement in every run: a part of the texture, a position,
 // an alpha and a caller's matrix that shears, scales and moves.
 constexpr RECT kSrc{4, 2, 36, 27};  // 32 x 25: an odd height
@@ -243,7 +266,7 @@ protected:
     }
 
     CMotionTextureFactory factory;
-    RecordingTexture picture{SIZE{40, 30}};
+    FilterRecording picture{40, 30};
 };
 
 TEST_F(MotionKinds, FactoryMakesTheClassOfEachKind) {

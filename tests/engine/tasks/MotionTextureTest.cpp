@@ -9,7 +9,7 @@
 #include "engine/graphics/TextureSingle.h"
 #include "engine/tasks/MotionTextureFactory.h"
 #include "tests/engine/graphics/TextureFixture.h"
-#include "tests/engine/tasks/RecordingTexture.h"
+#include "tests/support/RecordingTexture.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ TEST(MotionTextureBase, AlphaIsClampedAndValuesAreKept) {
 }
 
 TEST(MotionTextureBase, PicturesFromTheCaller) {
-    RecordingTexture picture{SIZE{30, 20}};
+    RecordingTexture picture{30, 20};
     ProbeFade t;
     t.SetFrame(4);
     t.Show();
@@ -226,7 +226,7 @@ TEST(MotionTextureBase, PicturesFromTheCaller) {
     t.Draw();
     EXPECT_EQ(t.Updates(true), 4);
     t.Draw();
-    EXPECT_TRUE(picture.draws.empty());
+    EXPECT_TRUE(picture.calls.empty());
 
     // A null divided image only releases: state and rectangle stay.
     t.SetTexture(&picture);
@@ -239,7 +239,7 @@ TEST(MotionTextureBase, PicturesFromTheCaller) {
 }
 
 TEST(MotionTextureBase, NullMotionShowsAndHidesAtOnce) {
-    RecordingTexture picture{SIZE{30, 20}};
+    RecordingTexture picture{30, 20};
     CMotionTextureFactory factory;
     for (int kind : {0, 44, -1}) {
         CMotionTextureBase* t = factory.CreateMotionTexture(kind);
@@ -247,18 +247,18 @@ TEST(MotionTextureBase, NullMotionShowsAndHidesAtOnce) {
         t->SetFrame(10);
         t->Show();
         t->Draw();  // the whole picture before the update
-        ASSERT_EQ(picture.draws.size(), 1u);
-        EXPECT_EQ(picture.draws.back().colour, 0xFFFFFFFFu);
-        EXPECT_EQ(picture.draws.back().dst.right, 30.0f);
+        ASSERT_EQ(picture.calls.size(), 1u);
+        EXPECT_EQ(picture.calls.back().colour, 0xFFFFFFFFu);
+        EXPECT_EQ(picture.calls.back().dst.right, 30.0f);
         t->Update();
         EXPECT_FALSE(t->IsMotion());
         t->Hide();
         t->Draw();  // nothing while hiding
-        EXPECT_EQ(picture.draws.size(), 1u);
+        EXPECT_EQ(picture.calls.size(), 1u);
         t->Update();
         EXPECT_FALSE(t->IsShow());
         factory.ReleaseMotionTexture(t);
-        picture.draws.clear();
+        picture.calls.clear();
     }
 }
 

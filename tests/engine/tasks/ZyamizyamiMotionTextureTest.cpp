@@ -15,7 +15,7 @@
 #include "engine/tasks/ZyamizyamiMotionTexture.h"
 #include "platform/os/VideoMemory.h"
 #include "tests/engine/graphics/TextureFixture.h"
-#include "tests/engine/tasks/RecordingTexture.h"
+#include "tests/support/RecordingTexture.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(ZyamizyamiNoise, RowsAreDescendingRampsEnteredLate) {
 // ---- the ends of the motion, without a device ----
 
 TEST(ZyamizyamiEnds, NothingAtTheStartAndThePlainFadedPictureFrom255) {
-    gloam::testing::RecordingTexture picture{SIZE{40, 30}};
+    gloam::testing::RecordingTexture picture{40, 30};
     CMotionTextureFactory factory;
     for (int kind : {42, 43}) {
         CMotionTextureBase* t = factory.CreateMotionTexture(kind);
@@ -99,18 +99,18 @@ TEST(ZyamizyamiEnds, NothingAtTheStartAndThePlainFadedPictureFrom255) {
         t->Draw();  // v = 0
         t->Update();
         t->Draw();  // v = 1, but there is no device
-        EXPECT_TRUE(picture.draws.empty()) << kind;
+        EXPECT_TRUE(picture.calls.empty()) << kind;
         t->ShowNow();
         t->Hide();
         t->Draw();  // v = 256
         t->Update();
         t->Draw();  // v = 255
-        ASSERT_EQ(picture.draws.size(), 2u) << kind;
-        EXPECT_EQ(picture.draws[0].colour, 200u << 24 | 0xFFFFFF);
-        EXPECT_EQ(picture.draws[1].colour, (200u * 255 / 256) << 24 | 0xFFFFFF);
-        EXPECT_EQ(picture.draws[1].dst.right, 40.0f);
+        ASSERT_EQ(picture.calls.size(), 2u) << kind;
+        EXPECT_EQ(picture.calls[0].colour, 200u << 24 | 0xFFFFFF);
+        EXPECT_EQ(picture.calls[1].colour, (200u * 255 / 256) << 24 | 0xFFFFFF);
+        EXPECT_EQ(picture.calls[1].dst.right, 40.0f);
         factory.ReleaseMotionTexture(t);
-        picture.draws.clear();
+        picture.calls.clear();
     }
 }
 
