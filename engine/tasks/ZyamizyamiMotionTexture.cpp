@@ -151,6 +151,31 @@ bool FillQuad(CD3DVertexBuffer& buffer, const ProjectedCorner (&corners)[4], con
     return true;
 }
 
+// The picture (stage 0) through the noise (stage 1) with the pixel program:
+// binds everything, draws, and unbinds what lives only for this draw; the
+// cull, addressing and blend settings stay.
+void DrawStrip(CD3DDevice* device, CD3DTexture& copy, CD3DTexture& noise, CD3DVertexBuffer& buffer, DWORD shader,
+               const float (&constants)[4][4]) {
+    device->SetRenderState(D3DCULL_NONE);
+    device->SetTextureAddressMode(0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+    device->SetTextureAddressMode(1, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+    device->SetTexture(0, &copy);
+    device->SetTexture(1, &noise);
+    device->SetVertexShader(kZyamiFVF);
+    device->SetPixelShader(shader);
+    device->SetVertexBuffer(&buffer);
+    device->SetPixelShaderConstant(0, constants, 4);
+    device->EnableAlphaBlend(true);
+    device->SetAlphaBlendMode(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 2, 0);
+
+    device->SetVertexShader(0);
+    device->SetPixelShader(0);
+    device->SetVertexBuffer(nullptr);
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+}
+
 }  // namespace
 
 // ---- noise ----
@@ -239,24 +264,7 @@ void CZyamizyamiMotionTexture::_DrawShaded(CD3DDevice* device, const D3DMATRIX* 
 
     const float k = 100.0f / (m_Axis == kRows ? width : height);
     const float constants[4][4] = {{k, k, k, k}, {umax, vmax, 0, 0}, {0, 0, 0, 0}, {umax / width, vmax / height, 0, 0}};
-    device->SetRenderState(D3DCULL_NONE);
-    device->SetTextureAddressMode(0, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
-    device->SetTextureAddressMode(1, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
-    device->SetTexture(0, &copy);
-    device->SetTexture(1, &noise);
-    device->SetVertexShader(kZyamiFVF);
-    device->SetPixelShader(kit.shader->GetHandle());
-    device->SetVertexBuffer(&buffer);
-    device->SetPixelShaderConstant(0, constants, 4);
-    device->EnableAlphaBlend(true);
-    device->SetAlphaBlendMode(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 2, 0);
-
-    device->SetVertexShader(0);
-    device->SetPixelShader(0);
-    device->SetVertexBuffer(nullptr);
-    device->SetTexture(0, nullptr);
-    device->SetTexture(1, nullptr);
+    DrawStrip(device, copy, noise, buffer, kit.shader->GetHandle(), constants);
 }
 
 void CZyamizyamiMotionTexture::_DrawSoftware(const D3DMATRIX* placed, int v) {
@@ -271,8 +279,9 @@ void CZyamizyamiMotionTexture::_DrawSoftware(const D3DMATRIX* placed, int v) {
         return;
     // Runs of up to 1024 - progress = 256 - v pixels.
     const int progress = v + 768;
-    const bool blitted = m_Axis == kRows ? torn.ZyamiZyami1Blit(Graphics::ZyamiZyami1Blit{}, &image, 0, 0, 255, progress)
-                                       : torn.ZyamiZyami2Blit(Graphics::ZyamiZyami2Blit{}, &image, 0, 0, 255, progress);
+    const bool blitted = m_Axis == kRows
+                             ? torn.ZyamiZyami1Blit(Graphics::ZyamiZyami1Blit{}, &image, 0, 0, 255, progress)
+                             : torn.ZyamiZyami2Blit(Graphics::ZyamiZyami2Blit{}, &image, 0, 0, 255, progress);
     if (!blitted) return;
     torn.DrawTransformed(placed, _DstRect(), _SrcRect(), 0xffffffffu);
 }

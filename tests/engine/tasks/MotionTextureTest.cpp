@@ -265,7 +265,9 @@ TEST(MotionTextureBase, NullMotionShowsAndHidesAtOnce) {
 // A cell of a divided image, drawn on the device, made again by Restore.
 class DividedPicture : public gloam::testing::TextureFixtureT<64, 48> {
 protected:
-    static constexpr uint32_t Colour(int col, int row) { return 0xFF000000u | (0x30u * (col + 1)) << 16 | (0x50u * (row + 1)); }
+    static constexpr uint32_t Colour(int col, int row) {
+        return 0xFF000000u | (0x30u * (col + 1)) << 16 | (0x50u * (row + 1));
+    }
     void SetUp() override {
         TextureFixtureT::SetUp();
         // 4 x 2 cells of 3 x 2 pixels, each its own colour.

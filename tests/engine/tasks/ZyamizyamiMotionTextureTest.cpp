@@ -32,7 +32,9 @@ constexpr Axis kColumns = CZyamizyamiMotionTexture::kColumns;
 // One noise row as described: ramps j .. -j, entered `skip` steps late.
 std::vector<uint32_t> ModelRow(CRandom& random, Axis axis, int amplitude, int width) {
     std::vector<uint32_t> row;
-    const auto draw = [&] { return amplitude == 0 ? 0 : static_cast<int>(random.Next() % static_cast<uint32_t>(amplitude)); };
+    const auto draw = [&] {
+        return amplitude == 0 ? 0 : static_cast<int>(random.Next() % static_cast<uint32_t>(amplitude));
+    };
     int skip = draw();
     while (static_cast<int>(row.size()) < width) {
         const int j = draw();
@@ -154,7 +156,9 @@ protected:
         ASSERT_TRUE(tile->Lock());
         for (int y = 0; y < h; ++y) {
             auto* row = reinterpret_cast<uint32_t*>(tile->GetBits() + y * tile->GetPitch());
-            for (int x = 0; x < w; ++x) row[x] = 0xFF000080u | static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8;
+            for (int x = 0; x < w; ++x) {
+                row[x] = 0xFF000080u | static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8;
+            }
         }
         tile->Unlock();
     }
