@@ -496,20 +496,14 @@ bool CD3DTexture::DrawQuad(TextureBlend blend, FloatRect dst, FloatRect src, D3D
     return DrawVerticesAs(blend, quad, sizeof(TextureVertex), kTextureVertexFVF, D3DPT_TRIANGLESTRIP, 2);
 }
 
-bool CD3DTexture::DrawPerspective(TextureBlend blend, const D3DMATRIX* m, FloatRect dst, FloatRect src,
-                                  D3DCOLOR colour, float cx, float cy) {
-    CDeviceThenOwnLock lock(m_Lock);
-    if (m_Texture == nullptr || m == nullptr) return false;
-    const float aw = static_cast<float>(m_TextureWidth), ah = static_cast<float>(m_TextureHeight);
+bool ProjectCorners(const D3DMATRIX* m, FloatRect dst, float cx, float cy, ProjectedCorner out[4]) {
+    if (m == nullptr) return false;
     const float focal = 7.0f * std::max(cx, cy);
     if (!(focal > 0.0f)) return false;
     D3DVECTOR centre{cx, cy, 0};
     TransformVector3(&centre, m);
     if (!IsFinite(centre)) return false;
     const float xs[4] = {dst.left, dst.right, dst.left, dst.right}, ys[4] = {dst.top, dst.top, dst.bottom, dst.bottom};
-    const float us[4] = {src.left / aw, src.right / aw, src.left / aw, src.right / aw};
-    const float vs[4] = {src.top / ah, src.top / ah, src.bottom / ah, src.bottom / ah};
-    TextureVertex quad[4];
     for (int i = 0; i < 4; ++i) {
         D3DVECTOR q{xs[i], ys[i], 0};
         TransformVector3(&q, m);
@@ -517,8 +511,25 @@ bool CD3DTexture::DrawPerspective(TextureBlend blend, const D3DMATRIX* m, FloatR
         // A corner at or behind the eye has no projection.
         if (!IsFinite(q) || !(depth > 0.0f)) return false;
         const float s = focal / depth;
-        quad[i] = TextureVertex{centre.x + s * (q.x - centre.x) - 0.5f, centre.y + s * (q.y - centre.y) - 0.5f,
-                                1.0f / s, s, colour, us[i], vs[i]};
+        out[i] = ProjectedCorner{centre.x + s * (q.x - centre.x) - 0.5f, centre.y + s * (q.y - centre.y) - 0.5f,
+                                 1.0f / s, s};
+    }
+    return true;
+}
+
+bool CD3DTexture::DrawPerspective(TextureBlend blend, const D3DMATRIX* m, FloatRect dst, FloatRect src,
+                                  D3DCOLOR colour, float cx, float cy) {
+    CDeviceThenOwnLock lock(m_Lock);
+    if (m_Texture == nullptr) return false;
+    ProjectedCorner corners[4];
+    if (!ProjectCorners(m, dst, cx, cy, corners)) return false;
+    const float aw = static_cast<float>(m_TextureWidth), ah = static_cast<float>(m_TextureHeight);
+    const float us[4] = {src.left / aw, src.right / aw, src.left / aw, src.right / aw};
+    const float vs[4] = {src.top / ah, src.top / ah, src.bottom / ah, src.bottom / ah};
+    TextureVertex quad[4];
+    for (int i = 0; i < 4; ++i) {
+        const ProjectedCorner& c = corners[i];
+        quad[i] = TextureVertex{c.x, c.y, c.z, c.rhw, colour, us[i], vs[i]};
     }
     return DrawVerticesAs(blend, quad, sizeof(TextureVertex), kTextureVertexFVF, D3DPT_TRIANGLESTRIP, 2);
 }

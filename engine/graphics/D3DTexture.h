@@ -276,6 +276,17 @@ private:
 bool DrawFillRect(CD3DDevice* device, float left, float top, float right, float bottom, D3DCOLOR argb);
 bool InvertRect(CD3DDevice* device, float left, float top, float right, float bottom);
 
+// A corner of a transformed draw on the screen: pre-transformed x, y, z, rhw.
+struct ProjectedCorner {
+    float x, y, z, rhw;
+};
+// The projection of the transformed draws: the corners of dst (top-left,
+// top-right, bottom-left, bottom-right) through m, each pulled towards the
+// transformed centre (cx, cy) by f / (z + f) with f = 7 * max(cx, cy), then
+// moved half a pixel up and left onto the pixel centres.  False for a null
+// matrix, a corner at or behind the eye or a value that is not finite.
+bool ProjectCorners(const D3DMATRIX* m, FloatRect dst, float cx, float cy, ProjectedCorner out[4]);
+
 // v through m with w = 1, then divided by w (in place); a copy of the result.
 D3DVECTOR TransformVector3(D3DVECTOR* v, const D3DMATRIX* m);
 

@@ -542,6 +542,8 @@ HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL 
     VertexLayout layout;
     if (fvf != 0 && (!DecodeFvf(fvf, layout) || length < layout.size)) return D3DERR_INVALIDCALL;
     Lock lock(core_->mutex);
+    // A default-pool buffer lives in video memory, like a texture.
+    if (pool == D3DPOOL_DEFAULT && !os::ReserveVideoMemory(length)) return D3DERR_OUTOFVIDEOMEMORY;
     *buffer = new VertexBuffer(core_, length, usage, fvf, pool);
     return D3D_OK;
 }

@@ -187,7 +187,9 @@ VertexBuffer::VertexBuffer(std::shared_ptr<DeviceCore> core, UINT length, DWORD 
 }
 
 VertexBuffer::~VertexBuffer() {
-    if (pool_ == D3DPOOL_DEFAULT) CountDefault(core_, -1);
+    if (pool_ != D3DPOOL_DEFAULT) return;
+    CountDefault(core_, -1);
+    os::FreeVideoMemory(data_.size());
 }
 
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice8** device) { return DeviceOf(core_, device); }

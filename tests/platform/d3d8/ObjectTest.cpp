@@ -324,6 +324,26 @@ TEST_F(Device, VideoMemoryIsSharedWithDirectDraw) {
     dd->Release();
 }
 
+// A default-pool vertex buffer lives in video memory; the other pools do not.
+TEST_F(Device, DefaultPoolVertexBuffersTakeVideoMemory) {
+    const uint64_t start = os::VideoMemoryUsed();
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(device->CreateVertexBuffer(128, D3DUSAGE_DYNAMIC, 0x204, D3DPOOL_DEFAULT, &vb), D3D_OK);
+    EXPECT_EQ(os::VideoMemoryUsed(), start + 128);
+    os::SetVideoMemoryTotal(static_cast<uint32_t>(os::VideoMemoryUsed()) + 127);
+    IDirect3DVertexBuffer8* more = nullptr;
+    EXPECT_EQ(device->CreateVertexBuffer(128, D3DUSAGE_DYNAMIC, 0x204, D3DPOOL_DEFAULT, &more),
+              D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(more, nullptr);
+    for (D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_SYSTEMMEM}) {
+        ASSERT_EQ(device->CreateVertexBuffer(128, 0, 0x204, pool, &more), D3D_OK) << pool;
+        more->Release();
+    }
+    EXPECT_EQ(os::VideoMemoryUsed(), start + 128);
+    vb->Release();
+    EXPECT_EQ(os::VideoMemoryUsed(), start);
+}
+
 TEST_F(Device, LockRules) {
     IDirect3DTexture8* def = nullptr;
     IDirect3DTexture8* managed = nullptr;
