@@ -15,8 +15,6 @@ using TovoGameSDK4th::Base::Auxiliary::IsSJISLeadByte;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
 constexpr int kFontSize = 24;
 constexpr uint32_t kTextColor = 0x00ffffff;
 constexpr uint32_t kCompositionTextColor = 0x0032ffff;
@@ -84,7 +82,7 @@ void SetUpString(CStringTexture& string, int columns, uint32_t color) {
 // A texture of the size filled with the colour; released when that fails.
 void MakeFilled(CEditTextTexture::CTextureMulti& texture, int width, int height, uint32_t color) {
     texture.Release();
-    if (!texture.Create(width, height, kFormatA8R8G8B8, kPoolManaged, false) || !texture.Fill(color)) {
+    if (!texture.Create(width, height, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false) || !texture.Fill(color)) {
         texture.Release();
     }
 }

@@ -3,22 +3,22 @@
 #include <algorithm>
 
 #include "engine/base/Utility.h"
+#include "engine/graphics/TextSurface.h"
 #include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
 
 using TovoGameSDK4th::Base::Auxiliary::IsSJISLeadByte;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureTextPool;
+namespace Graphics2D = TovoGameSDK4th::Base::Graphics::Graphics2D;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kPoolManaged = 1;
 // Text-surface kinds: the plain outline and the pieces of a joined run.
-constexpr int kKindOutline = 2;
-constexpr int kKindLastPiece = 3;
-constexpr int kKindFirstPiece = 4;
-constexpr int kKindInnerPiece = 7;
+constexpr int kKindOutline = Graphics2D::TextOutline;
+constexpr int kKindFirstPiece = Graphics2D::TextOutlineOpenRight;
+constexpr int kKindInnerPiece = Graphics2D::TextOutlineOpenSides;
+constexpr int kKindLastPiece = Graphics2D::TextOutlineOpenLeft;
 
 CTextureTextPool* Pool() { return CTextureTextPool::GetInstance(); }
 
@@ -274,7 +274,7 @@ void CStringTexture::_AddChar(const std::string& character, int line, int charCo
     info.hideWait = has(StringCharAttribute::kHideWait) ? a->hideWait : m_HideWait;
     info.variant = has(StringCharAttribute::kVariant) ? a->variant : m_TextVariant;
     info.kind = has(StringCharAttribute::kKind) ? a->kind : m_TextKind;
-    TakeTexture(info, Pool()->Get(character, font, info.kind, info.variant, kFormatA8R8G8B8, kPoolManaged,
+    TakeTexture(info, Pool()->Get(character, font, info.kind, info.variant, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                   font.GetColor(), effectX, effectY, effectColor, effectAlpha));
     info.factory = m_Factory;
     info.showMotion = m_Factory->CreateMotionTexture(ownShow ? m_ShowMotionKind : a->showMotionKind);
@@ -312,7 +312,7 @@ void CStringTexture::_Rerender(StringCharInfo& info, int kind) {
     if (old == nullptr) return;
     const CFont font = old->GetFont();
     const POINT offset = old->GetEffectOffset();
-    CTextureText* fresh = Pool()->Get(info.character, font, kind, info.variant, kFormatA8R8G8B8, kPoolManaged,
+    CTextureText* fresh = Pool()->Get(info.character, font, kind, info.variant, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
                                       font.GetColor(), offset.x, offset.y, old->GetEffectColor(),
                                       old->GetEffectAlpha());
     Pool()->Release(old);
