@@ -407,10 +407,9 @@ TEST_F(StringTextureTest, AlphaAndPositionReachEveryMotion) {
     text.SetAlpha(77);
     for (const auto& m : factory.made) EXPECT_EQ(m.motion->GetAlpha(), 77);
     text.SetPos(30, 40);
-    int x = 0, y = 0;
-    factory.Of(kHide)[1]->GetPos(&x, &y);
-    EXPECT_EQ(x, 42);
-    EXPECT_EQ(y, 38);
+    const POINT at = factory.Of(kHide)[1]->GetPos();
+    EXPECT_EQ(at.x, 42);
+    EXPECT_EQ(at.y, 38);
 }
 
 TEST_F(StringTextureTest, EffectExtentFollowsTheVariant) {
