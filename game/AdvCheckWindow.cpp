@@ -19,6 +19,9 @@ constexpr POINT kButtonPos[2] = {{320, 262}, {320, 306}};
 constexpr POINT kAnimatedButtonPos[2] = {{320, 306}, {320, 364}};
 constexpr D3DCOLOR kDim = 0xa0000000;
 constexpr int kFrames = 15;
+// The comment field of kind 4 and the area a click opens it in.
+constexpr POINT kFieldPos{172, 273};
+constexpr RECT kFieldArea{172, 273, 642, 293};
 
 }  // namespace
 
@@ -40,6 +43,11 @@ void CAdvCheckWindow::Open(int kind) {
         button.SetEnableDown(false);
         button.SetPos(kButtonPos[i].x, kButtonPos[i].y);
     }
+    if (kind == kComment && Get() != nullptr) {
+        DuruZudo::CEditTextTexture* field = Get()->GetEditTextTexture();
+        field->SetPos(kFieldPos.x, kFieldPos.y);
+        field->UpdateCursor(true);
+    }
     if (_ConfirmOn()) return;
     m_Buttons[kYes].SetDown();
     m_Buttons[kNo].SetLock();
@@ -53,6 +61,13 @@ void CAdvCheckWindow::Close() {
     m_Scale.Set(1000, 500, kFrames);
     m_Alpha.Set(255, 0, kFrames);
     if (!_ConfirmOn()) m_State = kClosed;
+    _DisableField();
+}
+
+void CAdvCheckWindow::_DisableField() {
+    if (Get() == nullptr) return;
+    DuruZudo::CEditTextTexture* field = Get()->GetEditTextTexture();
+    if (field->IsEnable()) field->Disable();
 }
 
 void CAdvCheckWindow::_ReleaseImages() {
@@ -65,6 +80,7 @@ void CAdvCheckWindow::_Reset() {
     _ReleaseImages();
     m_State = kClosed;
     m_Result = kNone;
+    _DisableField();
 }
 
 void CAdvCheckWindow::SetCursor(int x, int y, bool click) {
@@ -85,7 +101,24 @@ void CAdvCheckWindow::Update() {
         if (app != nullptr) app->PlayDecideSound();
         m_Result = i;
     }
-    if (!IsAnimating()) return;
+    if (IsAnimating()) _Animate();
+    if (m_Kind != kComment || app == nullptr) return;
+    DuruZudo::CEditTextTexture* field = app->GetEditTextTexture();
+    if (m_State == kOpen && app->GetMouse()->IsLeftPush()) {
+        POINT cursor{};
+        app->GetMouse()->GetCursorPos(&cursor);
+        if (cursor.x > kFieldArea.left && cursor.x < kFieldArea.right && cursor.y > kFieldArea.top &&
+            cursor.y < kFieldArea.bottom) {
+            app->PlayDecideSound();
+            field->Enable();
+            field->UpdateCursor(true);
+        }
+    }
+    // The decide and cancel keys rest while the player types.
+    if (field->IsEnable()) app->GetKeyboard()->Lock(100);
+}
+
+void CAdvCheckWindow::_Animate() {
     m_Scale.Next();
     m_Alpha.Next();
     if (!m_Scale.IsEnd() || !m_Alpha.IsEnd()) return;
@@ -113,6 +146,10 @@ void CAdvCheckWindow::Draw() {
     DrawFillRect(device, 0, 0, static_cast<float>(size.cx), static_cast<float>(size.cy), kDim);
     DrawSceneImage(m_Window, kWindowPos.x, kWindowPos.y);
     for (DuruZudo::CButton& button : m_Buttons) button.Draw(0xffffffff);
+    if (m_Kind != kComment) return;
+    DuruZudo::CEditTextTexture* field = Get()->GetEditTextTexture();
+    field->Update();
+    field->Draw();
 }
 
 void CAdvCheckWindow::_DrawAnimated() {

@@ -45,6 +45,8 @@ private:
     void _ReleaseImages();
     bool _ConfirmOn();
     void _DrawAnimated();
+    void _Animate();
+    void _DisableField();
 
     CSceneImage m_Window;
     CSceneImage m_Sheets[2];

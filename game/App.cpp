@@ -65,6 +65,10 @@ CApp::CApp() {
     m_VirtualKey.Bind(kKeyPageDown, &m_Keyboard, VK_NEXT);
     m_ConfigData.Load();
     AppFrame::AddWinMsgHook(this);
+    m_EditText.GetFont().SetSize(16, 0);
+    m_EditText.GetCompositionFont().SetSize(16, 0);
+    m_EditText.SetCaretWidth(16);
+    m_EditText.SetCaretColor(0xffffffff);
     m_ConfigData.SetImageVariant(1);
 }
 
@@ -186,6 +190,8 @@ void CApp::_FrameLoop() {
 
 void CApp::_UpdateFrame() {
     if (m_DebugLayer) m_DebugLayer->StartMeasure();
+    m_EditText.Update();
+    if (m_EditText.IsEnable()) m_EditText.UpdateCursor(false);
     m_FPSTimer.BeginFrame();
     m_SceneControl->Update();
     m_FPSTimer.GetFrameTime();

@@ -17,6 +17,7 @@
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/GameData.h"
 #include "engine/sound/SoundEx.h"
+#include "engine/tasks/EditTextTexture.h"
 #include "engine/tasks/SceneTaskControl.h"
 #include "engine/tasks/TexturePool.h"
 
@@ -90,6 +91,7 @@ public:
     DuruZudo::CTalkManager* GetTalkManager() { return m_TalkManager; }
     DuruZudo::CTalkManager* GetReplayTalkManager() { return m_ReplayTalkManager; }
     TovoGameSDK4th::Base::CDebugStringLayer3D* GetDebugLayer() { return m_DebugLayer.get(); }
+    DuruZudo::CEditTextTexture* GetEditTextTexture() { return &m_EditText; }
     TovoGameSDK4th::Base::Sound::CSoundEx* GetMusic() { return &m_Music; }
     TovoGameSDK4th::Base::Sound::CSoundEx* GetSystemSound(int i) { return &m_SystemSounds[i]; }
 
@@ -135,6 +137,7 @@ private:
     TovoGameSDK4th::Base::Sound::CSoundEx m_SystemSounds[kSystemSoundCount];
     std::unique_ptr<TovoGameSDK4th::Base::CDebugStringLayer3D> m_DebugLayer;
     CAdvMainScene* m_AdvMainScene = nullptr;
+    DuruZudo::CEditTextTexture m_EditText;
     TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame m_DrawFrame;
     TovoGameSDK4th::Base::Sound::CSoundEx m_Music;
     int m_BgmVolumeScale = 0;
