@@ -76,10 +76,15 @@ const std::vector<PackRule>& ShippingPlan() {
 bool Pack(const GameFolder& files, const std::vector<PackRule>& plan, GameFolder* shipped,
           std::string* error) {
     std::map<std::string, std::vector<pak::Member>> archives;  // archive path -> members
+    auto ship = [&](const std::string& path, std::string bytes) {
+        if (shipped->Add(path, std::move(bytes))) return true;
+        *error = path + " is shipped twice";
+        return false;
+    };
     for (const auto& [path, bytes] : files.Files()) {
         const PackRule* rule = RuleFor(plan, path);
         if (rule == nullptr || rule->how == Shipping::Loose) {
-            shipped->Add(path, bytes);
+            if (!ship(path, bytes)) return false;
         } else if (rule->how == Shipping::SingleFileArchive) {
             const auto [folder, name] = SplitGamePath(path);
             std::string archive;
@@ -88,7 +93,7 @@ bool Pack(const GameFolder& files, const std::vector<PackRule>& plan, GameFolder
                 return false;
             }
             const std::string archiveName = pak::SingleFileArchiveName(name);
-            shipped->Add(folder.empty() ? archiveName : folder + "\\" + archiveName, std::move(archive));
+            if (!ship(folder.empty() ? archiveName : folder + "\\" + archiveName, std::move(archive))) return false;
         } else {
             const std::string folder(rule->folder);
             if (path.size() <= folder.size() + 1 || path.compare(0, folder.size() + 1, folder + "\\") != 0) {
@@ -104,7 +109,7 @@ bool Pack(const GameFolder& files, const std::vector<PackRule>& plan, GameFolder
             *error = "cannot pack " + archivePath;
             return false;
         }
-        shipped->Add(archivePath, std::move(archive));
+        if (!ship(archivePath, std::move(archive))) return false;
     }
     return true;
 }

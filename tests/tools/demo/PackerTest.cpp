@@ -58,12 +58,24 @@ TEST_F(Packer, EveryFileIsFoundThroughItsArchive) {
     }
 }
 
-TEST_F(Packer, RuleOutsideItsFolderIsRefused) {
-    const std::vector<demo::PackRule> plan = {{"obj\\", demo::Shipping::FolderArchive, "sys"}};
-    demo::GameFolder shipped;
-    std::string error;
-    EXPECT_FALSE(demo::Pack(Sample(), plan, &shipped, &error));
-    EXPECT_NE(error.find("obj\\a.alp"), std::string::npos) << error;
+TEST_F(Packer, ImpossiblePlansAreRefused) {
+    const struct {
+        std::vector<demo::PackRule> plan;
+        const char* extraFile;  // added to the sample (null: none)
+        const char* named;      // the path the reason names
+    } cases[] = {
+        {{{"obj\\", demo::Shipping::FolderArchive, "sys"}}, nullptr, "obj\\a.alp"},
+        {{{"obj\\", demo::Shipping::FolderArchive, "obj"}}, "obj.pak", "obj.pak"},
+        {{{"bgm\\bgm_005.ogg", demo::Shipping::SingleFileArchive, ""}}, "bgm\\bgm_005111103103.pak", "bgm\\bgm_005111103103.pak"},
+    };
+    for (const auto& c : cases) {
+        demo::GameFolder files = Sample();
+        if (c.extraFile) files.Add(c.extraFile, "in the way");
+        demo::GameFolder shipped;
+        std::string error;
+        EXPECT_FALSE(demo::Pack(files, c.plan, &shipped, &error)) << c.named;
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+    }
 }
 
 TEST_F(Packer, ManifestRemovesOnlyFilesNoLongerWritten) {
