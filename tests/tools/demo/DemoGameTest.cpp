@@ -1,0 +1,246 @@
+// The demo game folder the build writes, read back through the engine's own
+// readers from inside the folder, as the game reads it.
+#include "tools/demo/DemoGame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DemoFixture.h"
+#include "engine/base/AppInitializer.h"
+#include "engine/base/ScriptReader.h"
+#include "platform/os/LittleEndian.h"
+#include "platform/os/ShiftJis.h"
+#include "tools/demo/Packer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace demo_test;
+
+class DemoGame : public GameFolderTest {
+protected:
+    void SetUp() override { Enter(BuiltGame()); }
+};
+
+// Every key cfg\init.ini must carry (one line each).
+std::vector<std::string> InitKeys() {
+    std::vector<std::string> keys = {
+        "AppName", "DebugMode", "FPS", "WindowTitle", "WindowWidth", "WindowHeight", "UserDataDirectory",
+        "MsgWinFilename", "MsgWinPosX", "MsgWinPosY", "MsgWinShowType", "MsgWinButtonPlateDisable",
+        "MsgWinButtonPlateFilename", "MsgWinButtonPlatePosX", "MsgWinButtonPlatePosY",
+        "MsgWinButtonPlateBottomPosX", "MsgWinButtonPlateBottomPosY", "MsgWinButtonShowType",
+        "MsgWinButtonPlatePlayViewDisable", "MsgWinButtonPlatePlayViewFilename",
+        "MsgWinButtonPlatePlayViewPosX", "MsgWinButtonPlatePlayViewPosY", "MsgNamePosX", "MsgNamePosY",
+        "MsgStringPosX", "MsgStringPosY", "MsgFont", "MsgFontQuality", "MsgFontType", "MsgFontSize",
+        "MsgColorR", "MsgColorG", "MsgColorB", "MsgNameColorR", "MsgNameColorG", "MsgNameColorB",
+        "MsgLogColorR", "MsgLogColorG", "MsgLogColorB", "MsgCharInterval", "MsgLineInterval",
+        "MsgMaxCharNum", "MsgMaxLineNum", "MsgWaitMarkFilename", "MsgWaitMarkPattern", "MsgWaitMarkSpeed",
+        "MsgWaitMarkPosX", "MsgWaitMarkPosY", "SelectPlateFilename", "SelectPlatePosX", "SelectPlatePosY",
+        "SelectPlateDivideNum", "EntryPointScriptFilename", "TitleSceneScriptFilename",
+        "SaveSmallImageSizeW", "SaveSmallImageSizeH", "PhaseWinPosX", "PhaseWinPosY",
+    };
+    for (int i = 1; i <= 9; ++i) {
+        keys.push_back("SelectButton" + std::to_string(i) + "PosX");
+        keys.push_back("SelectButton" + std::to_string(i) + "PosY");
+    }
+    return keys;
+}
+
+TEST_F(DemoGame, InitIniIsShiftJisTextWithEveryKeyOnce) {
+    std::string bytes;
+    ASSERT_TRUE(LoadBytes("cfg\\init.ini", &bytes));
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\n');
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    EXPECT_EQ(bytes.find("\n\t"), std::string::npos);
+    EXPECT_NE(bytes.find(SJIS("デモゲームの設定")), std::string::npos);
+
+    File::CScriptReader reader;
+    ASSERT_TRUE(reader.Load("cfg\\init.ini"));
+    std::map<std::string, int> lines;
+    std::string fields[2];
+    while (reader.Read(2, fields)) ++lines[fields[0]];
+    TovoGameSDK4th::Base::AppFrame::CInitializerScript init;
+    init.Load("cfg\\init.ini");
+    for (const std::string& key : InitKeys()) {
+        EXPECT_EQ(lines[key], 1) << key;
+        EXPECT_NE(init.GetString(key), "") << key;
+    }
+    const std::pair<const char*, const char*> values[] = {
+        {"AppName", "GloamerDemo"},     {"WindowTitle", "GloamerDemo"}, {"UserDataDirectory", "Pellow"},
+        {"WindowWidth", "800"},         {"WindowHeight", "600"},        {"FPS", "60"},
+        {"DebugMode", "0"},             {"MsgWaitMarkSpeed", "0.25"},   {"TitleSceneScriptFilename", "pg\\title.txt"},
+        {"MsgWinFilename", "obj\\f_000_000.bmp"},
+    };
+    for (const auto& [key, value] : values) EXPECT_EQ(init.GetString(key), value) << key;
+
+    // The phase-window record: its key line, two picture lines, the end mark.
+    ASSERT_TRUE(reader.SeekLine(0));
+    std::string line;
+    while (reader.ReadLine(&line) && line != "#PhaseWinFilename") {
+    }
+    std::vector<std::string> record;
+    while (reader.ReadLine(&line) && line != "##") record.push_back(line);
+    EXPECT_EQ(record, (std::vector<std::string>{"obj\\f_000_000.bmp", "obj\\f_000_004.bmp"}));
+}
+
+struct Picture {
+    const char* path;
+    int width, height;
+    int columns, rows;
+    bool alphaPlane;
+};
+
+// The pictures of the logo, title and main menu scenes and the confirmation
+// window, by the names those scenes load.
+const Picture kPictures[] = {
+    {"obj\\a_000_000.bmp", 800, 600, 1, 1, false}, {"obj\\a_000_001.bmp", 208, 88, 1, 1, true},
+    {"obj\\a_000_002.bmp", 528, 40, 1, 1, true},   {"obj\\a_000_003.bmp", 800, 600, 1, 1, false},
+    {"obj\\b_000_000.bmp", 800, 600, 1, 1, false}, {"obj\\b_000_001.bmp", 344, 240, 1, 1, true},
+    {"obj\\b_000_002.bmp", 320, 24, 1, 1, true},   {"obj\\b_000_003.bmp", 300, 32, 1, 1, true},
+    {"obj\\b_000_004.bmp", 2000, 140, 10, 5, true}, {"obj\\d_000_000.bmp", 576, 320, 1, 1, false},
+    {"obj\\d_000_001.bmp", 576, 320, 1, 1, false}, {"obj\\c_000_008.bmp", 576, 320, 1, 1, false},
+    {"obj\\c_000_011.bmp", 576, 320, 1, 1, false}, {"obj\\c_000_017.bmp", 576, 320, 1, 1, false},
+    {"obj\\c_001_000.bmp", 160, 120, 1, 3, false}, {"obj\\c_001_001.bmp", 160, 120, 1, 3, false},
+};
+
+TEST_F(DemoGame, PicturesLoadWithTheirSizesCellsAndPlanes) {
+    for (const Picture& p : kPictures) {
+        Graphics2D::CImageFile image;
+        ASSERT_TRUE(image.Open(p.path)) << p.path;
+        EXPECT_EQ(image.GetSize().cx, p.width) << p.path;
+        EXPECT_EQ(image.GetSize().cy, p.height) << p.path;
+        EXPECT_EQ(p.width % p.columns, 0) << p.path;
+        EXPECT_EQ(p.height % p.rows, 0) << p.path;
+        EXPECT_EQ(image.GetAlphaBits() != nullptr, p.alphaPlane) << p.path;
+    }
+}
+
+TEST_F(DemoGame, FlatScreensUseThePalettePath) {
+    std::string bmp;
+    ASSERT_TRUE(LoadBytes("obj\\a_000_003.bmp", &bmp));
+    ASSERT_GE(bmp.size(), 54u + 1024u);
+    EXPECT_EQ(os::le::Read16(bmp.data() + 28), 8);    // bits per pixel
+    EXPECT_EQ(os::le::Read32(bmp.data() + 46), 256u);  // palette entries
+    EXPECT_EQ(os::le::Read32(bmp.data() + 10), 54u + 1024u);
+    EXPECT_EQ(bmp.size(), 54u + 1024u + 800u * 600u);
+}
+
+// Mean brightness and colourfulness of a cell's visible pixels.
+struct CellLook {
+    double brightness = 0, colour = 0, brightest = 0;
+};
+
+CellLook LookOf(Graphics2D::CImageFile& image, int col, int row, int cellW, int cellH) {
+    CellLook look;
+    int counted = 0;
+    const int height = image.GetSize().cy, width = image.GetSize().cx;
+    for (int y = row * cellH; y < (row + 1) * cellH; ++y) {
+        const uint8_t* bgr = image.GetBits() + (height - 1 - y) * image.GetPitch();
+        for (int x = col * cellW; x < (col + 1) * cellW; ++x) {
+            if (image.GetAlphaBits()[y * width + x] < 128) continue;
+            const int b = bgr[3 * x], g = bgr[3 * x + 1], r = bgr[3 * x + 2];
+            const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+            look.brightness += luma;
+            look.colour += std::max({r, g, b}) - std::min({r, g, b});
+            look.brightest = std::max(look.brightest, luma);
+            ++counted;
+        }
+    }
+    if (counted > 0) look.brightness /= counted, look.colour /= counted;
+    return look;
+}
+
+TEST_F(DemoGame, LockedMenuCellsLookDisabled) {
+    Graphics2D::CImageFile sheet;
+    ASSERT_TRUE(sheet.Open("obj\\b_000_004.bmp"));
+    ASSERT_NE(sheet.GetAlphaBits(), nullptr);
+    constexpr int kLockedRow = 0, kOverRow = 3, kNormalRow = 4;
+    for (int button = 0; button < 10; ++button) {
+        const CellLook locked = LookOf(sheet, button, kLockedRow, 200, 28);
+        const CellLook normal = LookOf(sheet, button, kNormalRow, 200, 28);
+        const CellLook over = LookOf(sheet, button, kOverRow, 200, 28);
+        EXPECT_LT(locked.brightness, normal.brightness * 0.8) << button;
+        // A dim label: nothing in the cell comes near the normal label's white.
+        EXPECT_LT(locked.brightest, normal.brightest * 0.6) << button;
+        EXPECT_LT(locked.colour, 16) << button;
+        EXPECT_GT(over.colour, normal.colour + 40) << button;
+    }
+}
+
+TEST_F(DemoGame, ShippedThroughEveryKindOfLookup) {
+    // game path, the file on disk that serves it, a loose file that must be absent
+    const struct {
+        const char* path;
+        const char* servedBy;
+        const char* notLoose;
+    } cases[] = {
+        {"cfg\\init.ini", "cfg/init.ini", nullptr},
+        {"obj\\b_000_000.bmp", "obj/b_000_000.bmp", nullptr},
+        {"obj\\b_000_004.alp", "obj/b_000_004.alp", nullptr},
+        {"obj\\a_000_000.bmp", "obj.pak", "obj/a_000_000.bmp"},
+        {"obj\\a_000_001.alp", "obj.pak", "obj/a_000_001.alp"},
+        {"obj\\d_000_001.bmp", "obj.pak", "obj/d_000_001.bmp"},
+        {"sys\\001.ogg", "sys.pak", "sys/001.ogg"},
+        {"bgm\\bgm_005.ogg", "bgm/bgm_005111103103.pak", "bgm/bgm_005.ogg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Loads(c.path)) << c.path;
+        EXPECT_TRUE(fs::is_regular_file(c.servedBy)) << c.servedBy;
+        if (c.notLoose) {
+            EXPECT_FALSE(fs::exists(c.notLoose)) << c.notLoose;
+        }
+    }
+}
+
+TEST_F(DemoGame, SoundsDecodeWithTheirFormatsAndLengths) {
+    const struct {
+        const char* path;
+        int channels;
+        double shortest, longest;
+    } cases[] = {
+        {"sys\\001.ogg", 1, 0.15, 0.3},
+        {"sys\\002.ogg", 1, 0.15, 0.3},
+        {"sys\\004.ogg", 1, 0.05, 0.3},
+        {"bgm\\bgm_005.ogg", 2, 8.0, 8.0},
+    };
+    for (const auto& c : cases) {
+        Sound::CAudioFile sound;
+        ASSERT_TRUE(sound.Open(c.path)) << c.path;
+        EXPECT_EQ(sound.GetType(), 2) << c.path;
+        const WAVEFORMATEX* format = sound.GetFormat();
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(format->nChannels, c.channels) << c.path;
+        EXPECT_EQ(format->nSamplesPerSec, 44100u) << c.path;
+        EXPECT_EQ(format->wBitsPerSample, 16) << c.path;
+        EXPECT_GE(sound.GetLength(), c.shortest - 1e-6) << c.path;
+        EXPECT_LE(sound.GetLength(), c.longest + 1e-6) << c.path;
+        // Seekable: the music player loops by seeking back.
+        EXPECT_TRUE(sound.Seek(c.shortest / 2)) << c.path;
+        char pcm[4096];
+        EXPECT_EQ(sound.Read(pcm, sizeof pcm, true, nullptr), sizeof pcm) << c.path;
+    }
+}
+
+// The folder on disk is what the generator makes now (same bytes: the
+// build is deterministic and up to date).
+TEST_F(DemoGame, FolderMatchesAFreshBuild) {
+    demo::GameFolder files, shipped;
+    std::string error;
+    ASSERT_TRUE(demo::BuildDemoGame(GLOAM_SOURCE_DIR "/demo", &files, &error)) << error;
+    ASSERT_TRUE(demo::Pack(files, demo::ShippingPlan(), &shipped, &error)) << error;
+    for (const auto& [path, bytes] : shipped.Files()) {
+        std::ifstream in(demo::NativePath(".", path), std::ios::binary);
+        const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(onDisk == bytes) << path;
+    }
+}
+
+}  // namespace

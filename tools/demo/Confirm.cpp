@@ -1,0 +1,90 @@
+// Confirmation windows (576 x 320, drawn at (112, 72)) and their yes / no
+// buttons (1 x 3 cells of 160 x 40: normal, over, down), placed by the game
+// at (320, 262) and (320, 306): inside the window at (208, 190) and
+// (208, 234).  The comment window leaves the text-entry field the game
+// places at (172, 273), inside the window at (60, 201), 470 x 20.
+#include <string>
+#include <vector>
+
+#include "tools/demo/Screens.h"
+#include "tools/demo/Widgets.h"
+
+namespace demo {
+
+namespace {
+
+constexpr int kWidth = 576;
+constexpr int kHeight = 320;
+constexpr int kHeaderHeight = 40;
+constexpr Rect kButtonArea{188, 178, 200, 108};
+constexpr Rect kTextField{60, 201, 470, 20};
+// The panel's colour behind the buttons (opaque button cells blend into it).
+constexpr uint32_t kPanel = 0x151b30;
+
+struct Question {
+    const char* base;
+    const char* english;
+    const char* japanese;
+    bool textField = false;
+};
+
+const std::vector<Question>& Questions() {
+    static const std::vector<Question> questions = {
+        {"obj\\d_000_001", "Quit the game?", "ゲームを終了しますか？"},
+        {"obj\\d_000_000", "Return to the title?", "タイトルに戻りますか？"},
+        {"obj\\c_000_011", "Save here?", "ここにセーブしますか？"},
+        {"obj\\c_000_008", "Load this data?", "このデータをロードしますか？"},
+        {"obj\\c_000_017", "Overwrite this save?", "上書きしますか？ コメントを入力できます", true},
+    };
+    return questions;
+}
+
+Canvas Window(const Question& q) {
+    Canvas c(kWidth, kHeight);
+    c.VerticalGradient(c.Bounds(), Rgb(0x1e2a4c), Rgb(0x0c1122));
+    c.HorizontalGradient(Rect{0, 0, kWidth, kHeaderHeight}, Rgb(0x2e4278), Rgb(0x18223e));
+    c.Fill(Rect{0, kHeaderHeight, kWidth, 1}, Rgb(0x8fa6d8));
+    c.Frame(c.Bounds(), 2, Rgb(0x8fa6d8));
+    c.Frame(c.Bounds().Inset(5), 1, WithAlpha(0x8fa6d8, 0x60));
+    c.Text(22, 11, "CONFIRM ・ 確認", TextStyle{Face::PGothic, 18, true, Rgb(0xe8eeff)});
+
+    const int top = q.textField ? 56 : 70;
+    TextStyle english{Face::PGothic, 24, true, Rgb(0xffffff)};
+    english.shadow = 2;
+    c.TextCentred(Rect{0, top, kWidth, 30}, q.english, english);
+    const TextStyle japanese{Face::PGothic, 20, false, Rgb(0xd0d8f0)};
+    c.TextCentred(Rect{0, top + 40, kWidth, 26}, q.japanese, Canvas::Fit(q.japanese, japanese, kWidth - 40));
+
+    if (q.textField) {
+        // The field runs under the buttons: no panel behind them here.
+        c.Text(kTextField.x, kTextField.y - 22, "COMMENT", TextStyle{Face::PGothic, 14, true, Rgb(0xb8c4e0)});
+        c.Fill(kTextField, Rgb(0xf4f4f0));
+        c.Frame(kTextField, 1, Rgb(0x60709a));
+        return c;
+    }
+    c.RoundBox(kButtonArea, 8, Rgb(kPanel));
+    c.RoundFrame(kButtonArea, 8, 1, WithAlpha(0x8fa6d8, 0x80));
+    return c;
+}
+
+Canvas YesNoSheet(const char* label) {
+    const std::vector<ButtonState> rows = {ButtonState::Normal, ButtonState::Over, ButtonState::Down};
+    ButtonLook look;
+    look.label = TextStyle{Face::PGothic, 18, true};
+    look.radius = 4;
+    look.inset = 2;
+    look.fillAlpha = 0xff;
+    return ButtonSheet(160, 40, {label}, rows, look, Rgb(kPanel));
+}
+
+}  // namespace
+
+bool AddConfirmWindows(GameFolder& folder) {
+    for (const Question& q : Questions()) {
+        if (!AddPicture(folder, q.base, Window(q), Depth::True24, Plane::None)) return false;
+    }
+    return AddPicture(folder, "obj\\c_001_000", YesNoSheet("YES  はい"), Depth::True24, Plane::None) &&
+           AddPicture(folder, "obj\\c_001_001", YesNoSheet("NO  いいえ"), Depth::True24, Plane::None);
+}
+
+}  // namespace demo

@@ -1,0 +1,57 @@
+#include "tools/demo/DemoGame.h"
+
+#include <functional>
+#include <future>
+
+#include "tools/demo/Packer.h"
+#include "tools/demo/Screens.h"
+#include "tools/demo/TextFiles.h"
+
+namespace demo {
+
+const std::vector<ScreenGroup>& ScreenGroups() {
+    static const std::vector<ScreenGroup> groups = {
+        {"title music", AddTitleMusic},
+        {"logo", AddLogoPictures},
+        {"title", AddTitlePictures},
+        {"main menu", AddMainMenuSheet},
+        {"confirmation windows", AddConfirmWindows},
+        {"system sounds", AddSystemSounds},
+    };
+    return groups;
+}
+
+bool BuildDemoGame(const std::filesystem::path& textSources, GameFolder* files, std::string* error) {
+    struct Running {
+        const ScreenGroup* group;
+        GameFolder folder;
+        std::future<bool> done;
+    };
+    std::vector<Running> running(ScreenGroups().size());
+    for (size_t i = 0; i < running.size(); ++i) {
+        Running& r = running[i];
+        r.group = &ScreenGroups()[i];
+        r.done = std::async(std::launch::async, r.group->add, std::ref(r.folder));
+    }
+    bool ok = AddTextSources(textSources, *files, error);
+    for (Running& r : running) {
+        if (!r.done.get() && ok) {
+            *error = std::string("cannot make the ") + r.group->name;
+            ok = false;
+        }
+        if (!files->Merge(std::move(r.folder)) && ok) {
+            *error = std::string("the ") + r.group->name + " write a file twice";
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+bool WriteDemoGame(const std::filesystem::path& textSources, const std::filesystem::path& root,
+                   const std::filesystem::path& manifest, std::string* error) {
+    GameFolder files, shipped;
+    return BuildDemoGame(textSources, &files, error) && Pack(files, ShippingPlan(), &shipped, error) &&
+           WriteGameFolder(shipped, root, manifest, error);
+}
+
+}  // namespace demo

@@ -1,0 +1,21 @@
+// The screen groups of the demo game: each adds the pictures and sounds of
+// some screens to a folder of its own (groups run side by side).  A new
+// group is a function here, a source file of its own, and a line in
+// DemoGame.cpp's table.
+#pragma once
+
+#include "tools/demo/GameFolder.h"
+
+namespace demo {
+
+// Logo, title and main menu (LogoTitle.cpp).
+bool AddLogoPictures(GameFolder& folder);
+bool AddTitlePictures(GameFolder& folder);
+bool AddMainMenuSheet(GameFolder& folder);
+// Confirmation windows and their yes / no buttons (Confirm.cpp).
+bool AddConfirmWindows(GameFolder& folder);
+// The decide, cancel and cursor sounds, and the title music (Sounds.cpp).
+bool AddSystemSounds(GameFolder& folder);
+bool AddTitleMusic(GameFolder& folder);
+
+}  // namespace demo
