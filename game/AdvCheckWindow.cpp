@@ -60,7 +60,7 @@ void CAdvCheckWindow::Close() {
     m_State = kClosing;
     m_Scale.Set(1000, 500, kFrames);
     m_Alpha.Set(255, 0, kFrames);
-    if (!_ConfirmOn()) m_State = kClosed;
+    if (!_ConfirmOn()) _SetClosed();
     _DisableField();
 }
 
@@ -127,7 +127,14 @@ void CAdvCheckWindow::_Animate() {
         return;
     }
     _ReleaseImages();
+    _SetClosed();
+}
+
+// A closed window has no answer: a caller waiting for one would act on the
+// old one every frame.
+void CAdvCheckWindow::_SetClosed() {
     m_State = kClosed;
+    m_Result = kNone;
 }
 
 void CAdvCheckWindow::Restore() {

@@ -47,6 +47,7 @@ private:
     void _DrawAnimated();
     void _Animate();
     void _DisableField();
+    void _SetClosed();
 
     CSceneImage m_Window;
     CSceneImage m_Sheets[2];

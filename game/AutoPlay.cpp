@@ -203,6 +203,10 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         _Checkpoint(app, c.args.empty() ? "?" : c.args[0]);
         return true;
     }
+    if (c.verb == "screenshot") {
+        _Screenshot(app, c.args.empty() ? "shot" : c.args[0]);
+        return true;
+    }
     if (c.verb == "expect-scene") {
         auto* scenes = app->GetSceneTaskControl();
         const int id = scenes != nullptr ? scenes->GetSceneId() : -1;
@@ -238,3 +242,35 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
 }
 
 void CAutoPlay::_Error(const std::string& text) { m_Report.push_back("error " + text); }
+
+// A 24-bit bottom-up BMP of the last presented frame, in the folder named by
+// GLOAM_AUTOPLAY_SHOTS (nothing without it).
+void CAutoPlay::_Screenshot(CApp* app, const std::string& name) {
+    const char* folder = std::getenv("GLOAM_AUTOPLAY_SHOTS");
+    if (folder == nullptr || *folder == '\0') return;
+    const window::Picture picture = window::LastFrame(app->GetHWnd());
+    if (picture.width <= 0 || picture.height <= 0) return;
+    const uint32_t pitch = (static_cast<uint32_t>(picture.width) * 3 + 3) & ~3u;
+    const uint32_t bytes = pitch * static_cast<uint32_t>(picture.height);
+    std::string file(54 + bytes, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    file[0] = 'B', file[1] = 'M';
+    put32(2, 54 + bytes);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(picture.width));
+    put32(22, static_cast<uint32_t>(picture.height));
+    put32(26, 1 | (24 << 16));
+    put32(34, bytes);
+    for (int y = 0; y < picture.height; ++y) {
+        char* row = file.data() + 54 + static_cast<size_t>(picture.height - 1 - y) * pitch;
+        for (int x = 0; x < picture.width; ++x) {
+            const uint32_t p = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+            row[3 * x] = static_cast<char>(p), row[3 * x + 1] = static_cast<char>(p >> 8);
+            row[3 * x + 2] = static_cast<char>(p >> 16);
+        }
+    }
+    std::ofstream(std::string(folder) + "/" + name + ".bmp", std::ios::binary) << file;
+}

@@ -12,6 +12,7 @@
 //   answer yes|no             the answer to the next message box
 //   close                     the window's close button
 //   checkpoint NAME           a report line for this frame
+//   screenshot NAME           NAME.bmp of this frame, in GLOAM_AUTOPLAY_SHOTS
 //   expect-scene ID           an error line unless scene ID runs
 // Each report line: "checkpoint NAME scene ID frame N hash H" or
 // "error <text>"; "end frames N" closes it.
@@ -63,6 +64,7 @@ private:
     bool _Run(CApp* app, const Command& c);
     void _Checkpoint(CApp* app, const std::string& name);
     void _Error(const std::string& text);
+    void _Screenshot(CApp* app, const std::string& name);
     void _Drive();
     int _AnswerMessageBox();
 

@@ -1,8 +1,10 @@
-// Confirmation windows (576 x 320, drawn at (112, 72)) and their yes / no
-// buttons (1 x 3 cells of 160 x 40: normal, over, down), placed by the game
-// at (320, 262) and (320, 306): inside the window at (208, 190) and
-// (208, 234).  The comment window leaves the text-entry field the game
-// places at (172, 273), inside the window at (60, 201), 470 x 20.
+// Confirmation windows (576 x 360, drawn at (112, 72)) and their yes / no
+// buttons (1 x 3 cells of 160 x 40: normal, over, down).  The game opens
+// the window with the buttons at (320, 262) and (320, 306), and its zoom
+// leaves them at (320, 306) and (320, 364), where they stay while the
+// window is open: inside the window at (208, 234) and (208, 292).  The
+// comment window leaves the text-entry field the game places at
+// (172, 273), inside the window at (60, 201), 470 x 20.
 #include <string>
 #include <vector>
 
@@ -14,9 +16,9 @@ namespace demo {
 namespace {
 
 constexpr int kWidth = 576;
-constexpr int kHeight = 320;
+constexpr int kHeight = 360;
 constexpr int kHeaderHeight = 40;
-constexpr Rect kButtonArea{188, 178, 200, 108};
+constexpr Rect kButtonArea{188, 224, 200, 118};
 constexpr Rect kTextField{60, 201, 470, 20};
 // The panel's colour behind the buttons (opaque button cells blend into it).
 constexpr uint32_t kPanel = 0x151b30;
@@ -56,11 +58,9 @@ Canvas Window(const Question& q) {
     c.TextCentred(Rect{0, top + 40, kWidth, 26}, q.japanese, Canvas::Fit(q.japanese, japanese, kWidth - 40));
 
     if (q.textField) {
-        // The field runs under the buttons: no panel behind them here.
         c.Text(kTextField.x, kTextField.y - 22, "COMMENT", TextStyle{Face::PGothic, 14, true, Rgb(0xb8c4e0)});
         c.Fill(kTextField, Rgb(0xf4f4f0));
         c.Frame(kTextField, 1, Rgb(0x60709a));
-        return c;
     }
     c.RoundBox(kButtonArea, 8, Rgb(kPanel));
     c.RoundFrame(kButtonArea, 8, 1, WithAlpha(0x8fa6d8, 0x80));
