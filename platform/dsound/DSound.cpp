@@ -231,15 +231,18 @@ public:
         auto lock = Locked();
         if (!m_Lost) return S_OK;
         if (TheMixer().restoreFails) return DSERR_BUFFERLOST;
+        // The memory comes back silent and the buffer stopped: its owner
+        // writes it anew and plays it again.
         m_Lost = false;
+        m_Playing = false;
         return S_OK;
     }
 
-    // Under the mixer's lock.
+    // Under the mixer's lock.  The lost buffer neither sounds nor advances,
+    // but its status keeps the playing bits it had: what its owner restores.
     void Lose() {
         if (m_Primary) return;
         m_Lost = true;
-        m_Playing = false;
         std::fill(m_Data.begin(), m_Data.end(), 0);
     }
     void SetLevel(DWORD level) { m_Level = level; }

@@ -58,9 +58,10 @@ uint64_t MixedFrames();
 // playing buffers: what the SDL2 callback calls.
 void Render(int16_t* out, uint32_t frames);
 
-// Buffer loss: every secondary buffer stops and loses its samples; Play and
-// Lock answer DSERR_BUFFERLOST until Restore, which keeps failing while
-// SetRestoreFails(true).
+// Buffer loss: every secondary buffer falls silent where it stands and loses
+// its samples, its status keeping the playing bits it had; Play and Lock
+// answer DSERR_BUFFERLOST until Restore (which keeps failing while
+// SetRestoreFails(true)) brings it back stopped.
 void LoseAllBuffers();
 void SetRestoreFails(bool fails);
 // Live secondary buffers.

@@ -170,23 +170,54 @@ TEST_F(SoundExTest, StaticSoundPausesAndStopsAtItsPosition) {
     EXPECT_EQ(sound.GetCurrentPos(), 0.0);
 }
 
-TEST_F(SoundExTest, LostStaticBufferIsRestoredAndAFailingRestoreEnds) {
+// A lost buffer falls silent where it stands; the next look at the sound
+// restores it: decoded anew, at the lost position, playing again when it was
+// playing (also when DirectSound cannot restore the old buffer's memory and
+// the sound moves to a new one), paused or stopped when it was.
+TEST_F(SoundExTest, LostStaticBufferComesBackAsItWas) {
     CSoundEx sound;
     auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("c.wav")));
-    ASSERT_TRUE(sound.Play(true, 0.0));
+    for (bool restoreFails : {false, true}) {
+        SCOPED_TRACE(restoreFails ? "DirectSound's restore fails" : "DirectSound restores");
+        ASSERT_TRUE(sound.Play(true, 0.0));
+        RunFor(100);
+        dsound::SetRestoreFails(restoreFails);
+        dsound::LoseAllBuffers();
+        Left();
+        RunFor(50);
+        const auto lost = Left();
+        EXPECT_EQ(lost.size(), 50u * 441 / 10);
+        EXPECT_EQ(Count(lost, 0), lost.size());
+        EXPECT_TRUE(sound.IsPlay());
+        EXPECT_NEAR(sound.GetCurrentPos(), 0.1, 0.001);
+        RunFor(100);
+        EXPECT_EQ(Count(Left(), 10000), 100u * 441 / 10);
+        EXPECT_NEAR(sound.GetCurrentPos(), 0.2, 0.001);
+        ASSERT_TRUE(Drive([&] { return sound.Stop(); }));
+        dsound::SetRestoreFails(false);
+    }
+    // Paused when lost: paused when restored, and Replay goes on from there.
+    ASSERT_TRUE(sound.Play(false, 0.0));
+    RunFor(100);
+    ASSERT_TRUE(Drive([&] { return sound.Pause(); }));
+    const double paused = sound.GetCurrentPos();
     dsound::LoseAllBuffers();
-    // The buffer comes back decoded anew; playing again works.
     EXPECT_FALSE(sound.IsPlay());
-    ASSERT_TRUE(sound.Play(true, 0.0));
+    EXPECT_TRUE(sound.IsPause());
+    EXPECT_NEAR(sound.GetCurrentPos(), paused, 0.0001);
+    Left();
+    ASSERT_TRUE(sound.Replay());
     RunFor(10);
-    EXPECT_EQ(Left().back(), 10000);
-    // DirectSound's own restore failing: the sound is re-opened into a new
-    // buffer instead of asking itself again without end.
-    dsound::SetRestoreFails(true);
+    EXPECT_EQ(Count(Left(), 10000), 441u);
+    // Stopped when lost: stopped when restored.
+    ASSERT_TRUE(Drive([&] { return sound.Stop(); }));
     dsound::LoseAllBuffers();
     EXPECT_FALSE(sound.IsPlay());
-    EXPECT_TRUE(sound.Play(false, 0.0));
+    EXPECT_FALSE(sound.IsPause());
+    Left();
+    RunFor(10);
+    EXPECT_EQ(Count(Left(), 0), 441u);
 }
 
 TEST_F(SoundExTest, ClosingTheDeviceClosesItsSounds) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -208,13 +209,29 @@ TEST_F(DSoundTest, OnceBufferStopsAtItsEndLoopingOneWraps) {
 
 TEST_F(DSoundTest, LostBuffersRefuseWorkUntilRestored) {
     IDirectSoundBuffer* b = Make(Pcm(44100, 2, 16), 4000);
+    IDirectSoundBuffer* ended = Make(Pcm(44100, 2, 16), 100);  // 25 frames: over in 1 ms
     Fill(b, 4000, 5, 5);
     b->Play(0, 0, DSBPLAY_LOOPING);
+    ended->Play(0, 0, 0);
+    clock.Advance(1);
+    DWORD before = 0;
+    b->GetCurrentPosition(&before, nullptr);
     dsound::LoseAllBuffers();
     dsound::SetRestoreFails(true);
+    // A lost buffer tells what it was doing when it was lost, and stands:
+    // silent, its play cursor where the loss found it.
     DWORD status = 0;
     ASSERT_EQ(b->GetStatus(&status), S_OK);
+    EXPECT_EQ(status, DSBSTATUS_BUFFERLOST | DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+    ASSERT_EQ(ended->GetStatus(&status), S_OK);
     EXPECT_EQ(status, DSBSTATUS_BUFFERLOST);
+    dsound::TakeCapture();
+    const auto lost = Advance(10);
+    EXPECT_EQ(lost.size(), 441u * 2);
+    EXPECT_TRUE(std::all_of(lost.begin(), lost.end(), [](int16_t v) { return v == 0; }));
+    DWORD after = 0;
+    b->GetCurrentPosition(&after, nullptr);
+    EXPECT_EQ(after, before);
     void* p1 = nullptr;
     DWORD s1 = 0;
     EXPECT_EQ(b->Lock(0, 4, &p1, &s1, nullptr, nullptr, 0), DSERR_BUFFERLOST);
@@ -222,10 +239,14 @@ TEST_F(DSoundTest, LostBuffersRefuseWorkUntilRestored) {
     EXPECT_EQ(b->Restore(), DSERR_BUFFERLOST);
     dsound::SetRestoreFails(false);
     EXPECT_EQ(b->Restore(), S_OK);
+    // Restored, it stands stopped until played again.
+    ASSERT_EQ(b->GetStatus(&status), S_OK);
+    EXPECT_EQ(status, 0u);
     EXPECT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), S_OK);
     // The samples went with the loss.
     EXPECT_EQ(Advance(2)[0], 0);
     b->Release();
+    ended->Release();
 }
 
 bool g_Active = false;
