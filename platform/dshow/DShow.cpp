@@ -17,6 +17,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/dsound/DSound.h"
+#include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
 
 namespace dshow {
@@ -102,8 +103,13 @@ struct CMoviePlayer::Impl {
     uint8_t* scratch = nullptr;
     int scratchPitch = 0;
     FilterState state = State_Stopped;
-    os::Millis base = 0;       // clock time of media time 0 while running
-    os::Millis pausedAt = 0;   // media time while not running
+    // While running, the media time is the time at the last Run plus what
+    // has played since: the frames the mixer has taken when the movie has
+    // sound (its pictures keep to its sound, whatever pace the sound card
+    // sets), else the clock's time since the Run.
+    os::Millis runClock = 0;   // clock time of the last Run
+    uint64_t runMixed = 0;     // the mixer's frames at the last Run
+    os::Millis pausedAt = 0;   // media time while not running, and at the last Run
     double duration = 0.0;
     double stopTime = 0.0;
     bool rewind = false;
@@ -127,8 +133,7 @@ struct CMoviePlayer::Impl {
     DWORD writeAt = 0;
     std::vector<uint8_t> pending;
 
-    os::Millis MediaNow() const { return MediaAt(os::Now()); }
-    os::Millis MediaAt(os::Millis now) const { return state == State_Running ? now - base : pausedAt; }
+    os::Millis MediaAt(os::Millis now) const;
     HRESULT OpenLocked();
     // Offers the picture to the renderer.
     HRESULT ConnectLocked();
@@ -152,6 +157,15 @@ struct CMoviePlayer::Impl {
     void Convert();
     void ThreadProc();
 };
+
+os::Millis CMoviePlayer::Impl::MediaAt(os::Millis now) const {
+    if (state != State_Running) return pausedAt;
+    if (ring == nullptr) return pausedAt + (now - runClock);
+    // Whole milliseconds, to the nearest: the mixer counts 44.1 frames a
+    // millisecond.
+    const uint64_t played = dsound::MixedFrames() - runMixed;
+    return pausedAt + (played * 1000 + kAudioRate / 2) / kAudioRate;
+}
 
 HRESULT CMoviePlayer::Impl::OpenLocked() {
     auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
@@ -386,10 +400,14 @@ void CMoviePlayer::Impl::ThreadProc() {
             continue;
         }
         const os::Millis due = static_cast<os::Millis>(pts * 1000.0 + 0.5);
-        for (os::Millis now = os::Now(); !quit && !rewind && (state != State_Running || MediaAt(now) < due);
-             now = os::Now()) {
+        for (;;) {
+            const os::Millis now = os::Now();
+            const os::Millis media = MediaAt(now);
+            if (quit || rewind || (state == State_Running && media >= due)) break;
             FeedAudio();
-            Idle(lock, now, state == State_Running ? std::min(base + due, now + kFeedMs) : os::kNever);
+            // Looked at again when the frame is due if the media time keeps
+            // to the clock, and at the next feed of the sound at the latest.
+            Idle(lock, now, state == State_Running ? now + std::min(due - media, kFeedMs) : os::kNever);
         }
         FeedAudio();
         if (quit || rewind) continue;
@@ -447,7 +465,10 @@ void CMoviePlayer::Close() {
 HRESULT CMoviePlayer::Run() {
     std::lock_guard lock(m_Impl->mu);
     if (m_Impl->format == nullptr) return E_FAIL;
-    if (m_Impl->state != State_Running) m_Impl->base = os::Now() - m_Impl->pausedAt;
+    if (m_Impl->state != State_Running) {
+        m_Impl->runClock = os::Now();
+        if (m_Impl->ring != nullptr) m_Impl->runMixed = dsound::MixedFrames();
+    }
     m_Impl->state = State_Running;
     if (m_Impl->ring != nullptr) m_Impl->ring->Play(0, 0, DSBPLAY_LOOPING);
     m_Impl->Changed();
@@ -457,7 +478,7 @@ HRESULT CMoviePlayer::Run() {
 HRESULT CMoviePlayer::Pause() {
     std::lock_guard lock(m_Impl->mu);
     if (m_Impl->format == nullptr) return E_FAIL;
-    m_Impl->pausedAt = m_Impl->MediaNow();
+    m_Impl->pausedAt = m_Impl->MediaAt(os::Now());
     m_Impl->state = State_Paused;
     if (m_Impl->ring != nullptr) m_Impl->ring->Stop();
     m_Impl->Changed();

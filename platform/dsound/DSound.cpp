@@ -53,6 +53,7 @@ struct Mixer {
     Output mode = Output::Auto;
     bool running = false;
     SDL_AudioDeviceID sdl = 0;
+    bool pulled = false;  // only Render mixes
     os::Millis base = 0;
     uint64_t mixed = 0;
     bool capturing = false;
@@ -372,7 +373,7 @@ void Mixer::MixLocked(int16_t* out, uint32_t frames) {
 }
 
 void Mixer::CatchUpLocked() {
-    if (!running || sdl != 0) return;
+    if (!running || sdl != 0 || pulled) return;
     const os::Millis now = os::Now();
     if (now < base) return;
     const uint64_t due = (now - base) * kOutputRate / 1000;
@@ -390,6 +391,7 @@ void Mixer::StartLocked(std::unique_lock<std::mutex>& lock) {
     const SDL_AudioDeviceID id = trySdl ? OpenSdl() : 0;
     lock.lock();
     sdl = id;
+    pulled = mode == Output::Pull;
     running = true;
     base = os::Now();
     mixed = 0;

@@ -18,6 +18,8 @@ constexpr DWORD kWriteLeadMs = 15;
 enum class Output {
     Auto,   // SDL2 audio when a device opens, else the clock
     Clock,  // no device: the mix follows the program's clock
+    Pull,   // no device, no clock: the mix moves only when Render pulls it
+            // (a test in the place of a sound card with a clock of its own)
 };
 // Applies to devices initialised afterwards.  GLOAM_AUDIO=null in the
 // environment makes Auto behave as Clock.

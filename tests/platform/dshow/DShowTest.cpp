@@ -211,4 +211,45 @@ TEST_F(DShowTest, SmallPlanarYuvPicturesOfEveryWidthKeepTheirColour) {
     }
 }
 
+// A minute of movie with sound, its sound taken by a sound card whose clock
+// runs 2% fast or slow against the program's: the pictures keep to the
+// sound the card has played, not to the program's clock.
+TEST_F(DShowTest, FramesKeepToTheSoundThroughALongMovie) {
+    constexpr int kLongFrames = 600;
+    gloam::testing::MovieSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.frames = kLongFrames;
+    spec.withSound = true;
+    // Every frame tells its number: blue the low byte, green the high one.
+    ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("long.avi"), spec,
+                                           [](int f, int, int) { return static_cast<uint32_t>((f & 0xFF) | (f >> 8) << 8); }));
+    dsound::SetOutputMode(dsound::Output::Pull);
+    struct Case {
+        const char* card;
+        uint32_t framesPer100Ms;
+    };
+    for (const Case& c : {Case{"2% fast", 4498}, Case{"2% slow", 4322}}) {
+        SCOPED_TRACE(c.card);
+        ASSERT_EQ(player.Open(dir.Native("long.avi")), S_OK);
+        ASSERT_EQ(player.Run(), S_OK);
+        std::vector<int16_t> card(size_t{c.framesPer100Ms} * 2);
+        uint64_t played = 0;
+        for (int step = 1; step <= 580; ++step) {
+            dsound::Render(card.data(), c.framesPer100Ms);
+            played += c.framesPer100Ms;
+            RunTo(clock.Now() + 100);
+            if (step % 20 != 0) continue;
+            // The sound played so far, in whole milliseconds.
+            const uint64_t heard = (played * 1000 + 22050) / 44100;
+            const uint64_t frame = std::min<uint64_t>(heard / 100, kLongFrames - 1);
+            ASSERT_EQ(player.FramesDelivered(), frame + 1) << "at step " << step;
+            std::lock_guard lock(renderer.mu);
+            ASSERT_EQ(renderer.last[0] | renderer.last[1] << 8, static_cast<int>(frame)) << "at step " << step;
+        }
+        player.Close();
+    }
+    dsound::SetOutputMode(dsound::Output::Clock);
+}
+
 }  // namespace
