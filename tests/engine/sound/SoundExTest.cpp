@@ -1,5 +1,7 @@
 #include "engine/sound/SoundEx.h"
 
+#include <cmath>
+
 #include "SoundFixtures.h"
 #include "SoundTestSupport.h"
 #include "engine/sound/WaveSoundDS.h"
@@ -37,6 +39,12 @@ protected:
     }
     static size_t Count(const std::vector<int16_t>& v, int16_t value) {
         return static_cast<size_t>(std::count(v.begin(), v.end(), value));
+    }
+    // A sample as the mixer gives it at a volume of the 0..1000 scale: the
+    // volume's hundredths of a decibel as a gain in Q16.
+    static int16_t Heard(int sample, int volume) {
+        const long gain = std::lround(std::pow(10.0, VolumeExToHundredths(volume) / 2000.0) * 65536);
+        return static_cast<int16_t>((sample * gain) >> 16);
     }
 };
 
@@ -101,9 +109,24 @@ TEST_F(SoundExTest, FadeOutRunsItsDurationThenStopsSilent) {
     RunFor(200);
     EXPECT_FALSE(sound.IsPlay());
     EXPECT_EQ(sound.GetVolumeEx(), 0);
-    // Ramp-down, stop and the final silence took about 1510 ms in all.
+    // The fade's last steps, 15 ms apiece (the first from 1400 ms only to its
+    // end at 1405), then silence from the last one on, 1510 ms after the
+    // fade began: the stop's ramp starts from silence.
     left = Left();
-    EXPECT_EQ(Count(left, 0), left.size() - std::count_if(left.begin(), left.end(), [](int16_t v) { return v != 0; }));
+    std::vector<std::pair<int16_t, size_t>> runs;
+    for (int16_t v : left) {
+        if (runs.empty() || runs.back().first != v) runs.emplace_back(v, 0);
+        ++runs.back().second;
+    }
+    std::vector<int16_t> steps;
+    for (int volume = 80; volume > 0; volume -= 10) steps.push_back(Heard(10000, volume));
+    steps.push_back(0);
+    ASSERT_EQ(runs.size(), steps.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].first, steps[i]) << "step " << i;
+        const double ms = i == 0 ? 5 : (i + 1 < runs.size() ? 15 : 90);
+        EXPECT_NEAR(static_cast<double>(runs[i].second), ms * 44.1, 1.0) << "step " << i;
+    }
     ASSERT_TRUE(sound.Play(false, 0.0));
     RunFor(50);
     left = Left();

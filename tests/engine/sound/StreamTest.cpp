@@ -1,8 +1,12 @@
 #include "engine/sound/WaveSoundDSStream.h"
 
+#include <cmath>
+#include <string>
+
 #include "SoundFixtures.h"
 #include "SoundTestSupport.h"
 #include "engine/sound/WaveSoundDS.h"
+#include "engine/sound/WaveSoundDSStatic.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -36,6 +40,35 @@ protected:
         return -1;
     }
 };
+
+// Tells which player a sound chose.
+class ChosenPlayer : public CWaveSoundDS {
+public:
+    using CWaveSoundDS::CWaveSoundDS;
+    bool Streams() const { return dynamic_cast<CWaveSoundDSStream*>(_Inner()) != nullptr; }
+    bool DecodedWhole() const { return dynamic_cast<CWaveSoundDSStatic*>(_Inner()) != nullptr; }
+};
+
+TEST_F(StreamTest, FilesOfThreeSecondsOrMoreStreamShorterOnesAreDecodedWhole) {
+    struct Case {
+        const char* name;
+        double seconds;
+        bool streams;
+    };
+    const Case cases[] = {{"a.wav", 2.9, false}, {"b.wav", 2.999, false}, {"c.wav", 3.0, true},
+                          {"d.wav", 3.5, true},  {"e.ogg", 2.9, false},   {"f.ogg", 3.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto frames = static_cast<uint32_t>(std::ceil(c.seconds * 44100));
+        const bool ogg = std::string(c.name).ends_with(".ogg");
+        dir.Write(c.name, ogg ? soundfix::Ogg(c.seconds) : soundfix::Wave(soundfix::Ramp(frames), 2, 44100));
+        ChosenPlayer sound(device);
+        ASSERT_TRUE(sound.Open(Path(c.name)));
+        EXPECT_NEAR(sound.GetLength(), c.seconds, 1e-9);
+        EXPECT_EQ(sound.Streams(), c.streams);
+        EXPECT_EQ(sound.DecodedWhole(), !c.streams);
+    }
+}
 
 TEST_F(StreamTest, LongOggPlaysWholeThroughTheRingWithNoGapOrRepeat) {
     dir.Write("long.ogg", soundfix::Ogg(7.5));
