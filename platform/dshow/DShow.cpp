@@ -65,6 +65,25 @@ int64_t SeekSource(void* opaque, int64_t offset, int whence) {
     return source->Seek(offset, whence & ~AVSEEK_FORCE);
 }
 
+// The format libswscale knows a decoded picture by: the full-range YUV
+// formats by their plain names, `fullRange` then set.
+AVPixelFormat PlainFormat(AVPixelFormat format, bool* fullRange) {
+    struct Pair {
+        AVPixelFormat full, plain;
+    };
+    static constexpr Pair kPairs[] = {{AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+                                      {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+                                      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
+                                      {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+                                      {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+    for (const Pair& p : kPairs) {
+        if (p.full != format) continue;
+        *fullRange = true;
+        return p.plain;
+    }
+    return format;
+}
+
 // The converted picture handed to the renderer.
 class PixelSample final : public IMediaSample {
 public:
@@ -92,6 +111,7 @@ struct CMoviePlayer::Impl {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwsContext* sws = nullptr;
+    bool swsFullRange = false;  // the range the converter was last told
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int stream = -1;
@@ -361,10 +381,24 @@ void CMoviePlayer::Impl::Convert() {
     // its fast 4:2:0 converter, and full chroma interpolation off its
     // half-width chroma writers: both give wrong colours or write whole pixel
     // pairs or blocks at widths that are odd or not a multiple of 8.
-    sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                               video.width, video.height, AV_PIX_FMT_BGR24,
+    // Full-range YUV (Motion JPEG's) is named to libswscale by its plain
+    // format with the range set apart: under its own name the converter
+    // would be built anew for every frame.
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame->format), &fullRange);
+    SwsContext* const previous = sws;
+    sws = sws_getCachedContext(sws, frame->width, frame->height, format, video.width, video.height, AV_PIX_FMT_BGR24,
                                SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     if (sws == nullptr || scratch == nullptr) return;
+    if (sws != previous || fullRange != swsFullRange) {
+        int *inverse = nullptr, *table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                     &saturation) >= 0) {
+            sws_setColorspaceDetails(sws, inverse, fullRange ? 1 : 0, table, dstRange, brightness, contrast, saturation);
+        }
+        swsFullRange = fullRange;
+    }
     uint8_t* dst[4] = {scratch, nullptr, nullptr, nullptr};
     const int dstStride[4] = {scratchPitch, 0, 0, 0};
     if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) != video.height) return;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -250,6 +252,87 @@ TEST_F(DShowTest, FramesKeepToTheSoundThroughALongMovie) {
         player.Close();
     }
     dsound::SetOutputMode(dsound::Output::Clock);
+}
+
+// Movies as games ship them: pictures in MPEG-4 part 2 and in Motion JPEG
+// (each that this libavcodec can encode), sound in MPEG-1 layer II (or what
+// else it can encode into the container), made here with libavcodec's own
+// encoders.  Each frame comes at its time in its colour, within what the
+// compression loses, and the tone is heard on both sides, opposite in sign.
+std::atomic<int> g_ScalerWarnings{0};
+
+// Counts libswscale's warnings, which it gives each time it builds a
+// converter for a full-range picture named by its deprecated format.
+void CountScalerWarnings(void* object, int level, const char*, va_list) {
+    const AVClass* type = object != nullptr ? *static_cast<const AVClass**>(object) : nullptr;
+    if (level <= AV_LOG_WARNING && type != nullptr && std::strcmp(type->class_name, "SWScaler") == 0) ++g_ScalerWarnings;
+}
+
+TEST_F(DShowTest, CompressedMoviesDecodeTheirPicturesAndSound) {
+    struct LogBack {
+        ~LogBack() { av_log_set_callback(&av_log_default_callback); }
+    } logBack;
+    constexpr int kTolerance = 8;
+    const auto colour = [](int f, int, int) {
+        const uint32_t colours[] = {0xC82864, 0x14B4F0, 0x808080, 0x3CA03C, 0xF0F0F0};
+        return colours[f % 5];
+    };
+    int tried = 0;
+    for (AVCodecID video : {AV_CODEC_ID_MPEG4, AV_CODEC_ID_MJPEG}) {
+        gloam::testing::MovieSpec spec;
+        spec.width = 32;
+        spec.height = 24;
+        spec.frames = 10;
+        spec.withSound = true;
+        spec.toneHz = 441;
+        spec.left = 8000;
+        spec.right = -8000;
+        spec.videoCodec = gloam::testing::FirstEncoder({video}, spec.container);
+        spec.audioCodec = gloam::testing::FirstEncoder(
+            {AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_AC3, AV_CODEC_ID_PCM_S16LE}, spec.container);
+        if (spec.videoCodec == AV_CODEC_ID_NONE) continue;
+        ++tried;
+        ASSERT_NE(spec.audioCodec, AV_CODEC_ID_NONE);
+        SCOPED_TRACE(std::string(avcodec_get_name(spec.videoCodec)) + " and " + avcodec_get_name(spec.audioCodec));
+        const std::string path = dir.Native(std::string(avcodec_get_name(video)) + ".avi");
+        ASSERT_TRUE(gloam::testing::WriteMovie(path, spec, colour));
+        g_ScalerWarnings = 0;
+        av_log_set_callback(&CountScalerWarnings);
+        ASSERT_EQ(player.Open(path), S_OK);
+        EXPECT_EQ(renderer.format.width, 32);
+        EXPECT_EQ(renderer.format.height, 24);
+        EXPECT_EQ(renderer.format.pitch, 96);
+        dsound::StartCapture();
+        ASSERT_EQ(player.Run(), S_OK);
+        const os::Millis start = clock.Now();
+        for (int f = 0; f < spec.frames; ++f) {
+            for (os::Millis t = 0; t < 100; t += 10) RunTo(start + f * 100 + t);
+            ASSERT_EQ(player.FramesDelivered(), static_cast<uint64_t>(f + 1));
+            std::lock_guard lock(renderer.mu);
+            ASSERT_EQ(renderer.last.size(), 96u * 24);
+            int worst = 0;
+            for (int y = 0; y < 24; ++y) {
+                for (int x = 0; x < 32 * 3; ++x) {
+                    const int want = static_cast<int>(colour(f, 0, 0) >> (8 * (x % 3)) & 0xFF);
+                    worst = std::max(worst, std::abs(renderer.last[y * 96 + x] - want));
+                }
+            }
+            EXPECT_LE(worst, kTolerance) << "frame " << f;
+        }
+        const auto out = dsound::TakeCapture();
+        dsound::StopCapture();
+        size_t heard = 0, together = 0;
+        for (size_t i = 0; i + 1 < out.size(); i += 2) {
+            heard += std::abs(out[i]) > 2000 && std::abs(out[i + 1]) > 2000;
+            together += (out[i] > 2000 && out[i + 1] > 2000) || (out[i] < -2000 && out[i + 1] < -2000);
+        }
+        EXPECT_GT(heard, 44100u * 3 / 10);
+        EXPECT_EQ(together, 0u);
+        player.Close();
+        // One converter for the whole movie, built without complaint.
+        EXPECT_EQ(g_ScalerWarnings, 0);
+    }
+    EXPECT_GT(tried, 0) << "no compressed video encoder";
 }
 
 }  // namespace
