@@ -85,8 +85,10 @@ double CAudioFileWAVE::Tell() {
     return static_cast<double>(_BytesToMs(offset)) / 1000.0;
 }
 
+bool CAudioFileWAVE::_Rewind() { return m_File.IsOpen() && m_File.Seek(static_cast<int32_t>(m_DataStart), 0); }
+
 bool CAudioFileWAVE::Seek(double seconds) {
-    if (!_SeekData()) return false;
+    if (!_Rewind()) return false;
     const uint64_t ms = seconds > 0.0 ? static_cast<uint64_t>(seconds * 1000.0) : 0;
     uint64_t bytes = std::min<uint64_t>(_MsToBytes(ms), m_DataSize);
     // Whole sample frames only.
@@ -112,7 +114,7 @@ uint32_t CAudioFileWAVE::Read(void* buffer, uint32_t bytes, bool loop, int* end)
         // The end of the data, or a short read (the file ends early).  A
         // loop stops when a rewind brings nothing.
         const bool stop = !loop || (rewound && got == 0);
-        if (!_SeekData() || stop) {
+        if (!_Rewind() || stop) {
             if (end != nullptr) *end = 1;
             return written;
         }

@@ -25,7 +25,10 @@ public:
 
 private:
     // Finds the data and goes to its start; false (and closed) when none.
+    // Only the open searches: every later rewind goes back to the start it
+    // found, without reading the header again.
     bool _SeekData();
+    bool _Rewind();
     uint64_t _BytesToMs(uint64_t bytes) const;
     uint64_t _MsToBytes(uint64_t ms) const;
 

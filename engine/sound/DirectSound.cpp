@@ -53,10 +53,9 @@ bool CDirectSound::_Initialize(const WAVEFORMATEX* format) {
         return false;
     }
     if (m_DirectSound->Initialize(nullptr) != S_OK) {
-        // The interface stays held: the device is kept, its buffers fail.
+        // A device that did not start is let go: the window runs without one.
         DebugLog("%s", SJIS("CDirectSound::_Initialize() Initializeに失敗しました"));
-        Thread::ComUninitializeThread();
-        m_ComStarted = false;
+        _Release();
         return false;
     }
     m_Caps = DSCAPS{};

@@ -156,16 +156,25 @@ std::string CWaveSoundDSStream::GetFileName() {
     return m_Name;
 }
 
-bool CWaveSoundDSStream::IsPlay() {
-    CCriticalLock lock(m_Lock);
-    if (!IsValid()) return false;
+int CWaveSoundDSStream::_PlayState() {
+    if (!IsValid()) return 0;
     uint32_t status = 0;
-    int got = m_Buffer->GetStatus(&status);
-    if (got == -1) {
-        if (!Restore()) return false;
-        got = m_Buffer->GetStatus(&status);
+    const int got = m_Buffer->GetStatus(&status);
+    if (got != 1) return got;
+    return (status & kPlayingBits) != 0 || m_StartPending ? 1 : 0;
+}
+
+bool CWaveSoundDSStream::IsPlay() {
+    {
+        CCriticalLock lock(m_Lock);
+        const int state = _PlayState();
+        if (state != -1) return state == 1;
     }
-    return got == 1 && ((status & kPlayingBits) != 0 || m_StartPending);
+    // Restored with the lock released: the restore joins the feeder, which
+    // may be waiting for the lock.
+    if (!Restore()) return false;
+    CCriticalLock lock(m_Lock);
+    return _PlayState() == 1;
 }
 
 bool CWaveSoundDSStream::_Start(double position, const char* failureLog) {
@@ -219,7 +228,12 @@ bool CWaveSoundDSStream::_Halt(bool paused) {
     {
         CCriticalLock lock(m_Lock);
         result = IsValid();
-        if (result && IsPlay()) result = StopWithRamp(*m_Buffer);
+        // A lost buffer is silent already: nothing to ramp down, and no
+        // restore here, which would join the feeder under the lock.  It is
+        // stopped all the same, so that its restore does not play it again.
+        const int state = result ? _PlayState() : 0;
+        if (state == 1) result = StopWithRamp(*m_Buffer);
+        if (state == -1) m_Buffer->Stop();
         m_Feeder.RequestStop();
     }
     m_Feeder.Stop();

@@ -64,6 +64,9 @@ private:
     bool _CreateBuffer(const WAVEFORMATEX* format);
     void _ReleaseBuffer();
     bool _Start(double position, const char* failureLog);
+    // Under the lock: 1 playing or about to, 0 not, -1 the buffer is lost
+    // (no restore).
+    int _PlayState();
     // Stops and joins the feeder with the lock released; `paused` keeps the
     // heard position for Replay.
     bool _Halt(bool paused);

@@ -17,6 +17,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/dsound/DSound.h"
+#include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
 
 namespace dshow {
@@ -64,6 +65,25 @@ int64_t SeekSource(void* opaque, int64_t offset, int whence) {
     return source->Seek(offset, whence & ~AVSEEK_FORCE);
 }
 
+// The format libswscale knows a decoded picture by: the full-range YUV
+// formats by their plain names, `fullRange` then set.
+AVPixelFormat PlainFormat(AVPixelFormat format, bool* fullRange) {
+    struct Pair {
+        AVPixelFormat full, plain;
+    };
+    static constexpr Pair kPairs[] = {{AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+                                      {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+                                      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
+                                      {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+                                      {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+    for (const Pair& p : kPairs) {
+        if (p.full != format) continue;
+        *fullRange = true;
+        return p.plain;
+    }
+    return format;
+}
+
 // The converted picture handed to the renderer.
 class PixelSample final : public IMediaSample {
 public:
@@ -91,6 +111,7 @@ struct CMoviePlayer::Impl {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     SwsContext* sws = nullptr;
+    bool swsFullRange = false;  // the range the converter was last told
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     int stream = -1;
@@ -102,8 +123,13 @@ struct CMoviePlayer::Impl {
     uint8_t* scratch = nullptr;
     int scratchPitch = 0;
     FilterState state = State_Stopped;
-    os::Millis base = 0;       // clock time of media time 0 while running
-    os::Millis pausedAt = 0;   // media time while not running
+    // While running, the media time is the time at the last Run plus what
+    // has played since: the frames the mixer has taken when the movie has
+    // sound (its pictures keep to its sound, whatever pace the sound card
+    // sets), else the clock's time since the Run.
+    os::Millis runClock = 0;   // clock time of the last Run
+    uint64_t runMixed = 0;     // the mixer's frames at the last Run
+    os::Millis pausedAt = 0;   // media time while not running, and at the last Run
     double duration = 0.0;
     double stopTime = 0.0;
     bool rewind = false;
@@ -127,8 +153,7 @@ struct CMoviePlayer::Impl {
     DWORD writeAt = 0;
     std::vector<uint8_t> pending;
 
-    os::Millis MediaNow() const { return MediaAt(os::Now()); }
-    os::Millis MediaAt(os::Millis now) const { return state == State_Running ? now - base : pausedAt; }
+    os::Millis MediaAt(os::Millis now) const;
     HRESULT OpenLocked();
     // Offers the picture to the renderer.
     HRESULT ConnectLocked();
@@ -152,6 +177,15 @@ struct CMoviePlayer::Impl {
     void Convert();
     void ThreadProc();
 };
+
+os::Millis CMoviePlayer::Impl::MediaAt(os::Millis now) const {
+    if (state != State_Running) return pausedAt;
+    if (ring == nullptr) return pausedAt + (now - runClock);
+    // Whole milliseconds, to the nearest: the mixer counts 44.1 frames a
+    // millisecond.
+    const uint64_t played = dsound::MixedFrames() - runMixed;
+    return pausedAt + (played * 1000 + kAudioRate / 2) / kAudioRate;
+}
 
 HRESULT CMoviePlayer::Impl::OpenLocked() {
     auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
@@ -347,10 +381,24 @@ void CMoviePlayer::Impl::Convert() {
     // its fast 4:2:0 converter, and full chroma interpolation off its
     // half-width chroma writers: both give wrong colours or write whole pixel
     // pairs or blocks at widths that are odd or not a multiple of 8.
-    sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                               video.width, video.height, AV_PIX_FMT_BGR24,
+    // Full-range YUV (Motion JPEG's) is named to libswscale by its plain
+    // format with the range set apart: under its own name the converter
+    // would be built anew for every frame.
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame->format), &fullRange);
+    SwsContext* const previous = sws;
+    sws = sws_getCachedContext(sws, frame->width, frame->height, format, video.width, video.height, AV_PIX_FMT_BGR24,
                                SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
     if (sws == nullptr || scratch == nullptr) return;
+    if (sws != previous || fullRange != swsFullRange) {
+        int *inverse = nullptr, *table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                     &saturation) >= 0) {
+            sws_setColorspaceDetails(sws, inverse, fullRange ? 1 : 0, table, dstRange, brightness, contrast, saturation);
+        }
+        swsFullRange = fullRange;
+    }
     uint8_t* dst[4] = {scratch, nullptr, nullptr, nullptr};
     const int dstStride[4] = {scratchPitch, 0, 0, 0};
     if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) != video.height) return;
@@ -386,10 +434,14 @@ void CMoviePlayer::Impl::ThreadProc() {
             continue;
         }
         const os::Millis due = static_cast<os::Millis>(pts * 1000.0 + 0.5);
-        for (os::Millis now = os::Now(); !quit && !rewind && (state != State_Running || MediaAt(now) < due);
-             now = os::Now()) {
+        for (;;) {
+            const os::Millis now = os::Now();
+            const os::Millis media = MediaAt(now);
+            if (quit || rewind || (state == State_Running && media >= due)) break;
             FeedAudio();
-            Idle(lock, now, state == State_Running ? std::min(base + due, now + kFeedMs) : os::kNever);
+            // Looked at again when the frame is due if the media time keeps
+            // to the clock, and at the next feed of the sound at the latest.
+            Idle(lock, now, state == State_Running ? now + std::min(due - media, kFeedMs) : os::kNever);
         }
         FeedAudio();
         if (quit || rewind) continue;
@@ -447,7 +499,10 @@ void CMoviePlayer::Close() {
 HRESULT CMoviePlayer::Run() {
     std::lock_guard lock(m_Impl->mu);
     if (m_Impl->format == nullptr) return E_FAIL;
-    if (m_Impl->state != State_Running) m_Impl->base = os::Now() - m_Impl->pausedAt;
+    if (m_Impl->state != State_Running) {
+        m_Impl->runClock = os::Now();
+        if (m_Impl->ring != nullptr) m_Impl->runMixed = dsound::MixedFrames();
+    }
     m_Impl->state = State_Running;
     if (m_Impl->ring != nullptr) m_Impl->ring->Play(0, 0, DSBPLAY_LOOPING);
     m_Impl->Changed();
@@ -457,7 +512,7 @@ HRESULT CMoviePlayer::Run() {
 HRESULT CMoviePlayer::Pause() {
     std::lock_guard lock(m_Impl->mu);
     if (m_Impl->format == nullptr) return E_FAIL;
-    m_Impl->pausedAt = m_Impl->MediaNow();
+    m_Impl->pausedAt = m_Impl->MediaAt(os::Now());
     m_Impl->state = State_Paused;
     if (m_Impl->ring != nullptr) m_Impl->ring->Stop();
     m_Impl->Changed();

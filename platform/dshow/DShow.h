@@ -1,7 +1,9 @@
 // Movie playback (the DirectShow stand-in): a file demuxed and decoded on a
 // thread of its own, its frames handed over as 24-bit RGB (B, G, R bytes,
 // bottom-up rows as the video renderers of the design expect) at their
-// presentation times on the program's clock.
+// presentation times.  A movie with sound keeps time by its sound (the
+// frames the mixer has played of it, at whatever pace the sound card takes
+// them); a silent one by the program's clock.
 #pragma once
 
 #include <cstdint>

@@ -53,6 +53,7 @@ struct Mixer {
     Output mode = Output::Auto;
     bool running = false;
     SDL_AudioDeviceID sdl = 0;
+    bool pulled = false;  // only Render mixes
     os::Millis base = 0;
     uint64_t mixed = 0;
     bool capturing = false;
@@ -231,15 +232,18 @@ public:
         auto lock = Locked();
         if (!m_Lost) return S_OK;
         if (TheMixer().restoreFails) return DSERR_BUFFERLOST;
+        // The memory comes back silent and the buffer stopped: its owner
+        // writes it anew and plays it again.
         m_Lost = false;
+        m_Playing = false;
         return S_OK;
     }
 
-    // Under the mixer's lock.
+    // Under the mixer's lock.  The lost buffer neither sounds nor advances,
+    // but its status keeps the playing bits it had: what its owner restores.
     void Lose() {
         if (m_Primary) return;
         m_Lost = true;
-        m_Playing = false;
         std::fill(m_Data.begin(), m_Data.end(), 0);
     }
     void SetLevel(DWORD level) { m_Level = level; }
@@ -369,7 +373,7 @@ void Mixer::MixLocked(int16_t* out, uint32_t frames) {
 }
 
 void Mixer::CatchUpLocked() {
-    if (!running || sdl != 0) return;
+    if (!running || sdl != 0 || pulled) return;
     const os::Millis now = os::Now();
     if (now < base) return;
     const uint64_t due = (now - base) * kOutputRate / 1000;
@@ -387,6 +391,7 @@ void Mixer::StartLocked(std::unique_lock<std::mutex>& lock) {
     const SDL_AudioDeviceID id = trySdl ? OpenSdl() : 0;
     lock.lock();
     sdl = id;
+    pulled = mode == Output::Pull;
     running = true;
     base = os::Now();
     mixed = 0;

@@ -18,6 +18,8 @@ constexpr DWORD kWriteLeadMs = 15;
 enum class Output {
     Auto,   // SDL2 audio when a device opens, else the clock
     Clock,  // no device: the mix follows the program's clock
+    Pull,   // no device, no clock: the mix moves only when Render pulls it
+            // (a test in the place of a sound card with a clock of its own)
 };
 // Applies to devices initialised afterwards.  GLOAM_AUDIO=null in the
 // environment makes Auto behave as Clock.
@@ -58,9 +60,10 @@ uint64_t MixedFrames();
 // playing buffers: what the SDL2 callback calls.
 void Render(int16_t* out, uint32_t frames);
 
-// Buffer loss: every secondary buffer stops and loses its samples; Play and
-// Lock answer DSERR_BUFFERLOST until Restore, which keeps failing while
-// SetRestoreFails(true).
+// Buffer loss: every secondary buffer falls silent where it stands and loses
+// its samples, its status keeping the playing bits it had; Play and Lock
+// answer DSERR_BUFFERLOST until Restore (which keeps failing while
+// SetRestoreFails(true)) brings it back stopped.
 void LoseAllBuffers();
 void SetRestoreFails(bool fails);
 // Live secondary buffers.

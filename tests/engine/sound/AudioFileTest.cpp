@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "SoundFixtures.h"
 #include "engine/sound/AudioFileOGG.h"
@@ -84,6 +85,51 @@ TEST_F(AudioFileTest, WaveReadsAcrossTheEnd) {
     EXPECT_EQ(file.Read(out.data(), 800, true, &end), 800u);
     EXPECT_EQ(out[200], samples[0]);
     EXPECT_EQ(out[399], samples[199]);
+}
+
+// 309 bytes: 65 words of filler between the format and a "data" tag at 296,
+// then five bytes of 8-bit mono at 1000 Hz.  Every wrap of a looping read
+// lands on the data start the open found; the header is not read again (a
+// search there at every wrap made a few looped reads of this file take half
+// a minute).
+TEST_F(AudioFileTest, WaveRewindsToTheDataFoundAtOpen) {
+    std::string bytes = soundfix::Wave({}, 1, 1000).substr(0, 36);
+    bytes.replace(22, 14, std::string("\x01\x00\xE8\x03\x00\x00\xE8\x03\x00\x00\x01\x00\x08\x00", 14));
+    while (bytes.size() < 296) bytes += "junk";
+    bytes += std::string("data\x05\x00\x00\x00", 8) + "\x01\x02\x03\x04\x05";
+    ASSERT_EQ(bytes.size(), 309u);
+    const std::string path = Write("a.wav", bytes);
+    CAudioFileWAVE file;
+    ASSERT_TRUE(file.Open(path));
+    EXPECT_DOUBLE_EQ(file.GetLength(), 0.005);
+    auto loopedReadRepeatsTheData = [&](uint32_t from) {
+        std::vector<uint8_t> out(4000);
+        int end = 1;
+        EXPECT_EQ(file.Read(out.data(), 4000, true, &end), 4000u);
+        EXPECT_EQ(end, 0);
+        for (uint32_t i = 0; i < out.size(); ++i) {
+            if (out[i] != (from + i) % 5 + 1) return ::testing::AssertionFailure() << "byte " << i;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(loopedReadRepeatsTheData(0));
+    // The header on disk changes under the open file: a search would now
+    // find no data, the stored start still serves every rewind and seek.
+    {
+        std::fstream disk(dir.Native("a.wav"), std::ios::in | std::ios::out | std::ios::binary);
+        disk.seekp(296);
+        disk.write("junk", 4);
+    }
+    EXPECT_TRUE(loopedReadRepeatsTheData(0));
+    ASSERT_TRUE(file.Seek(0.003));
+    EXPECT_TRUE(loopedReadRepeatsTheData(3));
+    std::vector<uint8_t> tail(8);
+    int end = 0;
+    EXPECT_EQ(file.Read(tail.data(), 8, false, &end), 2u);
+    EXPECT_EQ(end, 1);
+    EXPECT_EQ(file.Tell(), 0.0);
+    EXPECT_EQ(file.Read(tail.data(), 1, false, &end), 1u);
+    EXPECT_EQ(tail[0], 1);
 }
 
 TEST_F(AudioFileTest, WaveSeekKeepsWholeFrames) {

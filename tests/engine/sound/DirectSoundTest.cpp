@@ -5,6 +5,8 @@
 #include "engine/sound/DirectSoundBuffer.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ShiftJis.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -57,12 +59,29 @@ TEST_F(DirectSoundTest, RefusedPriorityFallsBackToNormalWithoutPrimary) {
     dsound::Settings().refuseNormal = true;
     EXPECT_FALSE(CDirectSoundManager::GetInstance()->Initialize(Window(2), nullptr));
     EXPECT_EQ(CDirectSoundManager::GetInstance()->Find(Window(2)), nullptr);
-    // A device that does not start keeps its interface: it stays registered
-    // and its buffers fail.
+}
+
+// A device that does not start is released and not registered: the window
+// has no device, and a sound opened on it fails.
+TEST_F(DirectSoundTest, ADeviceThatDoesNotStartIsReleasedAndNotRegistered) {
     dsound::Settings().failInitialize = true;
-    EXPECT_TRUE(CDirectSoundManager::GetInstance()->Initialize(Window(3), nullptr));
-    CDirectSoundBuffer none(CDirectSoundManager::GetInstance()->Find(Window(3)));
+    gloam::testing::LogCapture log;
+    EXPECT_FALSE(CDirectSoundManager::GetInstance()->Initialize(Window(3), nullptr));
+    EXPECT_EQ(CDirectSoundManager::GetInstance()->Find(Window(3)), nullptr);
+    const auto lines = log.Take();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], SJIS("CDirectSound::_Initialize() Initializeに失敗しました"));
+    EXPECT_EQ(lines[1], SJIS("CDirectSound::CDirectSound() DirectSound作成に失敗しました"));
+    CDirectSound device(Window(4), nullptr);
+    EXPECT_EQ(device.GetInterface(), nullptr);
+    EXPECT_EQ(device.GetPrimaryBuffer(), nullptr);
+    EXPECT_FALSE(device.SetCooperativeLevel(DSSCL_NORMAL));
+    CDirectSoundBuffer none(&device);
+    const WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
     EXPECT_FALSE(none.Create(&format, 4000, false));
+    // Once the device starts again, so does the window's.
+    dsound::Settings().failInitialize = false;
+    EXPECT_TRUE(CDirectSoundManager::GetInstance()->Initialize(Window(3), nullptr));
     CDirectSoundManager::GetInstance()->Release(Window(3));
 }
 

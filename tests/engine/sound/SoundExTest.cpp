@@ -1,5 +1,7 @@
 #include "engine/sound/SoundEx.h"
 
+#include <cmath>
+
 #include "SoundFixtures.h"
 #include "SoundTestSupport.h"
 #include "engine/sound/WaveSoundDS.h"
@@ -37,6 +39,12 @@ protected:
     }
     static size_t Count(const std::vector<int16_t>& v, int16_t value) {
         return static_cast<size_t>(std::count(v.begin(), v.end(), value));
+    }
+    // A sample as the mixer gives it at a volume of the 0..1000 scale: the
+    // volume's hundredths of a decibel as a gain in Q16.
+    static int16_t Heard(int sample, int volume) {
+        const long gain = std::lround(std::pow(10.0, VolumeExToHundredths(volume) / 2000.0) * 65536);
+        return static_cast<int16_t>((sample * gain) >> 16);
     }
 };
 
@@ -101,9 +109,24 @@ TEST_F(SoundExTest, FadeOutRunsItsDurationThenStopsSilent) {
     RunFor(200);
     EXPECT_FALSE(sound.IsPlay());
     EXPECT_EQ(sound.GetVolumeEx(), 0);
-    // Ramp-down, stop and the final silence took about 1510 ms in all.
+    // The fade's last steps, 15 ms apiece (the first from 1400 ms only to its
+    // end at 1405), then silence from the last one on, 1510 ms after the
+    // fade began: the stop's ramp starts from silence.
     left = Left();
-    EXPECT_EQ(Count(left, 0), left.size() - std::count_if(left.begin(), left.end(), [](int16_t v) { return v != 0; }));
+    std::vector<std::pair<int16_t, size_t>> runs;
+    for (int16_t v : left) {
+        if (runs.empty() || runs.back().first != v) runs.emplace_back(v, 0);
+        ++runs.back().second;
+    }
+    std::vector<int16_t> steps;
+    for (int volume = 80; volume > 0; volume -= 10) steps.push_back(Heard(10000, volume));
+    steps.push_back(0);
+    ASSERT_EQ(runs.size(), steps.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].first, steps[i]) << "step " << i;
+        const double ms = i == 0 ? 5 : (i + 1 < runs.size() ? 15 : 90);
+        EXPECT_NEAR(static_cast<double>(runs[i].second), ms * 44.1, 1.0) << "step " << i;
+    }
     ASSERT_TRUE(sound.Play(false, 0.0));
     RunFor(50);
     left = Left();
@@ -170,23 +193,54 @@ TEST_F(SoundExTest, StaticSoundPausesAndStopsAtItsPosition) {
     EXPECT_EQ(sound.GetCurrentPos(), 0.0);
 }
 
-TEST_F(SoundExTest, LostStaticBufferIsRestoredAndAFailingRestoreEnds) {
+// A lost buffer falls silent where it stands; the next look at the sound
+// restores it: decoded anew, at the lost position, playing again when it was
+// playing (also when DirectSound cannot restore the old buffer's memory and
+// the sound moves to a new one), paused or stopped when it was.
+TEST_F(SoundExTest, LostStaticBufferComesBackAsItWas) {
     CSoundEx sound;
     auto guard = StopAtExit(sound);
     ASSERT_TRUE(sound.Open(Path("c.wav")));
-    ASSERT_TRUE(sound.Play(true, 0.0));
+    for (bool restoreFails : {false, true}) {
+        SCOPED_TRACE(restoreFails ? "DirectSound's restore fails" : "DirectSound restores");
+        ASSERT_TRUE(sound.Play(true, 0.0));
+        RunFor(100);
+        dsound::SetRestoreFails(restoreFails);
+        dsound::LoseAllBuffers();
+        Left();
+        RunFor(50);
+        const auto lost = Left();
+        EXPECT_EQ(lost.size(), 50u * 441 / 10);
+        EXPECT_EQ(Count(lost, 0), lost.size());
+        EXPECT_TRUE(sound.IsPlay());
+        EXPECT_NEAR(sound.GetCurrentPos(), 0.1, 0.001);
+        RunFor(100);
+        EXPECT_EQ(Count(Left(), 10000), 100u * 441 / 10);
+        EXPECT_NEAR(sound.GetCurrentPos(), 0.2, 0.001);
+        ASSERT_TRUE(Drive([&] { return sound.Stop(); }));
+        dsound::SetRestoreFails(false);
+    }
+    // Paused when lost: paused when restored, and Replay goes on from there.
+    ASSERT_TRUE(sound.Play(false, 0.0));
+    RunFor(100);
+    ASSERT_TRUE(Drive([&] { return sound.Pause(); }));
+    const double paused = sound.GetCurrentPos();
     dsound::LoseAllBuffers();
-    // The buffer comes back decoded anew; playing again works.
     EXPECT_FALSE(sound.IsPlay());
-    ASSERT_TRUE(sound.Play(true, 0.0));
+    EXPECT_TRUE(sound.IsPause());
+    EXPECT_NEAR(sound.GetCurrentPos(), paused, 0.0001);
+    Left();
+    ASSERT_TRUE(sound.Replay());
     RunFor(10);
-    EXPECT_EQ(Left().back(), 10000);
-    // DirectSound's own restore failing: the sound is re-opened into a new
-    // buffer instead of asking itself again without end.
-    dsound::SetRestoreFails(true);
+    EXPECT_EQ(Count(Left(), 10000), 441u);
+    // Stopped when lost: stopped when restored.
+    ASSERT_TRUE(Drive([&] { return sound.Stop(); }));
     dsound::LoseAllBuffers();
     EXPECT_FALSE(sound.IsPlay());
-    EXPECT_TRUE(sound.Play(false, 0.0));
+    EXPECT_FALSE(sound.IsPause());
+    Left();
+    RunFor(10);
+    EXPECT_EQ(Count(Left(), 0), 441u);
 }
 
 TEST_F(SoundExTest, ClosingTheDeviceClosesItsSounds) {

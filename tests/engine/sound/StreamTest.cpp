@@ -1,8 +1,13 @@
 #include "engine/sound/WaveSoundDSStream.h"
 
+#include <cmath>
+#include <string>
+
 #include "SoundFixtures.h"
 #include "SoundTestSupport.h"
 #include "engine/sound/WaveSoundDS.h"
+#include "engine/sound/WaveSoundDSStatic.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -35,6 +40,35 @@ protected:
         return -1;
     }
 };
+
+// Tells which player a sound chose.
+class ChosenPlayer : public CWaveSoundDS {
+public:
+    using CWaveSoundDS::CWaveSoundDS;
+    bool Streams() const { return dynamic_cast<CWaveSoundDSStream*>(_Inner()) != nullptr; }
+    bool DecodedWhole() const { return dynamic_cast<CWaveSoundDSStatic*>(_Inner()) != nullptr; }
+};
+
+TEST_F(StreamTest, FilesOfThreeSecondsOrMoreStreamShorterOnesAreDecodedWhole) {
+    struct Case {
+        const char* name;
+        double seconds;
+        bool streams;
+    };
+    const Case cases[] = {{"a.wav", 2.9, false}, {"b.wav", 2.999, false}, {"c.wav", 3.0, true},
+                          {"d.wav", 3.5, true},  {"e.ogg", 2.9, false},   {"f.ogg", 3.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto frames = static_cast<uint32_t>(std::ceil(c.seconds * 44100));
+        const bool ogg = std::string(c.name).ends_with(".ogg");
+        dir.Write(c.name, ogg ? soundfix::Ogg(c.seconds) : soundfix::Wave(soundfix::Ramp(frames), 2, 44100));
+        ChosenPlayer sound(device);
+        ASSERT_TRUE(sound.Open(Path(c.name)));
+        EXPECT_NEAR(sound.GetLength(), c.seconds, 1e-9);
+        EXPECT_EQ(sound.Streams(), c.streams);
+        EXPECT_EQ(sound.DecodedWhole(), !c.streams);
+    }
+}
 
 TEST_F(StreamTest, LongOggPlaysWholeThroughTheRingWithNoGapOrRepeat) {
     dir.Write("long.ogg", soundfix::Ogg(7.5));
@@ -126,6 +160,89 @@ TEST_F(StreamTest, LostRingIsRebuiltByTheFeederAndPlaysOn) {
     dsound::LoseAllBuffers();
     EXPECT_TRUE(sound.Restore());
     Drive([&] { return sound.Stop(); });
+}
+
+// Whenever the player's restore begins, checks from another thread that the
+// player's lock is free: a restore joins the feeder, and a feeder woken
+// meanwhile waits for that lock before it can see that it has to stop.
+class RestoreWatch : public gloam::testing::LogCapture {
+public:
+    explicit RestoreWatch(ISound& sound) : m_Sound(sound) {}
+    ~RestoreWatch() override {
+        for (std::thread& t : m_Probes) t.join();
+    }
+    int Restores() const { return m_Restores; }
+    int HeldLocks() const { return m_Held; }
+
+protected:
+    void AddWindowLine(const char* line) override {
+        LogCapture::AddWindowLine(line);
+        if (std::string(line) != "CWaveSoundDSStream::Restore()") return;
+        ++m_Restores;
+        auto done = std::make_shared<std::promise<void>>();
+        auto reached = done->get_future();
+        // The probe takes the player's lock; held by the restoring thread,
+        // it waits until that thread lets it go, and is joined at the end.
+        m_Probes.emplace_back([this, done] {
+            m_Sound.GetFileName();
+            done->set_value();
+        });
+        if (reached.wait_for(std::chrono::seconds(5)) != std::future_status::ready) ++m_Held;
+    }
+
+private:
+    ISound& m_Sound;
+    std::vector<std::thread> m_Probes;
+    int m_Restores = 0;
+    int m_Held = 0;
+};
+
+// Lost while it drains the end of a file: a look at the sound restores it
+// where it was heard and it plays out to its end; stopped instead, it stops.
+// Neither the restore nor the stop holds the player's lock while it waits
+// for the feeder.
+TEST_F(StreamTest, LossWhileDrainingRestoresOrStopsWithoutHoldingTheLock) {
+    const auto samples = soundfix::Ramp(44100 * 5);
+    dir.Write("a.wav", soundfix::Wave(samples, 2, 44100));
+    CWaveSoundDS sound(device);
+    ASSERT_TRUE(sound.Open(Path("a.wav")));
+    RestoreWatch watch(sound);
+    auto guard = StopAtExit(sound);
+    for (bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "restored");
+        // The last two seconds fit in the first fill: a second later the
+        // feeder drains, polling every 10 ms.
+        ASSERT_TRUE(sound.Play(false, 3.0));
+        RunFor(1300, 2);
+        dsound::LoseAllBuffers();
+        RunFor(100, 2);
+        dsound::TakeCapture();
+        if (stop) {
+            EXPECT_TRUE(Drive([&] { return sound.Stop(); }));
+            EXPECT_EQ(watch.Restores(), 1);
+            // Still lost: the next look restores it, stopped at the start.
+            EXPECT_FALSE(sound.IsPlay());
+            EXPECT_EQ(watch.Restores(), 2);
+            EXPECT_EQ(sound.GetCurrentPos(), 0.0);
+            RunFor(100);
+            const auto after = dsound::TakeCapture();
+            EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](int16_t v) { return v == 0; }));
+            continue;
+        }
+        EXPECT_TRUE(sound.IsPlay());
+        EXPECT_EQ(watch.Restores(), 1);
+        EXPECT_NEAR(sound.GetCurrentPos(), 4.3, 0.02);
+        PlayOut(sound, 5000);
+        EXPECT_FALSE(sound.IsPlay());
+        // The rest of the file from where it was lost, then silence.
+        const auto captured = dsound::TakeCapture();
+        const size_t from = static_cast<size_t>(44100 * 4.5) * 2;
+        const std::vector<int16_t> rest(samples.begin() + from, samples.end());
+        const long at = Find(captured, rest);
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), captured.begin() + at));
+    }
+    EXPECT_EQ(watch.HeldLocks(), 0);
 }
 
 }  // namespace

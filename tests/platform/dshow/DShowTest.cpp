@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -209,6 +211,128 @@ TEST_F(DShowTest, SmallPlanarYuvPicturesOfEveryWidthKeepTheirColour) {
         }
         player.Close();
     }
+}
+
+// A minute of movie with sound, its sound taken by a sound card whose clock
+// runs 2% fast or slow against the program's: the pictures keep to the
+// sound the card has played, not to the program's clock.
+TEST_F(DShowTest, FramesKeepToTheSoundThroughALongMovie) {
+    constexpr int kLongFrames = 600;
+    gloam::testing::MovieSpec spec;
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.frames = kLongFrames;
+    spec.withSound = true;
+    // Every frame tells its number: blue the low byte, green the high one.
+    ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("long.avi"), spec,
+                                           [](int f, int, int) { return static_cast<uint32_t>((f & 0xFF) | (f >> 8) << 8); }));
+    dsound::SetOutputMode(dsound::Output::Pull);
+    struct Case {
+        const char* card;
+        uint32_t framesPer100Ms;
+    };
+    for (const Case& c : {Case{"2% fast", 4498}, Case{"2% slow", 4322}}) {
+        SCOPED_TRACE(c.card);
+        ASSERT_EQ(player.Open(dir.Native("long.avi")), S_OK);
+        ASSERT_EQ(player.Run(), S_OK);
+        std::vector<int16_t> card(size_t{c.framesPer100Ms} * 2);
+        uint64_t played = 0;
+        for (int step = 1; step <= 580; ++step) {
+            dsound::Render(card.data(), c.framesPer100Ms);
+            played += c.framesPer100Ms;
+            RunTo(clock.Now() + 100);
+            if (step % 20 != 0) continue;
+            // The sound played so far, in whole milliseconds.
+            const uint64_t heard = (played * 1000 + 22050) / 44100;
+            const uint64_t frame = std::min<uint64_t>(heard / 100, kLongFrames - 1);
+            ASSERT_EQ(player.FramesDelivered(), frame + 1) << "at step " << step;
+            std::lock_guard lock(renderer.mu);
+            ASSERT_EQ(renderer.last[0] | renderer.last[1] << 8, static_cast<int>(frame)) << "at step " << step;
+        }
+        player.Close();
+    }
+    dsound::SetOutputMode(dsound::Output::Clock);
+}
+
+// Movies as games ship them: pictures in MPEG-4 part 2 and in Motion JPEG
+// (each that this libavcodec can encode), sound in MPEG-1 layer II (or what
+// else it can encode into the container), made here with libavcodec's own
+// encoders.  Each frame comes at its time in its colour, within what the
+// compression loses, and the tone is heard on both sides, opposite in sign.
+std::atomic<int> g_ScalerWarnings{0};
+
+// Counts libswscale's warnings, which it gives each time it builds a
+// converter for a full-range picture named by its deprecated format.
+void CountScalerWarnings(void* object, int level, const char*, va_list) {
+    const AVClass* type = object != nullptr ? *static_cast<const AVClass**>(object) : nullptr;
+    if (level <= AV_LOG_WARNING && type != nullptr && std::strcmp(type->class_name, "SWScaler") == 0) ++g_ScalerWarnings;
+}
+
+TEST_F(DShowTest, CompressedMoviesDecodeTheirPicturesAndSound) {
+    struct LogBack {
+        ~LogBack() { av_log_set_callback(&av_log_default_callback); }
+    } logBack;
+    constexpr int kTolerance = 8;
+    const auto colour = [](int f, int, int) {
+        const uint32_t colours[] = {0xC82864, 0x14B4F0, 0x808080, 0x3CA03C, 0xF0F0F0};
+        return colours[f % 5];
+    };
+    int tried = 0;
+    for (AVCodecID video : {AV_CODEC_ID_MPEG4, AV_CODEC_ID_MJPEG}) {
+        gloam::testing::MovieSpec spec;
+        spec.width = 32;
+        spec.height = 24;
+        spec.frames = 10;
+        spec.withSound = true;
+        spec.toneHz = 441;
+        spec.left = 8000;
+        spec.right = -8000;
+        spec.videoCodec = gloam::testing::FirstEncoder({video}, spec.container);
+        spec.audioCodec = gloam::testing::FirstEncoder(
+            {AV_CODEC_ID_MP2, AV_CODEC_ID_MP3, AV_CODEC_ID_AC3, AV_CODEC_ID_PCM_S16LE}, spec.container);
+        if (spec.videoCodec == AV_CODEC_ID_NONE) continue;
+        ++tried;
+        ASSERT_NE(spec.audioCodec, AV_CODEC_ID_NONE);
+        SCOPED_TRACE(std::string(avcodec_get_name(spec.videoCodec)) + " and " + avcodec_get_name(spec.audioCodec));
+        const std::string path = dir.Native(std::string(avcodec_get_name(video)) + ".avi");
+        ASSERT_TRUE(gloam::testing::WriteMovie(path, spec, colour));
+        g_ScalerWarnings = 0;
+        av_log_set_callback(&CountScalerWarnings);
+        ASSERT_EQ(player.Open(path), S_OK);
+        EXPECT_EQ(renderer.format.width, 32);
+        EXPECT_EQ(renderer.format.height, 24);
+        EXPECT_EQ(renderer.format.pitch, 96);
+        dsound::StartCapture();
+        ASSERT_EQ(player.Run(), S_OK);
+        const os::Millis start = clock.Now();
+        for (int f = 0; f < spec.frames; ++f) {
+            for (os::Millis t = 0; t < 100; t += 10) RunTo(start + f * 100 + t);
+            ASSERT_EQ(player.FramesDelivered(), static_cast<uint64_t>(f + 1));
+            std::lock_guard lock(renderer.mu);
+            ASSERT_EQ(renderer.last.size(), 96u * 24);
+            int worst = 0;
+            for (int y = 0; y < 24; ++y) {
+                for (int x = 0; x < 32 * 3; ++x) {
+                    const int want = static_cast<int>(colour(f, 0, 0) >> (8 * (x % 3)) & 0xFF);
+                    worst = std::max(worst, std::abs(renderer.last[y * 96 + x] - want));
+                }
+            }
+            EXPECT_LE(worst, kTolerance) << "frame " << f;
+        }
+        const auto out = dsound::TakeCapture();
+        dsound::StopCapture();
+        size_t heard = 0, together = 0;
+        for (size_t i = 0; i + 1 < out.size(); i += 2) {
+            heard += std::abs(out[i]) > 2000 && std::abs(out[i + 1]) > 2000;
+            together += (out[i] > 2000 && out[i + 1] > 2000) || (out[i] < -2000 && out[i + 1] < -2000);
+        }
+        EXPECT_GT(heard, 44100u * 3 / 10);
+        EXPECT_EQ(together, 0u);
+        player.Close();
+        // One converter for the whole movie, built without complaint.
+        EXPECT_EQ(g_ScalerWarnings, 0);
+    }
+    EXPECT_GT(tried, 0) << "no compressed video encoder";
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -208,13 +213,29 @@ TEST_F(DSoundTest, OnceBufferStopsAtItsEndLoopingOneWraps) {
 
 TEST_F(DSoundTest, LostBuffersRefuseWorkUntilRestored) {
     IDirectSoundBuffer* b = Make(Pcm(44100, 2, 16), 4000);
+    IDirectSoundBuffer* ended = Make(Pcm(44100, 2, 16), 100);  // 25 frames: over in 1 ms
     Fill(b, 4000, 5, 5);
     b->Play(0, 0, DSBPLAY_LOOPING);
+    ended->Play(0, 0, 0);
+    clock.Advance(1);
+    DWORD before = 0;
+    b->GetCurrentPosition(&before, nullptr);
     dsound::LoseAllBuffers();
     dsound::SetRestoreFails(true);
+    // A lost buffer tells what it was doing when it was lost, and stands:
+    // silent, its play cursor where the loss found it.
     DWORD status = 0;
     ASSERT_EQ(b->GetStatus(&status), S_OK);
+    EXPECT_EQ(status, DSBSTATUS_BUFFERLOST | DSBSTATUS_PLAYING | DSBSTATUS_LOOPING);
+    ASSERT_EQ(ended->GetStatus(&status), S_OK);
     EXPECT_EQ(status, DSBSTATUS_BUFFERLOST);
+    dsound::TakeCapture();
+    const auto lost = Advance(10);
+    EXPECT_EQ(lost.size(), 441u * 2);
+    EXPECT_TRUE(std::all_of(lost.begin(), lost.end(), [](int16_t v) { return v == 0; }));
+    DWORD after = 0;
+    b->GetCurrentPosition(&after, nullptr);
+    EXPECT_EQ(after, before);
     void* p1 = nullptr;
     DWORD s1 = 0;
     EXPECT_EQ(b->Lock(0, 4, &p1, &s1, nullptr, nullptr, 0), DSERR_BUFFERLOST);
@@ -222,10 +243,14 @@ TEST_F(DSoundTest, LostBuffersRefuseWorkUntilRestored) {
     EXPECT_EQ(b->Restore(), DSERR_BUFFERLOST);
     dsound::SetRestoreFails(false);
     EXPECT_EQ(b->Restore(), S_OK);
+    // Restored, it stands stopped until played again.
+    ASSERT_EQ(b->GetStatus(&status), S_OK);
+    EXPECT_EQ(status, 0u);
     EXPECT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), S_OK);
     // The samples went with the loss.
     EXPECT_EQ(Advance(2)[0], 0);
     b->Release();
+    ended->Release();
 }
 
 bool g_Active = false;
@@ -278,6 +303,70 @@ TEST_F(DSoundTest, DeviceRefusalsAndPrimaryBuffer) {
     CoCreateDirectSound(&second);
     EXPECT_EQ(second->Initialize(nullptr), DSERR_NODRIVER);
     second->Release();
+}
+
+// The SDL output: SDL's own audio thread pulls the mix through the real
+// callback (its dummy driver plays nothing but asks for sound at a sound
+// card's pace), and the program's clock takes no part: it stands still here.
+TEST(DSoundSdlOutput, SdlAudioThreadPullsTheMixThroughTheCallback) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    ScopedEnv output("GLOAM_AUDIO", "sdl");
+    os::VirtualClock clock{0};
+    os::ScopedClock scoped{&clock};
+    dsound::SetOutputMode(dsound::Output::Auto);
+    IDirectSound* device = nullptr;
+    ASSERT_EQ(CoCreateDirectSound(&device), S_OK);
+    ASSERT_EQ(device->Initialize(nullptr), S_OK);
+    EXPECT_TRUE(dsound::IsSdlOutput());
+    ASSERT_EQ(device->SetCooperativeLevel(FakeWindow(1), DSSCL_NORMAL), S_OK);
+    // A quarter of a second whose frames tell their number, played once.
+    constexpr DWORD kFrames = 11025;
+    const WAVEFORMATEX format = Pcm(44100, 2, 16);
+    DSBUFFERDESC desc{sizeof(DSBUFFERDESC), DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS, kFrames * 4, 0, &format};
+    IDirectSoundBuffer* b = nullptr;
+    ASSERT_EQ(device->CreateSoundBuffer(&desc, &b, nullptr), S_OK);
+    void* p1 = nullptr;
+    DWORD s1 = 0;
+    ASSERT_EQ(b->Lock(0, kFrames * 4, &p1, &s1, nullptr, nullptr, 0), S_OK);
+    auto* frames = static_cast<int16_t*>(p1);
+    for (DWORD i = 0; i < kFrames; ++i) {
+        frames[i * 2] = static_cast<int16_t>(i + 1);
+        frames[i * 2 + 1] = static_cast<int16_t>(-static_cast<int>(i + 1));
+    }
+    ASSERT_EQ(b->Unlock(p1, s1, nullptr, 0), S_OK);
+    dsound::StartCapture();
+    ASSERT_EQ(b->Play(0, 0, 0), S_OK);
+    // Until the card has taken all of it and a callback's worth of silence
+    // after it (a hang guard only: it takes about a third of a second).
+    std::vector<int16_t> out;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (DWORD status = DSBSTATUS_PLAYING; (status & DSBSTATUS_PLAYING) != 0 || out.size() < (kFrames + 2048) * 2;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), giveUp) << "the audio thread took " << out.size() / 2 << " frames";
+        std::this_thread::yield();
+        const auto more = dsound::TakeCapture();
+        out.insert(out.end(), more.begin(), more.end());
+        ASSERT_EQ(b->GetStatus(&status), S_OK);
+    }
+    EXPECT_EQ(clock.Now(), 0u);
+    // Silence, every frame once and in order, silence.
+    const auto first = std::find_if(out.begin(), out.end(), [](int16_t v) { return v != 0; });
+    ASSERT_NE(first, out.end());
+    const size_t at = static_cast<size_t>(first - out.begin());
+    ASSERT_EQ(at % 2, 0u);
+    ASSERT_GE(out.size(), at + kFrames * 2);
+    for (DWORD i = 0; i < kFrames; ++i) {
+        ASSERT_EQ(out[at + i * 2], static_cast<int16_t>(i + 1)) << "frame " << i;
+        ASSERT_EQ(out[at + i * 2 + 1], static_cast<int16_t>(-static_cast<int>(i + 1))) << "frame " << i;
+    }
+    EXPECT_TRUE(std::all_of(out.begin() + at + kFrames * 2, out.end(), [](int16_t v) { return v == 0; }));
+    DWORD play = 0;
+    ASSERT_EQ(b->GetCurrentPosition(&play, nullptr), S_OK);
+    EXPECT_EQ(play, kFrames * 4);
+    dsound::StopCapture();
+    b->Release();
+    device->Release();
+    EXPECT_FALSE(dsound::IsSdlOutput());
+    dsound::SetOutputMode(dsound::Output::Clock);
 }
 
 }  // namespace
