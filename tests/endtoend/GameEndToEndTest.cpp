@@ -1,0 +1,135 @@
+// The real program on the demo game, headless, on the virtual clock, with
+// scripted keys and clicks: the scenes it reaches, the pictures it shows
+// (hashes equal between runs and SIMD levels) and how it ends.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/endtoend/GameRunner.h"
+
+namespace {
+
+using gloam::testing::GameRun;
+using gloam::testing::RunGame;
+
+// Logo (the first skipped; the second cannot be skipped on a first start),
+// title, main menu, the exit question answered No, then Yes.
+constexpr char kStartToExit[] = R"(
+until-scene 2
+frames 40
+checkpoint logo-first
+key SPACE
+frames 100
+checkpoint logo-second
+key SPACE
+frames 20
+expect-scene 2
+until-scene 3 900
+frames 240
+checkpoint title
+key SPACE
+until-scene 4 200
+frames 5
+checkpoint menu
+click 100 545
+frames 25
+checkpoint exit-question
+click 400 380
+frames 25
+checkpoint after-no
+click 100 545
+frames 25
+click 400 320
+until-scene 20 200
+frames 200
+)";
+
+class GameEndToEndTest : public ::testing::Test {
+protected:
+    GameRun Run(const std::string& script, const std::map<std::string, std::string>& env = {}) {
+        return RunGame(GLOAM_DEMO_DIR, script, userData.Path(), env);
+    }
+    static void ExpectCleanEnd(const GameRun& run) {
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.exitStatus, 0);
+        // The log closes only once every thread has ended.
+        EXPECT_NE(run.log.find("---------end of process"), std::string::npos);
+    }
+    TempDir userData;
+};
+
+TEST_F(GameEndToEndTest, FromTheLogoToTheExitQuestion) {
+    const GameRun first = Run(kStartToExit);
+    ExpectCleanEnd(first);
+    std::vector<std::pair<std::string, int>> scenes;
+    for (const auto& c : first.checkpoints) scenes.emplace_back(c.name, c.scene);
+    EXPECT_EQ(scenes, (std::vector<std::pair<std::string, int>>{{"logo-first", 2},
+                                                                 {"logo-second", 2},
+                                                                 {"title", 3},
+                                                                 {"menu", 4},
+                                                                 {"exit-question", 4},
+                                                                 {"after-no", 4}}));
+    // Closing the question brings the menu back as it was.
+    EXPECT_EQ(first.Find("after-no")->hash, first.Find("menu")->hash);
+    EXPECT_NE(first.Find("exit-question")->hash, first.Find("menu")->hash);
+
+    // The same run again, and on the reference pixel paths.
+    TempDir again, reference;
+    const GameRun second = RunGame(GLOAM_DEMO_DIR, kStartToExit, again.Path());
+    const GameRun plain = RunGame(GLOAM_DEMO_DIR, kStartToExit, reference.Path(), {{"GLOAM_SIMD", "reference"}});
+    EXPECT_EQ(second.Hashes(), first.Hashes());
+    EXPECT_EQ(plain.Hashes(), first.Hashes());
+    ExpectCleanEnd(plain);
+
+    // From the second start on, the second logo gives way to a key.
+    const GameRun later = Run(R"(
+until-scene 2
+frames 40
+key SPACE
+frames 100
+key SPACE
+until-scene 3 60
+checkpoint title-early
+)");
+    ASSERT_NE(later.Find("title-early"), nullptr) << (later.errors.empty() ? "" : later.errors.front());
+    EXPECT_EQ(later.Find("title-early")->scene, 3);
+}
+
+// Spoilt copies of the demo folder: the game degrades, never crashes.
+TEST(GameDamagedDataTest, MissingOrDamagedFilesDegrade) {
+    struct Case {
+        const char* damage;
+        int scene;  // where the script must get to
+    };
+    const Case cases[] = {{"no-init", 2}, {"no-title-music", 4}, {"truncated-image", 4}, {"damaged-archive", 4}};
+    constexpr char kToMenu[] = R"(
+until-scene 2
+frames 40
+key SPACE
+until-scene 3 600
+frames 240
+key SPACE
+until-scene 4 200
+checkpoint there
+answer yes
+close
+frames 30
+)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        TempDir folder, userData;
+        const std::string spoil = std::string(GLOAM_DEMO_TOOL) + " --damage " + c.damage + " --from " GLOAM_DEMO_DIR " " +
+                                  folder.Path() + "/game > /dev/null 2>&1";
+        ASSERT_EQ(std::system(spoil.c_str()), 0);
+        // Without init.ini there is no window to speak of: the logo is all it shows.
+        const std::string script = c.scene == 2 ? "frames 60\ncheckpoint there\nanswer yes\nclose\nframes 30\n" : kToMenu;
+        const GameRun run = RunGame(folder.Path() + "/game", script, userData.Path());
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        EXPECT_EQ(run.exitStatus, 0);
+        ASSERT_NE(run.Find("there"), nullptr);
+        EXPECT_EQ(run.Find("there")->scene, c.scene);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Runs the real game program in a game folder, headless, on the automatic
+// player's virtual clock, and reads back its report.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace gloam::testing {
+
+struct Checkpoint {
+    std::string name;
+    int scene = 0;
+    int frame = 0;
+    std::string hash;
+};
+
+struct GameRun {
+    bool ended = false;     // the program exited by itself
+    int exitStatus = -1;    // its exit status, or -1
+    std::vector<Checkpoint> checkpoints;
+    std::vector<std::string> errors;
+    int frames = 0;
+    std::string log;        // the user data folder's log.txt
+    const Checkpoint* Find(const std::string& name) const {
+        for (const Checkpoint& c : checkpoints)
+            if (c.name == name) return &c;
+        return nullptr;
+    }
+    std::vector<std::string> Hashes() const {
+        std::vector<std::string> out;
+        for (const Checkpoint& c : checkpoints) out.push_back(c.name + " " + c.hash);
+        return out;
+    }
+};
+
+// The program in `folder` with the script; the user data goes under
+// `userData` (XDG_DATA_HOME); more environment in `env`.  Killed after
+// `allowance` of real time (a hang fails the test, never blocks the suite).
+inline GameRun RunGame(const std::string& folder, const std::string& script, const std::string& userData,
+                       const std::map<std::string, std::string>& env = {},
+                       std::chrono::seconds allowance = std::chrono::seconds(400)) {
+    TempDir work;
+    work.Write("script.txt", script);
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    vars["GLOAM_HEADLESS"] = "1";
+    vars["SDL_VIDEODRIVER"] = "offscreen";
+    vars["SDL_AUDIODRIVER"] = "dummy";
+    vars["XDG_DATA_HOME"] = userData;
+    vars["GLOAM_AUTOPLAY"] = work.Native("script.txt");
+    vars["GLOAM_AUTOPLAY_REPORT"] = work.Native("report.txt");
+    for (const auto& [k, v] : env) vars[k] = v;
+    std::vector<std::string> entries;
+    for (const auto& [k, v] : vars) entries.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& e : entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = folder + "/Gloamer";
+    char* argv[] = {program.data(), nullptr};
+
+    GameRun run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, work.Native("out.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return run;
+    const auto deadline = std::chrono::steady_clock::now() + allowance;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.errors.push_back("killed: no end within the allowance");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status)) {
+        run.ended = run.errors.empty();
+        run.exitStatus = WEXITSTATUS(status);
+    } else if (run.errors.empty()) {
+        run.errors.push_back("ended by signal " + std::to_string(WTERMSIG(status)) + ": " + work.ReadAll("out.txt"));
+    }
+    std::istringstream report(work.ReadAll("report.txt"));
+    for (std::string line; std::getline(report, line);) {
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        if (verb == "checkpoint") {
+            Checkpoint c;
+            std::string key;
+            words >> c.name >> key >> c.scene >> key >> c.frame >> key >> c.hash;
+            run.checkpoints.push_back(c);
+        } else if (verb == "error") {
+            run.errors.push_back(line);
+        } else if (verb == "end") {
+            std::string key;
+            words >> key >> run.frames;
+        }
+    }
+    std::ifstream log(userData + "/Pellow/log.txt", std::ios::binary);
+    run.log.assign(std::istreambuf_iterator<char>(log), {});
+    return run;
+}
+
+}  // namespace gloam::testing
