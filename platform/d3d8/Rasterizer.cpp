@@ -351,26 +351,33 @@ DWORD ChooseFilter(const StageState& s, const Triangle& t, int64_t area, int set
     return tex <= pixels ? s.magFilter : s.minFilter;
 }
 
-// Where a triangle's planes are solved: at its vertices' own positions
-// (clamped as for snapping) when they make a triangle turning the same way
-// with at least half the snapped one's area, else at the snapped positions.
-// Snapping moves a vertex by up to 1/32 pixel, and a vertex clipping made
-// carries the attributes of its exact place, not of the snapped one.
-Geometry PlaneGeometry(const Triangle& t, int64_t area) {
+// The snapped positions of a triangle, where its planes are solved.
+Geometry SnappedGeometry(const Triangle& t, int64_t area) {
     Geometry g;
-    for (int i = 0; i < 3; ++i) {
-        g.x[i] = std::clamp(t.v[i]->x, -kCoordLimit, kCoordLimit);
-        g.y[i] = std::clamp(t.v[i]->y, -kCoordLimit, kCoordLimit);
-    }
-    g.det = (g.x[1] - g.x[0]) * (g.y[2] - g.y[0]) - (g.x[2] - g.x[0]) * (g.y[1] - g.y[0]);
-    const double snapped = static_cast<double>(area) / 256.0;
-    if (g.det >= snapped * 0.5) return g;
     for (int i = 0; i < 3; ++i) {
         g.x[i] = static_cast<double>(t.X[i]) / 16.0;
         g.y[i] = static_cast<double>(t.Y[i]) / 16.0;
     }
-    g.det = snapped;
+    g.det = static_cast<double>(area) / 256.0;
     return g;
+}
+
+// Where a triangle's planes are solved: at the snapped positions, except
+// that a vertex clipping made keeps its own (clamped as for snapping), whose
+// attributes it carries; snapping moves a vertex by up to 1/32 pixel.  Not
+// when that leaves the triangle turned over or under half the snapped area
+// (points on a line that snapping opened into a sliver).
+Geometry PlaneGeometry(const Triangle& t, int64_t area) {
+    const Geometry snapped = SnappedGeometry(t, area);
+    if (!t.v[0]->clipped && !t.v[1]->clipped && !t.v[2]->clipped) return snapped;
+    Geometry g = snapped;
+    for (int i = 0; i < 3; ++i) {
+        if (!t.v[i]->clipped) continue;
+        g.x[i] = std::clamp(t.v[i]->x, -kCoordLimit, kCoordLimit);
+        g.y[i] = std::clamp(t.v[i]->y, -kCoordLimit, kCoordLimit);
+    }
+    g.det = (g.x[1] - g.x[0]) * (g.y[2] - g.y[0]) - (g.x[2] - g.x[0]) * (g.y[1] - g.y[0]);
+    return g.det >= snapped.det * 0.5 ? g : snapped;
 }
 
 void Prepare(const RenderContext& ctx, const Triangle& t, int64_t area, Setup& s) {

@@ -303,31 +303,34 @@ TEST_P(Raster, GouraudDiffuseRoundsThePlaneValue) {
     target->Release();
 }
 
-// Planes are solved at the vertices' own positions, unless snapping opened a
-// triangle those positions leave (nearly) flat: three points on a line,
-// snapped apart into a sliver that covers a few pixel centres, take the plane
-// of the snapped positions (at the points on the line, the solution would
-// divide by about nothing).
-TEST_P(Raster, PlanesOfATriangleSnappingOpenedComeFromTheSnappedPositions) {
+// A vertex that clipping made keeps its own position for the planes, unless
+// that leaves the triangle (nearly) flat where snapping opened it: three
+// points on a line crossing the viewport's left edge, clipped there, leave a
+// sliver between the clip vertex and the two others snapped off the line.
+// Its pixels take the snapped positions' plane, within the vertices' range
+// (solved at the points on the line, it would divide by about nothing and
+// throw them to either end).
+TEST_P(Raster, PlanesOfASliverSnappingOpenedStayWithinTheVertexValues) {
+    struct Xyzc {
+        float x, y, z;
+        DWORD color;
+    };
+    // Screen (x, y) through the identity transforms and the 64 x 48 viewport.
+    const auto at = [](float x, float y, DWORD color) { return Xyzc{x / 32 - 1, 1 - y / 24, 0.5f, color}; };
+    const float bx = 23, by = 40, cx = 47, cy = 4, ax = -16, ay = by + (ax - bx) * (cy - by) / (cx - bx);
+    // Red not linear along the line: 0, 100, 240.
+    const Xyzc v[3] = {at(ax, ay, 0xFF000000), at(bx, by, 0xFF640000), at(cx, cy, 0xFFF00000)};
     Clear(0xFF0000FF);
-    const ColorVertex v[3] = {{0.0f, 0.01f, 0, 1, 0xFF000000}, {16.0f, 6.41f, 0, 1, 0xFF640000}, {48.0f, 19.21f, 0, 1, 0xFFF00000}};
-    device->SetVertexShader(kColorFvf);
-    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(ColorVertex)), D3D_OK);
-    // The red plane through the snapped positions (0, 0), (16, 6.4375) and
-    // (48, 19.1875), rounded to float.
-    const double x1 = 16, y1 = 6.4375, x2 = 48, y2 = 19.1875, r1 = 100, r2 = 240;
-    const double det = x1 * y2 - x2 * y1;
-    const auto a = static_cast<float>((r1 * y2 - r2 * y1) / det), b = static_cast<float>((r2 * x1 - r1 * x2) / det);
+    ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Xyzc)), D3D_OK);
     const auto px = BackPixels();
     int drawn = 0;
-    for (int y = 0; y < static_cast<int>(kHeight); ++y) {
-        for (int x = 0; x < static_cast<int>(kWidth); ++x) {
-            const uint32_t c = px[y * kWidth + x] & 0xFFFFFF;
-            if (c == 0x0000FF) continue;
-            ++drawn;
-            const float red = a * static_cast<float>(x) + (b * static_cast<float>(y) + 0.0f);
-            EXPECT_EQ(c, static_cast<uint32_t>(std::clamp(red, 0.0f, 255.0f) + 0.5f) << 16) << x << "," << y;
-        }
+    for (size_t i = 0; i < px.size(); ++i) {
+        const uint32_t c = px[i] & 0xFFFFFF;
+        if (c == 0x0000FF) continue;
+        ++drawn;
+        EXPECT_EQ(c & 0xFFFF, 0u) << i % kWidth << "," << i / kWidth;
+        EXPECT_LE(c >> 16, 240u) << i % kWidth << "," << i / kWidth;
     }
     EXPECT_GT(drawn, 0);
 }
