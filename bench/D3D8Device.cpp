@@ -13,6 +13,13 @@
 //   six full-screen layers               0.72-0.74 ms         1.3 ms                goal under 3 ms
 //   six layers into a 16-bit back buffer 3.1 ms
 //   general path, one quad               22 ms
+// (Bilinear texel positions rounded to the nearest 1/256 texel instead of
+// down, compared with the floor within one process, alternating every eight
+// draws, median of 300 rounds: rotated 1.00-1.01, not rotated 1.00-1.01,
+// sprites 0.99-1.01, rotated with AVX2 0.96.  Interleaved runs against the
+// build before, ratios to the copy of the same run, medians of eight rounds
+// on a loaded machine: rotated 10.5x against 11.1x, not rotated 9.5x against
+// 9.1x, sprites 22.4x both, textured quad 2.7x against 2.8x.)
 // (2026-12-15, means of three pinned to one core, three runs: copy 43-46 us,
 // rotated 0.39-0.41 ms (8.5-9.2x), not rotated 0.34-0.37 ms, sprites
 // 0.72-0.73 ms, textured quad 0.12 ms, six layers 0.72-0.78 ms.  The

@@ -135,6 +135,7 @@ UINT VerticesFor(D3DPRIMITIVETYPE type, UINT count) {
 
 ClipVertex Lerp(const ClipVertex& a, const ClipVertex& b, float t) {
     ClipVertex r;
+    r.clipped = true;
     for (int i = 0; i < 4; ++i) r.p[i] = a.p[i] + (b.p[i] - a.p[i]) * t;
     for (int i = 0; i < 4; ++i) r.color[i] = a.color[i] + (b.color[i] - a.color[i]) * t;
     for (int s = 0; s < kMaxTexCoordSets; ++s) {
@@ -189,6 +190,7 @@ RasterVertex ToScreen(const ClipVertex& c, const D3DVIEWPORT8& vp) {
     v.rhw = rhw;
     v.diffuse = ColorBits(c.color);
     std::memcpy(v.tex, c.tex, sizeof v.tex);
+    v.clipped = c.clipped;
     return v;
 }
 

@@ -48,6 +48,7 @@ struct ClipVertex {
     float p[4];
     float color[4];  // a, r, g, b
     float tex[kMaxTexCoordSets][2];
+    bool clipped = false;  // made by clipping, on a clip plane
 };
 
 // Where each part of a flexible-vertex-format vertex lies.

@@ -35,6 +35,14 @@ int32_t FloorToInt(float f) {
     return static_cast<int32_t>(std::floor(f));
 }
 
+// The nearest whole number to a float as an int (ties to even: the
+// processor's conversion), with NaN and far values pinned as above.
+int32_t NearestToInt(float f) {
+    if (!(f > -1073741824.0f)) return -1073741824;
+    if (!(f < 1073741824.0f)) return 1073741824;
+    return _mm_cvtss_si32(_mm_set_ss(f));
+}
+
 uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
 uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
@@ -92,8 +100,10 @@ uint32_t SampleTexture(const StageState& s, DWORD filter, float u, float v) {
     if (s.texture == nullptr) return 0xFFFFFFFF;
     const Image& img = *s.texture;
     if (filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC) {
-        const int32_t fu = FloorToInt(u * static_cast<float>(img.width * 256) - 128.0f);
-        const int32_t fv = FloorToInt(v * static_cast<float>(img.height * 256) - 128.0f);
+        // Rounded to the nearest 1/256 texel, so that a sample a rounding
+        // away from a texel centre reads that texel alone.
+        const int32_t fu = NearestToInt(u * static_cast<float>(img.width * 256) - 128.0f);
+        const int32_t fv = NearestToInt(v * static_cast<float>(img.height * 256) - 128.0f);
         const int32_t x = fu >> 8, y = fv >> 8;
         return Bilinear(Texel(s, x, y), Texel(s, x + 1, y), Texel(s, x, y + 1), Texel(s, x + 1, y + 1),
                         static_cast<uint32_t>(fu & 255), static_cast<uint32_t>(fv & 255));
@@ -344,13 +354,37 @@ DWORD ChooseFilter(const StageState& s, const Triangle& t, int64_t area, int set
     return tex <= pixels ? s.magFilter : s.minFilter;
 }
 
-void Prepare(const RenderContext& ctx, const Triangle& t, int64_t area, Setup& s) {
+// The snapped positions of a triangle, where its planes are solved.
+Geometry SnappedGeometry(const Triangle& t, int64_t area) {
     Geometry g;
     for (int i = 0; i < 3; ++i) {
         g.x[i] = static_cast<double>(t.X[i]) / 16.0;
         g.y[i] = static_cast<double>(t.Y[i]) / 16.0;
     }
     g.det = static_cast<double>(area) / 256.0;
+    return g;
+}
+
+// Where a triangle's planes are solved: at the snapped positions, except
+// that a vertex clipping made keeps its own (clamped as for snapping), whose
+// attributes it carries; snapping moves a vertex by up to 1/32 pixel.  Not
+// when that leaves the triangle turned over or under half the snapped area
+// (points on a line that snapping opened into a sliver).
+Geometry PlaneGeometry(const Triangle& t, int64_t area) {
+    const Geometry snapped = SnappedGeometry(t, area);
+    if (!t.v[0]->clipped && !t.v[1]->clipped && !t.v[2]->clipped) return snapped;
+    Geometry g = snapped;
+    for (int i = 0; i < 3; ++i) {
+        if (!t.v[i]->clipped) continue;
+        g.x[i] = std::clamp(t.v[i]->x, -kCoordLimit, kCoordLimit);
+        g.y[i] = std::clamp(t.v[i]->y, -kCoordLimit, kCoordLimit);
+    }
+    g.det = (g.x[1] - g.x[0]) * (g.y[2] - g.y[0]) - (g.x[2] - g.x[0]) * (g.y[1] - g.y[0]);
+    return g.det >= snapped.det * 0.5 ? g : snapped;
+}
+
+void Prepare(const RenderContext& ctx, const Triangle& t, int64_t area, Setup& s) {
+    const Geometry g = PlaneGeometry(t, area);
     for (int i = 0; i < 3; ++i) s.edges[i] = MakeEdge(t.X[i], t.Y[i], t.X[(i + 1) % 3], t.Y[(i + 1) % 3]);
     const double w0 = t.v[0]->rhw, w1 = t.v[1]->rhw, w2 = t.v[2]->rhw;
     s.q = MakePlane(g, w0, w1, w2);

@@ -20,6 +20,9 @@ struct RasterVertex {
     float x, y, z, rhw;
     uint32_t diffuse;  // 0xAARRGGBB
     float tex[kMaxTexCoordSets][2];
+    // Made by clipping: its attributes are those of (x, y) itself, which
+    // snapping moves (the planes are solved there, see Prepare()).
+    bool clipped = false;
 };
 
 struct StageState {

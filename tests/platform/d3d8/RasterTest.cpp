@@ -367,6 +367,38 @@ TEST_P(Raster, FlatShadingTakesTheFirstVertexOfEachTriangle) {
     device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
 }
 
+// A vertex that clipping made keeps its own position for the planes, unless
+// that leaves the triangle (nearly) flat where snapping opened it: three
+// points on a line crossing the viewport's left edge, clipped there, leave a
+// sliver between the clip vertex and the two others snapped off the line.
+// Its pixels take the snapped positions' plane, within the vertices' range
+// (solved at the points on the line, it would divide by about nothing and
+// throw them to either end).
+TEST_P(Raster, PlanesOfASliverSnappingOpenedStayWithinTheVertexValues) {
+    struct Xyzc {
+        float x, y, z;
+        DWORD color;
+    };
+    // Screen (x, y) through the identity transforms and the 64 x 48 viewport.
+    const auto at = [](float x, float y, DWORD color) { return Xyzc{x / 32 - 1, 1 - y / 24, 0.5f, color}; };
+    const float bx = 23, by = 40, cx = 47, cy = 4, ax = -16, ay = by + (ax - bx) * (cy - by) / (cx - bx);
+    // Red not linear along the line: 0, 100, 240.
+    const Xyzc v[3] = {at(ax, ay, 0xFF000000), at(bx, by, 0xFF640000), at(cx, cy, 0xFFF00000)};
+    Clear(0xFF0000FF);
+    ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Xyzc)), D3D_OK);
+    const auto px = BackPixels();
+    int drawn = 0;
+    for (size_t i = 0; i < px.size(); ++i) {
+        const uint32_t c = px[i] & 0xFFFFFF;
+        if (c == 0x0000FF) continue;
+        ++drawn;
+        EXPECT_EQ(c & 0xFFFF, 0u) << i % kWidth << "," << i / kWidth;
+        EXPECT_LE(c >> 16, 240u) << i % kWidth << "," << i / kWidth;
+    }
+    EXPECT_GT(drawn, 0);
+}
+
 TEST_P(Raster, TextureCoordinatesArePerspectiveCorrect) {
     const int w = 32;
     std::vector<uint32_t> texels(w);
@@ -896,11 +928,104 @@ TEST_P(Raster, VertexShadersRunThroughTheRegisteredCompiler) {
     device->DeleteVertexShader(handle);
 }
 
+// ---- Texel centres ------------------------------------------------------------
+
+// The conformance tests on every kernel the processor has, one by one, and
+// the general path.
+class RasterEveryKernel : public Raster {
+protected:
+    void SetUp() override {
+        if (GetParam() == d3d8::SpanMode::Avx2 && !d3d8::CpuHasAvx2()) GTEST_SKIP() << "no AVX2";
+        if (GetParam() == d3d8::SpanMode::Avx512 && !d3d8::CpuHasAvx512()) GTEST_SKIP() << "no AVX-512";
+        Raster::SetUp();
+    }
+
+    // A w x h quad over a w x h target, texel for pixel from the top left of
+    // a texW x texH texture (u = x / texW, v = y / texH at the pixel edges),
+    // pre-transformed or through the identity transforms and the viewport.
+    void DrawTexelForPixel(UINT w, UINT h, UINT texW, UINT texH, bool transformed) {
+        const float u = static_cast<float>(w) / static_cast<float>(texW), v = static_cast<float>(h) / static_cast<float>(texH);
+        const D3DVIEWPORT8 vp{0, 0, w, h, 0, 1};
+        ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
+        if (!transformed) {
+            DrawQuad(-0.5f, -0.5f, static_cast<float>(w) - 0.5f, static_cast<float>(h) - 0.5f, 0xFFFFFFFF, 0, 0, u, v);
+            return;
+        }
+        struct XyzTex {
+            float x, y, z, u, v;
+        };
+        // Half a pixel up and left of the viewport's edges: pixel centres on
+        // texel centres (clipping cuts the quad at the viewport).
+        const float l = -1 - 1 / static_cast<float>(w), r = 1 - 1 / static_cast<float>(w);
+        const float t = 1 + 1 / static_cast<float>(h), b = -1 + 1 / static_cast<float>(h);
+        const XyzTex quad[4] = {{l, t, 0.5f, 0, 0}, {r, t, 0.5f, u, 0}, {l, b, 0.5f, 0, v}, {r, b, 0.5f, u, v}};
+        ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzTex)), D3D_OK);
+    }
+};
+
+// A quad drawn texel for pixel with bilinear filtering reproduces its
+// texture whatever the sizes: a sample on a texel centre reads that texel
+// alone, though u * width of a size that is not a power of two is rounded.
+TEST_P(RasterEveryKernel, BilinearTexelForPixelReproducesTheTextureAtEverySize) {
+    struct Case {
+        UINT w, h, texW, texH;
+    };
+    // The last: a background drawn from a wider texture (u = x / 1024).
+    const Case cases[] = {{100, 75, 100, 75}, {3, 5, 3, 5},   {255, 1, 255, 1},    {1023, 7, 1023, 7},
+                          {64, 48, 64, 48},   {33, 17, 33, 17}, {800, 600, 1024, 600}};
+    UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    for (const Case& c : cases) {
+        std::vector<uint32_t> texels(static_cast<size_t>(c.texW) * c.texH);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 2654435761u) ^ 0x5A3C96E1u;
+        IDirect3DTexture8* tex = MakeTexture(c.texW, c.texH, texels);
+        device->SetTexture(0, tex);
+        for (DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+            device->SetTextureStageState(0, D3DTSS_ADDRESSU, address);
+            device->SetTextureStageState(0, D3DTSS_ADDRESSV, address);
+            for (bool transformed : {false, true}) {
+                IDirect3DTexture8* target = BindTargetTexture(c.w, c.h, D3DFMT_A8R8G8B8);
+                DrawTexelForPixel(c.w, c.h, c.texW, c.texH, transformed);
+                const auto px = TargetRaw(target);
+                int wrong = 0, first = -1;
+                for (UINT y = 0; y < c.h; ++y) {
+                    for (UINT x = 0; x < c.w; ++x) {
+                        if (px[y * c.w + x] == texels[y * c.texW + x]) continue;
+                        if (wrong++ == 0) first = static_cast<int>(y * c.w + x);
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << c.w << "x" << c.h << " of " << c.texW << "x" << c.texH << " address " << address
+                                    << (transformed ? " clip-space" : " pre-transformed") << ", first at ("
+                                    << (first < 0 ? 0 : first % static_cast<int>(c.w)) << ", "
+                                    << (first < 0 ? 0 : first / static_cast<int>(c.w)) << ")";
+                BackToBackBuffer();
+                target->Release();
+            }
+        }
+        device->SetTexture(0, nullptr);
+        tex->Release();
+    }
+}
+
 }  // namespace
 }  // namespace d3d8test
 
 namespace d3d8test {
 namespace {
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RasterEveryKernel,
+                         ::testing::Values(d3d8::SpanMode::General, d3d8::SpanMode::Sse2, d3d8::SpanMode::Avx2,
+                                           d3d8::SpanMode::Avx512),
+                         [](const ::testing::TestParamInfo<d3d8::SpanMode>& info) {
+                             switch (info.param) {
+                                 case d3d8::SpanMode::General: return "General";
+                                 case d3d8::SpanMode::Sse2: return "Sse2";
+                                 case d3d8::SpanMode::Avx2: return "Avx2";
+                                 default: return "Avx512";
+                             }
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Paths, Raster, ::testing::Values(d3d8::SpanMode::General, d3d8::SpanMode::Auto),
                          [](const ::testing::TestParamInfo<d3d8::SpanMode>& info) {

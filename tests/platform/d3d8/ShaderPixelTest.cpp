@@ -1,6 +1,8 @@
 // Pixel shaders drawn by the device: every instruction and modifier, with the
 // expected pixel computed here from the shader model in README.md.
 #include "ShaderFixture.h"
+#include "platform/d3d8/PixelProgram.h"
+#include "platform/d3d8/ShaderCompilers.h"
 
 namespace d3d8test {
 namespace {
@@ -140,7 +142,7 @@ TEST_F(PixelSampling, DependentReadsFollowTheStageStates) {
             const int i = s.address == D3DTADDRESS_CLAMP ? std::min(x, 3) : s.address == D3DTADDRESS_MIRROR ? 7 - x : x & 3;
             want = texels[static_cast<size_t>(i)];
         } else {
-            const int fu = static_cast<int>(std::floor(u * 1024.0f - 128.0f));
+            const int fu = static_cast<int>(std::nearbyint(u * 1024.0f - 128.0f));
             const int x = fu >> 8, fx = fu & 255;
             auto at = [&](int i) { return texels[static_cast<size_t>(s.address == D3DTADDRESS_CLAMP ? std::clamp(i, 0, 3) : i & 3)]; };
             const uint32_t top = (R(at(x)) * static_cast<uint32_t>(256 - fx) + R(at(x + 1)) * static_cast<uint32_t>(fx) + 128) >> 8;
@@ -148,6 +150,64 @@ TEST_F(PixelSampling, DependentReadsFollowTheStageStates) {
         }
         EXPECT_EQ(Pixel(1, 0), want) << s.address << " " << s.filter << " " << s.shift;
     }
+}
+
+// Bilinear reads on texel centres read those texels alone, at a size that is
+// not a power of two, for a pre-transformed quad and for a clip-space quad
+// half a pixel up and left of the viewport (clipped at its edges), with the
+// interpreter and every form of the compiled programs.
+TEST_F(PixelSampling, BilinearReadsOnTexelCentresReadThoseTexelsAlone) {
+    constexpr UINT w = 61, h = 47;
+    std::vector<uint32_t> texels(w * h);
+    for (uint32_t i = 0; i < texels.size(); ++i) texels[i] = i * 2654435761u ^ 0x5A3C96E1u;
+    Bind(0, w, h, texels);
+    Filter(0, D3DTEXF_LINEAR);
+    Address(0, D3DTADDRESS_CLAMP);
+    const std::vector<DWORD> tokens = Assemble("ps.1.4\ntexld r0, t0\n");
+    ASSERT_FALSE(tokens.empty());
+    const D3DVIEWPORT8 viewport{0, 0, w, h, 0, 1};
+    ASSERT_EQ(device->SetViewport(&viewport), D3D_OK);
+    struct XyzTex {
+        float x, y, z, u, v;
+    };
+    const float l = -1 - 1.0f / w, r = 1 - 1.0f / w, t = 1 + 1.0f / h, b = -1 + 1.0f / h;
+    const XyzTex clipSpace[4] = {{l, t, 0.5f, 0, 0}, {r, t, 0.5f, 1, 0}, {l, b, 0.5f, 0, 1}, {r, b, 0.5f, 1, 1}};
+    const auto draw = [&](bool transformed) {
+        if (!transformed) {
+            TwoSetQuad(0, 0, w, h, 0xFFFFFFFF, {0, 0, 1, 1, 0, 0, 1, 1});
+            return;
+        }
+        ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, clipSpace, sizeof(XyzTex)), D3D_OK);
+    };
+    const std::pair<d3d8::IPixelShaderCompiler*, d3d8::PixelCode> ways[] = {
+        {&d3d8::ReferencePixelShaderCompiler(), d3d8::PixelCode::Auto},
+        {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Auto},
+        {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Avx512},
+        {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Avx2},
+        {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Baseline}};
+    for (const auto& [compiler, code] : ways) {
+        d3d8::SetPixelShaderCompiler(compiler);
+        d3d8::SetPixelCode(code);
+        DWORD shader = 0;
+        ASSERT_EQ(device->CreatePixelShader(tokens.data(), &shader), D3D_OK);
+        device->SetPixelShader(shader);
+        for (bool transformed : {false, true}) {
+            Clear(0);
+            draw(transformed);
+            const auto px = BackPixels();
+            int wrong = 0;
+            for (UINT y = 0; y < h; ++y) {
+                for (UINT x = 0; x < w; ++x) wrong += px[y * kWidth + x] != texels[y * w + x];
+            }
+            EXPECT_EQ(wrong, 0) << (compiler == &d3d8::ReferencePixelShaderCompiler() ? "interpreter" : "compiled") << " code "
+                                << static_cast<int>(code) << (transformed ? " clip-space" : " pre-transformed");
+        }
+        device->SetPixelShader(0);
+        device->DeletePixelShader(shader);
+    }
+    d3d8::SetPixelShaderCompiler(nullptr);
+    d3d8::SetPixelCode(d3d8::PixelCode::Auto);
 }
 
 // Programs the device cannot run leave the target as it was.
