@@ -1,5 +1,8 @@
 // Presenting frames: converted to 0x00RRGGBB, kept as the window's last frame
 // and handed to the backend, which scales them into the window.
+#include <cstring>
+#include <utility>
+
 #include "platform/window/WindowSystem.h"
 
 using namespace window::detail;
@@ -23,25 +26,24 @@ bool Valid(const Frame& f) {
     return bytes != 0 && f.pitch >= f.width * bytes;
 }
 
-std::shared_ptr<Picture> Convert(const Frame& f) {
-    auto picture = std::make_shared<Picture>();
+// Into `picture` (a spare one's pixels are reused), or a new one.
+std::shared_ptr<Picture> Convert(const Frame& f, std::shared_ptr<Picture> picture) {
+    if (!picture) picture = std::make_shared<Picture>();
     picture->width = f.width;
     picture->height = f.height;
     picture->pixels.resize(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
     const auto* base = static_cast<const uint8_t*>(f.pixels);
+    const size_t width = static_cast<size_t>(f.width);
     for (int y = 0; y < f.height; ++y) {
         const uint8_t* row = base + static_cast<ptrdiff_t>(y) * f.pitch;
-        uint32_t* out = picture->pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(f.width);
-        for (int x = 0; x < f.width; ++x) {
-            if (f.format == FrameFormat::kX8R8G8B8) {
-                const uint8_t* p = row + 4 * x;
-                out[x] = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                         static_cast<uint32_t>(p[2]) << 16;
-            } else {
-                const uint8_t* p = row + 2 * x;
-                out[x] = Expand565(static_cast<uint16_t>(p[0] | p[1] << 8));
-            }
+        uint32_t* out = picture->pixels.data() + static_cast<size_t>(y) * width;
+        if (f.format == FrameFormat::kX8R8G8B8) {
+            // Little-endian B, G, R, X: the row as it is, the fourth byte cleared.
+            std::memcpy(out, row, width * 4);
+            for (size_t x = 0; x < width; ++x) out[x] &= 0xFFFFFFu;
+            continue;
         }
+        for (size_t x = 0; x < width; ++x) out[x] = Expand565(static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8));
     }
     return picture;
 }
@@ -63,7 +65,10 @@ void ShowPicture(HWND window, std::shared_ptr<const Picture> picture) {
         std::lock_guard lock(s.mu);
         WindowRec* w = Find(window);
         if (!w) return;
-        if (picture) w->lastFrame = picture;
+        if (picture) {
+            std::shared_ptr<const Picture> old = std::exchange(w->lastFrame, picture);
+            if (old.use_count() == 1) w->spareFrame = std::const_pointer_cast<Picture>(std::move(old));
+        }
         picture = w->lastFrame;
         cw = w->ClientWidth();
         ch = w->ClientHeight();
@@ -79,7 +84,13 @@ namespace window {
 
 bool Present(HWND window, const Frame& frame) {
     if (!Valid(frame) || !IsWindow(window)) return false;
-    ShowPicture(window, Convert(frame));
+    std::shared_ptr<Picture> spare;
+    {
+        System& s = Sys();
+        std::lock_guard lock(s.mu);
+        if (WindowRec* w = Find(window)) spare = std::move(w->spareFrame);
+    }
+    ShowPicture(window, Convert(frame, std::move(spare)));
     return true;
 }
 

@@ -134,6 +134,8 @@ struct WindowRec {
     std::vector<std::string> strings;  // list box
     int selection = -1;
     std::shared_ptr<const Picture> lastFrame;
+    // A frame nobody holds any more, whose pixels the next one reuses.
+    std::shared_ptr<Picture> spareFrame;
 
     int ClientWidth() const;
     int ClientHeight() const;

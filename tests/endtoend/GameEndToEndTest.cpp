@@ -74,13 +74,13 @@ TEST_F(GameEndToEndTest, FromTheLogoToTheExitQuestion) {
     EXPECT_EQ(first.Find("after-no")->hash, first.Find("menu")->hash);
     EXPECT_NE(first.Find("exit-question")->hash, first.Find("menu")->hash);
 
-    // The same run again, and on the reference pixel paths.
-    TempDir again, reference;
+    // The same run again, and on the narrowest vector paths.
+    TempDir again, narrow;
     const GameRun second = RunGame(GLOAM_DEMO_DIR, kStartToExit, again.Path());
-    const GameRun plain = RunGame(GLOAM_DEMO_DIR, kStartToExit, reference.Path(), {{"GLOAM_SIMD", "reference"}});
+    const GameRun sse2 = RunGame(GLOAM_DEMO_DIR, kStartToExit, narrow.Path(), {{"GLOAM_SIMD", "sse2"}});
     EXPECT_EQ(second.Hashes(), first.Hashes());
-    EXPECT_EQ(plain.Hashes(), first.Hashes());
-    ExpectCleanEnd(plain);
+    EXPECT_EQ(sse2.Hashes(), first.Hashes());
+    ExpectCleanEnd(sse2);
 
     // From the second start on, the second logo gives way to a key.
     const GameRun later = Run(R"(
@@ -91,9 +91,33 @@ frames 100
 key SPACE
 until-scene 3 60
 checkpoint title-early
+answer yes
+close
+frames 30
 )");
     ASSERT_NE(later.Find("title-early"), nullptr) << (later.errors.empty() ? "" : later.errors.front());
     EXPECT_EQ(later.Find("title-early")->scene, 3);
+}
+
+// The scalar reference paths draw the logo as the vector paths do (a short
+// run: unvectorised, a frame costs a tenth of a second in the debug build).
+TEST(GameSimdTest, TheReferencePathsDrawTheSameLogo) {
+    constexpr char kLogo[] = R"(
+until-scene 2
+frames 20
+checkpoint fading-in
+frames 20
+checkpoint shown
+answer yes
+close
+frames 30
+)";
+    TempDir vector, scalar;
+    const GameRun fast = RunGame(GLOAM_DEMO_DIR, kLogo, vector.Path());
+    const GameRun plain = RunGame(GLOAM_DEMO_DIR, kLogo, scalar.Path(), {{"GLOAM_SIMD", "reference"}});
+    ASSERT_EQ(fast.checkpoints.size(), 2u);
+    EXPECT_EQ(plain.Hashes(), fast.Hashes());
+    EXPECT_EQ(plain.exitStatus, 0);
 }
 
 // Spoilt copies of the demo folder: the game degrades, never crashes.

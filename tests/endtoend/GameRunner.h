@@ -84,6 +84,9 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, work.Native("out.txt").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // Started in its folder, as a player starts it: init.ini is read from
+    // the start-up folder.
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
