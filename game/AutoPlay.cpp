@@ -69,6 +69,7 @@ void CAutoPlay::_Parse() {
 }
 
 void CAutoPlay::Start() {
+    m_Started = std::chrono::steady_clock::now();
     os::SetClock(&m_Clock);
     window::SetMessageBoxPolicy([this](const window::MessageBoxRequest&) { return _AnswerMessageBox(); });
     CApp::SetFrameObserver(this);
@@ -126,6 +127,12 @@ void CAutoPlay::OnAppThread() {
 
 void CAutoPlay::OnFrame(CApp* app) {
     ++m_Frame;
+    // The second frame starts once the first was presented.
+    if (m_Frame == 2) {
+        const auto elapsed = std::chrono::steady_clock::now() - m_Started;
+        m_Report.push_back("startup-ms " +
+                           std::to_string(std::chrono::duration<double, std::milli>(elapsed).count()));
+    }
     for (auto& release : std::exchange(m_NextFrame, {})) release();
     if (m_Ended) return;
     if (!_Step(app)) m_Ended = true;
@@ -203,6 +210,10 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         _Checkpoint(app, c.args.empty() ? "?" : c.args[0]);
         return true;
     }
+    if (c.verb == "handshake") {
+        _Handshake(c.args.empty() ? "ready" : c.args[0]);
+        return true;
+    }
     if (c.verb == "screenshot") {
         _Screenshot(app, c.args.empty() ? "shot" : c.args[0]);
         return true;
@@ -242,6 +253,21 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
 }
 
 void CAutoPlay::_Error(const std::string& text) { m_Report.push_back("error " + text); }
+
+// Lets an outside program look at the screen: NAME.ready appears in the
+// screenshot folder, and the program waits (real time, at most a minute)
+// until it is removed.
+void CAutoPlay::_Handshake(const std::string& name) {
+    const char* folder = std::getenv("GLOAM_AUTOPLAY_SHOTS");
+    if (folder == nullptr || *folder == '\0') return;
+    const std::string marker = std::string(folder) + "/" + name + ".ready";
+    std::ofstream(marker, std::ios::binary) << name << "\n";
+    for (int i = 0; i < 3000; ++i) {
+        if (!std::ifstream(marker)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    _Error("nobody answered the handshake " + name);
+}
 
 // A 24-bit bottom-up BMP of the last presented frame, in the folder named by
 // GLOAM_AUTOPLAY_SHOTS (nothing without it).

@@ -13,12 +13,15 @@
 //   close                     the window's close button
 //   checkpoint NAME           a report line for this frame
 //   screenshot NAME           NAME.bmp of this frame, in GLOAM_AUTOPLAY_SHOTS
+//   handshake NAME            NAME.ready there; waits until it is removed
 //   expect-scene ID           an error line unless scene ID runs
 // Each report line: "checkpoint NAME scene ID frame N hash H" or
-// "error <text>"; "end frames N" closes it.
+// "error <text>"; "startup-ms T" gives the real time from the player's
+// start to the first presented frame; "end frames N" closes it.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -65,6 +68,7 @@ private:
     void _Checkpoint(CApp* app, const std::string& name);
     void _Error(const std::string& text);
     void _Screenshot(CApp* app, const std::string& name);
+    void _Handshake(const std::string& name);
     void _Drive();
     int _AnswerMessageBox();
 
@@ -85,6 +89,7 @@ private:
     std::atomic<bool> m_LoopEnded{false};
     std::atomic<bool> m_AppKnown{false};
     std::thread::id m_AppThread;
+    std::chrono::steady_clock::time_point m_Started;
     std::mutex m_AnswerLock;
     std::deque<int> m_Answers;
 };

@@ -36,6 +36,7 @@ struct GameRun {
     std::vector<Checkpoint> checkpoints;
     std::vector<std::string> errors;
     int frames = 0;
+    double startupMs = 0;   // real time to the first presented frame
     std::string log;        // the user data folder's log.txt
     const Checkpoint* Find(const std::string& name) const {
         for (const Checkpoint& c : checkpoints)
@@ -65,11 +66,15 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     }
     vars["GLOAM_HEADLESS"] = "1";
     vars["SDL_VIDEODRIVER"] = "offscreen";
+    // An empty value in `env` removes the variable.
     vars["SDL_AUDIODRIVER"] = "dummy";
     vars["XDG_DATA_HOME"] = userData;
     vars["GLOAM_AUTOPLAY"] = work.Native("script.txt");
     vars["GLOAM_AUTOPLAY_REPORT"] = work.Native("report.txt");
-    for (const auto& [k, v] : env) vars[k] = v;
+    for (const auto& [k, v] : env) {
+        if (v.empty()) vars.erase(k);
+        else vars[k] = v;
+    }
     std::vector<std::string> entries;
     for (const auto& [k, v] : vars) entries.push_back(k + "=" + v);
     std::vector<char*> envp;
@@ -122,6 +127,8 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
             run.checkpoints.push_back(c);
         } else if (verb == "error") {
             run.errors.push_back(line);
+        } else if (verb == "startup-ms") {
+            words >> run.startupMs;
         } else if (verb == "end") {
             std::string key;
             words >> key >> run.frames;
