@@ -164,6 +164,9 @@ TEST_F(TalkMessageManagerTest, WaitMarkBesideAWholeTextOnly) {
     manager->RequestOpenWindowNow();
     Frames(1);
     manager->SetShowWait(1);
+    // A hide that takes frames: its look is laid out with the text.
+    manager->SetHideWait(1);
+    manager->SetHideMotion(1, 4);
     manager->SetMessage(Message("あいうえおかきくけこ"));
     manager->ShowMessage();
     Frames(1);
@@ -172,8 +175,9 @@ TEST_F(TalkMessageManagerTest, WaitMarkBesideAWholeTextOnly) {
     UntilShown();
     Frames(1);
     EXPECT_TRUE(manager->GetWaitMark().IsShow());
-    manager->SetHideWait(1);
     manager->HideMessage();
+    Frames(1);
+    EXPECT_TRUE(manager->IsMessageHiding());
     for (int i = 0; i < 40 && manager->GetMsgTask().IsShow(); ++i) {
         Frames(1);
         EXPECT_FALSE(manager->GetWaitMark().IsShow()) << "frame " << i;
