@@ -17,6 +17,7 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"main menu", AddMainMenuSheet},
         {"confirmation windows", AddConfirmWindows},
         {"system sounds", AddSystemSounds},
+        {"message window", AddMessageWindow},
     };
     return groups;
 }

@@ -17,5 +17,8 @@ bool AddConfirmWindows(GameFolder& folder);
 // The decide, cancel and cursor sounds, and the title music (Sounds.cpp).
 bool AddSystemSounds(GameFolder& folder);
 bool AddTitleMusic(GameFolder& folder);
+// The message window, its buttons and wait mark, the choice layer's plate
+// (MessageWindow.cpp).
+bool AddMessageWindow(GameFolder& folder);
 
 }  // namespace demo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/base/AppInitializer.h"
+#include "engine/pixel/MulTable.h"
 #include "engine/scenario/ConfigData.h"
 #include "tests/engine/graphics/TextureFixture.h"
 
@@ -27,6 +28,7 @@ inline gloam::testing::BmpSpec Flat(int width, int height, uint8_t r, uint8_t g,
 class MessageLayerTest : public gloam::testing::TextureFixtureT<800, 600> {
 protected:
     void SetUp() override {
+        TovoGameSDK4th::Base::Graphics::InitBlendTables();
         TextureFixtureT::SetUp();
         Init().Clear();
         frameFile = PutBmp("frame", Flat(800, 200, 0, 0, 200));
