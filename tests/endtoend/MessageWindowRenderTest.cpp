@@ -184,6 +184,8 @@ TEST_F(MessageWindowDisplay, MessageWindowReachesTheScreen) {
     const std::string headless = Hash(RenderWindow());
     // Presented to the window this time, not only captured.
     d3d8::SetPresenter(nullptr);
+    // At the screen's top-left corner, whole on a 1024 x 768 screen.
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     ShowWindow(hwnd, SW_SHOW);
     RenderWindow();
     const window::Picture shown = window::LastFrame(hwnd);
