@@ -27,6 +27,7 @@
 #include "platform/d3d8/SpanKernel.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/Window.h"
+#include "tests/endtoend/Screenshot.h"
 #include "tests/engine/graphics/TextureFixture.h"
 
 extern char** environ;
@@ -168,17 +169,6 @@ protected:
     std::string shots;
 };
 
-// The screen's colour count of a screenshot (a black or empty screen has one).
-int Colours(const std::string& shot) {
-    const std::string command = "identify -format '%k' '" + shot + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return 0;
-    char text[32] = {};
-    const bool read = std::fgets(text, sizeof text, pipe) != nullptr;
-    pclose(pipe);
-    return read ? std::atoi(text) : 0;
-}
-
 TEST_F(MessageWindowDisplay, MessageWindowReachesTheScreen) {
     std::filesystem::create_directories(shots);
     const std::string headless = Hash(RenderWindow());
@@ -200,7 +190,7 @@ TEST_F(MessageWindowDisplay, MessageWindowReachesTheScreen) {
     }
     const std::string shot = shots + "/message-window.png";
     ASSERT_EQ(std::system(("import -window root '" + shot + "'").c_str()), 0);
-    EXPECT_GT(Colours(shot), 16) << shot;
+    EXPECT_GT(gloam::testing::ScreenshotColours(shot), 16) << shot;
 }
 
 }  // namespace
