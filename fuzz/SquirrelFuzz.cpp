@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr int64_t kStepLimit = 200000;
+// Enough for every seed; a step may copy a string as long as the steps so
+// far made it, so the bound also keeps quadratic scripts short.
+constexpr int64_t kStepLimit = 100000;
 
 // What scripts print is formatted and dropped.
 void Discard(HSQUIRRELVM, const SQChar* format, ...) {
