@@ -75,11 +75,11 @@ Seeds GameDataStreams() {
     CGameData empty;
     CGameData game;
     game.comment = SJIS("第一章");
-    game.S[0] = "s0";
-    game.S[999] = "last";
-    game.T[5] = "t5";
-    game.V[7] = -7;
-    game.F[9999] = 1;
+    game.SetLocalSenarioString(0, "s0");
+    game.SetLocalSenarioString(999, "last");
+    game.SetLocalSystemString(5, "t5");
+    game.SetLocalSystemData(7, -7);
+    game.SetLocalSenarioData(9999, 1);
     game.PushScene(1, "scr\\S0010.txt", "main");
     game.PushScene(2, "menu.nut", "open");
     TalkManagerData& talk = *game.GetTalkData();
@@ -109,9 +109,9 @@ Seeds SystemDataStreams() {
     CConfigData config;
     config.Reset();
     const std::string defaults = Bytes(gloam::fuzz::StoreRecord(config));
-    config.S[3] = "name";
-    config.D[10] = 1;
-    config.G[999] = 1;
+    config.SetGlobalString(3, "name");
+    config.SetGlobalData(10, 1);
+    config.SetConfigData(999, 1);
     return {{"defaults.stream", defaults}, {"played.stream", Bytes(gloam::fuzz::StoreRecord(config))}};
 }
 
