@@ -164,34 +164,24 @@ TEST_F(TalkMsgWinTaskTest, WindowOpensAndClosesByShowType) {
     } cases[] = {{0, false, false}, {1, false, true}, {2, true, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
+        // One leg: started, then frame by frame; without an effect it ends at once.
+        auto leg = [&](void (CTalkMsgWinTask::*start)(), int moving, int end, auto alphaAt, auto yAt) {
+            (win.get()->*start)();
+            for (int s = c.fades ? 0 : kSteps; s <= kSteps; ++s, win->Update()) {
+                SCOPED_TRACE(s);
+                EXPECT_EQ(win->GetState(), s < kSteps ? moving : end);
+                EXPECT_EQ(win->GetAlpha(), alphaAt(s));
+                EXPECT_EQ(win->GetOffset().y, c.slides ? yAt(s) : 0);
+                EXPECT_EQ(win->GetOffset().x, 0);
+            }
+        };
         win->SetShowTypes(c.type, 0);
         win->CloseNow();
-        win->Open();
-        if (!c.fades) {
-            EXPECT_EQ(win->GetState(), CTalkMsgWinTask::kShown);
-            EXPECT_EQ(win->GetAlpha(), 255);
-        }
-        for (int s = 0; c.fades && s <= kSteps; ++s) {
-            SCOPED_TRACE(s);
-            EXPECT_EQ(win->GetState(), s < kSteps ? CTalkMsgWinTask::kOpening : CTalkMsgWinTask::kShown);
-            EXPECT_EQ(win->GetAlpha(), Linear(0, 255, s));
-            EXPECT_EQ(win->GetOffset().y, c.slides ? QuadraticBack(kFrameH, 0, s) : 0);
-            EXPECT_EQ(win->GetOffset().x, 0);
-            win->Update();
-        }
-        win->Close();
-        if (!c.fades) {
-            EXPECT_EQ(win->GetState(), CTalkMsgWinTask::kHidden);
-            EXPECT_EQ(win->GetAlpha(), 0);
-        }
-        for (int s = 0; c.fades && s <= kSteps; ++s) {
-            SCOPED_TRACE(s);
-            EXPECT_EQ(win->GetState(), s < kSteps ? CTalkMsgWinTask::kClosing : CTalkMsgWinTask::kHidden);
-            EXPECT_EQ(win->GetAlpha(), s < kSteps ? Linear(255, 0, s) : 0);
-            // Closing at once puts the offsets back to 0.
-            EXPECT_EQ(win->GetOffset().y, c.slides && s < kSteps ? Quadratic(0, kFrameH, s) : 0);
-            win->Update();
-        }
+        leg(&CTalkMsgWinTask::Open, CTalkMsgWinTask::kOpening, CTalkMsgWinTask::kShown,
+            [](int s) { return Linear(0, 255, s); }, [](int s) { return QuadraticBack(kFrameH, 0, s); });
+        // Closing ends closed at once, its offsets back to 0.
+        leg(&CTalkMsgWinTask::Close, CTalkMsgWinTask::kClosing, CTalkMsgWinTask::kHidden,
+            [](int s) { return Linear(255, 0, s); }, [](int s) { return s < kSteps ? Quadratic(0, kFrameH, s) : 0; });
     }
 }
 
@@ -318,30 +308,26 @@ TEST_F(TalkMsgWinTaskTest, PlateShowsAndHidesByShowType) {
         EXPECT_EQ(win->GetPlateOffset().y, look.y);
         EXPECT_EQ(win->GetPlateAlpha(), look.alpha);
     };
+    // One leg: started, then frame by frame; without an effect it ends at once.
+    auto leg = [&](void (CTalkMsgWinTask::*start)(), Look (*during)(int), int moving, int end, const Look& last) {
+        (win.get()->*start)();
+        for (int s = 0; during != nullptr && s < kSteps; ++s, win->Update()) {
+            SCOPED_TRACE(s);
+            EXPECT_EQ(win->GetPlateState(), moving);
+            expectLook(during(s));
+        }
+        if (during != nullptr) win->Update();
+        EXPECT_EQ(win->GetPlateState(), end);
+        expectLook(last);
+    };
     win->OpenNow();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         win->SetShowTypes(0, c.type);
         EXPECT_EQ(win->GetPlateState(), CTalkMsgWinTask::kHidden);
         expectLook(c.hidden);
-        win->ShowPlate();
-        for (int s = 0; c.show != nullptr && s < kSteps; ++s, win->Update()) {
-            SCOPED_TRACE(s);
-            EXPECT_EQ(win->GetPlateState(), CTalkMsgWinTask::kOpening);
-            expectLook(c.show(s));
-        }
-        if (c.show != nullptr) win->Update();
-        EXPECT_EQ(win->GetPlateState(), CTalkMsgWinTask::kShown);
-        expectLook(Look{0, 0, 255});
-        win->HidePlate();
-        for (int s = 0; c.hide != nullptr && s < kSteps; ++s, win->Update()) {
-            SCOPED_TRACE(s);
-            EXPECT_EQ(win->GetPlateState(), CTalkMsgWinTask::kClosing);
-            expectLook(c.hide(s));
-        }
-        if (c.hide != nullptr) win->Update();
-        EXPECT_EQ(win->GetPlateState(), CTalkMsgWinTask::kHidden);
-        expectLook(c.hidden);
+        leg(&CTalkMsgWinTask::ShowPlate, c.show, CTalkMsgWinTask::kOpening, CTalkMsgWinTask::kShown, Look{0, 0, 255});
+        leg(&CTalkMsgWinTask::HidePlate, c.hide, CTalkMsgWinTask::kClosing, CTalkMsgWinTask::kHidden, c.hidden);
     }
 }
 
@@ -561,44 +547,29 @@ TEST_F(TalkMsgWinTaskTest, HitTestOfAShownWindow) {
     win->OpenNow();
     const struct {
         const char* name;
+        int frames;  // updates before the pointer comes
         int x, y;
         bool click;
         bool result;
         int plateState;
         int pressed;  // the button pressed, -1 none
     } steps[] = {
-        {"nowhere", 300, 100, false, false, CTalkMsgWinTask::kHidden, -1},
-        {"inner button", 602, 422, false, true, CTalkMsgWinTask::kHidden, -1},
-        {"inner button's right edge is outside", 600 + kCellW, 422, false, false, CTalkMsgWinTask::kHidden, -1},
-        {"click on the inner button", 602, 422, true, true, CTalkMsgWinTask::kHidden, 20},
-        {"plate area: the plate starts showing", 200, 580, false, false, CTalkMsgWinTask::kOpening, -1},
+        {"nowhere", 0, 300, 100, false, false, CTalkMsgWinTask::kHidden, -1},
+        {"inner button", 0, 602, 422, false, true, CTalkMsgWinTask::kHidden, -1},
+        {"inner button's right edge is outside", 0, 600 + kCellW, 422, false, false, CTalkMsgWinTask::kHidden, -1},
+        {"click on the inner button", 0, 602, 422, true, true, CTalkMsgWinTask::kHidden, 20},
+        {"plate area: the plate starts showing", 0, 200, 580, false, false, CTalkMsgWinTask::kOpening, -1},
         // Not taken, yet inside a button of the active group.
-        {"plate button while the plate fades in", 12, 572, true, true, CTalkMsgWinTask::kOpening, -1},
+        {"plate button while the plate fades in", 0, 12, 572, true, true, CTalkMsgWinTask::kOpening, -1},
+        {"plate area, the plate shown", kSteps, 200, 580, false, true, CTalkMsgWinTask::kShown, -1},
+        {"plate button", 0, 12, 572, true, true, CTalkMsgWinTask::kShown, 0},
+        {"inner button in the shown plate's area", 0, 302, 572, true, true, CTalkMsgWinTask::kShown, -1},
+        {"the plate's bottom row", 0, 399, 599, false, true, CTalkMsgWinTask::kShown, -1},
+        {"right of the plate image: the plate hides", 0, 400, 580, false, false, CTalkMsgWinTask::kClosing, -1},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
-        EXPECT_EQ(win->HitTest(s.x, s.y, s.click), s.result);
-        EXPECT_EQ(win->GetPlateState(), s.plateState);
-        for (int n : {0, 20, 21, 22}) EXPECT_EQ(win->IsButtonPressed(n), n == s.pressed) << n;
-    }
-    Frames(kSteps);
-    ASSERT_EQ(win->GetPlateState(), CTalkMsgWinTask::kShown);
-    const struct {
-        const char* name;
-        int x, y;
-        bool click;
-        bool result;
-        int plateState;
-        int pressed;
-    } shown[] = {
-        {"plate area", 200, 580, false, true, CTalkMsgWinTask::kShown, -1},
-        {"plate button", 12, 572, true, true, CTalkMsgWinTask::kShown, 0},
-        {"inner button in the shown plate's area", 302, 572, true, true, CTalkMsgWinTask::kShown, -1},
-        {"the plate's bottom row", 399, 599, false, true, CTalkMsgWinTask::kShown, -1},
-        {"right of the plate image: the plate hides", 400, 580, false, false, CTalkMsgWinTask::kClosing, -1},
-    };
-    for (const auto& s : shown) {
-        SCOPED_TRACE(s.name);
+        Frames(s.frames);
         EXPECT_EQ(win->HitTest(s.x, s.y, s.click), s.result);
         EXPECT_EQ(win->GetPlateState(), s.plateState);
         for (int n : {0, 20, 21, 22}) EXPECT_EQ(win->IsButtonPressed(n), n == s.pressed) << n;
