@@ -83,6 +83,10 @@ public:
     int GetCellIndex() const { return m_CellIndex; }
     int GetFadeValue() const { return m_Fade.GetValue(); }
     const std::string& GetFileName() const { return m_FileName; }
+    // Cell i, or null.
+    CTalkCgImage* GetCell(int i) {
+        return i >= 0 && static_cast<size_t>(i) < m_Cells.size() ? m_Cells[static_cast<size_t>(i)].get() : nullptr;
+    }
 
 private:
     // Cuts the strip into the cells (made first when `make`).
