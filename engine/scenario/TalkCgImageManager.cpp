@@ -942,11 +942,14 @@ void CTalkCgImageManager::ThreadProc() {
 
 void CTalkCgImageManager::_RemoveTask(int taskId, bool immediate) {
     // The task control renumbers only pictures still in the scene: the
-    // picture takes its leaving id first, then leaves under it.
-    const int32_t leaving = static_cast<int32_t>(static_cast<uint32_t>(taskId) + 1u);
-    m_Control.ChangeTaskId(taskId, leaving);
-    if (immediate) m_Control.EraseTaskById(leaving);
-    else m_Control.RemoveTaskById(leaving);
+    // picture takes its leaving id first, then leaves.  It is addressed by
+    // itself, since an earlier picture of the id may be leaving under the
+    // same odd id.
+    ITask* task = m_Control.GetTask(taskId);
+    if (task == nullptr) return;
+    m_Control.SetTaskId(task, static_cast<int32_t>(static_cast<uint32_t>(taskId) + 1u));
+    if (immediate) m_Control.EraseTask(task);
+    else m_Control.RemoveTask(task);
 }
 
 void CTalkCgImageManager::RemoveImage(int id, bool immediate) {
