@@ -17,6 +17,9 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"main menu", AddMainMenuSheet},
         {"confirmation windows", AddConfirmWindows},
         {"system sounds", AddSystemSounds},
+        {"backgrounds", AddBackgrounds},
+        {"event pictures", AddEventPictures},
+        {"characters", AddCharacters},
     };
     return groups;
 }
