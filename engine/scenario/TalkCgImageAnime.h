@@ -14,7 +14,7 @@
 
 namespace DuruZudo {
 
-class CTalkCgImageAnime : public ITalkCgImageTaskBase {
+class CTalkCgImageAnime : public CTalkCgImageWithoutWave {
 public:
     CTalkCgImageAnime() = default;
     ~CTalkCgImageAnime() override;
@@ -48,15 +48,6 @@ public:
     int GetParam() override;
     // One cell's size.
     SIZE GetSize() override;
-    // No wave for animations.
-    void SetWave(bool) override {}
-    void SetWaveSpeed(int) override {}
-    void SetWaveFrequency(int) override {}
-    void SetWaveAmplitude(int) override {}
-    bool IsWave() override { return false; }
-    int GetWaveSpeed() override { return 0; }
-    int GetWaveFrequency() override { return 0; }
-    int GetWaveAmplitude() override { return 0; }
     void SetOffset(int x, int y) override { m_Offset = POINT{x, y}; }
     POINT GetOffset() override { return m_Offset; }
     void SetShowEffect(int kind, int frames) override;

@@ -9,7 +9,7 @@
 
 namespace DuruZudo {
 
-class CTalkCgImageColor : public ITalkCgImageTaskBase {
+class CTalkCgImageColor : public CTalkCgImageWithoutWave {
 public:
     CTalkCgImageColor() = default;
     ~CTalkCgImageColor() override = default;
@@ -40,14 +40,6 @@ public:
     int GetBlur() override { return 0; }
     int GetParam() override { return 0; }
     SIZE GetSize() override { return SIZE{m_Width, m_Height}; }
-    void SetWave(bool) override {}
-    void SetWaveSpeed(int) override {}
-    void SetWaveFrequency(int) override {}
-    void SetWaveAmplitude(int) override {}
-    bool IsWave() override { return false; }
-    int GetWaveSpeed() override { return 0; }
-    int GetWaveFrequency() override { return 0; }
-    int GetWaveAmplitude() override { return 0; }
     void SetOffset(int, int) override {}
     POINT GetOffset() override { return POINT{0, 0}; }
     void SetShowEffect(int, int) override {}

@@ -173,6 +173,20 @@ private:
     int32_t m_AlphaFactor = 255;
 };
 
+// The base of the kinds without a wave: its setters do nothing and its
+// getters answer false or 0.
+class CTalkCgImageWithoutWave : public ITalkCgImageTaskBase {
+public:
+    void SetWave(bool) override {}
+    void SetWaveSpeed(int) override {}
+    void SetWaveFrequency(int) override {}
+    void SetWaveAmplitude(int) override {}
+    bool IsWave() override { return false; }
+    int GetWaveSpeed() override { return 0; }
+    int GetWaveFrequency() override { return 0; }
+    int GetWaveAmplitude() override { return 0; }
+};
+
 // The transform of an image picture, for row vectors applied left to right:
 // rotation about its centre, scale about its centre, the extra matrix (all
 // zero counts as the identity), the translation to the position.

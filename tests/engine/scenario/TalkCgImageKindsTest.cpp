@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/graphics/TextureText.h"
-#include "engine/pixel/MulTable.h"
 #include "engine/scenario/TalkCgImage.h"
 #include "engine/scenario/TalkCgImageAnime.h"
 #include "engine/scenario/TalkCgImageColor.h"
@@ -16,7 +15,7 @@
 #include "engine/scenario/TalkCgImageText.h"
 #include "engine/tasks/TexturePool.h"
 #include "platform/os/VideoMemory.h"
-#include "tests/engine/graphics/TextureFixture.h"
+#include "tests/engine/scenario/PictureDeviceFixture.h"
 
 namespace {
 
@@ -27,45 +26,27 @@ using gloam::testing::Bgr;
 using gloam::testing::BmpSpec;
 using gloam::testing::Rgb;
 
-constexpr int kScreenW = 64, kScreenH = 48;
+constexpr int kScreenW = 64, kScreenH = 48;  // the fixture's screen
 
 // The four cells of the strip: 10 x 10 each, flat colours.
 const Bgr kCells[4] = {{200, 10, 10}, {10, 200, 10}, {10, 10, 200}, {150, 150, 20}};
 // The reduced strip: 2 x 2 cells.
 const Bgr kSmallCells[4] = {{90, 0, 60}, {0, 90, 60}, {60, 60, 0}, {30, 30, 30}};
 
-class PictureKindsTest : public gloam::testing::TextureFixtureT<kScreenW, kScreenH> {
+class PictureKindsTest : public gloam::testing::PictureDeviceTest {
 protected:
     void SetUp() override {
-        TovoGameSDK4th::Base::Graphics::InitBlendTables();
-        TextureFixtureT::SetUp();
-        cwd = std::make_unique<ScopedCurrentDirectory>(dir.Path());
+        PictureDeviceTest::SetUp();
         dir.Write("anim.bmp", gloam::testing::MakeBmp(
                                   BmpSpec{40, 10, 24, 0, 40, 0, 0, 0, 0, true, [](int x, int) { return kCells[x / 10]; }}));
         dir.Write("obj/small/anim.bmp", gloam::testing::MakeBmp(BmpSpec{
                                             8, 2, 24, 0, 40, 0, 0, 0, 0, true, [](int x, int) { return kSmallCells[x / 2]; }}));
-        config.SetEffect(true);
-        manager = std::make_unique<DuruZudo::CTalkCgImageManager>(&config, &pool);
-    }
-    void TearDown() override {
-        manager.reset();
-        cwd.reset();
-        TextureFixtureT::TearDown();
     }
     std::unique_ptr<CTalkCgImageAnime> Anime(int frames, int frameTime, bool crossFade) {
         std::unique_ptr<CTalkCgImageAnime> a(manager->CreateAnime("anim.bmp", frames, frameTime, crossFade));
         if (a != nullptr) a->ShowNow();
         return a;
     }
-    uint32_t DrawnAt(DuruZudo::ITalkCgImageTaskBase& p, int x, int y, bool small = false) {
-        Render(0xff000000, [&] { small ? p.DrawSmall() : (p.Draw(), true); });
-        return capture.At(x, y);
-    }
-
-    std::unique_ptr<ScopedCurrentDirectory> cwd;
-    DuruZudo::CConfigData config;
-    DuruZudo::CTexturePool pool;
-    std::unique_ptr<DuruZudo::CTalkCgImageManager> manager;
 };
 
 struct CountCase {

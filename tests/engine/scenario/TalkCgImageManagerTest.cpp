@@ -19,8 +19,7 @@
 #include "engine/base/SinTable.h"
 #include "engine/scenario/TalkCgImage.h"
 #include "engine/scenario/TalkCgImageManager.h"
-#include "engine/pixel/MulTable.h"
-#include "tests/engine/graphics/TextureFixture.h"
+#include "tests/engine/scenario/PictureDeviceFixture.h"
 #include "tests/engine/scenario/PictureFixtures.h"
 
 namespace {
@@ -516,32 +515,21 @@ TEST_F(ManagerTest, ClearEndsEverything) {
 
 // ---- on the software device ----
 
-class ManagerDeviceTest : public gloam::testing::TextureFixtureT<64, 48> {
+class ManagerDeviceTest : public gloam::testing::PictureDeviceTest {
 protected:
     void SetUp() override {
-        TovoGameSDK4th::Base::Graphics::InitBlendTables();
-        TextureFixtureT::SetUp();
-        cwd = std::make_unique<ScopedCurrentDirectory>(dir.Path());
+        PictureDeviceTest::SetUp();
         dir.Write("anim.bmp", gloam::testing::MakeBmp(gloam::testing::BmpSpec{40, 10}));
-        for (const char* file : {"a", "b", "c"}) stage.pool.Add(file, 10, 10);
-        stage.config.SetEffect(true);
+        for (const char* file : {"a", "b", "c"}) recordingPool.Add(file, 10, 10);
     }
-    void TearDown() override {
-        stage.manager.reset();
-        cwd.reset();
-        TextureFixtureT::TearDown();
-    }
-    CTalkCgImageManager& M() { return *stage.manager; }
+    CTalkCgImageManager& M() { return *recording; }
     // One frame of the manager: its update, then its draw in a scene.
     Files Frame() {
         M().Update();
-        stage.pool.log.clear();
+        recordingPool.log.clear();
         Render(0xff000000, [&] { M().Draw(); });
-        return stage.pool.TakeDrawOrder();
+        return recordingPool.TakeDrawOrder();
     }
-
-    std::unique_ptr<ScopedCurrentDirectory> cwd;
-    PictureStage stage;
 };
 
 struct KindCase {
@@ -579,7 +567,6 @@ TEST_F(ManagerDeviceTest, RequestKindsMakeTheirPicturesAndRecords) {
              EXPECT_EQ(g.size, (DuruZudo::IntPair{0, 16}));
          }},
     };
-    stage.manager = std::make_unique<CTalkCgImageManager>(&stage.config, &stage.pool);
     for (const KindCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.load(M()));
@@ -608,7 +595,6 @@ struct PlacementStep {
 };
 
 TEST_F(ManagerDeviceTest, PicturesJoinAtOnceOrWithTheNextTransition) {
-    stage.manager = std::make_unique<CTalkCgImageManager>(&stage.config, &stage.pool);
     const PlacementStep steps[] = {
         {"at once", [](CTalkCgImageManager& m) { m.LoadImage(100, true, "a"), m.ShowNow(100); }, {"a"}},
         {"the next one waits for the transition; the old one stays",
@@ -638,26 +624,25 @@ TEST_F(ManagerDeviceTest, PicturesJoinAtOnceOrWithTheNextTransition) {
         EXPECT_EQ(Frame(), s.drawn);
     }
     M().Update();
-    EXPECT_EQ(stage.pool.References("b"), 1) << "only the waiting picture 102 holds it";
+    EXPECT_EQ(recordingPool.References("b"), 1) << "only the waiting picture 102 holds it";
 }
 
 TEST_F(ManagerDeviceTest, TheEffectsSettingCutsTransitionsAndHoldsTheMotionBlur) {
-    stage.config.SetEffect(false);
-    stage.manager = std::make_unique<CTalkCgImageManager>(&stage.config, &stage.pool);
+    config.SetEffect(false);
     EXPECT_TRUE(M().BeginTransition(1, 30));
     M().Update();
     EXPECT_FALSE(M().IsTransition()) << "a cut: kind 0 over 0 frames";
     EXPECT_TRUE(M().BeginMotionBlur(128));
     EXPECT_FALSE(M().IsMotionBlur());
     EXPECT_TRUE(M().GetData().motionBlurOn);
-    stage.config.SetEffect(true);
-    stage.config.NotifyUpdate();
+    config.SetEffect(true);
+    config.NotifyUpdate();
     EXPECT_TRUE(M().IsMotionBlur()) << "the recorded blur starts with the effects";
     M().BeginTransition(1, 30);
     M().Update();
     EXPECT_TRUE(M().IsTransition());
-    stage.config.SetEffect(false);
-    stage.config.NotifyUpdate();
+    config.SetEffect(false);
+    config.NotifyUpdate();
     EXPECT_FALSE(M().IsMotionBlur());
     EXPECT_TRUE(M().GetData().motionBlurOn) << "still recorded";
     M().EndMotionBlurNow();
@@ -693,13 +678,11 @@ private:
 };
 
 TEST_F(ManagerDeviceTest, TheLoaderPreparesPicturesWhileTheApplicationDraws) {
-    DuruZudo::CTexturePool pool;
     std::vector<std::string> files;
     for (int i = 0; i < 6; ++i) {
         files.push_back("bg\\p" + std::to_string(i) + ".bmp");
         dir.Write("bg/p" + std::to_string(i) + ".bmp", gloam::testing::MakeBmp(gloam::testing::BmpSpec{48, 20 + i}));
     }
-    auto manager = std::make_unique<CTalkCgImageManager>(&stage.config, &pool);
     ASSERT_TRUE(manager->IsRunning()) << "the device has the texture memory for a loader";
     ASSERT_TRUE(manager->LoadImage(1, true, files[0]));
     manager->ShowNow(1);

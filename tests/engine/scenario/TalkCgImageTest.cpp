@@ -13,7 +13,7 @@
 #include "engine/base/SinTable.h"
 #include "engine/scenario/TalkCgImage.h"
 #include "engine/tasks/TexturePool.h"
-#include "tests/engine/graphics/TextureFixture.h"
+#include "tests/engine/scenario/PictureDeviceFixture.h"
 #include "tests/engine/scenario/PictureFixtures.h"
 
 namespace {
@@ -223,30 +223,9 @@ TEST_F(PlainPictureTest, CreateMakesABlankImageOfItsOwn) {
 
 // ---- on the software device ----
 
-constexpr int kScreenW = 64, kScreenH = 48;
-
-class PlainPictureDeviceTest : public gloam::testing::TextureFixtureT<kScreenW, kScreenH> {
+class PlainPictureDeviceTest : public gloam::testing::PictureDeviceTest {
 protected:
-    void SetUp() override {
-        TextureFixtureT::SetUp();
-        config.SetEffect(true);
-        manager = std::make_unique<DuruZudo::CTalkCgImageManager>(&config, &pool);
-        recording = std::make_unique<DuruZudo::CTalkCgImageManager>(&config, &recordingPool);
-    }
-    void TearDown() override {
-        recording.reset();
-        manager.reset();
-        TextureFixtureT::TearDown();
-    }
-    void RenderPicture(CTalkCgImage& p, bool small = false) {
-        Render(0xff000000, [&] { small ? p.DrawSmall() : (p.Draw(), true); });
-    }
-
-    DuruZudo::CConfigData config;
-    DuruZudo::CTexturePool pool;
-    gloam::testing::RecordingTexturePool recordingPool;
-    std::unique_ptr<DuruZudo::CTalkCgImageManager> manager;
-    std::unique_ptr<DuruZudo::CTalkCgImageManager> recording;
+    void RenderPicture(CTalkCgImage& p, bool small = false) { DrawnAt(p, 0, 0, small); }
 };
 
 // 16 x 8 of 4 x 4 blocks, each block its own colour.
@@ -347,7 +326,6 @@ TEST_F(PlainPictureDeviceTest, TheWaveDrawsShiftedStripsOfTwoRows) {
 }
 
 TEST_F(PlainPictureDeviceTest, TheSmallVariantCoversThePlaceOfTheFullPicture) {
-    ScopedCurrentDirectory here(dir.Path());
     dir.Write("bg/full.bmp", gloam::testing::MakeBmp(gloam::testing::BmpSpec{
                                   32, 16, 24, 0, 40, 0, 0, 0, 0, true, [](int, int) { return gloam::testing::Bgr{9, 9, 9}; }}));
     const auto smallColour = [](int x, int y) {
