@@ -18,6 +18,9 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"confirmation windows", AddConfirmWindows},
         {"system sounds", AddSystemSounds},
         {"message window", AddMessageWindow},
+        {"backgrounds", AddBackgrounds},
+        {"event pictures", AddEventPictures},
+        {"characters", AddCharacters},
     };
     return groups;
 }
