@@ -95,24 +95,52 @@ StringTable::~StringTable() {
     }
 }
 
-SQString* StringTable::Add(SharedState* ss, const char* str, SQInteger len) {
-  if (len < 0) len = SQInteger(strlen(str));
-  SQHash h = HashString(str, size_t(len));
-  SQString** slot = &_slots[h & (_slots.size() - 1)];
-  for (SQString* s = *slot; s; s = s->_next)
-    if (s->_hash == h && s->_len == len && std::memcmp(s->_val, str, size_t(len)) == 0) return s;
+SQString* StringTable::Allocate(SharedState* ss, SQInteger len) {
   void* mem = std::malloc(sizeof(SQString) + size_t(len));
   if (!mem) throw std::bad_alloc();
   auto* s = new (mem) SQString();
   s->_ss = ss;
   s->_len = len;
-  s->_hash = h;
-  std::memcpy(s->_val, str, size_t(len));
   s->_val[len] = 0;
+  return s;
+}
+
+SQString* StringTable::Find(const char* str, SQInteger len, SQHash h) const {
+  for (SQString* s = _slots[h & (_slots.size() - 1)]; s; s = s->_next)
+    if (s->_hash == h && s->_len == len && std::memcmp(s->_val, str, size_t(len)) == 0) return s;
+  return nullptr;
+}
+
+SQString* StringTable::Link(SQString* s) {
+  SQString** slot = &_slots[s->_hash & (_slots.size() - 1)];
   s->_next = *slot;
   *slot = s;
   if (++_used > _slots.size()) Resize(_slots.size() * 2);
   return s;
+}
+
+SQString* StringTable::Add(SharedState* ss, const char* str, SQInteger len) {
+  if (len < 0) len = SQInteger(strlen(str));
+  SQHash h = HashString(str, size_t(len));
+  if (SQString* found = Find(str, len, h)) return found;
+  SQString* s = Allocate(ss, len);
+  s->_hash = h;
+  std::memcpy(s->_val, str, size_t(len));
+  return Link(s);
+}
+
+SQString* StringTable::Concat(SharedState* ss, const SQString* a, const SQString* b) {
+  SQInteger len = a->_len + b->_len;
+  SQString* s = Allocate(ss, len);
+  std::memcpy(s->_val, a->_val, size_t(a->_len));
+  std::memcpy(s->_val + a->_len, b->_val, size_t(b->_len));
+  s->_hash = HashString(s->_val, size_t(len));
+  if (SQString* found = Find(s->_val, len, s->_hash)) {
+    s->~SQString();
+    std::free(s);
+    return found;
+  }
+  return Link(s);
 }
 
 void StringTable::Remove(SQString* str) {

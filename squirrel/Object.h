@@ -203,9 +203,14 @@ class StringTable {
   StringTable();
   ~StringTable();
   SQString* Add(SharedState* ss, const char* s, SQInteger len);
+  // a + b, written once into the block of the new string (no scratch copy).
+  SQString* Concat(SharedState* ss, const SQString* a, const SQString* b);
   void Remove(SQString* s);
 
  private:
+  static SQString* Allocate(SharedState* ss, SQInteger len);
+  SQString* Find(const char* s, SQInteger len, SQHash h) const;
+  SQString* Link(SQString* s);
   void Resize(size_t slots);
   std::vector<SQString*> _slots;
   size_t _used = 0;

@@ -98,10 +98,6 @@ void SetField(HSQUIRRELVM v, const char* name, int value) {
 
 bool IsSpace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
-SQInteger PushStr(HSQUIRRELVM v, const std::string& s) {
-  sq_pushstring(v, s.data(), SQInteger(s.size()));
-  return 1;
-}
 std::string StrArg(HSQUIRRELVM v, SQInteger i) {
   const SQChar* s = nullptr;
   if (SQ_FAILED(sq_getstring(v, i, &s))) return std::string();

@@ -578,10 +578,7 @@ bool SQVM::StringCat(const SQObject& str, const SQObject& obj, Value& dest) {
     Raise_Error("not enough memory: string too long");
     return false;
   }
-  char* s = _ss->Scratch(size_t(l + ol + 1));
-  std::memcpy(s, _stringval(a), size_t(l));
-  std::memcpy(s + l, _stringval(b), size_t(ol));
-  dest = MakeString(_ss, s, l + ol);
+  dest = Value(OT_STRING, _ss->_strings.Concat(_ss, _string(a), _string(b)));
   return true;
 }
 
