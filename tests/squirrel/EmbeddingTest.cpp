@@ -178,6 +178,35 @@ TEST_F(Embedding, DeepRecursionIsAScriptError) {
   EXPECT_EQ(Run("print(\"ok\")"), "ok");
 }
 
+// Each thread counts its own native calls; the bound on the C++ stack holds
+// for every machine of the interpreter together.
+TEST_F(Embedding, ThreadsStartedInsideThreadsAreBounded) {
+  const char* cases[] = {
+      "function f() { return newthread(f).call() } f()",
+      "function f() { local t = newthread(f); return t.call() + 1 } f()",
+      "function g() { return [1, 2].sort(function(a, b) { return newthread(g).call() }) } g()",
+  };
+  for (const char* src : cases) EXPECT_EQ(ErrorOf(src), "Native stack overflow") << src;
+  EXPECT_EQ(Run("print(\"ok\")"), "ok");
+}
+
+// A buffer longer than any string is refused before compiling, as the
+// streaming compile refuses it.
+TEST_F(Embedding, OverlongSourceIsRefused) {
+  std::string src(size_t(1 << 24) + 1, ' ');
+  SQInteger top = sq_gettop(v);
+  EXPECT_EQ(sq_compilebuffer(v, src.c_str(), SQInteger(src.size()), "long", SQFalse), SQ_ERROR);
+  EXPECT_EQ(sq_gettop(v), top);
+  sq_getlasterror(v);
+  const SQChar* msg = "";
+  sq_getstring(v, -1, &msg);
+  EXPECT_STREQ(msg, "source too long");
+  sq_settop(v, top);
+  src.resize(src.size() - 1);  // at the limit it still compiles
+  ASSERT_EQ(sq_compilebuffer(v, src.c_str(), SQInteger(src.size()), "long", SQFalse), SQ_OK);
+  sq_settop(v, top);
+}
+
 TEST_F(Embedding, RunawayAllocationIsAScriptError) {
   EXPECT_EQ(ErrorOf("local s = \"xxxxxxxxxxxxxxxx\"; while (true) s += s"), "not enough memory: string too long");
   EXPECT_EQ(ErrorOf("array(1 << 30)"), "not enough memory: size too big");
