@@ -121,6 +121,11 @@ struct Value : SQObject {
 
  private:
   Value& Assign(const SQObject& o) {
+    if (!ISREFCOUNTED(_type) && !ISREFCOUNTED(o._type)) {
+      _type = o._type;
+      _unVal = o._unVal;
+      return *this;
+    }
     SQObjectType t = _type;
     SQRefCounted* p = _unVal.pRefCounted;
     _type = o._type;

@@ -923,6 +923,34 @@ bool SQGenerator::Resume(SQVM* v, SQInteger target) {
 // ---------------------------------------------------------------------- loop
 
 #define STK(a) _stack[size_t(_stackbase + (a))]
+
+namespace {
+
+// The arithmetic of two numbers that can neither fail nor call anything:
+// + - * on integers (wrapping at 32 bits) and + - * / on floats. False
+// leaves the rest (errors, metamethods, strings) to ArithOp.
+inline bool NumericArith(SQInteger op, Value& trg, const SQObject& a, const SQObject& b) {
+  if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
+    uint32_t ua = uint32_t(_integer(a)), ub = uint32_t(_integer(b));
+    switch (op) {
+      case '+': trg.SetInteger(SQInteger(ua + ub)); return true;
+      case '-': trg.SetInteger(SQInteger(ua - ub)); return true;
+      case '*': trg.SetInteger(SQInteger(ua * ub)); return true;
+      default: return false;
+    }
+  }
+  if (!sq_isnumeric(a) || !sq_isnumeric(b)) return false;
+  SQFloat fa = tofloat(a), fb = tofloat(b);
+  switch (op) {
+    case '+': trg.SetFloat(fa + fb); return true;
+    case '-': trg.SetFloat(fa - fb); return true;
+    case '*': trg.SetFloat(fa * fb); return true;
+    case '/': trg.SetFloat(fa / fb); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
 #define TARGET STK(arg0)
 #define SQ_THROW() goto exception_trap
 #define GUARD(exp) \
@@ -1144,16 +1172,12 @@ exception_restore:
       case OP_ARITH: {
         const Value& a = STK(arg2);
         const Value& b = STK(arg1);
-        if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER && (arg3 == '+' || arg3 == '-' || arg3 == '*')) {
-          uint32_t ua = uint32_t(_integer(a)), ub = uint32_t(_integer(b));
-          TARGET.SetInteger(SQInteger(arg3 == '+' ? ua + ub : arg3 == '-' ? ua - ub : ua * ub));
-          continue;
-        }
+        if (NumericArith(arg3, TARGET, a, b)) continue;
         GUARD(ArithOp(arg3, temp_reg, Value(a), Value(b)));
         SwapValues(TARGET, temp_reg);
         continue;
       }
-      case OP_BITW: GUARD(BitwiseOp(arg3, TARGET, Value(STK(arg2)), Value(STK(arg1)))); continue;
+      case OP_BITW: GUARD(BitwiseOp(arg3, TARGET, STK(arg2), STK(arg1))); continue;
       case OP_RETURN:
         if (ci->_generator) ci->_generator->Kill();
         if (Return(arg0, arg1, temp_reg)) {
@@ -1245,6 +1269,10 @@ exception_restore:
         continue;
       }
       case OP_COMPARITHL: {
+        if (NumericArith(arg3, STK(arg1), STK(arg1), STK(arg2))) {
+          if (arg0 != arg1) TARGET = STK(arg1);
+          continue;
+        }
         Value res;
         GUARD(ArithOp(arg3, res, Value(STK(arg1)), Value(STK(arg2))));
         STK(arg1) = res;
@@ -1272,6 +1300,12 @@ exception_restore:
         continue;
       }
       case OP_PINCL: {
+        if (sqtype(STK(arg1)) == OT_INTEGER) {
+          SQInteger old = _integer(STK(arg1));
+          TARGET.SetInteger(old);
+          STK(arg1).SetInteger(SQInteger(uint32_t(old) + uint32_t(int8_t(arg3))));
+          continue;
+        }
         Value old = STK(arg1), res;
         GUARD(ArithOp('+', res, old, Value(SQInteger(int8_t(arg3)))));
         TARGET = old;
