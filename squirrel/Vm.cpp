@@ -929,6 +929,26 @@ namespace {
 // The arithmetic of two numbers that can neither fail nor call anything:
 // + - * on integers (wrapping at 32 bits) and + - * / on floats. False
 // leaves the rest (errors, metamethods, strings) to ArithOp.
+// A slot read or write that finds the slot in the object itself, so it calls
+// no script code: tables, instances and arrays with integer indexes. False
+// leaves the rest (delegates, metamethods, errors) to Get and Set.
+inline bool DirectGet(const SQObject& o, const SQObject& key, Value& out) {
+  switch (sqtype(o)) {
+    case OT_TABLE: return _table(o)->Get(key, out);
+    case OT_INSTANCE: return _instance(o)->Get(key, out);
+    case OT_ARRAY: return sqtype(key) == OT_INTEGER && _array(o)->Get(_integer(key), out);
+    default: return false;
+  }
+}
+inline bool DirectSet(const SQObject& o, const SQObject& key, const SQObject& val) {
+  switch (sqtype(o)) {
+    case OT_TABLE: return _table(o)->Set(key, val);
+    case OT_INSTANCE: return _instance(o)->Set(key, val);
+    case OT_ARRAY: return sqtype(key) == OT_INTEGER && _array(o)->Set(_integer(key), val);
+    default: return false;
+  }
+}
+
 inline bool NumericArith(SQInteger op, Value& trg, const SQObject& a, const SQObject& b) {
   if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
     uint32_t ua = uint32_t(_integer(a)), ub = uint32_t(_integer(b));
@@ -1110,6 +1130,12 @@ exception_restore:
       }
       case OP_PREPCALL:
       case OP_PREPCALLK: {
+        if (sqtype(STK(arg2)) != OT_CLASS &&
+            DirectGet(STK(arg2), _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1), temp_reg)) {
+          STK(arg3) = STK(arg2);
+          SwapValues(TARGET, temp_reg);
+          continue;
+        }
         Value key = _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1);
         Value o = STK(arg2);
         if (!Get(o, key, temp_reg, false, true)) {
@@ -1126,6 +1152,10 @@ exception_restore:
         continue;
       }
       case OP_GETK: {
+        if (DirectGet(STK(arg2), ci->_literals[arg1], temp_reg)) {
+          SwapValues(TARGET, temp_reg);
+          continue;
+        }
         Value key = ci->_literals[arg1];
         if (!Get(Value(STK(arg2)), key, temp_reg, false, true)) {
           Raise_IdxError(key);
@@ -1146,6 +1176,10 @@ exception_restore:
         continue;
       }
       case OP_SET: {
+        if (DirectSet(STK(arg1), STK(arg2), STK(arg3))) {
+          if (arg0 != arg3) TARGET = STK(arg3);
+          continue;
+        }
         Value val = STK(arg3);
         if (!Set(Value(STK(arg1)), Value(STK(arg2)), val, true)) {
           Raise_IdxError(STK(arg2));
@@ -1155,6 +1189,10 @@ exception_restore:
         continue;
       }
       case OP_GET: {
+        if (DirectGet(STK(arg1), STK(arg2), temp_reg)) {
+          SwapValues(TARGET, temp_reg);
+          continue;
+        }
         Value key = STK(arg2);
         if (!Get(Value(STK(arg1)), key, temp_reg, false, true)) {
           Raise_IdxError(key);
@@ -1262,6 +1300,15 @@ exception_restore:
         }
       }
       case OP_COMPARITH: {
+        {
+          const Value& obj = STK((uint32_t(arg1) & 0xFFFF0000) >> 16);
+          const Value& key = STK(arg2);
+          if (DirectGet(obj, key, temp_reg) && NumericArith(arg3, temp_reg, temp_reg, STK(arg1 & 0x0000FFFF)) &&
+              DirectSet(obj, key, temp_reg)) {
+            SwapValues(TARGET, temp_reg);
+            continue;
+          }
+        }
         Value res;
         GUARD(DerefInc(arg3, res, Value(STK((uint32_t(arg1) & 0xFFFF0000) >> 16)), Value(STK(arg2)),
                        Value(STK(arg1 & 0x0000FFFF)), false));
