@@ -732,17 +732,25 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
   }
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
   if (!tailcall) {
-    CallInfo lc;
-    lc._prevstkbase = int32_t(stackbase - _stackbase);
-    lc._target = int32_t(target);
-    lc._prevtop = int32_t(_top - _stackbase);
-    PushCallInfo(lc);
+    // filled in place, without copying a whole entry
+    if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
+    ci = &_callsstack[size_t(_callsstacksize++)];
+    ci->_etraps = 0;
+    ci->_prevstkbase = int32_t(stackbase - _stackbase);
+    ci->_prevtop = int32_t(_top - _stackbase);
+    ci->_target = int32_t(target);
+    ci->_ncalls = 1;
+    ci->_root = false;
+    ci->_generator = nullptr;
   } else {
     ci->_ncalls++;
   }
   ci->_vargs.size = int32_t(nargs - paramssize);
   ci->_vargs.base = int32_t(_vargsstack.size()) - ci->_vargs.size;
-  ci->_closure = Value(OT_CLOSURE, closure);
+  SQObject callee;
+  callee._type = OT_CLOSURE;
+  callee._unVal.pRefCounted = closure;
+  ci->_closure = callee;
   ci->_literals = func->_literals.data();
   ci->_ip = func->_instructions.data();
   if (size_t(newtop + func->_stacksize * 2 + kMinStackOverhead) > _stack.size())
