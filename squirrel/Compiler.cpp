@@ -229,19 +229,9 @@ class Compiler {
       case TK_LOCAL: LocalDeclStatement(); break;
       case TK_RETURN:
       case TK_YIELD: ReturnStatement(); break;
-      case TK_BREAK:
-        if (_fs->_breaktargets.empty()) Error("'break' has to be in a loop block");
-        if (_fs->_breaktargets.back() > 0) _fs->AddInstruction(OP_POPTRAP, _fs->_breaktargets.back(), 0);
-        _fs->AddInstruction(OP_JMP, 0, -1234);
-        _fs->_unresolvedbreaks.push_back(_fs->GetCurrentPos());
-        Lex();
-        break;
+      case TK_BREAK: JumpOut(_fs->_breaktargets, _fs->_unresolvedbreaks, "'break' has to be in a loop block"); break;
       case TK_CONTINUE:
-        if (_fs->_continuetargets.empty()) Error("'continue' has to be in a loop block");
-        if (_fs->_continuetargets.back() > 0) _fs->AddInstruction(OP_POPTRAP, _fs->_continuetargets.back(), 0);
-        _fs->AddInstruction(OP_JMP, 0, -1234);
-        _fs->_unresolvedcontinues.push_back(_fs->GetCurrentPos());
-        Lex();
+        JumpOut(_fs->_continuetargets, _fs->_unresolvedcontinues, "'continue' has to be in a loop block");
         break;
       case TK_FUNCTION: FunctionStatement(); break;
       case TK_CLASS: ClassStatement(); break;
@@ -269,6 +259,15 @@ class Compiler {
     _fs->SnoozeOpt();
   }
 
+  // break or continue: leaves the traps opened inside the loop, then jumps
+  // to where the loop resolves it.
+  void JumpOut(const std::vector<SQInteger>& targets, std::vector<SQInteger>& unresolved, const char* outside) {
+    if (targets.empty()) Error("%s", outside);
+    if (targets.back() > 0) _fs->AddInstruction(OP_POPTRAP, targets.back(), 0);
+    _fs->AddInstruction(OP_JMP, 0, -1234);
+    unresolved.push_back(_fs->GetCurrentPos());
+    Lex();
+  }
   void ReturnStatement() {
     OpCode op = OP_RETURN;
     if (_token == TK_YIELD) {

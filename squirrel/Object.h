@@ -87,29 +87,13 @@ struct Value : SQObject {
     ReleaseObject(t, p);
     return *this;
   }
-  void SetInteger(SQInteger i) {
-    SQObjectType t = _type;
-    SQRefCounted* p = _unVal.pRefCounted;
-    _type = OT_INTEGER;
-    _unVal.pUserPointer = nullptr;
-    _unVal.nInteger = i;
-    ReleaseObject(t, p);
-  }
+  void SetInteger(SQInteger i) { SetScalar(OT_INTEGER, IntBits(i)); }
+  void SetBool(bool b) { SetScalar(OT_BOOL, IntBits(b ? 1 : 0)); }
   void SetFloat(SQFloat f) {
-    SQObjectType t = _type;
-    SQRefCounted* p = _unVal.pRefCounted;
-    _type = OT_FLOAT;
-    _unVal.pUserPointer = nullptr;
-    _unVal.fFloat = f;
-    ReleaseObject(t, p);
-  }
-  void SetBool(bool b) {
-    SQObjectType t = _type;
-    SQRefCounted* p = _unVal.pRefCounted;
-    _type = OT_BOOL;
-    _unVal.pUserPointer = nullptr;
-    _unVal.nInteger = b ? 1 : 0;
-    ReleaseObject(t, p);
+    SQObjectValue u;
+    u.pUserPointer = nullptr;
+    u.fFloat = f;
+    SetScalar(OT_FLOAT, u);
   }
   void Null() {
     SQObjectType t = _type;
@@ -120,6 +104,21 @@ struct Value : SQObject {
   }
 
  private:
+  static SQObjectValue IntBits(SQInteger i) {
+    SQObjectValue u;
+    u.pUserPointer = nullptr;
+    u.nInteger = i;
+    return u;
+  }
+  // Replaces the value by a scalar; the old one is released last, as it may
+  // own this very slot.
+  void SetScalar(SQObjectType type, SQObjectValue u) {
+    SQObjectType t = _type;
+    SQRefCounted* p = _unVal.pRefCounted;
+    _type = type;
+    _unVal = u;
+    ReleaseObject(t, p);
+  }
   Value& Assign(const SQObject& o) {
     if (!ISREFCOUNTED(_type) && !ISREFCOUNTED(o._type)) {
       _type = o._type;
