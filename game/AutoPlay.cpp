@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/base/AppBase.h"
+#include "game/AdvMainScene.h"
 #include "platform/window/Window.h"
 #include "platform/window/WinUser.h"
 
@@ -249,7 +250,33 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(HashPicture(picture.width, picture.height, picture.pixels)));
     m_Report.push_back("checkpoint " + name + " scene " + std::to_string(scenes ? scenes->GetSceneId() : -1) +
-                       " frame " + std::to_string(m_Frame) + " hash " + hash);
+                       " frame " + std::to_string(m_Frame) + " hash " + hash + _GameState(app));
+}
+
+// The adventure's state: the inner scene running, the chart's step, the
+// story's flags and values, and a hash of every value and flag but the save
+// time (V[0..5]).
+std::string CAutoPlay::_GameState(CApp* app) {
+    CAdvMainScene* adventure = app->GetAdvMainScene();
+    DuruZudo::CSceneTaskControl* inner = adventure != nullptr ? adventure->GetInnerSceneControl() : nullptr;
+    const DuruZudo::CGameData* data = app->GetGameData();
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&](int32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            hash ^= (static_cast<uint32_t>(value) >> (8 * i)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (int i = 6; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSystemData(i));
+    for (int i = 0; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSenarioData(i));
+    char text[256];
+    std::snprintf(text, sizeof text, " inner %d step %d flags %d,%d,%d values %d,%d data %016llx",
+                  inner != nullptr && !inner->IsEmpty() ? inner->GetSceneId() : 0,
+                  data->GetLocalSystemData(CAdvMainScene::kStepSlot), data->GetLocalSenarioData(0),
+                  data->GetLocalSenarioData(1), data->GetLocalSenarioData(50),
+                  data->GetLocalSystemData(CAdvMainScene::kPlateValueSlot),
+                  data->GetLocalSystemData(CAdvMainScene::kChoiceSlot), static_cast<unsigned long long>(hash));
+    return text;
 }
 
 void CAutoPlay::_Error(const std::string& text) { m_Report.push_back("error " + text); }

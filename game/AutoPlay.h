@@ -15,7 +15,9 @@
 //   screenshot NAME           NAME.bmp of this frame, in GLOAM_AUTOPLAY_SHOTS
 //   handshake NAME            NAME.ready there; waits until it is removed
 //   expect-scene ID           an error line unless scene ID runs
-// Each report line: "checkpoint NAME scene ID frame N hash H" or
+// Each report line: "checkpoint NAME scene ID frame N hash H inner I step S
+// flags F0,F1,F50 values V120,V131 data D" (the adventure's inner scene,
+// its chart step, story flags and values, and a hash of the game data) or
 // "error <text>"; "startup-ms T" gives the real time from the player's
 // start to the first presented frame; "end frames N" closes it.
 #pragma once
@@ -66,6 +68,7 @@ private:
     // True when the command is done (the next one may run in this frame).
     bool _Run(CApp* app, const Command& c);
     void _Checkpoint(CApp* app, const std::string& name);
+    static std::string _GameState(CApp* app);
     void _Error(const std::string& text);
     void _Screenshot(CApp* app, const std::string& name);
     void _Handshake(const std::string& name);

@@ -21,6 +21,10 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"backgrounds", AddBackgrounds},
         {"event pictures", AddEventPictures},
         {"characters", AddCharacters},
+        {"choices", AddChoices},
+        {"value plate", AddValuePlate},
+        {"staff roll", AddStaffrollPictures},
+        {"staff roll music", AddStaffrollMusic},
     };
     return groups;
 }

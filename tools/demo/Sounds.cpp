@@ -109,6 +109,17 @@ Pcm TitleTheme() {
     return s.Render(0.85);
 }
 
+// The staff roll's music: the title's chords, twelve seconds, ending on the
+// first chord held (the roll lasts 58/60 of it).
+Pcm StaffrollTheme() {
+    constexpr double kSeconds = 12.0, kBar = 2.0;
+    Score s(kRate, 2, kSeconds, false);
+    const auto& chords = Progression();
+    for (int bar = 0; bar < 5; ++bar) AddBar(s, bar * kBar, chords[bar % chords.size()]);
+    for (int note : chords[0].pad) s.Add(Tone(5 * kBar, 1.2, note, 0.12, Wave::Triangle, {0.05, 0.3, 0.7, 0.6}));
+    return s.Render(0.85);
+}
+
 }  // namespace
 
 bool AddSystemSounds(GameFolder& folder) {
@@ -119,6 +130,10 @@ bool AddSystemSounds(GameFolder& folder) {
 
 bool AddTitleMusic(GameFolder& folder) {
     return AddOgg(folder, "bgm\\bgm_005.ogg", TitleTheme(), kMusicQuality);
+}
+
+bool AddStaffrollMusic(GameFolder& folder) {
+    return AddOgg(folder, "bgm\\bgm_010.ogg", StaffrollTheme(), kMusicQuality);
 }
 
 }  // namespace demo
