@@ -8,6 +8,7 @@
 
 #include "engine/base/AppBase.h"
 #include "game/AdvMainScene.h"
+#include "platform/d3d8/Settings.h"
 #include "platform/window/Window.h"
 #include "platform/window/WinUser.h"
 
@@ -135,6 +136,7 @@ void CAutoPlay::OnFrame(CApp* app) {
                            std::to_string(std::chrono::duration<double, std::milli>(elapsed).count()));
     }
     for (auto& release : std::exchange(m_NextFrame, {})) release();
+    if (m_LoseEvery > 0 && m_Frame % m_LoseEvery == 0) d3d8::LoseDevices();
     if (m_Ended) return;
     if (!_Step(app)) m_Ended = true;
 }
@@ -163,21 +165,31 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_Wait = a - 1;
         return true;
     }
-    if (c.verb == "until-scene") {
-        if (!arg(0, &a)) _Error("until-scene needs an id" + where);
+    if (c.verb == "until-scene" || c.verb == "until-inner") {
+        if (!arg(0, &a)) _Error(c.verb + " needs an id" + where);
         const int limit = arg(1, &b) ? b : kUntilSceneLimit;
         auto* scenes = app->GetSceneTaskControl();
-        if (scenes != nullptr && scenes->GetSceneId() == a && !scenes->IsTransition() && !scenes->IsEmpty()) {
+        if (c.verb == "until-inner") {
+            CAdvMainScene* adventure = app->GetAdvMainScene();
+            scenes = adventure != nullptr ? adventure->GetInnerSceneControl() : nullptr;
+        }
+        if (scenes != nullptr && scenes->GetSceneId() == a && !scenes->IsTransition() && !scenes->IsEmpty() &&
+            !app->IsTransition()) {
             m_Until = -1;
             return true;
         }
         if (m_Until < 0) m_Until = m_Frame + limit;
         if (m_Frame < m_Until) return false;
-        _Error("scene " + std::to_string(a) + " not reached" + where);
+        _Error((c.verb == "until-inner" ? "inner scene " : "scene ") + std::to_string(a) + " not reached" + where);
         m_Until = -1;
         app->CloseNoConfirm();
         m_Next = m_Commands.size();
         return false;
+    }
+    if (c.verb == "lose-device") {
+        if (!arg(0, &a) || a < 0) _Error("lose-device needs a period" + where);
+        m_LoseEvery = a;
+        return true;
     }
     if (c.verb == "key") {
         BYTE vk = 0;

@@ -6,6 +6,8 @@
 // Script lines (a "#" starts a comment):
 //   frames N                  let N frames pass
 //   until-scene ID [MAX]      frames until scene ID runs with no transition
+//   until-inner ID [MAX]      the same for the adventure's inner scene
+//   lose-device N             the device is lost every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
 //   click X Y / rclick X Y    a button clicked at the canvas point
 //   move X Y                  the cursor
@@ -82,6 +84,7 @@ private:
     int m_Frame = 0;
     int m_Wait = 0;
     int m_Until = -1;
+    int m_LoseEvery = 0;
     std::vector<std::function<void()>> m_NextFrame;  // let-go events
     std::vector<std::string> m_Report;
     bool m_Ended = false;
