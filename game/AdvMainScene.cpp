@@ -5,6 +5,8 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/Utility.h"
+#include "engine/graphics/D3DDevice.h"
+#include "engine/graphics/D3DSurface.h"
 #include "game/AdvStaffrollScene.h"
 #include "game/App.h"
 #include "game/SceneFactory.h"
@@ -18,6 +20,13 @@ constexpr int kReplaySlot = 201;
 constexpr int kReplayStartSlot = 202;
 constexpr int kHiddenAnswers = 3;
 constexpr int kPlateRows = 3;
+constexpr int kThumbnailWidth = 100;
+constexpr int kThumbnailHeight = 75;
+
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DSurface;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::kBackBufferFormat;
 
 }  // namespace
 
@@ -229,4 +238,35 @@ void CAdvMainScene::_EndReplay() {
     app->GetGameData()->Load(_SaveFolder() + "\\playview.sav");
     app->GetSnapshotGameData()->Load(_SaveFolder() + "\\playview2.sav");
     app->ReturnScene(1, 30);
+}
+
+bool CAdvMainScene::SaveThumbnail(const std::string& path) {
+    // The device of this thread's window.
+    CD3DDevice* device = TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference::GetDevice();
+    if (device == nullptr) return false;
+    const bool began = !device->IsInScene() && device->BeginScene();
+    CD3DSurface target;
+    if (!target.Attach(device->GetRenderTargetSurface())) target.Attach(device->GetBackBuffer());
+    bool saved = false;
+    const SIZE screen = device->GetScreenSize();
+    CD3DTexture* copy = target.IsCreated() ? device->CreatePoolTexture(screen.cx, screen.cy,
+                                                                       static_cast<D3DFORMAT>(kBackBufferFormat), false)
+                                           : nullptr;
+    if (copy != nullptr) {
+        GetApp()->GetDrawFrame()->Clear(0xff000000);
+        m_InnerControl->DrawSnapshot();
+        const SIZE size = target.GetSize();
+        copy->CopyFromSurface(&target, 0, 0, 0, 0, size.cx, size.cy);
+        device->SetTextureFilter(0, 1, 1);
+        const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
+        copy->Draw({0, 0, kThumbnailWidth, kThumbnailHeight}, {0, 0, w, h}, 0xffffffff);
+        CD3DSurface small;
+        if (small.Create(kThumbnailWidth, kThumbnailHeight, target.GetFormat()) &&
+            small.CopyFrom(&target, 0, 0, 0, 0, kThumbnailWidth, kThumbnailHeight)) {
+            saved = small.SaveBMP(path);
+        }
+        device->ReleasePoolTexture(copy);
+    }
+    if (began) device->EndScene();
+    return saved;
 }

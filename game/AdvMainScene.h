@@ -87,6 +87,10 @@ public:
     const CStoryChart& GetStoryChart() const { return m_Chart; }
     DuruZudo::CSceneTaskControl* GetInnerSceneControl() { return m_InnerControl.get(); }
 
+    // A 100 x 75 picture of the current inner scene as a 24-bit BMP file;
+    // false when it could not be made.
+    bool SaveThumbnail(const std::string& path);
+
     void _RestoreGame();
     void _RestoreSnapshot();
     void _LoadStartData(int number);

@@ -16,6 +16,7 @@
 #include "engine/graphics/TextureMulti.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/transitions/Trans3DFactory.h"
+#include "game/AdvMainScene.h"
 #include "game/SceneFactory.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
@@ -273,7 +274,10 @@ bool CApp::QuickSave() {
     const int number = any && newest < kLastQuickSave ? newest + 1 : kFirstQuickSave;
     m_ConfigData.SetGlobalData(5, number);
     bool saved = true;
-    if (m_AdvMainScene != nullptr) saved = m_GameData.Save(SavePath(number, "", "sav"));
+    if (m_AdvMainScene != nullptr) {
+        saved = m_GameData.Save(SavePath(number, "", "sav"));
+        saved = m_AdvMainScene->SaveThumbnail(SavePath(number, "", "bmp")) && saved;
+    }
     saved = m_SnapshotData.Save(SavePath(number, "s", "sav")) && saved;
     PlayDecideSound();
     return saved;
