@@ -35,7 +35,7 @@ namespace G3D = TovoGameSDK4th::Base::Graphics::Graphics3D;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-constexpr int kTransitionFrames = 600;
+constexpr int kTransitionFrames = 120;
 
 // Just the window, for the device's "current window".
 class WindowApp : public AppFrame::IAppBase {
@@ -119,11 +119,15 @@ public:
         m_Pictures->LoadImage(100, true, "bg\\bg_001.bmp");
         m_Pictures->ShowNow(100);
         m_Pictures->Update();
-        m_Pictures->LoadImage(100, false, "bg\\bg_000.bmp");
-        m_Pictures->LoadImage(500, false, "sc\\ch_a.bmp");
-        m_Pictures->SetPosition(500, 80, 40);
-        m_Pictures->LoadImage(501, false, "sc\\ch_b.bmp");
-        m_Pictures->SetPosition(501, 420, 40);
+        const struct {
+            int id, x;
+            const char* file;
+        } joining[] = {{100, 0, "bg\\bg_000.bmp"}, {500, 80, "sc\\ch_a.bmp"}, {501, 420, "sc\\ch_b.bmp"}};
+        for (const auto& j : joining) {
+            m_Pictures->LoadImage(j.id, false, j.file);
+            m_Pictures->SetPosition(j.id, j.x, j.id == 100 ? 0 : 40);
+            m_Pictures->ShowNow(j.id);
+        }
         DuruZudo::MSG_INFO message;
         message.name = SJIS("灯");
         message.text = SJIS("日が沈むころ、町の鐘がゆっくりと鳴りはじめた。\n"
