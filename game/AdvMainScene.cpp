@@ -7,7 +7,10 @@
 #include "engine/base/Utility.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DSurface.h"
+#include "engine/scenario/TalkManager.h"
+#include "game/AdvSelectionScene.h"
 #include "game/AdvStaffrollScene.h"
+#include "game/AdvTalkScene.h"
 #include "game/App.h"
 #include "game/SceneFactory.h"
 #include "platform/os/ShiftJis.h"
@@ -34,6 +37,10 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::kBackBufferFormat;
 
 DuruZudo::ITask* CInnerSceneFactory::CreateTask(int id) {
     IInnerGameTask* scene = nullptr;
+    // The talk and choice scenes play a talk manager: none without it.
+    const bool talking = Get() != nullptr && Get()->GetApp()->GetTalkManager() != nullptr;
+    if ((id == kTalk || id == kReplayTalk) && talking) scene = new CAdvTalkScene(id == kReplayTalk);
+    if ((id == kChoice || id == kReplayChoice) && talking) scene = new CAdvSelectionScene(id == kReplayChoice);
     if (id >= kFirstStaffroll && id <= kLastStaffroll) scene = new CAdvStaffrollScene(id - kFirstStaffroll);
     if (scene != nullptr) scene->Set(Get());
     return scene;
@@ -93,16 +100,25 @@ void CAdvMainScene::Initialize() {
     } else if (m_LoadStart) {
         app->GetGameData()->Clear();
         app->GetSnapshotGameData()->Clear();
+        _Talk()->Reset();
+        _Talk()->SetData(*app->GetGameData()->GetTalkData());
         _LoadStartData(m_StartNumber);
+        _Talk()->SetSkipMode(false);
+        _Talk()->SetAutoMode(false);
     } else {
         _StartNewGame();
     }
 }
 
+DuruZudo::CTalkManager* CAdvMainScene::_Talk() { return GetApp()->GetTalkManager(); }
+
 void CAdvMainScene::_StartNewGame() {
     CApp* app = GetApp();
     app->GetGameData()->Clear();
     app->GetSnapshotGameData()->Clear();
+    _Talk()->Reset();
+    _Talk()->SetSkipMode(false);
+    _Talk()->SetAutoMode(false);
     SetStep(m_TitleSkip ? 1 : 0);
     app->GetGameData()->SetLocalSystemData(kVariantSlot, 1);
     app->GetConfigData()->SetImageVariant(1);
@@ -110,6 +126,16 @@ void CAdvMainScene::_StartNewGame() {
 
 void CAdvMainScene::_StartReplay() {
     CApp* app = GetApp();
+    _Talk()->Reset();
+    _Talk()->SetSkipMode(false);
+    _Talk()->SetAutoMode(false);
+    _Talk()->SetMsgLayerShown(false);
+    if (DuruZudo::CTalkManager* replay = app->GetReplayTalkManager()) {
+        replay->Reset();
+        replay->SetSkipMode(false);
+        replay->SetAutoMode(false);
+        replay->ClearMessage();
+    }
     app->GetGameData()->Clear();
     app->GetSnapshotGameData()->Clear();
     SetStep(app->GetConfigData()->GetGlobalData(kReplayStartSlot));
@@ -144,8 +170,20 @@ void CAdvMainScene::ChangeInnerScene(int id, int kind, int frames) {
     m_InnerControl->SetTransition(kind, frames);
 }
 
-void CAdvMainScene::PlayScript(const std::string&, int kind, int frames) {
+void CAdvMainScene::PlayScript(const std::string& file, int kind, int frames) {
+    DuruZudo::CTalkManager* talk = m_Replay ? GetApp()->GetReplayTalkManager() : _Talk();
+    if (talk != nullptr) talk->PlayScript(file);
     ChangeInnerScene(m_Replay ? CInnerSceneFactory::kReplayTalk : CInnerSceneFactory::kTalk, kind, frames);
+}
+
+void CAdvMainScene::StoreTalkData() { *GetApp()->GetGameData()->GetTalkData() = _Talk()->GetData(); }
+
+void CAdvMainScene::TakeSnapshot() {
+    DuruZudo::CGameData* snapshot = GetApp()->GetSnapshotGameData();
+    snapshot->CopyFrom(*GetApp()->GetGameData());
+    *snapshot->GetTalkData() = _Talk()->GetData();
+    snapshot->status = true;
+    snapshot->SetLocalSystemData(kSnapshotSlot, 1);
 }
 
 void CAdvMainScene::RunStoryChart() { m_Chart.Run(*this); }
@@ -205,6 +243,7 @@ void CAdvMainScene::UpdatePlateValues() {
 }
 
 void CAdvMainScene::_RestoreGame() {
+    _Talk()->SetData(*GetApp()->GetGameData()->GetTalkData());
     ChangeInnerScene(GetApp()->GetGameData()->GetLocalSystemData(kInnerSceneSlot), 0, 0);
 }
 
@@ -212,6 +251,7 @@ void CAdvMainScene::_RestoreSnapshot() {
     CApp* app = GetApp();
     DuruZudo::CGameData* snapshot = app->GetSnapshotGameData();
     app->GetGameData()->CopyFrom(*snapshot);
+    _Talk()->SetData(*snapshot->GetTalkData());
     ChangeInnerScene(snapshot->GetLocalSystemData(kInnerSceneSlot), 0, 0);
     app->GetGameData()->CopyFrom(*snapshot);
     snapshot->status = false;
@@ -229,6 +269,7 @@ void CAdvMainScene::_LoadStartData(int number) {
     CApp* app = GetApp();
     app->GetSnapshotGameData()->Clear();
     app->GetGameData()->Load(_SaveFolder() + name);
+    _Talk()->SetData(*app->GetGameData()->GetTalkData());
     ChangeInnerScene(app->GetGameData()->GetLocalSystemData(kInnerSceneSlot), 0, 0);
 }
 
@@ -237,6 +278,8 @@ void CAdvMainScene::_EndReplay() {
     CApp* app = GetApp();
     app->GetGameData()->Load(_SaveFolder() + "\\playview.sav");
     app->GetSnapshotGameData()->Load(_SaveFolder() + "\\playview2.sav");
+    _Talk()->SetData(*app->GetGameData()->GetTalkData());
+    if (DuruZudo::CTalkManager* replay = app->GetReplayTalkManager()) replay->Reset();
     app->ReturnScene(1, 30);
 }
 

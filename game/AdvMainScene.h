@@ -17,6 +17,9 @@
 #include "game/StoryChart.h"
 
 class CAdvMainScene;
+namespace DuruZudo {
+class CTalkManager;
+}
 
 // The base of the adventure's inner scenes: a task linked to the main scene.
 class IInnerGameTask : public DuruZudo::ITask, public TovoGameSDK4th::Base::Template::mediator<CAdvMainScene> {};
@@ -87,6 +90,10 @@ public:
     const CStoryChart& GetStoryChart() const { return m_Chart; }
     DuruZudo::CSceneTaskControl* GetInnerSceneControl() { return m_InnerControl.get(); }
 
+    // The talk state into the running game data (before a save).
+    void StoreTalkData();
+    // The game as it stands, with the talk state, as the snapshot.
+    void TakeSnapshot();
     // A 100 x 75 picture of the current inner scene as a 24-bit BMP file;
     // false when it could not be made.
     bool SaveThumbnail(const std::string& path);
@@ -96,6 +103,7 @@ public:
     void _LoadStartData(int number);
 
 private:
+    DuruZudo::CTalkManager* _Talk();
     void _StartNewGame();
     void _StartReplay();
     // "<user data>\save" without doubled separators.

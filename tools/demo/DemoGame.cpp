@@ -25,6 +25,9 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"value plate", AddValuePlate},
         {"staff roll", AddStaffrollPictures},
         {"staff roll music", AddStaffrollMusic},
+        {"story music", AddStoryMusic},
+        {"voices", AddVoices},
+        {"story scenarios", AddStoryScenarios},
     };
     return groups;
 }

@@ -24,6 +24,11 @@ bool AddCharacters(GameFolder& folder);
 bool AddSystemSounds(GameFolder& folder);
 bool AddTitleMusic(GameFolder& folder);
 bool AddStaffrollMusic(GameFolder& folder);
+// The story's music and the two characters' voices (Sounds.cpp).
+bool AddStoryMusic(GameFolder& folder);
+bool AddVoices(GameFolder& folder);
+// The story's scenarios, compiled from their listings (Scenarios.cpp).
+bool AddStoryScenarios(GameFolder& folder);
 // The story's screens (Story.cpp): the choice answers and their panel, the
 // value plate, and the staff roll's pictures.
 bool AddChoices(GameFolder& folder);
