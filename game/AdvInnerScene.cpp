@@ -28,6 +28,8 @@ bool CAdvInnerScene::_IsReplay() const { return Get()->IsReplay(); }
 bool CAdvInnerScene::_IsReplayEnded() const { return Get()->IsReplayEnded(); }
 bool CAdvInnerScene::_IsBusy() const { return Get()->IsBusy(); }
 
+bool CAdvInnerScene::_TurnedOn(int function) const { return _Talk()->GetMessageManager()->IsButtonPressed(function); }
+
 void CAdvInnerScene::_StopVoices() {
     _Talk()->StopVoice();
     _Talk()->StopMultiVoice();
@@ -126,11 +128,11 @@ void CAdvInnerScene::_HoverAndModeButtons() {
         int button, scene;
     } screens[] = {{kSave, CSceneFactory::kSave}, {kLoad, CSceneFactory::kLoad}, {kConfig, CSceneFactory::kConfig}};
     for (const auto& s : screens) {
-        if (!talk->IsMsgButtonTurnedOn(s.button)) continue;
+        if (!_TurnedOn(s.button)) continue;
         app->PlayDecideSound();
         _PushScreen(s.scene);
     }
-    if (talk->IsMsgButtonTurnedOn(kSkip)) {
+    if (_TurnedOn(kSkip)) {
         app->PlayDecideSound();
         talk->SetSkipMode(true);
     }
@@ -138,7 +140,7 @@ void CAdvInnerScene::_HoverAndModeButtons() {
         app->PlayCancelSound();
         talk->SetSkipMode(false);
     }
-    if (talk->IsMsgButtonTurnedOn(kAuto)) {
+    if (_TurnedOn(kAuto)) {
         app->PlayDecideSound();
         talk->SetAutoMode(true);
     }
@@ -146,29 +148,29 @@ void CAdvInnerScene::_HoverAndModeButtons() {
         app->PlayCancelSound();
         talk->SetAutoMode(false);
     }
-    if (talk->IsMsgButtonTurnedOn(kHideWindow)) app->PlayDecideSound();
+    if (_TurnedOn(kHideWindow)) app->PlayDecideSound();
     if (talk->IsMsgButtonTurnedOff(kHideWindow)) talk->SetMsgLayerShown(false);
 }
 
 void CAdvInnerScene::_TextAndQuickButtons() {
     CApp* app = _App();
     DuruZudo::CTalkManager* talk = _Talk();
-    if (talk->IsMsgButtonTurnedOn(kBackText)) {
+    if (_TurnedOn(kBackText)) {
         _StopVoices();
         app->PlayDecideSound();
         talk->MessageLogOlder();
     }
-    if (talk->IsMsgButtonTurnedOn(kNextText)) {
+    if (_TurnedOn(kNextText)) {
         _StopVoices();
         app->PlayDecideSound();
         talk->MessageLogNewer();
     }
-    if (talk->IsMsgButtonTurnedOn(kVoice)) {
+    if (_TurnedOn(kVoice)) {
         _StopVoices();
         talk->ReplayVoice();
     }
-    if (talk->IsMsgButtonTurnedOn(kQuickSave)) app->QuickSave();
-    if (talk->IsMsgButtonTurnedOn(kQuickLoad)) app->QuickLoad();
+    if (_TurnedOn(kQuickSave)) app->QuickSave();
+    if (_TurnedOn(kQuickLoad)) app->QuickLoad();
 }
 
 void CAdvInnerScene::_OpenCheckWindow(int kind) {

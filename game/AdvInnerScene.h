@@ -43,6 +43,8 @@ protected:
     bool _IsReplayEnded() const;
     bool _IsBusy() const;
     void _StopVoices();
+    // The message button went down by a click this frame.
+    bool _TurnedOn(int function) const;
     void _CreateCheckWindow();
     // The window's cursor and update, the cancel key and the answer; true
     // while a yes is pending (the window open with its answer yes).

@@ -145,10 +145,9 @@ void CAdvSelectionScene::_Step() {
 }
 
 void CAdvSelectionScene::_MessageButtons() {
-    DuruZudo::CTalkManager* talk = _Talk();
     _HoverAndModeButtons();
-    if (talk->IsMsgButtonTurnedOn(kTitle)) _OpenCheckWindow(CAdvCheckWindow::kTitle);
-    if (talk->IsMsgButtonTurnedOn(kExit)) {
+    if (_TurnedOn(kTitle)) _OpenCheckWindow(CAdvCheckWindow::kTitle);
+    if (_TurnedOn(kExit)) {
         if (_IsReplay()) {
             Get()->_EndReplay();
             _StopVoices();

@@ -113,11 +113,11 @@ void CAdvTalkScene::Update() {
     }
     _RightClickAction(handled, busy);
     _HoverAndModeButtons();
-    if (talk->IsMsgButtonTurnedOn(kTitle)) {
+    if (_TurnedOn(kTitle)) {
         _OpenCheckWindow(CAdvCheckWindow::kTitle);
         return;
     }
-    if (talk->IsMsgButtonTurnedOn(kExit)) {
+    if (_TurnedOn(kExit)) {
         if (!m_Replay) {
             _OpenCheckWindow(CAdvCheckWindow::kExit);
             return;

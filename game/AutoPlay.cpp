@@ -137,6 +137,7 @@ void CAutoPlay::OnFrame(CApp* app) {
     }
     for (auto& release : std::exchange(m_NextFrame, {})) release();
     if (m_LoseEvery > 0 && m_Frame % m_LoseEvery == 0) d3d8::LoseDevices();
+    if (m_AutoClick.period > 0 && m_Frame % m_AutoClick.period == 0) _Click(app, m_AutoClick.x, m_AutoClick.y, true);
     if (m_Ended) return;
     if (!_Step(app)) m_Ended = true;
 }
@@ -186,6 +187,12 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_Next = m_Commands.size();
         return false;
     }
+    if (c.verb == "autoclick") {
+        int period = 0;
+        if (!arg(0, &a) || !arg(1, &b) || !arg(2, &period) || period < 0) _Error("autoclick needs x, y and a period" + where);
+        m_AutoClick = AutoClick{a, b, period};
+        return true;
+    }
     if (c.verb == "lose-device") {
         if (!arg(0, &a) || a < 0) _Error("lose-device needs a period" + where);
         m_LoseEvery = a;
@@ -203,11 +210,8 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
     }
     if (c.verb == "click" || c.verb == "rclick" || c.verb == "move") {
         if (!arg(0, &a) || !arg(1, &b)) _Error(c.verb + " needs x and y" + where);
-        window::events::MouseMove(window, a, b);
-        if (c.verb == "move") return true;
-        const auto button = c.verb == "click" ? window::events::Button::kLeft : window::events::Button::kRight;
-        window::events::MouseButton(window, button, true, a, b);
-        m_NextFrame.push_back([=] { window::events::MouseButton(window, button, false, a, b); });
+        if (c.verb == "move") window::events::MouseMove(window, a, b);
+        else _Click(app, a, b, c.verb == "click");
         return true;
     }
     if (c.verb == "answer") {
@@ -239,6 +243,15 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
     }
     _Error("unknown command " + c.verb + where);
     return true;
+}
+
+// The button goes down this frame and up the next.
+void CAutoPlay::_Click(CApp* app, int x, int y, bool left) {
+    HWND window = app->GetHWnd();
+    window::events::MouseMove(window, x, y);
+    const auto button = left ? window::events::Button::kLeft : window::events::Button::kRight;
+    window::events::MouseButton(window, button, true, x, y);
+    m_NextFrame.push_back([=] { window::events::MouseButton(window, button, false, x, y); });
 }
 
 uint64_t CAutoPlay::HashPicture(int width, int height, const std::vector<uint32_t>& pixels) {

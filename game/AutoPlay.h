@@ -8,6 +8,7 @@
 //   until-scene ID [MAX]      frames until scene ID runs with no transition
 //   until-inner ID [MAX]      the same for the adventure's inner scene
 //   lose-device N             the device is lost every N frames (0: no more)
+//   autoclick X Y N           a left click at X Y every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
 //   click X Y / rclick X Y    a button clicked at the canvas point
 //   move X Y                  the cursor
@@ -70,6 +71,7 @@ private:
     // True when the command is done (the next one may run in this frame).
     bool _Run(CApp* app, const Command& c);
     void _Checkpoint(CApp* app, const std::string& name);
+    void _Click(CApp* app, int x, int y, bool left);
     static std::string _GameState(CApp* app);
     void _Error(const std::string& text);
     void _Screenshot(CApp* app, const std::string& name);
@@ -85,6 +87,9 @@ private:
     int m_Wait = 0;
     int m_Until = -1;
     int m_LoseEvery = 0;
+    struct AutoClick {
+        int x = 0, y = 0, period = 0;
+    } m_AutoClick;
     std::vector<std::function<void()>> m_NextFrame;  // let-go events
     std::vector<std::string> m_Report;
     bool m_Ended = false;
