@@ -53,8 +53,9 @@ void CAdvSelectionScene::Initialize() {
     m_Icons.SetTexture(&m_IconImage, 4, 1);
     // The number comes from the game data, and so from a save file.
     const int count = data->GetLocalSystemData(kAnswerCountSlot);
-    m_Answers = count >= 1 && count <= kMaxAnswers ? count : 0;
-    if (m_Answers != count) {
+    const bool inRange = count >= 1 && count <= kMaxAnswers;
+    m_Answers = inRange ? count : 0;
+    if (!inRange) {
         TovoGameSDK4th::Base::DebugLog(SJIS("CAdvSelectionScene::Initialize() 選択肢の数が範囲外 : %d"), count);
     }
     for (int i = 0; i < m_Answers; ++i) {
