@@ -30,6 +30,7 @@
 #include "platform/os/ShiftJis.h"
 #include "platform/window/Window.h"
 #include "platform/window/WinUser.h"
+#include "tests/support/WindowOnlyApp.h"
 
 namespace {
 
@@ -39,36 +40,6 @@ namespace G3D = TovoGameSDK4th::Base::Graphics::Graphics3D;
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTransitionFrames = 120;
-
-// Just the window, for the device's "current window".
-class WindowApp : public AppFrame::IAppBase {
-public:
-    explicit WindowApp(AppFrame::IWindow* window) : m_Window(window) {}
-    void MainLoop() override {}
-    bool Run() override { return true; }
-    void Close() override {}
-    void CloseNoConfirm() override {}
-    bool Update() override { return true; }
-    void Quit() override {}
-    AppFrame::IWindow* GetWindow() override { return m_Window; }
-    HWND GetHWnd() override { return m_Window->GetHWnd(); }
-    TovoGameSDK4th::Base::Timer::IIntervalTimer* GetIntervalTimer() override { return nullptr; }
-    void SetStopAllThreads(bool) override {}
-    bool GetStopAllThreads() override { return false; }
-
-protected:
-    void OnPreSetupWindow() override {}
-    void SetupWindowInfo(AppFrame::CWindowInfo&) override {}
-    void OnReserved() override {}
-    void OnMainLoopEnd() override {}
-    bool ConfirmClose() override { return true; }
-    void PumpMessages() override {}
-    void CreateWindowObject() override {}
-    void DeleteWindowObject() override {}
-
-private:
-    AppFrame::IWindow* m_Window;
-};
 
 class NotSkipping : public DuruZudo::ITalkMessageHost {
 public:
@@ -156,7 +127,7 @@ public:
 private:
     std::filesystem::path m_Old;
     AppFrame::CWindow m_Window;
-    WindowApp m_App{&m_Window};
+    gloam::testing::WindowOnlyApp m_App{&m_Window};
     HWND m_Hwnd = nullptr;
     std::unique_ptr<G3D::CDirect3DDrawFrame> m_Frame;
     std::unique_ptr<DuruZudo::CConfigData> m_Config;
