@@ -132,19 +132,19 @@ void CAdvInnerScene::_HoverAndModeButtons() {
         app->PlayDecideSound();
         _PushScreen(s.scene);
     }
+    // The talk manager sets the two mode buttons back to its modes before
+    // this runs: a click that turned one on reads as on, not also as off.
     if (_TurnedOn(kSkip)) {
         app->PlayDecideSound();
         talk->SetSkipMode(true);
-    }
-    if (talk->IsMsgButtonTurnedOff(kSkip)) {
+    } else if (talk->IsMsgButtonTurnedOff(kSkip)) {
         app->PlayCancelSound();
         talk->SetSkipMode(false);
     }
     if (_TurnedOn(kAuto)) {
         app->PlayDecideSound();
         talk->SetAutoMode(true);
-    }
-    if (talk->IsMsgButtonTurnedOff(kAuto)) {
+    } else if (talk->IsMsgButtonTurnedOff(kAuto)) {
         app->PlayCancelSound();
         talk->SetAutoMode(false);
     }
