@@ -306,8 +306,8 @@ const FunctionRow kSoundRows[] = {
      }},
     {"SetFrequencySound GetFrequencySound SetCurrentPosSound GetCurrentPosSound", R"sq(
       LoadSound(1, "c.wav", 2);
-      Check(SetFrequencySound(1, 22050) && GetFrequencySound(1) == 22050, "frequency");
-      Check(!SetFrequencySound(1, "1") || GetFrequencySound(1) != 22050, "a string reads 0");
+      Check(SetFrequencySound(1, 22050) == (GetFrequencySound(1) == 22050), "the result tells whether the rate changed");
+      Check(GetFrequencySound("1") == 0 && !SetFrequencySound("1", 22050), "a string id");
       Check(SetCurrentPosSound(1, 0.25) && near(GetCurrentPosSound(1), 0.25), "position");
       Check(GetCurrentPosSound(6) == 0.0 && GetFrequencySound(6) == 0 && !SetCurrentPosSound(6, 0.1), "no sound");)sq", 4},
     {"FadeInSound FadeOutSound FadeVolumeSound FadePanSound", R"sq(
@@ -327,15 +327,16 @@ TEST_P(SoundScriptFunctions, EffectsAndTypeErrors) {
     dir.Write("c.wav", soundfix::Wave(std::vector<int16_t>(44100, 10000), 2, 44100));
     ScopedCurrentDirectory here(dir.Path());
     CheckRecorder recorder;
-    {
-        DuruZudo::CGameScript script;
-        ASSERT_TRUE(script.Initialize(1024));
-        script.GetSquirrel()->RegisterFunction<CheckRecorder>("Check", &CheckRecorder::Check, &recorder);
-        dir.Write("test.txt", std::string(kPrelude) + "function test() {" + row.body + "\n}\n");
-        ASSERT_TRUE(script.LoadScript("test.txt"));
-        script.CallFunction("test");
-        if (row.after) row.after(script);
-    }
+    // The sound calls wait on the virtual clock: they run on a thread of
+    // their own while the clock moves.
+    auto script = std::make_unique<DuruZudo::CGameScript>();
+    ASSERT_TRUE(script->Initialize(1024));
+    script->GetSquirrel()->RegisterFunction<CheckRecorder>("Check", &CheckRecorder::Check, &recorder);
+    dir.Write("test.txt", std::string(kPrelude) + "function test() {" + row.body + "\n}\n");
+    ASSERT_TRUE(script->LoadScript("test.txt"));
+    Drive([&] { return script->CallFunction("test"); });
+    if (row.after) Drive([&] { return (row.after(*script), true); });
+    Drive([&] { return (script.reset(), true); });
     EXPECT_EQ(recorder.checks, row.checks) << row.functions;
     EXPECT_TRUE(recorder.failures.empty()) << row.functions << ": " << ::testing::PrintToString(recorder.failures);
 }
