@@ -1,6 +1,7 @@
 #include "game/SceneFactory.h"
 
 #include "engine/base/DebugLog.h"
+#include "game/BeginScript.h"
 #include "game/GameTask.h"
 #include "game/JumpToScene.h"
 #include "game/LogoScene.h"
@@ -32,11 +33,13 @@ IGameTask* MakeScene(int id) {
             return new CJumpToGameMainRestoreScene;
         case CSceneFactory::kJumpToSkipTitle:
             return new CJumpToGameMainSkipTitleScene;
+        case CSceneFactory::kBeginScript:
+            return new CBeginScript;
         default:
             break;
     }
-    // The menus, the adventure and the script frame's start scene.
-    if ((id >= CSceneFactory::kLoad && id <= 19) || id == CSceneFactory::kBeginScript) return new CPendingScene(id);
+    // The menus and the adventure.
+    if (id >= CSceneFactory::kLoad && id <= 19) return new CPendingScene(id);
     return nullptr;
 }
 

@@ -1,15 +1,14 @@
 #include "engine/scriptframe/GameScript_SpriteTask.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/base/Matrix.h"
-#include "engine/graphics/D3DDevice.h"
-#include "engine/graphics/D3DDeviceReference.h"
+#include "engine/tasks/MotionTextureBase.h"
 
 namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
-using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
 
 namespace {
 
@@ -84,16 +83,6 @@ void CGameScript_SpriteBase::GetRotate(int* x, int* y, int* z, int* centerX, int
     *centerY = m_Transform.rotateCenterY;
 }
 
-CLinearFilterScope::CLinearFilterScope(bool linear) : m_Linear(linear) {
-    auto* device = CD3DDeviceReference::GetDevice();
-    if (m_Linear && device != nullptr) device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-}
-
-CLinearFilterScope::~CLinearFilterScope() {
-    auto* device = CD3DDeviceReference::GetDevice();
-    if (m_Linear && device != nullptr) device->SetTextureFilter(0, D3DTEXF_POINT, D3DTEXF_POINT);
-}
-
 // ---- one image ----
 
 bool CGameScript_SpriteTask::Load(const std::string& fileName, bool colorKey) {
@@ -120,7 +109,8 @@ void CGameScript_SpriteTask::Draw() {
     if (!m_Loaded) return;
     D3DMATRIX m = m_Transform.LocalMatrix();
     Then(&m, Translation(float(m_Pos.x), float(m_Pos.y)));
-    CLinearFilterScope filter(m_Linear);
+    std::optional<CLinearFilterScope> filter;
+    if (m_Linear) filter.emplace();
     m_Texture->DrawTransformed(&m, 0.0f, 0.0f, m_Transform.Color());
 }
 
@@ -154,7 +144,8 @@ void CGameScript_DivideSpriteTask::DrawWithParent(const D3DMATRIX* parent, int a
     D3DMATRIX m = m_Transform.LocalMatrix();
     Then(&m, Translation(float(m_Pos.x), float(m_Pos.y)));
     if (parent != nullptr) Then(&m, *parent);
-    CLinearFilterScope filter(m_Linear);
+    std::optional<CLinearFilterScope> filter;
+    if (m_Linear) filter.emplace();
     m_Cells.DrawCellMatrix(m_Cell.x, m_Cell.y, &m, 0.0f, 0.0f, m_Transform.Color(alpha));
 }
 

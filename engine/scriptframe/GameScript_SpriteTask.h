@@ -57,16 +57,6 @@ protected:
     GameScriptSpriteTransform m_Transform;
 };
 
-// Image filters switched to linear while a picture draws.
-class CLinearFilterScope {
-public:
-    explicit CLinearFilterScope(bool linear);
-    ~CLinearFilterScope();
-
-private:
-    bool m_Linear;
-};
-
 class CGameScript_SpriteTask : public CGameScript_SpriteBase {
 public:
     explicit CGameScript_SpriteTask(CTexturePool* pool) : CGameScript_SpriteBase(pool) {}
