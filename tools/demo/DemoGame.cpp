@@ -21,6 +21,7 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"backgrounds", AddBackgrounds},
         {"event pictures", AddEventPictures},
         {"characters", AddCharacters},
+        {"script frame", AddScriptFramePictures},
     };
     return groups;
 }
