@@ -7,6 +7,8 @@
 #include "engine/base/Window.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scenario/ScriptToolInterface.h"
+#include "engine/scenario/TalkManager.h"
+#include "engine/scriptframe/ExecuteTalkScene.h"
 #include "engine/scriptframe/ExecuteScriptScene.h"
 #include "engine/scriptframe/GameScript.h"
 #include "engine/scriptframe/Squirrel.h"
@@ -38,6 +40,9 @@ CGameFrameWithScript_InnerTaskFactory::~CGameFrameWithScript_InnerTaskFactory() 
 IExecuteScene* CGameFrameWithScript_InnerTaskFactory::_MakeExecutor(int kind) {
     switch (kind) {
         case kSceneNormal: return new CExecuteScriptScene;
+        case kSceneTalk: return new CExecuteTalkScene(false);
+        case kSceneTalkPlayView: return new CExecuteTalkScene(true);
+        case kSceneScriptTool: return new CExecuteScriptToolScene;
         case kSceneClearJumpInit: return new CExecuteClearAndJumpInitScene;
         case kSceneClearJumpTitle: return new CExecuteClearAndJumpTitleScene;
         default: break;
@@ -84,6 +89,8 @@ void CExecuteClearAndJumpScene::Initialize() {
 void CExecuteClearAndJumpScene::Update() {
     if (++m_Frames != kJumpFrame || Get() == nullptr) return;
     CGameFrameWithScript* frame = Get();
+    if (frame->GetTalkManager() != nullptr) frame->GetTalkManager()->Reset();
+    if (frame->GetPlayViewTalkManager() != nullptr) frame->GetPlayViewTalkManager()->Reset();
     frame->ClearSceneStack();
     frame->GetGameData()->Clear();
     if (m_Title) {
@@ -115,6 +122,39 @@ CGameFrameWithScript::~CGameFrameWithScript() {
     m_SceneControl.reset();
     m_Factory.reset();
     m_Transitions.reset();
+    m_TalkManager.reset();
+    m_PlayViewTalkManager.reset();
+}
+
+void CGameFrameWithScript::SetMouse(CMouse* mouse) {
+    m_Mouse = mouse;
+    _MakeTalkManagers();
+}
+
+void CGameFrameWithScript::SetVirtualKey(CVirtualKey* keys) {
+    m_VirtualKey = keys;
+    _MakeTalkManagers();
+}
+
+void CGameFrameWithScript::_MakeTalkManagers() {
+    if (m_Mouse == nullptr || m_VirtualKey == nullptr) return;
+    m_TalkManager = std::make_unique<CTalkManager>(&m_ConfigData, &m_TexturePool, m_VirtualKey, m_Mouse, false);
+    m_PlayViewTalkManager = std::make_unique<CTalkManager>(&m_ConfigData, &m_TexturePool, m_VirtualKey, m_Mouse, true);
+    _UpdatePhaseWindow();
+}
+
+void CGameFrameWithScript::_UpdatePhaseWindow() {
+    const std::string name = GetCurrentPhaseWindowPicture();
+    for (CTalkManager* talk : {m_TalkManager.get(), m_PlayViewTalkManager.get()}) {
+        if (talk != nullptr && talk->GetMsgWindowFrame() != name) {
+            talk->SetMsgWindowFrame(name, m_PhaseWindowPos.x, m_PhaseWindowPos.y);
+        }
+    }
+}
+
+void CGameFrameWithScript::PlayTalkScript(bool playView, const std::string& scenario) {
+    CTalkManager* talk = playView ? m_PlayViewTalkManager.get() : m_TalkManager.get();
+    if (talk != nullptr) talk->PlayScript(scenario);
 }
 
 // A missing file leaves every value at its default.
@@ -199,7 +239,14 @@ void CGameFrameWithScript::_PlaySystemSound(int which) {
     sound.Play(false, 0.0);
 }
 
-void CGameFrameWithScript::StopTalkSounds() {}
+void CGameFrameWithScript::StopTalkSounds() {
+    for (CTalkManager* talk : {m_TalkManager.get(), m_PlayViewTalkManager.get()}) {
+        if (talk == nullptr) continue;
+        talk->FadeOutAllSounds(1000);
+        talk->StopVoice();
+        talk->StopMultiVoice();
+    }
+}
 
 void CGameFrameWithScript::ClearSceneStack() {
     while (m_GameData.GetSceneStackTop() != nullptr) m_GameData.PopScene();
@@ -208,7 +255,10 @@ void CGameFrameWithScript::ClearSceneStack() {
 
 bool CGameFrameWithScript::SaveSmallImage(const std::string& file) { return m_Thumbnail.SaveBMP(file); }
 
-bool CGameFrameWithScript::SaveGame(const std::string& file) { return m_GameData.Save(file); }
+bool CGameFrameWithScript::SaveGame(const std::string& file) {
+    if (m_TalkManager != nullptr && m_GameData.GetTalkData() != nullptr) *m_GameData.GetTalkData() = m_TalkManager->GetData();
+    return m_GameData.Save(file);
+}
 
 bool CGameFrameWithScript::LoadGame(const std::string& file) {
     CGameData loaded;
@@ -217,6 +267,7 @@ bool CGameFrameWithScript::LoadGame(const std::string& file) {
         return false;
     }
     m_GameData = loaded;
+    if (m_TalkManager != nullptr && m_GameData.GetTalkData() != nullptr) m_TalkManager->SetData(*m_GameData.GetTalkData());
     const CGameData::SceneStackEntry* top = m_GameData.GetSceneStackTop();
     if (top != nullptr && (top->kind == kSceneSave || top->kind == kSceneLoad)) m_GameData.PopScene();
     top = m_GameData.GetSceneStackTop();
@@ -280,7 +331,7 @@ void CGameFrameWithScript::_MoveTalk(Move move, const std::string& scenario, boo
                                      int frames) {
     const int kind = playView ? kSceneTalkPlayView : kSceneTalk;
     m_GameData.PushScene(kind, "", "");
-    (void)scenario;
+    PlayTalkScript(playView, scenario);
     _Request(move, kind, transition, frames);
 }
 

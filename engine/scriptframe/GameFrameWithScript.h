@@ -37,6 +37,7 @@ namespace DuruZudo {
 class CGameFrameWithScript;
 class CGameScript;
 class CSquirrel;
+class CTalkManager;
 
 // Base of every scene executor of the frame.
 class IExecuteScene : public ITask,
@@ -141,8 +142,10 @@ public:
     void SetApp(IAppBase* app) { m_App = app; }
     void SetDrawFrame(CDirect3DDrawFrame* frame) { m_DrawFrame = frame; }
     void SetKeyboard(CKeyboard* keyboard) { m_Keyboard = keyboard; }
-    void SetMouse(CMouse* mouse) { m_Mouse = mouse; }
-    void SetVirtualKey(CVirtualKey* keys) { m_VirtualKey = keys; }
+    // The two talk managers are made once both the mouse and the virtual
+    // keys are set.
+    void SetMouse(CMouse* mouse);
+    void SetVirtualKey(CVirtualKey* keys);
     void SetUserSceneFactory(ITaskFactory* factory) { m_UserFactory = factory; }
     ITaskFactory* GetUserSceneFactory() const { return m_UserFactory; }
     bool LoadCursorSound(const std::string& file) { return m_SystemSounds[kCursor].Open(file); }
@@ -172,6 +175,10 @@ public:
     CGameData* GetGameData() { return &m_GameData; }
     CSceneTaskControl* GetSceneTaskControl() { return m_SceneControl.get(); }
     CGameFrameWithScript_InnerTaskFactory* GetTaskFactory() { return m_Factory.get(); }
+    CTalkManager* GetTalkManager() { return m_TalkManager.get(); }
+    CTalkManager* GetPlayViewTalkManager() { return m_PlayViewTalkManager.get(); }
+    void PlayTalkScript(bool playView, const std::string& scenario);
+    void _UpdatePhaseWindow();
     void AddConfigObserver(INotifyUpdateConfig* observer) { m_ConfigData.AddObserver(observer); }
     void RemoveConfigObserver(INotifyUpdateConfig* observer) { m_ConfigData.RemoveObserver(observer); }
     void PlayCursorSound() { _PlaySystemSound(kCursor); }
@@ -230,6 +237,7 @@ private:
     enum class Move { Jump, Call, Push };
 
     void _ReadInitFile();
+    void _MakeTalkManagers();
     void _PlaySystemSound(int which);
     void _MoveScript(Move move, const std::string& file, const std::string& function, int transition, int frames);
     void _MoveId(Move move, int id, int transition, int frames);
@@ -290,6 +298,8 @@ private:
     TovoGameSDK4th::Base::Graphics::Graphics2D::CDIB m_Thumbnail;
     CSoundEx m_SystemSounds[3];
     int m_CaptureCount = 0;
+    std::unique_ptr<CTalkManager> m_TalkManager;
+    std::unique_ptr<CTalkManager> m_PlayViewTalkManager;
 };
 
 }  // namespace DuruZudo
