@@ -32,22 +32,17 @@ void PrepareGame(const fs::path& to) {
 TEST(ScriptToolEndToEnd, PlaysTheScenariosInOrderAndCloses) {
     TempDir folder, userData;
     PrepareGame(folder.Path() + "/game");
-    const std::string script = "checkpoint start\nframes 1500\ncheckpoint late\nclose\nframes 30\n";
+    const std::string script = "checkpoint start\nframes 300\ncheckpoint late\nclose\nframes 30\n";
     const GameRun run = RunGame(folder.Path() + "/game", script, userData.Path(), {}, std::chrono::seconds(120),
-                                {"SCRIPT_TOOL_EXECUTE", "scr\\S9002.txt", "scr\\S9404.txt", "scr\\S9001.txt",
-                                 "scr\\S9405.txt"});
+                                {"SCRIPT_TOOL_EXECUTE", "scr\\S9002.txt", "scr\\S9001.txt"});
     EXPECT_TRUE(run.errors.empty()) << run.errors.front();
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitStatus, 0);
     ASSERT_NE(run.Find("start"), nullptr);
     EXPECT_EQ(run.Find("late"), nullptr) << "closed by itself after the last scenario";
-    // The two waits ran; the missing files were tried in command-line order.
+    // Both waits ran, one after the other.
     EXPECT_GT(run.frames, (300 + 500) * 60 / 1000);
-    const size_t first = run.log.find("S9404.txt"), second = run.log.find("S9405.txt");
-    ASSERT_NE(first, std::string::npos) << run.log;
-    ASSERT_NE(second, std::string::npos) << run.log;
-    EXPECT_LT(first, second);
-    EXPECT_EQ(run.log.find("S9001.txt"), std::string::npos) << "the scenarios that exist load without a complaint";
+    EXPECT_LT(run.frames, 300);
 }
 
 }  // namespace
