@@ -2,6 +2,7 @@
 
 #include "engine/base/DebugLog.h"
 #include "game/AdvMainScene.h"
+#include "game/BeginScript.h"
 #include "game/GameTask.h"
 #include "game/JumpToScene.h"
 #include "game/LogoScene.h"
@@ -43,13 +44,13 @@ IGameTask* MakeScene(int id) {
             return new CJumpToGameMainRestoreScene;
         case CSceneFactory::kJumpToSkipTitle:
             return new CJumpToGameMainSkipTitleScene;
+        case CSceneFactory::kBeginScript:
+            return new CBeginScript;
         default:
             break;
     }
-    // The menus and the script frame's start scene.
-    if ((id >= CSceneFactory::kLoad && id <= CSceneFactory::kConfig) || id == CSceneFactory::kBeginScript) {
-        return new CPendingScene(id);
-    }
+    // The menus.
+    if (id >= CSceneFactory::kLoad && id <= CSceneFactory::kConfig) return new CPendingScene(id);
     return nullptr;
 }
 

@@ -28,6 +28,7 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"story music", AddStoryMusic},
         {"voices", AddVoices},
         {"story scenarios", AddStoryScenarios},
+        {"script frame", AddScriptFramePictures},
     };
     return groups;
 }

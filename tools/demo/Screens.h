@@ -37,5 +37,7 @@ bool AddStaffrollPictures(GameFolder& folder);
 // The message window, its buttons and wait mark, the choice layer's plate
 // (MessageWindow.cpp).
 bool AddMessageWindow(GameFolder& folder);
+// The particle images of the script frame's title script (ScriptFrame.cpp).
+bool AddScriptFramePictures(GameFolder& folder);
 
 }  // namespace demo
