@@ -175,15 +175,6 @@ TEST_F(TransitionTest, NoneShowsTheIncomingPictureAndFlashItsColour) {
     EXPECT_EQ(flashed[2], newPicture);
 }
 
-TEST_F(TransitionTest, AnEffectNotYetBuiltFadesAndSaysSo) {
-    log.Clear();
-    const std::vector<Frame> frames = Run(41, 2);
-    const Frame oldPicture = Alone(oldScene);
-    const Frame newPicture = Alone(newScene);
-    EXPECT_EQ(Diff(frames[0], BlendFrames(oldPicture, newPicture, 255 - 512 / 4)), "");
-    EXPECT_TRUE(log.Has(SJIS("CTrans3DFactory::Create() 未対応のトランジションをフェードで代用 id:41")));
-}
-
 TEST_F(TransitionTest, ADeviceLossInTheMiddleRecreatesTheCaptureAndFinishes) {
     const Frame oldPicture = Alone(oldScene);
     const Frame newPicture = Alone(newScene);

@@ -1,0 +1,185 @@
+#include "engine/transitions/Trans3DDissolve.h"
+
+#include "engine/base/Random.h"
+#include "engine/graphics/D3DDevice.h"
+#include "engine/graphics/D3DDeviceCaps.h"
+#include "engine/graphics/D3DSurface.h"
+#include "engine/graphics/D3DTexture.h"
+#include "engine/graphics/D3DVertexBuffer.h"
+#include "engine/graphics/Texture.h"
+#include "engine/kernels/transition/TransitionKernel.h"
+#include "engine/tasks/ZyamizyamiMotionTexture.h"
+#include "engine/transitions/Trans3DDraw.h"
+#include "engine/transitions/Trans3DShader.h"
+
+namespace DuruZudo {
+
+namespace Graphics = TovoGameSDK4th::Base::Graphics;
+using Graphics::Graphics3D::CopyTextureToSurface;
+using Graphics::Graphics3D::CD3DSurface;
+using TovoGameSDK4th::Base::Math::CRandom;
+
+namespace {
+
+constexpr int kFormatA8R8G8B8 = 21;
+
+// The picture read back into memory and run through `kernel` (destination
+// texture, source surface) into a fresh managed texture of `format`,
+// cleared first; that texture is drawn whole and opaque. False, with
+// nothing drawn, when a step fails.
+template <class Kernel>
+bool DrawThroughKernel(ITexture* picture, int format, Kernel kernel) {
+    const SIZE size = picture->GetSize();
+    CD3DSurface image;
+    CD3DTexture torn;
+    if (!image.Create(size.cx, size.cy, picture->GetFormat()) ||
+        !torn.Create(size.cx, size.cy, format, D3DPOOL_MANAGED, false)) {
+        return false;
+    }
+    if (!CopyTextureToSurface(&image, picture, 0, 0, 0, 0, size.cx, size.cy) || !torn.Clear()) return false;
+    if (!kernel(torn, image)) return false;
+    return torn.Draw(0.0f, 0.0f, kTrans3DOpaque);
+}
+
+bool IsSingleTile(ITexture* picture) {
+    const SIZE tiles = picture->GetTileCount();
+    return tiles.cx == 1 && tiles.cy == 1;
+}
+
+}  // namespace
+
+bool DrawTrans3DBit(CD3DDevice* device, ITexture* oldPicture, ITexture*, int progress, int pattern) {
+    if (device == nullptr || oldPicture == nullptr) return false;
+    if (IsTrans3DEnd(progress)) return DrawTrans3DEnd(oldPicture, nullptr, progress);
+    const int threshold = 1024 - progress;
+    return DrawThroughKernel(oldPicture, kFormatA8R8G8B8, [&](CD3DTexture& mask, CD3DSurface& image) {
+        switch (pattern) {
+            case 1:
+                return mask.TransBit1Blit(Graphics::TransBit1Blit{}, &image, 0, 0, 255, threshold);
+            case 2:
+                return mask.TransBit2Blit(Graphics::TransBit2Blit{}, &image, 0, 0, 255, threshold);
+            default:
+                return mask.TransBit3Blit(Graphics::TransBit3Blit{}, &image, 0, 0, 255, threshold);
+        }
+    });
+}
+
+// ---- noise ----
+
+int Trans3DZyamiZyamiAmplitude(int progress, bool columns) {
+    const int peak = columns ? 100 : 127;
+    return progress < 512 ? progress * peak / 512 : (512 - progress) * peak / 512 + peak;
+}
+
+int Trans3DZyamiZyamiKernelValue(int progress) {
+    return progress < 512 ? 1024 - progress / 2 : (progress - 512) / 2 + 768;
+}
+
+namespace {
+
+using Axis = CZyamizyamiMotionTexture::Axis;
+constexpr int kNoiseRows = CZyamizyamiMotionTexture::kNoiseRows;
+
+// The program pair and the generator of one noise draw.
+template <bool kColumns>
+struct NoiseKind {
+    static inline const Trans3DShaderText kShaderText{
+        CZyamizyamiMotionTexture::kVertexDeclaration, CZyamizyamiMotionTexture::kVertexProgram,
+        CZyamizyamiMotionTexture::kVertexProgramLength, CZyamizyamiMotionTexture::kPixelProgram,
+        CZyamizyamiMotionTexture::kPixelProgramLength};
+    static CRandom& Random() {
+        static CRandom random;
+        return random;
+    }
+};
+
+CTrans3DShader* NoiseShader(bool columns) {
+    return columns ? Trans3DShaderOf<NoiseKind<true>>() : Trans3DShaderOf<NoiseKind<false>>();
+}
+
+// Rows of saw-tooth ramps of random lengths below the amplitude (from half
+// of it on along the columns), each row entered a random number of steps
+// late. Draws go through the transition kernels' source when a test set one.
+bool FillNoise(CD3DTexture& noise, bool columns, int amplitude, int length) {
+    if (!noise.Lock()) return false;
+    CRandom& random = columns ? NoiseKind<true>::Random() : NoiseKind<false>::Random();
+    const auto draw = [&](int n) {
+        return static_cast<int>(Graphics::DrawTransitionRandom(random, static_cast<uint32_t>(n)));
+    };
+    const auto nextRun = [&] { return columns ? draw(amplitude / 2) + amplitude / 2 : draw(amplitude); };
+    const Axis axis = columns ? CZyamizyamiMotionTexture::kColumns : CZyamizyamiMotionTexture::kRows;
+    uint8_t* bits = noise.GetBits();
+    for (int y = 0; y < kNoiseRows; ++y, bits += noise.GetPitch()) {
+        CZyamizyamiMotionTexture::FillNoiseRuns(draw(amplitude), nextRun, axis, reinterpret_cast<uint32_t*>(bits),
+                                                length);
+    }
+    noise.Unlock();
+    return true;
+}
+
+bool HasNoiseShaderPath(CD3DDevice* device, ITexture* oldPicture) {
+    const auto* caps = device->GetCaps();
+    return caps != nullptr && caps->GetMaxTextureBlendStages() > 1 && caps->IsPixelShaderVersion(1, 4) &&
+           IsSingleTile(oldPicture);
+}
+
+// The quad over the screen: the picture at stage 0, and at stage 1 one noise
+// row for every screen row (ZyamiZyami1) or column (ZyamiZyami2).
+void NoiseQuad(Trans3DClipVertex<2> (&quad)[4], bool columns, SIZE size, SIZE allocated, float noiseU) {
+    const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
+    const float u = w / static_cast<float>(allocated.cx), v = h / static_cast<float>(allocated.cy);
+    if (!columns) {
+        Trans3DScreenQuad(quad, 1.0f / static_cast<float>(allocated.cx), 1.0f / static_cast<float>(allocated.cy), u, v);
+        const float rows = h / kNoiseRows;
+        const float noise[4][2] = {{0, rows}, {0, 0}, {noiseU, rows}, {noiseU, 0}};
+        for (int i = 0; i < 4; ++i) quad[i].uv[1][0] = noise[i][0], quad[i].uv[1][1] = noise[i][1];
+        return;
+    }
+    Trans3DScreenQuad(quad, 0.0f, 0.0f, u, v);
+    const float rows = w / kNoiseRows;
+    const float noise[4][2] = {{noiseU, 0}, {0, 0}, {noiseU, rows}, {0, rows}};
+    for (int i = 0; i < 4; ++i) quad[i].uv[1][0] = noise[i][0], quad[i].uv[1][1] = noise[i][1];
+}
+
+// The picture read through a fresh noise texture by the pixel program.
+bool DrawShadedNoise(CD3DDevice* device, const CTrans3DShader& shader, ITexture* picture, int progress, bool columns) {
+    CD3DTexture* tile = picture->GetTile(0, 0);
+    if (tile == nullptr) return false;
+    const SIZE size = picture->GetSize(), allocated = tile->GetTextureSize();
+    const int length = columns ? size.cy : size.cx;
+    CD3DTexture noise;
+    if (!noise.Create(length, kNoiseRows, kFormatA8R8G8B8, D3DPOOL_MANAGED, false)) return false;
+    if (!FillNoise(noise, columns, Trans3DZyamiZyamiAmplitude(progress, columns), length)) return false;
+    Trans3DClipVertex<2> quad[4];
+    NoiseQuad(quad, columns, size, allocated,
+              static_cast<float>(length) / static_cast<float>(noise.GetTextureSize().cx));
+    CD3DVertexBuffer buffer;
+    if (!FillTrans3DQuad(&buffer, D3DFVF_XYZ | D3DFVF_TEX2, quad, sizeof quad[0])) return false;
+    const float w = static_cast<float>(size.cx), h = static_cast<float>(size.cy);
+    const float u = w / static_cast<float>(allocated.cx), v = h / static_cast<float>(allocated.cy);
+    const float k = 100.0f / (columns ? h : w);
+    const float constants[4][4] = {{k, k, k, k}, {u, v, 0, 0}, {0, 0, 0, 0}, {u / w, v / h, 0, 0}};
+    device->SetTextureAddressMode(1, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+    DrawTrans3DShaded(device, shader, &buffer, tile, &noise, constants, 4);
+    return true;
+}
+
+}  // namespace
+
+bool DrawTrans3DZyamiZyami(CD3DDevice* device, ITexture* oldPicture, ITexture* newPicture, int progress,
+                           bool columns) {
+    if (device == nullptr || oldPicture == nullptr || newPicture == nullptr) return false;
+    if (IsTrans3DEnd(progress)) return DrawTrans3DEnd(oldPicture, newPicture, progress);
+    ITexture* picture = progress < 512 ? oldPicture : newPicture;
+    if (HasNoiseShaderPath(device, oldPicture)) {
+        // Programs that cannot be made leave the software kernels to do it.
+        if (CTrans3DShader* shader = NoiseShader(columns)) return DrawShadedNoise(device, *shader, picture, progress, columns);
+    }
+    const int value = Trans3DZyamiZyamiKernelValue(progress);
+    return DrawThroughKernel(picture, picture->GetFormat(), [&](CD3DTexture& torn, CD3DSurface& image) {
+        return columns ? torn.ZyamiZyami2Blit(Graphics::ZyamiZyami2Blit{}, &image, 0, 0, 255, value)
+                       : torn.ZyamiZyami1Blit(Graphics::ZyamiZyami1Blit{}, &image, 0, 0, 255, value);
+    });
+}
+
+}  // namespace DuruZudo
