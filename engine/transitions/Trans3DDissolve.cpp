@@ -7,6 +7,7 @@
 #include "engine/graphics/D3DTexture.h"
 #include "engine/graphics/D3DVertexBuffer.h"
 #include "engine/graphics/Texture.h"
+#include "engine/graphics/TextureMulti.h"
 #include "engine/kernels/transition/TransitionKernel.h"
 #include "engine/tasks/ZyamizyamiMotionTexture.h"
 #include "engine/transitions/Trans3DDraw.h"
@@ -17,6 +18,7 @@ namespace DuruZudo {
 namespace Graphics = TovoGameSDK4th::Base::Graphics;
 using Graphics::Graphics3D::CopyTextureToSurface;
 using Graphics::Graphics3D::CD3DSurface;
+using Graphics::Graphics3D::CTextureMulti;
 using TovoGameSDK4th::Base::Math::CRandom;
 
 namespace {
@@ -24,21 +26,24 @@ namespace {
 constexpr int kFormatA8R8G8B8 = 21;
 
 // The picture read back into memory and run through `kernel` (destination
-// texture, source surface) into a fresh managed texture of `format`,
-// cleared first; that texture is drawn whole and opaque. False, with
-// nothing drawn, when a step fails.
+// tile, source surface, the source's place in the tile) into a fresh
+// managed picture of `format`, cleared first, which is drawn whole and
+// opaque. False, with nothing drawn, when a step fails.
 template <class Kernel>
 bool DrawThroughKernel(ITexture* picture, int format, Kernel kernel) {
     const SIZE size = picture->GetSize();
     CD3DSurface image;
-    CD3DTexture torn;
+    CTextureMulti torn;
     if (!image.Create(size.cx, size.cy, picture->GetFormat()) ||
         !torn.Create(size.cx, size.cy, format, D3DPOOL_MANAGED, false)) {
         return false;
     }
     if (!CopyTextureToSurface(&image, picture, 0, 0, 0, 0, size.cx, size.cy) || !torn.Clear()) return false;
-    if (!kernel(torn, image)) return false;
-    return torn.Draw(0.0f, 0.0f, kTrans3DOpaque);
+    // Devices with small textures hold the picture in several tiles.
+    const bool done = torn._WalkTiles(false, [&](CD3DTexture* tile, RECT place) {
+        return kernel(*tile, image, -place.left, -place.top);
+    });
+    return done && torn.Draw(0.0f, 0.0f, kTrans3DOpaque);
 }
 
 bool IsSingleTile(ITexture* picture) {
@@ -52,14 +57,14 @@ bool DrawTrans3DBit(CD3DDevice* device, ITexture* oldPicture, ITexture*, int pro
     if (device == nullptr || oldPicture == nullptr) return false;
     if (IsTrans3DEnd(progress)) return DrawTrans3DEnd(oldPicture, nullptr, progress);
     const int threshold = 1024 - progress;
-    return DrawThroughKernel(oldPicture, kFormatA8R8G8B8, [&](CD3DTexture& mask, CD3DSurface& image) {
+    return DrawThroughKernel(oldPicture, kFormatA8R8G8B8, [&](CD3DTexture& mask, CD3DSurface& image, int x, int y) {
         switch (pattern) {
             case 1:
-                return mask.TransBit1Blit(Graphics::TransBit1Blit{}, &image, 0, 0, 255, threshold);
+                return mask.TransBit1Blit(Graphics::TransBit1Blit{}, &image, x, y, 255, threshold);
             case 2:
-                return mask.TransBit2Blit(Graphics::TransBit2Blit{}, &image, 0, 0, 255, threshold);
+                return mask.TransBit2Blit(Graphics::TransBit2Blit{}, &image, x, y, 255, threshold);
             default:
-                return mask.TransBit3Blit(Graphics::TransBit3Blit{}, &image, 0, 0, 255, threshold);
+                return mask.TransBit3Blit(Graphics::TransBit3Blit{}, &image, x, y, 255, threshold);
         }
     });
 }
@@ -176,9 +181,9 @@ bool DrawTrans3DZyamiZyami(CD3DDevice* device, ITexture* oldPicture, ITexture* n
         if (CTrans3DShader* shader = NoiseShader(columns)) return DrawShadedNoise(device, *shader, picture, progress, columns);
     }
     const int value = Trans3DZyamiZyamiKernelValue(progress);
-    return DrawThroughKernel(picture, picture->GetFormat(), [&](CD3DTexture& torn, CD3DSurface& image) {
-        return columns ? torn.ZyamiZyami2Blit(Graphics::ZyamiZyami2Blit{}, &image, 0, 0, 255, value)
-                       : torn.ZyamiZyami1Blit(Graphics::ZyamiZyami1Blit{}, &image, 0, 0, 255, value);
+    return DrawThroughKernel(picture, picture->GetFormat(), [&](CD3DTexture& torn, CD3DSurface& image, int x, int y) {
+        return columns ? torn.ZyamiZyami2Blit(Graphics::ZyamiZyami2Blit{}, &image, x, y, 255, value)
+                       : torn.ZyamiZyami1Blit(Graphics::ZyamiZyami1Blit{}, &image, x, y, 255, value);
     });
 }
 

@@ -17,6 +17,7 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"main menu", AddMainMenuSheet},
         {"confirmation windows", AddConfirmWindows},
         {"system sounds", AddSystemSounds},
+        {"rule images", AddRulePictures},
     };
     return groups;
 }

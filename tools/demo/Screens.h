@@ -17,5 +17,7 @@ bool AddConfirmWindows(GameFolder& folder);
 // The decide, cancel and cursor sounds, and the title music (Sounds.cpp).
 bool AddSystemSounds(GameFolder& folder);
 bool AddTitleMusic(GameFolder& folder);
+// The rule images of the rule-image fade (Rules.cpp).
+bool AddRulePictures(GameFolder& folder);
 
 }  // namespace demo
