@@ -4,7 +4,8 @@
 //
 // GCC 12's AVX-512 intrinsics start from a deliberately undefined register
 // (`__Y = __Y`), which -Wmaybe-uninitialized reports once they are inlined.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include "platform/os/CodeTarget.h"
+GLOAM_IGNORE_GCC_WARNING("-Wmaybe-uninitialized")
 #define SPAN_KERNEL_NAME DrawSpanAvx512
 #define SPAN_COLORS_NAME BlendColorsAvx512
 #include "platform/d3d8/SpanKernel.inc"

@@ -69,6 +69,10 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     // An empty value in `env` removes the variable.
     vars["SDL_AUDIODRIVER"] = "dummy";
     vars["XDG_DATA_HOME"] = userData;
+    // Named mutexes (one game instance per name) live in their own folder for
+    // each run: other runs of the game on this machine do not count.
+    work.Write("run/.keep", "");
+    vars["XDG_RUNTIME_DIR"] = work.Native("run");
     vars["GLOAM_AUTOPLAY"] = work.Native("script.txt");
     vars["GLOAM_AUTOPLAY_REPORT"] = work.Native("report.txt");
     for (const auto& [k, v] : env) {
