@@ -25,25 +25,60 @@ namespace {
 
 constexpr int kFormatA8R8G8B8 = 21;
 
+// The memory copy of the picture and the torn picture the kernels write,
+// kept from frame to frame while the size and the formats stay (fresh ones
+// every frame cost more than the kernels). A device that goes releases the
+// torn picture's tiles; both are then made again.
+class KernelScratch {
+public:
+    static KernelScratch& Get() {
+        static KernelScratch scratch;
+        return scratch;
+    }
+    // Both ready for `picture` drawn into `format`, the torn picture cleared.
+    bool Prepare(ITexture* picture, int format) {
+        const SIZE size = picture->GetSize();
+        const int imageFormat = picture->GetFormat();
+        const bool fits = m_Torn.IsCreated() && m_Image.IsCreated() && size.cx == m_Size.cx &&
+                          size.cy == m_Size.cy && imageFormat == m_ImageFormat && format == m_TornFormat;
+        if (!fits && !Make(size, imageFormat, format)) return false;
+        return CopyTextureToSurface(&m_Image, picture, 0, 0, 0, 0, size.cx, size.cy) && m_Torn.Clear();
+    }
+    CD3DSurface& Image() { return m_Image; }
+    CTextureMulti& Torn() { return m_Torn; }
+
+private:
+    bool Make(SIZE size, int imageFormat, int format) {
+        m_Image.Release();
+        m_Torn.Release();
+        m_Size = SIZE{};
+        if (!m_Image.Create(size.cx, size.cy, imageFormat) ||
+            !m_Torn.Create(size.cx, size.cy, format, D3DPOOL_MANAGED, false)) {
+            return false;
+        }
+        m_Size = size, m_ImageFormat = imageFormat, m_TornFormat = format;
+        return true;
+    }
+
+    CD3DSurface m_Image;
+    CTextureMulti m_Torn;
+    SIZE m_Size{};
+    int m_ImageFormat = 0, m_TornFormat = 0;
+};
+
 // The picture read back into memory and run through `kernel` (destination
-// tile, source surface, the source's place in the tile) into a fresh
-// managed picture of `format`, cleared first, which is drawn whole and
-// opaque. False, with nothing drawn, when a step fails.
+// tile, source surface, the source's place in the tile) into a managed
+// picture of `format`, cleared first, which is drawn whole and opaque.
+// False, with nothing drawn, when a step fails.
 template <class Kernel>
 bool DrawThroughKernel(ITexture* picture, int format, Kernel kernel) {
-    const SIZE size = picture->GetSize();
-    CD3DSurface image;
-    CTextureMulti torn;
-    if (!image.Create(size.cx, size.cy, picture->GetFormat()) ||
-        !torn.Create(size.cx, size.cy, format, D3DPOOL_MANAGED, false)) {
-        return false;
-    }
-    if (!CopyTextureToSurface(&image, picture, 0, 0, 0, 0, size.cx, size.cy) || !torn.Clear()) return false;
+    KernelScratch& scratch = KernelScratch::Get();
+    if (!scratch.Prepare(picture, format)) return false;
     // Devices with small textures hold the picture in several tiles.
-    const bool done = torn._WalkTiles(false, [&](CD3DTexture* tile, RECT place) {
-        return kernel(*tile, image, -place.left, -place.top);
+    const bool done = scratch.Torn()._WalkTiles(false, [&](CD3DTexture* tile, RECT place) {
+        return kernel(*tile, scratch.Image(), -place.left, -place.top);
     });
-    return done && torn.Draw(0.0f, 0.0f, kTrans3DOpaque);
+    return done && scratch.Torn().Draw(0.0f, 0.0f, kTrans3DOpaque);
 }
 
 bool IsSingleTile(ITexture* picture) {
