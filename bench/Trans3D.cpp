@@ -5,6 +5,23 @@
 // The "ps1.1" and "three-stages" rows run the effects whose path a smaller
 // device changes (rule mask, software noise, plain blur). Goal: every frame
 // under 2 ms on one core; run pinned (taskset -c 2) on the release tree.
+//
+// Figures (2026-12-15, release tree, pinned to one core of the shared
+// machine under a load of about 20, AVX-512 / GLOAM_SIMD=avx2, medians of
+// three, ms a frame):
+//   under 1 ms at both levels: ids -1, 0, 1, 8, 9, 18 to 29, 41, 42, 45, 46,
+//     49, 50 (and id 2 with AVX-512)
+//   1 to 2 ms: 6, 10, 12, 13, 43, 44, 47, 48, 51, 52, 53 (AVX-512), 54
+//     (AVX-512); the plain blurs of three stages 1.2-1.6 (2.8-4.0 with AVX2)
+//   over the goal:
+//     rule fade 0.6 / 3.7; its mask (pixel shader 1.1) 53 / 51
+//     dissolves 3 to 5: 3.9-4.3 / 4.8-5.1 (45-50 before the memory copy and
+//       torn picture were kept from frame to frame)
+//     mosaic fades 7, 11: 1.9 / 2.1-2.4; wave 3 (14): 3.3 / 3.8
+//     waves 4 to 6 (15-17, strips four pixels wide): 15-27 / 13-23
+//     triangle breaks 30 to 37: 2.5-4.0 / 2.6-4.3
+//     shaded blurs 38 to 40: 60-123 / 69-140 (the device's pixel programs)
+//     noise 54 / 55 shaded: 1.9-4.4 / 4.8-7.3; software 5.3-6.1 / 5.4-5.6
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -24,6 +41,7 @@
 #include "engine/transitions/Trans3DFactory.h"
 #include "platform/d3d8/Settings.h"
 #include "platform/window/Window.h"
+#include "tests/support/WindowOnlyApp.h"
 
 namespace {
 
@@ -34,36 +52,6 @@ using Graphics::Graphics3D::CTextureSingle;
 
 constexpr int kW = 800, kH = 600;
 constexpr int kProgress = 512;
-
-// The application object the device asks for its window.
-class WindowOnlyApp : public AppFrame::IAppBase {
-public:
-    explicit WindowOnlyApp(AppFrame::IWindow* window) : m_Window(window) {}
-    void MainLoop() override {}
-    bool Run() override { return true; }
-    void Close() override {}
-    void CloseNoConfirm() override {}
-    bool Update() override { return true; }
-    void Quit() override {}
-    AppFrame::IWindow* GetWindow() override { return m_Window; }
-    HWND GetHWnd() override { return m_Window->GetHWnd(); }
-    TovoGameSDK4th::Base::Timer::IIntervalTimer* GetIntervalTimer() override { return nullptr; }
-    void SetStopAllThreads(bool) override {}
-    bool GetStopAllThreads() override { return false; }
-
-protected:
-    void OnPreSetupWindow() override {}
-    void SetupWindowInfo(AppFrame::CWindowInfo&) override {}
-    void OnReserved() override {}
-    void OnMainLoopEnd() override {}
-    bool ConfirmClose() override { return true; }
-    void PumpMessages() override {}
-    void CreateWindowObject() override {}
-    void DeleteWindowObject() override {}
-
-private:
-    AppFrame::IWindow* m_Window;
-};
 
 // The headless window, the device of the capabilities last asked for, the
 // two pictures and the rule; made once, the device again when a row asks
@@ -134,7 +122,7 @@ private:
     }
 
     AppFrame::CWindow m_Window;
-    WindowOnlyApp m_App;
+    gloam::testing::WindowOnlyApp m_App;
     std::unique_ptr<CDirect3DDrawFrame> m_Frame;
     std::unique_ptr<CTextureSingle> m_Old, m_New;
     std::string m_Variant;

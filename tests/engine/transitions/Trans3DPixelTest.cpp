@@ -13,6 +13,7 @@
 #include "engine/transitions/Trans3DBlur.h"
 #include "engine/transitions/Trans3DDissolve.h"
 #include "engine/transitions/Trans3DFade.h"
+#include "tests/engine/transitions/BlendModel.h"
 #include "tests/engine/transitions/Trans3DFixture.h"
 
 namespace {
@@ -24,21 +25,8 @@ namespace Graphics = TovoGameSDK4th::Base::Graphics;
 
 constexpr int kW = 800, kH = 600;
 
-// mul(a, b) = round(a * b / 255), as the device computes it.
-uint32_t Mul(uint32_t a, uint32_t b) {
-    const uint32_t t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
-// `top` drawn with alpha a over `under` (source alpha, inverse source alpha).
-uint32_t BlendOver(uint32_t top, uint32_t under, uint32_t alpha) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t s = (top >> shift) & 0xFF, d = (under >> shift) & 0xFF;
-        out |= std::min(255u, Mul(s, alpha) + Mul(d, 255 - alpha)) << shift;
-    }
-    return out;
-}
+using gloam::testing::BlendFrames;
+using gloam::testing::BlendOver;
 
 // "" when equal, else where and how many pixels differ.
 std::string Diff(const Frame& got, const Frame& want) {
@@ -270,9 +258,7 @@ TEST_F(Trans3DPixelTest, RuleFadeWithoutARuleIsThePlainFade) {
     Graphics::ReleaseBitmapFade();
     EXPECT_EQ(ChooseTrans3DBitmapFadePath(device, oldPicture), Trans3DBitmapFadePath::Plain);
     for (int progress : {300, 512}) {
-        Frame fade(to.size());
-        for (size_t i = 0; i < to.size(); ++i) fade[i] = BlendOver(from[i], to[i], 255 - progress / 4);
-        EXPECT_EQ(Diff(RuleFade(progress), fade), "") << progress;
+        EXPECT_EQ(Diff(RuleFade(progress), BlendFrames(from, to, 255 - progress / 4)), "") << progress;
     }
 }
 

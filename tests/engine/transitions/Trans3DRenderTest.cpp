@@ -227,6 +227,14 @@ TEST_F(Trans3DRenderTest, EveryIdOnEveryDeviceDrawsTheSameAtEverySimdLevel) {
         ASSERT_EQ(sse2.count(key), 1u) << key.first << " " << key.second;
         EXPECT_EQ(sse2.at(key), hashes) << key.first << " id " << key.second << " differs at sse2";
     }
+    // The middle vector width on the full device's every id.
+    std::string everyId;
+    for (int id = -1; id <= 55; ++id) everyId += (id == -1 ? "full:" : ",full:") + std::to_string(id);
+    const Table avx2 = RenderElsewhere("GLOAM_SIMD=avx2", everyId);
+    EXPECT_EQ(avx2.size(), 57u);
+    for (const auto& [key, hashes] : avx2) {
+        EXPECT_EQ(hashes, table.at(key)) << key.first << " id " << key.second << " differs at avx2";
+    }
     // The scalar reference on a few effects without pixel programs, which
     // it runs far too slowly unvectorised in a debug build.
     const Table reference =
