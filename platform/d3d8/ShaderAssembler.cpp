@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/d3d8/Settings.h"
 #include "platform/d3d8/ShaderTokens.h"
 
 namespace {
@@ -196,13 +197,20 @@ private:
         const std::string_view name = word.substr(0, under);
         if (name == "def") return Def(operands);
         const Mnemonic* m = FindMnemonic(name);
-        if (m == nullptr || (m->where & Stage()) == 0) return Fail("unsupported instruction '" + std::string(name) + "'");
+        if (m == nullptr || (m->where & Stage()) == 0 || IsRefused(name)) {
+            return Fail("unsupported instruction '" + std::string(name) + "'");
+        }
         if (coIssue && (!pixel_ || lastArithmetic_ < 0 || m->opcode == kTex || m->opcode == kTexCoord)) {
             return Fail("co-issue '+' must follow an arithmetic instruction of a pixel shader");
         }
         DWORD dstFlags = 0;
         if (under != std::string_view::npos && !DestModifiers(word.substr(under), dstFlags)) return false;
         return Emit(*m, coIssue, dstFlags, operands);
+    }
+
+    static bool IsRefused(std::string_view name) {
+        const std::set<std::string>& refused = d3d8::CurrentSettings().refusedShaderInstructions;
+        return !refused.empty() && refused.count(std::string(name)) != 0;
     }
 
     bool DestModifiers(std::string_view mods, DWORD& flags) {

@@ -29,6 +29,7 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"voices", AddVoices},
         {"story scenarios", AddStoryScenarios},
         {"script frame", AddScriptFramePictures},
+        {"rule images", AddRulePictures},
     };
     return groups;
 }

@@ -39,5 +39,7 @@ bool AddStaffrollPictures(GameFolder& folder);
 bool AddMessageWindow(GameFolder& folder);
 // The particle images of the script frame's title script (ScriptFrame.cpp).
 bool AddScriptFramePictures(GameFolder& folder);
+// The rule images of the rule-image fade (Rules.cpp).
+bool AddRulePictures(GameFolder& folder);
 
 }  // namespace demo
