@@ -216,11 +216,24 @@ void CTalkCgImageRain::_Spawn(Element* e) {
 
 bool CTalkCgImageRain::_HasLeft(const Element& e) const { return Left(e, Bounds{-404, -404, 1204, 1004}); }
 
+bool OnCanvas(const D3DMATRIX& m, SIZE image) {
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (const D3DVECTOR corner : {D3DVECTOR{0, 0, 0}, D3DVECTOR{static_cast<float>(image.cx), 0, 0},
+                                   D3DVECTOR{0, static_cast<float>(image.cy), 0},
+                                   D3DVECTOR{static_cast<float>(image.cx), static_cast<float>(image.cy), 0}}) {
+        D3DVECTOR in = corner, out{};
+        Math::TransformVector3(&in, &out, &m);
+        left = std::min(left, out.x), right = std::max(right, out.x);
+        top = std::min(top, out.y), bottom = std::max(bottom, out.y);
+    }
+    return right >= -1.0f && left <= 801.0f && bottom >= -1.0f && top <= 601.0f;
+}
+
 void CTalkCgImageRain::_DrawElement(const Element& e) {
     ITexture* drop = m_Drops[e.kind].get();
     if (drop == nullptr) return;
     const D3DMATRIX m = MakeRainTransform(e.screenX, e.screenY, e.direction, m_Angle);
-    drop->DrawTransformed(&m, 0.0f, 0.0f, kRainColour);
+    if (OnCanvas(m, drop->GetSize())) drop->DrawTransformed(&m, 0.0f, 0.0f, kRainColour);
 }
 
 // ---- streaks from one point ----
@@ -271,9 +284,10 @@ void CTalkCgImageRainEx::_DrawElement(const Element& e) {
     ITexture* drop = m_Drops[e.kind].get();
     CD3DTexture* tile = drop != nullptr && drop->IsCreated() ? drop->GetTile(0, 0) : nullptr;
     if (tile == nullptr) return;
+    const D3DMATRIX m = MakeRainTransform(e.screenX, e.screenY, e.direction, m_Angle);
+    if (!OnCanvas(m, drop->GetSize())) return;
     StreakVertex quad[4];
-    MakeStreakQuad(MakeRainTransform(e.screenX, e.screenY, e.direction, m_Angle), drop->GetSize(),
-                   drop->GetTextureSize(), e.tailAlpha, e.headAlpha, quad);
+    MakeStreakQuad(m, drop->GetSize(), drop->GetTextureSize(), e.tailAlpha, e.headAlpha, quad);
     tile->DrawVertices(quad, sizeof(StreakVertex), D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPT_TRIANGLESTRIP, 2);
 }
 

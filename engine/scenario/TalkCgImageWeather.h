@@ -99,6 +99,9 @@ private:
 // The drop transform of the rain kinds: the streak turned to its direction
 // at its place, the field turned by twice the angle about (400, 300).
 D3DMATRIX MakeRainTransform(int screenX, int screenY, int direction, int fieldAngle);
+// Whether an image drawn through the matrix touches the 800 x 600 canvas
+// (the drops far off it are not sent to the device at all).
+bool OnCanvas(const D3DMATRIX& m, SIZE image);
 
 class CTalkCgImageRain : public CTalkCgImageWeather {
 public:
