@@ -21,6 +21,9 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"backgrounds", AddBackgrounds},
         {"event pictures", AddEventPictures},
         {"characters", AddCharacters},
+        {"effect pictures", AddEffectPictures},
+        {"slash effects", AddSlashEffects},
+        {"effect movie", AddEffectMovie},
     };
     return groups;
 }

@@ -26,5 +26,11 @@ bool AddTitleMusic(GameFolder& folder);
 // The message window, its buttons and wait mark, the choice layer's plate
 // (MessageWindow.cpp).
 bool AddMessageWindow(GameFolder& folder);
+// The files of the effect pictures (Effects.cpp): layout animation, grain,
+// clouds, sand, rain, aura and particle images; the slash wipes, sprites,
+// sparks and sounds; a short generated movie.
+bool AddEffectPictures(GameFolder& folder);
+bool AddSlashEffects(GameFolder& folder);
+bool AddEffectMovie(GameFolder& folder);
 
 }  // namespace demo
