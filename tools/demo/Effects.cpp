@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/scenario/ScenarioFile.h"
 #include "tools/demo/MovieWriter.h"
 #include "tools/demo/OggWriter.h"
 #include "tools/demo/Screens.h"
 #include "tools/demo/Synth.h"
+#include "tools/scenariowriter/ScenarioListing.h"
 
 namespace demo {
 
@@ -217,6 +219,77 @@ bool AddMovie(GameFolder& folder) {
     return EncodeAvi(frames, 12, &avi) && folder.Add("mov\\demo.avi", std::move(avi));
 }
 
+// Every effect in turn through its scenario command, each shown for a
+// while after the picture update (9) and a wait (2, milliseconds).
+const char* const kEffectScenario = R"(start
+// noise, sand and rain
+51
+82 p0=0 p1=160 p2=300
+84 p0=32 p1=400 p2=600
+9 p0=1 p1=500
+2 p0=3000
+52
+83
+85
+// the streaks from one point and scrolling clouds
+86 p1=300 p2=400 p3=400 p4=300
+90 p0=150 p2=40 p3=1500 s0="bg\\cloud_x.bmp"
+91 p0=151 p1=600 p3=-1000 s0="bg\\cloud_y.bmp"
+9 p0=1 p1=500
+2 p0=3000
+87
+17 p0=150
+17 p0=151
+// the aura, the layout animation and particles
+88 p0=1 p1=-150 p2=0 p3=500 p4=0 p7=1 s0="ev\\aura.bmp"
+97 p0=0 p1=80 p2=80 p3=600 p8=1000 p11=1 s0="anm\\sparkle.txt"
+95 p0=900 p1=5 p2=1000 p3=1500 p7=300 p8=140 s0="ptc\\star.bmp" s1="ptc\\dot.bmp"
+95 p0=901 p1=0 p2=1000 p3=1000 p4=600 p5=150 s0="ptc\\star.bmp"
+9 p0=1 p1=500
+2 p0=4000
+96 p0=900
+96 p0=901
+17 p0=500
+17 p0=600
+// the grain of an image and the movie
+94 s0="sys\\noise2_small.bmp"
+100 p3=950 s0="mov\\demo.avi"
+9 p0=1 p1=500
+2 p0=2500
+101 p0=950
+52
+9 p0=1 p1=500
+// the five slashes, each held until it ends
+71 p0=0
+9
+73
+72
+71 p0=1 p1=0 p4=3
+9
+73
+72
+71 p0=2 p1=1
+9
+73
+72
+71 p0=3
+9
+73
+72
+71 p0=4 p4=10
+9
+73
+72
+9 p0=1 p1=500
+)";
+
+bool AddScenario(GameFolder& folder) {
+    std::vector<DuruZudo::ScriptCommand> records;
+    scenariolisting::Failure failure;
+    if (!scenariolisting::Compile(kEffectScenario, &records, &failure)) return false;
+    return folder.Add("scr\\E0010.txt", DuruZudo::EncodeScenario(records));
+}
+
 }  // namespace
 
 bool AddEffectPictures(GameFolder& folder) {
@@ -226,6 +299,6 @@ bool AddEffectPictures(GameFolder& folder) {
 
 bool AddSlashEffects(GameFolder& folder) { return AddSlashes(folder) && AddSlashSounds(folder); }
 
-bool AddEffectMovie(GameFolder& folder) { return AddMovie(folder); }
+bool AddEffectMovie(GameFolder& folder) { return AddMovie(folder) && AddScenario(folder); }
 
 }  // namespace demo

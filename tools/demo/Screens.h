@@ -28,7 +28,8 @@ bool AddTitleMusic(GameFolder& folder);
 bool AddMessageWindow(GameFolder& folder);
 // The files of the effect pictures (Effects.cpp): layout animation, grain,
 // clouds, sand, rain, aura and particle images; the slash wipes, sprites,
-// sparks and sounds; a short generated movie.
+// sparks and sounds; a short generated movie and the scenario that plays
+// every effect in turn.
 bool AddEffectPictures(GameFolder& folder);
 bool AddSlashEffects(GameFolder& folder);
 bool AddEffectMovie(GameFolder& folder);
