@@ -46,39 +46,12 @@ bool LoopMovesOn(const std::vector<CTalkCgImageAnime2::Frame>& frames) {
 
 }  // namespace
 
-CTalkCgImageAnime2::CTalkCgImageAnime2() { Math::MatrixIdentity(&m_Matrix); }
-
 CTalkCgImageAnime2::~CTalkCgImageAnime2() { CTalkCgImageAnime2::Release(); }
 
 // ---- values ----
 
-void CTalkCgImageAnime2::SetScale(float sx, float sy, int cx, int cy) {
-    m_ScaleX = sx, m_ScaleY = sy;
-    m_ScaleCenter = POINT{cx, cy};
-}
-
-void CTalkCgImageAnime2::SetRotate(int angle, int cx, int cy) {
-    m_Angle = angle;
-    m_RotateCenter = POINT{cx, cy};
-}
-
-void CTalkCgImageAnime2::SetMatrix(const D3DMATRIX* matrix) {
-    if (matrix != nullptr) m_Matrix = *matrix;
-}
-
 void CTalkCgImageAnime2::SetAlpha(int alpha) { m_Alpha = std::clamp(alpha, 0, 255); }
 void CTalkCgImageAnime2::SetBlur(int strength) { m_Blur = std::clamp(strength, 0, 255); }
-
-void CTalkCgImageAnime2::GetScale(float* sx, float* sy, POINT* center) {
-    if (sx != nullptr) *sx = m_ScaleX;
-    if (sy != nullptr) *sy = m_ScaleY;
-    if (center != nullptr) *center = m_ScaleCenter;
-}
-
-void CTalkCgImageAnime2::GetRotate(int* angle, POINT* center) {
-    if (angle != nullptr) *angle = m_Angle;
-    if (center != nullptr) *center = m_RotateCenter;
-}
 
 SIZE CTalkCgImageAnime2::GetSize() {
     if (!IsLoaded() || m_Parts.empty() || m_Parts[0].texture == nullptr) return SIZE{0, 0};
@@ -175,9 +148,7 @@ void CTalkCgImageAnime2::Draw() {
     if (part.texture == nullptr) return;
     POINT p{m_Position.x + frame.dx, m_Position.y + frame.dy};
     if (_IsEffectOn()) p.x += m_Offset.x, p.y += m_Offset.y;
-    if (IsZeroMatrix(&m_Matrix)) Math::MatrixIdentity(&m_Matrix);
-    D3DMATRIX transform;
-    MakeTalkCgImageTransform(&transform, m_Angle, m_RotateCenter, m_ScaleX, m_ScaleY, m_ScaleCenter, &m_Matrix, p);
+    const D3DMATRIX transform = m_Placement.Transform(p);
     CDivideTexture cells;
     cells.SetTexture(part.texture.get(), part.columns, part.rows);
     const D3DCOLOR colour = (static_cast<D3DCOLOR>(std::clamp(frame.alpha, 0, 255)) << 24) | 0xffffffu;

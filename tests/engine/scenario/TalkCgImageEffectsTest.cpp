@@ -331,7 +331,12 @@ TEST_F(EffectTest, RainDrawsTurnedStreaksAndSandItsGrains) {
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests[0].pool, 2) << "the rain image is read in system memory";
     auto draws = DrawnBy(rain);
-    ASSERT_EQ(draws.size(), rain->GetElements().size());
+    size_t onCanvas = 0;
+    for (const Element& e : rain->GetElements()) {
+        onCanvas += OnCanvas(MakeRainTransform(e.screenX, e.screenY, e.direction, 64), SIZE{404, 20}) ? 1 : 0;
+    }
+    ASSERT_EQ(draws.size(), onCanvas) << "drops off the canvas are not sent to the device";
+    ASSERT_LT(onCanvas, rain->GetElements().size());
     EXPECT_EQ(draws[0].call.colour, 0x80c8c8c8u);
     // Field angle 64 turns the field a quarter about the centre: a streak
     // travelling toward +x falls down the screen.
