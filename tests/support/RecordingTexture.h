@@ -79,6 +79,7 @@ public:
     void OnDestroyDevice() override {}
 
     using ITexture::Draw;
+    using ITexture::DrawAdd;
     using ITexture::DrawAddTransformed;
     using ITexture::DrawSubTransformed;
     using ITexture::DrawTransformed;
@@ -89,6 +90,7 @@ public:
     bool DrawAddTransformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) override {
         return Record(Group::Add, m, dst, src, c);
     }
+    bool DrawAdd(FloatRect dst, FloatRect src, D3DCOLOR c) override { return Record(Group::Add, nullptr, dst, src, c); }
     bool DrawSubTransformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) override {
         return Record(Group::Sub, m, dst, src, c);
     }

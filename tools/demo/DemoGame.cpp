@@ -30,6 +30,9 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"story scenarios", AddStoryScenarios},
         {"script frame", AddScriptFramePictures},
         {"rule images", AddRulePictures},
+        {"effect pictures", AddEffectPictures},
+        {"slash effects", AddSlashEffects},
+        {"effect movie", AddEffectMovie},
     };
     return groups;
 }

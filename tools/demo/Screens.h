@@ -41,5 +41,12 @@ bool AddMessageWindow(GameFolder& folder);
 bool AddScriptFramePictures(GameFolder& folder);
 // The rule images of the rule-image fade (Rules.cpp).
 bool AddRulePictures(GameFolder& folder);
+// The files of the effect pictures (Effects.cpp): layout animation, grain,
+// clouds, sand, rain, aura and particle images; the slash wipes, sprites,
+// sparks and sounds; a short generated movie and the scenario that plays
+// every effect in turn.
+bool AddEffectPictures(GameFolder& folder);
+bool AddSlashEffects(GameFolder& folder);
+bool AddEffectMovie(GameFolder& folder);
 
 }  // namespace demo
