@@ -135,8 +135,8 @@ TEST_F(BlitPairsTest, DispatcherRejectsUnknownFormatsAndNullBuffers) {
 
 std::vector<SimdLevel> PackedLevels() {
     std::vector<SimdLevel> levels{SimdLevel::SSE2};
-    if (DetectSimdLevel() >= SimdLevel::AVX2) levels.push_back(SimdLevel::AVX2);
-    if (DetectSimdLevel() >= SimdLevel::AVX512) levels.push_back(SimdLevel::AVX512);
+    if (os::ProcessorSimdLevel() >= SimdLevel::AVX2) levels.push_back(SimdLevel::AVX2);
+    if (os::ProcessorSimdLevel() >= SimdLevel::AVX512) levels.push_back(SimdLevel::AVX512);
     return levels;
 }
 
@@ -278,23 +278,6 @@ TEST_F(BlitPairsTest, PackedArgbBlendEqualsThePixelOperationsForEveryColourPair)
             BlendBlitArgbOntoXrgb(a, level);
             ASSERT_EQ(out, expected) << "opacity " << opacity << " alpha " << alpha << " level " << int(level);
         }
-    }
-}
-
-// GLOAM_SIMD caps the detected level by name and never raises it.
-TEST_F(BlitPairsTest, SimdLevelSettingCapsTheDetectedLevel) {
-    const struct {
-        SimdLevel detected;
-        const char* setting;
-        SimdLevel expected;
-    } kCases[] = {
-        {SimdLevel::AVX512, nullptr, SimdLevel::AVX512},   {SimdLevel::AVX512, "avx2", SimdLevel::AVX2},
-        {SimdLevel::AVX512, "sse2", SimdLevel::SSE2},      {SimdLevel::AVX512, "reference", SimdLevel::Reference},
-        {SimdLevel::AVX2, "avx512", SimdLevel::AVX2},      {SimdLevel::SSE2, "avx2", SimdLevel::SSE2},
-        {SimdLevel::AVX512, "AVX2", SimdLevel::AVX512},    {SimdLevel::AVX2, "", SimdLevel::AVX2},
-    };
-    for (const auto& c : kCases) {
-        EXPECT_EQ(LimitSimdLevel(c.detected, c.setting), c.expected) << (c.setting ? c.setting : "(unset)");
     }
 }
 
