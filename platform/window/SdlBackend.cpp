@@ -397,6 +397,7 @@ private:
         NativeState& a = n.applied;
         if (s.titleUtf8 != a.titleUtf8) SDL_SetWindowTitle(n.window, s.titleUtf8.c_str());
         if (s.icon != a.icon) SetIcon(n.window, s.icon);
+        if (!EqualRect(s.dragArea, a.dragArea)) SetDragArea(n, s.dragArea);
         if (s.bordered != a.bordered && !s.fullScreen)
             SDL_SetWindowBordered(n.window, s.bordered ? SDL_TRUE : SDL_FALSE);
         if (s.fullScreen != a.fullScreen) {
@@ -413,6 +414,22 @@ private:
         n.canvasW = s.width;
         n.canvasH = s.height;
         dirty_[window] = true;
+    }
+
+    static bool EqualRect(const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
+
+    // The system moves the window when it is dragged by its drag area.
+    static SDL_HitTestResult HitTest(SDL_Window*, const SDL_Point* point, void* data) {
+        const RECT& r = static_cast<const Native*>(data)->applied.dragArea;
+        const bool inside = point->x >= r.left && point->x < r.right && point->y >= r.top && point->y < r.bottom;
+        return inside ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+    }
+
+    static void SetDragArea(Native& n, const RECT& area) {
+        const bool none = area.right <= area.left || area.bottom <= area.top;
+        SDL_SetWindowHitTest(n.window, none ? nullptr : &SdlBackend::HitTest, &n);
     }
 
     static void SetIcon(SDL_Window* window, const std::shared_ptr<const Picture>& icon) {
