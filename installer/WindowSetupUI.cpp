@@ -132,8 +132,8 @@ HWND CWindowSetupUI::CreateProgress() {
     if (!RegisterDialogClass()) return nullptr;
     const int x = (GetSystemMetrics(SM_CXSCREEN) - Layout::kWidth) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - Layout::kHeight) / 2;
-    m_Window = CreateWindowExA(0, kDialogClass, SJIS("インストール中"), WS_POPUP, x, y, Layout::kWidth,
-                               Layout::kHeight, nullptr, nullptr, nullptr, nullptr);
+    m_Window = CreateWindowExA(0, kDialogClass, SJIS("インストール中"), WS_POPUP, x, y, Layout::kWidth, Layout::kHeight,
+                               nullptr, nullptr, nullptr, nullptr);
     if (!m_Window) {
         Base::DebugLog("GloamSetup: cannot create the progress dialog\n");
         return nullptr;

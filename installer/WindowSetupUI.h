@@ -43,8 +43,7 @@ public:
     CWindowSetupUI() = default;
     ~CWindowSetupUI() override;
 
-    int MessageBox(HWND owner, const std::string& text, const std::string& caption,
-                   UINT type) override;
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
     HWND CreateProgress() override;
     void ShowProgress() override;
     void SetProgressText(const std::string& text) override;

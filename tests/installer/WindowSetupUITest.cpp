@@ -181,8 +181,8 @@ bool ReadPpm(const std::string& path, Screenshot* shot) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     int maxValue = 0;
-    const bool header = std::fscanf(f, "P6 %d %d %d", &shot->width, &shot->height, &maxValue) == 3 &&
-                        maxValue == 255 && std::fgetc(f) != EOF;
+    const bool header = std::fscanf(f, "P6 %d %d %d", &shot->width, &shot->height, &maxValue) == 3 && maxValue == 255 &&
+                        std::fgetc(f) != EOF;
     std::vector<unsigned char> rgb(static_cast<size_t>(shot->width * shot->height * 3));
     const bool body = header && std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
     std::fclose(f);

@@ -31,8 +31,8 @@ TEST_F(SimdLevelTest, ReferenceRunsNoKernelAndInterpretsPrograms) {
     EXPECT_EXIT(
         {
             setenv("GLOAM_SIMD", "reference", 1);
-            const bool plain = d3d8::CurrentSpanKernel() == nullptr && d3d8::CurrentColorSpan() == nullptr &&
-                               ProgramsInterpreted();
+            const bool plain =
+                d3d8::CurrentSpanKernel() == nullptr && d3d8::CurrentColorSpan() == nullptr && ProgramsInterpreted();
             std::_Exit(plain ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

@@ -15,10 +15,10 @@ TEST(SimdLevel, SettingCapsTheDetectedLevel) {
         const char* setting;
         SimdLevel expected;
     } kCases[] = {
-        {SimdLevel::AVX512, nullptr, SimdLevel::AVX512},   {SimdLevel::AVX512, "avx2", SimdLevel::AVX2},
-        {SimdLevel::AVX512, "sse2", SimdLevel::SSE2},      {SimdLevel::AVX512, "reference", SimdLevel::Reference},
-        {SimdLevel::AVX2, "avx512", SimdLevel::AVX2},      {SimdLevel::SSE2, "avx2", SimdLevel::SSE2},
-        {SimdLevel::AVX512, "AVX2", SimdLevel::AVX512},    {SimdLevel::AVX2, "", SimdLevel::AVX2},
+        {SimdLevel::AVX512, nullptr, SimdLevel::AVX512},        {SimdLevel::AVX512, "avx2", SimdLevel::AVX2},
+        {SimdLevel::AVX512, "sse2", SimdLevel::SSE2},           {SimdLevel::AVX512, "reference", SimdLevel::Reference},
+        {SimdLevel::AVX2, "avx512", SimdLevel::AVX2},           {SimdLevel::SSE2, "avx2", SimdLevel::SSE2},
+        {SimdLevel::AVX512, "AVX2", SimdLevel::AVX512},         {SimdLevel::AVX2, "", SimdLevel::AVX2},
         {SimdLevel::Reference, "avx512", SimdLevel::Reference},
     };
     for (const auto& c : kCases) {
