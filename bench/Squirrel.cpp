@@ -65,6 +65,16 @@ void BM_StringBuilding(benchmark::State& state) {
 }
 BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond);
 
+// A long text grown piece by piece: every step copies what is there, and
+// should cost that one copy and nothing more.
+void BM_LongStringBuilding(benchmark::State& state) {
+  RunScript(state, R"(
+    local s = "";
+    for (local i = 0; i < 5000; i++) s += (i % 10) + " ";
+    return s.len())");
+}
+BENCHMARK(BM_LongStringBuilding)->Unit(benchmark::kMillisecond);
+
 void BM_ClassMethods(benchmark::State& state) {
   RunScript(state, R"(
     class P { x = 0; function add(n) { x += n; return this } }

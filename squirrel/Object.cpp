@@ -64,7 +64,15 @@ static SQHash HashBytes(const std::string& s) {
   return h;
 }
 
-SQString::SQString(std::string v) : s(std::move(v)), hash(HashBytes(s)) {}
+SQString::SQString(std::string v) : s(std::move(v)) {}
+
+SQHash SQString::Hash() const {
+  if (!_hashed) {
+    _hash = HashBytes(s);
+    _hashed = true;
+  }
+  return _hash;
+}
 
 Value SQString::Make(std::string v) {
   return Value(OT_STRING, new SQString(std::move(v)));
@@ -178,7 +186,7 @@ int SharedState::MetaMethodIndex(const SQObject& name) const {
 
 static SQHash HashKey(const SQObject& k) {
   switch (sqtype(k)) {
-    case OT_STRING: return _string(k)->hash;
+    case OT_STRING: return _string(k)->Hash();
     case OT_INTEGER: case OT_BOOL: return SQHash(_integer(k)) * 2654435761u;
     case OT_FLOAT: {
       uint32_t bits;

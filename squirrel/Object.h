@@ -114,10 +114,16 @@ const char* TypeName(SQObjectType t);
 
 struct SQString : SQRefCounted {
   std::string s;
-  SQHash hash;
   explicit SQString(std::string v);
+  // Worked out the first time the string is a key: most strings (the parts
+  // and results of concatenation, printed text) never are.
+  SQHash Hash() const;
   static Value Make(std::string v);
   static Value Make(const char* p, size_t n) { return Make(std::string(p, n)); }
+
+ private:
+  mutable SQHash _hash = 0;
+  mutable bool _hashed = false;
 };
 
 inline const std::string& str(const SQObject& o) { return _string(o)->s; }

@@ -417,7 +417,10 @@ bool SQVM::Arith(int op, const SQObject& a, const SQObject& b, Value& dest) {
       RaiseError("not enough memory: string too long");
       return false;
     }
-    dest = SQString::Make(str(sa) + str(sb));
+    // One block of the final size: a + b would copy the left part twice.
+    std::string joined;
+    joined.reserve(str(sa).size() + str(sb).size());
+    dest = SQString::Make(std::move(joined.append(str(sa)).append(str(sb))));
     return true;
   }
   Value mm;

@@ -72,7 +72,7 @@ IFile* NewFolderArchive() { return new CZipArchiveFile; }
 
 bool CCompressFileBase::Create(const std::string&, bool) {
     Close();
-    DebugLog(SJIS("CCompressFileBase::Create() 圧縮ファイルの作成には対応していません。"));
+    DebugLog("%s", SJIS("CCompressFileBase::Create() 圧縮ファイルの作成には対応していません。"));
     return false;
 }
 
@@ -109,7 +109,7 @@ uint32_t CCompressFileBase::Read(void* buffer, uint32_t size, uint32_t count) {
 }
 
 uint32_t CCompressFileBase::Write(const void*, uint32_t, uint32_t) {
-    DebugLog(SJIS("CCompressFileBase::Write() 圧縮ファイル書き出しには対応していません。"));
+    DebugLog("%s", SJIS("CCompressFileBase::Write() 圧縮ファイル書き出しには対応していません。"));
     return 0;
 }
 

@@ -46,6 +46,8 @@ public:
     void RemoveAll() override;
     void Pause(DWORD id) override;
     void Resume(DWORD id) override;
+    // The thread's own Resume stays reachable beside the entries' one.
+    using Thread::CThread::Resume;
     void WaitUntilGone(DWORD id) override;
 
     // Starts the timer thread at the highest priority.

@@ -30,7 +30,7 @@ public:
     CDirectDrawSurface* GetDirectDrawSurface() { return m_Surface.get(); }
 
 private:
-    CDirectDraw* m_DirectDraw;
+    [[maybe_unused]] CDirectDraw* m_DirectDraw;  // the owner, kept with the surface
     std::unique_ptr<CDirectDrawSurface> m_Surface;
     int m_LockCount = 0;
 };

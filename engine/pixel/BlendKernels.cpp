@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "engine/pixel/BlendBlit.h"
+#include "platform/os/CodeTarget.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
 
@@ -96,7 +97,6 @@ inline V Mulhi16u(V a, V b) { return _mm_mulhi_epu16(a, b); }
 inline V And(V a, V b) { return _mm_and_si128(a, b); }
 inline V AndNot(V a, V b) { return _mm_andnot_si128(a, b); }
 inline V Or(V a, V b) { return _mm_or_si128(a, b); }
-inline V Xor(V a, V b) { return _mm_xor_si128(a, b); }
 inline V Cmpeq16(V a, V b) { return _mm_cmpeq_epi16(a, b); }
 inline V Cmpeq32(V a, V b) { return _mm_cmpeq_epi32(a, b); }
 inline V Srl16(V v, int n) { return _mm_srl_epi16(v, _mm_cvtsi32_si128(n)); }
@@ -154,8 +154,7 @@ inline void End() {}
 #include "engine/pixel/BlendArgbPacked.inc"
 }  // namespace sse2
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+GLOAM_TARGET_BEGIN("avx2")
 namespace avx2 {
 using V = __m256i;
 constexpr int kLanes32 = 8, kLanes16 = 16;
@@ -172,13 +171,11 @@ inline V Mulhi16u(V a, V b) { return _mm256_mulhi_epu16(a, b); }
 inline V And(V a, V b) { return _mm256_and_si256(a, b); }
 inline V AndNot(V a, V b) { return _mm256_andnot_si256(a, b); }
 inline V Or(V a, V b) { return _mm256_or_si256(a, b); }
-inline V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
 inline V Cmpeq16(V a, V b) { return _mm256_cmpeq_epi16(a, b); }
 inline V Cmpeq32(V a, V b) { return _mm256_cmpeq_epi32(a, b); }
 inline V Srl16(V v, int n) { return _mm256_srl_epi16(v, _mm_cvtsi32_si128(n)); }
 inline V Sra16(V v, int n) { return _mm256_sra_epi16(v, _mm_cvtsi32_si128(n)); }
 inline V Sll16(V v, int n) { return _mm256_sll_epi16(v, _mm_cvtsi32_si128(n)); }
-inline V Srl32(V v, int n) { return _mm256_srl_epi32(v, _mm_cvtsi32_si128(n)); }
 inline V Sll32(V v, int n) { return _mm256_sll_epi32(v, _mm_cvtsi32_si128(n)); }
 inline V Select(V mask, V yes, V no) { return _mm256_blendv_epi8(no, yes, mask); }
 inline V LoadBytesAs32(const uint8_t* p) {
@@ -223,12 +220,10 @@ inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendKernelsPacked.inc"
 #include "engine/pixel/BlendArgbPacked.inc"
 }  // namespace avx2
-#pragma GCC pop_options
+GLOAM_TARGET_END
 
-// AVX-512 runs the A8R8G8B8 blend only; its pixel masks are mask registers
-// and Select is one bitwise ternary operation.
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw")
+// AVX-512 runs the A8R8G8B8 blend only; its pixel masks are mask registers.
+GLOAM_TARGET_BEGIN("avx512f,avx512bw")
 namespace avx512 {
 // GCC 12 warns on the unmasked forms of some operations (broadcast, and-not,
 // shift); the all-lanes masked forms are the same instructions.
@@ -237,11 +232,9 @@ using V = __m512i;
 constexpr int kLanes32 = 16;
 inline V Load(const void* p) { return _mm512_loadu_si512(p); }
 inline void Store(void* p, V v) { _mm512_storeu_si512(p, v); }
-inline V Zero() { return _mm512_setzero_si512(); }
 inline V Set16(int v) { return _mm512_set1_epi16(static_cast<int16_t>(v)); }
 inline V Set32(int v) { return _mm512_set1_epi32(v); }
 inline V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
-inline V Sub16(V a, V b) { return _mm512_sub_epi16(a, b); }
 inline V Mullo16(V a, V b) { return _mm512_mullo_epi16(a, b); }
 inline V Mulhi16u(V a, V b) { return _mm512_mulhi_epu16(a, b); }
 inline V And(V a, V b) { return _mm512_and_si512(a, b); }
@@ -250,8 +243,6 @@ inline V AndNot(V a, V b) { return _mm512_maskz_andnot_epi32(kAll16, a, b); }
 inline V Add8(V a, V b) { return _mm512_add_epi8(a, b); }
 inline V Sub8(V a, V b) { return _mm512_sub_epi8(a, b); }
 inline V Srl16(V v, int n) { return _mm512_srl_epi16(v, _mm_cvtsi32_si128(n)); }
-inline V Sll16(V v, int n) { return _mm512_sll_epi16(v, _mm_cvtsi32_si128(n)); }
-inline V Select(V mask, V yes, V no) { return _mm512_ternarylogic_epi32(mask, yes, no, 0xCA); }
 inline V TopBytePairs(V v) {
     const V pick = _mm512_set4_epi32(static_cast<int>(0xFF0FFF0Fu), static_cast<int>(0xFF0BFF0Bu),
                                      static_cast<int>(0xFF07FF07u), static_cast<int>(0xFF03FF03u));
@@ -285,7 +276,7 @@ inline void KeepInRegister(V& v) { asm("" : "+v"(v)); }
 inline void End() { _mm256_zeroupper(); }
 #include "engine/pixel/BlendArgbPacked.inc"
 }  // namespace avx512
-#pragma GCC pop_options
+GLOAM_TARGET_END
 
 // ---- Level choice ----
 

@@ -83,7 +83,14 @@ void CAudioFileOGG::Close() {
 
 double CAudioFileOGG::GetLength() { return m_File != nullptr ? ov_time_total(&m_Vorbis, -1) : 0.0; }
 
-double CAudioFileOGG::Tell() { return m_File != nullptr ? ov_time_tell(&m_Vorbis) : 0.0; }
+double CAudioFileOGG::Tell() {
+    if (m_File == nullptr) return 0.0;
+    // A failed seek leaves vorbisfile without a position (PCM offset -1),
+    // and its time query then reads the link before the first: the
+    // position is the start until a read finds the stream again.
+    if (ov_pcm_tell(&m_Vorbis) < 0) return 0.0;
+    return ov_time_tell(&m_Vorbis);
+}
 
 bool CAudioFileOGG::Seek(double seconds) { return m_File != nullptr && ov_time_seek(&m_Vorbis, seconds) == 0; }
 

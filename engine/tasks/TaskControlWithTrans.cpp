@@ -233,6 +233,13 @@ int CTaskControlWithTrans::GetTaskIdByIndex(int index) {
     return live[static_cast<size_t>(index)]->id;
 }
 
+void CTaskControlWithTrans::ForEachTask(const std::function<void(ITask*)>& visit) {
+    WalkScope walk(this);
+    for (TransTaskInfo* entry : EntryList(m_Master)) {
+        if (entry->task != nullptr) visit(entry->task);
+    }
+}
+
 // ---- ids ----
 
 template <class F>

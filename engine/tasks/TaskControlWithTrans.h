@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/base/Counter.h"
@@ -113,6 +114,10 @@ public:
     virtual void EndMotionBlur(int frames);
     virtual void StopMotionBlur();
     virtual bool IsMotionBlur();
+
+    // Calls visit once for every task the control holds, whatever its list:
+    // current, next, leaving and outgoing ones alike.
+    void ForEachTask(const std::function<void(ITask*)>& visit);
 
     // The progress the effect is drawn at this frame (0..1024).
     int GetProgress() const { return m_Counter.GetValue(); }

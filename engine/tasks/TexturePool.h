@@ -14,21 +14,32 @@
 
 namespace DuruZudo {
 
-class CTexturePool {
+// Where pictures borrow their image textures from by file name.
+class ITexturePool {
 public:
-    using CTextureMulti = TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureMulti;
     using ITexture = TovoGameSDK4th::Base::Graphics::Graphics3D::ITexture;
 
+    // The shared texture of the file, one reference more; null when the
+    // file does not load.
+    virtual ITexture* GetTexture(const std::string& fileName, bool useColorKey, uint32_t colorKey) = 0;
+    // One reference less; a texture the pool never gave out is ignored.
+    virtual void ReleaseTexture(ITexture* texture) = 0;
+    virtual ~ITexturePool() = default;
+};
+
+class CTexturePool : public ITexturePool {
+public:
+    using CTextureMulti = TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureMulti;
+
     CTexturePool() = default;
-    virtual ~CTexturePool();
+    ~CTexturePool() override;
     CTexturePool(const CTexturePool&) = delete;
     CTexturePool& operator=(const CTexturePool&) = delete;
 
     // The shared texture of (name, key flag, key); null when the file does
     // not load (no entry is kept, so a later request tries again).
-    CTextureMulti* GetTexture(const std::string& fileName, bool useColorKey, uint32_t colorKey);
-    // One reference less; a texture the pool never gave out is ignored.
-    void ReleaseTexture(ITexture* texture);
+    CTextureMulti* GetTexture(const std::string& fileName, bool useColorKey, uint32_t colorKey) override;
+    void ReleaseTexture(ITexture* texture) override;
     // Frees the Direct3D textures, keeping every entry (an owner's Sleep).
     void ReleaseAllTexture();
     // Loads every entry's texture again (an owner's Wakeup).

@@ -9,10 +9,12 @@
 // operations in the same order for every pixel.
 #include <immintrin.h>
 
+#include "platform/os/CodeTarget.h"
+
 // GCC 12's AVX-512 intrinsics start from a deliberately undefined register
 // (`__Y = __Y`), which the uninitialized-use warnings report once inlined.
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+GLOAM_IGNORE_GCC_WARNING("-Wmaybe-uninitialized")
 // Vector values (PixelSteps.inc) pass between inlined helpers only.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -143,20 +145,18 @@ bool PowerOfTwo(int32_t n) { return std::has_single_bit(static_cast<uint32_t>(n)
 
 // The arithmetic steps built for each level: the vector operations below
 // are lowered to the registers of the code they are compiled as.
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512")
+GLOAM_TARGET_BEGIN(GLOAM_AVX512_WIDE)
 namespace avx512 {
 constexpr int kVec = 16;
 #include "platform/d3d8/PixelSteps.inc"
 }  // namespace avx512
-#pragma GCC pop_options
-#pragma GCC push_options
-#pragma GCC target("avx2")
+GLOAM_TARGET_END
+GLOAM_TARGET_BEGIN("avx2")
 namespace avx2 {
 constexpr int kVec = 8;
 #include "platform/d3d8/PixelSteps.inc"
 }  // namespace avx2
-#pragma GCC pop_options
+GLOAM_TARGET_END
 namespace baseline {
 constexpr int kVec = 4;
 #include "platform/d3d8/PixelSteps.inc"
@@ -199,8 +199,9 @@ void Indices(const float* __restrict c, int32_t size, bool wrap, Level level, in
 
 // texels[i] = image[index[i]] | alpha, one load at a time (emulated vector
 // gathers are slower).
-__attribute__((noinline, optimize("no-tree-vectorize"))) void Gather(const uint32_t* image, const int32_t* index,
-                                                                    uint32_t alpha, uint32_t* texels) {
+__attribute__((noinline)) GLOAM_SCALAR_FUNCTION void Gather(const uint32_t* image, const int32_t* index,
+                                                            uint32_t alpha, uint32_t* texels) {
+    GLOAM_SCALAR_LOOP
     for (int i = 0; i < kBlock; ++i) texels[i] = image[index[i]] | alpha;
 }
 
@@ -1702,7 +1703,7 @@ Level BestLevel() {
 }
 
 // Everything a block runs, inlined into one function for each level.
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"), flatten)) void RunBlockAvx512(
+__attribute__((target(GLOAM_AVX512_WIDE), flatten)) void RunBlockAvx512(
     const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
     program.Run<Level::Avx512>(ctx, in, out);
 }
@@ -1727,7 +1728,7 @@ Level CurrentLevel() {
                                        : BestLevel();
 }
 
-__attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,prefer-vector-width=512"), flatten)) const uint32_t*
+__attribute__((target(GLOAM_AVX512_WIDE), flatten)) const uint32_t*
 RunWideAvx512(const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
     return program.RunWide(ctx, in, out);
 }

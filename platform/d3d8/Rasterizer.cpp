@@ -14,6 +14,7 @@
 #include "platform/d3d8/Registered.h"
 #include "platform/d3d8/ShaderCompilers.h"
 #include "platform/d3d8/SpanKernel.h"
+#include "platform/os/CodeTarget.h"
 #include "platform/os/Cpu.h"
 
 namespace d3d8 {
@@ -956,7 +957,7 @@ void FillBlock(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
 // which its uninitialised-use warnings report once they are inlined.)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+GLOAM_IGNORE_GCC_WARNING("-Wmaybe-uninitialized")
 __attribute__((target("avx512f"))) void FillBlockAvx512(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
     const __m512i iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512 zero = _mm512_setzero_ps(), full = _mm512_set1_ps(255.0f), half = _mm512_set1_ps(0.5f);

@@ -13,19 +13,9 @@
 #include <thread>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/endtoend/Screenshot.h"
 
 namespace {
-
-// The screen's colour count of a screenshot (a black or empty screen has one).
-int Colours(const std::string& shot) {
-    const std::string command = "identify -format '%k' '" + shot + "' 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return 0;
-    char text[32] = {};
-    const bool read = std::fgets(text, sizeof text, pipe) != nullptr;
-    pclose(pipe);
-    return read ? std::atoi(text) : 0;
-}
 
 TEST(GameDisplay, LogoTitleAndMenuReachTheScreen) {
     const char* folder = std::getenv("GLOAM_DISPLAY_TEST");
@@ -72,7 +62,7 @@ frames 30
     for (const char* name : {"game-logo", "game-title", "game-menu"}) {
         const std::string shot = shots + "/" + name + ".png";
         ASSERT_TRUE(std::filesystem::exists(shot)) << shot;
-        EXPECT_GT(Colours(shot), 16) << shot;
+        EXPECT_GT(gloam::testing::ScreenshotColours(shot), 16) << shot;
     }
 }
 

@@ -69,10 +69,10 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     // An empty value in `env` removes the variable.
     vars["SDL_AUDIODRIVER"] = "dummy";
     vars["XDG_DATA_HOME"] = userData;
-    // The program runs one instance at a time (a named lock in the runtime
-    // folder): each run gets a folder of its own, so runs of other test
-    // programs or worktrees on the machine never turn it away.
-    vars["XDG_RUNTIME_DIR"] = work.Path();
+    // Named mutexes (one game instance per name) live in their own folder for
+    // each run: other runs of the game on this machine do not count.
+    work.Write("run/.keep", "");
+    vars["XDG_RUNTIME_DIR"] = work.Native("run");
     vars["GLOAM_AUTOPLAY"] = work.Native("script.txt");
     vars["GLOAM_AUTOPLAY_REPORT"] = work.Native("report.txt");
     for (const auto& [k, v] : env) {

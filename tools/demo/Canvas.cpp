@@ -190,6 +190,31 @@ void Canvas::Draw(const Canvas& source, int x, int y) {
     }
 }
 
+Canvas Canvas::Reduced(int width, int height) const {
+    Canvas out(width, height);
+    if (out.m_Width == 0 || out.m_Height == 0 || m_Width == 0 || m_Height == 0) return out;
+    for (int y = 0; y < out.m_Height; ++y) {
+        const int y0 = y * m_Height / out.m_Height, y1 = std::max((y + 1) * m_Height / out.m_Height, y0 + 1);
+        for (int x = 0; x < out.m_Width; ++x) {
+            const int x0 = x * m_Width / out.m_Width, x1 = std::max((x + 1) * m_Width / out.m_Width, x0 + 1);
+            double sum[4] = {}, alpha = 0;
+            for (int sy = y0; sy < y1; ++sy) {
+                for (int sx = x0; sx < x1; ++sx) {
+                    const uint32_t p = Get(sx, sy);
+                    const double a = Channel(p, 24);
+                    for (int c = 0; c < 3; ++c) sum[c] += Channel(p, 8 * c) * a;
+                    alpha += a;
+                }
+            }
+            const double count = static_cast<double>((x1 - x0) * (y1 - y0));
+            uint32_t pixel = Round255(alpha / count) << 24;
+            for (int c = 0; c < 3 && alpha > 0; ++c) pixel |= Round255(sum[c] / alpha) << (8 * c);
+            out.Set(x, y, pixel);
+        }
+    }
+    return out;
+}
+
 void Canvas::Glyphs(int x, int y, std::string_view sjis, const TextStyle& style, uint32_t color,
                     int spread) {
     const gdi::TextStyle gdiStyle = GdiStyle(style, color);

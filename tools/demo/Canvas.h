@@ -88,6 +88,10 @@ public:
     void RoundFrame(const Rect& r, double radius, int thickness, uint32_t argb);
     // Composites another canvas with its top-left corner at (x, y).
     void Draw(const Canvas& source, int x, int y);
+    // The picture reduced to width x height: each new pixel averages the
+    // area it covers, colours weighted by their alpha (transparent pixels
+    // lend no colour to an edge).
+    Canvas Reduced(int width, int height) const;
 
     // Draws a UTF-8 caption with the top-left corner of its first cell at
     // (x, y) and gives its width.

@@ -17,6 +17,10 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"main menu", AddMainMenuSheet},
         {"confirmation windows", AddConfirmWindows},
         {"system sounds", AddSystemSounds},
+        {"message window", AddMessageWindow},
+        {"backgrounds", AddBackgrounds},
+        {"event pictures", AddEventPictures},
+        {"characters", AddCharacters},
     };
     return groups;
 }

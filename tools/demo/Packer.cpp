@@ -68,6 +68,9 @@ const std::vector<PackRule>& ShippingPlan() {
         {"obj\\c_000_", Shipping::FolderArchive, "obj"},
         {"obj\\d_", Shipping::FolderArchive, "obj"},
         {"sys\\", Shipping::FolderArchive, "sys"},
+        // The reduced copies of the talk pictures, found through the archive
+        // of their top folder.
+        {"obj\\small\\", Shipping::FolderArchive, "obj\\small"},
         {"bgm\\bgm_005.ogg", Shipping::SingleFileArchive, ""},
     };
     return plan;

@@ -14,8 +14,17 @@ bool AddTitlePictures(GameFolder& folder);
 bool AddMainMenuSheet(GameFolder& folder);
 // Confirmation windows and their yes / no buttons (Confirm.cpp).
 bool AddConfirmWindows(GameFolder& folder);
+// Talk-scene pictures and their reduced copies (Pictures.cpp): backgrounds,
+// event pictures, and the characters with their expressions, second
+// renditions and blinking strip.
+bool AddBackgrounds(GameFolder& folder);
+bool AddEventPictures(GameFolder& folder);
+bool AddCharacters(GameFolder& folder);
 // The decide, cancel and cursor sounds, and the title music (Sounds.cpp).
 bool AddSystemSounds(GameFolder& folder);
 bool AddTitleMusic(GameFolder& folder);
+// The message window, its buttons and wait mark, the choice layer's plate
+// (MessageWindow.cpp).
+bool AddMessageWindow(GameFolder& folder);
 
 }  // namespace demo

@@ -34,7 +34,8 @@ TEST(Callback, HoldersShareOneReference) {
             c = b;
             EXPECT_EQ(a.GetRefCount(), 3);
             c.Invoke();
-            c = c;  // self-assignment keeps the count
+            Holder& self = c;
+            c = self;  // self-assignment keeps the count
             EXPECT_EQ(a.GetRefCount(), 3);
         }
         EXPECT_EQ(a.GetRefCount(), 1);

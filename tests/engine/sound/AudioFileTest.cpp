@@ -189,4 +189,20 @@ TEST_F(AudioFileTest, OggDecodesAsVorbisfileDoesAndLoops) {
     EXPECT_FALSE(file.Open(Write("b.ogg", "OggS" + std::string(100, 'x'))));
 }
 
+TEST_F(AudioFileTest, OggPositionAfterAFailedSeekIsTheStart) {
+    // A stray byte before the last page: vorbisfile can no longer seek, and
+    // a failed seek leaves it without a position.
+    std::string ogg = soundfix::Ogg(0.2, 11025, 2);
+    ogg.insert(ogg.rfind("OggS"), 1, '\xEE');
+    CAudioFile file;
+    ASSERT_TRUE(file.Open(Write("a.ogg", ogg)));
+    EXPECT_FALSE(file.Seek(0.1));
+    EXPECT_EQ(file.Tell(), 0.0);
+    // Reading finds the stream again.
+    std::vector<int16_t> out(512);
+    EXPECT_EQ(file.Read(out.data(), 1024, false, nullptr), 1024u);
+    EXPECT_GT(file.Tell(), 0.0);
+    EXPECT_LT(file.Tell(), 0.2);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/engine/tasks/RecordingTask.h"
 
 using DuruZudo::CTaskControlWithTrans;
+using DuruZudo::ITask;
 using gloam::testing::Factory;
 using gloam::testing::LoggingEffects;
 using gloam::testing::RecordingTask;
@@ -318,6 +319,30 @@ TEST_F(TaskControlWithTransTest, AnOwnedFlagDecidesTheRelease) {
     control.EraseAllTask();
     control.Update();
     EXPECT_EQ(Take(), (Log{"kept.final", "f5.final", "released", "f5.delete"}));
+}
+
+
+// Every task the control holds is visited once, whatever its list: current,
+// next, leaving and outgoing ones; finalized ones no more.
+TEST_F(TaskControlWithTransTest, ForEachTaskVisitsEveryHeldTaskOnce) {
+    const auto visited = [&] {
+        std::vector<ITask*> tasks;
+        control.ForEachTask([&](ITask* task) { tasks.push_back(task); });
+        return tasks;
+    };
+    RecordingTask* current = Add(1);
+    RecordingTask* leaving = Add(2);
+    RecordingTask* next = Add(3, true);
+    control.RemoveTask(leaving);
+    control.RemoveTask(leaving);  // twice in the remove list, still one task
+    EXPECT_EQ(visited(), (std::vector<ITask*>{current, leaving, next}));
+    ASSERT_TRUE(control.BeginTransition(0, 4));
+    control.Update();
+    ASSERT_TRUE(control.IsTransition());
+    EXPECT_EQ(visited().size(), 3u) << "the outgoing task is held until the transition ends";
+    while (control.IsTransition()) control.Update();
+    control.Update();
+    EXPECT_EQ(visited(), (std::vector<ITask*>{current, next}));
 }
 
 }  // namespace

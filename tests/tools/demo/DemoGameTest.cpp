@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -226,6 +227,83 @@ TEST_F(DemoGame, SoundsDecodeWithTheirFormatsAndLengths) {
         EXPECT_TRUE(sound.Seek(c.shortest / 2)) << c.path;
         char pcm[4096];
         EXPECT_EQ(sound.Read(pcm, sizeof pcm, true, nullptr), sizeof pcm) << c.path;
+    }
+}
+
+// The talk pictures: backgrounds, event pictures, the characters in their
+// expressions with transparent, softly edged .alp planes, each character's
+// second rendition, and the blinking strip on the keyed green.
+const Picture kTalkPictures[] = {
+    {"bg\\bg_000.bmp", 800, 600, 1, 1, false},   {"bg\\bg_001.bmp", 800, 600, 1, 1, false},
+    {"bg\\bg_002.bmp", 800, 600, 1, 1, false},   {"bg\\bg_003.bmp", 800, 600, 1, 1, false},
+    {"ev\\ev_001.bmp", 800, 600, 1, 1, false},   {"ev\\ev_002.bmp", 800, 600, 1, 1, false},
+    {"ev\\ev_003.bmp", 800, 600, 1, 1, false},   {"ev\\ev_004.bmp", 800, 600, 1, 1, false},
+    {"ev\\ev_004s.bmp", 800, 600, 1, 1, false},  {"sc\\ch_a.bmp", 300, 560, 1, 1, true},
+    {"sc\\ch_b.bmp", 300, 560, 1, 1, true},      {"sc\\sc9_001_000.bmp", 300, 560, 1, 1, true},
+    {"sc\\sc9_002_000.bmp", 300, 560, 1, 1, true}, {"sc\\sc9_003_000.bmp", 300, 560, 1, 1, true},
+    {"sc\\sc9_001_001.bmp", 300, 560, 1, 1, true}, {"sc\\sc9_002_001.bmp", 300, 560, 1, 1, true},
+    {"sc\\sc9_003_001.bmp", 300, 560, 1, 1, true}, {"sc_h\\sc9_000_000.bmp", 300, 560, 1, 1, true},
+    {"sc_h\\sc9_000_001.bmp", 300, 560, 1, 1, true}, {"sc\\ch_a_anim.bmp", 1200, 560, 4, 1, false},
+};
+
+TEST_F(DemoGame, TalkPicturesAndTheirReducedCopies) {
+    for (const Picture& p : kTalkPictures) {
+        SCOPED_TRACE(p.path);
+        Graphics2D::CImageFile image;
+        ASSERT_TRUE(image.Open(p.path));
+        EXPECT_EQ(image.GetSize().cx, p.width);
+        EXPECT_EQ(image.GetSize().cy, p.height);
+        EXPECT_EQ(p.width % p.columns, 0);
+        EXPECT_EQ(image.GetAlphaBits() != nullptr, p.alphaPlane);
+        // The reduced copy: an eighth of each cell, in the small archive
+        // only, with a plane wherever the game loads it without colour key
+        // over transparency.
+        const std::string small = std::string("obj\\small\\") + p.path;
+        Graphics2D::CImageFile reduced;
+        ASSERT_TRUE(reduced.Open(small));
+        EXPECT_EQ(reduced.GetSize().cx, p.width / p.columns / 8 * p.columns);
+        EXPECT_EQ(reduced.GetSize().cy, p.height / 8);
+        EXPECT_EQ(reduced.GetAlphaBits() != nullptr, p.alphaPlane || p.columns > 1);
+        std::string loose = small;
+        std::replace(loose.begin(), loose.end(), '\\', '/');
+        EXPECT_FALSE(fs::exists(loose));
+    }
+    EXPECT_TRUE(fs::is_regular_file("obj/small.pak"));
+    EXPECT_TRUE(Loads("sc_h\\sc0_000_000.bmp")) << "the probe of second renditions";
+}
+
+TEST_F(DemoGame, SpritesHaveSoftEdgesAndTheStripIsKeyed) {
+    for (const char* path : {"sc\\ch_a.bmp", "sc\\sc9_002_001.bmp", "sc_h\\sc9_000_001.bmp"}) {
+        SCOPED_TRACE(path);
+        Graphics2D::CImageFile image;
+        ASSERT_TRUE(image.Open(path));
+        ASSERT_NE(image.GetAlphaBits(), nullptr);
+        const uint8_t* alpha = image.GetAlphaBits();
+        const int width = image.GetSize().cx, height = image.GetSize().cy;
+        EXPECT_EQ(alpha[0], 0) << "the corners are clear";
+        EXPECT_EQ(alpha[width * height - 1], 0);
+        EXPECT_EQ(alpha[(height / 2) * width + width / 2], 255) << "the body is opaque";
+        const int soft = static_cast<int>(std::count_if(alpha, alpha + width * height, [](uint8_t a) { return a > 0 && a < 255; }));
+        EXPECT_GT(soft, 200) << "the edges blend";
+    }
+    // Every expression of a character has its second rendition.
+    for (int character = 0; character < 2; ++character) {
+        for (int expression = 1; expression <= 3; ++expression) {
+            char name[32], second[32];
+            std::snprintf(name, sizeof name, "sc\\sc9_%03d_%03d.bmp", expression, character);
+            std::snprintf(second, sizeof second, "sc_h\\sc9_000_%03d.bmp", character);
+            EXPECT_TRUE(Loads(name)) << name;
+            EXPECT_TRUE(Loads(second)) << second;
+        }
+    }
+    Graphics2D::CImageFile strip;
+    ASSERT_TRUE(strip.Open("sc\\ch_a_anim.bmp"));
+    const int height = strip.GetSize().cy;
+    for (int cell = 0; cell < 4; ++cell) {
+        const uint8_t* corner = strip.GetBits() + (height - 1) * strip.GetPitch() + 3 * (300 * cell);
+        EXPECT_EQ(corner[0], 0) << cell;
+        EXPECT_EQ(corner[1], 255) << cell;
+        EXPECT_EQ(corner[2], 0) << cell;
     }
 }
 

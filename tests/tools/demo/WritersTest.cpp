@@ -97,6 +97,21 @@ demo::Pcm Ramp(int channels, int frames) {
     return pcm;
 }
 
+// A reduced copy averages each covered area; transparent pixels lend it
+// their transparency but none of their colour.
+TEST(Canvas, ReducedAveragesTheAreaWeightedByAlpha) {
+    const demo::Canvas source = Picture(4, 2, [](int x, int) -> uint32_t {
+        if (x == 0) return 0xff204060u;
+        if (x == 1) return 0x00ff0000u;  // clear red: no colour in the mean
+        return x == 2 ? 0xff000000u : 0x80ffffffu;
+    });
+    const demo::Canvas half = source.Reduced(2, 1);
+    EXPECT_EQ(half.Get(0, 0), 0x80204060u);
+    // (0 x 255 + 255 x 128) / 383 of white, alpha (255 + 128) / 2.
+    EXPECT_EQ(half.Get(1, 0), 0xc0555555u);
+    EXPECT_EQ(demo::Canvas(16, 8).Reduced(0, 4).Width(), 0);
+}
+
 TEST_F(Writers, WaveHasTheCanonicalHeader) {
     for (int channels : {1, 2}) {
         SCOPED_TRACE(channels);

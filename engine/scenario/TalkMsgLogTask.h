@@ -1,0 +1,55 @@
+// The backlog: the last messages, newest first, one of which is shown in the
+// current message's place while the backlog is open, with its voice on
+// request.
+#pragma once
+
+#include <vector>
+
+#include "engine/scenario/TalkMsgTask.h"
+
+namespace DuruZudo {
+
+class CTalkMsgLogTask : public ITalkMsgTaskBase {
+public:
+    static constexpr int kDefaultCapacity = TalkMessageManagerData::kDefaultBacklogCapacity;
+
+    using ITalkMsgTaskBase::ITalkMsgTaskBase;
+    ~CTalkMsgLogTask() override;
+
+    // Name and text only while open.
+    void Draw() override;
+
+    // At the front; the oldest entries beyond the capacity go.
+    void Add(const MSG_INFO& message);
+    void Clear();
+    // The limit of later adds (0 or more).
+    void SetCapacity(int capacity);
+    int GetCapacity() const { return m_Capacity; }
+    const std::vector<MSG_INFO>& GetEntries() const { return m_Entries; }
+
+    // Entry i shown at once, or the backlog closed when there is none.
+    void OpenAt(int index);
+    void Close();
+    void Older();
+    void Newer();
+    bool HasOlder() const;
+    bool IsOpen() const { return m_Open; }
+    // The entry shown while open, else 0.
+    int GetIndex() const { return m_Open ? m_Index : 0; }
+
+    bool IsVoiceAvailable();
+    void ReplayVoice();
+    void StopVoice();
+    CSoundEx& GetVoice() { return m_Voice; }
+
+private:
+    bool _Exists(int index) const { return index >= 0 && index < static_cast<int>(m_Entries.size()); }
+
+    std::vector<MSG_INFO> m_Entries;  // newest first
+    int m_Capacity = kDefaultCapacity;
+    bool m_Open = false;
+    int m_Index = 0;
+    CSoundEx m_Voice;
+};
+
+}  // namespace DuruZudo

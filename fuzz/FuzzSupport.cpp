@@ -1,0 +1,77 @@
+#include "fuzz/FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace gloam::fuzz {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CWorkspace {
+public:
+    CWorkspace() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/gloam_fuzz_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        m_Path = pattern;
+        fs::current_path(m_Path);
+    }
+    ~CWorkspace() {
+        std::error_code ignored;
+        fs::current_path("/", ignored);
+        fs::remove_all(m_Path, ignored);
+    }
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
+
+}  // namespace
+
+const std::string& Workspace() {
+    static const CWorkspace workspace;
+    return workspace.Path();
+}
+
+void WriteFile(const std::string& relative, std::string_view bytes) {
+    const fs::path file = fs::path(Workspace()) / relative;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void RemoveFile(const std::string& relative) {
+    std::error_code ignored;
+    fs::remove(fs::path(Workspace()) / relative, ignored);
+}
+
+std::vector<std::string_view> SplitParts(const uint8_t* data, size_t size, size_t count) {
+    std::string_view rest(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < count) {
+        const size_t at = rest.find(kPartSeparator);
+        if (at == std::string_view::npos) break;
+        parts.push_back(rest.substr(0, at));
+        rest.remove_prefix(at + kPartSeparator.size());
+    }
+    parts.push_back(rest);
+    parts.resize(count);
+    return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts) {
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += kPartSeparator;
+        out += parts[i];
+    }
+    return out;
+}
+
+}  // namespace gloam::fuzz

@@ -1,0 +1,362 @@
+// The message manager: the order in which its Update carries out the
+// requests, the backlog, the wait mark, the buttons by function and what a
+// save records and restores.
+#include "engine/scenario/TalkMessageManager.h"
+
+#include <gtest/gtest.h>
+
+#include "MessageLayerFixture.h"
+#include "platform/os/ShiftJis.h"
+
+namespace {
+
+using DuruZudo::CTalkMessageManager;
+using DuruZudo::CTalkMsgWinTask;
+using DuruZudo::MSG_INFO;
+using DuruZudo::TalkMessageManagerData;
+using os::Utf8ToSjis;
+
+MSG_INFO Message(const std::string& utf8Text, const std::string& name = "") {
+    MSG_INFO m;
+    m.name = Utf8ToSjis(name);
+    m.text = Utf8ToSjis(utf8Text);
+    m.param[0] = 100;
+    return m;
+}
+
+class Skipper : public DuruZudo::ITalkMessageHost {
+public:
+    bool IsSkipping() override { return skipping; }
+    bool skipping = false;
+};
+
+class TalkMessageManagerTest : public msgtest::MessageLayerTest {
+protected:
+    void SetUp() override {
+        MessageLayerTest::SetUp();
+        Keys({{"MsgWinFilename", frameFile}, {"MsgWinPosX", "0"}, {"MsgWinPosY", "400"},
+              {"MsgWinShowType", "2"}, {"MsgWinButtonShowType", "1"},
+              {"MsgWinButtonPlateFilename", plateFile}, {"MsgWinButtonPlatePosX", "0"},
+              {"MsgWinButtonPlatePosY", "560"}, {"MsgWaitMarkFilename", markFile},
+              {"MsgWaitMarkPattern", "4"}, {"MsgWaitMarkSpeed", "0.25"}, {"MsgWaitMarkPosX", "700"},
+              {"MsgWaitMarkPosY", "560"}, {"MsgFontSize", "20"}, {"MsgMaxCharNum", "40"},
+              {"MsgMaxLineNum", "3"}, {"MsgStringPosX", "40"}, {"MsgStringPosY", "460"}});
+        PutCfg("msg_button.ini", ButtonRecord("#inner", "Skip", 2, 600, 420, 0) +
+                                     ButtonRecord("#under", "Save", 1, 10, 570, 1) +
+                                     ButtonRecord("#inner", "Voice", 1, 640, 420, 1));
+        config = MakeConfig();
+        manager = std::make_unique<CTalkMessageManager>(config.get(), false);
+        manager->Set(&host);
+        // Every character at once, so a reveal takes a frame or two.
+        manager->SetShowWait(0);
+    }
+    void TearDown() override {
+        manager.reset();
+        config.reset();
+        MessageLayerTest::TearDown();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) manager->Update();
+    }
+    int WindowState() { return manager->GetWinTask().GetState(); }
+    // Updates until the text stands whole (a guard of 60 frames).
+    void UntilShown() {
+        for (int i = 0; i < 60 && (manager->IsMessageRevealing() || !manager->GetMsgTask().IsShow()); ++i) Frames(1);
+    }
+
+    Skipper host;
+    std::unique_ptr<DuruZudo::CConfigData> config;
+    std::unique_ptr<CTalkMessageManager> manager;
+};
+
+TEST_F(TalkMessageManagerTest, ShowMessageWaitsForTheOpeningWindow) {
+    manager->SetMessage(Message("こんにちは"));
+    manager->ShowMessage();
+    EXPECT_EQ(manager->GetWindowRequest(), CTalkMessageManager::kWindowOpen);
+    EXPECT_EQ(manager->GetMessageRequest(), CTalkMessageManager::kMessageReveal);
+    EXPECT_TRUE(manager->IsMessageActive());
+    EXPECT_TRUE(manager->IsWindowOpening());
+    for (int frame = 1; frame <= 15; ++frame) {
+        Frames(1);
+        EXPECT_FALSE(manager->GetMsgTask().IsShow()) << frame;
+        EXPECT_EQ(manager->GetMessageRequest(), CTalkMessageManager::kMessageReveal) << frame;
+    }
+    EXPECT_EQ(WindowState(), CTalkMsgWinTask::kShown);
+    EXPECT_TRUE(manager->GetData().windowShown);
+    Frames(1);
+    EXPECT_TRUE(manager->GetMsgTask().IsShow());
+    EXPECT_EQ(manager->GetMessageRequest(), CTalkMessageManager::kMessageNone);
+    EXPECT_TRUE(manager->GetData().messageShown);
+    EXPECT_TRUE(manager->IsVoiceDone());
+}
+
+TEST_F(TalkMessageManagerTest, HideWindowHidesTheTextFirst) {
+    // The hide's look is laid out with the text.
+    manager->SetHideWait(0);
+    manager->SetHideMotion(1, 4);
+    manager->RequestOpenWindowNow();
+    manager->SetMessage(Message("一行目"));
+    manager->ShowMessageNow();
+    Frames(1);
+    ASSERT_EQ(WindowState(), CTalkMsgWinTask::kShown);
+    ASSERT_TRUE(manager->GetMsgTask().IsShow());
+    manager->HideWindow();
+    EXPECT_EQ(manager->GetWindowRequest(), CTalkMessageManager::kWindowClose);
+    EXPECT_EQ(manager->GetMessageRequest(), CTalkMessageManager::kMessageHide);
+    Frames(1);
+    EXPECT_TRUE(manager->IsMessageHiding());
+    EXPECT_EQ(WindowState(), CTalkMsgWinTask::kShown);
+    EXPECT_EQ(manager->GetWindowRequest(), CTalkMessageManager::kWindowClose);
+    int frames = 0;
+    while (manager->GetMsgTask().IsShow() && frames < 30) Frames(1), ++frames;
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(WindowState(), CTalkMsgWinTask::kShown);
+    Frames(1);
+    EXPECT_EQ(WindowState(), CTalkMsgWinTask::kClosing);
+    EXPECT_FALSE(manager->GetData().windowShown);
+    Frames(15);
+    EXPECT_EQ(WindowState(), CTalkMsgWinTask::kHidden);
+    EXPECT_FALSE(manager->IsWindowActive());
+}
+
+// The requests and predicates as the player sees them, frame by frame.
+TEST_F(TalkMessageManagerTest, RequestsAndPredicates) {
+    const struct {
+        const char* name;
+        void (CTalkMessageManager::*call)();
+        int windowRequest, messageRequest;
+        bool windowActive, messageActive;
+    } steps[] = {
+        {"open", &CTalkMessageManager::RequestOpenWindow, 1, 0, true, false},
+        {"open at once wins", &CTalkMessageManager::RequestOpenWindowNow, 2, 0, true, false},
+        {"open again keeps at once", &CTalkMessageManager::RequestOpenWindow, 2, 0, true, false},
+        {"reveal", &CTalkMessageManager::ShowMessage, 2, 1, true, true},
+        {"whole", &CTalkMessageManager::ShowMessageNow, 2, 2, true, true},
+        {"reveal keeps whole", &CTalkMessageManager::ShowMessage, 2, 2, true, true},
+        {"hide does nothing before the text shows", &CTalkMessageManager::HideMessage, 2, 2, true, true},
+    };
+    manager->SetMessage(Message("テキスト"));
+    for (const auto& s : steps) {
+        (manager.get()->*s.call)();
+        EXPECT_EQ(manager->GetWindowRequest(), s.windowRequest) << s.name;
+        EXPECT_EQ(manager->GetMessageRequest(), s.messageRequest) << s.name;
+        EXPECT_EQ(manager->IsWindowActive(), s.windowActive) << s.name;
+        EXPECT_EQ(manager->IsMessageActive(), s.messageActive) << s.name;
+    }
+    Frames(1);
+    EXPECT_EQ(WindowState(), CTalkMsgWinTask::kShown);
+    EXPECT_TRUE(manager->GetMsgTask().IsShow());
+    EXPECT_FALSE(manager->IsMessageRevealing());
+    EXPECT_FALSE(manager->IsWindowMoving());
+    manager->HideWindowNow();
+    EXPECT_EQ(manager->GetWindowRequest(), CTalkMessageManager::kWindowCloseNow);
+    EXPECT_EQ(manager->GetMessageRequest(), CTalkMessageManager::kMessageHideNow);
+    Frames(1);
+    EXPECT_FALSE(manager->GetMsgTask().IsShow());
+    EXPECT_EQ(WindowState(), CTalkMsgWinTask::kHidden);
+    EXPECT_FALSE(manager->IsMessageActive());
+    EXPECT_FALSE(manager->IsWindowActive());
+}
+
+// The wait mark stands beside a whole text only: not while it is revealed,
+// nor while it is hidden.
+TEST_F(TalkMessageManagerTest, WaitMarkBesideAWholeTextOnly) {
+    manager->RequestOpenWindowNow();
+    Frames(1);
+    manager->SetShowWait(1);
+    // A hide that takes frames: its look is laid out with the text.
+    manager->SetHideWait(1);
+    manager->SetHideMotion(1, 4);
+    manager->SetMessage(Message("あいうえおかきくけこ"));
+    manager->ShowMessage();
+    Frames(1);
+    ASSERT_TRUE(manager->IsMessageRevealing());
+    EXPECT_FALSE(manager->GetWaitMark().IsShow());
+    UntilShown();
+    Frames(1);
+    EXPECT_TRUE(manager->GetWaitMark().IsShow());
+    manager->HideMessage();
+    Frames(1);
+    EXPECT_TRUE(manager->IsMessageHiding());
+    for (int i = 0; i < 40 && manager->GetMsgTask().IsShow(); ++i) {
+        Frames(1);
+        EXPECT_FALSE(manager->GetWaitMark().IsShow()) << "frame " << i;
+    }
+    EXPECT_FALSE(manager->GetMsgTask().IsShow());
+    Frames(1);
+    EXPECT_FALSE(manager->GetWaitMark().IsShow());
+}
+
+TEST_F(TalkMessageManagerTest, WaitMarkCellsFollowItsSpeed) {
+    auto& mark = manager->GetWaitMark();
+    mark.Show();
+    std::string cells;
+    for (int i = 0; i < 20; ++i) {
+        cells += static_cast<char>('0' + mark.GetCell());
+        mark.Update();
+    }
+    EXPECT_EQ(cells, "00001111222233330000");
+}
+
+TEST_F(TalkMessageManagerTest, WithTheBacklogOpenTextAndWaitMarkStandStill) {
+    manager->RequestOpenWindowNow();
+    manager->SetMessage(Message("古いメッセージ"));
+    manager->ShowMessageNow();
+    Frames(2);
+    EXPECT_TRUE(manager->GetWaitMark().IsShow());
+    manager->HideMessageNow();
+    Frames(1);
+    manager->SetShowWait(1);
+    manager->SetMessage(Message("新しいメッセージです"));
+    manager->ShowMessage();
+    Frames(1);
+    ASSERT_TRUE(manager->IsMessageRevealing());
+    manager->OpenLog();
+    ASSERT_TRUE(manager->IsLogOpen());
+    Frames(50);
+    EXPECT_TRUE(manager->IsMessageRevealing());
+    EXPECT_FALSE(manager->GetWaitMark().IsShow());
+    manager->CloseLog();
+    UntilShown();
+    EXPECT_FALSE(manager->IsMessageRevealing());
+}
+
+TEST_F(TalkMessageManagerTest, BacklogKeepsTheNewestSixty) {
+    for (int i = 0; i < 61; ++i) manager->SetMessage(Message("m" + std::to_string(i)));
+    const auto& entries = manager->GetLogTask().GetEntries();
+    ASSERT_EQ(entries.size(), 60u);
+    EXPECT_EQ(entries.front().text, "m60");
+    EXPECT_EQ(entries.back().text, "m1");
+    const TalkMessageManagerData data = manager->GetData();
+    ASSERT_EQ(data.backlog.size(), 60u);
+    EXPECT_EQ(data.backlog.front().text, "m60");
+    EXPECT_EQ(data.backlog.back().text, "m1");
+    EXPECT_EQ(data.current.text, "m60");
+    manager->PushLog(Message("pushed"));
+    EXPECT_EQ(manager->GetData().backlog.front().text, "pushed");
+    EXPECT_EQ(manager->GetData().current.text, "m60");
+    manager->SetLogCapacity(5);
+    manager->PushLog(Message("six"));
+    EXPECT_EQ(manager->GetLogTask().GetEntries().size(), 5u);
+    EXPECT_EQ(manager->GetData().backlog.size(), 5u);
+}
+
+TEST_F(TalkMessageManagerTest, BacklogNavigation) {
+    for (const char* text : {"a", "b", "c"}) manager->SetMessage(Message(text));
+    // newest first: c (0), b (1), a (2)
+    const struct {
+        void (CTalkMessageManager::*step)();
+        bool open;
+        int index;
+        bool hasOlder;
+    } steps[] = {
+        {&CTalkMessageManager::LogOlder, true, 0, true},  {&CTalkMessageManager::LogOlder, true, 1, true},
+        {&CTalkMessageManager::LogOlder, true, 2, false}, {&CTalkMessageManager::LogOlder, true, 2, false},
+        {&CTalkMessageManager::LogNewer, true, 1, true},  {&CTalkMessageManager::LogNewer, true, 0, true},
+        {&CTalkMessageManager::LogNewer, false, 0, true}, {&CTalkMessageManager::LogNewer, true, 0, true},
+        {&CTalkMessageManager::CloseLog, false, 0, true}, {&CTalkMessageManager::OpenLog, true, 0, true},
+    };
+    int i = 0;
+    for (const auto& s : steps) {
+        (manager.get()->*s.step)();
+        EXPECT_EQ(manager->IsLogOpen(), s.open) << "step " << i;
+        EXPECT_EQ(manager->GetLogIndex(), s.index) << "step " << i;
+        EXPECT_EQ(manager->HasOlderLog(), s.hasOlder) << "step " << i;
+        ++i;
+    }
+    manager->OpenLogAt(7);
+    EXPECT_FALSE(manager->IsLogOpen());
+    manager->ClearLog();
+    EXPECT_FALSE(manager->HasOlderLog());
+    EXPECT_TRUE(manager->GetData().backlog.empty());
+}
+
+TEST_F(TalkMessageManagerTest, ButtonsByFunction) {
+    EXPECT_EQ(manager->GetButtonNumber(DuruZudo::kMsgSkip), 20);
+    EXPECT_EQ(manager->GetButtonNumber(DuruZudo::kMsgSave), 0);
+    EXPECT_EQ(manager->GetButtonNumber(DuruZudo::kMsgVoice), 21);
+    EXPECT_EQ(manager->GetButtonNumber(DuruZudo::kMsgAuto), -1);
+    EXPECT_EQ(manager->GetButtonNumber(99), -1);
+    EXPECT_FALSE(manager->SetButtonDisabled(DuruZudo::kMsgAuto));
+    EXPECT_FALSE(manager->IsButtonDisabled(DuruZudo::kMsgAuto));
+    EXPECT_TRUE(manager->SetButtonDisabled(DuruZudo::kMsgVoice));
+    EXPECT_TRUE(manager->IsButtonDisabled(DuruZudo::kMsgVoice));
+    EXPECT_TRUE(manager->SetButtonTurnedOn(DuruZudo::kMsgSkip));
+    EXPECT_TRUE(manager->IsButtonTurnedOn(DuruZudo::kMsgSkip));
+    EXPECT_TRUE(manager->SetButtonNormal(DuruZudo::kMsgSkip));
+    EXPECT_TRUE(manager->SetButtonNormal(DuruZudo::kMsgVoice));
+    EXPECT_FALSE(manager->IsButtonTurnedOn(DuruZudo::kMsgSkip));
+    EXPECT_FALSE(manager->IsButtonDisabled(DuruZudo::kMsgVoice));
+
+    // A click on the inner toggle, with the window shown.
+    manager->RequestOpenWindowNow();
+    Frames(1);
+    EXPECT_TRUE(manager->HitTest(605, 424, true));
+    EXPECT_TRUE(manager->IsButtonPressed(DuruZudo::kMsgSkip));
+    EXPECT_TRUE(manager->IsButtonTurnedOn(DuruZudo::kMsgSkip));
+    EXPECT_FALSE(manager->HitTest(300, 100, false));
+    EXPECT_FALSE(manager->IsButtonPressed(DuruZudo::kMsgSkip));
+    EXPECT_TRUE(manager->HitTest(605, 424, true));
+    EXPECT_TRUE(manager->IsButtonTurnedOff(DuruZudo::kMsgSkip));
+}
+
+TEST_F(TalkMessageManagerTest, SkippingStartsNoVoice) {
+    config->SetVoiceVolume(80);
+    MSG_INFO voiced = Message("声つき");
+    voiced.voiceFile = "voice\\none.ogg";
+    host.skipping = true;
+    manager->SetMessage(voiced);
+    EXPECT_TRUE(manager->IsVoicePlaying());  // still to be started and audible
+    manager->RequestOpenWindowNow();
+    manager->ShowMessageNow();
+    Frames(1);
+    EXPECT_TRUE(manager->IsVoiceDone());
+    EXPECT_FALSE(manager->IsVoicePlaying());
+}
+
+TEST_F(TalkMessageManagerTest, SaveAndRestore) {
+    manager->SetShowWait(3);
+    manager->SetHideWait(2);
+    manager->SetShowMotion(1, 10);
+    manager->SetHideMotion(5, 7);
+    manager->RequestOpenWindowNow();
+    for (const char* text : {"一", "二", "三"}) manager->SetMessage(Message(text, "名前"));
+    manager->ShowMessageNow();
+    Frames(2);
+    const TalkMessageManagerData saved = manager->GetData();
+    EXPECT_TRUE(saved.windowShown);
+    EXPECT_TRUE(saved.messageShown);
+    EXPECT_EQ(saved.showWait, 3);
+    EXPECT_EQ(saved.hideMotionKind, 5);
+    EXPECT_EQ(saved.backlog.size(), 3u);
+
+    manager->Reset();
+    EXPECT_EQ(WindowState(), CTalkMsgWinTask::kHidden);
+    EXPECT_FALSE(manager->GetMsgTask().IsShow());
+    EXPECT_TRUE(manager->GetLogTask().GetEntries().empty());
+    EXPECT_EQ(manager->GetData().backlogCapacity, 60);
+    EXPECT_TRUE(manager->GetData().backlog.empty());
+
+    manager->SetData(saved);
+    EXPECT_TRUE(manager->IsVoiceDone());
+    Frames(1);
+    EXPECT_EQ(WindowState(), CTalkMsgWinTask::kShown);
+    EXPECT_TRUE(manager->GetMsgTask().IsShow());
+    EXPECT_FALSE(manager->IsMessageRevealing());
+    EXPECT_FALSE(manager->IsVoicePlaying());
+    const TalkMessageManagerData again = manager->GetData();
+    ASSERT_EQ(again.backlog.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(again.backlog[i].text, saved.backlog[i].text) << i;
+    EXPECT_EQ(manager->GetLogTask().GetEntries().front().text, Utf8ToSjis("三"));
+    EXPECT_EQ(again.current.text, Utf8ToSjis("三"));
+    EXPECT_EQ(again.showMotionFrames, 10);
+    EXPECT_EQ(again.hideWait, 2);
+    // A damaged save's backlog longer than its capacity is held to it.
+    TalkMessageManagerData damaged = saved;
+    damaged.backlogCapacity = 2;
+    manager->SetData(damaged);
+    EXPECT_EQ(manager->GetData().backlog.size(), 2u);
+    EXPECT_EQ(manager->GetData().backlog.front().text, Utf8ToSjis("三"));
+}
+
+}  // namespace
