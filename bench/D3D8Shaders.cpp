@@ -9,6 +9,7 @@
 // one, with the programs' generated code (11-13.5x before it).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,18 @@ std::string Lines(std::initializer_list<const char*> lines) {
     return text;
 }
 
+// A frame copy (memcpy of one 800x600 32-bit frame), the measure the
+// speed goals are said in.
+void BM_FrameCopyReference(benchmark::State& state) {
+    std::vector<uint32_t> a(kW * kH, 0x12345678), b(kW * kH);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size() * 4);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
+
 // The reference: the picture modulated by the diffuse alpha, blended.
 void BM_FixedFunctionAlphaBlendedQuad(benchmark::State& state) {
     Scene scene;
@@ -279,5 +292,39 @@ void BM_RuleFadePs10FullScreen(benchmark::State& state) {
     for (auto _ : state) scene.ClipQuad();
 }
 BENCHMARK(BM_RuleFadePs10FullScreen)->Unit(benchmark::kMillisecond);
+
+// One pass of the Gaussian blur: four taps a pixel along a row (the
+// engine's vertex and pixel programs, weights of the engine's range), added
+// onto the target as every pass after the first is.
+void BM_BlurPs10FullScreen(benchmark::State& state) {
+    Scene scene;
+    IDirect3DDevice8* d = scene.device();
+    for (DWORD s = 0; s < 4; ++s) {
+        d->SetTexture(s, scene.picture());
+        d->SetTextureStageState(s, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        d->SetTextureStageState(s, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
+    if (!scene.VertexShader(Lines({"vs.1.0", "mov oPos, v0", "add r0, v1, c0", "add r1, v1, c1", "add r2, v1, c2",
+                                   "add r3, v1, c3", "max r0, r0 , c4", "max r1, r1 , c4", "max r2, r2 , c4",
+                                   "max r3, r3 , c4", "min oT0, r0 , c5", "min oT1, r1 , c5", "min oT2, r2 , c5",
+                                   "min oT3, r3 , c5"})) ||
+        !scene.PixelShader(Lines({"ps.1.0", "tex t0", "tex t1", "tex t2", "tex t3", "mul r0 , t0 , c0",
+                                  "mad r0 , t1 , c1 , r0", "mad r0 , t2 , c2 , r0", "mad r0 , t3 , c3 , r0"}))) {
+        state.SkipWithError("assembly failed");
+        return;
+    }
+    const float step = 1.0f / 1024, u = kW / 1024.0f, v = kH / 1024.0f;
+    const float vc[6][4] = {{-2 * step, 0, 0, 0}, {-step, 0, 0, 0}, {0, 0, 0, 0}, {step, 0, 0, 0}, {0, 0, 0, 0}, {u, v, 0, 0}};
+    const float weights[4] = {0.12f, 0.23f, 0.3f, 0.23f};
+    float pc[4][4];
+    for (int k = 0; k < 4; ++k)
+        for (float& c : pc[k]) c = weights[k];
+    d->SetVertexShaderConstant(0, vc, 6);
+    d->SetPixelShaderConstant(0, pc, 4);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    for (auto _ : state) scene.ClipQuad();
+}
+BENCHMARK(BM_BlurPs10FullScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
