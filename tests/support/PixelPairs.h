@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,14 @@ void ForEachPixelPair(F f) {
         (f.template operator()<gfx::PixelClassAt<K / 10>, gfx::PixelClassAt<K % 10>>(), ...);
     }(std::make_index_sequence<100>{});
 }
+
+// The pairs whose opacity blend runs the packed kernels: the same layout,
+// one of the four without alpha.
+template <class D, class S>
+constexpr bool kPackedPair = std::is_same_v<D, S> && (std::is_same_v<D, gfx::CPixelR8G8B8> ||
+                                                      std::is_same_v<D, gfx::CPixelX8R8G8B8> ||
+                                                      std::is_same_v<D, gfx::CPixelR5G6B5> ||
+                                                      std::is_same_v<D, gfx::CPixelX1R5G5B5>);
 
 template <class D, class S>
 std::string PairName() {
