@@ -1,5 +1,7 @@
 // The software Direct3D 8 device against a frame copy (memcpy of one
-// 800x600 32-bit frame) measured in the same run.
+// 800x600 32-bit frame) measured in the same run.  The goals at each
+// instruction-set level, side by side: scripts/bench-levels; the latest
+// table is in platform/d3d8/Performance.md.
 //
 // Latest figures (release build, one core of a shared build machine under
 // load, AMD Zen 5 with AVX-512; the best CPU time of 15-20 short runs, the

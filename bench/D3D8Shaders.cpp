@@ -1,5 +1,7 @@
 // Full-screen 800x600 shader passes of the software device against the
-// fixed-function textured alpha-blended quad measured in the same run
+// fixed-function textured alpha-blended quad and a frame copy measured in
+// the same run (the goals at each instruction-set level: scripts/bench-levels
+// and platform/d3d8/Performance.md)
 // (goal: each shader pass within 4x of it).  Latest (release, AMD Zen 5 with
 // AVX-512 VBMI, loaded machine, pinned to one core, minima and quartiles of
 // interleaved rounds): the quad 0.115-0.145 ms; rule fade 2.7-2.8x (its rows
