@@ -70,9 +70,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "bench/FrameCopy.h"
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/SpanKernel.h"
 #include "platform/d3d8/d3d8.h"
@@ -183,14 +183,7 @@ private:
     IDirect3DTexture8* texture_ = nullptr;
 };
 
-void BM_FrameCopyReference(benchmark::State& state) {
-    std::vector<uint32_t> a(kW * kH, 0x12345678), b(kW * kH);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FrameCopyReference(benchmark::State& state) { MeasureFrameCopy(state); }
 BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 
 // `layers` full-screen quads a frame, rotated by `degrees`, each textured,

@@ -11,10 +11,10 @@
 // one, with the programs' generated code (11-13.5x before it).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/FrameCopy.h"
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/ShaderAssembler.h"
 #include "platform/d3d8/d3d8.h"
@@ -187,16 +187,7 @@ std::string Lines(std::initializer_list<const char*> lines) {
     return text;
 }
 
-// A frame copy (memcpy of one 800x600 32-bit frame), the measure the
-// speed goals are said in.
-void BM_FrameCopyReference(benchmark::State& state) {
-    std::vector<uint32_t> a(kW * kH, 0x12345678), b(kW * kH);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FrameCopyReference(benchmark::State& state) { MeasureFrameCopy(state); }
 BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 
 // The reference: the picture modulated by the diffuse alpha, blended.

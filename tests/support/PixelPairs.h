@@ -17,6 +17,12 @@ namespace gloam_test {
 
 namespace gfx = TovoGameSDK4th::Base::Graphics;
 
+// The fixture of tests that blend: the blend tables made first.
+class BlendTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override { gfx::InitBlendTables(); }
+};
+
 // f.template operator()<P>() for each of the ten classes in dispatch order.
 template <class F>
 void ForEachPixelClass(F f) {

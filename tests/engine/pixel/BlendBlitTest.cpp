@@ -20,10 +20,7 @@ using namespace gloam_test::convert_case;
 
 namespace {
 
-class BlendBlitTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using BlendBlitTest = gloam_test::BlendTablesTest;
 
 // The expected blend: the per-pixel operation of the mode on each covered pixel.
 template <class D, class S>

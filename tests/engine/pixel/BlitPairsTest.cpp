@@ -24,10 +24,7 @@ using namespace gloam_test::convert_case;
 
 namespace {
 
-class BlitPairsTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using BlitPairsTest = gloam_test::BlendTablesTest;
 
 TEST_F(BlitPairsTest, ConvertEveryPairAndMode) {
     std::mt19937 rng(11);

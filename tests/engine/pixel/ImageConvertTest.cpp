@@ -16,10 +16,7 @@ using gloam_test::TestImage;
 
 namespace {
 
-class ImageConvertTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using ImageConvertTest = gloam_test::BlendTablesTest;
 
 // Every pair of every image operation against the rules: rows flipped, colour
 // converted, alpha from the plane (or 255), key pixels transparent, the mask's

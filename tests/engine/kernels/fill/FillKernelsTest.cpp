@@ -16,10 +16,7 @@ using namespace gloam_test::convert_case;
 
 namespace {
 
-class FillKernelsTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using FillKernelsTest = gloam_test::BlendTablesTest;
 
 TEST_F(FillKernelsTest, FlipCopyEveryPairAndMode) {
     std::mt19937 rng(31);

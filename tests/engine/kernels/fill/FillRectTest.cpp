@@ -16,10 +16,7 @@ using gloam_test::convert_case::kDstW;
 
 namespace {
 
-class FillRectTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using FillRectTest = gloam_test::BlendTablesTest;
 
 // FillRect: every pixel the colour in the destination layout; with a plane the
 // plane takes the colour's alpha and the pixel is opaque. FillRectColor: only

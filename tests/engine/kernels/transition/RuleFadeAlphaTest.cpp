@@ -14,10 +14,7 @@ using namespace gloam_test::transition_case;
 
 namespace {
 
-class RuleFadeAlphaTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using RuleFadeAlphaTest = gloam_test::BlendTablesTest;
 
 struct Params {
     int opacity, param;

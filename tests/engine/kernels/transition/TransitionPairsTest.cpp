@@ -136,10 +136,7 @@ Model ColumnNoise(int progress) {
     };
 }
 
-class TransitionPairsTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using TransitionPairsTest = gloam_test::BlendTablesTest;
 
 TEST_F(TransitionPairsTest, OrderedDissolves) {
     for (const Params p : {Params{180, 500}, Params{300, -3}, Params{-5, 700}, Params{255, 5000}}) {
