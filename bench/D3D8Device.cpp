@@ -163,7 +163,7 @@ public:
         for (int i = 0; i < 4; ++i) {
             const float dx = corners[i][0] - cx, dy = corners[i][1] - cy;
             v[i] = Vertex{cx + dx * c - dy * s - 0.5f, cy + dx * s + dy * c - 0.5f, 0, 1, color,
-                          corners[i][0] / 1024.0f, corners[i][1] / 1024.0f};
+                          corners[i][0] / 1024.0f,     corners[i][1] / 1024.0f};
         }
         device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
     }
@@ -216,7 +216,8 @@ void BM_BilinearSpritesRotated30(benchmark::State& state) {
     Scene scene;
     scene.Filter(D3DTEXF_LINEAR);
     for (auto _ : state) {
-        for (int i = 0; i < 30; ++i) scene.Sprite(static_cast<float>(i % 6) * 130, static_cast<float>(i / 6) * 110, 100, 160, 30, 0xC0FFFFFF);
+        for (int i = 0; i < 30; ++i)
+            scene.Sprite(static_cast<float>(i % 6) * 130, static_cast<float>(i / 6) * 110, 100, 160, 30, 0xC0FFFFFF);
     }
 }
 BENCHMARK(BM_BilinearSpritesRotated30)->Unit(benchmark::kMicrosecond);
@@ -256,7 +257,8 @@ void BM_TalkSceneFrame(benchmark::State& state) {
         layers[i] = MakeTexture(d);
         const uint32_t opaque = i == 0 ? 0xFF000000u : 0u;
         Fill(layers[i], kW, kH, [&](UINT x, UINT y) {
-            return opaque | ((x * (i + 3) ^ y * 5) & 0xFF) << 24 | ((x * 7 + i) & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | 0x40;
+            return opaque | ((x * (i + 3) ^ y * 5) & 0xFF) << 24 | ((x * 7 + i) & 0xFF) << 16 | (y * 3 & 0xFF) << 8 |
+                   0x40;
         });
     }
     IDirect3DTexture8* text = MakeTexture(d);
@@ -266,7 +268,8 @@ void BM_TalkSceneFrame(benchmark::State& state) {
         return y >= 440 && (x / 3 + y / 2) % 5 < 2 ? ((x * 37 + y * 11) & 0xFF) << 24 | 0xFFFFFF : 0u;
     });
     IDirect3DTexture8* before = MakeTexture(d);
-    Fill(before, kW, kH, [](UINT x, UINT y) { return 0xFF000000u | (x * 5 & 0xFF) << 16 | (y * 9 & 0xFF) << 8 | ((x ^ y) & 0xFF); });
+    Fill(before, kW, kH,
+         [](UINT x, UINT y) { return 0xFF000000u | (x * 5 & 0xFF) << 16 | (y * 9 & 0xFF) << 8 | ((x ^ y) & 0xFF); });
     d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
     d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
     for (auto _ : state) {

@@ -35,11 +35,16 @@ void ExpectBlend(TestImage& before, TestImage& src, const BlitArgs& a, uint8_t o
             const S& s = PixelAt<S>(src.Px(sx, sy, S::kBytes));
             uint8_t* dp = before.plane.empty() ? nullptr : before.A(p.x + j, p.y + i);
             const uint8_t* sp = src.plane.empty() ? nullptr : src.A(sx, sy);
-            if (dp && sp) d.BlendBothAlpha(s, dp, *sp, op);
-            else if (dp) d.BlendDstAlpha(s, dp, op);
-            else if (sp) d.Blend(s, MulAlpha(*sp, op));
-            else if (a.useKey) d.BlendKeyed(s, &a.key, op);
-            else d.Blend(s, op);
+            if (dp && sp)
+                d.BlendBothAlpha(s, dp, *sp, op);
+            else if (dp)
+                d.BlendDstAlpha(s, dp, op);
+            else if (sp)
+                d.Blend(s, MulAlpha(*sp, op));
+            else if (a.useKey)
+                d.BlendKeyed(s, &a.key, op);
+            else
+                d.Blend(s, op);
         }
     }
 }
@@ -50,8 +55,7 @@ TEST_F(BlendBlitTest, BlendEveryPairAndModeMatchesThePixelOperations) {
     ForEachPixelPair([&]<class D, class S>() {
         for (const ModeCase& m : kModes) {
             for (int opacity : opacities) {
-                TestImage dst(kDstW, kDstH, D::kBytes, m.dstPlane, rng),
-                    src(kSrcW, kSrcH, S::kBytes, m.srcPlane, rng);
+                TestImage dst(kDstW, kDstH, D::kBytes, m.dstPlane, rng), src(kSrcW, kSrcH, S::kBytes, m.srcPlane, rng);
                 // Some source pixels equal to the key and to the destination.
                 std::memcpy(src.Px(2, 1, S::kBytes), src.Px(1, 1, S::kBytes), S::kBytes);
                 TestImage expected = dst;
@@ -67,8 +71,10 @@ TEST_F(BlendBlitTest, BlendEveryPairAndModeMatchesThePixelOperations) {
                     POINT p{kX, kY};
                     ASSERT_TRUE(ClipBlitRect(&p, &clipped.srcRect, kClip, kDstW, kDstH, kSrcW, kSrcH));
                     clipped.x = p.x, clipped.y = p.y;
-                    if (m.srcPlane) BlendBlitSrcAlphaKernel<D>(clipped, SimdLevel::Reference);
-                    else BlendBlitConstantKernel<D>(clipped, SimdLevel::Reference);
+                    if (m.srcPlane)
+                        BlendBlitSrcAlphaKernel<D>(clipped, SimdLevel::Reference);
+                    else
+                        BlendBlitConstantKernel<D>(clipped, SimdLevel::Reference);
                 } else {
                     ExpectBlend<D, S>(expected, src, a, op);
                 }

@@ -74,8 +74,8 @@ TEST_F(ImageConvertTest, KeyedImageMatchesAtTheDestinationPrecision) {
     auto keyed = [&](const uint8_t* px, int dstFormat, uint32_t key) {
         out = 0;
         DispatchBlit(ImageToSurfaceKeyed{}, reinterpret_cast<uint8_t*>(&out), px, dstFormat, PixelFormat::R8G8B8,
-                     nullptr, nullptr, true, key, 1, 1, 1, 1, 2, 3, 0, 0, 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1},
-                     255, 0);
+                     nullptr, nullptr, true, key, 1, 1, 1, 1, 2, 3, 0, 0, 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 255,
+                     0);
         return out;
     };
     EXPECT_EQ(keyed(green, PixelFormat::A1R5G5B5, 0xFF00F800) >> 15, 0);  // key reduced to the surface
@@ -86,8 +86,8 @@ TEST_F(ImageConvertTest, KeyedImageMatchesAtTheDestinationPrecision) {
     uint32_t wide = 0;
     const uint16_t green565 = 0x07E0;
     DispatchBlit(ImageToSurfaceKeyed{}, reinterpret_cast<uint8_t*>(&wide), reinterpret_cast<const uint8_t*>(&green565),
-                 PixelFormat::A8R8G8B8, PixelFormat::R5G6B5, nullptr, nullptr, true, 0xFF00FF00, 1, 1, 1, 1, 4, 2, 0,
-                 0, 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 255, 0);
+                 PixelFormat::A8R8G8B8, PixelFormat::R5G6B5, nullptr, nullptr, true, 0xFF00FF00, 1, 1, 1, 1, 4, 2, 0, 0,
+                 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 255, 0);
     EXPECT_EQ(wide, 0x0000FC00u);
     DispatchBlit(ImageToSurfaceKeyed{}, reinterpret_cast<uint8_t*>(&wide), nearGreen, PixelFormat::A8R8G8B8,
                  PixelFormat::R8G8B8, nullptr, nullptr, true, 0xFF00FF00, 1, 1, 1, 1, 4, 3, 0, 0, 0, 0,

@@ -98,9 +98,8 @@ TEST_F(FillRectTest, FillWorkedValues) {
     EXPECT_EQ(w, 0x55FF);
     px = 0;
     EXPECT_FALSE(fill(FillRect{}, &px, PixelFormat::A8, nullptr, colour));
-    EXPECT_FALSE(DispatchBlit(FillRect{}, nullptr, reinterpret_cast<const uint8_t*>(&colour), 21, 21, nullptr,
-                              nullptr, false, 0, 1, 1, 1, 1, 4, 0, 0, 0, 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1},
-                              255, 0));
+    EXPECT_FALSE(DispatchBlit(FillRect{}, nullptr, reinterpret_cast<const uint8_t*>(&colour), 21, 21, nullptr, nullptr,
+                              false, 0, 1, 1, 1, 1, 4, 0, 0, 0, 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 255, 0));
     // A rectangle wholly outside fills nothing and succeeds.
     px = 5;
     EXPECT_TRUE(DispatchBlit(FillRect{}, reinterpret_cast<uint8_t*>(&px), reinterpret_cast<const uint8_t*>(&colour), 21,

@@ -37,7 +37,8 @@ using Dispatch = std::function<bool(int dstFormat, int srcFormat, const BlitArgs
 
 template <class Op>
 Dispatch Kernels(Op op) {
-    return [op](int dstFormat, int srcFormat, const BlitArgs& a) { return DispatchBlitArgs(op, dstFormat, srcFormat, a); };
+    return
+        [op](int dstFormat, int srcFormat, const BlitArgs& a) { return DispatchBlitArgs(op, dstFormat, srcFormat, a); };
 }
 
 void CheckEveryPair(const Dispatch& dispatch, const Params& p, const Model& model) {
@@ -152,13 +153,15 @@ TEST_F(TransitionPairsTest, RandomBlockDissolve) {
 }
 
 TEST_F(TransitionPairsTest, RowNoise) {
-    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
+    for (const Params p :
+         {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
         CheckEveryPair(Kernels(ZyamiZyami1Blit{}), p, RowNoise(p.param));
     }
 }
 
 TEST_F(TransitionPairsTest, ColumnNoise) {
-    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
+    for (const Params p :
+         {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
         CheckEveryPair(Kernels(ZyamiZyami2Blit{}), p, ColumnNoise(p.param));
     }
 }

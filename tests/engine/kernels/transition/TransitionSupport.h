@@ -60,11 +60,16 @@ void ReferenceBlend(TestImage& dst, TestImage& src, const gfx::BlitArgs& a, int 
                     uint8_t opacity) {
     D& d = gfx::PixelAt<D>(dst.Px(dx, dy, D::kBytes));
     const S& s = gfx::PixelAt<S>(src.Px(sx, sy, S::kBytes));
-    if (a.dstAlphaBits && a.srcAlphaBits) d.BlendBothAlpha(s, dst.A(dx, dy), *src.A(sx, sy), opacity);
-    else if (a.dstAlphaBits) d.BlendDstAlpha(s, dst.A(dx, dy), opacity);
-    else if (a.srcAlphaBits) d.Blend(s, gfx::MulAlpha(*src.A(sx, sy), opacity));
-    else if (a.useKey) d.BlendKeyed(s, &a.key, opacity);
-    else d.Blend(s, opacity);
+    if (a.dstAlphaBits && a.srcAlphaBits)
+        d.BlendBothAlpha(s, dst.A(dx, dy), *src.A(sx, sy), opacity);
+    else if (a.dstAlphaBits)
+        d.BlendDstAlpha(s, dst.A(dx, dy), opacity);
+    else if (a.srcAlphaBits)
+        d.Blend(s, gfx::MulAlpha(*src.A(sx, sy), opacity));
+    else if (a.useKey)
+        d.BlendKeyed(s, &a.key, opacity);
+    else
+        d.Blend(s, opacity);
 }
 
 namespace transition_case {
