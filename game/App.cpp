@@ -17,6 +17,7 @@
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
 #include "engine/transitions/Trans3DFactory.h"
+#include "game/AdvMainScene.h"
 #include "game/SceneFactory.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
@@ -288,9 +289,25 @@ bool CApp::QuickSave() {
     const int number = any && newest < kLastQuickSave ? newest + 1 : kFirstQuickSave;
     m_ConfigData.SetGlobalData(5, number);
     bool saved = true;
-    if (m_AdvMainScene != nullptr) saved = m_GameData.Save(SavePath(number, "", "sav"));
+    DuruZudo::CTalkCgImageManager* pictures = m_TalkManager ? m_TalkManager->GetImageManager() : nullptr;
+    if (m_AdvMainScene != nullptr) {
+        // Both picture sets wave in the saved state.
+        if (pictures != nullptr) {
+            pictures->SetWave(160, true);
+            pictures->SetWave(161, true);
+        }
+        m_AdvMainScene->StoreTalkData();
+        if (m_TalkManager) m_GameData.comment = MakeQuickSaveComment(m_TalkManager->GetMessageManager()->GetData().current.text);
+        saved = m_GameData.Save(SavePath(number, "", "sav"));
+        saved = m_AdvMainScene->SaveThumbnail(SavePath(number, "", "bmp")) && saved;
+    }
     saved = m_SnapshotData.Save(SavePath(number, "s", "sav")) && saved;
     PlayDecideSound();
+    if (pictures != nullptr) {
+        const bool first = m_ConfigData.GetImageVariant() != 0;
+        pictures->SetWave(160, first);
+        pictures->SetWave(161, !first);
+    }
     return saved;
 }
 

@@ -102,9 +102,9 @@ public:
     int GetBgmVolumeScale() const { return m_BgmVolumeScale; }
     void SetBgmVolumeScale(int scale) { m_BgmVolumeScale = scale; }
     int GetGameStartCount() const { return m_GameStartCount; }
-    void AddGameStartCount() { ++m_GameStartCount; }
+    void AddGameStartCount(int delta = 1) { m_GameStartCount += delta; }
     int GetReplayCount() const { return m_ReplayCount; }
-    void AddReplayCount() { ++m_ReplayCount; }
+    void AddReplayCount(int delta = 1) { m_ReplayCount += delta; }
 
     // The quick-save comment of a message: line breaks removed, cut to 46
     // bytes (on a character boundary) plus an ellipsis when over 48.

@@ -1,6 +1,7 @@
 #include "game/SceneFactory.h"
 
 #include "engine/base/DebugLog.h"
+#include "game/AdvMainScene.h"
 #include "game/GameTask.h"
 #include "game/JumpToScene.h"
 #include "game/LogoScene.h"
@@ -17,6 +18,16 @@ IGameTask* MakeScene(int id) {
             return new CTitleScene;
         case CSceneFactory::kMainMenu:
             return new CMainMenuScene;
+        case CSceneFactory::kGameBegin:
+            return new CAdvMainScene(false, false, false, false, 0, false);
+        case CSceneFactory::kGameMain:
+        case CSceneFactory::kGameSkipTitle:
+            return new CAdvMainScene(false, false, true, false, 0, false);
+        case CSceneFactory::kGamePlayView:
+            return new CAdvMainScene(false, false, false, false, 0, true);
+        case CSceneFactory::kGameRestore:
+        case CSceneFactory::kGameRestore2:
+            return new CAdvMainScene(true, false, false, false, 0, false);
         case CSceneFactory::kJumpToExit:
             return new CJumpToExitScene;
         case CSceneFactory::kJumpToTitle:
@@ -35,8 +46,10 @@ IGameTask* MakeScene(int id) {
         default:
             break;
     }
-    // The menus, the adventure and the script frame's start scene.
-    if ((id >= CSceneFactory::kLoad && id <= 19) || id == CSceneFactory::kBeginScript) return new CPendingScene(id);
+    // The menus and the script frame's start scene.
+    if ((id >= CSceneFactory::kLoad && id <= CSceneFactory::kConfig) || id == CSceneFactory::kBeginScript) {
+        return new CPendingScene(id);
+    }
     return nullptr;
 }
 

@@ -21,6 +21,13 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"backgrounds", AddBackgrounds},
         {"event pictures", AddEventPictures},
         {"characters", AddCharacters},
+        {"choices", AddChoices},
+        {"value plate", AddValuePlate},
+        {"staff roll", AddStaffrollPictures},
+        {"staff roll music", AddStaffrollMusic},
+        {"story music", AddStoryMusic},
+        {"voices", AddVoices},
+        {"story scenarios", AddStoryScenarios},
     };
     return groups;
 }
