@@ -10,26 +10,20 @@
 
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/ShaderTokens.h"
+#include "platform/os/RefCounted.h"
 
 namespace {
 
 using namespace d3d8::shader;
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public os::RefCounted<ID3DXBuffer> {
 public:
     explicit Buffer(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     void* GetBufferPointer() override { return bytes_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
 
 private:
     std::vector<uint8_t> bytes_;
-    std::atomic<ULONG> refs_{1};
 };
 
 ID3DXBuffer* MakeBuffer(const void* data, size_t size) {
