@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <list>
 #include <memory>
 #include <set>
 #include <string>
@@ -200,9 +201,10 @@ protected:
     bool IsRead(uint32_t serial, const std::string& name = "scr\\T0010.txt") {
         return config->GetReadChecker()->IsRead(name, serial);
     }
-    // The saved picture record of an id, or null.
+    // The saved picture record of an id now, or null (valid for the rest
+    // of the test).
     const DuruZudo::TalkCgImageManagerData::GraphicsData* Picture(int id) {
-        pictures = talk->GetImageManager()->GetData();
+        const auto& pictures = snapshots.emplace_back(talk->GetImageManager()->GetData());
         for (const auto& record : pictures.pictures) {
             if (record.id == id) return &record;
         }
@@ -216,7 +218,7 @@ protected:
     FakeMouse mouse;
     TovoGameSDK4th::Base::Input::CVirtualKey virtualKeys;
     std::unique_ptr<DuruZudo::CTalkManager> talk;
-    DuruZudo::TalkCgImageManagerData pictures;
+    std::list<DuruZudo::TalkCgImageManagerData> snapshots;
 };
 
 }  // namespace talktest
