@@ -12,6 +12,8 @@ namespace demo {
 const std::vector<ScreenGroup>& ScreenGroups() {
     static const std::vector<ScreenGroup> groups = {
         {"title music", AddTitleMusic},
+        {"scene music", AddSceneMusic},
+        {"voices", AddVoices},
         {"logo", AddLogoPictures},
         {"title", AddTitlePictures},
         {"main menu", AddMainMenuSheet},

@@ -20,9 +20,12 @@ bool AddConfirmWindows(GameFolder& folder);
 bool AddBackgrounds(GameFolder& folder);
 bool AddEventPictures(GameFolder& folder);
 bool AddCharacters(GameFolder& folder);
-// The decide, cancel and cursor sounds, and the title music (Sounds.cpp).
+// The decide, cancel and cursor sounds, the title and scene music and the
+// voices of the first scene (Sounds.cpp).
 bool AddSystemSounds(GameFolder& folder);
 bool AddTitleMusic(GameFolder& folder);
+bool AddSceneMusic(GameFolder& folder);
+bool AddVoices(GameFolder& folder);
 // The message window, its buttons and wait mark, the choice layer's plate
 // (MessageWindow.cpp).
 bool AddMessageWindow(GameFolder& folder);

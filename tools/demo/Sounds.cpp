@@ -1,6 +1,7 @@
-// The system sounds (decide, cancel, cursor) and the title music: short
-// synthesised tones, and an 8-second loop of four chords at 120 beats a
-// minute, encoded as Ogg Vorbis.
+// The system sounds (decide, cancel, cursor), the title music, the scene
+// music and the speakers' voices: short synthesised tones, an 8-second loop
+// of four chords at 120 beats a minute and a slower 16-second loop of the
+// same chords, and gliding syllables, encoded as Ogg Vorbis.
 #include <string>
 #include <vector>
 
@@ -109,7 +110,63 @@ Pcm TitleTheme() {
     return s.Render(0.85);
 }
 
+// The scene music: the same chords an octave lower, pads and bass only,
+// slower (four seconds a chord).
+Pcm SceneTheme() {
+    constexpr double kChord = 4.0;
+    Score s(kRate, 2, kChord * Progression().size(), true);
+    double start = 0.0;
+    for (const Chord& chord : Progression()) {
+        for (int note : chord.pad) {
+            for (double side : {-1.0, 1.0}) {
+                Note pad = Tone(start, kChord - 0.2, note - 12, 0.12, Wave::Triangle, {0.6, 0.8, 0.8, 1.0});
+                pad.frequency *= 1.0 + 0.004 * side;
+                pad.pan = 0.6 * side;
+                s.Add(pad);
+            }
+        }
+        s.Add(Tone(start, kChord - 0.5, chord.bass, 0.3, Wave::Sine, {0.05, 0.5, 0.7, 0.4}));
+        start += kChord;
+    }
+    return s.Render(0.8);
+}
+
+// A "voice": syllables of gliding tones around a pitch with a little breath
+// of noise, one a quarter of a second.
+Pcm Voice(int pitch, int syllables, int seed) {
+    constexpr double kSyllable = 0.25;
+    Score s(kRate, 1, kSyllable * syllables + 0.2, false);
+    for (int i = 0; i < syllables; ++i) {
+        const int step = (seed * 7 + i * 5) % 5 - 2;
+        Note vowel = Tone(i * kSyllable, kSyllable * 0.7, pitch + step, 0.5, Wave::Triangle, {0.02, 0.05, 0.7, 0.06});
+        vowel.endFrequency = NoteFrequency(pitch + step - 1);
+        s.Add(vowel);
+        s.Add(Tone(i * kSyllable, 0.03, pitch + 36, 0.05, Wave::Noise, {0.005, 0.02, 0.0, 0.01}));
+    }
+    return s.Render(0.7);
+}
+
 }  // namespace
+
+bool AddVoices(GameFolder& folder) {
+    // Two speakers, types 1 ("kon1") and 2 ("mio1") of cfg\voice_type.ini.
+    static const struct {
+        const char* path;
+        int pitch, syllables;
+    } kVoices[] = {
+        {"voice\\kon1_0001.ogg", 57, 6}, {"voice\\kon1_0002.ogg", 57, 4}, {"voice\\kon1_0003.ogg", 57, 8},
+        {"voice\\mio1_0001.ogg", 69, 5}, {"voice\\mio1_0002.ogg", 69, 7},
+    };
+    int seed = 0;
+    for (const auto& v : kVoices) {
+        if (!AddOgg(folder, v.path, Voice(v.pitch, v.syllables, ++seed), kEffectQuality)) return false;
+    }
+    return true;
+}
+
+bool AddSceneMusic(GameFolder& folder) {
+    return AddOgg(folder, "bgm\\bgm_001.ogg", SceneTheme(), kMusicQuality);
+}
 
 bool AddSystemSounds(GameFolder& folder) {
     return AddOgg(folder, "sys\\001.ogg", Decide(), kEffectQuality) &&

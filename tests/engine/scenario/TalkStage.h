@@ -78,6 +78,21 @@ public:
     using SoundTest::RunFor;
 };
 
+// The process-wide file pool's thread may wait on the virtual clock
+// (the preload walk woke it): with the real clock back, one more request
+// moves it over before the virtual clock goes.
+inline void LeaveTheFilePoolOnTheRealClock() {
+    os::SetClock(nullptr);
+    auto* filePool = TovoGameSDK4th::Base::File::CFilePool::GetInstance();
+    static int round = 0;
+    filePool->Request("no such file " + std::to_string(++round));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (filePool->GetPendingCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    filePool->ReleaseAll();
+}
+
 // A listing compiled into the bytes of a scenario file; a listing with an
 // error fails the test.
 inline std::string CompileListing(const std::string& listing) {
@@ -139,20 +154,6 @@ protected:
         LeaveTheFilePoolOnTheRealClock();
         rig.reset();
         MessageLayerTest::TearDown();
-    }
-    // The process-wide file pool's thread may wait on the virtual clock
-    // (the preload walk woke it): with the real clock back, one more request
-    // moves it over before the virtual clock goes.
-    static void LeaveTheFilePoolOnTheRealClock() {
-        os::SetClock(nullptr);
-        auto* filePool = TovoGameSDK4th::Base::File::CFilePool::GetInstance();
-        static int round = 0;
-        filePool->Request("no such file " + std::to_string(++round));
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (filePool->GetPendingCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        filePool->ReleaseAll();
     }
     // Deletes a talk manager (its sounds ramp down on the clock).
     void Release(std::unique_ptr<DuruZudo::CTalkManager>& manager) {
