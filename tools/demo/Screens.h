@@ -20,7 +20,8 @@ bool AddConfirmWindows(GameFolder& folder);
 bool AddBackgrounds(GameFolder& folder);
 bool AddEventPictures(GameFolder& folder);
 bool AddCharacters(GameFolder& folder);
-// The decide, cancel and cursor sounds, and the title music (Sounds.cpp).
+// The decide, cancel and cursor sounds, the title and scene music and the
+// voices of the first scene (Sounds.cpp).
 bool AddSystemSounds(GameFolder& folder);
 bool AddTitleMusic(GameFolder& folder);
 bool AddStaffrollMusic(GameFolder& folder);

@@ -5,7 +5,9 @@
 #include <iterator>
 #include <vector>
 
+#include "engine/scenario/ScenarioFile.h"
 #include "platform/os/ShiftJis.h"
+#include "tools/scenariowriter/ScenarioListing.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +25,21 @@ int FirstTabIndentedLine(std::string_view text) {
         if (text[i] == '\n') ++line;
     }
     return 0;
+}
+
+// The folder of scenario listings under the text sources: each becomes the
+// compiled scenario "scr\<name>".
+constexpr std::string_view kListingFolder = "scenario/";
+
+bool CompileListing(const std::string& utf8, std::string* scenario, std::string* error) {
+    std::vector<DuruZudo::ScriptCommand> records;
+    scenariolisting::Failure failure;
+    if (!scenariolisting::Compile(utf8, &records, &failure)) {
+        *error = "line " + std::to_string(failure.line) + ": " + failure.message;
+        return false;
+    }
+    *scenario = DuruZudo::EncodeScenario(records);
+    return true;
 }
 
 }  // namespace
@@ -60,9 +77,12 @@ bool AddTextSources(const fs::path& sourceRoot, GameFolder& folder, std::string*
         const std::string utf8((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::string sjis, reason;
         std::string gamePath = source.lexically_relative(sourceRoot).generic_string();
+        const bool listing = gamePath.starts_with(kListingFolder);
+        if (listing) gamePath = "scr/" + gamePath.substr(kListingFolder.size());
         std::replace(gamePath.begin(), gamePath.end(), '/', '\\');
         if (!in.good() && !in.eof()) reason = "cannot read";
-        if (!reason.empty() || !ToGameText(utf8, &sjis, &reason) || !folder.Add(os::Utf8ToSjis(gamePath), sjis)) {
+        const bool converted = listing ? CompileListing(utf8, &sjis, &reason) : ToGameText(utf8, &sjis, &reason);
+        if (!reason.empty() || !converted || !folder.Add(os::Utf8ToSjis(gamePath), sjis)) {
             *error = source.string() + ": " + (reason.empty() ? "written twice" : reason);
             return false;
         }

@@ -16,7 +16,8 @@ namespace demo {
 // (the reader would see an empty first field).
 bool ToGameText(std::string_view utf8, std::string* sjis, std::string* error);
 
-// Every file below `sourceRoot`, converted, by its path below the root.
+// Every file below `sourceRoot`, converted, by its path below the root; a
+// scenario listing under "scenario" is compiled into "scr" instead.
 bool AddTextSources(const std::filesystem::path& sourceRoot, GameFolder& folder, std::string* error);
 
 }  // namespace demo

@@ -377,4 +377,43 @@ TEST_F(TalkManagerTest, ResetKeepsTheModesAndPutsUpTheBlackBase) {
     EXPECT_EQ(talk->GetScriptName(), "");
 }
 
+TEST_F(TalkManagerTest, MessageButtonsFollowTheModesTheBacklogAndTheVoice) {
+    using DuruZudo::MsgButtonFunction;
+    const auto state = [&](MsgButtonFunction f) {
+        return std::make_pair(talk->IsMsgButtonTurnedOn(f), talk->IsMsgButtonDisabled(f));
+    };
+    const auto off = std::make_pair(false, false), on = std::make_pair(true, false),
+               disabled = std::make_pair(false, true);
+    talk->SetSkipMode(true);
+    talk->UpdateMsgButtons();
+    EXPECT_EQ(state(DuruZudo::kMsgSkip), on);
+    EXPECT_EQ(state(DuruZudo::kMsgAuto), off);
+    EXPECT_EQ(state(DuruZudo::kMsgBackText), disabled) << "no entry at all";
+    EXPECT_EQ(state(DuruZudo::kMsgNextText), disabled) << "the backlog is closed";
+    EXPECT_EQ(state(DuruZudo::kMsgVoice), disabled);
+    talk->SetSkipMode(false);
+    talk->SetAutoMode(true);
+    talk->UpdateMsgButtons();
+    EXPECT_EQ(state(DuruZudo::kMsgSkip), off);
+    EXPECT_EQ(state(DuruZudo::kMsgAuto), on);
+
+    config->SetMessageSpeed(100);
+    config->NotifyUpdate();
+    talk->SetAutoMode(false);
+    ASSERT_TRUE(Play("start\n3\n5 s1=\"一\" s2=\"kon_01\"\n"));
+    Frames(1);
+    UntilMessageShown();
+    talk->UpdateMsgButtons();
+    EXPECT_EQ(state(DuruZudo::kMsgBackText), off) << "an entry to go back to";
+    EXPECT_EQ(state(DuruZudo::kMsgVoice), off) << "the message has a voice";
+    // Opening the backlog stops the voice, which ramps down on the clock.
+    rig->Drive([&] {
+        talk->GetMessageManager()->OpenLog();
+        return true;
+    });
+    talk->UpdateMsgButtons();
+    EXPECT_EQ(state(DuruZudo::kMsgNextText), off);
+    EXPECT_EQ(state(DuruZudo::kMsgBackText), disabled) << "no older entry";
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <list>
 #include <memory>
 #include <set>
 #include <string>
@@ -77,6 +78,21 @@ public:
     using SoundTest::RunFor;
 };
 
+// The process-wide file pool's thread may wait on the virtual clock
+// (the preload walk woke it): with the real clock back, one more request
+// moves it over before the virtual clock goes.
+inline void LeaveTheFilePoolOnTheRealClock() {
+    os::SetClock(nullptr);
+    auto* filePool = TovoGameSDK4th::Base::File::CFilePool::GetInstance();
+    static int round = 0;
+    filePool->Request("no such file " + std::to_string(++round));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (filePool->GetPendingCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    filePool->ReleaseAll();
+}
+
 // A listing compiled into the bytes of a scenario file; a listing with an
 // error fails the test.
 inline std::string CompileListing(const std::string& listing) {
@@ -139,20 +155,6 @@ protected:
         rig.reset();
         MessageLayerTest::TearDown();
     }
-    // The process-wide file pool's thread may wait on the virtual clock
-    // (the preload walk woke it): with the real clock back, one more request
-    // moves it over before the virtual clock goes.
-    static void LeaveTheFilePoolOnTheRealClock() {
-        os::SetClock(nullptr);
-        auto* filePool = TovoGameSDK4th::Base::File::CFilePool::GetInstance();
-        static int round = 0;
-        filePool->Request("no such file " + std::to_string(++round));
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (filePool->GetPendingCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        filePool->ReleaseAll();
-    }
     // Deletes a talk manager (its sounds ramp down on the clock).
     void Release(std::unique_ptr<DuruZudo::CTalkManager>& manager) {
         rig->Drive([&] {
@@ -200,9 +202,10 @@ protected:
     bool IsRead(uint32_t serial, const std::string& name = "scr\\T0010.txt") {
         return config->GetReadChecker()->IsRead(name, serial);
     }
-    // The saved picture record of an id, or null.
+    // The saved picture record of an id now, or null (valid for the rest
+    // of the test).
     const DuruZudo::TalkCgImageManagerData::GraphicsData* Picture(int id) {
-        pictures = talk->GetImageManager()->GetData();
+        const auto& pictures = snapshots.emplace_back(talk->GetImageManager()->GetData());
         for (const auto& record : pictures.pictures) {
             if (record.id == id) return &record;
         }
@@ -216,7 +219,7 @@ protected:
     FakeMouse mouse;
     TovoGameSDK4th::Base::Input::CVirtualKey virtualKeys;
     std::unique_ptr<DuruZudo::CTalkManager> talk;
-    DuruZudo::TalkCgImageManagerData pictures;
+    std::list<DuruZudo::TalkCgImageManagerData> snapshots;
 };
 
 }  // namespace talktest

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/scenario/ScenarioFile.h"
 #include "platform/os/ShiftJis.h"
 #include "support/TempDir.h"
 
@@ -54,6 +55,28 @@ TEST(TextFiles, TreeBecomesGamePaths) {
     demo::GameFolder again;
     EXPECT_FALSE(demo::AddTextSources(source.Path(), again, &error));
     EXPECT_NE(error.find("bad.txt"), std::string::npos) << error;
+}
+
+TEST(TextFiles, ScenarioListingsBecomeCompiledScenarios) {
+    TempDir source;
+    source.Write("scenario/S0100.txt", "start\n5 s1=\"こんにちは\"\n");
+    demo::GameFolder folder;
+    std::string error;
+    ASSERT_TRUE(demo::AddTextSources(source.Path(), folder, &error)) << error;
+    ASSERT_TRUE(folder.Has("scr\\S0100.txt"));
+    EXPECT_FALSE(folder.Has("scenario\\S0100.txt"));
+    DuruZudo::ScriptCommand start, message;
+    start.serial = 1;
+    start.next = 2;
+    message.serial = 2;
+    message.id = 5;
+    message.str[1] = SJIS("こんにちは");
+    EXPECT_EQ(folder.Files().at("scr\\S0100.txt"), DuruZudo::EncodeScenario({start, message}));
+
+    source.Write("scenario/S0200.txt", "start\n5 next=nowhere\n");
+    demo::GameFolder again;
+    EXPECT_FALSE(demo::AddTextSources(source.Path(), again, &error));
+    EXPECT_NE(error.find("S0200.txt: line 2: unknown label"), std::string::npos) << error;
 }
 
 }  // namespace
