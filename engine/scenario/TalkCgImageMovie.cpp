@@ -26,10 +26,12 @@ bool WindowShown() {
 
 }  // namespace
 
-CTalkCgImageMovie::CTalkCgImageMovie() { AppFrame::AddWinMsgHook(this); }
+CTalkCgImageMovie::CTalkCgImageMovie() : m_HookedWindow(AppFrame::GetCurrentHWnd()) {
+    AppFrame::AddWinMsgHook(this, m_HookedWindow);
+}
 
 CTalkCgImageMovie::~CTalkCgImageMovie() {
-    AppFrame::RemoveWinMsgHook(this);
+    AppFrame::RemoveWinMsgHook(this, m_HookedWindow);
     m_Movie.Stop();
     m_Movie.Stop();
     m_Movie.Close();

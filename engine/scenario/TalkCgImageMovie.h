@@ -32,6 +32,9 @@ public:
 
 private:
     TovoGameSDK4th::Base::Multimedia::CMovieTexture m_Movie;
+    // The window hooked at construction: the picture may be destroyed on
+    // another thread, whose "current window" is not this one.
+    HWND m_HookedWindow = nullptr;
 };
 
 }  // namespace DuruZudo
