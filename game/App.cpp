@@ -256,6 +256,10 @@ std::string CApp::MakeQuickSaveComment(const std::string& message) {
         }
         text += message[i];
     }
+    return CutComment(text);
+}
+
+std::string CApp::CutComment(const std::string& text) {
     if (text.size() <= kCommentLimit) return text;
     // Cut before a lead byte whose trail byte would fall past the cut.
     size_t cut = 0;
@@ -265,6 +269,12 @@ std::string CApp::MakeQuickSaveComment(const std::string& message) {
         cut += width;
     }
     return text.substr(0, cut) + SJIS("…");
+}
+
+bool CApp::SaveRunningGame(int number, const std::string& comment) {
+    if (m_AdvMainScene == nullptr) return false;
+    m_GameData.comment = comment;
+    return m_GameData.Save(SavePath(number, "", "sav"));
 }
 
 bool CApp::QuickSave() {

@@ -1,10 +1,15 @@
 #include "game/SceneFactory.h"
 
 #include "engine/base/DebugLog.h"
+#include "game/CgViewScene.h"
+#include "game/ConfigScene.h"
+#include "game/DataScene.h"
 #include "game/GameTask.h"
 #include "game/JumpToScene.h"
 #include "game/LogoScene.h"
 #include "game/MainMenuScene.h"
+#include "game/PlayViewScene.h"
+#include "game/SoundViewScene.h"
 #include "game/TitleScene.h"
 
 namespace {
@@ -17,6 +22,22 @@ IGameTask* MakeScene(int id) {
             return new CTitleScene;
         case CSceneFactory::kMainMenu:
             return new CMainMenuScene;
+        case CSceneFactory::kLoad:
+        case CSceneFactory::kLoad2:
+            return new CDataScene(true);
+        case CSceneFactory::kSave:
+        case CSceneFactory::kSave2:
+            return new CDataScene(false);
+        case CSceneFactory::kCgView:
+            return new CCgViewScene;
+        case CSceneFactory::kCgViewer:
+            return new CInnerCgViewScene;
+        case CSceneFactory::kPlayView:
+            return new CPlayViewScene;
+        case CSceneFactory::kSoundView:
+            return new CSoundViewScene;
+        case CSceneFactory::kConfig:
+            return new CConfigScene;
         case CSceneFactory::kJumpToExit:
             return new CJumpToExitScene;
         case CSceneFactory::kJumpToTitle:
@@ -35,7 +56,7 @@ IGameTask* MakeScene(int id) {
         default:
             break;
     }
-    // The menus, the adventure and the script frame's start scene.
+    // The adventure and the script frame's start scene.
     if ((id >= CSceneFactory::kLoad && id <= 19) || id == CSceneFactory::kBeginScript) return new CPendingScene(id);
     return nullptr;
 }

@@ -21,6 +21,13 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"backgrounds", AddBackgrounds},
         {"event pictures", AddEventPictures},
         {"characters", AddCharacters},
+        {"menu bar", AddMenuBar},
+        {"menu backgrounds", AddMenuBackgrounds},
+        {"save and load", AddSaveLoadPictures},
+        {"gallery", AddGalleryPictures},
+        {"music room", AddMusicRoomPictures},
+        {"settings", AddSettingsPictures},
+        {"test sounds", AddTestSounds},
     };
     return groups;
 }
