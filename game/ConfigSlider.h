@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/d3d8/D3DTypes.h"
+#include "platform/os/WinTypes.h"
 
 class CConfigSlider {
 public:

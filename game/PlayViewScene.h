@@ -47,6 +47,8 @@ public:
     int GetCategory() const { return m_Category; }
     int GetPage() const { return m_Page; }
     const std::vector<PlayViewListLine>& GetList(int category) const { return m_Lists[category]; }
+    // Replaces a category's entries (Initialize reads them from the list file).
+    void SetList(int category, std::vector<PlayViewListLine> list) { m_Lists[category] = std::move(list); }
     CThumbnailGrid& GetGrid() { return m_Grid; }
 
     // Appends every line of the list to the list of its category (0..7);
