@@ -147,7 +147,9 @@ bool CAutoPlay::_Step(CApp* app) {
         const Command& c = m_Commands[m_Next];
         if (!_Run(app, c)) return true;
         ++m_Next;
-        if (c.verb == "frames" || c.verb == "key" || c.verb == "click" || c.verb == "rclick") return true;
+        if (c.verb == "frames" || c.verb == "key" || c.verb == "click" || c.verb == "rclick" || c.verb == "wheel") {
+            return true;
+        }
     }
     return false;
 }
@@ -195,6 +197,30 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         const auto button = c.verb == "click" ? window::events::Button::kLeft : window::events::Button::kRight;
         window::events::MouseButton(window, button, true, a, b);
         m_NextFrame.push_back([=] { window::events::MouseButton(window, button, false, a, b); });
+        return true;
+    }
+    if (c.verb == "wheel") {
+        if (!arg(0, &a)) _Error("wheel needs notches" + where);
+        window::events::MouseWheel(window, a);
+        return true;
+    }
+    if (c.verb == "mark-seen") {
+        if (c.args.empty()) _Error("mark-seen needs a picture" + where);
+        else app->GetConfigData()->MarkCgSeen(c.args[0]);
+        return true;
+    }
+    if (c.verb == "mark-heard") {
+        if (c.args.empty()) _Error("mark-heard needs a sound" + where);
+        else app->GetConfigData()->MarkSoundHeard(c.args[0]);
+        return true;
+    }
+    if (c.verb == "expect-config") {
+        if (!arg(0, &a) || !arg(1, &b)) {
+            _Error("expect-config needs an index and a value" + where);
+            return true;
+        }
+        const int value = app->GetConfigData()->GetConfigData(a);
+        if (value != b) _Error("A[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] + where);
         return true;
     }
     if (c.verb == "answer") {

@@ -1,0 +1,199 @@
+// The menu screens in the real program on the demo game: settings applied
+// at once and kept in cfg.sav across a restart, the gallery opening seen
+// pictures only and the viewer stepping with the wheel, the music room
+// playing and switching the tracks heard.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/endtoend/GameRunner.h"
+
+namespace {
+
+using gloam::testing::GameRun;
+using gloam::testing::RunGame;
+
+// From the start to the main menu (a first start: the second logo waits).
+constexpr char kToMenu[] = R"(
+until-scene 2
+frames 40
+key SPACE
+frames 100
+key SPACE
+until-scene 3 900
+frames 240
+key SPACE
+until-scene 4 200
+frames 5
+)";
+
+// The exit question from the main menu, answered yes.
+constexpr char kQuit[] = R"(
+click 100 545
+frames 25
+click 400 320
+until-scene 20 200
+frames 200
+)";
+
+// Settings: effects off, the music volume one up, the message speed ten up
+// by a click on its slider, leave keeping them; then the values the
+// program holds.  The settings screen is seen with the cursor off every
+// button.
+constexpr char kSettings[] = R"(
+click 124 524
+until-scene 13 200
+move 30 590
+frames 30
+checkpoint settings
+click 290 168
+frames 10
+click 596 275
+frames 10
+click 250 394
+frames 10
+move 30 590
+frames 30
+checkpoint settings-changed
+expect-config 1 0
+expect-config 8 81
+expect-config 4 60
+click 728 538
+until-scene 4 200
+frames 5
+expect-config 1 0
+)";
+
+// Settings after a restart: kept, and drawn as they were left.
+constexpr char kSettingsAgain[] = R"(
+expect-config 1 0
+expect-config 8 81
+expect-config 4 60
+click 124 524
+until-scene 13 200
+move 30 590
+frames 30
+checkpoint settings-again
+rclick 400 300
+until-scene 4 200
+frames 5
+)";
+
+// Gallery: the first entry (one of its two pictures seen) opens the viewer,
+// the second (nothing seen) does not; the wheel steps to the next seen
+// picture, in the next category, and back.
+constexpr char kGallery[] = R"(
+mark-seen ev\ev_001.bmp
+mark-seen bg\bg_002.bmp
+click 124 434
+until-scene 9 200
+move 30 590
+frames 30
+checkpoint gallery
+click 243 130
+frames 40
+expect-scene 9
+click 137 130
+until-scene 10 200
+frames 10
+checkpoint viewer-first
+wheel 1
+frames 5
+checkpoint viewer-next
+wheel -1
+frames 5
+checkpoint viewer-back
+rclick 400 300
+until-scene 9 200
+rclick 400 300
+until-scene 4 200
+frames 5
+)";
+
+// Music room: the title music was heard on the title screen; a second
+// track counts as heard (as the story would play it).  Play, next, the
+// other track's button, stop, and back.
+constexpr char kMusic[] = R"(
+click 124 494
+until-scene 12 200
+move 30 590
+frames 30
+checkpoint music-one-track
+rclick 400 300
+until-scene 4 200
+mark-heard bgm\bgm_009.ogg
+click 124 494
+until-scene 12 200
+move 30 590
+frames 30
+checkpoint music-two-tracks
+click 728 290
+frames 30
+move 30 590
+frames 20
+checkpoint music-playing
+click 728 410
+frames 30
+move 30 590
+frames 20
+checkpoint music-next
+click 184 139
+frames 30
+move 30 590
+frames 20
+checkpoint music-back
+click 728 350
+frames 30
+click 728 538
+until-scene 4 200
+frames 5
+)";
+
+void ExpectCleanEnd(const GameRun& run) {
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitStatus, 0);
+}
+
+const std::string& Hash(const GameRun& run, const char* name) {
+    static const std::string none;
+    const auto* c = run.Find(name);
+    EXPECT_NE(c, nullptr) << name;
+    return c != nullptr ? c->hash : none;
+}
+
+TEST(MenuEndToEndTest, SettingsAreAppliedAndKeptAcrossARestart) {
+    TempDir userData;
+    const std::string script = std::string(kToMenu) + kSettings + kQuit;
+    const GameRun first = RunGame(GLOAM_DEMO_DIR, script, userData.Path());
+    ExpectCleanEnd(first);
+    EXPECT_NE(Hash(first, "settings-changed"), Hash(first, "settings"));
+    EXPECT_EQ(first.Find("settings-changed")->scene, 13);
+
+    const GameRun second = RunGame(GLOAM_DEMO_DIR, std::string(kToMenu) + kSettingsAgain + kQuit, userData.Path());
+    ExpectCleanEnd(second);
+    EXPECT_EQ(Hash(second, "settings-again"), Hash(first, "settings-changed"));
+
+    // The same first run again draws the same pictures.
+    TempDir again;
+    EXPECT_EQ(RunGame(GLOAM_DEMO_DIR, script, again.Path()).Hashes(), first.Hashes());
+}
+
+TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTracks) {
+    TempDir userData;
+    const std::string script = std::string(kToMenu) + kGallery + kMusic + kQuit;
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, script, userData.Path());
+    ExpectCleanEnd(run);
+    EXPECT_EQ(run.Find("viewer-first")->scene, 10);
+    EXPECT_NE(Hash(run, "viewer-next"), Hash(run, "viewer-first"));
+    EXPECT_EQ(Hash(run, "viewer-back"), Hash(run, "viewer-first"));
+    EXPECT_NE(Hash(run, "music-two-tracks"), Hash(run, "music-one-track"));
+    EXPECT_NE(Hash(run, "music-playing"), Hash(run, "music-two-tracks"));
+    EXPECT_NE(Hash(run, "music-next"), Hash(run, "music-playing"));
+    EXPECT_EQ(Hash(run, "music-back"), Hash(run, "music-playing"));
+
+    TempDir again;
+    EXPECT_EQ(RunGame(GLOAM_DEMO_DIR, script, again.Path()).Hashes(), run.Hashes());
+}
+
+}  // namespace
