@@ -15,6 +15,7 @@
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/TextureMulti.h"
 #include "engine/scenario/ScriptToolInterface.h"
+#include "engine/scenario/TalkManager.h"
 #include "engine/transitions/Trans3DFactory.h"
 #include "game/SceneFactory.h"
 #include "platform/os/Clock.h"
@@ -64,6 +65,8 @@ CApp::CApp() {
     m_VirtualKey.Bind(kKeyPageUp, &m_Keyboard, VK_PRIOR);
     m_VirtualKey.Bind(kKeyPageDown, &m_Keyboard, VK_NEXT);
     m_ConfigData.Load();
+    m_TalkManager = std::make_unique<DuruZudo::CTalkManager>(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse,
+                                                             false);
     AppFrame::AddWinMsgHook(this);
     m_EditText.GetFont().SetSize(16, 0);
     m_EditText.GetCompositionFont().SetSize(16, 0);
@@ -74,8 +77,19 @@ CApp::CApp() {
 
 CApp::~CApp() {
     AppFrame::RemoveWinMsgHook(this);
+    // Before the texture pool and the system data it uses.
+    m_ReplayTalkManager.reset();
+    m_TalkManager.reset();
     m_ConfigData.Save();
 }
+
+void CApp::CreateReplayTalkManager() {
+    m_ReplayTalkManager.reset();
+    m_ReplayTalkManager =
+        std::make_unique<DuruZudo::CTalkManager>(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse, true);
+}
+
+void CApp::DeleteReplayTalkManager() { m_ReplayTalkManager.reset(); }
 
 // ---- scene moves ----
 
@@ -210,6 +224,7 @@ void CApp::_DrawFrame() {
 bool CApp::_RestoreDevice() {
     if (!m_DrawFrame.Restore()) return false;
     if (m_SceneControl) m_SceneControl->Restore();
+    if (m_TalkManager) m_TalkManager->Restore();
     return true;
 }
 

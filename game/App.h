@@ -88,8 +88,12 @@ public:
     DuruZudo::CGameData* GetGameData() { return &m_GameData; }
     DuruZudo::CGameData* GetSnapshotGameData() { return &m_SnapshotData; }
     DuruZudo::CTexturePool* GetTexturePool() { return &m_TexturePool; }
-    DuruZudo::CTalkManager* GetTalkManager() { return m_TalkManager; }
-    DuruZudo::CTalkManager* GetReplayTalkManager() { return m_ReplayTalkManager; }
+    DuruZudo::CTalkManager* GetTalkManager() { return m_TalkManager.get(); }
+    DuruZudo::CTalkManager* GetReplayTalkManager() { return m_ReplayTalkManager.get(); }
+    // The scene replay's own scenario player (play-view mode), made anew
+    // for each replay and deleted when it ends.
+    void CreateReplayTalkManager();
+    void DeleteReplayTalkManager();
     TovoGameSDK4th::Base::CDebugStringLayer3D* GetDebugLayer() { return m_DebugLayer.get(); }
     DuruZudo::CEditTextTexture* GetEditTextTexture() { return &m_EditText; }
     TovoGameSDK4th::Base::Sound::CSoundEx* GetMusic() { return &m_Music; }
@@ -137,8 +141,8 @@ private:
     DuruZudo::CConfigData m_ConfigData;
     DuruZudo::CGameData m_GameData;
     DuruZudo::CGameData m_SnapshotData;
-    DuruZudo::CTalkManager* m_TalkManager = nullptr;
-    DuruZudo::CTalkManager* m_ReplayTalkManager = nullptr;
+    std::unique_ptr<DuruZudo::CTalkManager> m_TalkManager;
+    std::unique_ptr<DuruZudo::CTalkManager> m_ReplayTalkManager;
     DuruZudo::CTexturePool m_TexturePool;
     TovoGameSDK4th::Base::Sound::CSoundEx m_SystemSounds[kSystemSoundCount];
     std::unique_ptr<TovoGameSDK4th::Base::CDebugStringLayer3D> m_DebugLayer;
