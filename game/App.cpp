@@ -288,8 +288,21 @@ std::string CApp::CutComment(const std::string& text) {
 
 bool CApp::SaveRunningGame(int number, const std::string& comment) {
     if (m_AdvMainScene == nullptr) return false;
+    // The paired pictures are saved waving.
+    if (m_TalkManager) {
+        m_TalkManager->SetImageWave(160, true);
+        m_TalkManager->SetImageWave(161, true);
+        *m_GameData.GetTalkData() = m_TalkManager->GetData();
+    }
     m_GameData.comment = comment;
-    return m_GameData.Save(SavePath(number, "", "sav"));
+    const bool saved = m_GameData.Save(SavePath(number, "", "sav"));
+    // Back to the wave of the picture set shown.
+    if (m_TalkManager) {
+        const bool first = m_ConfigData.GetImageVariant() != 0;
+        m_TalkManager->SetImageWave(160, first);
+        m_TalkManager->SetImageWave(161, !first);
+    }
+    return saved;
 }
 
 bool CApp::QuickSave() {

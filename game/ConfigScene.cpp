@@ -1,5 +1,6 @@
 #include "game/ConfigScene.h"
 
+#include "engine/scenario/TalkManager.h"
 #include "game/App.h"
 
 namespace {
@@ -105,7 +106,19 @@ void CConfigScene::Initialize() {
     _RefreshButtons();
     app->GetConfigData()->AddObserver(this);
     m_Registered = true;
-    if (app->GetMusic()->IsPlay()) m_Buttons[kTestMusic].SetLock();
+    if (_IsMusicPlaying()) m_Buttons[kTestMusic].SetLock();
+}
+
+// Music of the game (its ten music slots, the replay's too) or of the menus.
+bool CConfigScene::_IsMusicPlaying() {
+    CApp* app = Get();
+    for (DuruZudo::CTalkManager* talk : {app->GetTalkManager(), app->GetReplayTalkManager()}) {
+        if (talk == nullptr) continue;
+        for (int slot = 0; slot < 10; ++slot) {
+            if (talk->IsSoundPlaying(0, slot)) return true;
+        }
+    }
+    return app->GetMusic()->IsPlay();
 }
 
 void CConfigScene::_BuildExtraEntries() {

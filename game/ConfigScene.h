@@ -45,6 +45,7 @@ public:
 
 private:
     void _RefreshButtons();
+    bool _IsMusicPlaying();
     void _BuildExtraEntries();
     void _BuildSettingButtons();
     void _BuildSliders();

@@ -4,6 +4,7 @@
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/Utility.h"
+#include "engine/scenario/TalkManager.h"
 #include "game/App.h"
 #include "game/SceneFactory.h"
 #include "platform/os/ShiftJis.h"
@@ -25,7 +26,9 @@ bool ReadNumber(const std::string& field, int* value) {
 }  // namespace
 
 CPlayViewScene::~CPlayViewScene() {
-    if (Get() != nullptr) Get()->GetConfigData()->SetGlobalData(201, 0);
+    if (Get() == nullptr) return;
+    Get()->DeleteReplayTalkManager();
+    Get()->GetConfigData()->SetGlobalData(201, 0);
 }
 
 std::string CPlayViewScene::ReplayPath(const char* name) {
@@ -53,6 +56,7 @@ void CPlayViewScene::ReadList(TovoGameSDK4th::Base::File::CScriptReader& reader,
 void CPlayViewScene::Initialize() {
     CApp* app = Get();
     m_MusicWasPlaying = app->GetMusic()->IsPlay();
+    app->CreateReplayTalkManager();
     m_Category = m_Page = 0;
     TovoGameSDK4th::Base::File::CScriptReader reader;
     if (reader.Load("cfg\\play_view2.ini")) ReadList(reader, m_Lists);
@@ -102,6 +106,7 @@ bool CPlayViewScene::StartReplay(int s) {
     app->PlayDecideSound();
     const size_t i = static_cast<size_t>(CThumbnailGrid::kSlotCount * m_Page + s);
     if (i >= m_Lists[m_Category].size()) return false;
+    if (DuruZudo::CTalkManager* talk = app->GetTalkManager()) *app->GetGameData()->GetTalkData() = talk->GetData();
     m_Record.CopyFrom(*app->GetGameData());
     // Both records must be on the disk: the replay's end reads them back in
     // place of the running game.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/scenario/TalkManager.h"
 #include "game/App.h"
 
 namespace {
@@ -29,6 +30,9 @@ void CSoundViewScene::Initialize() {
     m_MusicWasPlaying = music->IsPlay();
     music->FadeVolume(0, kFadeMs);
     music->FadeOut(kFadeMs);
+    for (DuruZudo::CTalkManager* talk : {app->GetTalkManager(), app->GetReplayTalkManager()}) {
+        if (talk != nullptr) talk->FadeOutAllSounds(kFadeMs);
+    }
     m_Current = -1;
     m_ShuffleMode = false;
     m_RepeatOne = true;
@@ -228,8 +232,11 @@ void CSoundViewScene::UpdateAutoPlay() {
 
 void CSoundViewScene::_RestartTitleBgm() {
     m_Sound.FadeOut(kFadeMs);
-    if (!m_MusicWasPlaying) return;
     CApp* app = Get();
+    for (DuruZudo::CTalkManager* talk : {app->GetTalkManager(), app->GetReplayTalkManager()}) {
+        if (talk != nullptr) talk->ApplySoundVolumes(kFadeMs);
+    }
+    if (!m_MusicWasPlaying) return;
     TovoGameSDK4th::Base::Sound::CSoundEx* music = app->GetMusic();
     music->Open("bgm\\bgm_005.ogg");
     app->SetBgmVolumeScale(500);
