@@ -57,22 +57,9 @@ void CPlayViewScene::Initialize() {
     CApp* app = Get();
     m_MusicWasPlaying = app->GetMusic()->IsPlay();
     app->CreateReplayTalkManager();
-    m_Category = m_Page = 0;
     TovoGameSDK4th::Base::File::CScriptReader reader;
     if (reader.Load("cfg\\play_view2.ini")) ReadList(reader, m_Lists);
-    LoadSceneImage(m_Background, "obj\\c_000_021.bmp");
-    m_Bar.Create(app, &m_CheckWindow, CMenuBar::kReplay, true);
-    m_Grid.Create(kPageButtons);
-    m_Bar.ApplyLocks();
-    m_CheckWindow.Set(app);
-    m_Grid.SetOwner(app);
-    SelectCategory(0);
-}
-
-void CPlayViewScene::SelectCategory(int category) {
-    m_Category = category;
-    m_Grid.SelectCategoryButtons(category);
-    SelectPage(0);
+    _Build("obj\\c_000_021.bmp", CMenuBar::kReplay, kPageButtons);
 }
 
 bool CPlayViewScene::_IsUnlocked(const PlayViewListLine& line) const {
@@ -136,29 +123,8 @@ void CPlayViewScene::Update() {
     CApp* app = Get();
     if (app->IsTransition()) return;
     _RestartMusic();
-    m_Grid.FeedCursor(m_Bar);
-    if (m_Bar.HandleInput().endFrame) return;
-    const int category = CThumbnailGrid::Pressed(app, m_Grid.m_CategoryManager);
-    if (category >= 0) SelectCategory(category);
-    const int page = CThumbnailGrid::Pressed(app, m_Grid.m_PageManager);
-    if (page >= 0) SelectPage(page);
-    const int slot = CThumbnailGrid::Pressed(app, m_Grid.m_FrameManager, false);
+    const int slot = _UpdateGrid(false);
     if (slot >= 0) StartReplay(slot);
 }
 
-void CPlayViewScene::Draw() {
-    DrawSceneImage(m_Background, 0, 0);
-    m_Grid.m_UnderlayManager.Draw();
-    m_Grid.DrawThumbnails(100, 75);
-    m_Grid.m_FrameManager.Draw();
-    m_Grid.m_PageManager.Draw();
-    m_Bar.Draw();
-    m_Grid.m_CategoryManager.Draw();
-    m_CheckWindow.Draw();
-}
-
-void CPlayViewScene::Restore() {
-    m_Grid.Restore();
-    m_Bar.Restore();
-    m_CheckWindow.Restore();
-}
+void CPlayViewScene::Draw() { _DrawGrid(100, 75); }

@@ -9,11 +9,7 @@
 
 #include "engine/base/ScriptReader.h"
 #include "engine/scenario/GameData.h"
-#include "game/AdvCheckWindow.h"
-#include "game/CgViewScene.h"
-#include "game/GameTask.h"
-#include "game/MenuBar.h"
-#include "game/SceneImage.h"
+#include "game/ThumbnailMenuScene.h"
 
 // One line of the replay list.
 struct PlayViewListLine {
@@ -23,7 +19,7 @@ struct PlayViewListLine {
     std::string scenarios[3];
 };
 
-class CPlayViewScene : public IGameTask {
+class CPlayViewScene : public CThumbnailMenuScene {
 public:
     static constexpr int kCategoryCount = CThumbnailGrid::kCategoryCount;
     static constexpr int kPageButtons = 7;
@@ -34,22 +30,14 @@ public:
     void Initialize() override;
     void Update() override;
     void Draw() override;
-    void Restore() override;
-    void Sleep() override {}
-    void Wakeup() override {}
-    void Finalize() override {}
 
-    void SelectCategory(int category);
-    void SelectPage(int page);
+    void SelectPage(int page) override;
     // Puts the running game aside and starts the replay of slot s; false
     // (one log line, the menu stays) when the files could not be written.
     bool StartReplay(int s);
-    int GetCategory() const { return m_Category; }
-    int GetPage() const { return m_Page; }
     const std::vector<PlayViewListLine>& GetList(int category) const { return m_Lists[category]; }
     // Replaces a category's entries (Initialize reads them from the list file).
     void SetList(int category, std::vector<PlayViewListLine> list) { m_Lists[category] = std::move(list); }
-    CThumbnailGrid& GetGrid() { return m_Grid; }
 
     // Appends every line of the list to the list of its category (0..7);
     // a line of another category is left out with one log line.
@@ -62,11 +50,5 @@ private:
 
     Lists m_Lists;
     DuruZudo::CGameData m_Record;
-    CAdvCheckWindow m_CheckWindow;
-    CMenuBar m_Bar;
-    CThumbnailGrid m_Grid;
-    CSceneImage m_Background;
     bool m_MusicWasPlaying = false;
-    int m_Category = 0;
-    int m_Page = 0;
 };
