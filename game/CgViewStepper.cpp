@@ -66,10 +66,10 @@ bool CCgViewStepper::Open(int category, int index, int variation) {
     return IsAcceptable(m_Pos) || Next();
 }
 
-bool CCgViewStepper::Next() {
+bool CCgViewStepper::_Walk(void (CCgViewStepper::*step)(CgViewPosition&) const) {
     CgViewPosition pos = m_Pos;
     for (int n = _RoundLength(); n > 0; --n) {
-        _Forward(pos);
+        (this->*step)(pos);
         if (!IsAcceptable(pos)) continue;
         m_Pos = pos;
         return true;
@@ -77,16 +77,9 @@ bool CCgViewStepper::Next() {
     return false;
 }
 
-bool CCgViewStepper::Prev() {
-    CgViewPosition pos = m_Pos;
-    for (int n = _RoundLength(); n > 0; --n) {
-        _Backward(pos);
-        if (!IsAcceptable(pos)) continue;
-        m_Pos = pos;
-        return true;
-    }
-    return false;
-}
+bool CCgViewStepper::Next() { return _Walk(&CCgViewStepper::_Forward); }
+
+bool CCgViewStepper::Prev() { return _Walk(&CCgViewStepper::_Backward); }
 
 bool CCgViewStepper::NextVariation() {
     const int count = m_Catalog->VariationCount(m_Pos.category, m_Pos.index);

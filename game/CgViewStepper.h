@@ -60,6 +60,8 @@ private:
     void _Forward(CgViewPosition& pos) const;
     void _Backward(CgViewPosition& pos) const;
     int _WrapCategory(int category) const;
+    // Steps until a seen picture, at most one round.
+    bool _Walk(void (CCgViewStepper::*step)(CgViewPosition&) const);
 
     const ICgViewCatalog* m_Catalog;
     CgViewPosition m_Pos;
