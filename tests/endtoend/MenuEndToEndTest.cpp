@@ -38,7 +38,7 @@ frames 200
 
 // Settings: effects off, the music volume one up, the message speed ten up
 // by a click on its slider, leave keeping them; then the values the
-// program holds.  The settings screen is seen with the cursor off every
+// program holds.  Hover effects off, then undo and leave: back on.  The settings screen is seen with the cursor off every
 // button.
 constexpr char kSettings[] = R"(
 click 124 524
@@ -61,6 +61,16 @@ expect-config 4 60
 click 728 538
 until-scene 4 200
 frames 5
+expect-config 1 0
+click 124 524
+until-scene 13 200
+click 290 277
+frames 10
+expect-config 13 0
+click 728 508
+until-scene 4 200
+frames 5
+expect-config 13 1
 expect-config 1 0
 )";
 
