@@ -91,7 +91,8 @@ frames 5
 
 // Gallery: the first entry (one of its two pictures seen) opens the viewer,
 // the second (nothing seen) does not; the wheel steps to the next seen
-// picture, in the next category, and back.
+// picture, in the next category, and back; the gallery comes back showing
+// the category of the last picture shown.
 constexpr char kGallery[] = R"(
 mark-seen ev\ev_001.bmp
 mark-seen bg\bg_002.bmp
@@ -113,8 +114,13 @@ checkpoint viewer-next
 wheel -1
 frames 5
 checkpoint viewer-back
+wheel 1
+frames 5
 rclick 400 300
 until-scene 9 200
+move 30 590
+frames 30
+checkpoint gallery-after
 rclick 400 300
 until-scene 4 200
 frames 5
@@ -197,6 +203,8 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
     EXPECT_EQ(run.Find("viewer-first")->scene, 10);
     EXPECT_NE(Hash(run, "viewer-next"), Hash(run, "viewer-first"));
     EXPECT_EQ(Hash(run, "viewer-back"), Hash(run, "viewer-first"));
+    EXPECT_EQ(run.Find("gallery-after")->scene, 9);
+    EXPECT_NE(Hash(run, "gallery-after"), Hash(run, "gallery"));
     EXPECT_NE(Hash(run, "music-two-tracks"), Hash(run, "music-one-track"));
     EXPECT_NE(Hash(run, "music-playing"), Hash(run, "music-two-tracks"));
     EXPECT_NE(Hash(run, "music-next"), Hash(run, "music-playing"));

@@ -211,7 +211,7 @@ bool AddSaveLoadPictures(GameFolder& folder) {
 bool AddGalleryPictures(GameFolder& folder) {
     Canvas panel(kScreenWidth, 48, Rgb(0x101828));
     panel.Fill(Rect{0, 0, kScreenWidth, 1}, Rgb(kAccent));
-    return Add(folder, Obj(13), Sheet(128, 28, Numbered("PAGE ", 1, 8), kFiveStates), Plane::Alpha) &&
+    return Add(folder, Obj(13), Sheet(128, 28, Numbered("ALBUM ", 1, 8), kFiveStates), Plane::Alpha) &&
            Add(folder, Obj(16), DigitStrip(8, 12, {"/"})) && Add(folder, Obj(18), panel) &&
            Add(folder, Obj(19), DigitStrip(12, 16, {"/"})) &&
            Add(folder, Obj(20), Sheet(76, 32, {"AUTO", "VAR", "NEXT", "HIDE", "BACK"}, kFiveStates, 13)) &&
