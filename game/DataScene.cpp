@@ -162,7 +162,7 @@ void CDataScene::_HandleSlots() {
 void CDataScene::_PressSlot(int i) {
     CApp* app = Get();
     if (m_Load) {
-        _LoadGame(i);
+        LoadGame(i);
         return;
     }
     if (_IsOccupied(i) && app->GetConfigData()->IsConfirmWindowOn()) {
@@ -215,7 +215,7 @@ void CDataScene::_HandleComment() {
     app->GetMouse()->Lock(100);
 }
 
-void CDataScene::_LoadGame(int i) {
+void CDataScene::LoadGame(int i) {
     CApp* app = Get();
     app->GetGameData()->CopyFrom(m_Games[i]);
     app->GetSnapshotGameData()->CopyFrom(m_Snapshots[i]);

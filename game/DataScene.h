@@ -39,6 +39,9 @@ public:
     // written (that file's writer logged it; the slot's later files are
     // left as they were).
     bool SaveSlot(int page, int position);
+    // The slot's records become the running game's and the restore scene
+    // rebuilds the game from them.
+    void LoadGame(int position);
     bool IsLoad() const { return m_Load; }
     int GetPage() const { return m_Page; }
     bool IsCommenting() const { return m_Commenting; }
@@ -66,7 +69,6 @@ private:
     void _PressSlot(int i);
     void _StartComment(int i);
     void _HandleComment();
-    void _LoadGame(int i);
     void _DrawDigit(int digit, int x);
     void _DrawSlotInfo(int i);
     void _DrawCommentEntry();

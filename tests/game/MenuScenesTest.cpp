@@ -94,6 +94,7 @@ TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
     scene.Set(&app);
     app.SetAdvMainScene(RunningGame());
     app.GetGameData()->SetLocalSenarioData(7, 77);
+    app.GetSnapshotGameData()->SetLocalSenarioData(8, 88);
     const std::string comment = SJIS("日本語のコメント");
     app.GetEditTextTexture()->SetText(comment);
     ASSERT_TRUE(scene.SaveSlot(2, 4));
@@ -106,6 +107,23 @@ TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
     EXPECT_EQ(scene.GetSlotGame(4).comment, comment);
     EXPECT_EQ(scene.GetSlotGame(4).GetLocalSenarioData(7), 77);
     app.ClearAdvMainScene(RunningGame());
+
+    // The load screen opens on that page; loading gives the running game
+    // the saved records.
+    app.GetGameData()->SetLocalSenarioData(7, 5);
+    app.GetConfigData()->SetImageVariant(0);
+    CDataScene load(true);
+    load.Set(&app);
+    load.SelectPage(CDataScene::FirstPage(app.GetConfigData()->GetGlobalData(0)));
+    EXPECT_EQ(load.GetPage(), 2);
+    ASSERT_TRUE(load.GetSlotGame(4).status);
+    app.GetSnapshotGameData()->SetLocalSenarioData(8, 0);
+    load.LoadGame(4);
+    EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 77);
+    EXPECT_EQ(app.GetGameData()->comment, comment);
+    EXPECT_EQ(app.GetSnapshotGameData()->GetLocalSenarioData(8), 88);
+    EXPECT_EQ(app.GetGameData()->GetLocalSystemData(60), 1);
+    EXPECT_EQ(app.GetConfigData()->GetImageVariant(), 1);
 }
 
 // One line for a failed save: the first file that cannot be written ends it.
