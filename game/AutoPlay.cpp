@@ -204,6 +204,12 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         window::events::MouseWheel(window, a);
         return true;
     }
+    if (c.verb == "type") {
+        std::string text;
+        for (const std::string& word : c.args) text += (text.empty() ? "" : " ") + word;
+        window::events::TextInput(window, text);
+        return true;
+    }
     if (c.verb == "mark-seen") {
         if (c.args.empty()) _Error("mark-seen needs a picture" + where);
         else app->GetConfigData()->MarkCgSeen(c.args[0]);

@@ -90,9 +90,10 @@ frames 5
 )";
 
 // Gallery: the first entry (one of its two pictures seen) opens the viewer,
-// the second (nothing seen) does not; the wheel steps to the next seen
-// picture, in the next category, and back; the gallery comes back showing
-// the category of the last picture shown.
+// the second (nothing seen) does not; the wheel turned away steps back to
+// the other seen picture (round to the last category), toward forward
+// again; the gallery comes back showing the category of the last picture
+// shown.
 constexpr char kGallery[] = R"(
 mark-seen ev\ev_001.bmp
 mark-seen bg\bg_002.bmp
