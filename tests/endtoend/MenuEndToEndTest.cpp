@@ -92,7 +92,7 @@ frames 5
 // Gallery: the first entry (one of its two pictures seen) opens the viewer,
 // the second (nothing seen) does not; the wheel turned away steps back to
 // the other seen picture (round to the last category), toward forward
-// again; the gallery comes back showing the category of the last picture
+// again; the panel hides and comes back; the gallery comes back showing the category of the last picture
 // shown.
 constexpr char kGallery[] = R"(
 mark-seen ev\ev_001.bmp
@@ -115,6 +115,13 @@ checkpoint viewer-next
 wheel -1
 frames 5
 checkpoint viewer-back
+click 400 574
+frames 30
+checkpoint viewer-hidden
+rclick 400 300
+frames 30
+expect-scene 10
+checkpoint viewer-shown
 wheel 1
 frames 5
 rclick 400 300
@@ -204,6 +211,10 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
     EXPECT_EQ(run.Find("viewer-first")->scene, 10);
     EXPECT_NE(Hash(run, "viewer-next"), Hash(run, "viewer-first"));
     EXPECT_EQ(Hash(run, "viewer-back"), Hash(run, "viewer-first"));
+    // Hidden, the panel comes back with the cancel input, which then does
+    // not leave.
+    EXPECT_NE(Hash(run, "viewer-hidden"), Hash(run, "viewer-first"));
+    EXPECT_EQ(Hash(run, "viewer-shown"), Hash(run, "viewer-first"));
     EXPECT_EQ(run.Find("gallery-after")->scene, 9);
     EXPECT_NE(Hash(run, "gallery-after"), Hash(run, "gallery"));
     EXPECT_NE(Hash(run, "music-two-tracks"), Hash(run, "music-one-track"));
