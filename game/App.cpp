@@ -310,9 +310,9 @@ bool CApp::QuickSave() {
     const int newest = m_ConfigData.GetGlobalData(5);
     const int number = any && newest < kLastQuickSave ? newest + 1 : kFirstQuickSave;
     m_ConfigData.SetGlobalData(5, number);
-    bool saved = true;
-    if (m_AdvMainScene != nullptr) saved = m_GameData.Save(SavePath(number, "", "sav"));
-    saved = m_SnapshotData.Save(SavePath(number, "s", "sav")) && saved;
+    // The first file that cannot be written ends the save (its one log line).
+    const bool saved = (m_AdvMainScene == nullptr || m_GameData.Save(SavePath(number, "", "sav"))) &&
+                       m_SnapshotData.Save(SavePath(number, "s", "sav"));
     PlayDecideSound();
     return saved;
 }

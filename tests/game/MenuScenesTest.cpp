@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "game/App.h"
@@ -126,7 +127,8 @@ TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
     EXPECT_EQ(app.GetConfigData()->GetImageVariant(), 1);
 }
 
-// One line for a failed save: the first file that cannot be written ends it.
+// One line for a failed save, into a slot or a quick save: the first file
+// that cannot be written ends it.
 TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
     CApp app;
     CDataScene scene(false);
@@ -134,9 +136,15 @@ TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
     app.SetAdvMainScene(RunningGame());
     BlockSaveFolder();
     app.GetConfigData()->SetGlobalData(0, 7);
-    log.Clear();
-    EXPECT_FALSE(scene.SaveSlot(0, 0));
-    EXPECT_EQ(log.Lines().size(), 1u);
+    const std::pair<const char*, std::function<bool()>> saves[] = {
+        {"slot", [&] { return scene.SaveSlot(0, 0); }},
+        {"quick save", [&] { return app.QuickSave(); }},
+    };
+    for (const auto& [what, save] : saves) {
+        log.Clear();
+        EXPECT_FALSE(save()) << what;
+        EXPECT_EQ(log.Lines().size(), 1u) << what;
+    }
     EXPECT_EQ(app.GetConfigData()->GetGlobalData(0), 7);
     app.ClearAdvMainScene(RunningGame());
 }
