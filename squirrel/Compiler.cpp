@@ -1,1128 +1,1199 @@
-// Single-pass compiler from source text to the stack machine's code.
-#include "squirrel/Lexer.h"
-#include "squirrel/OpCodes.h"
-#include "squirrel/Vm.h"
-
+// Single-pass compiler from source text to register machine code. The
+// order in which it reads and writes registers, the lines it records and
+// the scopes of locals are the language's observable behaviour (compound
+// assignments, error reports, debug hooks), so the code generation follows
+// the original compiler closely.
+#include <cstdarg>
 #include <cstdio>
-#include <algorithm>
-#include <memory>
+
+#include "squirrel/FuncState.h"
+#include "squirrel/Vm.h"
 
 namespace {
 
-struct CompileError {
-  std::string msg;
-};
+constexpr SQInteger kDerefNo = -1;
+constexpr SQInteger kDerefField = -2;
+constexpr int kMaxNesting = 200;
 
-struct LocalVar {
-  std::string name;  // empty for hidden slots
-  SQInteger startpc;
-};
-
-struct LoopScope {
-  std::vector<SQInteger> breaks;
-  std::vector<SQInteger> continues;
-  size_t nlocals;
-  int traps;
-  bool isLoop;  // switch scopes take break only
-};
-
-struct FuncState {
-  FuncState* parent = nullptr;
-  SQFunctionProto* proto;
-  Value protoRef;
-  std::vector<LocalVar> locals;
-  std::vector<std::string> outerNames;
-  std::vector<LoopScope> loops;
-  int traps = 0;
-  explicit FuncState(FuncState* p) : parent(p), proto(new SQFunctionProto()), protoRef(OT_FUNCPROTO, proto) {}
-  SQInteger FindLocal(const std::string& n) const {
-    for (size_t i = locals.size(); i-- > 0;)
-      if (locals[i].name == n) return SQInteger(i);
-    return -1;
-  }
-  SQInteger FindOuter(const std::string& n) const {
-    for (size_t i = 0; i < outerNames.size(); ++i)
-      if (outerNames[i] == n) return SQInteger(i);
-    return -1;
-  }
-};
-
-enum ExpKind { EK_VALUE, EK_LOCAL, EK_OUTER, EK_FIELD, EK_ENV, EK_VARGV, EK_THIS };
-struct Exp {
-  ExpKind kind = EK_VALUE;
-  SQInteger idx = 0;  // slot, outer index or literal index
+struct ExpState {
+  SQInteger deref = kDerefNo;
+  bool freevar = false;
+  bool class_or_delete = false;
+  bool funcarg = false;
 };
 
 class Compiler {
  public:
-  Compiler(SQVM* vm, const char* src, size_t len, const char* source)
-      : _vm(vm), _lex(src, len), _source(source ? source : "unnamedbuffer") {}
+  Compiler(SQVM* v, const char* src, size_t len, const char* sourcename, bool raiseerror)
+      : _vm(v), _lex(src, len), _raiseerror(raiseerror), _lineinfo(v->_ss->_debuginfo) {
+    _sourcename = MakeString(v->_ss, sourcename);
+  }
 
-  bool Compile(Value& out, std::string& err, int& line, int& col) {
+  bool Compile(Value& o) {
+    FuncState funcstate(_vm->_ss, nullptr, _lex);
+    _fs = &funcstate;
     try {
-      FuncState fs(nullptr);
-      _fs = &fs;
-      fs.proto->_name = SQString::Make("main");
-      fs.proto->_source = SQString::Make(_source);
-      fs.proto->_nparams = 1;
-      fs.proto->_varparams = true;
-      fs.locals.push_back({"this", 0});
+      funcstate._name = MakeString(_vm->_ss, "main");
+      funcstate.AddParameter(funcstate.CreateString("this"));
+      funcstate._sourcename = _sourcename;
+      SQInteger stacksize = _fs->GetStackSize();
       Lex();
-      while (_lex.token != TK_EOF) {
+      while (_token > 0) {
         Statement();
-        EndOfStatement();
+        if (_lex._prevtoken != '}') OptionalSemicolon();
       }
-      Emit(OP_RETURN, 0, 0, 0);
-      Finish(fs);
-      out = fs.protoRef;
+      CleanStack(stacksize);
+      _fs->AddLineInfo(_lex._currentline, _lineinfo, true);
+      _fs->AddInstruction(OP_RETURN, 0xFF);
+      _fs->SetStackSize(0);
+      o = _fs->BuildProto();
       return true;
     } catch (const CompileError& e) {
-      err = e.msg;
-    } catch (const LexError& e) {
-      err = e.msg;
+      const char* src = sqtype(_sourcename) == OT_STRING ? _stringval(_sourcename) : "unknown";
+      if (_raiseerror && _vm->_ss->_compilererrorhandler)
+        _vm->_ss->_compilererrorhandler(_vm, e.msg.c_str(), src, _lex._currentline, _lex._currentcolumn);
+      _vm->_lasterror = MakeString(_vm->_ss, e.msg);
+      return false;
     }
-    line = _lex.tokenLine;
-    col = _lex.tokenColumn;
-    return false;
   }
 
  private:
   SQVM* _vm;
   Lexer _lex;
-  std::string _source;
+  bool _raiseerror;
+  bool _lineinfo;
+  Value _sourcename;
   FuncState* _fs = nullptr;
-  int _prevtoken = 0;
-  int _prevline = 1;  // line of the last consumed token: the line of what is emitted
-  int _depth = 0;
+  int _token = 0;
+  ExpState _exst;
+  int _nesting = 0;
 
-  // ------------------------------------------------------------- helpers
-  [[noreturn]] void Error(const std::string& msg) { throw CompileError{msg}; }
-  void Lex() {
-    _prevtoken = _lex.token;
-    _prevline = _lex.tokenLine;
-    _lex.Lex();
+  struct NestingGuard {
+    Compiler* c;
+    explicit NestingGuard(Compiler* cc) : c(cc) {
+      if (++c->_nesting > kMaxNesting) c->Error("expression or statement nested too deeply");
+    }
+    ~NestingGuard() { --c->_nesting; }
+  };
+
+  // --------------------------------------------------------------- helpers
+  [[noreturn]] void Error(const char* fmt, ...) {
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    _lex.Error(buf);
   }
-  int Tok() const { return _lex.token; }
-  void Expect(int tok) {
-    if (Tok() != tok) {
-      if (tok == TK_IDENTIFIER && Tok() == TK_CONSTRUCTOR) {
+  void Lex() { _token = _lex.Lex(); }
+  ExpState PushExpState() {
+    ExpState old = _exst;
+    _exst = ExpState();
+    return old;
+  }
+  ExpState PopExpState(const ExpState& old) {
+    ExpState ret = _exst;
+    _exst = old;
+    return ret;
+  }
+  Value Expect(int tok) {
+    if (_token != tok) {
+      if (_token == TK_CONSTRUCTOR && tok == TK_IDENTIFIER) {
         // 'constructor' is spelled as a member name
+      } else if (tok > 255) {
+        const char* name;
+        switch (tok) {
+          case TK_IDENTIFIER: name = "IDENTIFIER"; break;
+          case TK_STRING_LITERAL: name = "STRING_LITERAL"; break;
+          case TK_INTEGER: name = "INTEGER"; break;
+          case TK_FLOAT: name = "FLOAT"; break;
+          default: name = Lexer::Tok2Str(tok);
+        }
+        Error("expected '%s'", name);
       } else {
-        Error(std::string("expected '") + Lexer::TokenText(tok) + "'");
+        Error("expected '%c'", tok);
       }
     }
+    Value ret;
+    switch (tok) {
+      case TK_IDENTIFIER: ret = _fs->CreateString(_lex._svalue); break;
+      case TK_STRING_LITERAL: ret = _fs->CreateString(_lex._svalue); break;
+      case TK_INTEGER: ret = Value(SQInteger(_lex._nvalue)); break;
+      case TK_FLOAT: ret = Value(_lex._fvalue); break;
+      default: break;
+    }
     Lex();
+    return ret;
   }
-  std::string ExpectIdentifier() {
-    if (Tok() != TK_IDENTIFIER) Error("expected 'IDENTIFIER'");
-    std::string s = _lex.sval;
-    Lex();
-    return s;
+  bool IsEndOfStatement() const {
+    return _lex._prevtoken == '\n' || _token == TK_EOB || _token == '}' || _token == ';';
   }
-  bool EndOfStatementHere() const {
-    return _lex.newlineBefore || Tok() == TK_EOF || Tok() == '}' || Tok() == ';' || Tok() == TK_CASE ||
-           Tok() == TK_DEFAULT;
-  }
-  void EndOfStatement() {
-    if (Tok() == ';') {
+  void OptionalSemicolon() {
+    if (_token == ';') {
       Lex();
       return;
     }
-    if (_prevtoken == '}') return;
-    if (!EndOfStatementHere()) Error("end of statement expected (; or lf)");
+    if (!IsEndOfStatement()) Error("end of statement expected (; or lf)");
   }
-  SQInteger Pc() const { return SQInteger(_fs->proto->_code.size()); }
-  SQInteger Emit(int op, int32_t a = 0, int32_t b = 0, int c = 0) {
-    _fs->proto->_code.push_back(Instr{uint8_t(op), uint8_t(c), a, b});
-    _fs->proto->_lines.push_back(_prevline);
-    return Pc() - 1;
+  void CleanStack(SQInteger stacksize) {
+    if (_fs->GetStackSize() != stacksize) _fs->SetStackSize(stacksize);
   }
-  void Patch(SQInteger at, SQInteger target) { _fs->proto->_code[size_t(at)].a = int32_t(target); }
-  SQInteger Literal(const SQObject& v) {
-    auto& lits = _fs->proto->_literals;
-    for (size_t i = 0; i < lits.size(); ++i)
-      if (sqtype(lits[i]) == sqtype(v) && SQVM::IsEqual(lits[i], v)) return SQInteger(i);
-    lits.push_back(Value(v));
-    return SQInteger(lits.size() - 1);
-  }
-  SQInteger StringLiteral(const std::string& s) { return Literal(SQString::Make(s)); }
-  void PushConst(const SQObject& v) {
-    switch (sqtype(v)) {
-      case OT_NULL: Emit(OP_LOADNULL); break;
-      case OT_INTEGER: Emit(OP_LOADINT, _integer(v)); break;
-      case OT_BOOL: Emit(OP_LOADBOOL, _integer(v)); break;
-      case OT_FLOAT: {
-        int32_t bits;
-        std::memcpy(&bits, &_float(v), 4);
-        Emit(OP_LOADFLOAT, bits);
-        break;
-      }
-      default: Emit(OP_LOADK, int32_t(Literal(v)));
+  void MoveIfCurrentTargetIsLocal() {
+    SQInteger trg = _fs->TopTarget();
+    if (_fs->IsLocal(SQUnsignedInteger(trg))) {
+      trg = _fs->PopTarget();
+      _fs->AddInstruction(OP_MOVE, _fs->PushTarget(), trg);
     }
   }
-  void Finish(FuncState& fs) {
-    for (size_t i = 0; i < fs.locals.size(); ++i) CloseLocal(fs, i);
-    auto& infos = fs.proto->_localinfos;
-    std::stable_sort(infos.begin(), infos.end(),
-                     [](const LocalVarInfo& a, const LocalVarInfo& b) { return a.slot < b.slot; });
+  void Emit2ArgsOP(OpCode op, SQInteger p3 = 0) {
+    SQInteger p2 = _fs->PopTarget();
+    SQInteger p1 = _fs->PopTarget();
+    _fs->AddInstruction(op, _fs->PushTarget(), p1, p2, p3);
   }
-  void CloseLocal(FuncState& fs, size_t i) {
-    if (fs.locals[i].name.empty()) return;
-    fs.proto->_localinfos.push_back(LocalVarInfo{SQString::Make(fs.locals[i].name), SQInteger(i),
-                                                 fs.locals[i].startpc, SQInteger(fs.proto->_code.size())});
+  void EmitDerefOp(OpCode op) {
+    SQInteger val = _fs->PopTarget();
+    SQInteger key = _fs->PopTarget();
+    SQInteger src = _fs->PopTarget();
+    _fs->AddInstruction(op, _fs->PushTarget(), src, key, val);
   }
-  SQInteger AddLocal(const std::string& name) {
-    if (_fs->locals.size() >= 200000) Error("too many locals");
-    _fs->locals.push_back({name, Pc()});
-    return SQInteger(_fs->locals.size() - 1);
-  }
-  void PopLocalsTo(size_t n) {
-    if (_fs->locals.size() <= n) return;
-    for (size_t i = n; i < _fs->locals.size(); ++i) CloseLocal(*_fs, i);
-    _fs->locals.resize(n);
-    Emit(OP_SETTOP, int32_t(n));
-  }
-  struct DepthGuard {
-    Compiler* c;
-    explicit DepthGuard(Compiler* cc) : c(cc) {
-      if (++c->_depth > 200) c->Error("expression or statement nested too deeply");
+  void EmitCompoundArith(int tok, bool deref) {
+    int oper = 0;
+    switch (tok) {
+      case TK_MINUSEQ: oper = '-'; break;
+      case TK_PLUSEQ: oper = '+'; break;
+      case TK_MULEQ: oper = '*'; break;
+      case TK_DIVEQ: oper = '/'; break;
+      case TK_MODEQ: oper = '%'; break;
     }
-    ~DepthGuard() { --c->_depth; }
+    if (deref) {
+      SQInteger val = _fs->PopTarget();
+      SQInteger key = _fs->PopTarget();
+      SQInteger src = _fs->PopTarget();
+      // the object and the value share arg1
+      _fs->AddInstruction(OP_COMPARITH, _fs->PushTarget(), (src << 16) | val, key, oper);
+    } else {
+      Emit2ArgsOP(OP_COMPARITHL, oper);
+    }
+  }
+  void ResolveBreaks(SQInteger ntoresolve) {
+    while (ntoresolve-- > 0) {
+      SQInteger pos = _fs->_unresolvedbreaks.back();
+      _fs->_unresolvedbreaks.pop_back();
+      _fs->SetInstructionParams(pos, 0, _fs->GetCurrentPos() - pos, 0);
+    }
+  }
+  void ResolveContinues(SQInteger ntoresolve, SQInteger targetpos) {
+    while (ntoresolve-- > 0) {
+      SQInteger pos = _fs->_unresolvedcontinues.back();
+      _fs->_unresolvedcontinues.pop_back();
+      _fs->SetInstructionParams(pos, 0, targetpos - pos, 0);
+    }
+  }
+  struct BreakableBlock {
+    SQInteger nbreaks, ncontinues;
   };
+  BreakableBlock BeginBreakableBlock() {
+    BreakableBlock b{SQInteger(_fs->_unresolvedbreaks.size()), SQInteger(_fs->_unresolvedcontinues.size())};
+    _fs->_breaktargets.push_back(0);
+    _fs->_continuetargets.push_back(0);
+    return b;
+  }
+  void EndBreakableBlock(const BreakableBlock& b, SQInteger continuetarget) {
+    SQInteger nbreaks = SQInteger(_fs->_unresolvedbreaks.size()) - b.nbreaks;
+    SQInteger ncontinues = SQInteger(_fs->_unresolvedcontinues.size()) - b.ncontinues;
+    if (ncontinues > 0) ResolveContinues(ncontinues, continuetarget);
+    if (nbreaks > 0) ResolveBreaks(nbreaks);
+    _fs->_breaktargets.pop_back();
+    _fs->_continuetargets.pop_back();
+  }
 
-  // ---------------------------------------------------------- statements
+  // ------------------------------------------------------------ statements
+  void Statements() {
+    while (_token != '}' && _token != TK_DEFAULT && _token != TK_CASE) {
+      Statement();
+      if (_lex._prevtoken != '}' && _lex._prevtoken != ';') OptionalSemicolon();
+    }
+  }
+
   void Statement() {
-    DepthGuard g(this);
-    switch (Tok()) {
+    NestingGuard guard(this);
+    _fs->AddLineInfo(_lex._currentline, _lineinfo);
+    switch (_token) {
       case ';': Lex(); break;
       case TK_IF: IfStatement(); break;
       case TK_WHILE: WhileStatement(); break;
       case TK_DO: DoWhileStatement(); break;
       case TK_FOR: ForStatement(); break;
-      case TK_FOREACH: ForeachStatement(); break;
+      case TK_FOREACH: ForEachStatement(); break;
       case TK_SWITCH: SwitchStatement(); break;
-      case TK_LOCAL: LocalStatement(); break;
+      case TK_LOCAL: LocalDeclStatement(); break;
       case TK_RETURN:
       case TK_YIELD: ReturnStatement(); break;
-      case TK_BREAK: BreakContinue(true); break;
-      case TK_CONTINUE: BreakContinue(false); break;
+      case TK_BREAK: JumpOut(_fs->_breaktargets, _fs->_unresolvedbreaks, "'break' has to be in a loop block"); break;
+      case TK_CONTINUE:
+        JumpOut(_fs->_continuetargets, _fs->_unresolvedcontinues, "'continue' has to be in a loop block");
+        break;
       case TK_FUNCTION: FunctionStatement(); break;
       case TK_CLASS: ClassStatement(); break;
       case TK_ENUM: EnumStatement(); break;
-      case TK_CONST: ConstStatement(); break;
       case '{': {
+        SQInteger stacksize = _fs->GetStackSize();
         Lex();
-        size_t n = _fs->locals.size();
-        StatementsUntil('}');
+        Statements();
         Expect('}');
-        PopLocalsTo(n);
+        _fs->SetStackSize(stacksize);
         break;
       }
-      case TK_TRY: TryStatement(); break;
+      case TK_TRY: TryCatchStatement(); break;
       case TK_THROW:
         Lex();
         CommaExpr();
-        Emit(OP_THROW);
+        _fs->AddInstruction(OP_THROW, _fs->PopTarget());
         break;
+      case TK_CONST: ConstStatement(); break;
       default:
         CommaExpr();
-        Emit(OP_POP);
+        _fs->PopTarget();
         break;
     }
+    _fs->SnoozeOpt();
   }
-  void StatementsUntil(int end) {
-    while (Tok() != end && Tok() != TK_EOF && !(end == TK_CASE && (Tok() == TK_DEFAULT || Tok() == '}'))) {
-      Statement();
-      EndOfStatement();
-    }
-  }
-  // A statement used as the body of if/while/for: its own local scope.
-  void ScopedStatement() {
-    size_t n = _fs->locals.size();
-    Statement();
-    PopLocalsTo(n);
-  }
-  void Condition() {
-    Expect('(');
-    CommaExpr();
-    Expect(')');
-  }
-  void IfStatement() {
+
+  // break or continue: leaves the traps opened inside the loop, then jumps
+  // to where the loop resolves it.
+  void JumpOut(const std::vector<SQInteger>& targets, std::vector<SQInteger>& unresolved, const char* outside) {
+    if (targets.empty()) Error("%s", outside);
+    if (targets.back() > 0) _fs->AddInstruction(OP_POPTRAP, targets.back(), 0);
+    _fs->AddInstruction(OP_JMP, 0, -1234);
+    unresolved.push_back(_fs->GetCurrentPos());
     Lex();
-    Condition();
-    SQInteger jz = Emit(OP_JZ);
-    ScopedStatement();
-    if (Tok() == ';' && PeekElse()) Lex();
-    if (Tok() == TK_ELSE) {
-      SQInteger jmp = Emit(OP_JMP);
-      Patch(jz, Pc());
-      Lex();
-      ScopedStatement();
-      Patch(jmp, Pc());
-    } else {
-      Patch(jz, Pc());
-    }
-  }
-  bool PeekElse() {
-    // "if(x) a; else b": the semicolon belongs to the statement before else
-    Lexer save = _lex;
-    int prev = _prevtoken, prevline = _prevline;
-    Lex();
-    bool iselse = Tok() == TK_ELSE;
-    _lex = save;
-    _prevtoken = prev;
-    _prevline = prevline;
-    return iselse;
-  }
-  void BeginLoop(bool isLoop) { _fs->loops.push_back(LoopScope{{}, {}, _fs->locals.size(), _fs->traps, isLoop}); }
-  void EndLoop(SQInteger continueTarget, SQInteger breakTarget) {
-    LoopScope l = std::move(_fs->loops.back());
-    _fs->loops.pop_back();
-    for (SQInteger j : l.breaks) Patch(j, breakTarget);
-    for (SQInteger j : l.continues) Patch(j, continueTarget);
-  }
-  void WhileStatement() {
-    Lex();
-    SQInteger start = Pc();
-    Condition();
-    SQInteger jz = Emit(OP_JZ);
-    BeginLoop(true);
-    ScopedStatement();
-    Emit(OP_JMP, int32_t(start));
-    Patch(jz, Pc());
-    EndLoop(start, Pc());
-  }
-  void DoWhileStatement() {
-    Lex();
-    SQInteger start = Pc();
-    BeginLoop(true);
-    ScopedStatement();
-    if (Tok() == ';') Lex();
-    SQInteger cont = Pc();
-    Expect(TK_WHILE);
-    Condition();
-    SQInteger jz = Emit(OP_JZ);
-    Emit(OP_JMP, int32_t(start));
-    Patch(jz, Pc());
-    EndLoop(cont, Pc());
-  }
-  void ForStatement() {
-    Lex();
-    size_t n = _fs->locals.size();
-    Expect('(');
-    if (Tok() == TK_LOCAL) LocalStatement();
-    else if (Tok() != ';') {
-      CommaExpr();
-      Emit(OP_POP);
-    }
-    Expect(';');
-    SQInteger start = Pc();
-    SQInteger jz = -1;
-    if (Tok() != ';') {
-      CommaExpr();
-      jz = Emit(OP_JZ);
-    }
-    Expect(';');
-    // the increment is compiled now but placed after the body
-    SQInteger incStart = Pc();
-    if (Tok() != ')') {
-      CommaExpr();
-      Emit(OP_POP);
-    }
-    Expect(')');
-    std::vector<Instr> inc(_fs->proto->_code.begin() + incStart, _fs->proto->_code.end());
-    std::vector<SQInteger> incLines(_fs->proto->_lines.begin() + incStart, _fs->proto->_lines.end());
-    SQInteger incEnd = Pc();
-    _fs->proto->_code.resize(size_t(incStart));
-    _fs->proto->_lines.resize(size_t(incStart));
-    BeginLoop(true);
-    ScopedStatement();
-    SQInteger cont = Pc();
-    for (size_t i = 0; i < inc.size(); ++i) {
-      Instr ins = inc[i];
-      bool isJump = ins.op == OP_JMP || ins.op == OP_JZ || ins.op == OP_JZK || ins.op == OP_JNZK;
-      if (isJump && ins.a >= incStart && ins.a <= incEnd) ins.a += int32_t(cont - incStart);
-      _fs->proto->_code.push_back(ins);
-      _fs->proto->_lines.push_back(incLines[i]);
-    }
-    Emit(OP_JMP, int32_t(start));
-    if (jz >= 0) Patch(jz, Pc());
-    EndLoop(cont, Pc());
-    PopLocalsTo(n);
-  }
-  void ForeachStatement() {
-    Lex();
-    Expect('(');
-    std::string a = ExpectIdentifier(), keyname, valname;
-    if (Tok() == ',') {
-      Lex();
-      keyname = a;
-      valname = ExpectIdentifier();
-    } else {
-      valname = a;
-    }
-    Expect(TK_IN);
-    size_t n = _fs->locals.size();
-    CommaExpr();
-    Expect(')');
-    SQInteger slot = AddLocal("");
-    Emit(OP_LOADNULL);
-    AddLocal("");
-    Emit(OP_LOADNULL);
-    AddLocal(keyname);
-    Emit(OP_LOADNULL);
-    AddLocal(valname);
-    SQInteger loop = Emit(OP_FOREACH, int32_t(slot), 0);
-    SQInteger post = Emit(OP_POSTFOREACH, int32_t(slot), 0);
-    BeginLoop(true);
-    ScopedStatement();
-    Emit(OP_JMP, int32_t(loop));
-    _fs->proto->_code[size_t(loop)].b = int32_t(Pc());
-    _fs->proto->_code[size_t(post)].b = int32_t(Pc());
-    EndLoop(loop, Pc());
-    PopLocalsTo(n);
-  }
-  void SwitchStatement() {
-    Lex();
-    size_t n = _fs->locals.size();
-    Condition();
-    SQInteger slot = AddLocal("");
-    Expect('{');
-    BeginLoop(false);
-    SQInteger pendingFall = -1, nextTest = -1;
-    while (Tok() == TK_CASE) {
-      Lex();
-      if (nextTest >= 0) Patch(nextTest, Pc());
-      Emit(OP_GETLOCAL, int32_t(slot));
-      Expression();
-      Expect(':');
-      Emit(OP_CMP, 0, 0, CO_EQ);
-      nextTest = Emit(OP_JZ);
-      if (pendingFall >= 0) Patch(pendingFall, Pc());
-      size_t m = _fs->locals.size();
-      StatementsUntil(TK_CASE);
-      PopLocalsTo(m);
-      pendingFall = Emit(OP_JMP);
-    }
-    if (nextTest >= 0) Patch(nextTest, Pc());
-    if (pendingFall >= 0) Patch(pendingFall, Pc());
-    if (Tok() == TK_DEFAULT) {
-      Lex();
-      Expect(':');
-      size_t m = _fs->locals.size();
-      StatementsUntil('}');
-      PopLocalsTo(m);
-    }
-    Expect('}');
-    EndLoop(0, Pc());
-    PopLocalsTo(n);
-  }
-  void BreakContinue(bool isBreak) {
-    Lex();
-    LoopScope* target = nullptr;
-    for (size_t i = _fs->loops.size(); i-- > 0;)
-      if (isBreak || _fs->loops[i].isLoop) {
-        target = &_fs->loops[i];
-        break;
-      }
-    if (!target) Error(isBreak ? "'break' has to be in a loop block" : "'continue' has to be in a loop block");
-    if (_fs->traps > target->traps) Emit(OP_POPTRAP, _fs->traps - target->traps);
-    if (_fs->locals.size() > target->nlocals) Emit(OP_SETTOP, int32_t(target->nlocals));
-    SQInteger j = Emit(OP_JMP);
-    (isBreak ? target->breaks : target->continues).push_back(j);
   }
   void ReturnStatement() {
-    bool isYield = Tok() == TK_YIELD;
+    OpCode op = OP_RETURN;
+    if (_token == TK_YIELD) {
+      op = OP_YIELD;
+      _fs->_bgenerator = true;
+    }
     Lex();
-    if (isYield) _fs->proto->_generator = true;
-    bool hasValue = !EndOfStatementHere();
-    if (hasValue) {
-      SQInteger before = Pc();
+    if (!IsEndOfStatement()) {
+      SQInteger retexp = _fs->GetCurrentPos() + 1;
       CommaExpr();
-      auto& code = _fs->proto->_code;
-      if (!isYield && _fs->traps == 0 && Pc() > before && code.back().op == OP_CALL) code.back().op = OP_TAILCALL;
+      if (op == OP_RETURN && _fs->_traps > 0) _fs->AddInstruction(OP_POPTRAP, _fs->_traps, 0);
+      _fs->_returnexp = retexp;
+      _fs->AddInstruction(op, 1, _fs->PopTarget());
+    } else {
+      if (op == OP_RETURN && _fs->_traps > 0) _fs->AddInstruction(OP_POPTRAP, _fs->_traps, 0);
+      _fs->_returnexp = -1;
+      _fs->AddInstruction(op, 0xFF);
     }
-    Emit(isYield ? OP_YIELD : OP_RETURN, 0, 0, hasValue ? 1 : 0);
   }
-  void LocalStatement() {
+
+  void ConstStatement() {
     Lex();
-    if (Tok() == TK_FUNCTION) {
-      Lex();
-      std::string name = ExpectIdentifier();
-      SQInteger slot = AddLocal(name);  // visible inside its own body
-      Emit(OP_LOADNULL);
-      FunctionBody(name);
-      Emit(OP_SETLOCAL, int32_t(slot));
-      Emit(OP_POP);
-      return;
-    }
-    for (;;) {
-      std::string name = ExpectIdentifier();
-      if (Tok() == '=') {
-        Lex();
-        Expression();
-      } else {
-        Emit(OP_LOADNULL);
-      }
-      AddLocal(name);
-      if (Tok() != ',') break;
-      Lex();
-    }
+    Value id = Expect(TK_IDENTIFIER);
+    Expect('=');
+    Value val = ExpectScalar();
+    OptionalSemicolon();
+    _table(_vm->_ss->_consts)->NewSlot(id, val);
   }
+
+  void IfStatement() {
+    SQInteger jmppos = 0;
+    bool haselse = false;
+    Lex();
+    Expect('(');
+    CommaExpr();
+    Expect(')');
+    _fs->AddInstruction(OP_JZ, _fs->PopTarget());
+    SQInteger jnepos = _fs->GetCurrentPos();
+    SQInteger stacksize = _fs->GetStackSize();
+    Statement();
+    if (_token != '}' && _token != TK_ELSE) OptionalSemicolon();
+    CleanStack(stacksize);
+    SQInteger endifblock = _fs->GetCurrentPos();
+    if (_token == TK_ELSE) {
+      haselse = true;
+      stacksize = _fs->GetStackSize();
+      _fs->AddInstruction(OP_JMP);
+      jmppos = _fs->GetCurrentPos();
+      Lex();
+      Statement();
+      OptionalSemicolon();
+      CleanStack(stacksize);
+      _fs->SetInstructionParam(jmppos, 1, _fs->GetCurrentPos() - jmppos);
+    }
+    _fs->SetInstructionParam(jnepos, 1, endifblock - jnepos + (haselse ? 1 : 0));
+  }
+
+  void WhileStatement() {
+    SQInteger jmppos = _fs->GetCurrentPos();
+    Lex();
+    Expect('(');
+    CommaExpr();
+    Expect(')');
+    BreakableBlock block = BeginBreakableBlock();
+    _fs->AddInstruction(OP_JZ, _fs->PopTarget());
+    SQInteger jzpos = _fs->GetCurrentPos();
+    SQInteger stacksize = _fs->GetStackSize();
+    Statement();
+    CleanStack(stacksize);
+    _fs->AddInstruction(OP_JMP, 0, jmppos - _fs->GetCurrentPos() - 1);
+    _fs->SetInstructionParam(jzpos, 1, _fs->GetCurrentPos() - jzpos);
+    EndBreakableBlock(block, jmppos);
+  }
+
+  void DoWhileStatement() {
+    Lex();
+    SQInteger jzpos = _fs->GetCurrentPos();
+    SQInteger stacksize = _fs->GetStackSize();
+    BreakableBlock block = BeginBreakableBlock();
+    Statement();
+    CleanStack(stacksize);
+    Expect(TK_WHILE);
+    SQInteger continuetrg = _fs->GetCurrentPos();
+    Expect('(');
+    CommaExpr();
+    Expect(')');
+    _fs->AddInstruction(OP_JNZ, _fs->PopTarget(), jzpos - _fs->GetCurrentPos() - 1);
+    EndBreakableBlock(block, continuetrg);
+  }
+
+  void ForStatement() {
+    Lex();
+    SQInteger stacksize = _fs->GetStackSize();
+    Expect('(');
+    if (_token == TK_LOCAL) {
+      LocalDeclStatement();
+    } else if (_token != ';') {
+      CommaExpr();
+      _fs->PopTarget();
+    }
+    Expect(';');
+    _fs->SnoozeOpt();
+    SQInteger jmppos = _fs->GetCurrentPos();
+    SQInteger jzpos = -1;
+    if (_token != ';') {
+      CommaExpr();
+      _fs->AddInstruction(OP_JZ, _fs->PopTarget());
+      jzpos = _fs->GetCurrentPos();
+    }
+    Expect(';');
+    _fs->SnoozeOpt();
+    SQInteger expstart = _fs->GetCurrentPos() + 1;
+    if (_token != ')') {
+      CommaExpr();
+      _fs->PopTarget();
+    }
+    Expect(')');
+    _fs->SnoozeOpt();
+    SQInteger expend = _fs->GetCurrentPos();
+    SQInteger expsize = (expend - expstart) + 1;
+    std::vector<Instr> exp;
+    for (SQInteger i = 0; i < expsize; ++i) exp.push_back(_fs->GetInstruction(expstart + i));
+    if (expsize > 0) _fs->PopInstructions(expsize);
+    BreakableBlock block = BeginBreakableBlock();
+    Statement();
+    SQInteger continuetrg = _fs->GetCurrentPos();
+    for (const Instr& i : exp) _fs->AddInstruction(i);
+    _fs->AddInstruction(OP_JMP, 0, jmppos - _fs->GetCurrentPos() - 1, 0);
+    if (jzpos > 0) _fs->SetInstructionParam(jzpos, 1, _fs->GetCurrentPos() - jzpos);
+    CleanStack(stacksize);
+    EndBreakableBlock(block, continuetrg);
+  }
+
+  void ForEachStatement() {
+    Value idxname, valname;
+    Lex();
+    Expect('(');
+    valname = Expect(TK_IDENTIFIER);
+    if (_token == ',') {
+      idxname = valname;
+      Lex();
+      valname = Expect(TK_IDENTIFIER);
+    } else {
+      idxname = _fs->CreateString("@INDEX@");
+    }
+    Expect(TK_IN);
+    SQInteger stacksize = _fs->GetStackSize();
+    Expression();
+    Expect(')');
+    SQInteger container = _fs->TopTarget();
+    SQInteger indexpos = _fs->PushLocalVariable(idxname);
+    _fs->AddInstruction(OP_LOADNULLS, indexpos, 1);
+    SQInteger valuepos = _fs->PushLocalVariable(valname);
+    _fs->AddInstruction(OP_LOADNULLS, valuepos, 1);
+    SQInteger itrpos = _fs->PushLocalVariable(_fs->CreateString("@ITERATOR@"));
+    _fs->AddInstruction(OP_LOADNULLS, itrpos, 1);
+    SQInteger jmppos = _fs->GetCurrentPos();
+    _fs->AddInstruction(OP_FOREACH, container, 0, indexpos);
+    SQInteger foreachpos = _fs->GetCurrentPos();
+    _fs->AddInstruction(OP_POSTFOREACH, container, 0, indexpos);
+    BreakableBlock block = BeginBreakableBlock();
+    Statement();
+    _fs->AddInstruction(OP_JMP, 0, jmppos - _fs->GetCurrentPos() - 1);
+    _fs->SetInstructionParam(foreachpos, 1, _fs->GetCurrentPos() - foreachpos);
+    _fs->SetInstructionParam(foreachpos + 1, 1, _fs->GetCurrentPos() - foreachpos);
+    CleanStack(stacksize);
+    EndBreakableBlock(block, foreachpos - 1);
+  }
+
+  void SwitchStatement() {
+    Lex();
+    Expect('(');
+    CommaExpr();
+    Expect(')');
+    Expect('{');
+    SQInteger expr = _fs->TopTarget();
+    bool bfirst = true;
+    SQInteger tonextcondjmp = -1;
+    SQInteger skipcondjmp = -1;
+    SQInteger nbreaks = SQInteger(_fs->_unresolvedbreaks.size());
+    _fs->_breaktargets.push_back(0);
+    while (_token == TK_CASE) {
+      if (!bfirst) {
+        _fs->AddInstruction(OP_JMP, 0, 0);
+        skipcondjmp = _fs->GetCurrentPos();
+        _fs->SetInstructionParam(tonextcondjmp, 1, _fs->GetCurrentPos() - tonextcondjmp);
+      }
+      Lex();
+      Expression();
+      Expect(':');
+      SQInteger trg = _fs->PopTarget();
+      _fs->AddInstruction(OP_EQ, trg, trg, expr);
+      _fs->AddInstruction(OP_JZ, trg, 0);
+      if (skipcondjmp != -1) _fs->SetInstructionParam(skipcondjmp, 1, _fs->GetCurrentPos() - skipcondjmp);
+      tonextcondjmp = _fs->GetCurrentPos();
+      SQInteger stacksize = _fs->GetStackSize();
+      Statements();
+      _fs->SetStackSize(stacksize);
+      bfirst = false;
+    }
+    if (tonextcondjmp != -1) _fs->SetInstructionParam(tonextcondjmp, 1, _fs->GetCurrentPos() - tonextcondjmp);
+    if (_token == TK_DEFAULT) {
+      Lex();
+      Expect(':');
+      SQInteger stacksize = _fs->GetStackSize();
+      Statements();
+      _fs->SetStackSize(stacksize);
+    }
+    Expect('}');
+    _fs->PopTarget();
+    nbreaks = SQInteger(_fs->_unresolvedbreaks.size()) - nbreaks;
+    if (nbreaks > 0) ResolveBreaks(nbreaks);
+    _fs->_breaktargets.pop_back();
+  }
+
   void FunctionStatement() {
     Lex();
-    std::string name = ExpectIdentifier();
-    Exp e;
-    e.kind = EK_ENV;
-    e.idx = StringLiteral(name);
-    if (Tok() != TK_DOUBLE_COLON) {
-      Emit(OP_GETLOCAL, 0);
-      PushConst(SQString::Make(name));
-    } else {
-      e = ResolveIdentifier(name);
-      while (Tok() == TK_DOUBLE_COLON) {
-        Lex();
-        Discharge(e);
-        name = Tok() == TK_CONSTRUCTOR ? "constructor" : _lex.sval;
-        Expect(TK_IDENTIFIER);
-        PushConst(SQString::Make(name));
-        e.kind = EK_FIELD;
-      }
+    Value id = Expect(TK_IDENTIFIER);
+    _fs->PushTarget(0);
+    _fs->AddInstruction(OP_LOAD, _fs->PushTarget(), _fs->GetConstant(id));
+    if (_token == TK_DOUBLE_COLON) Emit2ArgsOP(OP_GET);
+    while (_token == TK_DOUBLE_COLON) {
+      Lex();
+      id = Expect(TK_IDENTIFIER);
+      _fs->AddInstruction(OP_LOAD, _fs->PushTarget(), _fs->GetConstant(id));
+      if (_token == TK_DOUBLE_COLON) Emit2ArgsOP(OP_GET);
     }
-    FunctionBody(name);
-    Emit(OP_NEWSLOT);
-    Emit(OP_POP);
+    Expect('(');
+    CreateFunction(id);
+    _fs->AddInstruction(OP_CLOSURE, _fs->PushTarget(), SQInteger(_fs->_functions.size()) - 1, 0);
+    EmitDerefOp(OP_NEWSLOT);
+    _fs->PopTarget();
   }
+
   void ClassStatement() {
     Lex();
-    Exp e = PrefixedTarget();
-    if (e.kind == EK_ENV) {
-      Emit(OP_GETLOCAL, 0);
-      Emit(OP_LOADK, int32_t(e.idx));
-    } else if (e.kind != EK_FIELD) {
-      Error("invalid class name");
-    }
+    ExpState old = PushExpState();
+    _exst.class_or_delete = true;
+    _exst.funcarg = false;
+    PrefixedExpr();
+    ExpState es = PopExpState(old);
+    if (es.deref == kDerefNo) Error("invalid class name");
+    if (es.deref != kDerefField) Error("cannot create a class in a local with the syntax(class <local>)");
     ClassExp();
-    Emit(OP_NEWSLOT);
-    Emit(OP_POP);
+    EmitDerefOp(OP_NEWSLOT);
+    _fs->PopTarget();
   }
-  // The target of "class a.b.c": the last part stays unresolved.
-  Exp PrefixedTarget() {
-    Exp e;
-    if (Tok() == TK_DOUBLE_COLON) {
-      Lex();
-      Emit(OP_LOADROOT);
-      PushConst(SQString::Make(ExpectIdentifier()));
-      e.kind = EK_FIELD;
-    } else {
-      std::string name = ExpectIdentifier();
-      if (Tok() != '.') {
-        e.kind = EK_ENV;
-        e.idx = StringLiteral(name);
-        return e;
-      }
-      e = ResolveIdentifier(name);
-    }
-    while (Tok() == '.') {
-      Lex();
-      Discharge(e);
-      PushConst(SQString::Make(ExpectIdentifier()));
-      e.kind = EK_FIELD;
-    }
-    return e;
-  }
-  Value ConstValue() {
-    bool neg = false;
-    if (Tok() == '-') {
-      neg = true;
-      Lex();
-    }
-    Value v;
-    switch (Tok()) {
-      case TK_INTEGER: v = Value(SQInteger(neg ? int32_t(0u - uint32_t(_lex.ival)) : _lex.ival)); break;
-      case TK_FLOAT: v = Value(neg ? -_lex.fval : _lex.fval); break;
-      case TK_STRING_LITERAL:
-        if (neg) Error("scalar expected : integer,float");
-        v = SQString::Make(_lex.sval);
+
+  Value ExpectScalar() {
+    Value val;
+    switch (_token) {
+      case TK_INTEGER: val = Value(SQInteger(_lex._nvalue)); break;
+      case TK_FLOAT: val = Value(_lex._fvalue); break;
+      case TK_STRING_LITERAL: val = _fs->CreateString(_lex._svalue); break;
+      case '-':
+        Lex();
+        switch (_token) {
+          case TK_INTEGER: val = Value(SQInteger(0u - uint32_t(_lex._nvalue))); break;
+          case TK_FLOAT: val = Value(-_lex._fvalue); break;
+          default: Error("scalar expected : integer,float");
+        }
         break;
       default: Error("scalar expected : integer,float or string");
     }
     Lex();
-    return v;
+    return val;
   }
+
   void EnumStatement() {
     Lex();
-    std::string name = ExpectIdentifier();
-    auto* t = new SQTable(_vm->_ss);
-    Value table(OT_TABLE, t);
+    Value id = Expect(TK_IDENTIFIER);
     Expect('{');
-    SQInteger next = 0;
-    while (Tok() != '}') {
-      std::string key = ExpectIdentifier();
-      Value v;
-      if (Tok() == '=') {
+    Value table(OT_TABLE, new SQTable(_vm->_ss, 0));
+    SQInteger nval = 0;
+    while (_token != '}') {
+      Value key = Expect(TK_IDENTIFIER);
+      Value val;
+      if (_token == '=') {
         Lex();
-        v = ConstValue();
+        val = ExpectScalar();
       } else {
-        v = Value(next++);
+        val = Value(nval++);
       }
-      t->NewSlot(SQString::Make(key), v);
-      if (Tok() == ',') Lex();
+      _table(table)->NewSlot(key, val);
+      if (_token == ',') Lex();
     }
+    _table(_vm->_ss->_consts)->NewSlot(id, table);
     Lex();
-    _table(_vm->_ss->_consttable)->NewSlot(SQString::Make(name), table);
   }
-  void ConstStatement() {
+
+  void TryCatchStatement() {
     Lex();
-    std::string name = ExpectIdentifier();
-    Expect('=');
-    Value v = ConstValue();
-    _table(_vm->_ss->_consttable)->NewSlot(SQString::Make(name), v);
-  }
-  void TryStatement() {
-    Lex();
-    SQInteger trap = Emit(OP_PUSHTRAP);
-    _fs->traps++;
-    ScopedStatement();
-    _fs->traps--;
-    Emit(OP_POPTRAP, 1);
-    SQInteger jmp = Emit(OP_JMP);
-    Patch(trap, Pc());
+    _fs->AddInstruction(OP_PUSHTRAP, 0, 0);
+    _fs->_traps++;
+    if (!_fs->_breaktargets.empty()) _fs->_breaktargets.back()++;
+    if (!_fs->_continuetargets.empty()) _fs->_continuetargets.back()++;
+    SQInteger trappos = _fs->GetCurrentPos();
+    Statement();
+    _fs->_traps--;
+    _fs->AddInstruction(OP_POPTRAP, 1, 0);
+    if (!_fs->_breaktargets.empty()) _fs->_breaktargets.back()--;
+    if (!_fs->_continuetargets.empty()) _fs->_continuetargets.back()--;
+    _fs->AddInstruction(OP_JMP, 0, 0);
+    SQInteger jmppos = _fs->GetCurrentPos();
+    _fs->SetInstructionParam(trappos, 1, _fs->GetCurrentPos() - trappos);
     Expect(TK_CATCH);
     Expect('(');
-    size_t n = _fs->locals.size();
-    AddLocal(ExpectIdentifier());  // the machine pushes the exception here
+    Value exid = Expect(TK_IDENTIFIER);
     Expect(')');
-    ScopedStatement();
-    PopLocalsTo(n);
-    Patch(jmp, Pc());
+    SQInteger stacksize = _fs->GetStackSize();
+    SQInteger ex_target = _fs->PushLocalVariable(exid);
+    _fs->SetInstructionParam(trappos, 0, ex_target);
+    Statement();
+    _fs->SetInstructionParams(jmppos, 0, _fs->GetCurrentPos() - jmppos, 0);
+    CleanStack(stacksize);
   }
 
-  // --------------------------------------------------------- expressions
-  void CommaExpr() {
-    Expression();
-    while (Tok() == ',') {
+  void LocalDeclStatement() {
+    do {
       Lex();
-      Emit(OP_POP);
-      Expression();
+      Value varname = Expect(TK_IDENTIFIER);
+      if (_token == '=') {
+        Lex();
+        Expression();
+        SQInteger src = _fs->PopTarget();
+        SQInteger dest = _fs->PushTarget();
+        if (dest != src) _fs->AddInstruction(OP_MOVE, dest, src);
+      } else {
+        _fs->AddInstruction(OP_LOADNULLS, _fs->PushTarget(), 1);
+      }
+      _fs->PopTarget();
+      _fs->PushLocalVariable(varname);
+    } while (_token == ',');
+  }
+
+  // ----------------------------------------------------------- expressions
+  void CommaExpr() {
+    for (Expression(); _token == ','; _fs->PopTarget(), Lex(), CommaExpr()) {
     }
   }
-  void Expression() {
-    DepthGuard g(this);
-    Exp e = LogicalOr();
-    switch (Tok()) {
+
+  ExpState Expression(bool funcarg = false) {
+    ExpState old = PushExpState();
+    _exst.class_or_delete = false;
+    _exst.funcarg = funcarg;
+    LogicalOrExp();
+    switch (_token) {
       case '=':
       case TK_NEWSLOT:
-      case TK_PLUSEQ:
       case TK_MINUSEQ:
+      case TK_PLUSEQ:
       case TK_MULEQ:
       case TK_DIVEQ:
-      case TK_MODEQ: Assignment(e); return;
-      case '?': {
-        Discharge(e);
+      case TK_MODEQ: {
+        int op = _token;
+        SQInteger ds = _exst.deref;
+        bool freevar = _exst.freevar;
+        if (ds == kDerefNo) Error("can't assign expression");
         Lex();
-        SQInteger jz = Emit(OP_JZ);
         Expression();
-        Expect(':');
-        SQInteger jmp = Emit(OP_JMP);
-        Patch(jz, Pc());
-        Expression();
-        Patch(jmp, Pc());
-        return;
-      }
-      default: Discharge(e);
-    }
-  }
-  void Assignment(Exp e) {
-    int op = Tok();
-    Lex();
-    if (op == TK_NEWSLOT) {
-      if (e.kind == EK_ENV) {
-        Emit(OP_GETLOCAL, 0);
-        Emit(OP_LOADK, int32_t(e.idx));
-        e.kind = EK_FIELD;
-      }
-      if (e.kind != EK_FIELD) Error("can't 'create' a local slot");
-      Expression();
-      Emit(OP_NEWSLOT);
-      return;
-    }
-    if (op == '=') {
-      Expression();
-      Store(e);
-      return;
-    }
-    static const struct { int tok; int ao; } kOps[] = {
-        {TK_PLUSEQ, AO_ADD}, {TK_MINUSEQ, AO_SUB}, {TK_MULEQ, AO_MUL}, {TK_DIVEQ, AO_DIV}, {TK_MODEQ, AO_MOD}};
-    int ao = 0;
-    for (auto& k : kOps)
-      if (k.tok == op) ao = k.ao;
-    if (e.kind == EK_FIELD) Emit(OP_DUP2);
-    Exp copy = e;
-    LoadFrom(copy);
-    Expression();
-    Emit(OP_ARITH, 0, 0, ao);
-    Store(e);
-  }
-  void LoadFrom(Exp e) { Discharge(e); }
-  void Store(const Exp& e) {
-    switch (e.kind) {
-      case EK_LOCAL: Emit(OP_SETLOCAL, int32_t(e.idx)); break;
-      case EK_OUTER: Emit(OP_SETOUTER, int32_t(e.idx)); break;
-      case EK_FIELD: Emit(OP_SET); break;
-      case EK_ENV: Emit(OP_SETENV, int32_t(e.idx)); break;
-      default: Error("can't assign expression");
-    }
-  }
-  void Discharge(Exp& e) {
-    switch (e.kind) {
-      case EK_VALUE: return;
-      case EK_LOCAL: Emit(OP_GETLOCAL, int32_t(e.idx)); break;
-      case EK_THIS: Emit(OP_GETLOCAL, 0); break;
-      case EK_OUTER: Emit(OP_GETOUTER, int32_t(e.idx)); break;
-      case EK_FIELD: Emit(OP_GET); break;
-      case EK_ENV: Emit(OP_GETENV, int32_t(e.idx)); break;
-      case EK_VARGV: Emit(OP_VARGV); break;
-    }
-    e.kind = EK_VALUE;
-  }
-  Exp Loaded(Exp e) {
-    Discharge(e);
-    return e;
-  }
-  Exp LogicalOr() {
-    Exp e = LogicalAnd();
-    if (Tok() != TK_OR) return e;
-    Discharge(e);
-    Lex();
-    SQInteger j = Emit(OP_JNZK);
-    Exp r = Loaded(LogicalOr());
-    Patch(j, Pc());
-    return r;
-  }
-  Exp LogicalAnd() {
-    Exp e = BitOr();
-    for (;;) {
-      switch (Tok()) {
-        case TK_AND: {
-          Discharge(e);
-          Lex();
-          SQInteger j = Emit(OP_JZK);
-          e = Loaded(LogicalAnd());
-          Patch(j, Pc());
-          return e;
-        }
-        case TK_IN:
-          Discharge(e);
-          Lex();
-          Loaded(BitOr());
-          Emit(OP_IN);
-          break;
-        case TK_INSTANCEOF:
-          Discharge(e);
-          Lex();
-          Loaded(BitOr());
-          Emit(OP_INSTANCEOF);
-          break;
-        default: return e;
-      }
-    }
-  }
-  template <typename Next>
-  Exp Binary(Next next, const std::initializer_list<std::pair<int, int>>& ops, int opcode) {
-    Exp e = (this->*next)();
-    for (;;) {
-      int found = -1;
-      for (auto& p : ops)
-        if (p.first == Tok()) found = p.second;
-      if (found < 0) return e;
-      Discharge(e);
-      Lex();
-      Loaded((this->*next)());
-      Emit(opcode, 0, 0, found);
-    }
-  }
-  Exp BitOr() { return Binary(&Compiler::BitXor, {{'|', AO_BOR}}, OP_ARITH); }
-  Exp BitXor() { return Binary(&Compiler::BitAnd, {{'^', AO_BXOR}}, OP_ARITH); }
-  Exp BitAnd() { return Binary(&Compiler::Comparison, {{'&', AO_BAND}}, OP_ARITH); }
-  // == and != share their level with the ordering operators.
-  Exp Comparison() {
-    return Binary(&Compiler::Shift,
-                  {{TK_EQ, CO_EQ}, {TK_NE, CO_NE}, {'<', CO_LT}, {TK_LE, CO_LE}, {'>', CO_GT}, {TK_GE, CO_GE}},
-                  OP_CMP);
-  }
-  Exp Shift() {
-    return Binary(&Compiler::Plus, {{TK_SHIFTL, AO_SHL}, {TK_SHIFTR, AO_SHR}, {TK_USHIFTR, AO_USHR}}, OP_ARITH);
-  }
-  Exp Plus() { return Binary(&Compiler::Mult, {{'+', AO_ADD}, {'-', AO_SUB}}, OP_ARITH); }
-  Exp Mult() { return Binary(&Compiler::Unary, {{'*', AO_MUL}, {'/', AO_DIV}, {'%', AO_MOD}}, OP_ARITH); }
-
-  Exp Unary() {
-    DepthGuard g(this);
-    Exp e;
-    switch (Tok()) {
-      case '-':
-        Lex();
-        if (Tok() == TK_INTEGER) {
-          Emit(OP_LOADINT, int32_t(0u - uint32_t(_lex.ival)));
-          Lex();
-          return Postfix(e);
-        }
-        if (Tok() == TK_FLOAT) {
-          PushConst(Value(-_lex.fval));
-          Lex();
-          return Postfix(e);
-        }
-        Loaded(Unary());
-        Emit(OP_NEG);
-        return e;
-      case '!': Lex(); Loaded(Unary()); Emit(OP_NOT); return e;
-      case '~': Lex(); Loaded(Unary()); Emit(OP_BNOT); return e;
-      case TK_TYPEOF: Lex(); Loaded(Unary()); Emit(OP_TYPEOF); return e;
-      case TK_CLONE: Lex(); Loaded(Unary()); Emit(OP_CLONE); return e;
-      case TK_RESUME: Lex(); Loaded(Unary()); Emit(OP_RESUME); return e;
-      case TK_DELETE: {
-        Lex();
-        Exp t = Unary();
-        if (t.kind == EK_ENV) {
-          Emit(OP_GETLOCAL, 0);
-          Emit(OP_LOADK, int32_t(t.idx));
-          t.kind = EK_FIELD;
-        }
-        if (t.kind != EK_FIELD) Error("can't delete an expression");
-        Emit(OP_DELETE);
-        return e;
-      }
-      case TK_PLUSPLUS:
-      case TK_MINUSMINUS: {
-        int delta = Tok() == TK_PLUSPLUS ? 1 : -1;
-        Lex();
-        Exp t = Unary();
-        Increment(t, delta, false);
-        return e;
-      }
-      default: return Postfix(Primary());
-    }
-  }
-  void Increment(const Exp& t, int delta, bool postfix) {
-    int c = delta + 1, b = postfix ? 1 : 0;
-    switch (t.kind) {
-      case EK_LOCAL: Emit(OP_INCLOCAL, int32_t(t.idx), b, c); break;
-      case EK_OUTER: Emit(OP_INCOUTER, int32_t(t.idx), b, c); break;
-      case EK_ENV: Emit(OP_INCENV, int32_t(t.idx), b, c); break;
-      case EK_FIELD: Emit(OP_INCFIELD, 0, b, c); break;
-      default: Error("can't '++' or '--' an expression");
-    }
-  }
-  Exp Postfix(Exp e) {
-    for (;;) {
-      switch (Tok()) {
-        case '.': {
-          Lex();
-          Discharge(e);
-          if (Tok() == TK_PARENT) {
-            Lex();
-            Emit(OP_GETPARENT);
+        switch (op) {
+          case TK_NEWSLOT:
+            if (freevar) Error("free variables cannot be modified");
+            if (ds == kDerefField) EmitDerefOp(OP_NEWSLOT);
+            else Error("can't 'create' a local slot");
             break;
+          case '=':
+            if (freevar) Error("free variables cannot be modified");
+            if (ds == kDerefField) {
+              EmitDerefOp(OP_SET);
+            } else {
+              SQInteger p2 = _fs->PopTarget();
+              SQInteger p1 = _fs->TopTarget();
+              _fs->AddInstruction(OP_MOVE, p1, p2);
+            }
+            break;
+          default: EmitCompoundArith(op, ds == kDerefField); break;
+        }
+        break;
+      }
+      case '?': {
+        Lex();
+        _fs->AddInstruction(OP_JZ, _fs->PopTarget());
+        SQInteger jzpos = _fs->GetCurrentPos();
+        SQInteger trg = _fs->PushTarget();
+        Expression();
+        SQInteger first_exp = _fs->PopTarget();
+        if (trg != first_exp) _fs->AddInstruction(OP_MOVE, trg, first_exp);
+        SQInteger endfirstexp = _fs->GetCurrentPos();
+        _fs->AddInstruction(OP_JMP, 0, 0);
+        Expect(':');
+        SQInteger jmppos = _fs->GetCurrentPos();
+        Expression();
+        SQInteger second_exp = _fs->PopTarget();
+        if (trg != second_exp) _fs->AddInstruction(OP_MOVE, trg, second_exp);
+        _fs->SetInstructionParam(jmppos, 1, _fs->GetCurrentPos() - jmppos);
+        _fs->SetInstructionParam(jzpos, 1, endfirstexp - jzpos + 1);
+        _fs->SnoozeOpt();
+        break;
+      }
+      default: break;
+    }
+    return PopExpState(old);
+  }
+
+  // a && b and a || b: the target keeps the deciding operand
+  void ShortCircuit(OpCode op, void (Compiler::*next)()) {
+    SQInteger first_exp = _fs->PopTarget();
+    SQInteger trg = _fs->PushTarget();
+    _fs->AddInstruction(op, trg, 0, first_exp, 0);
+    SQInteger jpos = _fs->GetCurrentPos();
+    if (trg != first_exp) _fs->AddInstruction(OP_MOVE, trg, first_exp);
+    Lex();
+    (this->*next)();
+    _fs->SnoozeOpt();
+    SQInteger second_exp = _fs->PopTarget();
+    if (trg != second_exp) _fs->AddInstruction(OP_MOVE, trg, second_exp);
+    _fs->SnoozeOpt();
+    _fs->SetInstructionParam(jpos, 1, _fs->GetCurrentPos() - jpos);
+  }
+
+  void LogicalOrExp() {
+    LogicalAndExp();
+    if (_token == TK_OR) ShortCircuit(OP_OR, &Compiler::LogicalOrExp);
+  }
+
+  void BinExp(OpCode op, void (Compiler::*next)(), SQInteger op3 = 0) {
+    Lex();
+    (this->*next)();
+    SQInteger op1 = _fs->PopTarget();
+    SQInteger op2 = _fs->PopTarget();
+    _fs->AddInstruction(op, _fs->PushTarget(), op1, op2, op3);
+  }
+
+  void LogicalAndExp() {
+    BitwiseOrExp();
+    for (;;) {
+      switch (_token) {
+        case TK_AND: ShortCircuit(OP_AND, &Compiler::LogicalAndExp); break;
+        case TK_IN: BinExp(OP_EXISTS, &Compiler::BitwiseOrExp); break;
+        case TK_INSTANCEOF: BinExp(OP_INSTANCEOF, &Compiler::BitwiseOrExp); break;
+        default: return;
+      }
+    }
+  }
+  void BitwiseOrExp() {
+    BitwiseXorExp();
+    while (_token == '|') BinExp(OP_BITW, &Compiler::BitwiseXorExp, BW_OR);
+  }
+  void BitwiseXorExp() {
+    BitwiseAndExp();
+    while (_token == '^') BinExp(OP_BITW, &Compiler::BitwiseAndExp, BW_XOR);
+  }
+  void BitwiseAndExp() {
+    CompExp();
+    while (_token == '&') BinExp(OP_BITW, &Compiler::CompExp, BW_AND);
+  }
+  void CompExp() {
+    ShiftExp();
+    for (;;) {
+      switch (_token) {
+        case TK_EQ: BinExp(OP_EQ, &Compiler::ShiftExp); break;
+        case '>': BinExp(OP_CMP, &Compiler::ShiftExp, CMP_G); break;
+        case '<': BinExp(OP_CMP, &Compiler::ShiftExp, CMP_L); break;
+        case TK_GE: BinExp(OP_CMP, &Compiler::ShiftExp, CMP_GE); break;
+        case TK_LE: BinExp(OP_CMP, &Compiler::ShiftExp, CMP_LE); break;
+        case TK_NE: BinExp(OP_NE, &Compiler::ShiftExp); break;
+        default: return;
+      }
+    }
+  }
+  void ShiftExp() {
+    PlusExp();
+    for (;;) {
+      switch (_token) {
+        case TK_USHIFTR: BinExp(OP_BITW, &Compiler::PlusExp, BW_USHIFTR); break;
+        case TK_SHIFTL: BinExp(OP_BITW, &Compiler::PlusExp, BW_SHIFTL); break;
+        case TK_SHIFTR: BinExp(OP_BITW, &Compiler::PlusExp, BW_SHIFTR); break;
+        default: return;
+      }
+    }
+  }
+  void PlusExp() {
+    MultExp();
+    while (_token == '+' || _token == '-') BinExp(OP_ARITH, &Compiler::MultExp, _token);
+  }
+  void MultExp() {
+    PrefixedExpr();
+    while (_token == '*' || _token == '/' || _token == '%') BinExp(OP_ARITH, &Compiler::PrefixedExpr, _token);
+  }
+
+  // Whether a field is read now or left as object and key for an assignment.
+  bool NeedGet() const {
+    switch (_token) {
+      case '=': case '(': case TK_NEWSLOT: case TK_PLUSPLUS: case TK_MINUSMINUS: case TK_PLUSEQ:
+      case TK_MINUSEQ: case TK_MULEQ: case TK_DIVEQ: case TK_MODEQ:
+        return false;
+      default: break;
+    }
+    return !_exst.class_or_delete || _token == '.' || _token == '[';
+  }
+
+  void PrefixedExpr() {
+    NestingGuard guard(this);
+    SQInteger pos = Factor();
+    for (;;) {
+      switch (_token) {
+        case '.': {
+          pos = -1;
+          Lex();
+          if (_token == TK_PARENT) {
+            Lex();
+            if (!NeedGet()) Error("parent cannot be set");
+            SQInteger src = _fs->PopTarget();
+            _fs->AddInstruction(OP_GETPARENT, _fs->PushTarget(), src);
+          } else {
+            _fs->AddInstruction(OP_LOAD, _fs->PushTarget(), _fs->GetConstant(Expect(TK_IDENTIFIER)));
+            if (NeedGet()) Emit2ArgsOP(OP_GET);
           }
-          std::string name = Tok() == TK_CONSTRUCTOR ? "constructor" : _lex.sval;
-          Expect(TK_IDENTIFIER);
-          PushConst(SQString::Make(name));
-          e.kind = EK_FIELD;
+          _exst.deref = kDerefField;
+          _exst.freevar = false;
           break;
         }
         case '[':
-          if (_lex.newlineBefore) return e;
+          if (_lex._prevtoken == '\n') Error("cannot brake deref/or comma needed after [exp]=exp slot declaration");
           Lex();
-          Discharge(e);
           Expression();
           Expect(']');
-          e.kind = EK_FIELD;
+          pos = -1;
+          if (NeedGet()) Emit2ArgsOP(OP_GET);
+          _exst.deref = kDerefField;
+          _exst.freevar = false;
           break;
-        case '(': {
-          Lex();
-          if (e.kind == EK_FIELD) {
-            Emit(OP_PREPCALL);
-          } else {
-            Discharge(e);
-            Emit(OP_GETLOCAL, 0);
-          }
-          int nargs = 1;
-          while (Tok() != ')') {
-            Expression();
-            ++nargs;
-            if (Tok() == ',') {
-              Lex();
-              if (Tok() == ')') Error("expression expected, found ')'");
-            } else if (Tok() != ')') {
-              Error("expected ')'");
+        case TK_MINUSMINUS:
+        case TK_PLUSPLUS:
+          if (_exst.class_or_delete) break;
+          if (_exst.deref != kDerefNo && !IsEndOfStatement()) {
+            int tok = _token;
+            Lex();
+            if (pos < 0) {
+              Emit2ArgsOP(OP_PINC, tok == TK_MINUSMINUS ? -1 : 1);
+            } else {
+              SQInteger src = _fs->PopTarget();
+              _fs->AddInstruction(OP_PINCL, _fs->PushTarget(), src, 0, tok == TK_MINUSMINUS ? -1 : 1);
             }
           }
+          return;
+        case '(': {
+          if (_exst.deref != kDerefNo && pos < 0) {
+            SQInteger key = _fs->PopTarget();
+            SQInteger table = _fs->PopTarget();
+            SQInteger closure = _fs->PushTarget();
+            SQInteger ttarget = _fs->PushTarget();
+            _fs->AddInstruction(OP_PREPCALL, closure, key, table, ttarget);
+          } else {
+            _fs->AddInstruction(OP_MOVE, _fs->PushTarget(), 0);
+          }
+          _exst.deref = kDerefNo;
           Lex();
-          Emit(OP_CALL, nargs);
-          e.kind = EK_VALUE;
+          FunctionCallArgs();
           break;
         }
-        case TK_PLUSPLUS:
-        case TK_MINUSMINUS: {
-          if (_lex.newlineBefore) return e;
-          int delta = Tok() == TK_PLUSPLUS ? 1 : -1;
-          Lex();
-          Increment(e, delta, true);
-          e.kind = EK_VALUE;
-          return e;
-        }
-        default: return e;
+        default: return;
       }
     }
   }
-  Exp ResolveIdentifier(const std::string& name) {
-    Exp e;
-    SQInteger i = _fs->FindLocal(name);
-    if (i >= 0) {
-      e.kind = EK_LOCAL;
-      e.idx = i;
-      return e;
-    }
-    i = _fs->FindOuter(name);
-    if (i >= 0) {
-      e.kind = EK_OUTER;
-      e.idx = i;
-      return e;
-    }
-    Value cv;
-    if (_table(_vm->_ss->_consttable)->Get(SQString::Make(name), cv)) {
-      if (sqtype(cv) == OT_TABLE && Tok() == '.') {
+
+  SQInteger Factor() {
+    _exst.deref = kDerefNo;
+    switch (_token) {
+      case TK_STRING_LITERAL:
+        _fs->AddInstruction(OP_LOAD, _fs->PushTarget(), _fs->GetConstant(_fs->CreateString(_lex._svalue)));
         Lex();
-        std::string key = ExpectIdentifier();
-        Value ev;
-        if (!_table(cv)->Get(SQString::Make(key), ev)) Error("invalid enum [no '" + key + "' field in '" + name + "']");
-        cv = ev;
-      }
-      PushConst(cv);
-      return e;
-    }
-    e.kind = EK_ENV;
-    e.idx = StringLiteral(name);
-    return e;
-  }
-  Exp Primary() {
-    Exp e;
-    switch (Tok()) {
-      case TK_STRING_LITERAL: PushConst(SQString::Make(_lex.sval)); Lex(); return e;
-      case TK_INTEGER: Emit(OP_LOADINT, _lex.ival); Lex(); return e;
-      case TK_FLOAT: PushConst(Value(_lex.fval)); Lex(); return e;
-      case TK_NULL: Emit(OP_LOADNULL); Lex(); return e;
-      case TK_TRUE: Emit(OP_LOADBOOL, 1); Lex(); return e;
-      case TK_FALSE: Emit(OP_LOADBOOL, 0); Lex(); return e;
-      case TK_THIS: Lex(); e.kind = EK_THIS; return e;
-      case TK_VARGC: Lex(); Emit(OP_VARGC); return e;
-      case TK_VARGV:
+        break;
+      case TK_VARGC:
+        Lex();
+        _fs->AddInstruction(OP_VARGC, _fs->PushTarget());
+        break;
+      case TK_VARGV: {
         Lex();
         Expect('[');
         Expression();
         Expect(']');
-        e.kind = EK_VARGV;
-        return e;
-      case TK_IDENTIFIER: {
-        std::string name = _lex.sval;
-        Lex();
-        return ResolveIdentifier(name);
+        SQInteger src = _fs->PopTarget();
+        _fs->AddInstruction(OP_GETVARGV, _fs->PushTarget(), src);
+        break;
       }
-      case TK_DOUBLE_COLON:
+      case TK_IDENTIFIER:
+      case TK_CONSTRUCTOR:
+      case TK_THIS: return Identifier();
+      case TK_PARENT:
         Lex();
-        Emit(OP_LOADROOT);
-        PushConst(SQString::Make(ExpectIdentifier()));
-        e.kind = EK_FIELD;
-        return e;
-      case TK_PARENT: Error("'parent' can only be used as a member");
+        _fs->AddInstruction(OP_GETPARENT, _fs->PushTarget(), 0);
+        break;
+      case TK_DOUBLE_COLON:
+        _fs->AddInstruction(OP_LOADROOTTABLE, _fs->PushTarget());
+        _exst.deref = kDerefField;
+        _token = '.';  // reads the name as a member of the root table
+        return -1;
+      case TK_NULL:
+        _fs->AddInstruction(OP_LOADNULLS, _fs->PushTarget(), 1);
+        Lex();
+        break;
+      case TK_INTEGER:
+        if ((uint32_t(_lex._nvalue) & ~0x7FFFFFFFu) == 0)
+          _fs->AddInstruction(OP_LOADINT, _fs->PushTarget(), _lex._nvalue);
+        else
+          _fs->AddInstruction(OP_LOAD, _fs->PushTarget(), _fs->GetConstant(Value(SQInteger(_lex._nvalue))));
+        Lex();
+        break;
+      case TK_FLOAT: {
+        int32_t bits;
+        std::memcpy(&bits, &_lex._fvalue, 4);
+        _fs->AddInstruction(OP_LOADFLOAT, _fs->PushTarget(), bits);
+        Lex();
+        break;
+      }
+      case TK_TRUE:
+      case TK_FALSE:
+        _fs->AddInstruction(OP_LOADBOOL, _fs->PushTarget(), _token == TK_TRUE ? 1 : 0);
+        Lex();
+        break;
+      case '[': {
+        _fs->AddInstruction(OP_NEWARRAY, _fs->PushTarget());
+        SQInteger apos = _fs->GetCurrentPos(), key = 0;
+        Lex();
+        while (_token != ']') {
+          Expression();
+          if (_token == ',') Lex();
+          SQInteger val = _fs->PopTarget();
+          SQInteger array = _fs->TopTarget();
+          _fs->AddInstruction(OP_APPENDARRAY, array, val);
+          ++key;
+        }
+        _fs->SetInstructionParam(apos, 1, key);
+        Lex();
+        break;
+      }
+      case '{':
+        _fs->AddInstruction(OP_NEWTABLE, _fs->PushTarget());
+        Lex();
+        ParseTableOrClass(',');
+        break;
+      case TK_FUNCTION: FunctionExp(); break;
+      case TK_CLASS:
+        Lex();
+        ClassExp();
+        break;
+      case '-': UnaryOP(OP_NEG); break;
+      case '!': UnaryOP(OP_NOT); break;
+      case '~': UnaryOP(OP_BWNOT); break;
+      case TK_TYPEOF: UnaryOP(OP_TYPEOF); break;
+      case TK_RESUME: UnaryOP(OP_RESUME); break;
+      case TK_CLONE: UnaryOP(OP_CLONE); break;
+      case TK_MINUSMINUS:
+      case TK_PLUSPLUS: PrefixIncDec(_token); break;
+      case TK_DELETE: DeleteExpr(); break;
+      case TK_DELEGATE: DelegateExpr(); break;
       case '(':
         Lex();
         CommaExpr();
         Expect(')');
-        return e;
-      case '[': {
-        Lex();
-        Emit(OP_NEWARRAY);
-        while (Tok() != ']') {
-          Expression();
-          Emit(OP_APPEND);
-          if (Tok() == ',') Lex();
-        }
-        Lex();
-        return e;
-      }
-      case '{':
-        Lex();
-        Emit(OP_NEWTABLE);
-        TableBody('}', false);
-        return e;
-      case TK_FUNCTION:
-        Lex();
-        FunctionBody("");
-        return e;
-      case TK_CLASS:
-        Lex();
-        ClassExp();
-        return e;
-      case TK_DELEGATE:
-        Lex();
-        Expression();
-        Expect(':');
-        Expression();
-        Emit(OP_DELEGATE);
-        return e;
+        break;
       default: Error("expression expected");
     }
+    return -1;
   }
-  // Slots of a table, class or attribute body, up to the closing token.
-  void TableBody(int close, bool isClass) {
-    while (Tok() != close) {
-      if (Tok() == TK_EOF) Error(std::string("expected '") + Lexer::TokenText(close) + "'");
-      bool hasAttrs = false, isStatic = false;
-      if (isClass && Tok() == TK_ATTR_OPEN) {
-        Lex();
-        Emit(OP_NEWTABLE);
-        TableBody(TK_ATTR_CLOSE, false);
-        hasAttrs = true;
+
+  // A name: a local, a free variable, a constant or a slot of 'this'.
+  SQInteger Identifier() {
+    _exst.freevar = false;
+    Value id;
+    switch (_token) {
+      case TK_IDENTIFIER: id = _fs->CreateString(_lex._svalue); break;
+      case TK_THIS: id = _fs->CreateString("this"); break;
+      default: id = _fs->CreateString("constructor"); break;
+    }
+    Lex();
+    SQInteger pos = _fs->GetLocalVariable(id);
+    if (pos != -1) {
+      _fs->PushTarget(pos);
+      _exst.deref = pos;
+      return pos;
+    }
+    Value constant;
+    if ((pos = _fs->GetOuterVariable(id)) != -1) {
+      _exst.deref = _fs->PushTarget();
+      _fs->AddInstruction(OP_LOADFREEVAR, _exst.deref, pos);
+      _exst.freevar = true;
+    } else if (_fs->IsConstant(id, constant)) {
+      Value constval = constant;
+      if (sqtype(constant) == OT_TABLE) {
+        Expect('.');
+        Value constid = Expect(TK_IDENTIFIER);
+        if (!_table(constant)->Get(constid, constval))
+          Error("invalid constant [%s.%s]", _stringval(id), _stringval(constid));
       }
-      if (isClass && Tok() == TK_STATIC) {
-        isStatic = true;
+      _exst.deref = _fs->PushTarget();
+      LoadConstant(_exst.deref, constval);
+      _exst.freevar = true;
+    } else {
+      _fs->PushTarget(0);
+      _fs->AddInstruction(OP_LOAD, _fs->PushTarget(), _fs->GetConstant(id));
+      if (NeedGet()) Emit2ArgsOP(OP_GET);
+      _exst.deref = kDerefField;
+    }
+    return _exst.deref;
+  }
+
+  void LoadConstant(SQInteger target, const Value& constval) {
+    if (sqtype(constval) == OT_INTEGER && (uint32_t(_integer(constval)) & ~0x7FFFFFFFu) == 0) {
+      _fs->AddInstruction(OP_LOADINT, target, _integer(constval));
+    } else if (sqtype(constval) == OT_FLOAT) {
+      int32_t bits;
+      std::memcpy(&bits, &_float(constval), 4);
+      _fs->AddInstruction(OP_LOADFLOAT, target, bits);
+    } else {
+      _fs->AddInstruction(OP_LOAD, target, _fs->GetConstant(constval));
+    }
+  }
+
+  void UnaryOP(OpCode op) {
+    Lex();
+    PrefixedExpr();
+    SQInteger src = _fs->PopTarget();
+    _fs->AddInstruction(op, _fs->PushTarget(), src);
+  }
+
+  void PrefixIncDec(int token) {
+    Lex();
+    ExpState old = PushExpState();
+    _exst.class_or_delete = true;
+    _exst.funcarg = false;
+    PrefixedExpr();
+    ExpState es = PopExpState(old);
+    if (es.deref == kDerefNo) Error("can't '++' or '--' an expression");
+    if (es.deref == kDerefField) {
+      Emit2ArgsOP(OP_INC, token == TK_MINUSMINUS ? -1 : 1);
+    } else {
+      SQInteger src = _fs->PopTarget();
+      _fs->AddInstruction(OP_INCL, _fs->PushTarget(), src, 0, token == TK_MINUSMINUS ? -1 : 1);
+    }
+  }
+
+  void DeleteExpr() {
+    Lex();
+    ExpState old = PushExpState();
+    _exst.class_or_delete = true;
+    _exst.funcarg = false;
+    PrefixedExpr();
+    ExpState es = PopExpState(old);
+    if (es.deref == kDerefNo) Error("can't delete an expression");
+    if (es.deref == kDerefField) Emit2ArgsOP(OP_DELETE);
+    else Error("cannot delete a local");
+  }
+
+  void DelegateExpr() {
+    Lex();
+    CommaExpr();
+    Expect(':');
+    CommaExpr();
+    SQInteger table = _fs->PopTarget(), delegate = _fs->PopTarget();
+    _fs->AddInstruction(OP_DELEGATE, _fs->PushTarget(), table, delegate);
+  }
+
+  void FunctionCallArgs() {
+    SQInteger nargs = 1;  // this
+    while (_token != ')') {
+      Expression(true);
+      MoveIfCurrentTargetIsLocal();
+      ++nargs;
+      if (_token == ',') {
         Lex();
+        if (_token == ')') Error("expression expected, found ')'");
       }
-      if (Tok() == TK_FUNCTION || (isClass && Tok() == TK_CONSTRUCTOR)) {
-        bool ctor = Tok() == TK_CONSTRUCTOR;
-        Lex();
-        if (!ctor && Tok() == TK_CONSTRUCTOR) {
-          ctor = true;
+    }
+    Lex();
+    for (SQInteger i = 0; i < nargs - 1; ++i) _fs->PopTarget();
+    SQInteger stackbase = _fs->PopTarget();
+    SQInteger closure = _fs->PopTarget();
+    _fs->AddInstruction(OP_CALL, _fs->PushTarget(), closure, stackbase, nargs);
+  }
+
+  void ParseTableOrClass(int separator, int terminator = '}') {
+    SQInteger tpos = _fs->GetCurrentPos(), nkeys = 0;
+    while (_token != terminator) {
+      bool hasattrs = false;
+      bool isstatic = false;
+      if (separator == ';') {
+        if (_token == TK_ATTR_OPEN) {
+          _fs->AddInstruction(OP_NEWTABLE, _fs->PushTarget());
+          Lex();
+          ParseTableOrClass(',', TK_ATTR_CLOSE);
+          hasattrs = true;
+        }
+        if (_token == TK_STATIC) {
+          isstatic = true;
           Lex();
         }
-        std::string name = ctor ? "constructor" : ExpectIdentifier();
-        PushConst(SQString::Make(name));
-        FunctionBody(name);
-      } else if (Tok() == '[') {
-        Lex();
-        CommaExpr();
-        Expect(']');
-        Expect('=');
-        Expression();
-      } else {
-        PushConst(SQString::Make(ExpectIdentifier()));
-        Expect('=');
-        Expression();
       }
-      if (isClass) {
-        if (hasAttrs) {
-          // attributes were pushed before key and value: rotate them on top
-          Emit(OP_DUP, 2);
-          Emit(OP_CLASSMEMBER, 0, 1, (isStatic ? 1 : 0) | 2);
-        } else {
-          Emit(OP_CLASSMEMBER, 0, 0, isStatic ? 1 : 0);
+      switch (_token) {
+        case TK_FUNCTION:
+        case TK_CONSTRUCTOR: {
+          int tk = _token;
+          Lex();
+          Value id = tk == TK_FUNCTION ? Expect(TK_IDENTIFIER) : _fs->CreateString("constructor");
+          Expect('(');
+          _fs->AddInstruction(OP_LOAD, _fs->PushTarget(), _fs->GetConstant(id));
+          CreateFunction(id);
+          _fs->AddInstruction(OP_CLOSURE, _fs->PushTarget(), SQInteger(_fs->_functions.size()) - 1, 0);
+          break;
         }
-        if (Tok() == ';') Lex();
-      } else {
-        Emit(OP_TABLESLOT);
-        if (Tok() == ',') Lex();
+        case '[':
+          Lex();
+          CommaExpr();
+          Expect(']');
+          Expect('=');
+          Expression();
+          break;
+        default:
+          _fs->AddInstruction(OP_LOAD, _fs->PushTarget(), _fs->GetConstant(Expect(TK_IDENTIFIER)));
+          Expect('=');
+          Expression();
       }
+      if (_token == separator) Lex();  // optional comma or semicolon
+      ++nkeys;
+      SQInteger val = _fs->PopTarget();
+      SQInteger key = _fs->PopTarget();
+      if (hasattrs) _fs->PopTarget();
+      SQInteger flags = (hasattrs ? kNewSlotAttributes : 0) | (isstatic ? kNewSlotStatic : 0);
+      SQInteger table = _fs->TopTarget();
+      _fs->AddInstruction(OP_NEWSLOTA, flags, table, key, val);
     }
+    if (separator == ',') _fs->SetInstructionParam(tpos, 1, nkeys);  // a table: its expected size
     Lex();
   }
+
   void ClassExp() {
-    int c = 0;
-    if (Tok() == TK_EXTENDS) {
+    SQInteger base = -1;
+    SQInteger attrs = -1;
+    if (_token == TK_EXTENDS) {
       Lex();
       Expression();
-      c |= 1;
+      base = _fs->TopTarget();
     }
-    if (Tok() == TK_ATTR_OPEN) {
+    if (_token == TK_ATTR_OPEN) {
       Lex();
-      Emit(OP_NEWTABLE);
-      TableBody(TK_ATTR_CLOSE, false);
-      c |= 2;
+      _fs->AddInstruction(OP_NEWTABLE, _fs->PushTarget());
+      ParseTableOrClass(',', TK_ATTR_CLOSE);
+      attrs = _fs->TopTarget();
     }
     Expect('{');
-    Emit(OP_CLASS, 0, 0, c);
-    TableBody('}', true);
+    if (attrs != -1) _fs->PopTarget();
+    if (base != -1) _fs->PopTarget();
+    _fs->AddInstruction(OP_CLASS, _fs->PushTarget(), base, attrs);
+    ParseTableOrClass(';');
   }
-  // Parameters, free variables and body of a function; pushes the closure.
-  void FunctionBody(const std::string& name) {
+
+  void FunctionExp() {
+    Lex();
     Expect('(');
-    FuncState* parent = _fs;
-    auto child = std::make_unique<FuncState>(parent);
-    SQFunctionProto* p = child->proto;
-    p->_name = SQString::Make(name);
-    p->_source = SQString::Make(_source);
-    child->locals.push_back({"this", 0});
-    int ndefaults = 0;
-    while (Tok() != ')') {
-      if (Tok() == TK_VARPARAMS) {
+    CreateFunction(Value());
+    _fs->AddInstruction(OP_CLOSURE, _fs->PushTarget(), SQInteger(_fs->_functions.size()) - 1, 0);
+  }
+
+  void CreateFunction(const Value& name) {
+    FuncState* funcstate = _fs->PushChildState();
+    funcstate->_name = name;
+    funcstate->AddParameter(_fs->CreateString("this"));
+    funcstate->_sourcename = _sourcename;
+    SQInteger defparams = 0;
+    while (_token != ')') {
+      if (_token == TK_VARPARAMS) {
+        if (defparams > 0) Error("function with default parameters cannot have variable number of parameters");
+        funcstate->_varparams = true;
         Lex();
-        p->_varparams = true;
-        if (Tok() != ')') Error("expected ')'");
+        if (_token != ')') Error("expected ')'");
         break;
       }
-      std::string pname = ExpectIdentifier();
-      child->locals.push_back({pname, 0});
-      if (Tok() == '=') {
+      Value paramname = Expect(TK_IDENTIFIER);
+      funcstate->AddParameter(paramname);
+      if (_token == '=') {
         Lex();
-        Expression();  // evaluated in the declaring function, once
-        ++ndefaults;
-      } else if (ndefaults > 0) {
+        Expression();
+        funcstate->AddDefaultParam(_fs->TopTarget());
+        ++defparams;
+      } else if (defparams > 0) {
         Error("expected '='");
       }
-      if (Tok() == ',') Lex();
-      else if (Tok() != ')') Error("expected ')'");
+      if (_token == ',') Lex();
+      else if (_token != ')') Error("expected ')' or ','");
     }
-    Lex();
-    p->_nparams = SQInteger(child->locals.size());
-    p->_ndefaults = ndefaults;
-    if (Tok() == ':') {
+    Expect(')');
+    for (SQInteger n = 0; n < defparams; ++n) _fs->PopTarget();
+    if (_token == ':') {
       Lex();
       Expect('(');
-      while (Tok() != ')') {
-        std::string oname = ExpectIdentifier();
-        OuterVar ov;
-        SQInteger i = parent->FindLocal(oname);
-        if (i >= 0) {
-          ov.type = otLOCAL;
-          ov.index = i;
-        } else if ((i = parent->FindOuter(oname)) >= 0) {
-          ov.type = otOUTER;
-          ov.index = i;
-        } else {
-          ov.type = otSYMBOL;
-          ov.index = 0;
-        }
-        ov.name = SQString::Make(oname);
-        p->_outers.push_back(ov);
-        child->outerNames.push_back(oname);
-        if (Tok() == ',') Lex();
-        else if (Tok() != ')') Error("expected ')'");
+      while (_token != ')') {
+        Value paramname = Expect(TK_IDENTIFIER);
+        funcstate->AddOuterValue(paramname);
+        if (_token == ',') Lex();
+        else if (_token != ')') Error("expected ')' or ','");
       }
       Lex();
     }
-    _fs = child.get();
-    int savedDepth = _depth;
+    FuncState* currchunk = _fs;
+    _fs = funcstate;
+    int nesting = _nesting;
     Statement();
-    Emit(OP_RETURN, 0, 0, 0);
-    Finish(*child);
-    _depth = savedDepth;
-    _fs = parent;
-    parent->proto->_functions.push_back(child->protoRef);
-    Emit(OP_CLOSURE, int32_t(parent->proto->_functions.size() - 1), ndefaults);
+    _nesting = nesting;
+    funcstate->AddLineInfo(_lex._prevtoken == '\n' ? _lex._lasttokenline : _lex._currentline, _lineinfo, true);
+    funcstate->AddInstruction(OP_RETURN, -1);
+    funcstate->SetStackSize(0);
+    Value func = funcstate->BuildProto();
+    _fs = currchunk;
+    _fs->_functions.push_back(func);
+    _fs->PopChildState();
   }
 };
 
 }  // namespace
 
-bool CompileSource(SQVM* v, const char* src, size_t len, const char* sourcename, bool raiseerror,
-                   Value& out) {
-  Compiler c(v, src, len, sourcename);
-  std::string err;
-  int line = 0, col = 0;
-  if (c.Compile(out, err, line, col)) return true;
-  v->_lasterror = SQString::Make(err);
-  if (raiseerror && v->_ss->_compilererrorhandler)
-    v->_ss->_compilererrorhandler(v, err.c_str(), sourcename ? sourcename : "unnamedbuffer", line, col);
-  return false;
+bool CompileSource(SQVM* v, const char* src, size_t len, const char* sourcename, bool raiseerror, Value& out) {
+  Compiler c(v, src ? src : "", src ? len : 0, sourcename ? sourcename : "unnamedbuffer", raiseerror);
+  Value proto;
+  if (!c.Compile(proto)) return false;
+  out = Value(OT_CLOSURE, new SQClosure(v->_ss, _funcproto(proto)));
+  return true;
 }

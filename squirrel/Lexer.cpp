@@ -1,349 +1,336 @@
-// Tokenizer of the Squirrel 2.2 language.
+// Tokenizer of the Squirrel 2.2 language. Columns count from 0 on the first
+// line and from 1 after a line feed; line feeds inside comments and verbatim
+// strings advance the line but not the column, as in the original.
 #include "squirrel/Lexer.h"
 
 #include <cctype>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
+
 struct Keyword {
   const char* text;
   int tok;
 };
 const Keyword kKeywords[] = {
-    {"break", TK_BREAK}, {"case", TK_CASE}, {"catch", TK_CATCH}, {"class", TK_CLASS},
-    {"clone", TK_CLONE}, {"continue", TK_CONTINUE}, {"const", TK_CONST}, {"default", TK_DEFAULT},
-    {"delegate", TK_DELEGATE}, {"delete", TK_DELETE}, {"else", TK_ELSE}, {"enum", TK_ENUM},
-    {"extends", TK_EXTENDS}, {"for", TK_FOR}, {"foreach", TK_FOREACH}, {"function", TK_FUNCTION},
-    {"if", TK_IF}, {"in", TK_IN}, {"local", TK_LOCAL}, {"null", TK_NULL}, {"resume", TK_RESUME},
-    {"return", TK_RETURN}, {"switch", TK_SWITCH}, {"this", TK_THIS}, {"throw", TK_THROW},
-    {"try", TK_TRY}, {"typeof", TK_TYPEOF}, {"while", TK_WHILE}, {"parent", TK_PARENT},
-    {"yield", TK_YIELD}, {"constructor", TK_CONSTRUCTOR}, {"vargc", TK_VARGC}, {"vargv", TK_VARGV},
-    {"instanceof", TK_INSTANCEOF}, {"true", TK_TRUE}, {"false", TK_FALSE}, {"static", TK_STATIC},
-    {"do", TK_DO},
+    {"while", TK_WHILE}, {"do", TK_DO}, {"if", TK_IF}, {"else", TK_ELSE}, {"break", TK_BREAK},
+    {"continue", TK_CONTINUE}, {"return", TK_RETURN}, {"null", TK_NULL}, {"function", TK_FUNCTION},
+    {"local", TK_LOCAL}, {"for", TK_FOR}, {"foreach", TK_FOREACH}, {"in", TK_IN}, {"typeof", TK_TYPEOF},
+    {"delegate", TK_DELEGATE}, {"delete", TK_DELETE}, {"try", TK_TRY}, {"catch", TK_CATCH},
+    {"throw", TK_THROW}, {"clone", TK_CLONE}, {"yield", TK_YIELD}, {"resume", TK_RESUME},
+    {"switch", TK_SWITCH}, {"case", TK_CASE}, {"default", TK_DEFAULT}, {"this", TK_THIS},
+    {"parent", TK_PARENT}, {"class", TK_CLASS}, {"extends", TK_EXTENDS}, {"constructor", TK_CONSTRUCTOR},
+    {"instanceof", TK_INSTANCEOF}, {"vargc", TK_VARGC}, {"vargv", TK_VARGV}, {"true", TK_TRUE},
+    {"false", TK_FALSE}, {"static", TK_STATIC}, {"enum", TK_ENUM}, {"const", TK_CONST},
 };
+
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsOctalDigit(int c) { return c >= '0' && c <= '7'; }
+bool IsHexDigit(int c) { return c < 128 && isxdigit(c); }
+bool IsExponent(int c) { return c == 'e' || c == 'E'; }
+bool IsIdStart(int c) { return c < 128 && (isalpha(c) || c == '_'); }
+bool IsIdChar(int c) { return c < 128 && (isalnum(c) || c == '_'); }
+
 }  // namespace
 
-const char* Lexer::TokenText(int tok) {
+Lexer::Lexer(const char* src, size_t len) : _src(src), _len(len) {
+  _currentcolumn = 0;
+  _ch = Next();
+}
+
+const char* Lexer::Tok2Str(int tok) {
   for (const Keyword& k : kKeywords)
     if (k.tok == tok) return k.text;
-  switch (tok) {
-    case TK_IDENTIFIER: return "IDENTIFIER";
-    case TK_STRING_LITERAL: return "STRING_LITERAL";
-    case TK_INTEGER: return "INTEGER";
-    case TK_FLOAT: return "FLOAT";
-    case TK_EQ: return "==";
-    case TK_NE: return "!=";
-    case TK_LE: return "<=";
-    case TK_GE: return ">=";
-    case TK_AND: return "&&";
-    case TK_OR: return "||";
-    case TK_NEWSLOT: return "<-";
-    case TK_PLUSEQ: return "+=";
-    case TK_MINUSEQ: return "-=";
-    case TK_MULEQ: return "*=";
-    case TK_DIVEQ: return "/=";
-    case TK_MODEQ: return "%=";
-    case TK_PLUSPLUS: return "++";
-    case TK_MINUSMINUS: return "--";
-    case TK_SHIFTL: return "<<";
-    case TK_SHIFTR: return ">>";
-    case TK_USHIFTR: return ">>>";
-    case TK_DOUBLE_COLON: return "::";
-    case TK_VARPARAMS: return "...";
-    case TK_ATTR_OPEN: return "</";
-    case TK_ATTR_CLOSE: return "/>";
-    case TK_EOF: return "end of file";
-  }
-  static thread_local char buf[2];
-  buf[0] = char(tok);
-  buf[1] = 0;
-  return buf;
+  return nullptr;
 }
 
-void Lexer::Next() {
-  if (_pos >= _len) {
-    _ch = 0;
-    _pos = _len + 1;
-    return;
-  }
-  _ch = static_cast<unsigned char>(_src[_pos++]);
-  if (_ch == 0) _ch = ' ';  // embedded zero bytes are blanks, never the end
-  ++column;
-}
-
-void Lexer::Error(const char* msg) { throw LexError{msg}; }
-
-void Lexer::SkipBlockComment() {
+void Lexer::BlockComment() {
   for (;;) {
-    if (_ch == 0) Error("missing \"*/\" in comment");
-    if (_ch == '*') {
-      Next();
-      if (_ch == '/') {
-        Next();
-        return;
-      }
-      continue;
+    switch (_ch) {
+      case '*':
+        NextChar();
+        if (_ch == '/') {
+          NextChar();
+          return;
+        }
+        continue;
+      case '\n':
+        ++_currentline;
+        NextChar();
+        continue;
+      case 0: Error("missing \"*/\" in comment");
+      default: NextChar();
     }
-    if (_ch == '\n') {
-      ++line;
-      column = 0;
-    }
-    Next();
   }
 }
 
 int Lexer::Lex() {
-  newlineBefore = false;
-  for (;;) {
-    tokenLine = line;
-    tokenColumn = column;
+  _lasttokenline = _currentline;
+  while (_ch != 0) {
     switch (_ch) {
-      case 0: return token = TK_EOF;
-      case '\n':
-        ++line;
-        column = 0;
-        newlineBefore = true;
-        Next();
+      case '\t': case '\r': case ' ':
+        NextChar();
         continue;
-      case ' ': case '\t': case '\r': case '\f': case '\v':
-        Next();
+      case '\n':
+        ++_currentline;
+        _prevtoken = _curtoken;
+        _curtoken = '\n';
+        NextChar();
+        _currentcolumn = 1;
         continue;
       case '/':
-        Next();
-        if (_ch == '*') {
-          Next();
-          SkipBlockComment();
-          continue;
+        NextChar();
+        switch (_ch) {
+          case '*':
+            NextChar();
+            BlockComment();
+            continue;
+          case '/':
+            do NextChar();
+            while (_ch != '\n' && _ch != 0);
+            continue;
+          case '=': NextChar(); return Return(TK_DIVEQ);
+          case '>': NextChar(); return Return(TK_ATTR_CLOSE);
+          default: return Return('/');
         }
-        if (_ch == '/') {
-          while (_ch != '\n' && _ch != 0) Next();
-          continue;
-        }
-        if (_ch == '=') { Next(); return token = TK_DIVEQ; }
-        if (_ch == '>') { Next(); return token = TK_ATTR_CLOSE; }
-        return token = '/';
       case '=':
-        Next();
-        if (_ch == '=') { Next(); return token = TK_EQ; }
-        return token = '=';
+        NextChar();
+        if (_ch != '=') return Return('=');
+        NextChar();
+        return Return(TK_EQ);
       case '<':
-        Next();
-        if (_ch == '=') { Next(); return token = TK_LE; }
-        if (_ch == '-') { Next(); return token = TK_NEWSLOT; }
-        if (_ch == '<') { Next(); return token = TK_SHIFTL; }
-        if (_ch == '/') { Next(); return token = TK_ATTR_OPEN; }
-        return token = '<';
+        NextChar();
+        if (_ch == '=') { NextChar(); return Return(TK_LE); }
+        if (_ch == '-') { NextChar(); return Return(TK_NEWSLOT); }
+        if (_ch == '<') { NextChar(); return Return(TK_SHIFTL); }
+        if (_ch == '/') { NextChar(); return Return(TK_ATTR_OPEN); }
+        return Return('<');
       case '>':
-        Next();
-        if (_ch == '=') { Next(); return token = TK_GE; }
+        NextChar();
+        if (_ch == '=') { NextChar(); return Return(TK_GE); }
         if (_ch == '>') {
-          Next();
-          if (_ch == '>') { Next(); return token = TK_USHIFTR; }
-          return token = TK_SHIFTR;
+          NextChar();
+          if (_ch == '>') { NextChar(); return Return(TK_USHIFTR); }
+          return Return(TK_SHIFTR);
         }
-        return token = '>';
+        return Return('>');
       case '!':
-        Next();
-        if (_ch == '=') { Next(); return token = TK_NE; }
-        return token = '!';
-      case '@':
-        Next();
-        if (_ch != '"') return token = '@';
-        return ReadString('"', true);
-      case '"': case '\'':
-        return ReadString(_ch, false);
-      case '{': case '}': case '(': case ')': case '[': case ']': case ';': case ',': case '?':
-      case '^': case '~': {
+        NextChar();
+        if (_ch != '=') return Return('!');
+        NextChar();
+        return Return(TK_NE);
+      case '@': {
+        NextChar();
+        if (_ch != '"') Error("string expected");
+        int t = ReadString('"', true);
+        if (t == -1) Error("error parsing the string");
+        return Return(t);
+      }
+      case '"': case '\'': {
+        int t = ReadString(_ch, false);
+        if (t == -1) Error("error parsing the string");
+        return Return(t);
+      }
+      case '{': case '}': case '(': case ')': case '[': case ']': case ';': case ',': case '?': case '^':
+      case '~': {
         int c = _ch;
-        Next();
-        return token = c;
+        NextChar();
+        return Return(c);
       }
       case '.':
-        Next();
-        if (_ch != '.') return token = '.';
-        Next();
+        NextChar();
+        if (_ch != '.') return Return('.');
+        NextChar();
         if (_ch != '.') Error("invalid token '..'");
-        Next();
-        return token = TK_VARPARAMS;
+        NextChar();
+        return Return(TK_VARPARAMS);
       case '&':
-        Next();
-        if (_ch == '&') { Next(); return token = TK_AND; }
-        return token = '&';
+        NextChar();
+        if (_ch != '&') return Return('&');
+        NextChar();
+        return Return(TK_AND);
       case '|':
-        Next();
-        if (_ch == '|') { Next(); return token = TK_OR; }
-        return token = '|';
+        NextChar();
+        if (_ch != '|') return Return('|');
+        NextChar();
+        return Return(TK_OR);
       case ':':
-        Next();
-        if (_ch == ':') { Next(); return token = TK_DOUBLE_COLON; }
-        return token = ':';
+        NextChar();
+        if (_ch != ':') return Return(':');
+        NextChar();
+        return Return(TK_DOUBLE_COLON);
       case '*':
-        Next();
-        if (_ch == '=') { Next(); return token = TK_MULEQ; }
-        return token = '*';
+        NextChar();
+        if (_ch == '=') { NextChar(); return Return(TK_MULEQ); }
+        return Return('*');
       case '%':
-        Next();
-        if (_ch == '=') { Next(); return token = TK_MODEQ; }
-        return token = '%';
+        NextChar();
+        if (_ch == '=') { NextChar(); return Return(TK_MODEQ); }
+        return Return('%');
       case '-':
-        Next();
-        if (_ch == '=') { Next(); return token = TK_MINUSEQ; }
-        if (_ch == '-') { Next(); return token = TK_MINUSMINUS; }
-        return token = '-';
+        NextChar();
+        if (_ch == '=') { NextChar(); return Return(TK_MINUSEQ); }
+        if (_ch == '-') { NextChar(); return Return(TK_MINUSMINUS); }
+        return Return('-');
       case '+':
-        Next();
-        if (_ch == '=') { Next(); return token = TK_PLUSEQ; }
-        if (_ch == '+') { Next(); return token = TK_PLUSPLUS; }
-        return token = '+';
-      default:
-        if (isdigit(_ch)) return token = ReadNumber();
-        if (isalpha(_ch) || _ch == '_') return token = ReadIdentifier();
-        Error("unexpected character");
+        NextChar();
+        if (_ch == '=') { NextChar(); return Return(TK_PLUSEQ); }
+        if (_ch == '+') { NextChar(); return Return(TK_PLUSPLUS); }
+        return Return('+');
+      default: {
+        if (IsDigit(_ch)) return Return(ReadNumber());
+        if (IsIdStart(_ch)) return Return(ReadId());
+        int c = _ch;
+        if (c < 128 && iscntrl(c)) Error("unexpected character(control)");
+        NextChar();
+        return Return(c);
+      }
     }
   }
+  return 0;
 }
 
-int Lexer::ReadIdentifier() {
-  sval.clear();
-  while (isalnum(_ch) || _ch == '_') {
-    sval.push_back(char(_ch));
-    Next();
-  }
+int Lexer::ReadId() {
+  _svalue.clear();
+  do {
+    _svalue.push_back(char(_ch));
+    NextChar();
+  } while (IsIdChar(_ch));
   for (const Keyword& k : kKeywords)
-    if (sval == k.text) return k.tok;
+    if (_svalue == k.text) return k.tok;
   return TK_IDENTIFIER;
 }
 
-static int HexValue(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 int Lexer::ReadString(int delim, bool verbatim) {
-  sval.clear();
-  Next();
+  _svalue.clear();
+  NextChar();
+  if (_ch == 0) return -1;
   for (;;) {
-    if (_ch == 0) Error("unfinished string");
-    if (_ch == delim) {
-      Next();
-      if (verbatim && _ch == delim) {
-        sval.push_back(char(delim));
-        Next();
-        continue;
-      }
-      break;
-    }
-    if (_ch == '\n') {
-      if (!verbatim) Error("newline in a constant");
-      ++line;
-      column = 0;
-      sval.push_back('\n');
-      Next();
-      continue;
-    }
-    if (_ch == '\\' && !verbatim) {
-      Next();
+    while (_ch != delim) {
       switch (_ch) {
-        case 't': sval.push_back('\t'); Next(); break;
-        case 'a': sval.push_back('\a'); Next(); break;
-        case 'b': sval.push_back('\b'); Next(); break;
-        case 'n': sval.push_back('\n'); Next(); break;
-        case 'r': sval.push_back('\r'); Next(); break;
-        case 'v': sval.push_back('\v'); Next(); break;
-        case 'f': sval.push_back('\f'); Next(); break;
-        case '0': sval.push_back('\0'); Next(); break;
-        case '\\': case '"': case '\'': sval.push_back(char(_ch)); Next(); break;
-        case 'x': {
-          Next();
-          if (HexValue(_ch) < 0) Error("hexadecimal number expected");
-          unsigned v = 0;
-          for (int n = 0; n < 4 && HexValue(_ch) >= 0; ++n) {
-            v = v * 16 + unsigned(HexValue(_ch));
-            Next();
-          }
-          sval.push_back(char(v & 0xFF));
+        case 0: Error("unfinished string");
+        case '\n':
+          if (!verbatim) Error("newline in a constant");
+          _svalue.push_back(char(_ch));
+          NextChar();
+          ++_currentline;
           break;
-        }
-        default: Error("unrecognised escaper char");
+        case '\\':
+          if (verbatim) {
+            _svalue.push_back('\\');
+            NextChar();
+            break;
+          }
+          NextChar();
+          switch (_ch) {
+            case 'x': {
+              NextChar();
+              if (!IsHexDigit(_ch)) Error("hexadecimal number expected");
+              char temp[5];
+              int n = 0;
+              while (IsHexDigit(_ch) && n < 4) {
+                temp[n++] = char(_ch);
+                NextChar();
+              }
+              temp[n] = 0;
+              _svalue.push_back(char(strtoul(temp, nullptr, 16)));
+              break;
+            }
+            case 't': _svalue.push_back('\t'); NextChar(); break;
+            case 'a': _svalue.push_back('\a'); NextChar(); break;
+            case 'b': _svalue.push_back('\b'); NextChar(); break;
+            case 'n': _svalue.push_back('\n'); NextChar(); break;
+            case 'r': _svalue.push_back('\r'); NextChar(); break;
+            case 'v': _svalue.push_back('\v'); NextChar(); break;
+            case 'f': _svalue.push_back('\f'); NextChar(); break;
+            case '0': _svalue.push_back('\0'); NextChar(); break;
+            case '\\': _svalue.push_back('\\'); NextChar(); break;
+            case '"': _svalue.push_back('"'); NextChar(); break;
+            case '\'': _svalue.push_back('\''); NextChar(); break;
+            default: Error("unrecognised escaper char");
+          }
+          break;
+        default:
+          _svalue.push_back(char(_ch));
+          NextChar();
       }
+    }
+    NextChar();
+    if (verbatim && _ch == '"') {  // a doubled quote stands for one
+      _svalue.push_back('"');
+      NextChar();
       continue;
     }
-    sval.push_back(char(_ch));
-    Next();
+    break;
   }
   if (delim == '\'') {
-    if (sval.size() != 1) Error("invalid character");
-    ival = static_cast<unsigned char>(sval[0]);
-    return token = TK_INTEGER;
+    if (_svalue.empty()) Error("empty constant");
+    if (_svalue.size() > 1) Error("constant too long");
+    _nvalue = static_cast<signed char>(_svalue[0]);
+    return TK_INTEGER;
   }
-  return token = TK_STRING_LITERAL;
+  return TK_STRING_LITERAL;
 }
 
+// Reads as long as the text looks like a number; the C library then takes
+// what it can ("1.2.3" is 1.2, "1e5e2" is 1e5).
 int Lexer::ReadNumber() {
+  enum { TINT, TFLOAT, THEX, TSCIENTIFIC, TOCTAL } type = TINT;
+  int firstchar = _ch;
   std::string text;
-  if (_ch == '0') {
-    text.push_back('0');
-    Next();
-    if (_ch == 'x' || _ch == 'X') {
-      Next();
-      if (HexValue(_ch) < 0) Error("expected hex digits after '0x'");
-      uint32_t v = 0;
-      while (HexValue(_ch) >= 0) {
-        v = v * 16 + uint32_t(HexValue(_ch));
-        Next();
+  NextChar();
+  if (firstchar == '0' && (toupper(_ch) == 'X' || IsOctalDigit(_ch))) {
+    if (IsOctalDigit(_ch)) {
+      type = TOCTAL;
+      while (IsOctalDigit(_ch)) {
+        text.push_back(char(_ch));
+        NextChar();
       }
-      ival = int32_t(v);
-      return TK_INTEGER;
-    }
-    if (isdigit(_ch)) {
-      uint32_t v = 0;
-      while (isdigit(_ch)) {
-        if (_ch > '7') Error("invalid octal number");
-        v = v * 8 + uint32_t(_ch - '0');
-        Next();
+      if (IsDigit(_ch)) Error("invalid octal number");
+    } else {
+      NextChar();
+      type = THEX;
+      while (IsHexDigit(_ch)) {
+        text.push_back(char(_ch));
+        NextChar();
       }
-      ival = int32_t(v);
-      return TK_INTEGER;
+      if (text.size() > 8) Error("too many digits for an Hex number");
     }
-  }
-  while (isdigit(_ch)) {
-    text.push_back(char(_ch));
-    Next();
-  }
-  bool isfloat = false;
-  if (_ch == '.') {
-    isfloat = true;
-    text.push_back('.');
-    Next();
-    while (isdigit(_ch)) {
+  } else {
+    text.push_back(char(firstchar));
+    while (_ch == '.' || IsDigit(_ch) || IsExponent(_ch)) {
+      if (_ch == '.' || IsExponent(_ch)) type = TFLOAT;
+      if (IsExponent(_ch)) {
+        type = TSCIENTIFIC;
+        text.push_back(char(_ch));
+        NextChar();
+        if (_ch == '+' || _ch == '-') {
+          text.push_back(char(_ch));
+          NextChar();
+        }
+        if (!IsDigit(_ch)) Error("exponent expected");
+      }
       text.push_back(char(_ch));
-      Next();
+      NextChar();
     }
-  }
-  if (_ch == 'e' || _ch == 'E') {
-    isfloat = true;
-    text.push_back('e');
-    Next();
-    if (_ch == '+' || _ch == '-') {
-      text.push_back(char(_ch));
-      Next();
-    }
-    if (!isdigit(_ch)) Error("exponent expected");
-    while (isdigit(_ch)) {
-      text.push_back(char(_ch));
-      Next();
-    }
-  }
-  if (isfloat) {
-    fval = strtof(text.c_str(), nullptr);
-    return TK_FLOAT;
   }
   uint32_t v = 0;
-  for (char c : text) v = v * 10 + uint32_t(c - '0');
-  ival = int32_t(v);
+  switch (type) {
+    case TSCIENTIFIC:
+    case TFLOAT:
+      _fvalue = float(strtod(text.c_str(), nullptr));
+      return TK_FLOAT;
+    case TINT:
+      for (char c : text) v = v * 10 + uint32_t(c - '0');
+      break;
+    case THEX:
+      for (char c : text) v = v * 16 + uint32_t(IsDigit(c) ? c - '0' : toupper(c) - 'A' + 10);
+      break;
+    case TOCTAL:
+      for (char c : text) v = v * 8 + uint32_t(c - '0');
+      break;
+  }
+  _nvalue = int32_t(v);
   return TK_INTEGER;
 }

@@ -3,51 +3,64 @@
 #define GLOAM_SQUIRREL_LEXER_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 enum Token {
-  TK_EOF = 0,
-  TK_IDENTIFIER = 256, TK_STRING_LITERAL, TK_INTEGER, TK_FLOAT,
-  TK_BREAK, TK_CASE, TK_CATCH, TK_CLASS, TK_CLONE, TK_CONTINUE, TK_CONST, TK_DEFAULT, TK_DELEGATE,
-  TK_DELETE, TK_ELSE, TK_ENUM, TK_EXTENDS, TK_FOR, TK_FOREACH, TK_FUNCTION, TK_IF, TK_IN, TK_LOCAL,
-  TK_NULL, TK_RESUME, TK_RETURN, TK_SWITCH, TK_THIS, TK_THROW, TK_TRY, TK_TYPEOF, TK_WHILE,
-  TK_PARENT, TK_YIELD, TK_CONSTRUCTOR, TK_VARGC, TK_VARGV, TK_INSTANCEOF, TK_TRUE, TK_FALSE,
-  TK_STATIC, TK_DO,
-  TK_EQ, TK_NE, TK_LE, TK_GE, TK_AND, TK_OR, TK_NEWSLOT, TK_PLUSEQ, TK_MINUSEQ, TK_MULEQ, TK_DIVEQ,
-  TK_MODEQ, TK_PLUSPLUS, TK_MINUSMINUS, TK_SHIFTL, TK_SHIFTR, TK_USHIFTR, TK_DOUBLE_COLON,
-  TK_VARPARAMS, TK_ATTR_OPEN, TK_ATTR_CLOSE,
+  TK_EOB = 0,
+  TK_IDENTIFIER = 258, TK_STRING_LITERAL, TK_INTEGER, TK_FLOAT,
+  TK_DELEGATE, TK_DELETE, TK_EQ, TK_NE, TK_LE, TK_GE, TK_SWITCH, TK_ARROW, TK_AND, TK_OR, TK_IF, TK_ELSE,
+  TK_WHILE, TK_BREAK, TK_FOR, TK_DO, TK_NULL, TK_FOREACH, TK_IN, TK_NEWSLOT, TK_MODULO, TK_LOCAL, TK_CLONE,
+  TK_FUNCTION, TK_RETURN, TK_TYPEOF, TK_UMINUS, TK_PLUSEQ, TK_MINUSEQ, TK_CONTINUE, TK_YIELD, TK_TRY,
+  TK_CATCH, TK_THROW, TK_SHIFTL, TK_SHIFTR, TK_RESUME, TK_DOUBLE_COLON, TK_CASE, TK_DEFAULT, TK_THIS,
+  TK_PLUSPLUS, TK_MINUSMINUS, TK_PARENT, TK_USHIFTR, TK_CLASS, TK_EXTENDS, TK_CONSTRUCTOR, TK_INSTANCEOF,
+  TK_VARPARAMS, TK_VARGC, TK_VARGV, TK_TRUE, TK_FALSE, TK_MULEQ, TK_DIVEQ, TK_MODEQ, TK_ATTR_OPEN,
+  TK_ATTR_CLOSE, TK_STATIC, TK_ENUM, TK_CONST,
 };
 
-struct LexError {
+// A compile error: the message; the lexer's position says where.
+struct CompileError {
   std::string msg;
 };
 
 class Lexer {
  public:
-  Lexer(const char* src, size_t len) : _src(src), _len(len) { Next(); }
-  int Lex();  // next token; throws LexError
-  int token = 0;
-  bool newlineBefore = false;  // a line feed lay between the previous token and this one
-  std::string sval;
-  int32_t ival = 0;
-  float fval = 0;
-  int line = 1;
-  int column = 0;
-  int tokenLine = 1;
-  int tokenColumn = 0;
-  static const char* TokenText(int tok);
+  // Reads src[0..len); a zero byte ends the text as its end does.
+  Lexer(const char* src, size_t len);
+  int Lex();
+  static const char* Tok2Str(int tok);
+  [[noreturn]] void Error(const std::string& msg) const { throw CompileError{msg}; }
+
+  int _curtoken = 0;
+  int _prevtoken = -1;
+  int _currentline = 1;
+  int _currentcolumn = 1;
+  int _lasttokenline = 1;
+  std::string _svalue;  // text of identifiers and string literals
+  int32_t _nvalue = 0;
+  float _fvalue = 0;
 
  private:
+  int Next() const { return _pos < _len ? static_cast<unsigned char>(_src[_pos]) : 0; }
+  void NextChar() {
+    ++_pos;
+    _ch = Next();
+    ++_currentcolumn;
+  }
+  int Return(int t) {
+    _prevtoken = _curtoken;
+    _curtoken = t;
+    return t;
+  }
+  void BlockComment();
+  int ReadString(int delim, bool verbatim);
+  int ReadNumber();
+  int ReadId();
+
   const char* _src;
   size_t _len;
   size_t _pos = 0;
-  int _ch = 0;
-  void Next();
-  [[noreturn]] void Error(const char* msg);
-  int ReadString(int delim, bool verbatim);
-  int ReadNumber();
-  int ReadIdentifier();
-  void SkipBlockComment();
+  int _ch;
 };
 
 #endif

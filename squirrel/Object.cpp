@@ -1,10 +1,12 @@
-// Containers, strings, classes and the cycle collector.
+// Strings, containers, classes and the cycle collector.
 #include "squirrel/Object.h"
-#include "squirrel/Vm.h"
 
-#include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "squirrel/Vm.h"
 
 SQRefCounted::~SQRefCounted() {
   if (_weakref) {
@@ -13,44 +15,36 @@ SQRefCounted::~SQRefCounted() {
   }
 }
 
-SQInteger FloatToInt(SQFloat f) {
-  if (std::isnan(f)) return 0;
-  if (f >= 2147483648.0f) return INT32_MAX;
-  if (f <= -2147483648.0f) return INT32_MIN;
-  return SQInteger(f);
+SQWeakRef::~SQWeakRef() {
+  if (ISREFCOUNTED(_obj._type)) _obj._unVal.pRefCounted->_weakref = nullptr;
 }
 
-bool IsFalse(const SQObject& o) {
-  switch (sqtype(o)) {
-    case OT_NULL: return true;
-    case OT_INTEGER: return _integer(o) == 0;
-    case OT_FLOAT: return _float(o) == 0.0f;
-    case OT_BOOL: return _integer(o) == 0;
-    default: return false;
+const char* RawTypeName(SQInteger rawtype) {
+  switch (_RAW_TYPE(rawtype)) {
+    case _RT_NULL: return "null";
+    case _RT_INTEGER: return "integer";
+    case _RT_FLOAT: return "float";
+    case _RT_BOOL: return "bool";
+    case _RT_STRING: return "string";
+    case _RT_TABLE: return "table";
+    case _RT_ARRAY: return "array";
+    case _RT_GENERATOR: return "generator";
+    case _RT_CLOSURE:
+    case _RT_NATIVECLOSURE:
+    case _RT_FUNCPROTO: return "function";
+    case _RT_USERDATA:
+    case _RT_USERPOINTER: return "userdata";
+    case _RT_THREAD: return "thread";
+    case _RT_CLASS: return "class";
+    case _RT_INSTANCE: return "instance";
+    case _RT_WEAKREF: return "weakref";
+    default: return nullptr;
   }
 }
 
 const char* TypeName(SQObjectType t) {
-  switch (t) {
-    case OT_NULL: return "null";
-    case OT_INTEGER: return "integer";
-    case OT_FLOAT: return "float";
-    case OT_BOOL: return "bool";
-    case OT_STRING: return "string";
-    case OT_TABLE: return "table";
-    case OT_ARRAY: return "array";
-    case OT_USERDATA: return "userdata";
-    case OT_CLOSURE:
-    case OT_NATIVECLOSURE: return "function";
-    case OT_GENERATOR: return "generator";
-    case OT_USERPOINTER: return "userpointer";
-    case OT_THREAD: return "thread";
-    case OT_FUNCPROTO: return "function";
-    case OT_CLASS: return "class";
-    case OT_INSTANCE: return "instance";
-    case OT_WEAKREF: return "weakref";
-  }
-  return "unknown";
+  const char* n = RawTypeName(t);
+  return n ? n : "unknown";
 }
 
 static const char* const kMetaNames[MT_LAST] = {
@@ -58,33 +52,129 @@ static const char* const kMetaNames[MT_LAST] = {
     "_cmp", "_call", "_cloned", "_newslot", "_delslot", "_tostring", "_newmember", "_inherited"};
 const char* MetaMethodName(int mm) { return kMetaNames[mm]; }
 
-static SQHash HashBytes(const std::string& s) {
-  SQHash h = 2166136261u;
-  for (unsigned char c : s) h = (h ^ c) * 16777619u;
+int FormatNumber(char* buf, size_t n, const SQObject& o) {
+  if (sqtype(o) == OT_INTEGER) return snprintf(buf, n, "%d", int(_integer(o)));
+  return snprintf(buf, n, "%g", double(_float(o)));
+}
+
+bool IsEqual(const SQObject& a, const SQObject& b) {
+  if (sqtype(a) == sqtype(b)) {
+    switch (sqtype(a)) {
+      case OT_NULL: return true;
+      case OT_INTEGER:
+      case OT_BOOL: return _integer(a) == _integer(b);
+      case OT_FLOAT: return FloatBits(_float(a)) == FloatBits(_float(b));
+      default: return _rawptr(a) == _rawptr(b);
+    }
+  }
+  if (sq_isnumeric(a) && sq_isnumeric(b)) return tofloat(a) == tofloat(b);
+  return false;
+}
+
+// ------------------------------------------------------------------ strings
+
+// Long strings are sampled: at most about 32 of their bytes take part.
+SQHash HashString(const char* s, size_t len) {
+  SQHash h = SQHash(len);
+  size_t step = (len >> 5) | 1;
+  for (size_t l = len; l >= step; l -= step)
+    h = h ^ ((h << 5) + (h >> 2) + SQHash(uint16_t(int16_t(static_cast<signed char>(*s++)))));
   return h;
 }
 
-SQString::SQString(std::string v) : s(std::move(v)) {}
+StringTable::StringTable() { _slots.assign(256, nullptr); }
 
-SQHash SQString::Hash() const {
-  if (!_hashed) {
-    _hash = HashBytes(s);
-    _hashed = true;
+StringTable::~StringTable() {
+  // strings still alive at close belong to no one any more
+  for (SQString* s : _slots)
+    while (s) {
+      SQString* next = s->_next;
+      s->~SQString();
+      std::free(s);
+      s = next;
+    }
+}
+
+SQString* StringTable::Allocate(SharedState* ss, SQInteger len) {
+  void* mem = std::malloc(sizeof(SQString) + size_t(len));
+  if (!mem) throw std::bad_alloc();
+  auto* s = new (mem) SQString();
+  s->_ss = ss;
+  s->_len = len;
+  s->_val[len] = 0;
+  return s;
+}
+
+SQString* StringTable::Find(const char* str, SQInteger len, SQHash h) const {
+  for (SQString* s = _slots[h & (_slots.size() - 1)]; s; s = s->_next)
+    if (s->_hash == h && s->_len == len && std::memcmp(s->_val, str, size_t(len)) == 0) return s;
+  return nullptr;
+}
+
+SQString* StringTable::Link(SQString* s) {
+  SQString** slot = &_slots[s->_hash & (_slots.size() - 1)];
+  s->_next = *slot;
+  *slot = s;
+  if (++_used > _slots.size()) Resize(_slots.size() * 2);
+  return s;
+}
+
+SQString* StringTable::Add(SharedState* ss, const char* str, SQInteger len) {
+  if (len < 0) len = SQInteger(strlen(str));
+  SQHash h = HashString(str, size_t(len));
+  if (SQString* found = Find(str, len, h)) return found;
+  SQString* s = Allocate(ss, len);
+  s->_hash = h;
+  std::memcpy(s->_val, str, size_t(len));
+  return Link(s);
+}
+
+SQString* StringTable::Concat(SharedState* ss, const SQString* a, const SQString* b) {
+  SQInteger len = a->_len + b->_len;
+  SQString* s = Allocate(ss, len);
+  std::memcpy(s->_val, a->_val, size_t(a->_len));
+  std::memcpy(s->_val + a->_len, b->_val, size_t(b->_len));
+  s->_hash = HashString(s->_val, size_t(len));
+  if (SQString* found = Find(s->_val, len, s->_hash)) {
+    s->~SQString();
+    std::free(s);
+    return found;
   }
-  return _hash;
+  return Link(s);
 }
 
-Value SQString::Make(std::string v) {
-  return Value(OT_STRING, new SQString(std::move(v)));
+void StringTable::Remove(SQString* str) {
+  SQString** link = &_slots[str->_hash & (_slots.size() - 1)];
+  for (; *link; link = &(*link)->_next)
+    if (*link == str) {
+      *link = str->_next;
+      --_used;
+      return;
+    }
 }
 
-std::string NumberToString(const SQObject& o) {
-  char buf[64];
-  if (sqtype(o) == OT_INTEGER)
-    snprintf(buf, sizeof buf, "%d", int(_integer(o)));
-  else
-    snprintf(buf, sizeof buf, "%g", double(_float(o)));
-  return buf;
+void StringTable::Resize(size_t slots) {
+  std::vector<SQString*> old(slots, nullptr);
+  old.swap(_slots);
+  for (SQString* s : old)
+    while (s) {
+      SQString* next = s->_next;
+      SQString** slot = &_slots[s->_hash & (_slots.size() - 1)];
+      s->_next = *slot;
+      *slot = s;
+      s = next;
+    }
+}
+
+void SQString::Destroy() {
+  _ss->_strings.Remove(this);
+  this->~SQString();
+  std::free(this);
+}
+
+Value MakeString(SharedState* ss, const char* s, SQInteger len) {
+  if (!s) return Value();
+  return Value(OT_STRING, ss->_strings.Add(ss, s, len));
 }
 
 Value MakeWeakRef(const SQObject& o) {
@@ -97,358 +187,354 @@ Value MakeWeakRef(const SQObject& o) {
   return Value(OT_WEAKREF, rc->_weakref);
 }
 
-// ---------------------------------------------------------------- collectable
+// ------------------------------------------------------------- collectables
 
 Collectable::Collectable(SharedState* ss) : _ss(ss) { ss->Link(this); }
 Collectable::~Collectable() { _ss->Unlink(this); }
 
-void SharedState::Link(Collectable* o) {
-  o->_gcnext = _gcchain;
-  if (_gcchain) _gcchain->_gcprev = o;
-  _gcchain = o;
-  ++_gccount;
-}
-
-void SharedState::Unlink(Collectable* o) {
-  if (o->_gcprev) o->_gcprev->_gcnext = o->_gcnext;
-  else _gcchain = o->_gcnext;
-  if (o->_gcnext) o->_gcnext->_gcprev = o->_gcprev;
-  --_gccount;
-}
-
-static void CountInner(const SQObject& o, void*) {
-  if (!ISREFCOUNTED(sqtype(o))) return;
-  switch (sqtype(o)) {
-    case OT_STRING: case OT_WEAKREF: case OT_FUNCPROTO: return;
-    default: static_cast<Collectable*>(_refcounted(o))->_gcrefs--;
+static bool IsCollectableType(SQObjectType t) {
+  switch (t) {
+    case OT_TABLE: case OT_ARRAY: case OT_USERDATA: case OT_CLOSURE: case OT_NATIVECLOSURE:
+    case OT_GENERATOR: case OT_THREAD: case OT_CLASS: case OT_INSTANCE: return true;
+    default: return false;
   }
 }
 
-static void MarkInner(const SQObject& o, void* ctx) {
-  if (!ISREFCOUNTED(sqtype(o))) return;
-  switch (sqtype(o)) {
-    case OT_STRING: case OT_WEAKREF: case OT_FUNCPROTO: return;
-    default: break;
-  }
-  auto* c = static_cast<Collectable*>(_refcounted(o));
-  if (c->_gcmark) return;
-  c->_gcmark = true;
-  static_cast<std::vector<Collectable*>*>(ctx)->push_back(c);
+static Collectable* AsCollectable(const SQObject& o) {
+  return IsCollectableType(sqtype(o)) ? static_cast<Collectable*>(_refcounted(o)) : nullptr;
 }
 
-// Objects referenced from outside the collectable graph (machine stacks held
-// by the host, handles, native temporaries) keep what they reach alive;
-// everything else that is still allocated only lives through cycles.
-SQInteger SharedState::CollectCycles() {
-  for (Collectable* o = _gcchain; o; o = o->_gcnext) {
-    o->_gcrefs = SQInteger(o->_uiRef);
-    o->_gcmark = false;
-  }
-  for (Collectable* o = _gcchain; o; o = o->_gcnext) o->Visit(CountInner, nullptr);
-  std::vector<Collectable*> work;
-  for (Collectable* o = _gcchain; o; o = o->_gcnext)
-    if (o->_gcrefs > 0 && !o->_gcmark) {
-      o->_gcmark = true;
-      work.push_back(o);
-    }
-  while (!work.empty()) {
-    Collectable* o = work.back();
-    work.pop_back();
-    o->Visit(MarkInner, &work);
-  }
-  std::vector<Collectable*> garbage;
-  for (Collectable* o = _gcchain; o; o = o->_gcnext)
-    if (!o->_gcmark) garbage.push_back(o);
-  for (Collectable* o : garbage) o->AddRef();
-  for (Collectable* o : garbage) o->Clear();
-  for (Collectable* o : garbage) o->Release();
-  _gcthreshold = std::max<SQInteger>(4096, _gccount * 2);
-  return SQInteger(garbage.size());
-}
-
-void SharedState::DestroyAll() {
-  _closing = true;
-  std::vector<Collectable*> all;
-  for (Collectable* o = _gcchain; o; o = o->_gcnext) all.push_back(o);
-  for (Collectable* o : all) o->AddRef();
-  for (Collectable* o : all) o->Clear();
-  for (Collectable* o : all) o->Release();
-}
-
-int SharedState::MetaMethodIndex(const SQObject& name) const {
-  if (sqtype(name) != OT_STRING) return -1;
-  for (int i = 0; i < MT_LAST; ++i)
-    if (str(_metamethodnames[i]) == str(name)) return i;
-  return -1;
+static void VisitCollectable(Collectable* c, Visitor fn, void* ctx, SQObjectType t) {
+  if (!c) return;
+  SQObject o;
+  o._type = t;
+  o._unVal.pRefCounted = c;
+  fn(o, ctx);
 }
 
 // ---------------------------------------------------------------------- table
 
-static SQHash HashKey(const SQObject& k) {
+SQHash HashKey(const SQObject& k) {
   switch (sqtype(k)) {
-    case OT_STRING: return _string(k)->Hash();
-    case OT_INTEGER: case OT_BOOL: return SQHash(_integer(k)) * 2654435761u;
-    case OT_FLOAT: {
-      uint32_t bits;
-      std::memcpy(&bits, &_float(k), 4);
-      return bits * 2654435761u;
-    }
-    default: return SQHash(reinterpret_cast<uintptr_t>(_rawptr(k)) >> 3);
+    case OT_STRING: return _string(k)->_hash;
+    case OT_FLOAT: return SQHash(FloatToInt(_float(k)));
+    case OT_BOOL:
+    case OT_INTEGER: return SQHash(_integer(k));
+    default: return SQHash(SQInteger(intptr_t(_rawptr(k))) >> 3);
   }
 }
 
-static bool KeyEqual(const SQObject& a, const SQObject& b) {
+static bool SameKey(const SQObject& a, const SQObject& b) {
   if (sqtype(a) != sqtype(b)) return false;
-  switch (sqtype(a)) {
-    case OT_STRING: return _string(a) == _string(b) || str(a) == str(b);
-    case OT_INTEGER: case OT_BOOL: return _integer(a) == _integer(b);
-    case OT_FLOAT: return _float(a) == _float(b);
-    default: return _rawptr(a) == _rawptr(b);
-  }
+  if (ISREFCOUNTED(sqtype(a)) || sqtype(a) == OT_USERPOINTER) return _rawptr(a) == _rawptr(b);
+  return uint32_t(_integer(a)) == uint32_t(_integer(b));
 }
 
-SQTable::SQTable(SharedState* ss) : Collectable(ss) {}
-SQTable::~SQTable() { SetDelegate(nullptr); }
-
-void SQTable::SetDelegate(SQTable* d) {
-  if (d) d->AddRef();
-  SQTable* old = _delegate;
-  _delegate = d;
-  if (old) old->Release();
+SQTable::SQTable(SharedState* ss, SQInteger initialsize) : Collectable(ss) {
+  SQInteger pow2size = 4;
+  while (initialsize > pow2size) pow2size <<= 1;
+  AllocNodes(pow2size);
 }
 
-SQInteger SQTable::Find(const SQObject& key) const {
-  if (_buckets.empty()) return -1;
-  SQInteger i = _buckets[HashKey(key) & (_buckets.size() - 1)];
-  while (i >= 0) {
-    if (KeyEqual(_nodes[size_t(i)].key, key)) return i;
-    i = _nodes[size_t(i)].next;
-  }
-  return -1;
+SQTable::~SQTable() {
+  SetDelegate(nullptr);
+  FreeNodes();
+}
+
+void SQTable::AllocNodes(SQInteger size) {
+  _nodes = new Node[size_t(size)];
+  _numofnodes = size;
+  _firstfree = &_nodes[size - 1];
+}
+
+void SQTable::FreeNodes() {
+  Node* n = _nodes;
+  _nodes = nullptr;
+  _numofnodes = 0;
+  _usednodes = 0;
+  delete[] n;
+}
+
+SQTable::Node* SQTable::Find(const SQObject& key) const {
+  if (sqtype(key) == OT_NULL || !_nodes) return nullptr;
+  Node* n = &_nodes[HashKey(key) & SQHash(_numofnodes - 1)];
+  do {
+    if (SameKey(n->key, key)) return n;
+  } while ((n = n->next));
+  return nullptr;
 }
 
 bool SQTable::Get(const SQObject& key, Value& val) const {
-  SQInteger i = Find(key);
-  if (i < 0) return false;
-  val = _nodes[size_t(i)].val;
+  Node* n = Find(key);
+  if (!n) return false;
+  val = RealValue(n->val);
   return true;
 }
 
 bool SQTable::Set(const SQObject& key, const SQObject& val) {
-  SQInteger i = Find(key);
-  if (i < 0) return false;
-  _nodes[size_t(i)].val = val;
+  Node* n = Find(key);
+  if (!n) return false;
+  n->val = val;
   return true;
-}
-
-void SQTable::Rehash(size_t nbuckets) {
-  std::vector<Node> old;
-  old.swap(_nodes);
-  _buckets.assign(nbuckets, -1);
-  _nodes.reserve(nbuckets);
-  _count = 0;
-  _freelist = -1;
-  for (Node& n : old) {
-    if (sqtype(n.key) == OT_NULL) continue;
-    SQInteger idx = SQInteger(_nodes.size());
-    size_t b = HashKey(n.key) & (nbuckets - 1);
-    _nodes.push_back(Node{std::move(n.key), std::move(n.val), _buckets[b]});
-    _buckets[b] = idx;
-    ++_count;
-  }
-  _used = SQInteger(_nodes.size());
 }
 
 bool SQTable::NewSlot(const SQObject& key, const SQObject& val) {
-  SQInteger i = Find(key);
-  if (i >= 0) {
-    _nodes[size_t(i)].val = val;
-    return true;
+  SQHash h = HashKey(key) & SQHash(_numofnodes - 1);
+  if (Node* found = Find(key)) {
+    found->val = val;
+    return false;
   }
-  if (_count >= kMaxContainerSize) return false;
-  if (_freelist < 0 && size_t(_count + 1) > _buckets.size()) Rehash(_buckets.empty() ? 4 : _buckets.size() * 2);
-  size_t b = HashKey(key) & (_buckets.size() - 1);
-  SQInteger idx;
-  if (_freelist >= 0) {
-    idx = _freelist;
-    _freelist = _nodes[size_t(idx)].next;
-  } else {
-    idx = SQInteger(_nodes.size());
-    _nodes.push_back(Node{});
+  Node* mp = &_nodes[h];
+  if (sqtype(mp->key) != OT_NULL) {
+    Node* n = _firstfree;  // a free place
+    Node* othern = &_nodes[HashKey(mp->key) & SQHash(_numofnodes - 1)];  // main position of the collider
+    if (mp > n && othern != mp) {
+      // the colliding node is out of its main position: move it to the free place
+      while (othern->next != mp) othern = othern->next;
+      othern->next = n;
+      n->key = mp->key;
+      n->val = mp->val;
+      n->next = mp->next;
+      mp->key.Null();
+      mp->val.Null();
+      mp->next = nullptr;
+    } else {
+      // the new node goes to the free place, chained after the main position
+      n->next = mp->next;
+      mp->next = n;
+      mp = n;
+    }
   }
-  Node& n = _nodes[size_t(idx)];
-  n.key = key;
-  n.val = val;
-  n.next = _buckets[b];
-  _buckets[b] = idx;
-  ++_count;
-  return true;
-}
-
-bool SQTable::Remove(const SQObject& key) {
-  if (_buckets.empty()) return false;
-  size_t b = HashKey(key) & (_buckets.size() - 1);
-  SQInteger* link = &_buckets[b];
-  while (*link >= 0) {
-    Node& n = _nodes[size_t(*link)];
-    if (KeyEqual(n.key, key)) {
-      SQInteger idx = *link;
-      *link = n.next;
-      Value k = std::move(n.key), v = std::move(n.val);
-      n.key.Null();
-      n.val.Null();
-      n.next = _freelist;
-      _freelist = idx;
-      --_count;
+  mp->key = key;
+  for (;;) {  // move firstfree down to a free node
+    if (sqtype(_firstfree->key) == OT_NULL && _firstfree->next == nullptr) {
+      mp->val = val;
+      ++_usednodes;
       return true;
     }
-    link = &n.next;
+    if (_firstfree == _nodes) break;
+    --_firstfree;
   }
-  return false;
+  Rehash(true);
+  return NewSlot(key, val);
 }
 
-SQInteger SQTable::Next(SQInteger iter, Value& key, Value& val) const {
-  for (SQInteger i = iter < 0 ? 0 : iter; i < SQInteger(_nodes.size()); ++i) {
-    const Node& n = _nodes[size_t(i)];
+void SQTable::Rehash(bool force) {
+  SQInteger oldsize = _numofnodes;
+  if (oldsize < 4) oldsize = 4;
+  Node* nold = _nodes;
+  SQInteger nelems = _usednodes;
+  if (nelems >= oldsize - oldsize / 4) AllocNodes(oldsize * 2);
+  else if (nelems <= oldsize / 4 && oldsize > 4) AllocNodes(oldsize / 2);
+  else if (force) AllocNodes(oldsize);
+  else return;
+  _usednodes = 0;
+  for (SQInteger i = 0; i < oldsize; ++i) {
+    Node* old = nold + i;
+    if (sqtype(old->key) != OT_NULL) NewSlot(old->key, old->val);
+  }
+  delete[] nold;
+}
+
+void SQTable::Remove(const SQObject& key) {
+  Node* n = Find(key);
+  if (!n) return;
+  n->val.Null();
+  n->key.Null();
+  --_usednodes;
+  Rehash(false);
+}
+
+SQInteger SQTable::Next(bool getweakrefs, const SQObject& refpos, Value& outkey, Value& outval) const {
+  SQInteger idx = sqtype(refpos) == OT_INTEGER ? _integer(refpos) : 0;
+  for (; idx >= 0 && idx < _numofnodes; ++idx) {
+    const Node& n = _nodes[idx];
     if (sqtype(n.key) == OT_NULL) continue;
-    key = n.key;
-    val = n.val;
-    return i + 1;
+    outkey = n.key;
+    outval = getweakrefs ? static_cast<const SQObject&>(n.val) : RealValue(n.val);
+    return idx + 1;
   }
   return -1;
 }
 
-SQTable* SQTable::CloneTable() const {
-  auto* t = new SQTable(_ss);
-  for (const Node& n : _nodes)
-    if (sqtype(n.key) != OT_NULL) t->NewSlot(n.key, n.val);
-  t->SetDelegate(_delegate);
-  return t;
+bool SQTable::SetDelegate(SQTable* mt) {
+  for (SQTable* t = mt; t; t = t->_delegate)
+    if (t == this) return false;
+  if (mt) mt->_uiRef++;
+  SQTable* old = _delegate;
+  _delegate = mt;
+  if (old) ReleaseObject(OT_TABLE, old);
+  return true;
+}
+
+SQTable* SQTable::Clone() const {
+  auto* nt = new SQTable(_ss, _numofnodes);
+  Value key, val, ref;
+  SQInteger ridx = 0;
+  while ((ridx = Next(true, Value(ridx), key, val)) != -1) nt->NewSlot(key, val);
+  nt->SetDelegate(_delegate);
+  return nt;
 }
 
 void SQTable::ClearSlots() {
-  std::vector<Node> old;
-  old.swap(_nodes);
-  _buckets.clear();
-  _count = 0;
-  _used = 0;
-  _freelist = -1;
+  for (SQInteger i = 0; i < _numofnodes; ++i) {
+    _nodes[i].key.Null();
+    _nodes[i].val.Null();
+    _nodes[i].next = nullptr;
+  }
+  _usednodes = 0;
+  Rehash(true);
 }
 
 void SQTable::Clear() {
-  ClearSlots();
+  for (SQInteger i = 0; i < _numofnodes; ++i) {
+    _nodes[i].key.Null();
+    _nodes[i].val.Null();
+    _nodes[i].next = nullptr;
+  }
+  _usednodes = 0;
+  if (_numofnodes) _firstfree = &_nodes[_numofnodes - 1];
   SetDelegate(nullptr);
 }
 
 void SQTable::Visit(Visitor fn, void* ctx) {
-  for (Node& n : _nodes) {
-    fn(n.key, ctx);
-    fn(n.val, ctx);
+  for (SQInteger i = 0; i < _numofnodes; ++i) {
+    fn(_nodes[i].key, ctx);
+    fn(_nodes[i].val, ctx);
   }
-  if (_delegate) {
-    SQObject d;
-    d._type = OT_TABLE;
-    d._unVal.pTable = _delegate;
-    fn(d, ctx);
-  }
+  VisitCollectable(_delegate, fn, ctx, OT_TABLE);
 }
 
-// --------------------------------------------------------------- other types
+// ---------------------------------------------------------------------- array
+
+SQArray::SQArray(SharedState* ss, SQInteger n) : Collectable(ss), _values(size_t(n)) {}
+
+bool SQArray::Get(SQInteger i, Value& out) const {
+  if (i < 0 || size_t(i) >= _values.size()) return false;
+  out = RealValue(_values[size_t(i)]);
+  return true;
+}
+
+bool SQArray::Set(SQInteger i, const SQObject& v) {
+  if (i < 0 || size_t(i) >= _values.size()) return false;
+  _values[size_t(i)] = v;
+  return true;
+}
+
+SQInteger SQArray::Next(const SQObject& refpos, Value& outkey, Value& outval) const {
+  SQUnsignedInteger idx = sqtype(refpos) == OT_INTEGER ? SQUnsignedInteger(_integer(refpos)) : 0;
+  if (idx >= _values.size()) return -1;
+  outkey = Value(SQInteger(idx));
+  outval = RealValue(_values[idx]);
+  return SQInteger(idx + 1);
+}
 
 void SQArray::Visit(Visitor fn, void* ctx) {
   for (auto& v : _values) fn(v, ctx);
 }
 
+// ------------------------------------------------------------------- userdata
+
+SQUserData::SQUserData(SharedState* ss, size_t n) : Collectable(ss), _data(n) {}
+
 SQUserData::~SQUserData() {
   if (_hook) _hook(_data.data(), SQInteger(_data.size()));
-  if (_delegate) _delegate->Release();
+  Clear();
 }
+
 void SQUserData::Clear() {
-  if (_delegate) {
-    SQTable* d = _delegate;
-    _delegate = nullptr;
-    d->Release();
+  SQTable* d = _delegate;
+  _delegate = nullptr;
+  if (d) ReleaseObject(OT_TABLE, d);
+}
+
+void SQUserData::Visit(Visitor fn, void* ctx) { VisitCollectable(_delegate, fn, ctx, OT_TABLE); }
+
+// ------------------------------------------------------------------ functions
+
+SQInteger SQFunctionProto::GetLine(const Instr* curr) const {
+  if (_lineinfos.empty()) return 0;
+  SQInteger op = SQInteger(curr - _instructions.data());
+  SQInteger line = _lineinfos[0].line;
+  for (size_t i = 1; i < _lineinfos.size(); ++i) {
+    if (_lineinfos[i].op >= op) return line;
+    line = _lineinfos[i].line;
   }
-}
-void SQUserData::Visit(Visitor fn, void* ctx) {
-  if (!_delegate) return;
-  SQObject d;
-  d._type = OT_TABLE;
-  d._unVal.pTable = _delegate;
-  fn(d, ctx);
+  return line;
 }
 
-SQInteger SQFunctionProto::LineAt(SQInteger ip) const {
-  if (_lines.empty()) return 0;
-  if (ip < 0) ip = 0;
-  if (size_t(ip) >= _lines.size()) ip = SQInteger(_lines.size()) - 1;
-  return _lines[size_t(ip)];
+SQClosure::SQClosure(SharedState* ss, SQFunctionProto* p) : Collectable(ss), _function(p) { p->_uiRef++; }
+
+SQClosure::~SQClosure() {
+  Clear();
+  ReleaseObject(OT_FUNCPROTO, _function);
 }
 
-SQClosure::SQClosure(SharedState* ss, SQFunctionProto* p) : Collectable(ss), _proto(OT_FUNCPROTO, p) {}
 void SQClosure::Clear() {
-  std::vector<Value>().swap(_outers);
-  std::vector<Value>().swap(_defaults);
+  std::vector<Value>().swap(_outervalues);
+  std::vector<Value>().swap(_defaultparams);
   _env.Null();
 }
+
 void SQClosure::Visit(Visitor fn, void* ctx) {
-  for (auto& v : _outers) fn(v, ctx);
-  for (auto& v : _defaults) fn(v, ctx);
+  for (auto& v : _outervalues) fn(v, ctx);
+  for (auto& v : _defaultparams) fn(v, ctx);
 }
 
 void SQNativeClosure::Clear() {
-  std::vector<Value>().swap(_outers);
+  std::vector<Value>().swap(_outervalues);
   _env.Null();
 }
+
 void SQNativeClosure::Visit(Visitor fn, void* ctx) {
-  for (auto& v : _outers) fn(v, ctx);
+  for (auto& v : _outervalues) fn(v, ctx);
 }
+
+SQGenerator::SQGenerator(SharedState* ss, SQClosure* closure) : Collectable(ss), _closure{OT_CLOSURE, closure} {}
 
 void SQGenerator::Kill() {
   _state = eDead;
   std::vector<Value>().swap(_stack);
-  std::vector<Value>().swap(_vargs);
-  _traps.clear();
-}
-void SQGenerator::Clear() {
-  Kill();
+  std::vector<Value>().swap(_vargsstack);
   _closure.Null();
 }
+
+void SQGenerator::Clear() {
+  Kill();
+  _ci._closure.Null();
+  _etraps.clear();
+}
+
 void SQGenerator::Visit(Visitor fn, void* ctx) {
   fn(_closure, ctx);
+  fn(_ci._closure, ctx);
   for (auto& v : _stack) fn(v, ctx);
-  for (auto& v : _vargs) fn(v, ctx);
+  for (auto& v : _vargsstack) fn(v, ctx);
 }
 
 // --------------------------------------------------------------------- class
 
 SQClass::SQClass(SharedState* ss, SQClass* base) : Collectable(ss), _base(base) {
-  _members = new SQTable(ss);
-  _members->AddRef();
-  if (!base) return;
-  base->AddRef();
-  _defaultvalues = base->_defaultvalues;
-  _methods = base->_methods;
-  for (int i = 0; i < MT_LAST; ++i) _metamethods[i] = base->_metamethods[i];
-  Value k, v;
-  for (SQInteger it = 0; (it = base->_members->Next(it, k, v)) >= 0;) _members->NewSlot(k, v);
-  _typetag = base->_typetag;
-  _udsize = base->_udsize;
-  _hook = base->_hook;
+  if (base) {
+    _defaultvalues = base->_defaultvalues;
+    _methods = base->_methods;
+    for (int i = 0; i < MT_LAST; ++i) _metamethods[i] = base->_metamethods[i];
+    base->_uiRef++;
+  }
+  _members = base ? base->_members->Clone() : new SQTable(ss, 0);
+  _members->_uiRef++;
 }
 
 SQClass::~SQClass() { Clear(); }
 
 void SQClass::Clear() {
-  if (_members) {
-    SQTable* m = _members;
+  if (SQTable* m = _members) {
     _members = nullptr;
-    m->Release();
+    ReleaseObject(OT_TABLE, m);
   }
-  if (_base) {
-    SQClass* b = _base;
+  if (SQClass* b = _base) {
     _base = nullptr;
-    b->Release();
+    ReleaseObject(OT_CLASS, b);
   }
   std::vector<ClassMember>().swap(_defaultvalues);
   std::vector<ClassMember>().swap(_methods);
@@ -457,59 +543,48 @@ void SQClass::Clear() {
 }
 
 void SQClass::Visit(Visitor fn, void* ctx) {
-  SQObject o;
-  if (_members) {
-    o._type = OT_TABLE;
-    o._unVal.pTable = _members;
-    fn(o, ctx);
+  VisitCollectable(_members, fn, ctx, OT_TABLE);
+  VisitCollectable(_base, fn, ctx, OT_CLASS);
+  for (auto& m : _defaultvalues) {
+    fn(m.val, ctx);
+    fn(m.attrs, ctx);
   }
-  if (_base) {
-    o._type = OT_CLASS;
-    o._unVal.pClass = _base;
-    fn(o, ctx);
+  for (auto& m : _methods) {
+    fn(m.val, ctx);
+    fn(m.attrs, ctx);
   }
-  for (auto& m : _defaultvalues) { fn(m.val, ctx); fn(m.attrs, ctx); }
-  for (auto& m : _methods) { fn(m.val, ctx); fn(m.attrs, ctx); }
   for (auto& m : _metamethods) fn(m, ctx);
   fn(_attributes, ctx);
 }
 
 bool SQClass::Get(const SQObject& key, Value& val) const {
-  Value idx;
-  if (!_members || !_members->Get(key, idx)) return false;
-  SQInteger i = _integer(idx);
-  val = (i & 1) ? _defaultvalues[size_t(i >> 1)].val : _methods[size_t(i >> 1)].val;
+  if (!_members || !_members->Get(key, val)) return false;
+  if (IsFieldIndex(val)) val = RealValue(_defaultvalues[MemberIndex(val)].val);
+  else val = _methods[MemberIndex(val)].val;
   return true;
 }
 
 bool SQClass::NewSlot(const SQObject& key, const SQObject& val, bool bstatic) {
   if (_locked || !_members) return false;
-  Value idx;
-  bool exists = _members->Get(key, idx);
-  if (exists && (_integer(idx) & 1)) {
-    _defaultvalues[size_t(_integer(idx) >> 1)].val = val;
+  Value temp;
+  if (_members->Get(key, temp) && IsFieldIndex(temp)) {  // overrides the default value
+    _defaultvalues[MemberIndex(temp)].val = val;
     return true;
   }
   bool isfunc = sqtype(val) == OT_CLOSURE || sqtype(val) == OT_NATIVECLOSURE;
-  if (isfunc) {
-    int mm = _ss->MetaMethodIndex(key);
-    if (mm >= 0) _metamethods[mm] = val;
-  }
   if (isfunc || bstatic) {
-    if (exists) {
-      _methods[size_t(_integer(idx) >> 1)].val = val;
-    } else {
-      _members->NewSlot(key, Value(SQInteger(_methods.size() << 1)));
+    int mm = isfunc ? _ss->MetaMethodIndex(key) : -1;
+    if (mm >= 0) {
+      _metamethods[mm] = val;
+    } else if (sqtype(temp) == OT_NULL) {
+      _members->NewSlot(key, Value(SQInteger(kMemberMethod | SQInteger(_methods.size()))));
       _methods.push_back(ClassMember{Value(val), Value()});
+    } else {
+      _methods[MemberIndex(temp)].val = val;
     }
     return true;
   }
-  if (exists) {
-    // a method slot turned into a field: keep the slot a method (shared value)
-    _methods[size_t(_integer(idx) >> 1)].val = val;
-    return true;
-  }
-  _members->NewSlot(key, Value(SQInteger((_defaultvalues.size() << 1) | 1)));
+  _members->NewSlot(key, Value(SQInteger(kMemberField | SQInteger(_defaultvalues.size()))));
   _defaultvalues.push_back(ClassMember{Value(val), Value()});
   return true;
 }
@@ -517,34 +592,41 @@ bool SQClass::NewSlot(const SQObject& key, const SQObject& val, bool bstatic) {
 bool SQClass::SetAttributes(const SQObject& key, const SQObject& val) {
   Value idx;
   if (!_members || !_members->Get(key, idx)) return false;
-  SQInteger i = _integer(idx);
-  ((i & 1) ? _defaultvalues[size_t(i >> 1)] : _methods[size_t(i >> 1)]).attrs = val;
+  (IsFieldIndex(idx) ? _defaultvalues : _methods)[MemberIndex(idx)].attrs = val;
   return true;
 }
 
 bool SQClass::GetAttributes(const SQObject& key, Value& out) const {
   Value idx;
   if (!_members || !_members->Get(key, idx)) return false;
-  SQInteger i = _integer(idx);
-  out = ((i & 1) ? _defaultvalues[size_t(i >> 1)] : _methods[size_t(i >> 1)]).attrs;
+  out = (IsFieldIndex(idx) ? _defaultvalues : _methods)[MemberIndex(idx)].attrs;
   return true;
 }
 
-SQInteger SQClass::Next(SQInteger iter, Value& key, Value& val) const {
+SQInteger SQClass::Next(const SQObject& refpos, Value& outkey, Value& outval) const {
   if (!_members) return -1;
   Value idx;
-  SQInteger r = _members->Next(iter, key, idx);
+  SQInteger r = _members->Next(false, refpos, outkey, idx);
   if (r < 0) return r;
-  SQInteger i = _integer(idx);
-  val = (i & 1) ? _defaultvalues[size_t(i >> 1)].val : _methods[size_t(i >> 1)].val;
+  if (IsFieldIndex(idx)) outval = RealValue(_defaultvalues[MemberIndex(idx)].val);
+  else outval = _methods[MemberIndex(idx)].val;
   return r;
+}
+
+void SQClass::Lock() {
+  _locked = true;
+  if (_base) _base->Lock();
+}
+
+SQInstance* SQClass::CreateInstance() {
+  if (!_locked) Lock();
+  return new SQInstance(_ss, this);
 }
 
 // ------------------------------------------------------------------ instance
 
 SQInstance::SQInstance(SharedState* ss, SQClass* c) : Collectable(ss), _class{c} {
-  c->AddRef();
-  c->_locked = true;
+  c->_uiRef++;
   _values.reserve(c->_defaultvalues.size());
   for (auto& m : c->_defaultvalues) _values.push_back(m.val);
   _hook = c->_hook;
@@ -561,42 +643,28 @@ SQInstance::~SQInstance() {
 
 void SQInstance::Clear() {
   std::vector<Value>().swap(_values);
-  if (_class) {
-    SQClass* c = _class;
+  if (SQClass* c = _class) {
     _class = nullptr;
-    c->Release();
+    ReleaseObject(OT_CLASS, c);
   }
 }
 
 void SQInstance::Visit(Visitor fn, void* ctx) {
   for (auto& v : _values) fn(v, ctx);
-  if (_class) {
-    SQObject o;
-    o._type = OT_CLASS;
-    o._unVal.pClass = _class;
-    fn(o, ctx);
-  }
+  VisitCollectable(_class, fn, ctx, OT_CLASS);
 }
 
 bool SQInstance::Get(const SQObject& key, Value& val) const {
-  Value idx;
-  if (!_class || !_class->_members || !_class->_members->Get(key, idx)) return false;
-  SQInteger i = _integer(idx);
-  if (i & 1) {
-    if (size_t(i >> 1) >= _values.size()) return false;
-    val = _values[size_t(i >> 1)];
-  } else {
-    val = _class->_methods[size_t(i >> 1)].val;
-  }
+  if (!_class || !_class->_members->Get(key, val)) return false;
+  if (IsFieldIndex(val)) val = RealValue(_values[MemberIndex(val)]);
+  else val = _class->_methods[MemberIndex(val)].val;
   return true;
 }
 
 bool SQInstance::Set(const SQObject& key, const SQObject& val) {
   Value idx;
-  if (!_class || !_class->_members || !_class->_members->Get(key, idx)) return false;
-  SQInteger i = _integer(idx);
-  if (!(i & 1) || size_t(i >> 1) >= _values.size()) return false;
-  _values[size_t(i >> 1)] = val;
+  if (!_class || !_class->_members->Get(key, idx) || !IsFieldIndex(idx)) return false;
+  _values[MemberIndex(idx)] = val;
   return true;
 }
 
@@ -606,11 +674,125 @@ bool SQInstance::InstanceOf(const SQClass* c) const {
   return false;
 }
 
-SQInstance* SQInstance::CloneInstance() const {
-  auto* n = new SQInstance(_ss, _class);
+SQInstance* SQInstance::Clone() const {
+  auto* n = _class->CreateInstance();
   n->_values = _values;
-  // host-owned user pointers are not shared by clones (a _cloned hook may
-  // bind a copy); inline user data is copied
-  if (!_udata.empty()) n->_udata = _udata;
+  // a hook bound by the host is not shared by clones; inline user data is copied
+  if (!_udata.empty()) {
+    n->_udata = _udata;
+    n->_userpointer = n->_udata.data();
+  }
   return n;
+}
+
+// -------------------------------------------------------------- shared state
+
+SharedState::SharedState() {
+  for (int i = 0; i < MT_LAST; ++i) _metamethodnames[i] = MakeString(this, kMetaNames[i]);
+  _constructoridx = MakeString(this, "constructor");
+  auto* map = new SQTable(this, 0);
+  _metamethodsmap = Value(OT_TABLE, map);
+  for (int i = 0; i < MT_LAST; ++i) map->NewSlot(_metamethodnames[i], Value(SQInteger(i)));
+  _registry = Value(OT_TABLE, new SQTable(this, 0));
+  _consts = Value(OT_TABLE, new SQTable(this, 0));
+}
+
+SharedState::~SharedState() = default;
+
+void SharedState::Link(Collectable* o) {
+  o->_gcnext = _chain._gcnext;
+  o->_gcprev = &_chain;
+  _chain._gcnext->_gcprev = o;
+  _chain._gcnext = o;
+  ++_gccount;
+}
+
+void SharedState::Unlink(Collectable* o) {
+  o->_gcprev->_gcnext = o->_gcnext;
+  o->_gcnext->_gcprev = o->_gcprev;
+  o->_gcnext = o->_gcprev = o;
+  --_gccount;
+}
+
+int SharedState::MetaMethodIndex(const SQObject& name) const {
+  Value idx;
+  if (sqtype(name) != OT_STRING || !_table(_metamethodsmap)->Get(name, idx)) return -1;
+  return int(_integer(idx));
+}
+
+static void CountInner(const SQObject& o, void*) {
+  if (Collectable* c = AsCollectable(o)) c->_gcrefs--;
+}
+
+static void MarkInner(const SQObject& o, void* ctx) {
+  Collectable* c = AsCollectable(o);
+  if (!c || c->_gcmark) return;
+  c->_gcmark = true;
+  static_cast<std::vector<Collectable*>*>(ctx)->push_back(c);
+}
+
+static void MoveToTail(GcLink& list, Collectable* o) {
+  o->_gcprev->_gcnext = o->_gcnext;
+  o->_gcnext->_gcprev = o->_gcprev;
+  o->_gcprev = list._gcprev;
+  o->_gcnext = &list;
+  list._gcprev->_gcnext = o;
+  list._gcprev = o;
+}
+
+// Objects referenced from outside the collectable graph (the host's machine,
+// handles, the shared tables, values held by native code) keep alive what
+// they reach. The others only live through cycles: they are cleared newest
+// first, and the count is of those still alive when their turn comes.
+SQInteger SharedState::CollectCycles() {
+  for (GcLink* l = _chain._gcnext; l != &_chain; l = l->_gcnext) {
+    auto* o = static_cast<Collectable*>(l);
+    o->_gcrefs = SQInteger(o->_uiRef);
+    o->_gcmark = false;
+  }
+  for (GcLink* l = _chain._gcnext; l != &_chain; l = l->_gcnext) static_cast<Collectable*>(l)->Visit(CountInner, nullptr);
+  std::vector<Collectable*> work;
+  for (GcLink* l = _chain._gcnext; l != &_chain; l = l->_gcnext) {
+    auto* o = static_cast<Collectable*>(l);
+    if (o->_gcrefs > 0 && !o->_gcmark) {
+      o->_gcmark = true;
+      work.push_back(o);
+    }
+  }
+  while (!work.empty()) {
+    Collectable* o = work.back();
+    work.pop_back();
+    o->Visit(MarkInner, &work);
+  }
+  GcLink alive, done;
+  alive._gcnext = alive._gcprev = &alive;
+  done._gcnext = done._gcprev = &done;
+  for (GcLink* l = _chain._gcnext; l != &_chain;) {
+    auto* o = static_cast<Collectable*>(l);
+    l = l->_gcnext;
+    if (o->_gcmark) MoveToTail(alive, o);
+  }
+  SQInteger n = 0;
+  while (_chain._gcnext != &_chain) {
+    auto* o = static_cast<Collectable*>(_chain._gcnext);
+    MoveToTail(done, o);
+    ++n;
+    o->_uiRef++;
+    o->Clear();
+    ReleaseObject(OT_TABLE, o);  // any collectable type: only the count matters here
+  }
+  // put the survivors back in their order
+  for (GcLink* list : {&alive, &done})
+    while (list->_gcnext != list) MoveToTail(_chain, static_cast<Collectable*>(list->_gcnext));
+  _gcthreshold = std::max<SQInteger>(4096, _gccount * 2);
+  return n;
+}
+
+void SharedState::DestroyAll() {
+  _closing = true;
+  std::vector<Collectable*> all;
+  for (GcLink* l = _chain._gcnext; l != &_chain; l = l->_gcnext) all.push_back(static_cast<Collectable*>(l));
+  for (Collectable* o : all) o->_uiRef++;
+  for (Collectable* o : all) o->Clear();
+  for (Collectable* o : all) ReleaseObject(OT_TABLE, o);
 }

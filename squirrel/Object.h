@@ -1,92 +1,151 @@
 // Internal object model of the Squirrel machine: reference-counted values,
-// the collectable containers and the shared state of a machine family.
+// interned strings, the collectable containers and the state a machine
+// family shares.
 #ifndef GLOAM_SQUIRREL_OBJECT_H
 #define GLOAM_SQUIRREL_OBJECT_H
 
-#include "squirrel/squirrel.h"
-
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "squirrel/squirrel.h"
+
 struct SharedState;
 
 // Limits that turn runaway scripts into script errors.
 constexpr SQInteger kMaxContainerSize = 1 << 22;
-constexpr size_t kMaxStringLength = size_t(1) << 24;
-constexpr size_t kMaxStackSize = 1 << 20;
-constexpr size_t kMaxCallDepth = 6000;
-constexpr int kMaxNativeNesting = 120;
+constexpr SQInteger kMaxStringLength = 1 << 24;
+constexpr SQInteger kMaxStackSize = 1 << 22;  // values on one machine's stack
+constexpr int kMaxNativeCalls = 100;           // nested calls into C++ on one machine
+constexpr int kMaxNestedRuns = 240;            // the same across every machine of a family
 
 struct SQRefCounted {
   SQUnsignedInteger _uiRef = 0;
   SQWeakRef* _weakref = nullptr;
   virtual ~SQRefCounted();
-  void AddRef() { ++_uiRef; }
-  void Release() {
-    if (--_uiRef == 0) delete this;
-  }
+  virtual void Destroy() { delete this; }
 };
 
-// A value with ownership of its reference.
+inline void AddRefObject(const SQObject& o) {
+  if (ISREFCOUNTED(o._type)) ++o._unVal.pRefCounted->_uiRef;
+}
+inline void ReleaseObject(SQObjectType t, SQRefCounted* p) {
+  if (ISREFCOUNTED(t) && --p->_uiRef == 0) p->Destroy();
+}
+
+// A value that owns its reference.
 struct Value : SQObject {
-  Value() { _type = OT_NULL; _unVal.pUserPointer = nullptr; }
-  Value(const Value& o) : SQObject(o) { Ref(); }
-  Value(const SQObject& o) : SQObject(o) { Ref(); }
-  Value(Value&& o) noexcept : SQObject(o) { o._type = OT_NULL; o._unVal.pUserPointer = nullptr; }
-  explicit Value(SQInteger i) { _type = OT_INTEGER; _unVal.pUserPointer = nullptr; _unVal.nInteger = i; }
-  explicit Value(SQFloat f) { _type = OT_FLOAT; _unVal.pUserPointer = nullptr; _unVal.fFloat = f; }
-  explicit Value(bool b) { _type = OT_BOOL; _unVal.pUserPointer = nullptr; _unVal.nInteger = b ? 1 : 0; }
-  Value(SQObjectType t, SQRefCounted* p) { _type = t; _unVal.pRefCounted = p; Ref(); }
+  Value() {
+    _type = OT_NULL;
+    _unVal.pUserPointer = nullptr;
+  }
+  Value(const Value& o) : SQObject(o) { AddRefObject(*this); }
+  Value(const SQObject& o) : SQObject(o) { AddRefObject(*this); }
+  Value(Value&& o) noexcept : SQObject(o) {
+    o._type = OT_NULL;
+    o._unVal.pUserPointer = nullptr;
+  }
+  explicit Value(SQInteger i) {
+    _type = OT_INTEGER;
+    _unVal.pUserPointer = nullptr;
+    _unVal.nInteger = i;
+  }
+  explicit Value(SQFloat f) {
+    _type = OT_FLOAT;
+    _unVal.pUserPointer = nullptr;
+    _unVal.fFloat = f;
+  }
+  explicit Value(bool b) {
+    _type = OT_BOOL;
+    _unVal.pUserPointer = nullptr;
+    _unVal.nInteger = b ? 1 : 0;
+  }
+  Value(SQObjectType t, SQRefCounted* p) {
+    _type = t;
+    _unVal.pRefCounted = p;
+    AddRefObject(*this);
+  }
   static Value UserPointer(SQUserPointer p) {
     Value o;
     o._type = OT_USERPOINTER;
     o._unVal.pUserPointer = p;
     return o;
   }
-  ~Value() { Unref(); }
+  ~Value() { ReleaseObject(_type, _unVal.pRefCounted); }
+
   Value& operator=(const Value& o) { return Assign(o); }
   Value& operator=(const SQObject& o) { return Assign(o); }
   Value& operator=(Value&& o) noexcept {
-    if (this != &o) {
-      SQObject old = *this;
-      *static_cast<SQObject*>(this) = o;
-      o._type = OT_NULL;
-      o._unVal.pUserPointer = nullptr;
-      Unref(old);
-    }
+    SQObjectType t = _type;
+    SQRefCounted* p = _unVal.pRefCounted;
+    _type = o._type;
+    _unVal = o._unVal;
+    o._type = OT_NULL;
+    o._unVal.pUserPointer = nullptr;
+    ReleaseObject(t, p);
     return *this;
   }
+  void SetInteger(SQInteger i) { SetScalar(OT_INTEGER, IntBits(i)); }
+  void SetBool(bool b) { SetScalar(OT_BOOL, IntBits(b ? 1 : 0)); }
+  void SetFloat(SQFloat f) {
+    SQObjectValue u;
+    u.pUserPointer = nullptr;
+    u.fFloat = f;
+    SetScalar(OT_FLOAT, u);
+  }
   void Null() {
-    SQObject old = *this;
+    SQObjectType t = _type;
+    SQRefCounted* p = _unVal.pRefCounted;
     _type = OT_NULL;
     _unVal.pUserPointer = nullptr;
-    Unref(old);
+    ReleaseObject(t, p);
   }
 
  private:
+  static SQObjectValue IntBits(SQInteger i) {
+    SQObjectValue u;
+    u.pUserPointer = nullptr;
+    u.nInteger = i;
+    return u;
+  }
+  // Replaces the value by a scalar; the old one is released last, as it may
+  // own this very slot.
+  void SetScalar(SQObjectType type, SQObjectValue u) {
+    SQObjectType t = _type;
+    SQRefCounted* p = _unVal.pRefCounted;
+    _type = type;
+    _unVal = u;
+    ReleaseObject(t, p);
+  }
   Value& Assign(const SQObject& o) {
-    SQObject old = *this;
-    *static_cast<SQObject*>(this) = o;
-    Ref();
-    Unref(old);
+    if (!ISREFCOUNTED(_type) && !ISREFCOUNTED(o._type)) {
+      _type = o._type;
+      _unVal = o._unVal;
+      return *this;
+    }
+    SQObjectType t = _type;
+    SQRefCounted* p = _unVal.pRefCounted;
+    _type = o._type;
+    _unVal = o._unVal;
+    AddRefObject(*this);
+    ReleaseObject(t, p);
     return *this;
-  }
-  void Ref() {
-    if (ISREFCOUNTED(_type)) _unVal.pRefCounted->AddRef();
-  }
-  void Unref() { Unref(*this); }
-  static void Unref(const SQObject& o) {
-    if (ISREFCOUNTED(o._type)) o._unVal.pRefCounted->Release();
   }
 };
 
+inline void SwapValues(Value& a, Value& b) {
+  SQObject t = a;
+  static_cast<SQObject&>(a) = b;
+  static_cast<SQObject&>(b) = t;
+}
 
 #define sqtype(o) ((o)._type)
 #define _integer(o) ((o)._unVal.nInteger)
 #define _float(o) ((o)._unVal.fFloat)
 #define _string(o) ((o)._unVal.pString)
+#define _stringval(o) ((o)._unVal.pString->_val)
 #define _table(o) ((o)._unVal.pTable)
 #define _array(o) ((o)._unVal.pArray)
 #define _closure(o) ((o)._unVal.pClosure)
@@ -102,88 +161,135 @@ struct Value : SQObject {
 #define _refcounted(o) ((o)._unVal.pRefCounted)
 #define _rawptr(o) ((o)._unVal.pUserPointer)
 
-inline SQFloat tofloat(const SQObject& o) {
-  return sqtype(o) == OT_INTEGER ? SQFloat(_integer(o)) : _float(o);
+// Conversions as the x86 build does them: out-of-range floats give INT_MIN.
+inline SQInteger FloatToInt(SQFloat f) {
+  if (!(f > -2147483649.0f && f < 2147483648.0f)) return INT32_MIN;
+  return SQInteger(f);
 }
-SQInteger FloatToInt(SQFloat f);
-inline SQInteger tointeger(const SQObject& o) {
-  return sqtype(o) == OT_FLOAT ? FloatToInt(_float(o)) : _integer(o);
+inline SQFloat tofloat(const SQObject& o) { return sqtype(o) == OT_INTEGER ? SQFloat(_integer(o)) : _float(o); }
+inline SQInteger tointeger(const SQObject& o) { return sqtype(o) == OT_FLOAT ? FloatToInt(_float(o)) : _integer(o); }
+inline uint32_t FloatBits(SQFloat f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
 }
-bool IsFalse(const SQObject& o);
-const char* TypeName(SQObjectType t);
 
+// null, 0, 0.0 (either sign) and false are false.
+inline bool IsFalse(const SQObject& o) {
+  switch (sqtype(o)) {
+    case OT_NULL: return true;
+    case OT_INTEGER:
+    case OT_BOOL: return _integer(o) == 0;
+    case OT_FLOAT: return _float(o) == 0.0f;
+    default: return false;
+  }
+}
+const char* TypeName(SQObjectType t);
+const char* RawTypeName(SQInteger rawtype);
+
+// ------------------------------------------------------------------ strings
+
+// An interned string: equal texts share one object, so comparing keys is
+// comparing pointers.
 struct SQString : SQRefCounted {
-  std::string s;
-  explicit SQString(std::string v);
-  // Worked out the first time the string is a key: most strings (the parts
-  // and results of concatenation, printed text) never are.
-  SQHash Hash() const;
-  static Value Make(std::string v);
-  static Value Make(const char* p, size_t n) { return Make(std::string(p, n)); }
+  SharedState* _ss;
+  SQString* _next;  // chain of the intern table
+  SQInteger _len;
+  SQHash _hash;
+  char _val[1];
+  void Destroy() override;
+};
+
+SQHash HashString(const char* s, size_t len);
+
+class StringTable {
+ public:
+  StringTable();
+  ~StringTable();
+  SQString* Add(SharedState* ss, const char* s, SQInteger len);
+  // a + b, written once into the block of the new string (no scratch copy).
+  SQString* Concat(SharedState* ss, const SQString* a, const SQString* b);
+  void Remove(SQString* s);
 
  private:
-  mutable SQHash _hash = 0;
-  mutable bool _hashed = false;
+  static SQString* Allocate(SharedState* ss, SQInteger len);
+  SQString* Find(const char* s, SQInteger len, SQHash h) const;
+  SQString* Link(SQString* s);
+  void Resize(size_t slots);
+  std::vector<SQString*> _slots;
+  size_t _used = 0;
 };
 
-inline const std::string& str(const SQObject& o) { return _string(o)->s; }
-
+// The weak reference of an object; the object clears it when it dies.
 struct SQWeakRef : SQRefCounted {
-  SQObject _obj;  // not owned; cleared when the target dies
-  ~SQWeakRef() override {
-    if (ISREFCOUNTED(_obj._type)) _obj._unVal.pRefCounted->_weakref = nullptr;
-  }
+  SQObject _obj;
+  ~SQWeakRef() override;
 };
 
-// Objects that can take part in reference cycles. Every one is listed in its
-// shared state so the cycle collector and the machine's close can reach it.
-struct Collectable : SQRefCounted {
+inline const SQObject& RealValue(const SQObject& o) { return sqtype(o) == OT_WEAKREF ? _weakref(o)->_obj : o; }
+
+// ------------------------------------------------------------- collectables
+
+using Visitor = void (*)(const SQObject&, void* ctx);
+
+// A link of the circular chain of collectables.
+struct GcLink {
+  GcLink* _gcnext = this;
+  GcLink* _gcprev = this;
+};
+
+// Objects that can take part in reference cycles: every one is linked into
+// its shared state's chain (newest first) for the cycle collector and close.
+struct Collectable : SQRefCounted, GcLink {
   SharedState* _ss;
-  Collectable* _gcnext = nullptr;
-  Collectable* _gcprev = nullptr;
   SQInteger _gcrefs = 0;
   bool _gcmark = false;
   explicit Collectable(SharedState* ss);
   ~Collectable() override;
-  using Visitor = void (*)(const SQObject&, void*);
+  // Drops every reference the object holds (breaks cycles).
+  virtual void Clear() = 0;
   virtual void Visit(Visitor fn, void* ctx) = 0;
-  virtual void Clear() = 0;  // drops every reference this object holds
 };
 
 struct SQTable : Collectable {
   struct Node {
-    Value key;
     Value val;
-    SQInteger next = -1;
+    Value key;
+    Node* next = nullptr;
   };
-  std::vector<Node> _nodes;
-  std::vector<SQInteger> _buckets;
-  SQInteger _count = 0;
-  SQInteger _used = 0;  // nodes handed out (some may be free again)
-  SQInteger _freelist = -1;
+  Node* _nodes = nullptr;
+  Node* _firstfree = nullptr;
+  SQInteger _numofnodes = 0;
+  SQInteger _usednodes = 0;
   SQTable* _delegate = nullptr;
-  explicit SQTable(SharedState* ss);
+
+  SQTable(SharedState* ss, SQInteger initialsize);
   ~SQTable() override;
-  bool Get(const SQObject& key, Value& val) const;
+  bool Get(const SQObject& key, Value& val) const;  // weak references read through
+  Node* Find(const SQObject& key) const;
   bool Set(const SQObject& key, const SQObject& val);  // existing slot only
-  bool NewSlot(const SQObject& key, const SQObject& val);  // false: too big
-  bool Remove(const SQObject& key);
-  SQInteger Next(SQInteger iter, Value& key, Value& val) const;  // -1 at end
-  SQInteger CountUsed() const { return _count; }
-  void SetDelegate(SQTable* d);
-  SQTable* CloneTable() const;
-  void Clear() override;
+  bool NewSlot(const SQObject& key, const SQObject& val);  // true: the key is new
+  void Remove(const SQObject& key);
+  SQInteger Next(bool getweakrefs, const SQObject& refpos, Value& outkey, Value& outval) const;
+  SQInteger CountUsed() const { return _usednodes; }
+  bool SetDelegate(SQTable* d);  // false: would make a cycle
+  SQTable* Clone() const;
   void ClearSlots();
+  void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 
  private:
-  SQInteger Find(const SQObject& key) const;
-  void Rehash(size_t nbuckets);
+  void AllocNodes(SQInteger size);
+  void Rehash(bool force);
+  void FreeNodes();
 };
 
 struct SQArray : Collectable {
   std::vector<Value> _values;
-  explicit SQArray(SharedState* ss, SQInteger n = 0) : Collectable(ss), _values(size_t(n)) {}
+  SQArray(SharedState* ss, SQInteger n);
+  bool Get(SQInteger i, Value& out) const;
+  bool Set(SQInteger i, const SQObject& v);
+  SQInteger Next(const SQObject& refpos, Value& outkey, Value& outval) const;
   void Clear() override { std::vector<Value>().swap(_values); }
   void Visit(Visitor fn, void* ctx) override;
 };
@@ -193,63 +299,74 @@ struct SQUserData : Collectable {
   SQUserPointer _typetag = nullptr;
   SQRELEASEHOOK _hook = nullptr;
   std::vector<unsigned char> _data;
-  SQUserData(SharedState* ss, size_t n) : Collectable(ss), _data(n) {}
+  SQUserData(SharedState* ss, size_t n);
   ~SQUserData() override;
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
 
-enum OuterType { otLOCAL, otOUTER, otSYMBOL };
-struct OuterVar {
-  OuterType type;
-  SQInteger index;
-  Value name;
-};
+// ----------------------------------------------------------------- functions
 
 struct Instr {
+  int32_t arg1;
   uint8_t op;
-  uint8_t c;
-  int32_t a;
-  int32_t b;
+  uint8_t arg0;
+  uint8_t arg2;
+  uint8_t arg3;
+};
+
+enum OuterType { otLOCAL = 0, otSYMBOL = 1, otOUTER = 2 };
+struct OuterVar {
+  OuterType type;
+  Value src;  // stack position, outer index or the symbol's name
+  Value name;
 };
 
 struct LocalVarInfo {
   Value name;
-  SQInteger slot;
-  SQInteger startpc;
-  SQInteger endpc;
+  SQInteger start_op = 0;
+  SQInteger end_op = 0;
+  SQInteger pos = 0;
+};
+
+struct LineInfo {
+  SQInteger line;
+  SQInteger op;
 };
 
 struct SQFunctionProto : SQRefCounted {
-  std::vector<Instr> _code;
-  std::vector<SQInteger> _lines;
+  std::vector<Instr> _instructions;
   std::vector<Value> _literals;
-  std::vector<Value> _functions;
-  std::vector<OuterVar> _outers;
-  std::vector<LocalVarInfo> _localinfos;
+  std::vector<Value> _functions;  // protos of nested functions
+  std::vector<Value> _parameters;
+  std::vector<OuterVar> _outervalues;
+  std::vector<LocalVarInfo> _localvarinfos;
+  std::vector<LineInfo> _lineinfos;
+  std::vector<SQInteger> _defaultparams;  // stack positions in the creating frame
   Value _name;
-  Value _source;
-  SQInteger _nparams = 0;  // including 'this'
-  SQInteger _ndefaults = 0;
+  Value _sourcename;
+  SQInteger _stacksize = 0;
+  bool _bgenerator = false;
   bool _varparams = false;
-  bool _generator = false;
-  SQInteger LineAt(SQInteger ip) const;
+  SQInteger GetLine(const Instr* curr) const;
+  // Name of the nseq-th local alive at instruction nop; pushes its value.
+  const char* GetLocal(SQVM* v, SQInteger stackbase, SQUnsignedInteger nseq, SQInteger nop) const;
 };
 
 struct SQClosure : Collectable {
-  Value _proto;  // OT_FUNCPROTO
-  std::vector<Value> _outers;
-  std::vector<Value> _defaults;
-  Value _env;  // weak reference or null
+  SQFunctionProto* _function;
+  std::vector<Value> _outervalues;
+  std::vector<Value> _defaultparams;
+  Value _env;  // weak reference to the bound environment, or null
   SQClosure(SharedState* ss, SQFunctionProto* p);
-  SQFunctionProto* Proto() const { return _funcproto(_proto); }
+  ~SQClosure() override;
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
 
 struct SQNativeClosure : Collectable {
   SQFUNCTION _function;
-  std::vector<Value> _outers;
+  std::vector<Value> _outervalues;
   std::vector<SQInteger> _typecheck;
   SQInteger _nparamscheck = 0;
   Value _name;
@@ -259,25 +376,51 @@ struct SQNativeClosure : Collectable {
   void Visit(Visitor fn, void* ctx) override;
 };
 
+// ---------------------------------------------------------------- the calls
+
+struct VarArgs {
+  int32_t size = 0;
+  int32_t base = 0;
+};
+
+struct CallInfo {
+  const Instr* _ip = nullptr;
+  const Value* _literals = nullptr;
+  Value _closure;
+  SQGenerator* _generator = nullptr;
+  int32_t _etraps = 0;
+  int32_t _prevstkbase = 0;
+  int32_t _prevtop = 0;
+  int32_t _target = -1;
+  int32_t _ncalls = 1;
+  bool _root = false;
+  VarArgs _vargs;
+};
+
 struct ExceptionTrap {
-  SQInteger frame;     // index of the frame that owns the trap
-  SQInteger stacktop;  // absolute stack index to restore
-  SQInteger catchip;
+  SQInteger _stacksize;
+  SQInteger _stackbase;
+  const Instr* _ip;
+  SQInteger _extarget;
 };
 
 struct SQGenerator : Collectable {
   enum State { eRunning, eSuspended, eDead };
   Value _closure;
-  std::vector<Value> _stack;  // 'this', locals and temporaries
-  std::vector<Value> _vargs;
-  std::vector<ExceptionTrap> _traps;  // frame-relative stacktop
-  SQInteger _ip = 0;
-  State _state = eSuspended;
-  SQGenerator(SharedState* ss, const Value& closure) : Collectable(ss), _closure{closure} {}
+  std::vector<Value> _stack;
+  std::vector<Value> _vargsstack;
+  CallInfo _ci;
+  std::vector<ExceptionTrap> _etraps;
+  State _state = eRunning;
+  SQGenerator(SharedState* ss, SQClosure* closure);
+  bool Yield(SQVM* v);
+  bool Resume(SQVM* v, SQInteger target);
   void Kill();
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
+
+// ------------------------------------------------------------------ classes
 
 struct ClassMember {
   Value val;
@@ -291,9 +434,14 @@ enum MetaMethod {
 };
 const char* MetaMethodName(int mm);
 
+constexpr SQInteger kMemberMethod = 0x01000000;
+constexpr SQInteger kMemberField = 0x02000000;
+inline bool IsFieldIndex(const SQObject& o) { return (_integer(o) & kMemberField) != 0; }
+inline size_t MemberIndex(const SQObject& o) { return size_t(_integer(o) & 0x00FFFFFF); }
+
 struct SQClass : Collectable {
-  SQClass* _base = nullptr;
-  SQTable* _members;  // key -> integer: index*2 + (1 for a field)
+  SQClass* _base;
+  SQTable* _members;  // name -> member index
   std::vector<ClassMember> _defaultvalues;
   std::vector<ClassMember> _methods;
   Value _metamethods[MT_LAST];
@@ -305,10 +453,12 @@ struct SQClass : Collectable {
   SQClass(SharedState* ss, SQClass* base);
   ~SQClass() override;
   bool Get(const SQObject& key, Value& val) const;
-  bool NewSlot(const SQObject& key, const SQObject& val, bool bstatic);
+  bool NewSlot(const SQObject& key, const SQObject& val, bool bstatic);  // false: locked
   bool SetAttributes(const SQObject& key, const SQObject& val);
   bool GetAttributes(const SQObject& key, Value& out) const;
-  SQInteger Next(SQInteger iter, Value& key, Value& val) const;
+  SQInteger Next(const SQObject& refpos, Value& outkey, Value& outval) const;
+  void Lock();
+  SQInstance* CreateInstance();
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
@@ -324,52 +474,66 @@ struct SQInstance : Collectable {
   bool Get(const SQObject& key, Value& val) const;
   bool Set(const SQObject& key, const SQObject& val);
   bool InstanceOf(const SQClass* c) const;
-  SQInstance* CloneInstance() const;
-  const Value* MetaMethod(int mm) const {
-    const Value& m = _class->_metamethods[mm];
-    return sqtype(m) == OT_NULL ? nullptr : &m;
-  }
+  SQInstance* Clone() const;
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 };
 
+// ------------------------------------------------------------- shared state
+
+enum DefaultDelegate {
+  DD_TABLE, DD_ARRAY, DD_STRING, DD_NUMBER, DD_CLOSURE, DD_GENERATOR, DD_THREAD, DD_CLASS, DD_INSTANCE,
+  DD_WEAKREF, DD_LAST
+};
+
 struct SharedState {
-  Collectable* _gcchain = nullptr;
+  SharedState();
+  ~SharedState();
+  GcLink _chain;  // sentinel of the chain of collectables
   SQInteger _gccount = 0;
-  SQInteger _gcthreshold = 4096;  // the machine collects cycles when _gccount passes it
+  SQInteger _gcthreshold = 4096;  // collects cycles when the count of collectables passes it
+  StringTable _strings;
   Value _registry;
-  Value _consttable;
+  Value _consts;
   Value _metamethodnames[MT_LAST];
+  Value _metamethodsmap;  // name -> index
   Value _constructoridx;
-  Value _ddels[9];  // default delegates, indexed by DefaultDelegate
+  Value _ddels[DD_LAST];
   SQPRINTFUNCTION _printfunc = nullptr;
   SQCOMPILERERROR _compilererrorhandler = nullptr;
   bool _debuginfo = false;
   bool _notifyallexceptions = false;
   bool _closing = false;
-  int64_t _steplimit = 0;  // instructions allowed before a script error; 0: unlimited
+  int _nestedruns = 0;     // machine runs and native calls on the C++ stack, all machines
+  int64_t _steplimit = 0;  // back jumps and calls allowed before a script error; 0: unlimited
   int64_t _steps = 0;
   SQVM* _rootvm = nullptr;
-  std::string _scratch;
+  std::vector<char> _scratchpad;
+
   void Link(Collectable* o);
   void Unlink(Collectable* o);
+  void MaybeCollect() {
+    if (_gccount >= _gcthreshold) CollectCycles();
+  }
   SQInteger CollectCycles();
   void DestroyAll();
   int MetaMethodIndex(const SQObject& name) const;
+  char* Scratch(size_t n) {
+    if (_scratchpad.size() < n) _scratchpad.resize(n * 2);
+    return _scratchpad.data();
+  }
 };
 
-enum DefaultDelegate {
-  DD_TABLE, DD_ARRAY, DD_STRING, DD_NUMBER, DD_CLOSURE, DD_GENERATOR, DD_THREAD, DD_CLASS, DD_INSTANCE
-};
-// also serves bool and weakref: numbers share one table with them
-void RegisterBaseLibrary(SQVM* v);
-void InitDefaultDelegates(SQVM* v);
-
-// Formats a number the way the language prints it.
-std::string NumberToString(const SQObject& o);
+// Interned string values.
+Value MakeString(SharedState* ss, const char* s, SQInteger len = -1);
+inline Value MakeString(SharedState* ss, const std::string& s) { return MakeString(ss, s.data(), SQInteger(s.size())); }
 Value MakeWeakRef(const SQObject& o);
 
-bool CompileSource(SQVM* v, const char* src, size_t len, const char* sourcename, bool raiseerror,
-                   Value& out);
+bool IsEqual(const SQObject& a, const SQObject& b);
+
+SQHash HashKey(const SQObject& k);
+
+// The language's conversion of numbers to text ("%d" and "%g").
+int FormatNumber(char* buf, size_t n, const SQObject& o);
 
 #endif

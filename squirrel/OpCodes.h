@@ -1,72 +1,81 @@
-// Instruction set of the stack machine. Stack effects are noted as
-// [inputs] -> [outputs]; 'a', 'b' and 'c' are the instruction operands.
+// Instruction set of the register machine. 'TARGET' is register arg0 of
+// the running frame; STK(n) is register n. Literal indexes refer to the
+// function's literal array.
 #ifndef GLOAM_SQUIRREL_OPCODES_H
 #define GLOAM_SQUIRREL_OPCODES_H
 
+#include <cstdint>
+
 enum OpCode : uint8_t {
-  OP_LOADNULL,     // -> [null]
-  OP_LOADK,        // -> [literal a]
-  OP_LOADINT,      // -> [integer a]
-  OP_LOADFLOAT,    // -> [float with the bits of a]
-  OP_LOADBOOL,     // -> [bool a]
-  OP_LOADROOT,     // -> [root table]
-  OP_GETLOCAL,     // -> [local a]
-  OP_SETLOCAL,     // [v] -> [v], local a = v
-  OP_GETOUTER,     // -> [free variable a]
-  OP_SETOUTER,     // [v] -> [v]
-  OP_GET,          // [obj key] -> [obj[key]]
-  OP_SET,          // [obj key v] -> [v]
-  OP_NEWSLOT,      // [obj key v] -> [v]
-  OP_DELETE,       // [obj key] -> [old value]
-  OP_GETENV,       // -> [this[literal a]] falling back to the root table
-  OP_SETENV,       // [v] -> [v]
-  OP_PREPCALL,     // [obj key] -> [obj[key] obj]
-  OP_CALL,         // [func this args(a-1)] -> [result]
-  OP_TAILCALL,     // like CALL, then return its result
-  OP_RETURN,       // c: 1 returns the top value, 0 returns null
-  OP_POP,          // [v] ->
-  OP_SETTOP,       // top = base + a
-  OP_DUP,          // [x ... ] -> [x ... x], x at depth a
-  OP_DUP2,         // [a b] -> [a b a b]
-  OP_ARITH,        // [x y] -> [x op(c) y]
-  OP_CMP,          // [x y] -> [bool]
+  OP_LINE,           // debug hook line event for line arg1
+  OP_LOAD,           // TARGET = literal arg1
+  OP_LOADINT,        // TARGET = arg1
+  OP_LOADFLOAT,      // TARGET = float with the bits of arg1
+  OP_DLOAD,          // TARGET = literal arg1; STK(arg2) = literal arg3
+  OP_TAILCALL,       // like OP_CALL, replacing the running frame
+  OP_CALL,           // TARGET = STK(arg1)(STK(arg2) .. STK(arg2 + arg3 - 1))
+  OP_PREPCALL,       // TARGET = STK(arg2)[STK(arg1)]; STK(arg3) = 'this' for the call
+  OP_PREPCALLK,      // the same with the key literal arg1
+  OP_GETK,           // TARGET = STK(arg2)[literal arg1]
+  OP_MOVE,           // TARGET = STK(arg1)
+  OP_NEWSLOT,        // STK(arg1)[STK(arg2)] <- STK(arg3); TARGET = the value
+  OP_DELETE,         // TARGET = delete STK(arg1)[STK(arg2)]
+  OP_SET,            // STK(arg1)[STK(arg2)] = STK(arg3); TARGET = the value
+  OP_GET,            // TARGET = STK(arg1)[STK(arg2)]
+  OP_EQ,             // TARGET = STK(arg2) == (arg3 ? literal arg1 : STK(arg1))
+  OP_NE,
+  OP_ARITH,          // TARGET = STK(arg2) op(arg3) STK(arg1)
+  OP_BITW,
+  OP_RETURN,         // returns STK(arg1), or null when arg0 is 0xFF
+  OP_LOADNULLS,      // arg1 registers from arg0 = null
+  OP_LOADROOTTABLE,
+  OP_LOADBOOL,
+  OP_DMOVE,          // TARGET = STK(arg1); STK(arg2) = STK(arg3)
+  OP_JMP,            // ip += arg1
+  OP_JNZ,            // ip += arg1 when STK(arg0) is true
+  OP_JZ,             // ip += arg1 when STK(arg0) is false
+  OP_LOADFREEVAR,    // TARGET = free variable arg1
+  OP_VARGC,
+  OP_GETVARGV,       // TARGET = vargv[STK(arg1)]
+  OP_NEWTABLE,       // arg1: expected slots
+  OP_NEWARRAY,       // arg1: expected size
+  OP_APPENDARRAY,    // STK(arg0).append(arg2 == 0xFF ? literal arg1 : STK(arg1))
+  OP_GETPARENT,
+  OP_COMPARITH,      // obj STK(arg1 >> 16), key STK(arg2), value STK(arg1 & 0xFFFF), op arg3
+  OP_COMPARITHL,     // TARGET = STK(arg1) = STK(arg1) op(arg3) STK(arg2)
+  OP_INC,            // prefix ++/-- (arg3: +1/-1) of STK(arg1)[STK(arg2)]
+  OP_INCL,           // prefix ++/-- of register arg1
+  OP_PINC,           // postfix forms
+  OP_PINCL,
+  OP_CMP,            // TARGET = STK(arg2) cmp(arg3) STK(arg1)
+  OP_EXISTS,         // TARGET = STK(arg2) in STK(arg1)
+  OP_INSTANCEOF,     // TARGET = STK(arg2) instanceof STK(arg1)
+  OP_AND,            // when STK(arg2) is false: TARGET = it, ip += arg1
+  OP_OR,
   OP_NEG,
   OP_NOT,
-  OP_BNOT,
-  OP_TYPEOF,
-  OP_CLONE,
+  OP_BWNOT,
+  OP_CLOSURE,        // TARGET = closure of nested function arg1
+  OP_YIELD,
   OP_RESUME,
-  OP_IN,           // [key obj] -> [bool]
-  OP_INSTANCEOF,   // [inst cls] -> [bool]
-  OP_JMP,          // ip = a
-  OP_JZ,           // [v] -> ; jump to a when false
-  OP_JZK,          // [v] -> [v] and jump when false, else pop
-  OP_JNZK,         // [v] -> [v] and jump when true, else pop
-  OP_NEWTABLE,
-  OP_NEWARRAY,
-  OP_APPEND,       // [arr v] -> [arr]
-  OP_TABLESLOT,    // [t key v] -> [t]
-  OP_CLASS,        // [base?] [attrs?] -> [class]; c bit0 base, bit1 attrs
-  OP_CLASSMEMBER,  // [cls key v attrs?] -> [cls]; c bit0 static, bit1 attrs
-  OP_DELEGATE,     // [parent t] -> [t]
-  OP_CLOSURE,      // [defaults...] -> [closure of function a]
-  OP_YIELD,        // c: has value
-  OP_VARGC,
-  OP_VARGV,        // [idx] -> [vargv[idx]]
-  OP_FOREACH,      // a: first hidden slot, b: exit target
-  OP_POSTFOREACH,  // a: slot, b: exit target (generator died)
-  OP_PUSHTRAP,     // a: catch target
-  OP_POPTRAP,      // a: count
-  OP_THROW,        // [v] ->
-  OP_INCLOCAL,     // local a += c-1 (c is 0 or 2)
-  OP_INCOUTER,
-  OP_INCENV,       // [] -> [old|new]; b bit0: postfix
-  OP_INCFIELD,     // [obj key] -> [old|new]
-  OP_GETPARENT,    // [obj] -> [delegate or base class]
-  OP_LINE,         // unused marker
+  OP_FOREACH,        // container STK(arg0), key/value/iterator from arg2; exit: ip += arg1
+  OP_POSTFOREACH,
+  OP_DELEGATE,       // TARGET = delegate STK(arg2) : STK(arg1)
+  OP_CLONE,
+  OP_TYPEOF,
+  OP_PUSHTRAP,       // catch at ip + arg1, error in register arg0
+  OP_POPTRAP,        // arg0 traps
+  OP_THROW,
+  OP_CLASS,          // TARGET = class extends STK(arg1) (-1: none) with attributes STK(arg2) (0xFF: none)
+  OP_NEWSLOTA,       // STK(arg1)[STK(arg2)] <- STK(arg3); arg0: attribute and static flags
+  OP_LAST
 };
 
-enum ArithOp : uint8_t { AO_ADD, AO_SUB, AO_MUL, AO_DIV, AO_MOD, AO_BAND, AO_BOR, AO_BXOR, AO_SHL, AO_SHR, AO_USHR };
-enum CmpOp : uint8_t { CO_EQ, CO_NE, CO_LT, CO_LE, CO_GT, CO_GE };
+constexpr int kMaxFuncStackSize = 0xFF;
+constexpr int kNewSlotAttributes = 0x01;
+constexpr int kNewSlotStatic = 0x02;
+
+enum BitwiseOp { BW_AND = 0, BW_OR = 2, BW_XOR = 3, BW_SHIFTL = 4, BW_SHIFTR = 5, BW_USHIFTR = 6 };
+enum CompareOp { CMP_G = 0, CMP_GE = 2, CMP_L = 3, CMP_LE = 4 };
 
 #endif

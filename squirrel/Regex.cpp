@@ -5,30 +5,38 @@
 #include <cstring>
 
 namespace {
-enum Kind { kChar, kAny, kBol, kEol, kClass, kGroup, kAlt, kConcat, kRepeat, kWordB, kNotWordB, kEmpty };
-constexpr int kMaxNodes = 4096;
-constexpr long kMaxSteps = 2000000;
-}  // namespace
 
-struct Regex::Node {
-  Kind kind;
-  int a = -1, b = -1;  // children or group number
-  int min = 0, max = -1;
-  unsigned char ch = 0;
-  bool negate = false;
-  std::vector<std::pair<unsigned char, unsigned char>> ranges;
-  std::vector<char> classes;  // predefined classes inside a set
+// Node types: a character is its own (signed) value; operators follow the
+// character range.
+constexpr int kMaxChar = 0xFF;
+constexpr int OP_GREEDY = kMaxChar + 1;
+constexpr int OP_OR = kMaxChar + 2;
+constexpr int OP_EXPR = kMaxChar + 3;
+constexpr int OP_NOCAPEXPR = kMaxChar + 4;
+constexpr int OP_DOT = kMaxChar + 5;
+constexpr int OP_CLASS = kMaxChar + 6;
+constexpr int OP_CCLASS = kMaxChar + 7;
+constexpr int OP_NCLASS = kMaxChar + 8;
+constexpr int OP_RANGE = kMaxChar + 9;
+constexpr int OP_EOL = kMaxChar + 11;
+constexpr int OP_BOL = kMaxChar + 12;
+constexpr int OP_WB = kMaxChar + 13;
+
+constexpr int kMaxElements = 2000;     // sequence length the parser recurses through
+constexpr long kMaxSteps = 20000000;  // node visits of one match or search
+
+struct RegexError {
+  const char* msg;
 };
 
-Regex::Regex() = default;
-Regex::~Regex() = default;
-
-static bool InPredefined(char cls, unsigned char c) {
+// The C library's classification in the "C" locale, for signed characters.
+bool InClass(int cls, int c) {
+  if (c < 0 || c > 127) return cls == 'A' || cls == 'W' || cls == 'S' || cls == 'D' || cls == 'X' || cls == 'C' || cls == 'P';
   switch (cls) {
     case 'a': return isalpha(c);
     case 'A': return !isalpha(c);
     case 'w': return isalnum(c) || c == '_';
-    case 'W': return !(isalnum(c) || c == '_');
+    case 'W': return !isalnum(c) && c != '_';
     case 's': return isspace(c);
     case 'S': return !isspace(c);
     case 'd': return isdigit(c);
@@ -45,339 +53,416 @@ static bool InPredefined(char cls, unsigned char c) {
   }
 }
 
+bool IsSpace(int c) { return c >= 0 && c < 128 && isspace(c); }
+bool IsPrint(int c) { return c >= 0 && c < 128 && isprint(c); }
+
+}  // namespace
+
 class RegexParser {
  public:
-  RegexParser(Regex& r, const std::string& p) : _r(r), _p(p) {}
-  int Parse() {
-    int n = Alternation();
-    if (_i != _p.size()) Fail("unexpected character");
-    return n;
-  }
-  std::string error;
+  RegexParser(Regex& r, const char* pattern) : _r(r), _p(pattern), _eol(pattern + strlen(pattern)) {}
 
- private:
-  Regex& _r;
-  const std::string& _p;
-  size_t _i = 0;
-  int _depth = 0;
-
-  void Fail(const char* msg) {
-    if (error.empty()) error = msg;
-    _i = _p.size();
-  }
-  int Add(Regex::Node n) {
-    if (_r._nodes.size() >= size_t(kMaxNodes)) {
-      Fail("expression too big");
-      return -1;
+  int List() {
+    int ret = -1;
+    if (*_p == '^') {
+      ++_p;
+      ret = NewNode(OP_BOL);
     }
-    _r._nodes.push_back(std::move(n));
+    int e = Element();
+    if (ret != -1) _r._nodes[size_t(ret)].next = e;
+    else ret = e;
+    if (*_p == '|') {
+      ++_p;
+      int temp = NewNode(OP_OR);
+      _r._nodes[size_t(temp)].left = ret;
+      int tright = List();
+      _r._nodes[size_t(temp)].right = tright;
+      ret = temp;
+    }
+    return ret;
+  }
+  int NewNode(int type) {
+    Regex::Node n;
+    n.type = type;
+    if (type == OP_EXPR) n.right = _nsubexpr++;
+    _r._nodes.push_back(n);
     return int(_r._nodes.size()) - 1;
   }
-  int Make(Kind k, int a = -1, int b = -1) {
-    Regex::Node n;
-    n.kind = k;
-    n.a = a;
-    n.b = b;
-    return Add(n);
-  }
-  bool More() const { return _i < _p.size() && error.empty(); }
-  int Alternation() {
-    if (++_depth > 200) {
-      Fail("expression nested too deeply");
-      return -1;
-    }
-    int left = Sequence();
-    while (More() && _p[_i] == '|') {
-      ++_i;
-      int right = Sequence();
-      left = Make(kAlt, left, right);
-    }
-    --_depth;
-    return left;
-  }
-  int Sequence() {
-    int seq = Make(kEmpty);
-    while (More() && _p[_i] != '|' && _p[_i] != ')') seq = Make(kConcat, seq, Quantified());
-    return seq;
-  }
-  int Number() {
-    int n = 0, digits = 0;
-    while (_i < _p.size() && isdigit(static_cast<unsigned char>(_p[_i])) && digits < 6) {
-      n = n * 10 + (_p[_i++] - '0');
-      ++digits;
-    }
-    if (!digits) Fail("number expected");
-    return n;
-  }
-  int Quantified() {
-    int atom = Atom();
-    if (!More()) return atom;
-    int min, max;
-    switch (_p[_i]) {
-      case '*': min = 0; max = -1; ++_i; break;
-      case '+': min = 1; max = -1; ++_i; break;
-      case '?': min = 0; max = 1; ++_i; break;
-      case '{':
-        ++_i;
-        min = Number();
-        max = min;
-        if (_i < _p.size() && _p[_i] == ',') {
-          ++_i;
-          max = (_i < _p.size() && _p[_i] == '}') ? -1 : Number();
-        }
-        if (_i >= _p.size() || _p[_i] != '}') {
-          Fail("expected '}'");
-          return atom;
-        }
-        ++_i;
-        if (max >= 0 && max < min) Fail("invalid range");
-        break;
-      default: return atom;
-    }
-    int r = Make(kRepeat, atom);
-    if (r >= 0) {
-      _r._nodes[size_t(r)].min = min;
-      _r._nodes[size_t(r)].max = max;
-    }
-    return r;
-  }
-  unsigned char Escaped(char c) {
-    switch (c) {
-      case 't': return '\t';
-      case 'n': return '\n';
-      case 'r': return '\r';
-      case 'f': return '\f';
-      default: return static_cast<unsigned char>(c);
-    }
-  }
-  static bool IsClassLetter(char c) { return strchr("aAwWsSdDxXcCpPlu", c) != nullptr && c != 0; }
-  int Atom() {
-    char c = _p[_i++];
-    switch (c) {
-      case '.': return Make(kAny);
-      case '^': return Make(kBol);
-      case '$': return Make(kEol);
-      case '(': {
-        int group = -1;
-        if (_p.compare(_i, 2, "?:") == 0) _i += 2;
-        else group = _r._ngroups++;
-        int inner = Alternation();
-        if (_i >= _p.size() || _p[_i] != ')') {
-          Fail("expected ')'");
-          return inner;
-        }
-        ++_i;
-        if (group < 0) return inner;
-        int g = Make(kGroup, inner);
-        if (g >= 0) _r._nodes[size_t(g)].b = group;
-        return g;
-      }
-      case '[': return Set();
-      case '\\': {
-        if (_i >= _p.size()) {
-          Fail("trailing '\\'");
-          return -1;
-        }
-        char e = _p[_i++];
-        if (e == 'b') return Make(kWordB);
-        if (e == 'B') return Make(kNotWordB);
-        if (IsClassLetter(e)) {
-          Regex::Node n;
-          n.kind = kClass;
-          n.classes.push_back(e);
-          return Add(n);
-        }
-        Regex::Node n;
-        n.kind = kChar;
-        n.ch = Escaped(e);
-        return Add(n);
-      }
-      case '*': case '+': case '?': case '{': case ')':
-        Fail("unexpected quantifier or ')'");
-        return -1;
-      default: {
-        Regex::Node n;
-        n.kind = kChar;
-        n.ch = static_cast<unsigned char>(c);
-        return Add(n);
-      }
-    }
-  }
-  int Set() {
-    Regex::Node n;
-    n.kind = kClass;
-    if (_i < _p.size() && _p[_i] == '^') {
-      n.negate = true;
-      ++_i;
-    }
-    bool first = true;
-    while (_i < _p.size() && (_p[_i] != ']' || first)) {
-      first = false;
-      unsigned char lo = static_cast<unsigned char>(_p[_i++]);
-      if (lo == '\\' && _i < _p.size()) {
-        char e = _p[_i++];
-        if (IsClassLetter(e)) {
-          n.classes.push_back(e);
-          continue;
-        }
-        lo = Escaped(e);
-      }
-      unsigned char hi = lo;
-      if (_i + 1 < _p.size() && _p[_i] == '-' && _p[_i + 1] != ']') {
-        ++_i;
-        hi = static_cast<unsigned char>(_p[_i++]);
-        if (hi == '\\' && _i < _p.size()) hi = Escaped(_p[_i++]);
-        if (hi < lo) {
-          Fail("invalid range");
-          return -1;
-        }
-      }
-      n.ranges.push_back({lo, hi});
-    }
-    if (_i >= _p.size()) {
-      Fail("expected ']'");
-      return -1;
-    }
-    ++_i;
-    return Add(n);
-  }
-};
-
-class RegexMatcher {
- public:
-  RegexMatcher(const Regex& r, const std::string& t) : _groups(size_t(r._ngroups)), _r(r), _t(t) {}
-  // What is left to match after a node: run a node, go on repeating, close a
-  // group or require the end of the text.
-  struct Cont {
-    enum Type { kNode, kOptional, kMandatory, kGroupClose, kAtEnd } type;
-    const Cont* up;
-    int node;
-    int count;
-    long start;
-  };
-  bool Run(int node, long pos, const Cont* k) {
-    if (++_steps > kMaxSteps || _depth > kMaxDepth) {
-      _aborted = true;
-      return false;
-    }
-    ++_depth;
-    bool r = Step(node, pos, k);
-    --_depth;
-    return r;
-  }
-  bool Continue(long pos, const Cont* k) {
-    if (_aborted) return false;
-    if (!k) {
-      _end = pos;
-      return true;
-    }
-    switch (k->type) {
-      case Cont::kNode: return Run(k->node, pos, k->up);
-      case Cont::kOptional: return Optional(k->node, k->count, pos, k->start, k->up);
-      case Cont::kMandatory: return Mandatory(k->node, k->count, pos, k->up);
-      case Cont::kAtEnd: return pos == long(_t.size()) && Continue(pos, k->up);
-      case Cont::kGroupClose: {
-        Regex::Match saved = _groups[size_t(k->node)];
-        _groups[size_t(k->node)] = Regex::Match{k->start, pos};
-        if (Continue(pos, k->up)) return true;
-        _groups[size_t(k->node)] = saved;
-        return false;
-      }
-    }
-    return false;
-  }
-  std::vector<Regex::Match> _groups;
-  bool _aborted = false;
-  long _end = -1;
+  bool AtEnd() const { return *_p == 0; }
+  int _nsubexpr = 0;
 
  private:
-  static constexpr int kMaxDepth = 2000;
-  const Regex& _r;
-  const std::string& _t;
-  long _steps = 0;
-  int _depth = 0;
+  [[noreturn]] void Error(const char* msg) { throw RegexError{msg}; }
+  void Expect(char c) {
+    if (*_p != c) Error("expected paren");
+    ++_p;
+  }
+  int Ch() const { return static_cast<signed char>(*_p); }
+  int EscapeChar() {
+    if (*_p == '\\') {
+      ++_p;
+      switch (*_p) {
+        case 'v': ++_p; return '\v';
+        case 'n': ++_p; return '\n';
+        case 't': ++_p; return '\t';
+        case 'r': ++_p; return '\r';
+        case 'f': ++_p; return '\f';
+        default: {
+          int c = Ch();
+          ++_p;
+          return c;
+        }
+      }
+    }
+    if (!IsPrint(Ch())) Error("letter expected");
+    int c = Ch();
+    ++_p;
+    return c;
+  }
+  int CharClass(int classid) {
+    int n = NewNode(OP_CCLASS);
+    _r._nodes[size_t(n)].left = classid;
+    return n;
+  }
+  int CharNode(bool isclass) {
+    if (*_p == '\\') {
+      ++_p;
+      switch (*_p) {
+        case 'n': ++_p; return NewNode('\n');
+        case 't': ++_p; return NewNode('\t');
+        case 'r': ++_p; return NewNode('\r');
+        case 'f': ++_p; return NewNode('\f');
+        case 'v': ++_p; return NewNode('\v');
+        case 'a': case 'A': case 'w': case 'W': case 's': case 'S': case 'd': case 'D': case 'x': case 'X':
+        case 'c': case 'C': case 'p': case 'P': case 'l': case 'u': {
+          int t = Ch();
+          ++_p;
+          return CharClass(t);
+        }
+        case 'b':
+        case 'B':
+          if (!isclass) {
+            int node = NewNode(OP_WB);
+            _r._nodes[size_t(node)].left = *_p;
+            ++_p;
+            return node;
+          }
+          [[fallthrough]];
+        default: {
+          int t = Ch();
+          ++_p;
+          return NewNode(t);
+        }
+      }
+    }
+    if (!IsPrint(Ch())) Error("letter expected");
+    int t = Ch();
+    ++_p;
+    return NewNode(t);
+  }
+  int Class() {
+    int ret;
+    int first = -1, chain;
+    if (*_p == '^') {
+      ret = NewNode(OP_NCLASS);
+      ++_p;
+    } else {
+      ret = NewNode(OP_CLASS);
+    }
+    if (*_p == ']') Error("empty class");
+    chain = ret;
+    while (*_p != ']' && _p != _eol) {
+      if (*_p == '-' && first != -1) {
+        if (*_p++ == ']') Error("unfinished range");
+        int r = NewNode(OP_RANGE);
+        if (_r._nodes[size_t(first)].type > Ch()) Error("invalid range");
+        if (_r._nodes[size_t(first)].type == OP_CCLASS) Error("cannot use character classes in ranges");
+        _r._nodes[size_t(r)].left = _r._nodes[size_t(first)].type;
+        int t = EscapeChar();
+        _r._nodes[size_t(r)].right = t;
+        _r._nodes[size_t(chain)].next = r;
+        chain = r;
+        first = -1;
+      } else {
+        if (first != -1) {
+          _r._nodes[size_t(chain)].next = first;
+          chain = first;
+        }
+        first = CharNode(true);
+      }
+    }
+    if (first != -1) {
+      _r._nodes[size_t(chain)].next = first;
+      chain = first;
+    }
+    _r._nodes[size_t(ret)].left = _r._nodes[size_t(ret)].next;
+    _r._nodes[size_t(ret)].next = -1;
+    return ret;
+  }
+  int ParseNumber() {
+    int ret = *_p - '0';
+    long positions = 10;
+    ++_p;
+    while (isdigit(static_cast<unsigned char>(*_p))) {
+      ret = ret * 10 + (*_p++ - '0');
+      if (positions == 1000000000) Error("overflow in numeric constant");
+      positions *= 10;
+    }
+    return ret;
+  }
+  int Element() {
+    if (++_depth > kMaxElements) Error("expression too big");
+    int ret;
+    switch (*_p) {
+      case '(': {
+        ++_p;
+        int expr;
+        if (*_p == '?') {
+          ++_p;
+          Expect(':');
+          expr = NewNode(OP_NOCAPEXPR);
+        } else {
+          expr = NewNode(OP_EXPR);
+        }
+        int newn = List();
+        _r._nodes[size_t(expr)].left = newn;
+        ret = expr;
+        Expect(')');
+        break;
+      }
+      case '[':
+        ++_p;
+        ret = Class();
+        Expect(']');
+        break;
+      case '$':
+        ++_p;
+        ret = NewNode(OP_EOL);
+        break;
+      case '.':
+        ++_p;
+        ret = NewNode(OP_DOT);
+        break;
+      default: ret = CharNode(false); break;
+    }
+    bool isgreedy = false;
+    unsigned p0 = 0, p1 = 0;
+    switch (*_p) {
+      case '*': p0 = 0; p1 = 0xFFFF; ++_p; isgreedy = true; break;
+      case '+': p0 = 1; p1 = 0xFFFF; ++_p; isgreedy = true; break;
+      case '?': p0 = 0; p1 = 1; ++_p; isgreedy = true; break;
+      case '{':
+        ++_p;
+        if (!isdigit(static_cast<unsigned char>(*_p))) Error("number expected");
+        p0 = unsigned(ParseNumber()) & 0xFFFF;
+        switch (*_p) {
+          case '}':
+            p1 = p0;
+            ++_p;
+            break;
+          case ',':
+            ++_p;
+            p1 = 0xFFFF;
+            if (isdigit(static_cast<unsigned char>(*_p))) p1 = unsigned(ParseNumber()) & 0xFFFF;
+            Expect('}');
+            break;
+          default: Error(", or } expected");
+        }
+        isgreedy = true;
+        break;
+      default: break;
+    }
+    if (isgreedy) {
+      int nnode = NewNode(OP_GREEDY);
+      _r._nodes[size_t(nnode)].left = ret;
+      _r._nodes[size_t(nnode)].right = int((p0 << 16) | p1);
+      ret = nnode;
+    }
+    if (*_p != '|' && *_p != ')' && *_p != '*' && *_p != '+' && *_p != 0) {
+      int nnode = Element();
+      _r._nodes[size_t(ret)].next = nnode;
+    }
+    --_depth;
+    return ret;
+  }
 
-  bool IsWord(long p) const {
-    if (p < 0 || p >= long(_t.size())) return false;
-    unsigned char c = static_cast<unsigned char>(_t[size_t(p)]);
-    return isalnum(c) || c == '_';
-  }
-  bool ClassHas(const Regex::Node& n, unsigned char c) const {
-    bool in = false;
-    for (auto& r : n.ranges) in = in || (c >= r.first && c <= r.second);
-    for (char cls : n.classes) in = in || InPredefined(cls, c);
-    return in != n.negate;
-  }
-  // Greedy optional iterations; an iteration that consumed nothing ends the loop.
-  bool Optional(int node, int left, long pos, long lastStart, const Cont* k) {
-    if (left != 0 && pos != lastStart) {
-      Cont again{Cont::kOptional, k, node, left < 0 ? -1 : left - 1, pos};
-      if (Run(_r._nodes[size_t(node)].a, pos, &again)) return true;
-    }
-    return Continue(pos, k);
-  }
-  bool Mandatory(int node, int left, long pos, const Cont* k) {
-    const Regex::Node& n = _r._nodes[size_t(node)];
-    if (left == 0) return Optional(node, n.max < 0 ? -1 : n.max - n.min, pos, -1, k);
-    Cont next{Cont::kMandatory, k, node, left - 1, 0};
-    return Run(n.a, pos, &next);
-  }
-  bool Step(int node, long pos, const Cont* k) {
-    if (node < 0) return Continue(pos, k);
-    const Regex::Node& n = _r._nodes[size_t(node)];
-    long len = long(_t.size());
-    unsigned char c = pos < len ? static_cast<unsigned char>(_t[size_t(pos)]) : 0;
-    switch (n.kind) {
-      case kEmpty: return Continue(pos, k);
-      case kChar: return pos < len && c == n.ch && Continue(pos + 1, k);
-      case kAny: return pos < len && Continue(pos + 1, k);
-      case kClass: return pos < len && ClassHas(n, c) && Continue(pos + 1, k);
-      case kBol: return pos == 0 && Continue(pos, k);
-      case kEol: return pos == len && Continue(pos, k);
-      case kWordB: return IsWord(pos - 1) != IsWord(pos) && Continue(pos, k);
-      case kNotWordB: return IsWord(pos - 1) == IsWord(pos) && Continue(pos, k);
-      case kConcat: {
-        Cont next{Cont::kNode, k, n.b, 0, 0};
-        return Run(n.a, pos, &next);
-      }
-      case kAlt: return Run(n.a, pos, k) || Run(n.b, pos, k);
-      case kGroup: {
-        Cont close{Cont::kGroupClose, k, n.b, 0, pos};
-        return Run(n.a, pos, &close);
-      }
-      case kRepeat: return Mandatory(node, n.min, pos, k);
-    }
-    return false;
-  }
+  Regex& _r;
+  const char* _p;
+  const char* _eol;
+  int _depth = 0;
 };
 
-bool Regex::MatchAll(const std::string& text) {
-  RegexMatcher m(*this, text);
-  RegexMatcher::Cont atEnd{RegexMatcher::Cont::kAtEnd, nullptr, -1, 0, 0};
-  return m.Run(_root, 0, &atEnd);
-}
-
-bool Regex::Search(const std::string& text, size_t start, std::vector<Match>& groups) {
-  RegexMatcher m(*this, text);  // one step budget for the whole search
-  for (size_t s = start; s <= text.size(); ++s) {
-    m._groups.assign(size_t(_ngroups), Match{});
-    if (m.Run(_root, long(s), nullptr)) {
-      m._groups[0] = Match{long(s), m._end};
-      groups = m._groups;
-      return true;
-    }
-    if (m._aborted) return false;
-  }
-  return false;
-}
-
-std::unique_ptr<Regex> Regex::Compile(const std::string& pattern, std::string& error) {
-  auto r = std::make_unique<Regex>();
-  RegexParser p(*r, pattern);
-  r->_root = p.Parse();
-  if (!p.error.empty()) {
-    error = p.error;
+std::unique_ptr<Regex> Regex::Compile(const char* pattern, std::string& error) {
+  std::unique_ptr<Regex> r(new Regex());
+  RegexParser parser(*r, pattern);
+  try {
+    r->_first = parser.NewNode(OP_EXPR);
+    int res = parser.List();
+    r->_nodes[size_t(r->_first)].left = res;
+    if (!parser.AtEnd()) throw RegexError{"unexpected character"};
+  } catch (const RegexError& e) {
+    error = e.msg;
     return nullptr;
   }
+  r->_matches.resize(size_t(parser._nsubexpr));
   return r;
+}
+
+bool Regex::MatchClass(const Node* node, int c) const {
+  for (;;) {
+    switch (node->type) {
+      case OP_RANGE:
+        if (c >= node->left && c <= node->right) return true;
+        break;
+      case OP_CCLASS:
+        if (InClass(node->left, c)) return true;
+        break;
+      default:
+        if (c == node->type) return true;
+    }
+    if (node->next == -1) return false;
+    node = &_nodes[size_t(node->next)];
+  }
+}
+
+// Where the node's match ends when it starts at str, or null. 'next' is
+// what follows the node, so that repetitions stop where it can match.
+const char* Regex::MatchNode(const Node* node, const char* str, const Node* next) {
+  if (++_steps > kMaxSteps) return nullptr;
+  int type = node->type;
+  switch (type) {
+    case OP_GREEDY: {
+      const Node* greedystop = node->next != -1 ? &_nodes[size_t(node->next)] : next;
+      long p0 = (node->right >> 16) & 0xFFFF, p1 = node->right & 0xFFFF, nmatches = 0;
+      const char *s = str, *good = str;
+      while (nmatches == 0xFFFF || nmatches < p1) {
+        if (!(s = MatchNode(&_nodes[size_t(node->left)], s, greedystop))) break;
+        ++nmatches;
+        good = s;
+        if (greedystop) {
+          // a stop that matches nothing would always stop: skip the check then
+          if (greedystop->type != OP_GREEDY || ((greedystop->right >> 16) & 0xFFFF) != 0) {
+            const Node* gnext = nullptr;
+            if (greedystop->next != -1) gnext = &_nodes[size_t(greedystop->next)];
+            else if (next && next->next != -1) gnext = &_nodes[size_t(next->next)];
+            if (MatchNode(greedystop, s, gnext)) {
+              if (p0 == p1 && p0 == nmatches) break;
+              if (nmatches >= p0 && p1 == 0xFFFF) break;
+              if (nmatches >= p0 && nmatches <= p1) break;
+            }
+          }
+        }
+        if (s >= _eol || _steps > kMaxSteps) break;
+      }
+      if (p0 == p1 && p0 == nmatches) return good;
+      if (nmatches >= p0 && p1 == 0xFFFF) return good;
+      if (nmatches >= p0 && nmatches <= p1) return good;
+      return nullptr;
+    }
+    case OP_OR: {
+      for (int side : {node->left, node->right}) {
+        const char* asd = str;
+        const Node* temp = &_nodes[size_t(side)];
+        while ((asd = MatchNode(temp, asd, nullptr))) {
+          if (temp->next == -1) return asd;
+          temp = &_nodes[size_t(temp->next)];
+        }
+      }
+      return nullptr;
+    }
+    case OP_EXPR:
+    case OP_NOCAPEXPR: {
+      const Node* n = &_nodes[size_t(node->left)];
+      const char* cur = str;
+      int capture = -1;
+      if (type != OP_NOCAPEXPR && node->right == _currsubexp) {
+        capture = _currsubexp;
+        _matches[size_t(capture)].begin = cur;
+        ++_currsubexp;
+      }
+      for (;;) {
+        const Node* subnext = n->next != -1 ? &_nodes[size_t(n->next)] : next;
+        if (!(cur = MatchNode(n, cur, subnext))) {
+          if (capture != -1) _matches[size_t(capture)] = Capture();
+          return nullptr;
+        }
+        if (n->next == -1) break;
+        n = &_nodes[size_t(n->next)];
+      }
+      if (capture != -1) _matches[size_t(capture)].len = cur - _matches[size_t(capture)].begin;
+      return cur;
+    }
+    case OP_WB: {
+      // the text's terminator and what would lie beyond it read as non-blank
+      bool c0 = str < _eol && IsSpace(*str);
+      bool c1 = str + 1 < _eol && IsSpace(str[1]);
+      bool boundary = (str == _bol && !c0) || (str == _eol && str > _bol && !IsSpace(str[-1])) || (!c0 && c1) ||
+                      (c0 && !c1);
+      if (boundary) return node->left == 'b' ? str : nullptr;
+      return node->left == 'b' ? nullptr : str;
+    }
+    case OP_BOL: return str == _bol ? str : nullptr;
+    case OP_EOL: return str == _eol ? str : nullptr;
+    case OP_DOT: return str < _eol ? str + 1 : nullptr;
+    case OP_NCLASS:
+    case OP_CLASS: {
+      if (str >= _eol) return nullptr;
+      bool in = MatchClass(&_nodes[size_t(node->left)], static_cast<signed char>(*str));
+      return in == (type == OP_CLASS) ? str + 1 : nullptr;
+    }
+    case OP_CCLASS:
+      if (str >= _eol) return nullptr;
+      return InClass(node->left, static_cast<signed char>(*str)) ? str + 1 : nullptr;
+    default:
+      if (str >= _eol || static_cast<signed char>(*str) != type) return nullptr;
+      return str + 1;
+  }
+}
+
+bool Regex::MatchAll(const char* text) {
+  _bol = text;
+  _eol = text + strlen(text);
+  _currsubexp = 0;
+  _steps = 0;
+  const char* res = MatchNode(&_nodes[0], text, nullptr);
+  return res && res == _eol;
+}
+
+bool Regex::Search(const char* text, size_t start, Match& found) {
+  const char* begin = text + start;
+  const char* end = begin + strlen(begin);
+  if (begin >= end) return false;
+  _bol = begin;
+  _eol = end;
+  _steps = 0;
+  const char* cur = nullptr;
+  int node = _first;
+  do {
+    cur = begin;
+    while (node != -1) {
+      _currsubexp = 0;
+      cur = MatchNode(&_nodes[size_t(node)], cur, nullptr);
+      if (!cur) break;
+      node = _nodes[size_t(node)].next;
+    }
+    ++begin;
+  } while (!cur && begin != end && _steps <= kMaxSteps);
+  if (!cur) return false;
+  --begin;
+  found.begin = long(begin - text);
+  found.end = long(cur - text);
+  return true;
+}
+
+std::vector<Regex::Match> Regex::Groups(const char* text) const {
+  std::vector<Match> out;
+  for (const Capture& c : _matches) {
+    Match m;
+    if (c.len > 0) {
+      m.begin = long(c.begin - text);
+      m.end = m.begin + c.len;
+    }
+    out.push_back(m);
+  }
+  return out;
 }

@@ -8,7 +8,8 @@ void sqstd_printcallstack(HSQUIRRELVM v) {
   SQStackInfos si;
   pf(v, "\nCALLSTACK\n");
   for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(v, level, &si)); ++level)
-    pf(v, "*FUNCTION [%s()] %s line [%d]\n", si.funcname, si.source, int(si.line));
+    pf(v, "*FUNCTION [%s()] %s line [%d]\n", si.funcname ? si.funcname : "unknown", si.source ? si.source : "unknown",
+       int(si.line));
   pf(v, "\nLOCALS\n");
   for (SQUnsignedInteger level = 0; level < 10; ++level) {
     const SQChar* name;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "squirrel/sqstdmath.h"
@@ -45,14 +46,6 @@ SQInteger PushF(HSQUIRRELVM v, double d) {
 
 // ---------------------------------------------------------------- math
 
-// The generator of rand(): a fixed-width linear congruential sequence so
-// scripts see the same numbers on every platform.
-uint32_t& RandState() {
-  static uint32_t state = 1;
-  return state;
-}
-constexpr SQInteger kRandMax = 32767;
-
 SQInteger math_sqrt(HSQUIRRELVM v) { return PushF(v, std::sqrt(F(v, 2))); }
 SQInteger math_sin(HSQUIRRELVM v) { return PushF(v, std::sin(F(v, 2))); }
 SQInteger math_cos(HSQUIRRELVM v) { return PushF(v, std::cos(F(v, 2))); }
@@ -71,18 +64,18 @@ SQInteger math_fabs(HSQUIRRELVM v) { return PushF(v, std::fabs(F(v, 2))); }
 SQInteger math_abs(HSQUIRRELVM v) {
   SQInteger i = 0;
   sq_getinteger(v, 2, &i);
-  sq_pushinteger(v, i < 0 ? SQInteger(0u - uint32_t(i)) : i);
+  sq_pushinteger(v, SQInteger(uint32_t(i) & 0x80000000u ? 0u - uint32_t(i) : uint32_t(i)));
   return 1;
 }
+// rand() is the C library's, as the language's own library uses it.
 SQInteger math_srand(HSQUIRRELVM v) {
   SQInteger i = 0;
   sq_getinteger(v, 2, &i);
-  RandState() = uint32_t(i);
+  srand(unsigned(i));
   return 0;
 }
 SQInteger math_rand(HSQUIRRELVM v) {
-  RandState() = RandState() * 214013u + 2531011u;
-  sq_pushinteger(v, SQInteger((RandState() >> 16) & kRandMax));
+  sq_pushinteger(v, SQInteger(rand()));
   return 1;
 }
 
@@ -105,45 +98,58 @@ void SetField(HSQUIRRELVM v, const char* name, int value) {
 
 bool IsSpace(char c) { return isspace(static_cast<unsigned char>(c)) != 0; }
 
-SQInteger PushStr(HSQUIRRELVM v, const std::string& s) {
-  sq_pushstring(v, s.data(), SQInteger(s.size()));
+std::string StrArg(HSQUIRRELVM v, SQInteger i) {
+  const SQChar* s = nullptr;
+  if (SQ_FAILED(sq_getstring(v, i, &s))) return std::string();
+  return std::string(s, size_t(sq_getsize(v, i)));
+}
+// Blanks are skipped from the start up to the end of the C string; from the
+// end down to the first byte, which is never dropped.
+const char* StripLeft(const char* s) {
+  while (*s && IsSpace(*s)) ++s;
+  return s;
+}
+const char* StripRight(const char* s, SQInteger len) {
+  if (len == 0) return s;
+  const char* t = s + len - 1;
+  while (t != s && IsSpace(*t)) --t;
+  return t + 1;
+}
+SQInteger PushSpan(HSQUIRRELVM v, const char* start, const char* end) {
+  sq_pushstring(v, start, end > start ? SQInteger(end - start) : 0);
   return 1;
 }
-std::string StrArg(HSQUIRRELVM v, SQInteger i) {
-  const SQChar* s = "";
-  sq_getstring(v, i, &s);
-  return str(v->ApiAt(i));
-}
 SQInteger str_strip(HSQUIRRELVM v) {
-  std::string s = StrArg(v, 2);
-  size_t a = 0, b = s.size();
-  while (a < b && IsSpace(s[a])) ++a;
-  while (b > a && IsSpace(s[b - 1])) --b;
-  return PushStr(v, s.substr(a, b - a));
+  const SQChar* s = "";
+  sq_getstring(v, 2, &s);
+  return PushSpan(v, StripLeft(s), StripRight(s, sq_getsize(v, 2)));
 }
 SQInteger str_lstrip(HSQUIRRELVM v) {
-  std::string s = StrArg(v, 2);
-  size_t a = 0;
-  while (a < s.size() && IsSpace(s[a])) ++a;
-  return PushStr(v, s.substr(a));
+  const SQChar* s = "";
+  sq_getstring(v, 2, &s);
+  return PushSpan(v, StripLeft(s), s + sq_getsize(v, 2));
 }
 SQInteger str_rstrip(HSQUIRRELVM v) {
-  std::string s = StrArg(v, 2);
-  size_t b = s.size();
-  while (b > 0 && IsSpace(s[b - 1])) --b;
-  return PushStr(v, s.substr(0, b));
+  const SQChar* s = "";
+  sq_getstring(v, 2, &s);
+  return PushSpan(v, s, StripRight(s, sq_getsize(v, 2)));
 }
+// Pieces between separator bytes, empty ones dropped; the text ends at its
+// first zero byte.
 SQInteger str_split(HSQUIRRELVM v) {
-  std::string s = StrArg(v, 2), seps = StrArg(v, 3);
+  const SQChar *str = "", *seps = "";
+  sq_getstring(v, 2, &str);
+  sq_getstring(v, 3, &seps);
+  if (sq_getsize(v, 3) == 0) return sq_throwerror(v, "empty separators string");
   sq_newarray(v, 0);
-  size_t start = 0;
-  for (size_t i = 0; i <= s.size(); ++i) {
-    if (i < s.size() && seps.find(s[i]) == std::string::npos) continue;
-    if (i > start) {
-      PushStr(v, s.substr(start, i - start));
-      sq_arrayappend(v, -2);
-    }
-    start = i + 1;
+  const char* p = str;
+  for (;;) {
+    p += strspn(p, seps);
+    if (!*p) break;
+    size_t n = strcspn(p, seps);
+    sq_pushstring(v, p, SQInteger(n));
+    sq_arrayappend(v, -2);
+    p += n;
   }
   return 1;
 }
@@ -167,8 +173,10 @@ Regex* RexOf(HSQUIRRELVM v) {
   return static_cast<Regex*>(p);
 }
 SQInteger rex_constructor(HSQUIRRELVM v) {
+  const SQChar* pattern = "";
+  sq_getstring(v, 2, &pattern);
   std::string error;
-  std::unique_ptr<Regex> rex = Regex::Compile(StrArg(v, 2), error);
+  std::unique_ptr<Regex> rex = Regex::Compile(pattern, error);
   if (!rex) return sq_throwerror(v, error.c_str());
   if (SQ_FAILED(sq_setinstanceup(v, 1, rex.get()))) return SQ_ERROR;
   sq_setreleasehook(v, 1, rex_release);
@@ -180,38 +188,43 @@ void PushRange(HSQUIRRELVM v, const Regex::Match& m) {
   SetField(v, "begin", int(m.begin));
   SetField(v, "end", int(m.end));
 }
-bool StartArg(HSQUIRRELVM v, const std::string& text, size_t& start) {
+// The subject and the start offset; an offset outside the text finds nothing.
+bool SearchArgs(HSQUIRRELVM v, const SQChar*& text, size_t& start) {
+  text = "";
+  sq_getstring(v, 2, &text);
   SQInteger s = 0;
   if (sq_gettop(v) > 2) sq_getinteger(v, 3, &s);
-  if (s < 0 || size_t(s) > text.size()) return false;
+  if (s < 0 || size_t(s) > strlen(text)) return false;
   start = size_t(s);
   return true;
 }
 SQInteger rex_match(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
-  sq_pushbool(v, rex->MatchAll(StrArg(v, 2)) ? SQTrue : SQFalse);
+  const SQChar* text = "";
+  sq_getstring(v, 2, &text);
+  sq_pushbool(v, rex->MatchAll(text) ? SQTrue : SQFalse);
   return 1;
 }
 SQInteger rex_search(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
-  std::string text = StrArg(v, 2);
+  const SQChar* text;
   size_t start;
-  std::vector<Regex::Match> groups;
-  if (!StartArg(v, text, start) || !rex->Search(text, start, groups)) return 0;
-  PushRange(v, groups[0]);
+  Regex::Match found;
+  if (!SearchArgs(v, text, start) || !rex->Search(text, start, found)) return 0;
+  PushRange(v, found);
   return 1;
 }
 SQInteger rex_capture(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
-  std::string text = StrArg(v, 2);
+  const SQChar* text;
   size_t start;
-  std::vector<Regex::Match> groups;
-  if (!StartArg(v, text, start) || !rex->Search(text, start, groups)) return 0;
+  Regex::Match found;
+  if (!SearchArgs(v, text, start) || !rex->Search(text, start, found)) return 0;
   sq_newarray(v, 0);
-  for (const Regex::Match& m : groups) {
+  for (const Regex::Match& m : rex->Groups(text)) {
     PushRange(v, m);
     sq_arrayappend(v, -2);
   }
@@ -223,11 +236,16 @@ SQInteger rex_subexpcount(HSQUIRRELVM v) {
   sq_pushinteger(v, SQInteger(rex->GroupCount()));
   return 1;
 }
+SQInteger rex_typeof(HSQUIRRELVM v) {
+  sq_pushstring(v, "regexp", -1);
+  return 1;
+}
 
 const Reg kRegexpClass[] = {
-    {"constructor", rex_constructor, 2, "xs"}, {"match", rex_match, 2, "xs"},
-    {"search", rex_search, -2, "xsn"},          {"capture", rex_capture, -2, "xsn"},
-    {"subexpcount", rex_subexpcount, 1, "x"},   {nullptr, nullptr, 0, nullptr}};
+    {"constructor", rex_constructor, 2, ".s"}, {"search", rex_search, -2, "xsn"},
+    {"match", rex_match, 2, "xs"},             {"capture", rex_capture, -2, "xsn"},
+    {"subexpcount", rex_subexpcount, 1, "x"},  {"_typeof", rex_typeof, 1, "x"},
+    {nullptr, nullptr, 0, nullptr}};
 
 const Reg kString[] = {
     {"format", str_format, -2, ".s"}, {"strip", str_strip, 2, ".s"}, {"lstrip", str_lstrip, 2, ".s"},
@@ -319,7 +337,7 @@ bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg,
     }
     case 's': {
       if (sq_gettype(v, arg) != OT_STRING) return sq_throwerror(v, "string expected for the specified format"), false;
-      const std::string& s = str(v->ApiAt(arg));
+      std::string s = StrArg(v, arg);
       std::string cut = spec;
       // the text goes in whole; width and precision apply through a %s of our own
       int n = snprintf(nullptr, 0, cut.c_str(), s.c_str());
@@ -341,7 +359,7 @@ bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg,
 
 SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outlen, SQChar** output) {
   if (sq_gettype(v, nformatstringidx) != OT_STRING) return sq_throwerror(v, "format string expected");
-  std::string fmt = str(v->ApiAt(nformatstringidx)), out;
+  std::string fmt = StrArg(v, nformatstringidx), out;
   SQInteger arg = nformatstringidx + 1;
   for (size_t i = 0; i < fmt.size();) {
     if (fmt[i] != '%') {
@@ -349,7 +367,7 @@ SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outl
       continue;
     }
     if (!FormatOne(v, fmt, i, arg, out)) return SQ_ERROR;
-    if (out.size() > kMaxStringLength) return sq_throwerror(v, "not enough memory: string too long");
+    if (out.size() > size_t(kMaxStringLength)) return sq_throwerror(v, "not enough memory: string too long");
   }
   SQChar* dest = sq_getscratchpad(v, SQInteger(out.size()));
   memcpy(dest, out.data(), out.size());
@@ -362,7 +380,7 @@ SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outl
 SQRESULT sqstd_register_mathlib(HSQUIRRELVM v) {
   if (SQ_FAILED(RegisterAll(v, kMath))) return SQ_ERROR;
   sq_pushstring(v, "RAND_MAX", -1);
-  sq_pushinteger(v, kRandMax);
+  sq_pushinteger(v, RAND_MAX);
   sq_newslot(v, -3, SQFalse);
   sq_pushstring(v, "PI", -1);
   sq_pushfloat(v, SQFloat(3.14159265358979323846));
@@ -370,11 +388,11 @@ SQRESULT sqstd_register_mathlib(HSQUIRRELVM v) {
   return SQ_OK;
 }
 SQRESULT sqstd_register_stringlib(HSQUIRRELVM v) {
-  if (SQ_FAILED(RegisterAll(v, kString))) return SQ_ERROR;
+  if (sq_gettype(v, -1) != OT_TABLE) return sq_throwerror(v, "table expected");
   sq_pushstring(v, "regexp", -1);
   sq_newclass(v, SQFalse);
-  if (SQ_FAILED(RegisterAll(v, kRegexpClass))) return SQ_ERROR;
+  RegisterAll(v, kRegexpClass);
   sq_newslot(v, -3, SQFalse);
-  return SQ_OK;
+  return RegisterAll(v, kString);
 }
 SQRESULT sqstd_register_systemlib(HSQUIRRELVM v) { return RegisterAll(v, kSystem); }

@@ -21,36 +21,55 @@ class Stream {
   virtual bool Flush() = 0;
 };
 
+// A memory stream: a buffer of some capacity holding 'size' bytes. Writing
+// past the end grows it; resizing changes the capacity and only ever cuts
+// the size.
 class BlobStream : public Stream {
  public:
-  explicit BlobStream(size_t n) : data(n) {}
+  explicit BlobStream(size_t n) : buf(n), size(n) {}
   size_t Read(void* dst, size_t n) override {
-    size_t avail = pos < data.size() ? data.size() - pos : 0;
-    if (n > avail) n = avail;
-    if (n) memcpy(dst, data.data() + pos, n);
+    if (pos + n > size) {
+      if (size <= pos) return 0;
+      n = size - pos;
+    }
+    if (n) memcpy(dst, buf.data() + pos, n);
     pos += n;
     return n;
   }
   size_t Write(const void* src, size_t n) override {
-    if (pos + n > kMaxStringLength) return 0;
-    if (pos + n > data.size()) data.resize(pos + n);
-    if (n) memcpy(data.data() + pos, src, n);
+    if (pos + n > size_t(kMaxStringLength)) return 0;
+    if (pos + n > size) Grow(pos + n - size);
+    if (n) memcpy(buf.data() + pos, src, n);
     pos += n;
     return n;
   }
   bool Seek(long offset, int origin) override {
-    long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? long(pos) : long(data.size());
+    long base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? long(pos) : long(size);
     long to = base + offset;
-    if (to < 0 || to > long(data.size())) return false;
+    if (to < 0 || to > long(size)) return false;
     pos = size_t(to);
     return true;
   }
   long Tell() override { return long(pos); }
-  long Len() override { return long(data.size()); }
-  bool Eos() override { return pos >= data.size(); }
+  long Len() override { return long(size); }
+  bool Eos() override { return pos == size; }
   bool Flush() override { return true; }
-  std::vector<unsigned char> data;
+  void Resize(size_t n) {
+    buf.resize(n);
+    buf.shrink_to_fit();
+    if (size > n) size = n;
+    if (pos > n) pos = n;
+  }
+  unsigned char* Data() { return buf.data(); }
+  std::vector<unsigned char> buf;
+  size_t size;
   size_t pos = 0;
+
+ private:
+  void Grow(size_t n) {
+    if (size + n > buf.size()) Resize(size + n > size * 2 ? size + n : size * 2);
+    size += n;
+  }
 };
 
 class FileStream : public Stream {
@@ -122,7 +141,7 @@ SQInteger Adopt(HSQUIRRELVM v, Stream* s) {
 
 #define STREAM_OR_FAIL(s) \
   Stream* s = StreamOf(v); \
-  if (!s) return sq_throwerror(v, "invalid stream")
+  if (!s) return sq_throwerror(v, "invalid type tag")
 
 SQInteger st_eos(HSQUIRRELVM v) {
   STREAM_OR_FAIL(s);
@@ -153,8 +172,8 @@ SQInteger st_seek(HSQUIRRELVM v) {
   if (sq_gettop(v) > 2) sq_getinteger(v, 3, &origin);
   int o = origin == 'b' ? SEEK_SET : origin == 'c' ? SEEK_CUR : origin == 'e' ? SEEK_END : -1;
   if (o < 0) return sq_throwerror(v, "invalid origin");
-  if (!s->Seek(off, o)) return sq_throwerror(v, "seek failed");
-  return 0;
+  sq_pushinteger(v, s->Seek(off, o) ? 0 : -1);
+  return 1;
 }
 
 struct NumType {
@@ -222,35 +241,37 @@ SQInteger st_writen(HSQUIRRELVM v) {
 
 SQInteger PushNewBlob(HSQUIRRELVM v, BlobStream* b);
 
+// Up to n bytes, no more than the stream's length, into a new blob.
 SQInteger st_readblob(HSQUIRRELVM v) {
   STREAM_OR_FAIL(s);
   SQInteger n = 0;
   sq_getinteger(v, 2, &n);
-  if (n < 0 || size_t(n) > kMaxStringLength) return sq_throwerror(v, "invalid size");
-  auto* b = new BlobStream(size_t(n));
-  size_t got = s->Read(b->data.data(), size_t(n));
-  if (got == 0 && n > 0) {
-    delete b;
-    return sq_throwerror(v, "no data left to read");
-  }
-  b->data.resize(got);
-  return PushNewBlob(v, b);
+  if (n > SQInteger(s->Len())) n = SQInteger(s->Len());
+  if (n < 0 || n > kMaxStringLength) return sq_throwerror(v, "no data left to read");
+  std::vector<unsigned char> data(static_cast<size_t>(n));
+  size_t got = s->Read(data.data(), data.size());
+  if (got == 0) return sq_throwerror(v, "no data left to read");
+  SQUserPointer p = sqstd_createblob(v, SQInteger(got));
+  if (!p) return SQ_ERROR;
+  memcpy(p, data.data(), got);
+  return 1;
 }
 
 SQInteger st_writeblob(HSQUIRRELVM v) {
   STREAM_OR_FAIL(s);
   SQUserPointer p = nullptr;
+  if (SQ_FAILED(sqstd_getblob(v, 2, &p))) return sq_throwerror(v, "invalid parameter");
   SQInteger size = sqstd_getblobsize(v, 2);
-  if (SQ_FAILED(sqstd_getblob(v, 2, &p)) || size < 0) return sq_throwerror(v, "blob expected");
   std::vector<unsigned char> copy(static_cast<unsigned char*>(p), static_cast<unsigned char*>(p) + size);
   if (s->Write(copy.data(), copy.size()) != copy.size()) return sq_throwerror(v, "io error");
-  return 0;
+  sq_pushinteger(v, size);
+  return 1;
 }
 
 const Reg kStreamMethods[] = {
-    {"eos", st_eos, 1, "x"},           {"flush", st_flush, 1, "x"},      {"len", st_len, 1, "x"},
-    {"tell", st_tell, 1, "x"},         {"seek", st_seek, -2, "xnn"},     {"readn", st_readn, 2, "xn"},
-    {"writen", st_writen, 3, "xnn"},   {"readblob", st_readblob, 2, "xn"}, {"writeblob", st_writeblob, 2, "xx"},
+    {"readblob", st_readblob, 2, "xn"}, {"readn", st_readn, 2, "xn"}, {"writeblob", st_writeblob, -2, "xx"},
+    {"writen", st_writen, 3, "xnn"},    {"seek", st_seek, -2, "xnn"}, {"tell", st_tell, 1, "x"},
+    {"len", st_len, 1, "x"},            {"eos", st_eos, 1, "x"},      {"flush", st_flush, 1, "x"},
     {nullptr, nullptr, 0, nullptr}};
 
 // ---------------------------------------------------------------- blob
@@ -258,48 +279,58 @@ const Reg kStreamMethods[] = {
 SQInteger blob_constructor(HSQUIRRELVM v) {
   SQInteger n = 0;
   if (sq_gettop(v) > 1) sq_getinteger(v, 2, &n);
-  if (n < 0 || size_t(n) > kMaxStringLength) return sq_throwerror(v, "invalid size");
+  if (n < 0 || n > kMaxStringLength) return sq_throwerror(v, "cannot create blob with negative size");
   return Adopt(v, new BlobStream(size_t(n)));
 }
 #define BLOB_OR_FAIL(b) \
   BlobStream* b = BlobOf(v); \
-  if (!b) return sq_throwerror(v, "invalid blob")
+  if (!b) return sq_throwerror(v, "invalid type tag")
 
 SQInteger blob_resize(HSQUIRRELVM v) {
   BLOB_OR_FAIL(b);
   SQInteger n = 0;
   sq_getinteger(v, 2, &n);
-  if (n < 0 || size_t(n) > kMaxStringLength) return sq_throwerror(v, "invalid size");
-  b->data.resize(size_t(n));
-  if (b->pos > b->data.size()) b->pos = b->data.size();
+  if (n < 0 || n > kMaxStringLength) return sq_throwerror(v, "resize failed");
+  b->Resize(size_t(n));
   return 0;
 }
 SQInteger SwapUnits(HSQUIRRELVM v, size_t unit) {
   BLOB_OR_FAIL(b);
-  for (size_t i = 0; i + unit <= b->data.size(); i += unit)
-    for (size_t a = 0, z = unit - 1; a < z; ++a, --z) std::swap(b->data[i + a], b->data[i + z]);
+  for (size_t i = 0; i + unit <= b->size; i += unit)
+    for (size_t a = 0, z = unit - 1; a < z; ++a, --z) std::swap(b->buf[i + a], b->buf[i + z]);
   return 0;
 }
 SQInteger blob_swap2(HSQUIRRELVM v) { return SwapUnits(v, 2); }
 SQInteger blob_swap4(HSQUIRRELVM v) { return SwapUnits(v, 4); }
 SQInteger blob_get(HSQUIRRELVM v) {
   BLOB_OR_FAIL(b);
-  if (sq_gettype(v, 2) != OT_INTEGER) return sq_throwerror(v, "the index does not exist");
   SQInteger i = 0;
   sq_getinteger(v, 2, &i);
-  if (i < 0 || size_t(i) >= b->data.size()) return sq_throwerror(v, "index out of range");
-  sq_pushinteger(v, b->data[size_t(i)]);
+  if (i < 0 || size_t(i) >= b->size) return sq_throwerror(v, "index out of range");
+  sq_pushinteger(v, b->buf[size_t(i)]);
   return 1;
 }
 SQInteger blob_set(HSQUIRRELVM v) {
   BLOB_OR_FAIL(b);
   SQInteger i = 0, val = 0;
-  if (sq_gettype(v, 2) != OT_INTEGER || SQ_FAILED(sq_getinteger(v, 3, &val)))
-    return sq_throwerror(v, "the index does not exist");
   sq_getinteger(v, 2, &i);
-  if (i < 0 || size_t(i) >= b->data.size()) return sq_throwerror(v, "index out of range");
-  b->data[size_t(i)] = static_cast<unsigned char>(val);
+  sq_getinteger(v, 3, &val);
+  if (i < 0 || size_t(i) >= b->size) return sq_throwerror(v, "index out of range");
+  b->buf[size_t(i)] = static_cast<unsigned char>(val);
   sq_push(v, 3);
+  return 1;
+}
+// The keys of foreach over a blob: its byte positions.
+SQInteger blob_nexti(HSQUIRRELVM v) {
+  BLOB_OR_FAIL(b);
+  if (sq_gettype(v, 2) == OT_NULL) {
+    sq_pushinteger(v, 0);
+    return 1;
+  }
+  SQInteger idx;
+  if (SQ_FAILED(sq_getinteger(v, 2, &idx))) return sq_throwerror(v, "internal error (_nexti) wrong argument type");
+  if (idx + 1 < SQInteger(b->size)) sq_pushinteger(v, idx + 1);
+  else sq_pushnull(v);
   return 1;
 }
 SQInteger blob_typeof(HSQUIRRELVM v) {
@@ -313,15 +344,17 @@ SQInteger blob_cloned(HSQUIRRELVM v) {
   auto* src = dynamic_cast<BlobStream*>(static_cast<Stream*>(p));
   if (!src) return sq_throwerror(v, "invalid blob");
   auto* copy = new BlobStream(0);
-  copy->data = src->data;
+  copy->buf = src->buf;
+  copy->size = src->size;
   return Adopt(v, copy);
 }
 
 const Reg kBlobMethods[] = {
     {"constructor", blob_constructor, -1, "xn"}, {"resize", blob_resize, 2, "xn"},
     {"swap2", blob_swap2, 1, "x"},               {"swap4", blob_swap4, 1, "x"},
-    {"_get", blob_get, 2, "x"},                  {"_set", blob_set, 3, "x"},
-    {"_typeof", blob_typeof, 1, "x"},            {"_cloned", blob_cloned, 2, "xx"},
+    {"_set", blob_set, 3, "xnn"},                {"_get", blob_get, 2, "xn"},
+    {"_typeof", blob_typeof, 1, "x"},            {"_nexti", blob_nexti, 2, "x"},
+    {"_cloned", blob_cloned, 2, "xx"},
     {nullptr, nullptr, 0, nullptr}};
 
 SQInteger blob_casti2f(HSQUIRRELVM v) {
@@ -343,8 +376,9 @@ SQInteger blob_castf2i(HSQUIRRELVM v) {
 SQInteger blob_swap2g(HSQUIRRELVM v) {
   SQInteger i = 0;
   sq_getinteger(v, 2, &i);
-  uint16_t s = uint16_t(i);
-  sq_pushinteger(v, SQInteger(uint16_t((s >> 8) | (s << 8))));
+  // the original swaps in an int: the sign of the low word is kept above it
+  auto s = int16_t(i);
+  sq_pushinteger(v, SQInteger((uint32_t(int32_t(s)) << 8) | (uint16_t(s) >> 8)));
   return 1;
 }
 uint32_t Swap32(uint32_t u) { return (u >> 24) | ((u >> 8) & 0xFF00) | ((u << 8) & 0xFF0000) | (u << 24); }
@@ -430,7 +464,7 @@ bool ReadWholeFile(const char* path, std::string& out) {
   size_t n;
   bool ok = true;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
-    if (out.size() + n > kMaxStringLength) {
+    if (out.size() + n > size_t(kMaxStringLength)) {
       ok = false;
       break;
     }
@@ -495,10 +529,10 @@ SQRESULT sqstd_register_iolib(HSQUIRRELVM v) {
 }
 
 SQUserPointer sqstd_createblob(HSQUIRRELVM v, SQInteger size) {
-  if (size < 0 || size_t(size) > kMaxStringLength) return nullptr;
+  if (size < 0 || size_t(size) > size_t(kMaxStringLength)) return nullptr;
   auto* b = new BlobStream(size_t(size));
   if (PushNewBlob(v, b) != 1) return nullptr;
-  return b->data.data();
+  return b->Data();
 }
 
 SQRESULT sqstd_getblob(HSQUIRRELVM v, SQInteger idx, SQUserPointer* ptr) {
@@ -506,7 +540,7 @@ SQRESULT sqstd_getblob(HSQUIRRELVM v, SQInteger idx, SQUserPointer* ptr) {
   if (SQ_FAILED(sq_getinstanceup(v, idx, &p, &kStreamTag)) || !p) return sq_throwerror(v, "invalid blob");
   auto* b = dynamic_cast<BlobStream*>(static_cast<Stream*>(p));
   if (!b) return sq_throwerror(v, "invalid blob");
-  *ptr = b->data.data();
+  *ptr = b->Data();
   return SQ_OK;
 }
 
@@ -514,7 +548,7 @@ SQInteger sqstd_getblobsize(HSQUIRRELVM v, SQInteger idx) {
   SQUserPointer p = nullptr;
   if (SQ_FAILED(sq_getinstanceup(v, idx, &p, &kStreamTag)) || !p) return -1;
   auto* b = dynamic_cast<BlobStream*>(static_cast<Stream*>(p));
-  return b ? SQInteger(b->data.size()) : -1;
+  return b ? SQInteger(b->size) : -1;
 }
 
 SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBool printerror) {

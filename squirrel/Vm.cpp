@@ -1,1537 +1,1732 @@
-// The machine's object protocol and interpreter loop.
+// The machine's object protocol, calls and interpreter loop.
 #include "squirrel/Vm.h"
 
-#include <cinttypes>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
 #include "squirrel/OpCodes.h"
 
-SQVM::SQVM(SharedState* ss) : Collectable(ss) { _stack.resize(256); }
+namespace {
+
+// Counts a run of the loop or a native call on the C++ stack, for one
+// machine and for the whole family.
+class NestingScope {
+ public:
+  explicit NestingScope(SQVM* v) : _v(v) {
+    ++v->_nnativecalls;
+    ++v->_ss->_nestedruns;
+  }
+  ~NestingScope() {
+    --_v->_nnativecalls;
+    --_v->_ss->_nestedruns;
+  }
+
+ private:
+  SQVM* _v;
+};
+
+bool NestingExceeded(SQVM* v) {
+  return v->_nnativecalls + 1 > kMaxNativeCalls || v->_ss->_nestedruns + 1 > kMaxNestedRuns;
+}
+
+constexpr SQInteger kMinStackOverhead = 10;
+
+}  // namespace
+
+// ------------------------------------------------------------------- machine
+
+SQVM::SQVM(SharedState* ss) : Collectable(ss) {}
 
 SQVM::~SQVM() { Clear(); }
 
+void SQVM::Init(SQVM* friendvm, SQInteger stacksize) {
+  if (stacksize < kMinStackOverhead * 2) stacksize = kMinStackOverhead * 2;
+  if (stacksize > kMaxStackSize) stacksize = kMaxStackSize;
+  _stack.resize(size_t(stacksize));
+  _callsstack.resize(4);
+  if (friendvm) {
+    _roottable = friendvm->_roottable;
+    _errorhandler = friendvm->_errorhandler;
+    _debughook = friendvm->_debughook;
+  } else {
+    _roottable = Value(OT_TABLE, new SQTable(_ss, 0));
+  }
+}
+
 void SQVM::Clear() {
+  _callsstacksize = 0;
+  ci = nullptr;
+  std::vector<CallInfo>().swap(_callsstack);
   std::vector<Value>().swap(_stack);
+  std::vector<Value>().swap(_vargsstack);
+  _etraps.clear();
   _top = 0;
   _stackbase = 0;
-  std::vector<Frame>().swap(_frames);
-  _traps.clear();
   _roottable.Null();
   _lasterror.Null();
   _errorhandler.Null();
   _debughook.Null();
-  _retval.Null();
 }
 
 void SQVM::Visit(Visitor fn, void* ctx) {
-  for (SQInteger i = 0; i < _top && size_t(i) < _stack.size(); ++i) fn(_stack[size_t(i)], ctx);
-  for (auto& f : _frames) {
-    fn(f.closure, ctx);
-    fn(f.genref, ctx);
-    for (auto& v : f.vargs) fn(v, ctx);
-  }
+  for (auto& v : _stack) fn(v, ctx);
+  for (auto& v : _vargsstack) fn(v, ctx);
+  for (SQInteger i = 0; i < _callsstacksize; ++i) fn(_callsstack[size_t(i)]._closure, ctx);
   fn(_roottable, ctx);
   fn(_lasterror, ctx);
   fn(_errorhandler, ctx);
   fn(_debughook, ctx);
-  fn(_retval, ctx);
 }
-
-SQVM* NewVM(SharedState* ss) { return new SQVM(ss); }
 
 void SetStepLimit(HSQUIRRELVM v, int64_t steps) {
   v->_ss->_steplimit = steps;
   v->_ss->_steps = 0;
 }
 
-// ------------------------------------------------------------------- stack
+// --------------------------------------------------------------------- stack
 
-bool SQVM::GrowStack(SQInteger needed) {
+void SQVM::GrowStack(SQInteger needed) {
   size_t want = size_t(_top + needed);
-  if (want <= _stack.size()) return true;
-  if (want > kMaxStackSize) {
-    RaiseError("stack overflow");
-    return false;
-  }
   size_t n = _stack.size() * 2;
   while (n < want) n *= 2;
   _stack.resize(n);
+}
+
+bool SQVM::EnsureStack(SQInteger needed) {
+  if (_top + needed <= SQInteger(_stack.size())) return true;
+  if (_top + needed > kMaxStackSize) {
+    Raise_Error("stack overflow");
+    return false;
+  }
+  GrowStack(needed);
   return true;
 }
 
-void SQVM::PushSlow(const SQObject& o) {
-  Value keep(o);  // o may live in the stack that is about to move
-  _stack.resize(_stack.size() * 2 + 16);
-  _stack[size_t(_top++)] = std::move(keep);
+void SQVM::Remove(SQInteger n) {
+  n = n >= 0 ? n + _stackbase - 1 : _top + n;
+  for (SQInteger i = n; i < _top - 1; ++i) _stack[size_t(i)] = std::move(_stack[size_t(i + 1)]);
+  _stack[size_t(--_top)].Null();
 }
 
-void SQVM::SetTop(SQInteger t) {
-  if (t < 0) t = 0;
-  if (t > _top) {
-    if (size_t(t) > _stack.size()) _stack.resize(size_t(t) * 2);
-    while (_top < t) _stack[size_t(_top++)].Null();
-    return;
-  }
-  while (_top > t) _stack[size_t(--_top)].Null();
+void SQVM::PushCallInfo(const CallInfo& info) {
+  if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
+  ci = &_callsstack[size_t(_callsstacksize++)];
+  *ci = info;
 }
 
-bool SQVM::ValidApiIndex(SQInteger idx) const {
-  SQInteger a = ApiIndex(idx);
-  return idx != 0 && a >= 0 && a < _top;
+void SQVM::PopCallInfo() {
+  ci->_closure.Null();
+  ci->_generator = nullptr;
+  --_callsstacksize;
+  ci = _callsstacksize ? &_callsstack[size_t(_callsstacksize - 1)] : nullptr;
 }
 
-Value& SQVM::ApiAt(SQInteger idx) {
-  static thread_local Value dummy;
-  if (!ValidApiIndex(idx)) {
-    dummy.Null();
-    return dummy;
-  }
-  return _stack[size_t(ApiIndex(idx))];
+static void PopVarArgs(SQVM* v, const VarArgs& vargs) {
+  for (SQInteger n = 0; n < vargs.size; ++n) v->_vargsstack.pop_back();
 }
 
-// ------------------------------------------------------------------ errors
+// -------------------------------------------------------------------- errors
 
-void SQVM::RaiseError(const char* fmt, ...) {
+void SQVM::Raise_Error(const char* fmt, ...) {
   char buf[512];
   va_list ap;
   va_start(ap, fmt);
   vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
-  _lasterror = SQString::Make(buf);
+  _lasterror = MakeString(_ss, buf);
 }
 
-static std::string PrintKey(const SQObject& o) {
+Value SQVM::PrintObjVal(const SQObject& o) {
+  char buf[64];
   switch (sqtype(o)) {
-    case OT_STRING: return str(o).substr(0, 50);
-    case OT_INTEGER:
-    case OT_FLOAT: return NumberToString(o);
-    default: return TypeName(sqtype(o));
+    case OT_STRING: return Value(o);
+    case OT_INTEGER: snprintf(buf, sizeof buf, "%d", int(_integer(o))); break;
+    case OT_FLOAT: snprintf(buf, sizeof buf, "%.14g", double(_float(o))); break;
+    default: return MakeString(_ss, TypeName(sqtype(o)));
   }
+  return MakeString(_ss, buf);
 }
 
-static void RaiseIdxError(SQVM* v, const SQObject& key) {
-  v->RaiseError("the index '%s' does not exist", PrintKey(key).c_str());
+void SQVM::Raise_IdxError(const SQObject& key) {
+  Value oval = PrintObjVal(key);
+  Raise_Error("the index '%.50s' does not exist", _stringval(oval));
 }
 
-void SQVM::CallErrorHandler(const SQObject& err) {
-  if (sqtype(_errorhandler) != OT_CLOSURE && sqtype(_errorhandler) != OT_NATIVECLOSURE) return;
-  if (_inerrorhandler) return;
-  _inerrorhandler = true;
-  Value saved(err);
-  SQInteger func = _top;
-  Push(_errorhandler);
+void SQVM::Raise_CompareError(const SQObject& o1, const SQObject& o2) {
+  Value oval1 = PrintObjVal(o1), oval2 = PrintObjVal(o2);
+  Raise_Error("comparsion between '%.50s' and '%.50s'", _stringval(oval1), _stringval(oval2));
+}
+
+void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type) {
+  std::string exptypes;
+  int found = 0;
+  for (int i = 0; i < 16; ++i) {
+    SQInteger mask = SQInteger(1) << i;
+    if (!(typemask & mask)) continue;
+    if (found++ > 0) exptypes += "|";
+    exptypes += RawTypeName(mask);
+  }
+  Raise_Error("parameter %d has an invalid type '%s' ; expected: '%s'", int(nparam), RawTypeName(type),
+              exptypes.c_str());
+}
+
+void SQVM::CallErrorHandler(const Value& error) {
+  if (sqtype(_errorhandler) == OT_NULL) return;
+  Value out, handler = _errorhandler;
   Push(_roottable);
-  Push(saved);
-  Value res;
-  Call(func, 2, res, false);
-  _lasterror = saved;
-  _inerrorhandler = false;
+  Push(error);
+  Call(handler, 2, _top - 2, out, false);
+  Pop(2);
 }
 
-// The script's debug hook: hook(event, source, line, function name) with
-// event 'c' (call), 'r' (return) or 'l' (new line; needs debug info on).
-void SQVM::CallDebugHook(int event, const Frame& f, SQInteger line) {
-  if (_inhook || sqtype(f.closure) != OT_CLOSURE) return;
-  SQFunctionProto* p = _closure(f.closure)->Proto();
-  Value hook = _debughook, err = _lasterror;
-  _inhook = true;
-  SQInteger func = _top;
-  Push(hook);
+void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
+  SQFunctionProto* func = _closure(ci->_closure)->_function;
+  Value hook = _debughook, temp;
   Push(_roottable);
-  Push(Value(SQInteger(event)));
-  Push(p->_source);
-  Push(Value(line));
-  Push(p->_name);
-  Value res;
-  Call(func, 5, res, false);
-  _lasterror = err;
-  _inhook = false;
+  Push(Value(type));
+  Push(func->_sourcename);
+  Push(Value(forcedline ? forcedline : func->GetLine(ci->_ip)));
+  Push(func->_name);
+  Call(hook, 5, _top - 5, temp, false);
+  Pop(5);
 }
 
-#define STK(i) _stack[size_t(i)]
+// A hook is called for script frames other than its own.
+#define HOOKED() (sqtype(_debughook) != OT_NULL && _rawptr(_debughook) != _rawptr(ci->_closure))
 
-// ---------------------------------------------------------- object protocol
+SQRESULT SQVM::Suspend() {
+  if (_suspended) return sq_throwerror(this, "cannot suspend an already suspended vm");
+  if (_nnativecalls != 2) return sq_throwerror(this, "cannot suspend through native calls/metamethods");
+  return SQ_SUSPEND_FLAG;
+}
 
-SQTable* SQVM::DefaultDelegate(const SQObject& o) {
+// ----------------------------------------------------------- object protocol
+
+SQTable* SQVM::DefaultDelegate(const SQObject& o) const {
   int i;
   switch (sqtype(o)) {
     case OT_TABLE: i = DD_TABLE; break;
     case OT_ARRAY: i = DD_ARRAY; break;
     case OT_STRING: i = DD_STRING; break;
-    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_WEAKREF: i = DD_NUMBER; break;
-    case OT_CLOSURE: case OT_NATIVECLOSURE: i = DD_CLOSURE; break;
+    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: i = DD_NUMBER; break;
     case OT_GENERATOR: i = DD_GENERATOR; break;
+    case OT_CLOSURE: case OT_NATIVECLOSURE: i = DD_CLOSURE; break;
     case OT_THREAD: i = DD_THREAD; break;
     case OT_CLASS: i = DD_CLASS; break;
     case OT_INSTANCE: i = DD_INSTANCE; break;
+    case OT_WEAKREF: i = DD_WEAKREF; break;
     default: return nullptr;
   }
   const Value& d = _ss->_ddels[i];
   return sqtype(d) == OT_TABLE ? _table(d) : nullptr;
 }
 
-bool SQVM::GetMetaMethod(const SQObject& o, int mm, Value& closure) {
-  switch (sqtype(o)) {
+// Tables and userdata find metamethods in their direct delegate only;
+// instances in their class.
+bool SQVM::GetMetaMethod(const SQObject& self, MetaMethod mm, Value& closure) const {
+  switch (sqtype(self)) {
     case OT_TABLE:
     case OT_USERDATA: {
-      SQTable* d = sqtype(o) == OT_TABLE ? _table(o)->_delegate : _userdata(o)->_delegate;
-      for (; d; d = d->_delegate)
-        if (d->Get(_ss->_metamethodnames[mm], closure)) return true;
-      return false;
+      SQTable* d = sqtype(self) == OT_TABLE ? _table(self)->_delegate : _userdata(self)->_delegate;
+      return d && d->Get(_ss->_metamethodnames[mm], closure);
     }
     case OT_INSTANCE: {
-      const Value* m = _instance(o)->MetaMethod(mm);
-      if (!m) return false;
-      closure = *m;
+      SQClass* c = _instance(self)->_class;
+      if (!c || sqtype(c->_metamethods[mm]) == OT_NULL) return false;
+      closure = c->_metamethods[mm];
       return true;
     }
     default: return false;
   }
 }
 
-bool SQVM::CallMetaMethod(const Value& closure, const SQObject& self, int nargs, const SQObject* args,
-                          Value& res) {
-  // the operands may live in the stack, which growing moves: copy them first
-  Value fn(closure), obj(self);
-  std::vector<Value> argv(args, args + nargs);
-  SQInteger func = _top;
-  if (!GrowStack(nargs + 2)) return false;
-  Push(std::move(fn));
-  Push(std::move(obj));
-  for (auto& a : argv) Push(std::move(a));
-  return Call(func, nargs + 1, res, false);
+// The self and nparams - 1 arguments are on the stack; they are popped.
+bool SQVM::CallMetaMethod(const SQObject& self, MetaMethod mm, SQInteger nparams, Value& outres) {
+  Value closure;
+  bool ok = GetMetaMethod(self, mm, closure) && Call(closure, nparams, _top - nparams, outres, false);
+  Pop(nparams);
+  return ok;
 }
 
-// A _get or _set that throws null reports a missing slot, not an error.
-int SQVM::MetaResult(bool ok) {
-  if (ok) return 1;
-  return sqtype(_lasterror) == OT_NULL ? 0 : -1;
-}
-
-static void DerefWeak(Value& v) {
-  if (sqtype(v) == OT_WEAKREF) v = Value(_weakref(v)->_obj);
-}
-
-int SQVM::Get(const SQObject& self, const SQObject& key, Value& dest, bool raw) {
+bool SQVM::Get(const SQObject& self, const SQObject& key, Value& dest, bool raw, bool fetchroot) {
   switch (sqtype(self)) {
-    case OT_TABLE: {
-      for (SQTable* t = _table(self); t; t = t->_delegate)
-        if (t->Get(key, dest)) {
-          DerefWeak(dest);
-          return 1;
-        }
+    case OT_TABLE:
+      if (_table(self)->Get(key, dest)) return true;
       break;
-    }
     case OT_ARRAY:
-      if (sq_isnumeric(key)) {
-        SQInteger i = tointeger(key);
-        auto& a = _array(self)->_values;
-        if (i < 0 || size_t(i) >= a.size()) return 0;
-        dest = a[size_t(i)];
-        DerefWeak(dest);
-        return 1;
-      }
-      break;
-    case OT_STRING:
-      if (sq_isnumeric(key)) {
-        SQInteger i = tointeger(key);
-        const std::string& s = str(self);
-        if (i < 0 || size_t(i) >= s.size()) return 0;
-        dest = Value(SQInteger(static_cast<unsigned char>(s[size_t(i)])));
-        return 1;
-      }
+      if (sq_isnumeric(key)) return _array(self)->Get(tointeger(key), dest);
       break;
     case OT_INSTANCE:
-      if (_instance(self)->Get(key, dest)) {
-        DerefWeak(dest);
-        return 1;
-      }
-      break;
-    case OT_CLASS:
-      if (_class(self)->Get(key, dest)) {
-        DerefWeak(dest);
-        return 1;
-      }
-      break;
-    case OT_USERDATA:
-      for (SQTable* t = _userdata(self)->_delegate; t; t = t->_delegate)
-        if (t->Get(key, dest)) return 1;
+      if (_instance(self)->Get(key, dest)) return true;
       break;
     default: break;
   }
-  if (SQTable* dd = DefaultDelegate(self))
-    if (dd->Get(key, dest)) return 1;
-  if (raw) return 0;
-  Value mm;
-  if (!GetMetaMethod(self, MT_GET, mm)) return 0;
-  return MetaResult(CallMetaMethod(mm, self, 1, &key, dest));
+  if (FallBackGet(self, key, dest, raw)) return true;
+  if (fetchroot && sqtype(_stack[size_t(_stackbase)]) == sqtype(self) &&
+      _rawptr(_stack[size_t(_stackbase)]) == _rawptr(self))
+    return _table(_roottable)->Get(key, dest);
+  return false;
 }
 
-int SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, bool raw) {
+bool SQVM::FallBackGet(const SQObject& self, const SQObject& key, Value& dest, bool raw) {
+  switch (sqtype(self)) {
+    case OT_CLASS: return _class(self)->Get(key, dest);
+    case OT_TABLE:
+    case OT_USERDATA: {
+      SQTable* d = sqtype(self) == OT_TABLE ? _table(self)->_delegate : _userdata(self)->_delegate;
+      if (d) {
+        Value dv(OT_TABLE, d);
+        if (Get(dv, key, dest, raw, false)) return true;
+        if (raw) return false;
+        Push(self);
+        Push(key);
+        if (CallMetaMethod(self, MT_GET, 2, dest)) return true;
+      }
+      if (sqtype(self) == OT_TABLE && !raw) return DefaultDelegate(self)->Get(key, dest);
+      return false;
+    }
+    case OT_ARRAY:
+      if (raw) return false;
+      return DefaultDelegate(self)->Get(key, dest);
+    case OT_STRING:
+      if (sq_isnumeric(key)) {
+        SQInteger n = tointeger(key);
+        if (n >= 0 && n < _string(self)->_len) {
+          dest = Value(SQInteger(static_cast<signed char>(_stringval(self)[n])));
+          return true;
+        }
+        return false;
+      }
+      if (raw) return false;
+      return DefaultDelegate(self)->Get(key, dest);
+    case OT_INSTANCE:
+      if (raw) return false;
+      Push(self);
+      Push(key);
+      if (CallMetaMethod(self, MT_GET, 2, dest)) return true;
+      return DefaultDelegate(self)->Get(key, dest);
+    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_GENERATOR: case OT_CLOSURE: case OT_NATIVECLOSURE:
+    case OT_THREAD: case OT_WEAKREF:
+      if (raw) return false;
+      return DefaultDelegate(self)->Get(key, dest);
+    default: return false;
+  }
+}
+
+bool SQVM::Set(const SQObject& self, const SQObject& key, const SQObject& val, bool fetchroot) {
   switch (sqtype(self)) {
     case OT_TABLE:
-      if (_table(self)->Set(key, val)) return 1;
-      break;
-    case OT_ARRAY: {
-      if (!sq_isnumeric(key)) break;
-      SQInteger i = tointeger(key);
-      auto& a = _array(self)->_values;
-      if (i < 0 || size_t(i) >= a.size()) return 0;
-      a[size_t(i)] = val;
-      return 1;
-    }
-    case OT_INSTANCE:
-      if (_instance(self)->Set(key, val)) return 1;
-      break;
-    case OT_CLASS: {
-      Value tmp;
-      if (!_class(self)->Get(key, tmp)) return 0;
-      if (_class(self)->_locked) {
-        RaiseError("trying to modify a class that has already been instantiated");
-        return -1;
+      if (_table(self)->Set(key, val)) return true;
+      if (SQTable* d = _table(self)->_delegate)
+        if (Set(Value(OT_TABLE, d), key, val, false)) return true;
+      [[fallthrough]];
+    case OT_USERDATA: {
+      SQTable* d = sqtype(self) == OT_TABLE ? _table(self)->_delegate : _userdata(self)->_delegate;
+      if (d) {
+        Value t;
+        Push(self);
+        Push(key);
+        Push(val);
+        if (CallMetaMethod(self, MT_SET, 3, t)) return true;
       }
-      _class(self)->NewSlot(key, val, false);
-      return 1;
+      break;
     }
-    case OT_USERDATA: break;
-    default:
-      RaiseError("trying to set '%s'", TypeName(sqtype(self)));
-      return -1;
+    case OT_INSTANCE: {
+      if (_instance(self)->Set(key, val)) return true;
+      Value t;
+      Push(self);
+      Push(key);
+      Push(val);
+      if (CallMetaMethod(self, MT_SET, 3, t)) return true;
+      break;
+    }
+    case OT_ARRAY:
+      if (!sq_isnumeric(key)) return false;
+      return _array(self)->Set(tointeger(key), val);
+    default: return false;
   }
-  if (raw) return 0;
-  Value mm;
-  if (!GetMetaMethod(self, MT_SET, mm)) return 0;
-  SQObject args[2] = {key, val};
-  Value res;
-  return MetaResult(CallMetaMethod(mm, self, 2, args, res));
+  if (fetchroot && sqtype(_stack[size_t(_stackbase)]) == sqtype(self) &&
+      _rawptr(_stack[size_t(_stackbase)]) == _rawptr(self))
+    return _table(_roottable)->Set(key, val);
+  return false;
 }
 
 bool SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& val, bool bstatic) {
   if (sqtype(key) == OT_NULL) {
-    RaiseError("null cannot be used as index");
+    Raise_Error("null cannot be used as index");
     return false;
   }
   switch (sqtype(self)) {
     case OT_TABLE: {
-      Value tmp, mm;
-      if (!_table(self)->Get(key, tmp) && GetMetaMethod(self, MT_NEWSLOT, mm)) {
-        SQObject args[2] = {key, val};
+      bool rawcall = true;
+      if (_table(self)->_delegate) {
         Value res;
-        return CallMetaMethod(mm, self, 2, args, res);
+        if (!_table(self)->Get(key, res)) {
+          Push(self);
+          Push(key);
+          Push(val);
+          rawcall = !CallMetaMethod(self, MT_NEWSLOT, 3, res);
+        }
       }
-      if (!_table(self)->NewSlot(key, val)) {
-        RaiseError("not enough memory: table too big");
+      if (rawcall) {
+        SQTable* t = _table(self);
+        if (t->CountUsed() >= kMaxContainerSize && !t->Find(key)) {
+          Raise_Error("not enough memory: table too big");
+          return false;
+        }
+        t->NewSlot(key, val);
+      }
+      return true;
+    }
+    case OT_INSTANCE: {
+      Value res;
+      Push(self);
+      Push(key);
+      Push(val);
+      if (!CallMetaMethod(self, MT_NEWSLOT, 3, res)) {
+        Raise_Error("class instances do not support the new slot operator");
         return false;
       }
       return true;
     }
     case OT_CLASS:
       if (!_class(self)->NewSlot(key, val, bstatic)) {
-        RaiseError("trying to modify a class that has already been instantiated");
+        if (_class(self)->_locked) {
+          Raise_Error("trying to modify a class that has already been instantiated");
+        } else {
+          Value oval = PrintObjVal(key);
+          Raise_Error("the property '%s' already exists", _stringval(oval));
+        }
         return false;
       }
       return true;
-    case OT_INSTANCE:
-      RaiseError("class instances do not support the new slot operator");
-      return false;
     default:
-      RaiseError("indexing %s with %s", TypeName(sqtype(self)), TypeName(sqtype(key)));
+      Raise_Error("indexing %s with %s", TypeName(sqtype(self)), TypeName(sqtype(key)));
       return false;
   }
 }
 
-bool SQVM::DeleteSlot(const SQObject& self, const SQObject& key, Value& out) {
-  if (sqtype(self) != OT_TABLE && sqtype(self) != OT_USERDATA) {
-    RaiseError("attempt to delete a slot from a %s", TypeName(sqtype(self)));
-    return false;
-  }
-  Value mm;
-  if (GetMetaMethod(self, MT_DELSLOT, mm)) return CallMetaMethod(mm, self, 1, &key, out);
-  if (sqtype(self) != OT_TABLE || !_table(self)->Get(key, out)) {
-    RaiseIdxError(this, key);
-    return false;
-  }
-  _table(self)->Remove(key);
-  return true;
-}
-
-static const char kArithChars[] = {'+', '-', '*', '/', '%', '&', '|', '^', '<', '>', '>'};
-static const int kArithMeta[] = {MT_ADD, MT_SUB, MT_MUL, MT_DIV, MT_MODULO};
-
-static bool IntArith(SQVM* v, int op, int32_t a, int32_t b, Value& dest) {
-  uint32_t ua = uint32_t(a), ub = uint32_t(b);
-  int32_t r;
-  switch (op) {
-    case AO_ADD: r = int32_t(ua + ub); break;
-    case AO_SUB: r = int32_t(ua - ub); break;
-    case AO_MUL: r = int32_t(ua * ub); break;
-    case AO_DIV:
-      if (b == 0) {
-        v->RaiseError("division by zero");
-        return false;
+bool SQVM::DeleteSlot(const SQObject& self, const SQObject& key, Value& res) {
+  switch (sqtype(self)) {
+    case OT_TABLE:
+    case OT_INSTANCE:
+    case OT_USERDATA: {
+      Value t;
+      bool handled = false;
+      bool delegable = sqtype(self) == OT_INSTANCE || (sqtype(self) == OT_TABLE ? _table(self)->_delegate != nullptr
+                                                                                  : _userdata(self)->_delegate != nullptr);
+      if (delegable) {
+        Push(self);
+        Push(key);
+        handled = CallMetaMethod(self, MT_DELSLOT, 2, t);
       }
-      r = (a == INT32_MIN && b == -1) ? INT32_MIN : a / b;
-      break;
-    case AO_MOD:
-      if (b == 0) {
-        v->RaiseError("modulo by zero");
-        return false;
+      if (!handled) {
+        if (sqtype(self) != OT_TABLE) {
+          Raise_Error("cannot delete a slot from %s", TypeName(sqtype(self)));
+          return false;
+        }
+        if (!_table(self)->Get(key, t)) {
+          Raise_IdxError(key);
+          return false;
+        }
+        _table(self)->Remove(key);
       }
-      r = (b == -1) ? 0 : a % b;
-      break;
-    case AO_BAND: r = a & b; break;
-    case AO_BOR: r = a | b; break;
-    case AO_BXOR: r = a ^ b; break;
-    case AO_SHL: r = int32_t(ua << (ub & 31)); break;
-    case AO_SHR: r = a >> (ub & 31); break;
-    default: r = int32_t(ua >> (ub & 31)); break;
-  }
-  dest = Value(SQInteger(r));
-  return true;
-}
-
-bool SQVM::Arith(int op, const SQObject& a, const SQObject& b, Value& dest) {
-  if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) return IntArith(this, op, _integer(a), _integer(b), dest);
-  if (op >= AO_BAND) {
-    RaiseError("bitwise op between '%s' and '%s'", TypeName(sqtype(a)), TypeName(sqtype(b)));
-    return false;
-  }
-  if (sq_isnumeric(a) && sq_isnumeric(b)) {
-    SQFloat x = tofloat(a), y = tofloat(b), r;
-    switch (op) {
-      case AO_ADD: r = x + y; break;
-      case AO_SUB: r = x - y; break;
-      case AO_MUL: r = x * y; break;
-      case AO_DIV: r = x / y; break;
-      default: r = std::fmod(x, y); break;
+      res = t;
+      return true;
     }
-    dest = Value(r);
-    return true;
-  }
-  if (op == AO_ADD && (sqtype(a) == OT_STRING || sqtype(b) == OT_STRING)) {
-    Value sa, sb;
-    if (!ToString(a, sa) || !ToString(b, sb)) return false;
-    if (str(sa).size() + str(sb).size() > kMaxStringLength) {
-      RaiseError("not enough memory: string too long");
+    default:
+      Raise_Error("attempt to delete a slot from a %s", TypeName(sqtype(self)));
       return false;
-    }
-    // One block of the final size: a + b would copy the left part twice.
-    std::string joined;
-    joined.reserve(str(sa).size() + str(sb).size());
-    dest = SQString::Make(std::move(joined.append(str(sa)).append(str(sb))));
-    return true;
   }
-  Value mm;
-  if (GetMetaMethod(a, kArithMeta[op], mm)) return CallMetaMethod(mm, a, 1, &b, dest);
-  RaiseError("arith op %c on between '%s' and '%s'", kArithChars[op], TypeName(sqtype(a)), TypeName(sqtype(b)));
-  return false;
 }
 
-bool SQVM::IsEqual(const SQObject& a, const SQObject& b) {
-  if (sqtype(a) == sqtype(b)) {
-    switch (sqtype(a)) {
-      case OT_NULL: return true;
-      case OT_INTEGER: case OT_BOOL: return _integer(a) == _integer(b);
-      case OT_FLOAT: return _float(a) == _float(b);
-      case OT_STRING: return str(a) == str(b);
-      default: return _rawptr(a) == _rawptr(b);
+bool SQVM::Clone(const SQObject& self, Value& target) {
+  Value newobj;
+  switch (sqtype(self)) {
+    case OT_TABLE: newobj = Value(OT_TABLE, _table(self)->Clone()); break;
+    case OT_INSTANCE: newobj = Value(OT_INSTANCE, _instance(self)->Clone()); break;
+    case OT_ARRAY: {
+      auto* a = new SQArray(_ss, 0);
+      a->_values = _array(self)->_values;
+      target = Value(OT_ARRAY, a);
+      return true;
     }
+    default:
+      Raise_Error("cloning a %s", TypeName(sqtype(self)));
+      return false;
   }
-  if (sq_isnumeric(a) && sq_isnumeric(b)) return tofloat(a) == tofloat(b);
-  return false;
+  Value temp;
+  if (sqtype(newobj) == OT_INSTANCE || _table(newobj)->_delegate) {
+    Push(newobj);
+    Push(self);
+    CallMetaMethod(newobj, MT_CLONED, 2, temp);
+  }
+  target = newobj;
+  return true;
 }
 
-template <typename T>
-static SQInteger Cmp3(T a, T b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-bool SQVM::ObjCmp(const SQObject& a, const SQObject& b, SQInteger& res) {
-  if (sqtype(a) == sqtype(b)) {
-    switch (sqtype(a)) {
-      case OT_INTEGER: case OT_BOOL: res = Cmp3(_integer(a), _integer(b)); return true;
-      case OT_FLOAT: res = Cmp3(_float(a), _float(b)); return true;
+bool SQVM::ObjCmp(const SQObject& o1, const SQObject& o2, SQInteger& result) {
+  if (sqtype(o1) == sqtype(o2)) {
+    if (_rawptr(o1) == _rawptr(o2) && (ISREFCOUNTED(sqtype(o1)) || sqtype(o1) == OT_USERPOINTER ||
+                                       uint32_t(_integer(o1)) == uint32_t(_integer(o2)))) {
+      result = 0;
+      return true;
+    }
+    Value res;
+    switch (sqtype(o1)) {
       case OT_STRING: {
-        int c = str(a).compare(str(b));
-        res = c < 0 ? -1 : (c > 0 ? 1 : 0);
+        int c = strcmp(_stringval(o1), _stringval(o2));
+        result = c;
         return true;
       }
-      case OT_NULL: res = 0; return true;
-      case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
-        Value mm, r;
-        if (GetMetaMethod(a, MT_CMP, mm)) {
-          if (!CallMetaMethod(mm, a, 1, &b, r)) return false;
-          if (sqtype(r) != OT_INTEGER && sqtype(r) != OT_FLOAT) {
-            RaiseError("_cmp must return an integer");
-            return false;
+      case OT_INTEGER: result = SQInteger(uint32_t(_integer(o1)) - uint32_t(_integer(o2))); return true;
+      case OT_FLOAT:
+        if (FloatBits(_float(o1)) == FloatBits(_float(o2))) result = 0;
+        else result = _float(o1) < _float(o2) ? -1 : 1;
+        return true;
+      case OT_NULL: result = 0; return true;
+      case OT_BOOL: result = _integer(o1) == _integer(o2) ? 0 : (_integer(o1) < _integer(o2) ? -1 : 1); return true;
+      case OT_TABLE:
+      case OT_USERDATA:
+      case OT_INSTANCE: {
+        Value mm;
+        if (GetMetaMethod(o1, MT_CMP, mm)) {
+          Push(o1);
+          Push(o2);
+          if (CallMetaMethod(o1, MT_CMP, 2, res)) {
+            if (sqtype(res) != OT_INTEGER) {
+              Raise_CompareError(o1, o2);
+              return false;
+            }
+            result = _integer(res);
+            return true;
           }
-          res = tointeger(r);
-          return true;
         }
         [[fallthrough]];
       }
-      default:
-        res = _rawptr(a) == _rawptr(b) ? 0 : Cmp3(uintptr_t(_rawptr(a)), uintptr_t(_rawptr(b)));
-        return true;
+      default: result = uintptr_t(_rawptr(o1)) < uintptr_t(_rawptr(o2)) ? -1 : 1; return true;
     }
   }
-  if (sq_isnumeric(a) && sq_isnumeric(b)) {
-    res = Cmp3(tofloat(a), tofloat(b));
+  if (sq_isnumeric(o1) && sq_isnumeric(o2)) {
+    SQFloat a = tofloat(o1), b = tofloat(o2);
+    result = a == b ? 0 : (a < b ? -1 : 1);
     return true;
   }
-  if (sqtype(a) == OT_NULL) {
-    res = -1;
+  if (sqtype(o1) == OT_NULL) {
+    result = -1;
     return true;
   }
-  if (sqtype(b) == OT_NULL) {
-    res = 1;
+  if (sqtype(o2) == OT_NULL) {
+    result = 1;
     return true;
   }
-  RaiseError("comparsion between '%s' and '%s'", TypeName(sqtype(a)), TypeName(sqtype(b)));
+  Raise_CompareError(o1, o2);
   return false;
+}
+
+bool SQVM::CompareOp(SQInteger op, const SQObject& o1, const SQObject& o2, Value& res) {
+  SQInteger r;
+  if (!ObjCmp(o1, o2, r)) return false;
+  switch (op) {
+    case CMP_G: res.SetBool(r > 0); break;
+    case CMP_GE: res.SetBool(r >= 0); break;
+    case CMP_L: res.SetBool(r < 0); break;
+    default: res.SetBool(r <= 0); break;
+  }
+  return true;
 }
 
 bool SQVM::ToString(const SQObject& o, Value& res) {
   char buf[64];
   switch (sqtype(o)) {
     case OT_STRING: res = o; return true;
-    case OT_INTEGER: case OT_FLOAT: res = SQString::Make(NumberToString(o)); return true;
-    case OT_BOOL: res = SQString::Make(_integer(o) ? "true" : "false"); return true;
-    case OT_NULL: res = SQString::Make("null"); return true;
-    case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
+    case OT_FLOAT:
+    case OT_INTEGER: FormatNumber(buf, sizeof buf, o); break;
+    case OT_BOOL: snprintf(buf, sizeof buf, "%s", _integer(o) ? "true" : "false"); break;
+    case OT_TABLE:
+    case OT_USERDATA:
+    case OT_INSTANCE: {
       Value mm;
       if (GetMetaMethod(o, MT_TOSTRING, mm)) {
-        if (!CallMetaMethod(mm, o, 0, nullptr, res)) return false;
-        if (sqtype(res) == OT_STRING) return true;
-        return ToString(Value(res), res);
+        Push(o);
+        if (CallMetaMethod(o, MT_TOSTRING, 1, res) && sqtype(res) == OT_STRING) return true;
+      }
+      [[fallthrough]];
+    }
+    default: snprintf(buf, sizeof buf, "(%s : 0x%p)", TypeName(sqtype(o)), _rawptr(o)); break;
+  }
+  res = MakeString(_ss, buf);
+  return true;
+}
+
+bool SQVM::TypeOf(const SQObject& o, Value& dest) {
+  Value mm;
+  if (GetMetaMethod(o, MT_TYPEOF, mm)) {
+    Push(o);
+    if (CallMetaMethod(o, MT_TYPEOF, 1, dest)) return true;
+  }
+  dest = MakeString(_ss, TypeName(sqtype(o)));
+  return true;
+}
+
+bool SQVM::StringCat(const SQObject& str, const SQObject& obj, Value& dest) {
+  Value a, b;
+  if (!ToString(str, a) || !ToString(obj, b)) return false;
+  SQInteger l = _string(a)->_len, ol = _string(b)->_len;
+  if (l + ol > kMaxStringLength) {
+    Raise_Error("not enough memory: string too long");
+    return false;
+  }
+  dest = Value(OT_STRING, _ss->_strings.Concat(_ss, _string(a), _string(b)));
+  return true;
+}
+
+static MetaMethod ArithMetaMethod(SQInteger op) {
+  switch (op) {
+    case '-': return MT_SUB;
+    case '/': return MT_DIV;
+    case '*': return MT_MUL;
+    case '%': return MT_MODULO;
+    default: return MT_ADD;
+  }
+}
+
+bool SQVM::ArithOp(SQInteger op, Value& trg, const SQObject& o1, const SQObject& o2) {
+  if (sq_isnumeric(o1) && sq_isnumeric(o2)) {
+    if (sqtype(o1) == OT_INTEGER && sqtype(o2) == OT_INTEGER) {
+      uint32_t u1 = uint32_t(_integer(o1)), u2 = uint32_t(_integer(o2));
+      SQInteger i1 = _integer(o1), i2 = _integer(o2), res;
+      switch (op) {
+        case '+': res = SQInteger(u1 + u2); break;
+        case '-': res = SQInteger(u1 - u2); break;
+        case '*': res = SQInteger(u1 * u2); break;
+        case '/':
+          if (i2 == 0) {
+            Raise_Error("division by zero");
+            return false;
+          }
+          res = (i2 == -1) ? SQInteger(0u - u1) : i1 / i2;
+          break;
+        default:
+          if (i2 == 0) {
+            Raise_Error("modulo by zero");
+            return false;
+          }
+          res = (i2 == -1) ? 0 : i1 % i2;
+          break;
+      }
+      trg.SetInteger(res);
+      return true;
+    }
+    SQFloat f1 = tofloat(o1), f2 = tofloat(o2), res;
+    switch (op) {
+      case '+': res = f1 + f2; break;
+      case '-': res = f1 - f2; break;
+      case '/': res = f1 / f2; break;
+      case '*': res = f1 * f2; break;
+      default: res = SQFloat(fmod(double(f1), double(f2))); break;
+    }
+    trg.SetFloat(res);
+    return true;
+  }
+  if (op == '+' && (sqtype(o1) == OT_STRING || sqtype(o2) == OT_STRING)) return StringCat(o1, o2, trg);
+  Value mm;
+  if (GetMetaMethod(o1, ArithMetaMethod(op), mm)) {
+    Push(o1);
+    Push(o2);
+    if (CallMetaMethod(o1, ArithMetaMethod(op), 2, trg)) return true;
+  }
+  Raise_Error("arith op %c on between '%s' and '%s'", int(op), TypeName(sqtype(o1)), TypeName(sqtype(o2)));
+  return false;
+}
+
+bool SQVM::BitwiseOp(SQInteger op, Value& trg, const SQObject& o1, const SQObject& o2) {
+  if (sqtype(o1) != OT_INTEGER || sqtype(o2) != OT_INTEGER) {
+    Raise_Error("bitwise op between '%s' and '%s'", TypeName(sqtype(o1)), TypeName(sqtype(o2)));
+    return false;
+  }
+  SQInteger i1 = _integer(o1), i2 = _integer(o2);
+  uint32_t count = uint32_t(i2) & 31;  // as the x86 shift instructions count
+  switch (op) {
+    case BW_AND: trg.SetInteger(i1 & i2); break;
+    case BW_OR: trg.SetInteger(i1 | i2); break;
+    case BW_XOR: trg.SetInteger(i1 ^ i2); break;
+    case BW_SHIFTL: trg.SetInteger(SQInteger(uint32_t(i1) << count)); break;
+    case BW_SHIFTR: trg.SetInteger(i1 >> count); break;
+    case BW_USHIFTR: trg.SetInteger(SQInteger(uint32_t(i1) >> count)); break;
+    default:
+      Raise_Error("internal vm error bitwise op failed");
+      return false;
+  }
+  return true;
+}
+
+bool SQVM::NegOp(Value& trg, const SQObject& o) {
+  switch (sqtype(o)) {
+    case OT_INTEGER: trg.SetInteger(SQInteger(0u - uint32_t(_integer(o)))); return true;
+    case OT_FLOAT: trg.SetFloat(-_float(o)); return true;
+    case OT_TABLE:
+    case OT_USERDATA:
+    case OT_INSTANCE: {
+      Value mm, r;
+      if (GetMetaMethod(o, MT_UNM, mm)) {
+        Push(o);
+        if (CallMetaMethod(o, MT_UNM, 1, r)) {
+          trg = r;
+          return true;
+        }
       }
       break;
     }
     default: break;
   }
-  snprintf(buf, sizeof buf, "(%s : 0x%08" PRIxPTR ")", TypeName(sqtype(o)), uintptr_t(_rawptr(o)));
-  res = SQString::Make(buf);
-  return true;
-}
-
-bool SQVM::TypeOf(const SQObject& o, Value& res) {
-  Value mm;
-  if (GetMetaMethod(o, MT_TYPEOF, mm)) return CallMetaMethod(mm, o, 0, nullptr, res);
-  res = SQString::Make(TypeName(sqtype(o)));
-  return true;
-}
-
-bool SQVM::Clone(const SQObject& self, Value& target) {
-  switch (sqtype(self)) {
-    case OT_TABLE: target = Value(OT_TABLE, _table(self)->CloneTable()); break;
-    case OT_INSTANCE: target = Value(OT_INSTANCE, _instance(self)->CloneInstance()); break;
-    case OT_ARRAY: {
-      auto* a = new SQArray(_ss);
-      a->_values = _array(self)->_values;
-      target = Value(OT_ARRAY, a);
-      return true;
-    }
-    case OT_NULL: case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_STRING:
-      target = self;
-      return true;
-    default:
-      RaiseError("cloning a %s", TypeName(sqtype(self)));
-      return false;
-  }
-  Value mm, res;
-  if (GetMetaMethod(target, MT_CLONED, mm)) return CallMetaMethod(mm, target, 1, &self, res);
-  return true;
-}
-
-bool SQVM::InstanceOf(const SQObject& inst, const SQObject& cls, bool& res) {
-  if (sqtype(cls) != OT_CLASS) {
-    RaiseError("cannot apply instanceof between a %s and a %s", TypeName(sqtype(inst)), TypeName(sqtype(cls)));
-    return false;
-  }
-  res = sqtype(inst) == OT_INSTANCE && _instance(inst)->InstanceOf(_class(cls));
-  return true;
-}
-
-static bool Exists(SQVM* v, const SQObject& obj, const SQObject& key, bool& res) {
-  Value tmp;
-  switch (sqtype(obj)) {
-    case OT_TABLE:
-      res = false;
-      for (SQTable* t = _table(obj); t && !res; t = t->_delegate) res = t->Get(key, tmp);
-      return true;
-    case OT_ARRAY: case OT_STRING: case OT_INSTANCE: case OT_CLASS: case OT_USERDATA:
-      res = v->Get(obj, key, tmp, true) == 1;
-      if (res && sqtype(obj) != OT_USERDATA && sqtype(obj) != OT_ARRAY && sqtype(obj) != OT_STRING) {
-        // members only, not the default delegate's functions
-        res = sqtype(obj) == OT_INSTANCE ? _instance(obj)->Get(key, tmp) : _class(obj)->Get(key, tmp);
-      }
-      return true;
-    default:
-      v->RaiseError("cannot apply 'in' to a %s", TypeName(sqtype(obj)));
-      return false;
-  }
-}
-
-// ------------------------------------------------------------------- calls
-
-bool SQVM::Call(SQInteger func, SQInteger nargs, Value& res, bool raiseerror) {
-  Status s = CallApi(func, nargs, raiseerror);
-  res = std::move(_retval);
-  _retval.Null();
-  SetTop(func);
-  if (s == kSuspended) {
-    RaiseError("cannot suspend through native calls/metamethods");
-    return false;
-  }
-  return s == kOk;
-}
-
-SQVM::Status SQVM::CallApi(SQInteger func, SQInteger nargs, bool raiseerror) {
-  _retval.Null();
-  size_t stop = _frames.size();
-  Start s = StartCall(func, nargs, -1, true, false);
-  if (s == kStartDone) return kOk;
-  if (s == kStartError) {
-    if (raiseerror) CallErrorHandler(_lasterror);
-    while (_frames.size() > stop) _frames.pop_back();
-    SetTop(func + 1);
-    return kError;
-  }
-  if (s != kStartFrame) return kSuspended;
-  Status st = Run(stop, raiseerror);
-  if (st == kError) SetTop(func + 1);
-  return st;
-}
-
-void SQVM::ReturnValue(Frame& ci, Value&& v, SQInteger& wasroot) {
-  SQInteger target = ci.target, base = ci.base;
-  wasroot = ci.root ? 1 : 0;
-  SQInteger frameidx = SQInteger(_frames.size()) - 1;
-  while (!_traps.empty() && _traps.back().frame >= frameidx) _traps.pop_back();
-  Value result(std::move(v));
-  _frames.pop_back();
-  if (target >= 0) {
-    SetTop(target + 1);
-    _stack[size_t(target)] = std::move(result);
-  } else {
-    SetTop(base);
-    _retval = std::move(result);
-  }
-}
-
-bool SQVM::CreateClosure(SQFunctionProto* proto, Frame& frame, Value& out) {
-  auto* c = new SQClosure(_ss, proto);
-  out = Value(OT_CLOSURE, c);
-  // a _get metamethod below may move the frames: keep copies
-  Value parentref = frame.closure;
-  SQClosure* parent = _closure(parentref);
-  const SQInteger base = frame.base;
-  for (const OuterVar& ov : proto->_outers) {
-    switch (ov.type) {
-      case otLOCAL: c->_outers.push_back(_stack[size_t(base + ov.index)]); break;
-      case otOUTER: c->_outers.push_back(parent->_outers[size_t(ov.index)]); break;
-      case otSYMBOL: {
-        Value v;
-        Value self = _stack[size_t(base)];
-        int r = Get(self, ov.name, v, false);
-        if (r < 0) return false;
-        if (r == 0 && Get(_roottable, ov.name, v, false) < 0) return false;
-        c->_outers.push_back(v);
-        break;
-      }
-    }
-  }
-  return true;
-}
-
-SQVM::Start SQVM::StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nargs, SQInteger target,
-                             bool fromloop) {
-  if (_frames.size() >= kMaxCallDepth) {
-    RaiseError("stack overflow");
-    return kStartError;
-  }
-  SQInteger base = func + 1;
-  if (_nativedepth >= kMaxNativeNesting) {
-    RaiseError("native stack overflow");
-    return kStartError;
-  }
-  if (sqtype(nc->_env) == OT_WEAKREF) _stack[size_t(base)] = _weakref(nc->_env)->_obj;
-  if ((nc->_nparamscheck > 0 && nargs != nc->_nparamscheck) ||
-      (nc->_nparamscheck < 0 && nargs < -nc->_nparamscheck)) {
-    RaiseError("wrong number of parameters");
-    return kStartError;
-  }
-  for (size_t i = 0; i < nc->_typecheck.size() && SQInteger(i) < nargs; ++i) {
-    SQInteger mask = nc->_typecheck[i];
-    SQObjectType t = sqtype(_stack[size_t(base + SQInteger(i))]);
-    if (mask != -1 && !(mask & t & _RT_MASK)) {
-      RaiseError("parameter %d has an invalid type '%s' ; expected: '%s'", int(i), TypeName(t), "valid type");
-      return kStartError;
-    }
-  }
-  if (!GrowStack(SQInteger(nc->_outers.size()) + 32)) return kStartError;
-  for (auto& o : nc->_outers) Push(o);
-  Frame ci;
-  ci.closure = Value(OT_NATIVECLOSURE, nc);
-  ci.base = base;
-  ci.target = target;
-  ci.nativeFromLoop = fromloop;
-  _frames.push_back(std::move(ci));
-  SQInteger savedbase = _stackbase;
-  _stackbase = base;
-  ++_nativedepth;
-  SQInteger ret = nc->_function(this);
-  --_nativedepth;
-  _stackbase = savedbase;
-  if (ret == SQ_SUSPEND_FLAG && _suspendrequest) {
-    _suspendrequest = false;
-    Value value;
-    if (_top - base > 1) value = _stack[size_t(_top - 1)];
-    _frames.pop_back();
-    SetTop(target + 1);
-    _stack[size_t(target)].Null();
-    _suspendtarget = target;
-    _retval = std::move(value);
-    _suspended = true;
-    return kStartSuspend;
-  }
-  if (ret < 0) {
-    if (ret == SQ_SUSPEND_FLAG) RaiseError("cannot suspend through native calls/metamethods");
-    else if (sqtype(_lasterror) == OT_NULL) RaiseError("unknown error");
-    _frames.pop_back();
-    return kStartError;
-  }
-  Value result;
-  if (ret > 0 && _top > 0) result = _stack[size_t(_top - 1)];
-  SQInteger wasroot;
-  ReturnValue(_frames.back(), std::move(result), wasroot);
-  return kStartDone;
-}
-
-SQVM::Start SQVM::StartCall(SQInteger func, SQInteger nargs, SQInteger target, bool root, bool fromloop) {
-  Value f = _stack[size_t(func)];
-  switch (sqtype(f)) {
-    case OT_CLOSURE: {
-      SQClosure* cl = _closure(f);
-      SQFunctionProto* p = cl->Proto();
-      SQInteger base = func + 1;
-      std::vector<Value> vargs;
-      if (nargs < p->_nparams) {
-        SQInteger missing = p->_nparams - nargs;
-        SQInteger ndef = SQInteger(cl->_defaults.size());
-        if (missing > ndef) {
-          RaiseError("wrong number of parameters");
-          return kStartError;
-        }
-        if (!GrowStack(missing)) return kStartError;
-        for (SQInteger i = ndef - missing; i < ndef; ++i) Push(cl->_defaults[size_t(i)]);
-      } else if (nargs > p->_nparams) {
-        if (!p->_varparams) {
-          RaiseError("wrong number of parameters");
-          return kStartError;
-        }
-        for (SQInteger i = base + p->_nparams; i < base + nargs; ++i) vargs.push_back(std::move(_stack[size_t(i)]));
-        SetTop(base + p->_nparams);
-      }
-      if (sqtype(cl->_env) == OT_WEAKREF) _stack[size_t(base)] = _weakref(cl->_env)->_obj;
-      if (p->_generator) {
-        auto* g = new SQGenerator(_ss, f);
-        Value gen(OT_GENERATOR, g);
-        for (SQInteger i = base; i < _top; ++i) g->_stack.push_back(_stack[size_t(i)]);
-        g->_vargs = std::move(vargs);
-        if (target >= 0) {
-          SetTop(target + 1);
-          _stack[size_t(target)] = gen;
-        } else {
-          SetTop(base);
-          _retval = gen;
-        }
-        return kStartDone;
-      }
-      if (_frames.size() >= kMaxCallDepth) {
-        RaiseError("stack overflow");
-        return kStartError;
-      }
-      if (!GrowStack(64)) return kStartError;
-      Frame ci;
-      ci.closure = f;
-      ci.base = base;
-      ci.target = target;
-      ci.root = root;
-      ci.vargs = std::move(vargs);
-      _frames.push_back(std::move(ci));
-      return kStartFrame;
-    }
-    case OT_NATIVECLOSURE: return StartNative(_nativeclosure(f), func, nargs, target, fromloop);
-    case OT_CLASS: {
-      SQClass* c = _class(f);
-      Value inst(OT_INSTANCE, new SQInstance(_ss, c));
-      Value ctor;
-      _stack[size_t(func + 1)] = inst;
-      if (!c->Get(_ss->_constructoridx, ctor) ||
-          (sqtype(ctor) != OT_CLOSURE && sqtype(ctor) != OT_NATIVECLOSURE)) {
-        if (target >= 0) {
-          SetTop(target + 1);
-          _stack[size_t(target)] = inst;
-        } else {
-          SetTop(func + 1);
-          _retval = inst;
-        }
-        return kStartDone;
-      }
-      _stack[size_t(func)] = ctor;
-      if (sqtype(ctor) == OT_NATIVECLOSURE) {
-        // the instance becomes the result whatever the constructor returns
-        SQInteger t = target >= 0 ? target : func;
-        Start s = StartNative(_nativeclosure(ctor), func, nargs, t, false);
-        if (s != kStartDone) return s;
-        if (target >= 0) {
-          _stack[size_t(target)] = inst;
-        } else {
-          SetTop(func + 1);
-          _retval = inst;
-        }
-        return kStartDone;
-      }
-      Start s = StartCall(func, nargs, target, root, fromloop);
-      if (s == kStartFrame) _frames.back().ctor = true;
-      return s;
-    }
-    case OT_TABLE:
-    case OT_INSTANCE:
-    case OT_USERDATA: {
-      Value mm;
-      if (!GetMetaMethod(f, MT_CALL, mm)) break;
-      if (!GrowStack(1)) return kStartError;
-      Push(Value());
-      for (SQInteger i = _top - 1; i > func; --i) _stack[size_t(i)] = std::move(_stack[size_t(i - 1)]);
-      _stack[size_t(func)] = mm;
-      _stack[size_t(func + 1)] = f;
-      return StartCall(func, nargs + 1, target, root, fromloop);
-    }
-    default: break;
-  }
-  RaiseError("attempt to call '%s'", TypeName(sqtype(f)));
-  return kStartError;
-}
-
-SQVM::Start SQVM::StartResume(SQGenerator* g, SQInteger target, bool root) {
-  if (g->_state == SQGenerator::eDead) {
-    RaiseError("resuming dead generator");
-    return kStartError;
-  }
-  if (g->_state == SQGenerator::eRunning) {
-    RaiseError("resuming active generator");
-    return kStartError;
-  }
-  if (_frames.size() >= kMaxCallDepth) {
-    RaiseError("stack overflow");
-    return kStartError;
-  }
-  SQInteger base = _top;
-  if (!GrowStack(SQInteger(g->_stack.size()) + 64)) return kStartError;
-  for (auto& v : g->_stack) Push(std::move(v));
-  g->_stack.clear();
-  Frame ci;
-  ci.closure = g->_closure;
-  ci.base = base;
-  ci.ip = g->_ip;
-  ci.target = target;
-  ci.root = root;
-  ci.generator = g;
-  ci.genref = Value(OT_GENERATOR, g);
-  ci.vargs = std::move(g->_vargs);
-  g->_vargs.clear();
-  _frames.push_back(std::move(ci));
-  for (auto& t : g->_traps)
-    _traps.push_back(ExceptionTrap{SQInteger(_frames.size()) - 1, base + t.stacktop, t.catchip});
-  g->_traps.clear();
-  g->_state = SQGenerator::eRunning;
-  return kStartFrame;
-}
-
-// The instance's _nexti, the generator's resume or the container walk.
-bool SQVM::Foreach(SQInteger slot, bool& done) {
-  Value c = _stack[size_t(slot)];
-  Value& iter = _stack[size_t(slot + 1)];
-  Value& key = _stack[size_t(slot + 2)];
-  Value& val = _stack[size_t(slot + 3)];
-  done = false;
-  switch (sqtype(c)) {
-    case OT_TABLE: {
-      SQInteger r = _table(c)->Next(sqtype(iter) == OT_INTEGER ? _integer(iter) : 0, key, val);
-      if (r < 0) {
-        done = true;
-        return true;
-      }
-      DerefWeak(val);
-      iter = Value(r);
-      return true;
-    }
-    case OT_CLASS: {
-      SQInteger r = _class(c)->Next(sqtype(iter) == OT_INTEGER ? _integer(iter) : 0, key, val);
-      done = r < 0;
-      if (!done) iter = Value(r);
-      return true;
-    }
-    case OT_ARRAY:
-    case OT_STRING: {
-      SQInteger i = sqtype(iter) == OT_INTEGER ? _integer(iter) : 0;
-      size_t n = sqtype(c) == OT_ARRAY ? _array(c)->_values.size() : str(c).size();
-      if (i < 0 || size_t(i) >= n) {
-        done = true;
-        return true;
-      }
-      key = Value(i);
-      if (sqtype(c) == OT_ARRAY) {
-        val = _array(c)->_values[size_t(i)];
-        DerefWeak(val);
-      } else {
-        val = Value(SQInteger(static_cast<unsigned char>(str(c)[size_t(i)])));
-      }
-      iter = Value(i + 1);
-      return true;
-    }
-    case OT_INSTANCE:
-    case OT_USERDATA: {
-      Value mm, next;
-      if (!GetMetaMethod(c, MT_NEXTI, mm)) break;
-      Value prev = _stack[size_t(slot + 1)];
-      if (!CallMetaMethod(mm, c, 1, &prev, next)) return false;
-      if (sqtype(next) == OT_NULL) {
-        done = true;
-        return true;
-      }
-      Value v;
-      int r = Get(c, next, v, false);
-      if (r < 0) return false;
-      if (r == 0) {
-        RaiseIdxError(this, next);
-        return false;
-      }
-      _stack[size_t(slot + 1)] = next;
-      _stack[size_t(slot + 2)] = next;
-      _stack[size_t(slot + 3)] = v;
-      return true;
-    }
-    default: break;
-  }
-  RaiseError("cannot iterate %s", TypeName(sqtype(c)));
+  Raise_Error("attempt to negate a %s", TypeName(sqtype(o)));
   return false;
 }
 
-
-// [base?] [attrs?] -> [class]; a base's _inherited hears of the new class.
-bool SQVM::MakeClass(int flags) {
-  Value attrs, basecls;
-  if (flags & 2) {
-    attrs = Top();
-    Pop(1);
+bool SQVM::DerefInc(SQInteger op, Value& target, const SQObject& self, const SQObject& key, const SQObject& incr,
+                    bool postfix) {
+  Value tmp, tself(self), tkey(key), tincr(incr), res;
+  if (!Get(tself, tkey, tmp, false, true)) {
+    Raise_IdxError(tkey);
+    return false;
   }
-  if (flags & 1) {
-    basecls = Top();
-    Pop(1);
-    if (sqtype(basecls) != OT_CLASS) {
-      RaiseError("trying to inherit from a %s", TypeName(sqtype(basecls)));
+  if (!ArithOp(op, res, tmp, tincr)) return false;
+  Set(tself, tkey, res, true);
+  target = postfix ? tmp : res;
+  return true;
+}
+
+// --------------------------------------------------------------------- calls
+
+bool SQVM::CreateClassInstance(SQClass* theclass, Value& inst, Value& constructor) {
+  inst = Value(OT_INSTANCE, theclass->CreateInstance());
+  if (!theclass->Get(_ss->_constructoridx, constructor)) constructor.Null();
+  return true;
+}
+
+bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInteger stackbase, bool tailcall) {
+  SQFunctionProto* func = closure->_function;
+  const SQInteger paramssize = SQInteger(func->_parameters.size());
+  const SQInteger newtop = stackbase + func->_stacksize;
+  SQInteger nargs = args;
+  if (paramssize != nargs) {
+    SQInteger ndef = SQInteger(closure->_defaultparams.size());
+    if (ndef && nargs < paramssize && paramssize - nargs <= ndef) {
+      SQInteger diff = paramssize - nargs;
+      for (SQInteger n = ndef - diff; n < ndef; ++n) _stack[size_t(stackbase + nargs++)] = closure->_defaultparams[size_t(n)];
+    } else if (func->_varparams && nargs >= paramssize) {
+      for (SQInteger n = 0; n < nargs - paramssize; ++n) {
+        _vargsstack.push_back(_stack[size_t(stackbase + paramssize + n)]);
+        _stack[size_t(stackbase + paramssize + n)].Null();
+      }
+    } else {
+      Raise_Error("wrong number of parameters");
       return false;
     }
   }
-  auto* c = new SQClass(_ss, (flags & 1) ? _class(basecls) : nullptr);
-  Value cls(OT_CLASS, c);
-  c->_attributes = attrs;
-  Push(cls);
-  if (!(flags & 1)) return true;
-  const Value& mm = _class(basecls)->_metamethods[MT_INHERITED];
-  Value res;
-  return sqtype(mm) == OT_NULL || CallMetaMethod(Value(mm), cls, 1, &attrs, res);
-}
-
-// [cls key v attrs?] -> [cls]; a class with _newmember takes the member itself.
-bool SQVM::AddClassMember(int flags, bool extraAttrs) {
-  Value attrs;
-  if (flags & 2) {
-    attrs = Top();
-    Pop(1);
+  if (newtop + func->_stacksize * 2 + kMinStackOverhead > kMaxStackSize) {
+    Raise_Error("stack overflow");
+    return false;
   }
-  Value key = STK(_top - 2), v = STK(_top - 1);
-  Pop(extraAttrs ? 3 : 2);
-  Value cls = Top();
-  const Value& mm = _class(cls)->_metamethods[MT_NEWMEMBER];
-  if (sqtype(mm) != OT_NULL) {
-    SQObject args[4] = {key, v, attrs, Value(bool(flags & 1))};
-    Value res;
-    return CallMetaMethod(Value(mm), cls, 4, args, res);
+  if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
+  if (!tailcall) {
+    // filled in place, without copying a whole entry
+    if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
+    ci = &_callsstack[size_t(_callsstacksize++)];
+    ci->_etraps = 0;
+    ci->_prevstkbase = int32_t(stackbase - _stackbase);
+    ci->_prevtop = int32_t(_top - _stackbase);
+    ci->_target = int32_t(target);
+    ci->_ncalls = 1;
+    ci->_root = false;
+    ci->_generator = nullptr;
+  } else {
+    ci->_ncalls++;
   }
-  if (!NewSlot(cls, key, v, flags & 1)) return false;
-  if (flags & 2) _class(cls)->SetAttributes(key, attrs);
+  ci->_vargs.size = int32_t(nargs - paramssize);
+  ci->_vargs.base = int32_t(_vargsstack.size()) - ci->_vargs.size;
+  SQObject callee;
+  callee._type = OT_CLOSURE;
+  callee._unVal.pRefCounted = closure;
+  ci->_closure = callee;
+  ci->_literals = func->_literals.data();
+  ci->_ip = func->_instructions.data();
+  if (size_t(newtop + func->_stacksize * 2 + kMinStackOverhead) > _stack.size())
+    _stack.resize(_stack.size() + size_t(func->_stacksize * 2 + kMinStackOverhead));
+  _top = newtop;
+  _stackbase = stackbase;
+  if (HOOKED()) CallDebugHook('c');
   return true;
 }
 
-// Saves the running generator's frame into it and hands the value to the
-// resumer; true when that was the outermost frame of the run.
-bool SQVM::Yield(bool hasValue) {
-  Frame& ci = _frames.back();
-  SQGenerator* g = ci.generator;
-  SQInteger base = ci.base;
-  Value v;
-  if (hasValue) {
-    v = std::move(Top());
-    Pop(1);
+bool SQVM::Return(SQInteger arg0, SQInteger arg1, Value& retval) {
+  if (HOOKED())
+    for (SQInteger i = 0; i < ci->_ncalls; ++i) CallDebugHook('r');
+  bool broot = ci->_root;
+  SQInteger last_top = _top;
+  SQInteger target = ci->_target;
+  SQInteger oldstackbase = _stackbase;
+  _stackbase -= ci->_prevstkbase;
+  _top = _stackbase + ci->_prevtop;
+  if (ci->_vargs.size) PopVarArgs(this, ci->_vargs);
+  PopCallInfo();
+  if (broot) {
+    if (arg0 != kMaxFuncStackSize) retval = _stack[size_t(oldstackbase + arg1)];
+    else retval.Null();
+  } else if (target != -1) {
+    if (arg0 != kMaxFuncStackSize) _stack[size_t(_stackbase + target)] = _stack[size_t(oldstackbase + arg1)];
+    else _stack[size_t(_stackbase + target)].Null();
   }
-  g->_stack.clear();
-  for (SQInteger i = base; i < _top; ++i) g->_stack.push_back(std::move(STK(i)));
-  g->_ip = ci.ip;
-  g->_vargs = std::move(ci.vargs);
-  SQInteger frameidx = SQInteger(_frames.size()) - 1;
-  size_t first = _traps.size();
-  while (first > 0 && _traps[first - 1].frame >= frameidx) --first;
-  for (size_t i = first; i < _traps.size(); ++i)
-    g->_traps.push_back(ExceptionTrap{0, _traps[i].stacktop - base, _traps[i].catchip});
-  _traps.resize(first);
-  g->_state = SQGenerator::eSuspended;
-  SQInteger wasroot;
-  ReturnValue(ci, std::move(v), wasroot);
-  return wasroot != 0;
+  // what the callee left above the caller's registers is no one's any more
+  if (size_t(last_top) >= _stack.size()) last_top = SQInteger(_stack.size()) - 1;
+  while (last_top >= _top) _stack[size_t(last_top--)].Null();
+  return broot;
 }
 
-// name += delta on the environment (falling back to the root table); pushes
-// the old value for a postfix operator, else the new one.
-bool SQVM::IncrementEnv(const Value& keyref, const Value& selfref, int delta, bool postfix) {
-  Value key = keyref, self = selfref, target = selfref, old, r;
-  int g = Get(self, key, old, false);
-  if (g == 0) {
-    target = _roottable;
-    g = Get(_roottable, key, old, false);
-  }
-  if (g <= 0) {
-    if (g == 0) RaiseIdxError(this, key);
+bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stackbase, Value& retval, bool& suspend) {
+  suspend = false;
+  if (NestingExceeded(this)) {
+    Raise_Error("Native stack overflow");
     return false;
   }
-  if (!Arith(AO_ADD, old, Value(SQInteger(delta)), r)) return false;
-  int s = Set(target, key, r, false);
-  if (s <= 0) {
-    if (s == 0) RaiseIdxError(this, key);
+  SQInteger nparamscheck = nclosure->_nparamscheck;
+  if ((nparamscheck > 0 && nparamscheck != nargs) || (nparamscheck < 0 && nargs < -nparamscheck)) {
+    Raise_Error("wrong number of parameters");
     return false;
   }
-  Push(postfix ? std::move(old) : std::move(r));
-  return true;
-}
-
-// ------------------------------------------------------------ interpreter
-
-
-SQVM::Status SQVM::Run(size_t stopframes, bool raiseerror) {
-  if (_nativenesting >= kMaxNativeNesting) {
-    RaiseError("native stack overflow");
-    while (_frames.size() > stopframes) _frames.pop_back();
-    if (raiseerror) CallErrorHandler(_lasterror);
-    return kError;
-  }
-  ++_nativenesting;
-  if (_nativenesting == 1 && !_suspended) _suspendframes = stopframes;
-  bool pendingError = false;
-  if (_suspendraise) {
-    _suspendraise = false;
-    pendingError = true;
-  }
-  for (;;) {
-    if (pendingError) {
-      pendingError = false;
-      goto error;
+  SQInteger tcs = SQInteger(nclosure->_typecheck.size());
+  for (SQInteger i = 0; i < nargs && i < tcs; ++i) {
+    SQInteger mask = nclosure->_typecheck[size_t(i)];
+    SQObjectType t = sqtype(_stack[size_t(stackbase + i)]);
+    if (mask != -1 && !(t & mask)) {
+      Raise_ParamTypeError(i, mask, t);
+      return false;
     }
-    {
-      Frame* ci = &_frames.back();
-      SQClosure* cl = _closure(ci->closure);
-      SQFunctionProto* p = cl->Proto();
-      if (size_t(ci->ip) >= p->_code.size()) {
-        RaiseError("invalid program counter");
-        goto error;
+  }
+  NestingScope nesting(this);
+  if (size_t(_top + kMinStackOverhead + SQInteger(nclosure->_outervalues.size())) > _stack.size())
+    _stack.resize(_stack.size() + size_t(kMinStackOverhead * 2) + nclosure->_outervalues.size());
+  SQInteger oldtop = _top;
+  SQInteger oldstackbase = _stackbase;
+  _top = stackbase + nargs;
+  CallInfo lci;
+  lci._closure = Value(OT_NATIVECLOSURE, nclosure);
+  lci._prevstkbase = int32_t(stackbase - _stackbase);
+  lci._prevtop = int32_t(oldtop - oldstackbase);
+  PushCallInfo(lci);
+  _stackbase = stackbase;
+  for (const Value& o : nclosure->_outervalues) Push(o);
+  if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(nclosure->_env)->_obj;
+  SQInteger ret = nclosure->_function(this);
+  if (ret == SQ_SUSPEND_FLAG) {
+    suspend = true;
+  } else if (ret < 0) {
+    _stackbase = oldstackbase;
+    _top = oldtop;
+    PopCallInfo();
+    return false;
+  }
+  if (ret != 0 && _top > _stackbase) {
+    retval = Top();
+    Top().Null();
+  } else {
+    retval.Null();
+  }
+  // the native's values above the caller's top are no one's any more
+  for (SQInteger i = _top - 1; i >= oldtop && i >= stackbase + nargs; --i) _stack[size_t(i)].Null();
+  _stackbase = oldstackbase;
+  _top = oldtop;
+  PopCallInfo();
+  return true;
+}
+
+bool SQVM::Call(const Value& closure, SQInteger nparams, SQInteger stackbase, Value& outres, bool raiseerror) {
+  switch (sqtype(closure)) {
+    case OT_CLOSURE: return Execute(closure, _top - nparams, nparams, stackbase, outres, raiseerror);
+    case OT_NATIVECLOSURE: {
+      bool suspend;
+      return CallNative(_nativeclosure(closure), nparams, stackbase, outres, suspend);
+    }
+    case OT_CLASS: {
+      Value constr, temp;
+      CreateClassInstance(_class(closure), outres, constr);
+      if (sqtype(constr) != OT_NULL) {
+        _stack[size_t(stackbase)] = outres;
+        return Call(constr, nparams, stackbase, temp, raiseerror);
       }
-      const Instr in = p->_code[size_t(ci->ip++)];
-      if (_ss->_gccount > _ss->_gcthreshold) {
-        // every live value is counted here: a safe point for the cycle collector
-        _ss->CollectCycles();
-        ci = &_frames.back();
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------- generators
+
+bool SQGenerator::Yield(SQVM* v) {
+  if (_state == eSuspended) {
+    v->Raise_Error("internal vm error, yielding dead generator");
+    return false;
+  }
+  if (_state == eDead) {
+    v->Raise_Error("internal vm error, yielding a dead generator");
+    return false;
+  }
+  SQInteger size = v->_top - v->_stackbase;
+  _ci = *v->ci;
+  _stack.resize(size_t(size));
+  for (SQInteger n = 0; n < size; ++n) {
+    _stack[size_t(n)] = v->_stack[size_t(v->_stackbase + n)];
+    v->_stack[size_t(v->_stackbase + n)].Null();
+  }
+  SQInteger nvargs = v->ci->_vargs.size;
+  SQInteger vargsbase = v->ci->_vargs.base;
+  for (SQInteger j = nvargs - 1; j >= 0; --j) _vargsstack.push_back(v->_vargsstack[size_t(vargsbase + j)]);
+  _ci._generator = nullptr;
+  for (SQInteger i = 0; i < _ci._etraps; ++i) {
+    _etraps.push_back(v->_etraps.back());
+    v->_etraps.pop_back();
+  }
+  _state = eSuspended;
+  return true;
+}
+
+bool SQGenerator::Resume(SQVM* v, SQInteger target) {
+  if (_state == eDead) {
+    v->Raise_Error("resuming dead generator");
+    return false;
+  }
+  if (_state == eRunning) {
+    v->Raise_Error("resuming active generator");
+    return false;
+  }
+  SQInteger size = SQInteger(_stack.size());
+  if (!v->EnsureStack(size + kMinStackOverhead)) return false;
+  SQInteger prevtop = v->_top - v->_stackbase;
+  v->PushCallInfo(_ci);
+  SQInteger oldstackbase = v->_stackbase;
+  v->_stackbase = v->_top;
+  v->ci->_target = int32_t(target);
+  v->ci->_generator = this;
+  v->ci->_vargs.size = int32_t(_vargsstack.size());
+  for (SQInteger i = 0; i < _ci._etraps; ++i) {
+    v->_etraps.push_back(_etraps.back());
+    _etraps.pop_back();
+  }
+  for (SQInteger n = 0; n < size; ++n) v->_stack[size_t(v->_stackbase + n)] = std::move(_stack[size_t(n)]);
+  while (!_vargsstack.empty()) {
+    v->_vargsstack.push_back(_vargsstack.back());
+    _vargsstack.pop_back();
+  }
+  v->ci->_vargs.base = int32_t(v->_vargsstack.size()) - v->ci->_vargs.size;
+  v->_top = v->_stackbase + size;
+  v->ci->_prevtop = int32_t(prevtop);
+  v->ci->_prevstkbase = int32_t(v->_stackbase - oldstackbase);
+  _state = eRunning;
+  if (sqtype(v->_debughook) != OT_NULL && _rawptr(v->_debughook) != _rawptr(v->ci->_closure)) v->CallDebugHook('c');
+  return true;
+}
+
+// ---------------------------------------------------------------------- loop
+
+#define STK(a) _stack[size_t(_stackbase + (a))]
+
+namespace {
+
+// The arithmetic of two numbers that can neither fail nor call anything:
+// + - * on integers (wrapping at 32 bits) and + - * / on floats. False
+// leaves the rest (errors, metamethods, strings) to ArithOp.
+// A slot read or write that finds the slot in the object itself, so it calls
+// no script code: tables, instances and arrays with integer indexes. False
+// leaves the rest (delegates, metamethods, errors) to Get and Set.
+inline bool DirectGet(const SQObject& o, const SQObject& key, Value& out) {
+  switch (sqtype(o)) {
+    case OT_TABLE: return _table(o)->Get(key, out);
+    case OT_INSTANCE: return _instance(o)->Get(key, out);
+    case OT_ARRAY: return sqtype(key) == OT_INTEGER && _array(o)->Get(_integer(key), out);
+    default: return false;
+  }
+}
+inline bool DirectSet(const SQObject& o, const SQObject& key, const SQObject& val) {
+  switch (sqtype(o)) {
+    case OT_TABLE: return _table(o)->Set(key, val);
+    case OT_INSTANCE: return _instance(o)->Set(key, val);
+    case OT_ARRAY: return sqtype(key) == OT_INTEGER && _array(o)->Set(_integer(key), val);
+    default: return false;
+  }
+}
+
+inline bool NumericArith(SQInteger op, Value& trg, const SQObject& a, const SQObject& b) {
+  if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
+    uint32_t ua = uint32_t(_integer(a)), ub = uint32_t(_integer(b));
+    switch (op) {
+      case '+': trg.SetInteger(SQInteger(ua + ub)); return true;
+      case '-': trg.SetInteger(SQInteger(ua - ub)); return true;
+      case '*': trg.SetInteger(SQInteger(ua * ub)); return true;
+      default: return false;
+    }
+  }
+  if (!sq_isnumeric(a) || !sq_isnumeric(b)) return false;
+  SQFloat fa = tofloat(a), fb = tofloat(b);
+  switch (op) {
+    case '+': trg.SetFloat(fa + fb); return true;
+    case '-': trg.SetFloat(fa - fb); return true;
+    case '*': trg.SetFloat(fa * fb); return true;
+    case '/': trg.SetFloat(fa / fb); return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+#define TARGET STK(arg0)
+#define SQ_THROW() goto exception_trap
+#define GUARD(exp) \
+  if (!(exp)) SQ_THROW()
+
+// Checks the step budget at back jumps and calls.
+#define STEP()                                                                        \
+  if (_ss->_steplimit && ++_ss->_steps > _ss->_steplimit) {                          \
+    Raise_Error("step limit reached");                                               \
+    SQ_THROW();                                                                      \
+  }
+
+static bool ForeachNext(SQVM* v, const SQObject& o1, Value& o2, Value& o3, Value& o4, SQInteger arg_2,
+                        bool& finished, bool& failed);
+
+bool SQVM::Execute(const Value& closure, SQInteger target, SQInteger nargs, SQInteger stackbase, Value& outres,
+                   bool raiseerror, ExecutionType et) {
+  if (NestingExceeded(this)) {
+    Raise_Error("Native stack overflow");
+    return false;
+  }
+  NestingScope nesting(this);
+  SQInteger traps = 0;
+  Value temp_reg;
+  SQInteger ct_target;
+  SQInteger ct_stackbase;
+  bool ct_tailcall;
+
+  switch (et) {
+    case ET_CALL: {
+      if (!StartCall(_closure(closure), _top - nargs, nargs, stackbase, false)) {
+        // the handler runs here when no script frame is below to report it
+        if (!ci) CallErrorHandler(_lasterror);
+        return false;
       }
-      if (_ss->_steplimit && ++_ss->_steps > _ss->_steplimit) {
-        RaiseError("step limit reached");
-        goto error;
+      if (_closure(closure)->_function->_bgenerator) {
+        Value gen(OT_GENERATOR, new SQGenerator(_ss, _closure(closure)));
+        if (!_generator(gen)->Yield(this)) return false;
+        ci->_target = -1;
+        Return(kMaxFuncStackSize, 0, temp_reg);
+        outres = gen;
+        return true;
       }
-      if (sqtype(_debughook) != OT_NULL && !_inhook) {
-        SQInteger line = p->LineAt(ci->ip - 1);
-        if (!ci->hookentered) {
-          ci->hookentered = true;
-          CallDebugHook('c', *ci, line);
-        }
-        if (_ss->_debuginfo && line != _frames.back().lastline) {
-          _frames.back().lastline = line;
-          CallDebugHook('l', _frames.back(), line);
-        }
-        if (in.op == OP_RETURN) CallDebugHook('r', _frames.back(), line);
-        ci = &_frames.back();
+      ci->_root = true;
+      break;
+    }
+    case ET_RESUME_GENERATOR:
+      if (!_generator(closure)->Resume(this, target)) return false;
+      ci->_root = true;
+      traps += ci->_etraps;
+      break;
+    case ET_RESUME_VM:
+    case ET_RESUME_THROW_VM:
+      traps = _suspended_traps;
+      ci->_root = _suspended_root;
+      ci->_vargs = _suspend_varargs;
+      _suspended = false;
+      if (et == ET_RESUME_THROW_VM) SQ_THROW();
+      break;
+  }
+
+exception_restore:
+  for (;;) {
+    const Instr& _i_ = *ci->_ip++;
+    const SQInteger arg0 = _i_.arg0, arg1 = _i_.arg1, arg2 = _i_.arg2, arg3 = _i_.arg3;
+    switch (_i_.op) {
+      case OP_LINE:
+        if (HOOKED()) CallDebugHook('l', arg1);
+        continue;
+      case OP_LOAD: TARGET = ci->_literals[arg1]; continue;
+      case OP_LOADINT: TARGET.SetInteger(arg1); continue;
+      case OP_LOADFLOAT: {
+        SQFloat f;
+        std::memcpy(&f, &_i_.arg1, 4);
+        TARGET.SetFloat(f);
+        continue;
       }
-      SQInteger base = ci->base;
-      switch (in.op) {
-        case OP_LOADNULL: Push(Value()); break;
-        case OP_LOADK: Push(p->_literals[size_t(in.a)]); break;
-        case OP_LOADINT: Push(Value(SQInteger(in.a))); break;
-        case OP_LOADFLOAT: {
-          SQFloat f;
-          std::memcpy(&f, &in.a, 4);
-          Push(Value(f));
-          break;
+      case OP_DLOAD:
+        TARGET = ci->_literals[arg1];
+        STK(arg2) = ci->_literals[arg3];
+        continue;
+      case OP_TAILCALL:
+        temp_reg = STK(arg1);
+        if (sqtype(temp_reg) == OT_CLOSURE) {
+          STEP();
+          ct_tailcall = true;
+          if (ci->_vargs.size) PopVarArgs(this, ci->_vargs);
+          for (SQInteger i = 0; i < arg3; ++i) STK(i) = STK(arg2 + i);
+          ct_target = ci->_target;
+          ct_stackbase = _stackbase;
+          goto common_call;
         }
-        case OP_LOADBOOL: Push(Value(in.a != 0)); break;
-        case OP_LOADROOT: Push(_roottable); break;
-        case OP_GETLOCAL: Push(Value(STK(base + in.a))); break;
-        case OP_SETLOCAL: STK(base + in.a) = Top(); break;
-        case OP_GETOUTER: Push(Value(cl->_outers[size_t(in.a)])); break;
-        case OP_SETOUTER: cl->_outers[size_t(in.a)] = Top(); break;
-        case OP_GET: {
-          Value obj = STK(_top - 2), key = STK(_top - 1), v;
-          int r = Get(obj, key, v, false);
-          if (r <= 0) {
-            if (r == 0) RaiseIdxError(this, key);
-            goto error;
-          }
-          Pop(1);
-          Top() = std::move(v);
-          break;
-        }
-        case OP_SET: {
-          Value obj = STK(_top - 3), key = STK(_top - 2), v = STK(_top - 1);
-          int r = Set(obj, key, v, false);
-          if (r <= 0) {
-            if (r == 0) RaiseIdxError(this, key);
-            goto error;
-          }
-          Pop(2);
-          Top() = std::move(v);
-          break;
-        }
-        case OP_NEWSLOT: {
-          Value obj = STK(_top - 3), key = STK(_top - 2), v = STK(_top - 1);
-          if (!NewSlot(obj, key, v, false)) goto error;
-          Pop(2);
-          Top() = std::move(v);
-          break;
-        }
-        case OP_DELETE: {
-          Value obj = STK(_top - 2), key = STK(_top - 1), v;
-          if (!DeleteSlot(obj, key, v)) goto error;
-          Pop(1);
-          Top() = std::move(v);
-          break;
-        }
-        case OP_GETENV: {
-          const Value& key = p->_literals[size_t(in.a)];
-          Value self = STK(base), v;
-          int r = Get(self, key, v, false);
-          if (r == 0) r = Get(_roottable, key, v, false);
-          if (r <= 0) {
-            if (r == 0) RaiseIdxError(this, key);
-            goto error;
-          }
-          Push(std::move(v));
-          break;
-        }
-        case OP_SETENV: {
-          const Value& key = p->_literals[size_t(in.a)];
-          Value self = STK(base), v = Top();
-          int r = Set(self, key, v, false);
-          if (r == 0) r = Set(_roottable, key, v, false);
-          if (r <= 0) {
-            if (r == 0) RaiseIdxError(this, key);
-            goto error;
-          }
-          break;
-        }
-        case OP_PREPCALL: {
-          Value obj = STK(_top - 2), key = STK(_top - 1), v;
-          // a method taken from a class runs on the caller's 'this'
-          if (sqtype(obj) == OT_CLASS && _class(obj)->Get(key, v)) {
-            DerefWeak(v);
-            STK(_top - 2) = std::move(v);
-            STK(_top - 1) = STK(base);
-            break;
-          }
-          int r = Get(obj, key, v, false);
-          if (r <= 0) {
-            if (r == 0) RaiseIdxError(this, key);
-            goto error;
-          }
-          STK(_top - 2) = std::move(v);
-          STK(_top - 1) = std::move(obj);
-          break;
-        }
-        case OP_CALL:
-        case OP_TAILCALL: {
-          SQInteger func = _top - in.a - 1;
-          if (in.op == OP_TAILCALL && sqtype(STK(func)) == OT_CLOSURE && !ci->generator && !ci->ctor &&
-              !_closure(STK(func))->Proto()->_generator) {
-            SQInteger target = ci->target, dst = base - 1;
-            bool root = ci->root;
-            for (SQInteger i = 0; i <= in.a; ++i) STK(dst + i) = std::move(STK(func + i));
-            SQInteger frameidx = SQInteger(_frames.size()) - 1;
-            while (!_traps.empty() && _traps.back().frame >= frameidx) _traps.pop_back();
-            _frames.pop_back();
-            SetTop(dst + in.a + 1);
-            Start s = StartCall(dst, in.a, target, root, true);
-            if (s == kStartError) goto error;
-            if (s == kStartSuspend) {
-              --_nativenesting;
-              return kSuspended;
+        [[fallthrough]];
+      case OP_CALL: {
+        STEP();
+        ct_tailcall = false;
+        ct_target = arg0;
+        temp_reg = STK(arg1);
+        ct_stackbase = _stackbase + arg2;
+      common_call:
+        SQInteger last_top = _top;
+        switch (sqtype(temp_reg)) {
+          case OT_CLOSURE: {
+            GUARD(StartCall(_closure(temp_reg), ct_target, arg3, ct_stackbase, ct_tailcall));
+            if (_closure(temp_reg)->_function->_bgenerator) {
+              Value gen(OT_GENERATOR, new SQGenerator(_ss, _closure(temp_reg)));
+              GUARD(_generator(gen)->Yield(this));
+              Return(kMaxFuncStackSize, 0, temp_reg);
+              STK(ct_target) = gen;
+              for (SQInteger i = last_top; i >= _top && size_t(i) < _stack.size(); --i) _stack[size_t(i)].Null();
             }
-            if (s == kStartDone && root) {
-              --_nativenesting;
-              return kOk;
+            continue;
+          }
+          case OT_NATIVECLOSURE: {
+            bool suspend;
+            GUARD(CallNative(_nativeclosure(temp_reg), arg3, ct_stackbase, temp_reg, suspend));
+            if (suspend) {
+              _suspended = true;
+              _suspended_target = ct_target;
+              _suspended_root = ci->_root;
+              _suspended_traps = traps;
+              _suspend_varargs = ci->_vargs;
+              outres = temp_reg;
+              return true;
             }
-            break;
+            if (ct_target != -1) STK(ct_target) = temp_reg;
+            continue;
           }
-          Start s = StartCall(func, in.a, func, false, true);
-          if (s == kStartError) goto error;
-          if (s == kStartSuspend) {
-            --_nativenesting;
-            return kSuspended;
-          }
-          if (in.op == OP_TAILCALL) {
-            // the call ran or was set up; the RETURN after it hands on the value
-          }
-          break;
-        }
-        case OP_RETURN: {
-          Value v;
-          if (in.c) v = Top();
-          if (ci->ctor) v = STK(base);
-          if (ci->generator) ci->generator->Kill();
-          SQInteger wasroot;
-          ReturnValue(*ci, std::move(v), wasroot);
-          if (wasroot) {
-            --_nativenesting;
-            return kOk;
-          }
-          break;
-        }
-        case OP_POP: Pop(1); break;
-        case OP_SETTOP: SetTop(base + in.a); break;
-        case OP_DUP: Push(Value(STK(_top - 1 - in.a))); break;
-        case OP_DUP2: {
-          Value a = STK(_top - 2), b = STK(_top - 1);
-          Push(std::move(a));
-          Push(std::move(b));
-          break;
-        }
-        case OP_ARITH: {
-          Value& x = STK(_top - 2);
-          const Value& y = STK(_top - 1);
-          if (sqtype(x) == OT_INTEGER && sqtype(y) == OT_INTEGER && in.c <= AO_MUL) {
-            uint32_t ux = uint32_t(_integer(x)), uy = uint32_t(_integer(y));
-            _integer(x) = int32_t(in.c == AO_ADD ? ux + uy : in.c == AO_SUB ? ux - uy : ux * uy);
-            STK(--_top)._type = OT_NULL;  // an integer needs no release
-            break;
-          }
-          Value a = STK(_top - 2), b = STK(_top - 1), r;
-          if (!Arith(in.c, a, b, r)) goto error;
-          Pop(1);
-          Top() = std::move(r);
-          break;
-        }
-        case OP_CMP: {
-          const Value& x = STK(_top - 2);
-          const Value& y = STK(_top - 1);
-          if (sqtype(x) == OT_INTEGER && sqtype(y) == OT_INTEGER) {
-            SQInteger i = _integer(x), j = _integer(y);
-            bool r;
-            switch (in.c) {
-              case CO_EQ: r = i == j; break;
-              case CO_NE: r = i != j; break;
-              case CO_LT: r = i < j; break;
-              case CO_LE: r = i <= j; break;
-              case CO_GT: r = i > j; break;
-              default: r = i >= j; break;
+          case OT_CLASS: {
+            Value inst;
+            GUARD(CreateClassInstance(_class(temp_reg), inst, temp_reg));
+            STK(ct_target) = inst;
+            ct_target = -1;  // the constructor's own result is not kept
+            if (sqtype(temp_reg) != OT_NULL) {
+              _stack[size_t(ct_stackbase)] = inst;
+              goto common_call;
             }
-            STK(--_top)._type = OT_NULL;
-            STK(_top - 1) = Value(r);
-            break;
+            continue;
           }
-          Value a = STK(_top - 2), b = STK(_top - 1);
-          bool r;
-          if (in.c == CO_EQ || in.c == CO_NE) {
-            r = IsEqual(a, b) == (in.c == CO_EQ);
-          } else {
-            SQInteger c;
-            if (!ObjCmp(a, b, c)) goto error;
-            switch (in.c) {
-              case CO_LT: r = c < 0; break;
-              case CO_LE: r = c <= 0; break;
-              case CO_GT: r = c > 0; break;
-              default: r = c >= 0; break;
+          case OT_TABLE:
+          case OT_USERDATA:
+          case OT_INSTANCE: {
+            Value callee = temp_reg;
+            Push(callee);
+            for (SQInteger i = 0; i < arg3; ++i) Push(Value(_stack[size_t(ct_stackbase + i)]));
+            if (CallMetaMethod(callee, MT_CALL, arg3 + 1, temp_reg)) {
+              STK(ct_target) = temp_reg;
+              continue;
             }
+            Raise_Error("attempt to call '%s'", TypeName(sqtype(callee)));
+            SQ_THROW();
           }
-          Pop(1);
-          Top() = Value(r);
-          break;
+          default:
+            Raise_Error("attempt to call '%s'", TypeName(sqtype(temp_reg)));
+            SQ_THROW();
         }
-        case OP_NEG: {
-          Value a = Top(), mm, r;
-          if (sqtype(a) == OT_INTEGER) r = Value(SQInteger(0u - uint32_t(_integer(a))));
-          else if (sqtype(a) == OT_FLOAT) r = Value(-_float(a));
-          else if (GetMetaMethod(a, MT_UNM, mm)) {
-            if (!CallMetaMethod(mm, a, 0, nullptr, r)) goto error;
-          } else {
-            RaiseError("attempt to negate a %s", TypeName(sqtype(a)));
-            goto error;
+      }
+      case OP_PREPCALL:
+      case OP_PREPCALLK: {
+        if (sqtype(STK(arg2)) != OT_CLASS &&
+            DirectGet(STK(arg2), _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1), temp_reg)) {
+          STK(arg3) = STK(arg2);
+          SwapValues(TARGET, temp_reg);
+          continue;
+        }
+        Value key = _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1);
+        Value o = STK(arg2);
+        if (!Get(o, key, temp_reg, false, true)) {
+          if (sqtype(o) == OT_CLASS && DefaultDelegate(o)->Get(key, temp_reg)) {
+            STK(arg3) = o;
+            SwapValues(TARGET, temp_reg);
+            continue;
           }
-          Top() = std::move(r);
-          break;
+          Raise_IdxError(key);
+          SQ_THROW();
         }
-        case OP_NOT: Top() = Value(IsFalse(Top())); break;
-        case OP_BNOT:
-          if (sqtype(Top()) != OT_INTEGER) {
-            RaiseError("attempt to perform a bitwise op on a %s", TypeName(sqtype(Top())));
-            goto error;
+        STK(arg3) = sqtype(o) == OT_CLASS ? Value(STK(0)) : o;
+        SwapValues(TARGET, temp_reg);
+        continue;
+      }
+      case OP_GETK: {
+        if (DirectGet(STK(arg2), ci->_literals[arg1], temp_reg)) {
+          SwapValues(TARGET, temp_reg);
+          continue;
+        }
+        Value key = ci->_literals[arg1];
+        if (!Get(Value(STK(arg2)), key, temp_reg, false, true)) {
+          Raise_IdxError(key);
+          SQ_THROW();
+        }
+        SwapValues(TARGET, temp_reg);
+        continue;
+      }
+      case OP_MOVE: TARGET = STK(arg1); continue;
+      case OP_NEWSLOT:
+        GUARD(NewSlot(Value(STK(arg1)), Value(STK(arg2)), Value(STK(arg3)), false));
+        if (arg0 != arg3) TARGET = STK(arg3);
+        continue;
+      case OP_DELETE: {
+        Value res;
+        GUARD(DeleteSlot(Value(STK(arg1)), Value(STK(arg2)), res));
+        TARGET = res;
+        continue;
+      }
+      case OP_SET: {
+        if (DirectSet(STK(arg1), STK(arg2), STK(arg3))) {
+          if (arg0 != arg3) TARGET = STK(arg3);
+          continue;
+        }
+        Value val = STK(arg3);
+        if (!Set(Value(STK(arg1)), Value(STK(arg2)), val, true)) {
+          Raise_IdxError(STK(arg2));
+          SQ_THROW();
+        }
+        if (arg0 != arg3) TARGET = val;
+        continue;
+      }
+      case OP_GET: {
+        if (DirectGet(STK(arg1), STK(arg2), temp_reg)) {
+          SwapValues(TARGET, temp_reg);
+          continue;
+        }
+        Value key = STK(arg2);
+        if (!Get(Value(STK(arg1)), key, temp_reg, false, true)) {
+          Raise_IdxError(key);
+          SQ_THROW();
+        }
+        SwapValues(TARGET, temp_reg);
+        continue;
+      }
+      case OP_EQ:
+      case OP_NE: {
+        bool res = IsEqual(STK(arg2), arg3 ? ci->_literals[arg1] : STK(arg1));
+        TARGET.SetBool(_i_.op == OP_EQ ? res : !res);
+        continue;
+      }
+      case OP_ARITH: {
+        const Value& a = STK(arg2);
+        const Value& b = STK(arg1);
+        if (NumericArith(arg3, TARGET, a, b)) continue;
+        GUARD(ArithOp(arg3, temp_reg, Value(a), Value(b)));
+        SwapValues(TARGET, temp_reg);
+        continue;
+      }
+      case OP_BITW: GUARD(BitwiseOp(arg3, TARGET, STK(arg2), STK(arg1))); continue;
+      case OP_RETURN:
+        if (ci->_generator) ci->_generator->Kill();
+        if (Return(arg0, arg1, temp_reg)) {
+          outres = temp_reg;
+          return true;
+        }
+        continue;
+      case OP_LOADNULLS:
+        for (SQInteger n = 0; n < arg1; ++n) STK(arg0 + n).Null();
+        continue;
+      case OP_LOADROOTTABLE: TARGET = _roottable; continue;
+      case OP_LOADBOOL: TARGET.SetBool(arg1 != 0); continue;
+      case OP_DMOVE:
+        TARGET = STK(arg1);
+        STK(arg2) = STK(arg3);
+        continue;
+      case OP_JMP:
+        if (arg1 < 0) STEP();
+        ci->_ip += arg1;
+        continue;
+      case OP_JNZ:
+        if (!IsFalse(STK(arg0))) {
+          if (arg1 < 0) STEP();
+          ci->_ip += arg1;
+        }
+        continue;
+      case OP_JZ:
+        if (IsFalse(STK(arg0))) ci->_ip += arg1;
+        continue;
+      case OP_LOADFREEVAR: TARGET = _closure(ci->_closure)->_outervalues[size_t(arg1)]; continue;
+      case OP_VARGC: TARGET.SetInteger(ci->_vargs.size); continue;
+      case OP_GETVARGV: {
+        const Value& index = STK(arg1);
+        if (ci->_vargs.size == 0) {
+          Raise_Error("the function doesn't have var args");
+          SQ_THROW();
+        }
+        if (!sq_isnumeric(index)) {
+          Raise_Error("indexing 'vargv' with %s", TypeName(sqtype(index)));
+          SQ_THROW();
+        }
+        SQInteger idx = tointeger(index);
+        if (idx < 0 || idx >= ci->_vargs.size) {
+          Raise_Error("vargv index out of range");
+          SQ_THROW();
+        }
+        TARGET = _vargsstack[size_t(ci->_vargs.base + idx)];
+        continue;
+      }
+      case OP_NEWTABLE:
+        _ss->MaybeCollect();
+        TARGET = Value(OT_TABLE, new SQTable(_ss, arg1));
+        continue;
+      case OP_NEWARRAY: {
+        _ss->MaybeCollect();
+        auto* a = new SQArray(_ss, 0);
+        a->_values.reserve(size_t(arg1));
+        TARGET = Value(OT_ARRAY, a);
+        continue;
+      }
+      case OP_APPENDARRAY:
+        _array(STK(arg0))->_values.push_back(arg2 != kMaxFuncStackSize ? STK(arg1) : ci->_literals[arg1]);
+        continue;
+      case OP_GETPARENT: {
+        const Value& o = STK(arg1);
+        switch (sqtype(o)) {
+          case OT_TABLE: {
+            SQTable* d = _table(o)->_delegate;
+            if (d) TARGET = Value(OT_TABLE, d);
+            else TARGET.Null();
+            continue;
           }
-          Top() = Value(SQInteger(~_integer(Top())));
-          break;
-        case OP_TYPEOF: {
-          Value a = Top(), r;
-          if (!TypeOf(a, r)) goto error;
-          Top() = std::move(r);
-          break;
-        }
-        case OP_CLONE: {
-          Value a = Top(), r;
-          if (!Clone(a, r)) goto error;
-          Top() = std::move(r);
-          break;
-        }
-        case OP_RESUME: {
-          if (sqtype(Top()) != OT_GENERATOR) {
-            RaiseError("trying to resume a '%s',only genenerator can be resumed", TypeName(sqtype(Top())));
-            goto error;
+          case OT_CLASS: {
+            SQClass* b = _class(o)->_base;
+            if (b) TARGET = Value(OT_CLASS, b);
+            else TARGET.Null();
+            continue;
           }
-          Value g = Top();
-          if (StartResume(_generator(g), _top - 1, false) == kStartError) goto error;
-          break;
+          default:
+            Raise_Error("the %s type doesn't have a parent slot", TypeName(sqtype(o)));
+            SQ_THROW();
         }
-        case OP_IN: {
-          Value key = STK(_top - 2), obj = STK(_top - 1);
-          bool r;
-          if (!Exists(this, obj, key, r)) goto error;
-          Pop(1);
-          Top() = Value(r);
-          break;
-        }
-        case OP_INSTANCEOF: {
-          Value inst = STK(_top - 2), cls = STK(_top - 1);
-          bool r;
-          if (!InstanceOf(inst, cls, r)) goto error;
-          Pop(1);
-          Top() = Value(r);
-          break;
-        }
-        case OP_JMP: ci->ip = in.a; break;
-        case OP_JZ: {
-          bool f = IsFalse(Top());
-          Pop(1);
-          if (f) ci->ip = in.a;
-          break;
-        }
-        case OP_JZK:
-          if (IsFalse(Top())) ci->ip = in.a;
-          else Pop(1);
-          break;
-        case OP_JNZK:
-          if (!IsFalse(Top())) ci->ip = in.a;
-          else Pop(1);
-          break;
-        case OP_NEWTABLE: Push(Value(OT_TABLE, new SQTable(_ss))); break;
-        case OP_NEWARRAY: Push(Value(OT_ARRAY, new SQArray(_ss))); break;
-        case OP_APPEND: {
-          Value v = std::move(Top());
-          Pop(1);
-          _array(Top())->_values.push_back(std::move(v));
-          break;
-        }
-        case OP_TABLESLOT: {
-          Value key = STK(_top - 2), v = STK(_top - 1);
-          Pop(2);
-          if (sqtype(key) == OT_NULL) {
-            RaiseError("null cannot be used as index");
-            goto error;
+      }
+      case OP_COMPARITH: {
+        {
+          const Value& obj = STK((uint32_t(arg1) & 0xFFFF0000) >> 16);
+          const Value& key = STK(arg2);
+          if (DirectGet(obj, key, temp_reg) && NumericArith(arg3, temp_reg, temp_reg, STK(arg1 & 0x0000FFFF)) &&
+              DirectSet(obj, key, temp_reg)) {
+            SwapValues(TARGET, temp_reg);
+            continue;
           }
-          _table(Top())->NewSlot(key, v);
-          break;
         }
-        case OP_CLASS:
-          if (!MakeClass(in.c)) goto error;
-          break;
-        case OP_CLASSMEMBER:
-          if (!AddClassMember(in.c, in.b != 0)) goto error;
-          break;
-        case OP_DELEGATE: {
-          Value parent = STK(_top - 2), t = STK(_top - 1);
-          if (sqtype(t) != OT_TABLE || (sqtype(parent) != OT_TABLE && sqtype(parent) != OT_NULL)) {
-            RaiseError("can't delegate a %s to a %s", TypeName(sqtype(t)), TypeName(sqtype(parent)));
-            goto error;
-          }
-          SQTable* d = sqtype(parent) == OT_TABLE ? _table(parent) : nullptr;
-          for (SQTable* x = d; x; x = x->_delegate)
-            if (x == _table(t)) {
-              RaiseError("delegation would make a cycle");
-              goto error;
-            }
-          _table(t)->SetDelegate(d);
-          Pop(1);
-          Top() = std::move(t);
-          break;
+        Value res;
+        GUARD(DerefInc(arg3, res, Value(STK((uint32_t(arg1) & 0xFFFF0000) >> 16)), Value(STK(arg2)),
+                       Value(STK(arg1 & 0x0000FFFF)), false));
+        TARGET = res;
+        continue;
+      }
+      case OP_COMPARITHL: {
+        if (NumericArith(arg3, STK(arg1), STK(arg1), STK(arg2))) {
+          if (arg0 != arg1) TARGET = STK(arg1);
+          continue;
         }
-        case OP_CLOSURE: {
-          Value c;
-          SQFunctionProto* fp = _funcproto(p->_functions[size_t(in.a)]);
-          if (!CreateClosure(fp, *ci, c)) goto error;
-          SQClosure* nc = _closure(c);
-          for (SQInteger i = _top - in.b; i < _top; ++i) nc->_defaults.push_back(STK(i));
-          Pop(in.b);
-          Push(std::move(c));
-          break;
+        Value res;
+        GUARD(ArithOp(arg3, res, Value(STK(arg1)), Value(STK(arg2))));
+        STK(arg1) = res;
+        TARGET = res;
+        continue;
+      }
+      case OP_INC:
+      case OP_PINC: {
+        Value res;
+        GUARD(DerefInc('+', res, Value(STK(arg1)), Value(STK(arg2)), Value(SQInteger(int8_t(arg3))), _i_.op == OP_PINC));
+        TARGET = res;
+        continue;
+      }
+      case OP_INCL: {
+        Value& a = STK(arg1);
+        if (sqtype(a) == OT_INTEGER) {
+          a.SetInteger(SQInteger(uint32_t(_integer(a)) + uint32_t(int8_t(arg3))));
+          TARGET = STK(arg1);
+          continue;
         }
-        case OP_YIELD: {
-          if (!ci->generator) {
-            RaiseError("yield outside a generator");
-            goto error;
-          }
-          if (Yield(in.c != 0)) {
-            --_nativenesting;
-            return kOk;
-          }
-          break;
+        Value res;
+        GUARD(ArithOp('+', res, Value(a), Value(SQInteger(int8_t(arg3)))));
+        STK(arg1) = res;
+        TARGET = res;
+        continue;
+      }
+      case OP_PINCL: {
+        if (sqtype(STK(arg1)) == OT_INTEGER) {
+          SQInteger old = _integer(STK(arg1));
+          TARGET.SetInteger(old);
+          STK(arg1).SetInteger(SQInteger(uint32_t(old) + uint32_t(int8_t(arg3))));
+          continue;
         }
-        case OP_VARGC: Push(Value(SQInteger(ci->vargs.size()))); break;
-        case OP_VARGV: {
-          Value idx = Top();
-          if (!sq_isnumeric(idx)) {
-            RaiseError("indexing 'vargv' with %s", TypeName(sqtype(idx)));
-            goto error;
+        Value old = STK(arg1), res;
+        GUARD(ArithOp('+', res, old, Value(SQInteger(int8_t(arg3)))));
+        TARGET = old;
+        STK(arg1) = res;
+        continue;
+      }
+      case OP_CMP: {
+        const Value& a = STK(arg2);
+        const Value& b = STK(arg1);
+        if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
+          SQInteger r = SQInteger(uint32_t(_integer(a)) - uint32_t(_integer(b)));
+          bool res;
+          switch (arg3) {
+            case CMP_G: res = r > 0; break;
+            case CMP_GE: res = r >= 0; break;
+            case CMP_L: res = r < 0; break;
+            default: res = r <= 0; break;
           }
-          SQInteger i = tointeger(idx);
-          if (i < 0 || size_t(i) >= ci->vargs.size()) {
-            RaiseError("vargv index out of range");
-            goto error;
-          }
-          Top() = ci->vargs[size_t(i)];
-          break;
+          TARGET.SetBool(res);
+          continue;
         }
-        case OP_FOREACH: {
-          SQInteger slot = base + in.a;
-          if (sqtype(STK(slot)) == OT_GENERATOR) {
-            SQGenerator* g = _generator(STK(slot));
-            if (g->_state == SQGenerator::eDead) {
-              ci->ip = in.b;
+        Value res;
+        GUARD(CompareOp(arg3, Value(a), Value(b), res));
+        TARGET = res;
+        continue;
+      }
+      case OP_EXISTS: {
+        Value tmp;
+        bool r = Get(Value(STK(arg1)), Value(STK(arg2)), tmp, true, false);
+        TARGET.SetBool(r);
+        continue;
+      }
+      case OP_INSTANCEOF: {
+        const Value& c = STK(arg1);
+        const Value& i = STK(arg2);
+        if (sqtype(c) != OT_CLASS || sqtype(i) != OT_INSTANCE) {
+          Raise_Error("cannot apply instanceof between a %s and a %s", TypeName(sqtype(c)), TypeName(sqtype(i)));
+          SQ_THROW();
+        }
+        bool r = _instance(i)->InstanceOf(_class(c));
+        TARGET.SetBool(r);
+        continue;
+      }
+      case OP_AND:
+        if (IsFalse(STK(arg2))) {
+          TARGET = STK(arg2);
+          ci->_ip += arg1;
+        }
+        continue;
+      case OP_OR:
+        if (!IsFalse(STK(arg2))) {
+          TARGET = STK(arg2);
+          ci->_ip += arg1;
+        }
+        continue;
+      case OP_NEG: {
+        Value res;
+        GUARD(NegOp(res, Value(STK(arg1))));
+        TARGET = res;
+        continue;
+      }
+      case OP_NOT: TARGET.SetBool(IsFalse(STK(arg1))); continue;
+      case OP_BWNOT:
+        if (sqtype(STK(arg1)) == OT_INTEGER) {
+          TARGET.SetInteger(~_integer(STK(arg1)));
+          continue;
+        }
+        Raise_Error("attempt to perform a bitwise op on a %s", TypeName(sqtype(STK(arg1))));
+        SQ_THROW();
+      case OP_CLOSURE: {
+        SQFunctionProto* fp = _funcproto(_closure(ci->_closure)->_function->_functions[size_t(arg1)]);
+        _ss->MaybeCollect();
+        Value c(OT_CLOSURE, new SQClosure(_ss, fp));
+        SQClosure* closure = _closure(c);
+        for (const OuterVar& v : fp->_outervalues) {
+          switch (v.type) {
+            case otSYMBOL: {
+              Value val;
+              if (!Get(Value(STK(0)), v.src, val, false, true)) {
+                Raise_IdxError(v.src);
+                SQ_THROW();
+              }
+              closure->_outervalues.push_back(val);
               break;
             }
-            SQInteger n = sqtype(STK(slot + 1)) == OT_INTEGER ? _integer(STK(slot + 1)) : 0;
-            STK(slot + 2) = Value(n);
-            STK(slot + 1) = Value(n + 1);
-            SetTop(slot + 4);
-            if (StartResume(g, slot + 3, false) == kStartError) goto error;
-            // the resume's result lands in the value slot; restore the frame's top then
+            case otLOCAL: closure->_outervalues.push_back(STK(_integer(v.src))); break;
+            case otOUTER:
+              closure->_outervalues.push_back(_closure(ci->_closure)->_outervalues[size_t(_integer(v.src))]);
+              break;
+          }
+        }
+        for (SQInteger spos : fp->_defaultparams) closure->_defaultparams.push_back(STK(spos));
+        TARGET = c;
+        continue;
+      }
+      case OP_YIELD:
+        if (ci->_generator) {
+          if (arg1 != kMaxFuncStackSize) temp_reg = STK(arg1);
+          GUARD(ci->_generator->Yield(this));
+          traps -= ci->_etraps;
+          if (arg1 != kMaxFuncStackSize) STK(arg1) = temp_reg;
+        } else {
+          Raise_Error("trying to yield a '%s',only genenerator can be yielded", TypeName(OT_NULL));
+          SQ_THROW();
+        }
+        if (Return(arg0, arg1, temp_reg)) {
+          outres = temp_reg;
+          return true;
+        }
+        continue;
+      case OP_RESUME:
+        if (sqtype(STK(arg1)) != OT_GENERATOR) {
+          Raise_Error("trying to resume a '%s',only genenerator can be resumed", TypeName(sqtype(STK(arg1))));
+          SQ_THROW();
+        }
+        GUARD(_generator(STK(arg1))->Resume(this, arg0));
+        traps += ci->_etraps;
+        continue;
+      case OP_FOREACH: {
+        bool finished, failed;
+        Value container = STK(arg0);
+        Value o2 = STK(arg2), o3 = STK(arg2 + 1), o4 = STK(arg2 + 2);
+        SQInteger callsize = _callsstacksize;
+        bool ok = ForeachNext(this, container, o2, o3, o4, arg2, finished, failed);
+        if (failed) SQ_THROW();
+        (void)ok;
+        if (_callsstacksize != callsize) continue;  // a generator was resumed: its frame runs now
+        STK(arg2) = o2;
+        STK(arg2 + 1) = o3;
+        STK(arg2 + 2) = o4;
+        if (finished) ci->_ip += arg1;
+        continue;
+      }
+      case OP_POSTFOREACH:
+        if (sqtype(STK(arg0)) == OT_GENERATOR && _generator(STK(arg0))->_state == SQGenerator::eDead)
+          ci->_ip += arg1 - 1;
+        continue;
+      case OP_DELEGATE: {
+        const Value& o1 = STK(arg1);
+        const Value& o2 = STK(arg2);
+        if (sqtype(o1) != OT_TABLE) {
+          Raise_Error("delegating a '%s'", TypeName(sqtype(o1)));
+          SQ_THROW();
+        }
+        switch (sqtype(o2)) {
+          case OT_TABLE:
+            if (!_table(o1)->SetDelegate(_table(o2))) {
+              Raise_Error("delegate cycle detected");
+              SQ_THROW();
+            }
             break;
-          }
-          bool done;
-          if (!Foreach(slot, done)) goto error;
-          if (done) _frames.back().ip = in.b;  // _nexti may have moved the frames
-          break;
+          case OT_NULL: _table(o1)->SetDelegate(nullptr); break;
+          default:
+            Raise_Error("using '%s' as delegate", TypeName(sqtype(o2)));
+            SQ_THROW();
         }
-        case OP_POSTFOREACH: {
-          SQInteger slot = base + in.a;
-          if (sqtype(STK(slot)) != OT_GENERATOR) break;
-          // the resumed generator left its value at slot+3 and top at slot+4
-          if (_generator(STK(slot))->_state == SQGenerator::eDead) ci->ip = in.b;
-          break;
-        }
-        case OP_PUSHTRAP:
-          _traps.push_back(ExceptionTrap{SQInteger(_frames.size()) - 1, _top, in.a});
-          break;
-        case OP_POPTRAP:
-          for (int i = 0; i < in.a && !_traps.empty(); ++i) _traps.pop_back();
-          break;
-        case OP_THROW:
-          _lasterror = Top();
-          Pop(1);
-          goto error;
-        case OP_INCLOCAL:
-        case OP_INCOUTER: {
-          Value& slot = in.op == OP_INCLOCAL ? STK(base + in.a) : cl->_outers[size_t(in.a)];
-          Value old = slot, r;
-          if (!Arith(AO_ADD, old, Value(SQInteger(in.c - 1)), r)) goto error;
-          (in.op == OP_INCLOCAL ? STK(base + in.a) : cl->_outers[size_t(in.a)]) = r;
-          Push(in.b ? std::move(old) : std::move(r));
-          break;
-        }
-        case OP_INCENV:
-          if (!IncrementEnv(p->_literals[size_t(in.a)], STK(base), in.c - 1, in.b != 0)) goto error;
-          break;
-        case OP_INCFIELD: {
-          Value obj = STK(_top - 2), key = STK(_top - 1), old, r;
-          int g = Get(obj, key, old, false);
-          if (g <= 0) {
-            if (g == 0) RaiseIdxError(this, key);
-            goto error;
-          }
-          if (!Arith(AO_ADD, old, Value(SQInteger(in.c - 1)), r)) goto error;
-          int s = Set(obj, key, r, false);
-          if (s <= 0) {
-            if (s == 0) RaiseIdxError(this, key);
-            goto error;
-          }
-          Pop(1);
-          Top() = in.b ? std::move(old) : std::move(r);
-          break;
-        }
-        case OP_GETPARENT: {
-          Value o = Top(), r;
-          if (sqtype(o) == OT_TABLE && _table(o)->_delegate) r = Value(OT_TABLE, _table(o)->_delegate);
-          else if (sqtype(o) == OT_CLASS && _class(o)->_base) r = Value(OT_CLASS, _class(o)->_base);
-          Top() = std::move(r);
-          break;
-        }
-        default:
-          RaiseError("invalid instruction");
-          goto error;
+        TARGET = Value(STK(arg1));
+        continue;
       }
-      continue;
-    }
-  error:
-    // find the innermost trap of this run, or give up the run
-    if (!_traps.empty() && size_t(_traps.back().frame) >= stopframes) {
-      ExceptionTrap t = _traps.back();
-      _traps.pop_back();
-      while (SQInteger(_frames.size()) - 1 > t.frame) {
-        if (_frames.back().generator) _frames.back().generator->Kill();
-        _frames.pop_back();
+      case OP_CLONE: {
+        Value res;
+        GUARD(Clone(Value(STK(arg1)), res));
+        TARGET = res;
+        continue;
       }
-      SetTop(t.stacktop);
-      Push(_lasterror);
-      _frames.back().ip = t.catchip;
-      continue;
+      case OP_TYPEOF: {
+        Value res;
+        TypeOf(Value(STK(arg1)), res);
+        TARGET = res;
+        continue;
+      }
+      case OP_PUSHTRAP: {
+        const Instr* iv = _closure(ci->_closure)->_function->_instructions.data();
+        _etraps.push_back(ExceptionTrap{_top, _stackbase, &iv[(ci->_ip - iv) + arg1], arg0});
+        ++traps;
+        ci->_etraps++;
+        continue;
+      }
+      case OP_POPTRAP:
+        for (SQInteger i = 0; i < arg0; ++i) {
+          _etraps.pop_back();
+          --traps;
+          ci->_etraps--;
+        }
+        continue;
+      case OP_THROW:
+        Raise_Error(TARGET);
+        SQ_THROW();
+      case OP_CLASS: {
+        SQClass* base = nullptr;
+        Value attrs;
+        if (arg1 != -1) {
+          const Value& b = STK(arg1);
+          if (sqtype(b) != OT_CLASS) {
+            Raise_Error("trying to inherit from a %s", TypeName(sqtype(b)));
+            SQ_THROW();
+          }
+          base = _class(b);
+        }
+        if (arg2 != kMaxFuncStackSize) attrs = STK(arg2);
+        _ss->MaybeCollect();
+        Value cls(OT_CLASS, new SQClass(_ss, base));
+        const Value& inherited = _class(cls)->_metamethods[MT_INHERITED];
+        if (sqtype(inherited) != OT_NULL) {
+          Value ret, mm = inherited;
+          Push(cls);
+          Push(attrs);
+          Call(mm, 2, _top - 2, ret, false);
+          Pop(2);
+        }
+        _class(cls)->_attributes = attrs;
+        TARGET = cls;
+        continue;
+      }
+      case OP_NEWSLOTA: {
+        bool bstatic = (arg0 & kNewSlotStatic) != 0;
+        Value self = STK(arg1), key = STK(arg2), val = STK(arg3);
+        if (sqtype(self) == OT_CLASS && sqtype(_class(self)->_metamethods[MT_NEWMEMBER]) != OT_NULL) {
+          Value mm = _class(self)->_metamethods[MT_NEWMEMBER], ret;
+          Push(self);
+          Push(key);
+          Push(val);
+          Push((arg0 & kNewSlotAttributes) ? Value(STK(arg2 - 1)) : Value());
+          Push(Value(bstatic));
+          bool ok = Call(mm, 5, _top - 5, ret, false);
+          Pop(5);
+          if (ok) continue;
+        }
+        GUARD(NewSlot(self, key, val, bstatic));
+        if (arg0 & kNewSlotAttributes) _class(self)->SetAttributes(key, STK(arg2 - 1));
+        continue;
+      }
+      default:
+        Raise_Error("invalid instruction");
+        SQ_THROW();
     }
-    if (raiseerror) CallErrorHandler(_lasterror);
-    while (_frames.size() > stopframes) {
-      if (_frames.back().generator) _frames.back().generator->Kill();
-      SQInteger frameidx = SQInteger(_frames.size()) - 1;
-      while (!_traps.empty() && _traps.back().frame >= frameidx) _traps.pop_back();
-      _frames.pop_back();
-    }
-    --_nativenesting;
-    return kError;
   }
+
+exception_trap : {
+  Value currerror = _lasterror;
+  SQInteger n = 0;
+  SQInteger last_top = _top;
+  if (ci) {
+    if (_ss->_notifyallexceptions) CallErrorHandler(currerror);
+    if (traps) {
+      do {
+        if (ci->_etraps > 0) {
+          ExceptionTrap et = _etraps.back();
+          ci->_ip = et._ip;
+          _top = et._stacksize;
+          _stackbase = et._stackbase;
+          _stack[size_t(_stackbase + et._extarget)] = currerror;
+          _etraps.pop_back();
+          --traps;
+          ci->_etraps--;
+          if (size_t(last_top) >= _stack.size()) last_top = SQInteger(_stack.size()) - 1;
+          while (last_top >= _top) _stack[size_t(last_top--)].Null();
+          goto exception_restore;
+        }
+        if (sqtype(ci->_closure) != OT_CLOSURE && n) break;
+        if (ci->_generator) ci->_generator->Kill();
+        PopVarArgs(this, ci->_vargs);
+        PopCallInfo();
+        ++n;
+      } while (_callsstacksize);
+    } else if (raiseerror && !_ss->_notifyallexceptions) {
+      CallErrorHandler(currerror);
+    }
+    // unwind to the native caller or the bottom
+    if (ci) do {
+        bool exitafterthisone = ci->_root;
+        if (ci->_generator) ci->_generator->Kill();
+        _stackbase -= ci->_prevstkbase;
+        _top = _stackbase + ci->_prevtop;
+        PopVarArgs(this, ci->_vargs);
+        PopCallInfo();
+        if ((ci && sqtype(ci->_closure) != OT_CLOSURE) || exitafterthisone) break;
+      } while (_callsstacksize);
+    if (size_t(last_top) >= _stack.size()) last_top = SQInteger(_stack.size()) - 1;
+    while (last_top >= _top) _stack[size_t(last_top--)].Null();
+  }
+  _lasterror = currerror;
+  return false;
+}
 }
 
-SQVM::Status SQVM::Resume(bool raiseerror, bool throwerror) {
-  _suspended = false;
-  _suspendraise = throwerror;
-  return Run(_suspendframes, raiseerror);
+// One step of a foreach: the next key and value into o2/o3 and the
+// iterator into o4; 'finished' when the container is exhausted. A
+// generator is resumed instead, its frame running on return.
+static bool ForeachNext(SQVM* v, const SQObject& o1, Value& o2, Value& o3, Value& o4, SQInteger arg_2,
+                        bool& finished, bool& failed) {
+  finished = false;
+  failed = false;
+  SQInteger nrefidx;
+  switch (sqtype(o1)) {
+    case OT_TABLE: nrefidx = _table(o1)->Next(false, o4, o2, o3); break;
+    case OT_ARRAY: nrefidx = _array(o1)->Next(o4, o2, o3); break;
+    case OT_STRING: {
+      SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) : 0;
+      if (idx < 0 || idx >= _string(o1)->_len) {
+        nrefidx = -1;
+        break;
+      }
+      o2 = Value(idx);
+      o3 = Value(SQInteger(static_cast<signed char>(_stringval(o1)[idx])));
+      nrefidx = idx + 1;
+      break;
+    }
+    case OT_CLASS: nrefidx = _class(o1)->Next(o4, o2, o3); break;
+    case OT_USERDATA:
+    case OT_INSTANCE: {
+      if (sqtype(o1) == OT_USERDATA && !_userdata(o1)->_delegate) {
+        v->Raise_Error("cannot iterate %s", TypeName(sqtype(o1)));
+        failed = true;
+        return false;
+      }
+      Value itr;
+      v->Push(o1);
+      v->Push(o4);
+      if (v->CallMetaMethod(o1, MT_NEXTI, 2, itr)) {
+        o4 = itr;
+        o2 = itr;
+        if (sqtype(itr) == OT_NULL) {
+          finished = true;
+          return true;
+        }
+        if (!v->Get(o1, itr, o3, false, false)) {
+          v->Raise_Error("_nexti returned an invalid idx");
+          failed = true;
+          return false;
+        }
+        return true;
+      }
+      v->Raise_Error("_nexti failed");
+      failed = true;
+      return false;
+    }
+    case OT_GENERATOR: {
+      SQGenerator* g = _generator(o1);
+      if (g->_state == SQGenerator::eDead) {
+        finished = true;
+        return true;
+      }
+      if (g->_state == SQGenerator::eSuspended) {
+        SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) + 1 : 0;
+        o2 = Value(idx);
+        o4 = Value(idx);
+        v->_stack[size_t(v->_stackbase + arg_2)] = o2;
+        v->_stack[size_t(v->_stackbase + arg_2 + 2)] = o4;
+        if (!g->Resume(v, arg_2 + 1)) {
+          failed = true;
+          return false;
+        }
+        return true;
+      }
+      [[fallthrough]];
+    }
+    default:
+      v->Raise_Error("cannot iterate %s", TypeName(sqtype(o1)));
+      failed = true;
+      return false;
+  }
+  if (nrefidx == -1) {
+    finished = true;
+    return true;
+  }
+  o4 = Value(nrefidx);
+  return true;
 }

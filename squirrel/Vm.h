@@ -1,126 +1,123 @@
-// The machine: one value stack, one call stack, exception traps. Script to
-// script calls never recurse on the C++ stack; a native function may suspend
-// the whole machine and sq_wakeupvm resumes it at that point.
+// The machine: a register stack with one window per call, a call stack and
+// exception traps. Script to script calls never recurse on the C++ stack; a
+// native function, a metamethod or a host call runs the loop again.
 #ifndef GLOAM_SQUIRREL_VM_H
 #define GLOAM_SQUIRREL_VM_H
 
 #include "squirrel/Object.h"
 
-struct Frame {
-  Value closure;  // closure, native closure or null
-  SQInteger base = 0;   // stack index of 'this'
-  SQInteger ip = 0;
-  SQInteger target = -1;  // stack slot of the result; -1: hand it to the caller of Run
-  std::vector<Value> vargs;
-  SQGenerator* generator = nullptr;  // set while a generator runs in this frame
-  Value genref;                // keeps that generator alive meanwhile
-  bool root = false;  // Run returns when this frame returns
-  bool ctor = false;  // a constructor: the result is 'this'
-  bool nativeFromLoop = false;
-  SQInteger lastline = -1;  // for the debug hook's line events
-  bool hookentered = false;
-};
-
 struct SQVM : Collectable {
-  enum Status { kOk, kError, kSuspended };
+  enum ExecutionType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM, ET_RESUME_THROW_VM };
 
   explicit SQVM(SharedState* ss);
   ~SQVM() override;
+  void Init(SQVM* friendvm, SQInteger stacksize);
   void Clear() override;
   void Visit(Visitor fn, void* ctx) override;
 
-  // stack
+  // ------------------------------------------------------------------ calls
+  bool Execute(const Value& func, SQInteger target, SQInteger nargs, SQInteger stackbase, Value& outres,
+               bool raiseerror, ExecutionType et = ET_CALL);
+  bool Call(const Value& closure, SQInteger nparams, SQInteger stackbase, Value& outres, bool raiseerror);
+  bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
+  bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stackbase, Value& retval, bool& suspend);
+  bool Return(SQInteger arg0, SQInteger arg1, Value& retval);
+  bool CreateClassInstance(SQClass* theclass, Value& inst, Value& constructor);
+  bool CallMetaMethod(const SQObject& self, MetaMethod mm, SQInteger nparams, Value& outres);
+  bool GetMetaMethod(const SQObject& self, MetaMethod mm, Value& closure) const;
+  void CallErrorHandler(const Value& error);
+  void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
+  SQRESULT Suspend();
+
+  // -------------------------------------------------------- object protocol
+  bool Get(const SQObject& self, const SQObject& key, Value& dest, bool raw, bool fetchroot);
+  bool FallBackGet(const SQObject& self, const SQObject& key, Value& dest, bool raw);
+  bool Set(const SQObject& self, const SQObject& key, const SQObject& val, bool fetchroot);
+  bool NewSlot(const SQObject& self, const SQObject& key, const SQObject& val, bool bstatic);
+  bool DeleteSlot(const SQObject& self, const SQObject& key, Value& res);
+  bool Clone(const SQObject& self, Value& target);
+  bool ObjCmp(const SQObject& o1, const SQObject& o2, SQInteger& result);
+  bool ToString(const SQObject& o, Value& res);
+  bool TypeOf(const SQObject& o, Value& dest);
+  bool StringCat(const SQObject& str, const SQObject& obj, Value& dest);
+  bool ArithOp(SQInteger op, Value& trg, const SQObject& o1, const SQObject& o2);
+  bool BitwiseOp(SQInteger op, Value& trg, const SQObject& o1, const SQObject& o2);
+  bool CompareOp(SQInteger op, const SQObject& o1, const SQObject& o2, Value& res);
+  bool NegOp(Value& trg, const SQObject& o);
+  bool DerefInc(SQInteger op, Value& target, const SQObject& self, const SQObject& key, const SQObject& incr,
+                bool postfix);
+  SQTable* DefaultDelegate(const SQObject& o) const;
+  Value PrintObjVal(const SQObject& o);
+
+  // ----------------------------------------------------------------- errors
+  void Raise_Error(const char* fmt, ...);
+  void Raise_Error(const SQObject& desc) { _lasterror = desc; }
+  void Raise_IdxError(const SQObject& key);
+  void Raise_CompareError(const SQObject& o1, const SQObject& o2);
+  void Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
+
+  // ------------------------------------------------------------------ stack
+  void Push(const SQObject& o) {
+    if (size_t(_top) >= _stack.size()) return PushGrowing(o);
+    _stack[size_t(_top++)] = o;
+  }
+  void PushGrowing(const SQObject& o) {
+    Value keep(o);  // o may live in the stack that is about to move
+    GrowStack(1);
+    _stack[size_t(_top++)] = std::move(keep);
+  }
+  void Push(Value&& o) {
+    if (size_t(_top) >= _stack.size()) GrowStack(1);
+    _stack[size_t(_top++)] = std::move(o);
+  }
+  void Pop() { _stack[size_t(--_top)].Null(); }
+  void Pop(SQInteger n) {
+    for (SQInteger i = 0; i < n; ++i) _stack[size_t(--_top)].Null();
+  }
+  void Remove(SQInteger n);
+  Value& Top() { return _stack[size_t(_top - 1)]; }
+  Value& GetUp(SQInteger n) { return _stack[size_t(_top + n)]; }
+  Value& GetAt(SQInteger n) { return _stack[size_t(n)]; }
+  bool EnsureStack(SQInteger needed);  // room for 'needed' more values above the top
+  void GrowStack(SQInteger needed);
+
+  // ------------------------------------------------------------- call stack
+  void PushCallInfo(const CallInfo& info);
+  void PopCallInfo();
+
   std::vector<Value> _stack;
   SQInteger _top = 0;
-  SQInteger _stackbase = 0;  // base of the running native call (API index 1)
-  std::vector<Frame> _frames;
-  std::vector<ExceptionTrap> _traps;
+  SQInteger _stackbase = 0;
+  std::vector<Value> _vargsstack;
+  std::vector<CallInfo> _callsstack;
+  SQInteger _callsstacksize = 0;
+  CallInfo* ci = nullptr;
+  std::vector<ExceptionTrap> _etraps;
+
   Value _roottable;
   Value _lasterror;
   Value _errorhandler;
   Value _debughook;
   bool _inhook = false;
-  Value _retval;
+
   SQUserPointer _foreignptr = nullptr;
-  int _nativenesting = 0;
-  int _nativedepth = 0;  // native functions running (they may call back)  // nested Run calls (natives calling back, metamethods)
+  SQInteger _nnativecalls = 0;
   bool _suspended = false;
-  bool _suspendrequest = false;
-  SQInteger _suspendtarget = -1;
-  size_t _suspendframes = 0;
-  bool _suspendraise = false;
-  bool _running = false;
-  bool _inerrorhandler = false;
-
-  void Push(const SQObject& o) {
-    if (size_t(_top) >= _stack.size()) return PushSlow(o);
-    _stack[size_t(_top++)] = o;
-  }
-  void Push(Value&& o) {
-    if (size_t(_top) >= _stack.size()) _stack.resize(_stack.size() * 2 + 16);
-    _stack[size_t(_top++)] = std::move(o);
-  }
-  void PushSlow(const SQObject& o);
-  void Pop(SQInteger n = 1) {
-    if (n > _top) n = _top;
-    while (n-- > 0) _stack[size_t(--_top)].Null();
-  }
-  void SetTop(SQInteger t);
-  Value& Top() { return _stack[size_t(_top - 1)]; }
-  Value& At(SQInteger idx) { return _stack[size_t(idx)]; }
-  Value& ApiAt(SQInteger idx);  // API index relative to the current native base
-  SQInteger ApiIndex(SQInteger idx) const { return idx < 0 ? _top + idx : _stackbase + idx - 1; }
-  bool ValidApiIndex(SQInteger idx) const;
-
-  // errors
-  void RaiseError(const char* fmt, ...);
-  void RaiseValue(const SQObject& o) { _lasterror = o; }
-  void CallErrorHandler(const SQObject& err);
-  void CallDebugHook(int event, const Frame& f, SQInteger line);
-
-  // object protocol; false = not found or an error (see _lasterror on error)
-  int Get(const SQObject& self, const SQObject& key, Value& dest, bool raw);
-  int Set(const SQObject& self, const SQObject& key, const SQObject& val, bool raw);
-  bool NewSlot(const SQObject& self, const SQObject& key, const SQObject& val, bool bstatic);
-  bool DeleteSlot(const SQObject& self, const SQObject& key, Value& out);
-  bool Arith(int op, const SQObject& a, const SQObject& b, Value& dest);
-  bool ObjCmp(const SQObject& a, const SQObject& b, SQInteger& res);
-  static bool IsEqual(const SQObject& a, const SQObject& b);
-  bool ToString(const SQObject& o, Value& res);
-  bool TypeOf(const SQObject& o, Value& res);
-  bool Clone(const SQObject& self, Value& target);
-  bool GetMetaMethod(const SQObject& o, int mm, Value& closure);
-  bool CallMetaMethod(const Value& closure, const SQObject& self, int nargs, const SQObject* args,
-                      Value& res);
-  bool InstanceOf(const SQObject& inst, const SQObject& cls, bool& res);
-  int MetaResult(bool ok);
-  SQTable* DefaultDelegate(const SQObject& o);
-
-  // calls
-  // Calls the function at stack index func with nargs values ('this' and
-  // the arguments) above it; the result replaces nothing and goes to res.
-  bool Call(SQInteger func, SQInteger nargs, Value& res, bool raiseerror);
-  Status CallApi(SQInteger func, SQInteger nargs, bool raiseerror);
-  Status Resume(bool raiseerror, bool throwerror);
-  Status Run(size_t stopframes, bool raiseerror);
-  enum Start { kStartError, kStartDone, kStartFrame, kStartSuspend };
-  Start StartCall(SQInteger func, SQInteger nargs, SQInteger target, bool root, bool fromloop);
-  Start StartNative(SQNativeClosure* nc, SQInteger func, SQInteger nargs, SQInteger target, bool fromloop);
-  Start StartResume(SQGenerator* gen, SQInteger target, bool root);
-  void ReturnValue(Frame& ci, Value&& v, SQInteger& retframes);
-  bool CreateClosure(SQFunctionProto* proto, Frame& ci, Value& out);
-  bool Foreach(SQInteger slot, bool& done);
-  bool GrowStack(SQInteger needed);
-  bool MakeClass(int flags);
-  bool AddClassMember(int flags, bool extraAttrs);
-  bool Yield(bool hasValue);
-  bool IncrementEnv(const Value& key, const Value& self, int delta, bool postfix);
+  bool _suspended_root = false;
+  SQInteger _suspended_target = -1;
+  SQInteger _suspended_traps = 0;
+  VarArgs _suspend_varargs;
 };
 
-SQVM* NewVM(SharedState* ss);
-
-// Bounds how many instructions the machine family may still run (0: no
-// bound); the fuzz tests use it to run arbitrary programs.
+// Bounds the back jumps and calls the machine family may still make before a
+// script error (0: no bound); the fuzz tests use it to run arbitrary programs.
 void SetStepLimit(HSQUIRRELVM v, int64_t steps);
+
+// Compiles source text into a closure's function; false sets the machine's
+// last error (and reports to the compiler error handler when asked).
+bool CompileSource(SQVM* v, const char* src, size_t len, const char* sourcename, bool raiseerror, Value& out);
+
+void RegisterBaseLibrary(SQVM* v);
+void InitDefaultDelegates(SQVM* v);
 
 #endif

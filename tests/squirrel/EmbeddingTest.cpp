@@ -137,7 +137,8 @@ TEST_F(Embedding, SuspendInsideMetamethodIsRefused) {
   PrintedText().clear();
   CallFunction("main");
   EXPECT_FALSE(Suspended());
-  EXPECT_EQ(PrintedText(), "cannot suspend through native calls/metamethods");
+  // the suspension fails inside the metamethod, so the operation reports no result
+  EXPECT_EQ(PrintedText(), "arith op + on between 'instance' and 'integer'");
 }
 
 TEST_F(Embedding, CallFunctionOfAMissingNameDoesNothing) {
@@ -170,10 +171,40 @@ TEST_F(Embedding, RuntimeErrorDumpsTheCallStack) {
 
 TEST_F(Embedding, DeepRecursionIsAScriptError) {
   EXPECT_EQ(ErrorOf("function f(n) { return 1 + f(n + 1) } f(0)"), "stack overflow");
-  EXPECT_EQ(ErrorOf("local d = { _get = function(k) { return this[k] } }; local t = delegate d : {}; t.x"),
-            "native stack overflow");
+  // a missing slot read inside _get does not call _get again
+  EXPECT_EQ(ErrorOf("local d = { _get = function(k) { return this[k] } }\nlocal t = delegate d : {}\nt.x"),
+            "the index 'x' does not exist");
   // the machine is still usable
   EXPECT_EQ(Run("print(\"ok\")"), "ok");
+}
+
+// Each thread counts its own native calls; the bound on the C++ stack holds
+// for every machine of the interpreter together.
+TEST_F(Embedding, ThreadsStartedInsideThreadsAreBounded) {
+  const char* cases[] = {
+      "function f() { return newthread(f).call() } f()",
+      "function f() { local t = newthread(f); return t.call() + 1 } f()",
+      "function g() { return [1, 2].sort(function(a, b) { return newthread(g).call() }) } g()",
+  };
+  for (const char* src : cases) EXPECT_EQ(ErrorOf(src), "Native stack overflow") << src;
+  EXPECT_EQ(Run("print(\"ok\")"), "ok");
+}
+
+// A buffer longer than any string is refused before compiling, as the
+// streaming compile refuses it.
+TEST_F(Embedding, OverlongSourceIsRefused) {
+  std::string src(size_t(1 << 24) + 1, ' ');
+  SQInteger top = sq_gettop(v);
+  EXPECT_EQ(sq_compilebuffer(v, src.c_str(), SQInteger(src.size()), "long", SQFalse), SQ_ERROR);
+  EXPECT_EQ(sq_gettop(v), top);
+  sq_getlasterror(v);
+  const SQChar* msg = "";
+  sq_getstring(v, -1, &msg);
+  EXPECT_STREQ(msg, "source too long");
+  sq_settop(v, top);
+  src.resize(src.size() - 1);  // at the limit it still compiles
+  ASSERT_EQ(sq_compilebuffer(v, src.c_str(), SQInteger(src.size()), "long", SQFalse), SQ_OK);
+  sq_settop(v, top);
 }
 
 TEST_F(Embedding, RunawayAllocationIsAScriptError) {
