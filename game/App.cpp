@@ -17,6 +17,7 @@
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
 #include "engine/transitions/Trans3DFactory.h"
+#include "game/AdvMainScene.h"
 #include "game/SceneFactory.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
@@ -288,21 +289,22 @@ std::string CApp::CutComment(const std::string& text) {
 
 bool CApp::SaveRunningGame(int number, const std::string& comment) {
     if (m_AdvMainScene == nullptr) return false;
-    // The paired pictures are saved waving.
-    if (m_TalkManager) {
-        m_TalkManager->SetImageWave(160, true);
-        m_TalkManager->SetImageWave(161, true);
-        *m_GameData.GetTalkData() = m_TalkManager->GetData();
-    }
+    // Both picture sets wave in the saved state.
+    _SetPairedWaves(true, true);
+    m_AdvMainScene->StoreTalkData();
     m_GameData.comment = comment;
-    const bool saved = m_GameData.Save(SavePath(number, "", "sav"));
+    const bool saved = m_GameData.Save(SavePath(number, "", "sav")) &&
+                       m_AdvMainScene->SaveThumbnail(SavePath(number, "", "bmp"));
     // Back to the wave of the picture set shown.
-    if (m_TalkManager) {
-        const bool first = m_ConfigData.GetImageVariant() != 0;
-        m_TalkManager->SetImageWave(160, first);
-        m_TalkManager->SetImageWave(161, !first);
-    }
+    const bool first = m_ConfigData.GetImageVariant() != 0;
+    _SetPairedWaves(first, !first);
     return saved;
+}
+
+void CApp::_SetPairedWaves(bool first, bool second) {
+    if (!m_TalkManager) return;
+    m_TalkManager->SetImageWave(160, first);
+    m_TalkManager->SetImageWave(161, second);
 }
 
 bool CApp::QuickSave() {
@@ -311,7 +313,9 @@ bool CApp::QuickSave() {
     const int number = any && newest < kLastQuickSave ? newest + 1 : kFirstQuickSave;
     m_ConfigData.SetGlobalData(5, number);
     // The first file that cannot be written ends the save (its one log line).
-    const bool saved = (m_AdvMainScene == nullptr || m_GameData.Save(SavePath(number, "", "sav"))) &&
+    std::string comment;
+    if (m_TalkManager) comment = MakeQuickSaveComment(m_TalkManager->GetMessageManager()->GetData().current.text);
+    const bool saved = (m_AdvMainScene == nullptr || SaveRunningGame(number, comment)) &&
                        m_SnapshotData.Save(SavePath(number, "s", "sav"));
     PlayDecideSound();
     return saved;

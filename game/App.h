@@ -102,9 +102,9 @@ public:
     int GetBgmVolumeScale() const { return m_BgmVolumeScale; }
     void SetBgmVolumeScale(int scale) { m_BgmVolumeScale = scale; }
     int GetGameStartCount() const { return m_GameStartCount; }
-    void AddGameStartCount() { ++m_GameStartCount; }
+    void AddGameStartCount(int delta = 1) { m_GameStartCount += delta; }
     int GetReplayCount() const { return m_ReplayCount; }
-    void AddReplayCount() { ++m_ReplayCount; }
+    void AddReplayCount(int delta = 1) { m_ReplayCount += delta; }
 
     // The quick-save comment of a message: line breaks removed, then cut.
     static std::string MakeQuickSaveComment(const std::string& message);
@@ -126,6 +126,8 @@ public:
 
 private:
     void _PlaySystemSound(int which);
+    // The waves of the paired pictures 160 and 161.
+    void _SetPairedWaves(bool first, bool second);
     void _UpdateFrame();
     void _DrawFrame();
     bool _RestoreDevice();

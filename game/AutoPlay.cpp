@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "engine/base/AppBase.h"
+#include "game/AdvMainScene.h"
+#include "platform/d3d8/Settings.h"
 #include "platform/window/Window.h"
 #include "platform/window/WinUser.h"
 
@@ -134,6 +136,8 @@ void CAutoPlay::OnFrame(CApp* app) {
                            std::to_string(std::chrono::duration<double, std::milli>(elapsed).count()));
     }
     for (auto& release : std::exchange(m_NextFrame, {})) release();
+    if (m_LoseEvery > 0 && m_Frame % m_LoseEvery == 0) d3d8::LoseDevices();
+    if (m_AutoClick.period > 0 && m_Frame % m_AutoClick.period == 0) _Click(app, m_AutoClick.x, m_AutoClick.y, true);
     if (m_Ended) return;
     if (!_Step(app)) m_Ended = true;
 }
@@ -164,21 +168,37 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_Wait = a - 1;
         return true;
     }
-    if (c.verb == "until-scene") {
-        if (!arg(0, &a)) _Error("until-scene needs an id" + where);
+    if (c.verb == "until-scene" || c.verb == "until-inner") {
+        if (!arg(0, &a)) _Error(c.verb + " needs an id" + where);
         const int limit = arg(1, &b) ? b : kUntilSceneLimit;
         auto* scenes = app->GetSceneTaskControl();
-        if (scenes != nullptr && scenes->GetSceneId() == a && !scenes->IsTransition() && !scenes->IsEmpty()) {
+        if (c.verb == "until-inner") {
+            CAdvMainScene* adventure = app->GetAdvMainScene();
+            scenes = adventure != nullptr ? adventure->GetInnerSceneControl() : nullptr;
+        }
+        if (scenes != nullptr && scenes->GetSceneId() == a && !scenes->IsTransition() && !scenes->IsEmpty() &&
+            !app->IsTransition()) {
             m_Until = -1;
             return true;
         }
         if (m_Until < 0) m_Until = m_Frame + limit;
         if (m_Frame < m_Until) return false;
-        _Error("scene " + std::to_string(a) + " not reached" + where);
+        _Error((c.verb == "until-inner" ? "inner scene " : "scene ") + std::to_string(a) + " not reached" + where);
         m_Until = -1;
         app->CloseNoConfirm();
         m_Next = m_Commands.size();
         return false;
+    }
+    if (c.verb == "autoclick") {
+        int period = 0;
+        if (!arg(0, &a) || !arg(1, &b) || !arg(2, &period) || period < 0) _Error("autoclick needs x, y and a period" + where);
+        m_AutoClick = AutoClick{a, b, period};
+        return true;
+    }
+    if (c.verb == "lose-device") {
+        if (!arg(0, &a) || a < 0) _Error("lose-device needs a period" + where);
+        m_LoseEvery = a;
+        return true;
     }
     if (c.verb == "key") {
         BYTE vk = 0;
@@ -192,11 +212,8 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
     }
     if (c.verb == "click" || c.verb == "rclick" || c.verb == "move") {
         if (!arg(0, &a) || !arg(1, &b)) _Error(c.verb + " needs x and y" + where);
-        window::events::MouseMove(window, a, b);
-        if (c.verb == "move") return true;
-        const auto button = c.verb == "click" ? window::events::Button::kLeft : window::events::Button::kRight;
-        window::events::MouseButton(window, button, true, a, b);
-        m_NextFrame.push_back([=] { window::events::MouseButton(window, button, false, a, b); });
+        if (c.verb == "move") window::events::MouseMove(window, a, b);
+        else _Click(app, a, b, c.verb == "click");
         return true;
     }
     if (c.verb == "wheel") {
@@ -260,6 +277,15 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
     return true;
 }
 
+// The button goes down this frame and up the next.
+void CAutoPlay::_Click(CApp* app, int x, int y, bool left) {
+    HWND window = app->GetHWnd();
+    window::events::MouseMove(window, x, y);
+    const auto button = left ? window::events::Button::kLeft : window::events::Button::kRight;
+    window::events::MouseButton(window, button, true, x, y);
+    m_NextFrame.push_back([=] { window::events::MouseButton(window, button, false, x, y); });
+}
+
 uint64_t CAutoPlay::HashPicture(int width, int height, const std::vector<uint32_t>& pixels) {
     uint64_t hash = 14695981039346656037ull;
     const auto mix = [&](uint32_t value) {
@@ -281,7 +307,33 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(HashPicture(picture.width, picture.height, picture.pixels)));
     m_Report.push_back("checkpoint " + name + " scene " + std::to_string(scenes ? scenes->GetSceneId() : -1) +
-                       " frame " + std::to_string(m_Frame) + " hash " + hash);
+                       " frame " + std::to_string(m_Frame) + " hash " + hash + _GameState(app));
+}
+
+// The adventure's state: the inner scene running, the chart's step, the
+// story's flags and values, and a hash of every value and flag but the save
+// time (V[0..5]).
+std::string CAutoPlay::_GameState(CApp* app) {
+    CAdvMainScene* adventure = app->GetAdvMainScene();
+    DuruZudo::CSceneTaskControl* inner = adventure != nullptr ? adventure->GetInnerSceneControl() : nullptr;
+    const DuruZudo::CGameData* data = app->GetGameData();
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&](int32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            hash ^= (static_cast<uint32_t>(value) >> (8 * i)) & 0xFF;
+            hash *= 1099511628211ull;
+        }
+    };
+    for (int i = 6; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSystemData(i));
+    for (int i = 0; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSenarioData(i));
+    char text[256];
+    std::snprintf(text, sizeof text, " inner %d step %d flags %d,%d,%d values %d,%d data %016llx",
+                  inner != nullptr && !inner->IsEmpty() ? inner->GetSceneId() : 0,
+                  data->GetLocalSystemData(CAdvMainScene::kStepSlot), data->GetLocalSenarioData(0),
+                  data->GetLocalSenarioData(1), data->GetLocalSenarioData(50),
+                  data->GetLocalSystemData(CAdvMainScene::kPlateValueSlot),
+                  data->GetLocalSystemData(CAdvMainScene::kChoiceSlot), static_cast<unsigned long long>(hash));
+    return text;
 }
 
 void CAutoPlay::_Error(const std::string& text) { m_Report.push_back("error " + text); }

@@ -6,6 +6,9 @@
 // Script lines (a "#" starts a comment):
 //   frames N                  let N frames pass
 //   until-scene ID [MAX]      frames until scene ID runs with no transition
+//   until-inner ID [MAX]      the same for the adventure's inner scene
+//   lose-device N             the device is lost every N frames (0: no more)
+//   autoclick X Y N           a left click at X Y every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
 //   click X Y / rclick X Y    a button clicked at the canvas point
 //   move X Y                  the cursor
@@ -21,7 +24,9 @@
 //   screenshot NAME           NAME.bmp of this frame, in GLOAM_AUTOPLAY_SHOTS
 //   handshake NAME            NAME.ready there; waits until it is removed
 //   expect-scene ID           an error line unless scene ID runs
-// Each report line: "checkpoint NAME scene ID frame N hash H" or
+// Each report line: "checkpoint NAME scene ID frame N hash H inner I step S
+// flags F0,F1,F50 values V120,V131 data D" (the adventure's inner scene,
+// its chart step, story flags and values, and a hash of the game data) or
 // "error <text>"; "startup-ms T" gives the real time from the player's
 // start to the first presented frame; "end frames N" closes it.
 #pragma once
@@ -72,6 +77,8 @@ private:
     // True when the command is done (the next one may run in this frame).
     bool _Run(CApp* app, const Command& c);
     void _Checkpoint(CApp* app, const std::string& name);
+    void _Click(CApp* app, int x, int y, bool left);
+    static std::string _GameState(CApp* app);
     void _Error(const std::string& text);
     void _Screenshot(CApp* app, const std::string& name);
     void _Handshake(const std::string& name);
@@ -85,6 +92,10 @@ private:
     int m_Frame = 0;
     int m_Wait = 0;
     int m_Until = -1;
+    int m_LoseEvery = 0;
+    struct AutoClick {
+        int x = 0, y = 0, period = 0;
+    } m_AutoClick;
     std::vector<std::function<void()>> m_NextFrame;  // let-go events
     std::vector<std::string> m_Report;
     bool m_Ended = false;

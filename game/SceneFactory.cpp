@@ -4,6 +4,7 @@
 #include "game/CgViewScene.h"
 #include "game/ConfigScene.h"
 #include "game/DataScene.h"
+#include "game/AdvMainScene.h"
 #include "game/GameTask.h"
 #include "game/JumpToScene.h"
 #include "game/LogoScene.h"
@@ -38,6 +39,16 @@ IGameTask* MakeScene(int id) {
             return new CSoundViewScene;
         case CSceneFactory::kConfig:
             return new CConfigScene;
+        case CSceneFactory::kGameBegin:
+            return new CAdvMainScene(false, false, false, false, 0, false);
+        case CSceneFactory::kGameMain:
+        case CSceneFactory::kGameSkipTitle:
+            return new CAdvMainScene(false, false, true, false, 0, false);
+        case CSceneFactory::kGamePlayView:
+            return new CAdvMainScene(false, false, false, false, 0, true);
+        case CSceneFactory::kGameRestore:
+        case CSceneFactory::kGameRestore2:
+            return new CAdvMainScene(true, false, false, false, 0, false);
         case CSceneFactory::kJumpToExit:
             return new CJumpToExitScene;
         case CSceneFactory::kJumpToTitle:
@@ -56,8 +67,8 @@ IGameTask* MakeScene(int id) {
         default:
             break;
     }
-    // The adventure and the script frame's start scene.
-    if ((id >= CSceneFactory::kLoad && id <= 19) || id == CSceneFactory::kBeginScript) return new CPendingScene(id);
+    // The script frame's start scene.
+    if (id == CSceneFactory::kBeginScript) return new CPendingScene(id);
     return nullptr;
 }
 

@@ -27,6 +27,7 @@ public:
         kGamePlayView = 16,
         kGameSkipTitle = 17,
         kGameRestore = 18,
+        kGameRestore2 = 19,
         kJumpToExit = 20,
         kJumpToTitle = 21,
         kJumpToGameMain = 22,

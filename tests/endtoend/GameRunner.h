@@ -28,6 +28,11 @@ struct Checkpoint {
     int scene = 0;
     int frame = 0;
     std::string hash;
+    // The adventure's state: inner scene, chart step, flags F[0], F[1],
+    // F[50], values V[120], V[131], and a hash of the whole game data.
+    int inner = 0;
+    int step = 0;
+    std::string flags, values, data;
 };
 
 struct GameRun {
@@ -128,6 +133,7 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
             Checkpoint c;
             std::string key;
             words >> c.name >> key >> c.scene >> key >> c.frame >> key >> c.hash;
+            words >> key >> c.inner >> key >> c.step >> key >> c.flags >> key >> c.values >> key >> c.data;
             run.checkpoints.push_back(c);
         } else if (verb == "error") {
             run.errors.push_back(line);

@@ -4,6 +4,7 @@
 // playing and switching the tracks heard.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/endtoend/GameRunner.h"
@@ -224,6 +225,114 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
 
     TempDir again;
     EXPECT_EQ(RunGame(GLOAM_DEMO_DIR, script, again.Path()).Hashes(), run.Hashes());
+}
+
+// ---- with the story ----
+
+// A new game from the prologue, read on past the first choice (its left
+// way) until a message waits.
+constexpr char kIntoTheStory[] = R"(
+click 100 280
+frames 20
+click 100 310
+until-scene 14 400
+until-inner 1 300
+autoclick 40 200 45
+until-inner 3 4000
+autoclick 0 0 0
+frames 40
+click 400 284
+until-inner 1 300
+autoclick 40 200 45
+frames 120
+autoclick 0 0 0
+frames 150
+)";
+
+// The message window's Save button, raised by the pointer at the bottom;
+// slot 1 on the first page, a Japanese comment typed, OK; back to the game.
+constexpr char kSaveWithAComment[] = R"(
+move 32 596
+frames 30
+move 32 580
+frames 5
+click 32 580
+until-scene 6 200
+frames 10
+checkpoint save-screen
+click 138 134
+frames 10
+type 日本語のコメント
+frames 5
+checkpoint commenting
+click 568 520
+frames 30
+move 30 590
+frames 10
+checkpoint saved-slot
+rclick 400 300
+until-scene 14 200
+until-inner 1 300
+checkpoint saved
+answer yes
+close
+frames 60
+)";
+
+// The next start: a replay of the crossroads (read to its end, its choice
+// answered by the clicks that read on), back in the replay menu; then the
+// slot loaded.
+constexpr char kReplayThenLoad[] = R"(
+click 124 464
+until-scene 11 200
+move 30 590
+frames 30
+checkpoint replay-menu
+click 243 130
+until-scene 16 400
+checkpoint replaying
+autoclick 400 284 45
+until-scene 11 6000
+autoclick 0 0 0
+frames 30
+move 30 590
+frames 30
+checkpoint replay-ended
+rclick 400 300
+until-scene 4 200
+click 124 374
+until-scene 5 200
+move 138 134
+frames 10
+checkpoint load-screen
+click 138 134
+until-scene 18 400
+until-inner 1 300
+checkpoint loaded
+answer yes
+close
+frames 60
+)";
+
+TEST(MenuStoryEndToEndTest, SaveWithAJapaneseCommentThenReplayAndLoadAfterARestart) {
+    TempDir userData;
+    const GameRun first = RunGame(GLOAM_DEMO_DIR, std::string(kToMenu) + kIntoTheStory + kSaveWithAComment,
+                                  userData.Path());
+    ExpectCleanEnd(first);
+    EXPECT_EQ(first.Find("save-screen")->scene, 6);
+    EXPECT_NE(Hash(first, "commenting"), Hash(first, "save-screen"));
+    EXPECT_NE(Hash(first, "saved-slot"), Hash(first, "commenting"));
+    EXPECT_TRUE(std::filesystem::exists(userData.Path() + "/Pellow/save/save001.bmp"));
+
+    const GameRun second = RunGame(GLOAM_DEMO_DIR, std::string(kToMenu) + kReplayThenLoad, userData.Path());
+    ExpectCleanEnd(second);
+    EXPECT_EQ(second.Find("replaying")->scene, 16);
+    EXPECT_EQ(second.Find("replay-ended")->scene, 11);
+    EXPECT_EQ(Hash(second, "replay-ended"), Hash(second, "replay-menu"));
+    // The game loaded is the game saved.
+    ASSERT_NE(second.Find("loaded"), nullptr);
+    EXPECT_EQ(second.Find("loaded")->data, first.Find("saved")->data);
+    EXPECT_EQ(second.Find("loaded")->step, first.Find("saved")->step);
 }
 
 }  // namespace

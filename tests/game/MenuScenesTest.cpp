@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "game/AdvMainScene.h"
 #include "game/App.h"
 #include "game/DataScene.h"
 #include "game/PlayViewScene.h"
@@ -73,7 +75,7 @@ TEST(PlayViewListTest, LinesOfACategoryOutsideTheEightAreLeftOut) {
 }
 
 // The application object on the test thread's window.
-class MenuSceneTest : public gloam::testing::TextureFixtureT<64, 48> {
+class MenuSceneTest : public gloam::testing::TextureFixtureT<200, 150> {
 protected:
     std::string SaveFolder() { return userData.Path() + "/Pellow/save"; }
     // Files cannot be written: a file stands where the save folder would.
@@ -81,19 +83,20 @@ protected:
         std::filesystem::create_directories(userData.Path() + "/Pellow");
         userData.Write("Pellow/save", "not a folder");
     }
-    // A stand-in for the running adventure scene; the saves only ask
-    // whether there is one.
-    CAdvMainScene* RunningGame() { return reinterpret_cast<CAdvMainScene*>(&m_Running); }
-
-private:
-    int m_Running = 0;
+    // The running adventure scene, as the factory makes it.
+    static std::unique_ptr<CAdvMainScene> StartGame(CApp& app) {
+        auto game = std::make_unique<CAdvMainScene>(false, false, false, false, 0, false);
+        game->Set(&app);
+        game->Initialize();
+        return game;
+    }
 };
 
 TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
     CApp app;
     CDataScene scene(false);
     scene.Set(&app);
-    app.SetAdvMainScene(RunningGame());
+    auto game = StartGame(app);
     app.GetGameData()->SetLocalSenarioData(7, 77);
     app.GetSnapshotGameData()->SetLocalSenarioData(8, 88);
     const std::string comment = SJIS("日本語のコメント");
@@ -102,12 +105,13 @@ TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
     EXPECT_EQ(app.GetConfigData()->GetGlobalData(0), 44);
     EXPECT_TRUE(std::filesystem::exists(SaveFolder() + "/save045.sav"));
     EXPECT_TRUE(std::filesystem::exists(SaveFolder() + "/save045s.sav"));
+    EXPECT_TRUE(std::filesystem::exists(SaveFolder() + "/save045.bmp"));
     // The page is read back.
     EXPECT_EQ(scene.GetPage(), 2);
     EXPECT_TRUE(scene.GetSlotGame(4).status);
     EXPECT_EQ(scene.GetSlotGame(4).comment, comment);
     EXPECT_EQ(scene.GetSlotGame(4).GetLocalSenarioData(7), 77);
-    app.ClearAdvMainScene(RunningGame());
+    game.reset();
 
     // The load screen opens on that page; loading gives the running game
     // the saved records.
@@ -133,7 +137,7 @@ TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
     CApp app;
     CDataScene scene(false);
     scene.Set(&app);
-    app.SetAdvMainScene(RunningGame());
+    auto game = StartGame(app);
     BlockSaveFolder();
     app.GetConfigData()->SetGlobalData(0, 7);
     const std::pair<const char*, std::function<bool()>> saves[] = {
@@ -146,7 +150,7 @@ TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
         EXPECT_EQ(log.Lines().size(), 1u) << what;
     }
     EXPECT_EQ(app.GetConfigData()->GetGlobalData(0), 7);
-    app.ClearAdvMainScene(RunningGame());
+    game.reset();
 }
 
 TEST_F(MenuSceneTest, AReplayStartsOnlyWhenBothFilesWereWritten) {

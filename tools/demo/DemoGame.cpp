@@ -28,6 +28,13 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"music room", AddMusicRoomPictures},
         {"settings", AddSettingsPictures},
         {"test sounds", AddTestSounds},
+        {"choices", AddChoices},
+        {"value plate", AddValuePlate},
+        {"staff roll", AddStaffrollPictures},
+        {"staff roll music", AddStaffrollMusic},
+        {"story music", AddStoryMusic},
+        {"voices", AddVoices},
+        {"story scenarios", AddStoryScenarios},
     };
     return groups;
 }

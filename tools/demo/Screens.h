@@ -23,6 +23,17 @@ bool AddCharacters(GameFolder& folder);
 // The decide, cancel and cursor sounds, and the title music (Sounds.cpp).
 bool AddSystemSounds(GameFolder& folder);
 bool AddTitleMusic(GameFolder& folder);
+bool AddStaffrollMusic(GameFolder& folder);
+// The story's music and the two characters' voices (Sounds.cpp).
+bool AddStoryMusic(GameFolder& folder);
+bool AddVoices(GameFolder& folder);
+// The story's scenarios, compiled from their listings (Scenarios.cpp).
+bool AddStoryScenarios(GameFolder& folder);
+// The story's screens (Story.cpp): the choice answers and their panel, the
+// value plate, and the staff roll's pictures.
+bool AddChoices(GameFolder& folder);
+bool AddValuePlate(GameFolder& folder);
+bool AddStaffrollPictures(GameFolder& folder);
 // The message window, its buttons and wait mark, the choice layer's plate
 // (MessageWindow.cpp).
 bool AddMessageWindow(GameFolder& folder);

@@ -1,6 +1,7 @@
 // The system sounds (decide, cancel, cursor) and the title music: short
 // synthesised tones, and an 8-second loop of four chords at 120 beats a
 // minute, encoded as Ogg Vorbis.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,80 @@ Pcm TitleTheme() {
     return s.Render(0.85);
 }
 
+// The staff roll's music: the title's chords, twelve seconds, ending on the
+// first chord held (the roll lasts 58/60 of it).
+Pcm StaffrollTheme() {
+    constexpr double kSeconds = 12.0, kBar = 2.0;
+    Score s(kRate, 2, kSeconds, false);
+    const auto& chords = Progression();
+    for (int bar = 0; bar < 5; ++bar) AddBar(s, bar * kBar, chords[bar % chords.size()]);
+    for (int note : chords[0].pad) s.Add(Tone(5 * kBar, 1.2, note, 0.12, Wave::Triangle, {0.05, 0.3, 0.7, 0.6}));
+    return s.Render(0.85);
+}
+
+// The story's music: the same chords slower and softer, an 8-second loop.
+Pcm StoryTheme() {
+    constexpr double kSeconds = 8.0;
+    Score s(kRate, 2, kSeconds, true);
+    const auto& chords = Progression();
+    for (size_t bar = 0; bar < chords.size(); ++bar) {
+        const double start = bar * kSeconds / chords.size();
+        for (int note : chords[bar].pad) s.Add(Tone(start, 1.9, note, 0.1, Wave::Sine, {0.4, 0.5, 0.8, 0.6}));
+        s.Add(Tone(start, 1.8, chords[bar].bass, 0.3, Wave::Sine, {0.05, 0.4, 0.6, 0.3}));
+        for (int i = 0; i < 4; ++i) {
+            Note bell = Tone(start + 0.5 * i, 0.2, chords[bar].arpeggio[i * 2] + 12, 0.08, Wave::Triangle,
+                             {0.004, 0.2, 0.1, 0.4});
+            bell.pan = i % 2 == 0 ? -0.3 : 0.3;
+            s.Add(bell);
+        }
+    }
+    return s.Render(0.8);
+}
+
+// A voice: syllables of a vowel-like tone (a fundamental and two formant
+// partials) gliding in pitch, one per step of the melody.
+Pcm Voice(double base, const std::vector<int>& steps) {
+    constexpr double kSyllable = 0.16;
+    Score s(kRate, 1, kSyllable * steps.size() + 0.3, false);
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const double f = base * std::pow(2.0, steps[i] / 12.0);
+        const double start = i * kSyllable;
+        const Envelope env{0.02, 0.05, 0.7, 0.06};
+        Note fundamental{start, kSyllable * 0.8, f, f * 0.97, 0.5, 0.0, Wave::Triangle, env};
+        Note first{start, kSyllable * 0.8, f * 3, f * 2.9, 0.18, 0.0, Wave::Sine, env};
+        Note second{start, kSyllable * 0.8, f * 7, f * 6.8, 0.06, 0.0, Wave::Sine, env};
+        for (const Note& n : {fundamental, first, second}) s.Add(n);
+    }
+    return s.Render(0.7);
+}
+
 }  // namespace
+
+bool AddStoryMusic(GameFolder& folder) { return AddOgg(folder, "bgm\\bgm_001.ogg", StoryTheme(), kMusicQuality); }
+
+// Two speakers: "kon1" (lower) and "mio1" (higher), each line its own tune.
+bool AddVoices(GameFolder& folder) {
+    struct Line {
+        const char* path;
+        double base;
+        std::vector<int> steps;
+    };
+    const Line lines[] = {
+        {"voice\\kon1_0001.ogg", 196, {0, 2, 4, 2, 0, -1, 0}},
+        {"voice\\kon1_0002.ogg", 196, {4, 4, 2, 0, 2, 4, 5, 4}},
+        {"voice\\kon1_0003.ogg", 196, {0, 0, 2, 4, 4, 2, 0, 2, 0}},
+        {"voice\\kon1_0004.ogg", 196, {7, 5, 4, 2, 4}},
+        {"voice\\kon1_0005.ogg", 196, {2, 0, -3}},
+        {"voice\\kon1_0006.ogg", 196, {0, 2, 4, 5, 4, 2}},
+        {"voice\\mio1_0001.ogg", 294, {0, 0, -2, 0, 3, 2, 0, -2}},
+        {"voice\\mio1_0002.ogg", 294, {3, 2, 0, 2, 3, 5, 3}},
+        {"voice\\mio1_0003.ogg", 294, {0, 3, 7, 5}},
+    };
+    for (const Line& l : lines) {
+        if (!AddOgg(folder, l.path, Voice(l.base, l.steps), kEffectQuality)) return false;
+    }
+    return true;
+}
 
 bool AddSystemSounds(GameFolder& folder) {
     return AddOgg(folder, "sys\\001.ogg", Decide(), kEffectQuality) &&
@@ -119,6 +193,10 @@ bool AddSystemSounds(GameFolder& folder) {
 
 bool AddTitleMusic(GameFolder& folder) {
     return AddOgg(folder, "bgm\\bgm_005.ogg", TitleTheme(), kMusicQuality);
+}
+
+bool AddStaffrollMusic(GameFolder& folder) {
+    return AddOgg(folder, "bgm\\bgm_010.ogg", StaffrollTheme(), kMusicQuality);
 }
 
 }  // namespace demo
