@@ -14,19 +14,7 @@ namespace {
 using gloam::testing::GameRun;
 using gloam::testing::RunGame;
 
-// From the start to the main menu (a first start: the second logo waits).
-constexpr char kToMenu[] = R"(
-until-scene 2
-frames 40
-key SPACE
-frames 100
-key SPACE
-until-scene 3 900
-frames 240
-key SPACE
-until-scene 4 200
-frames 5
-)";
+using gloam::testing::kToMainMenu;
 
 // The exit question from the main menu, answered yes.
 constexpr char kQuit[] = R"(
@@ -189,13 +177,13 @@ const std::string& Hash(const GameRun& run, const char* name) {
 
 TEST(MenuEndToEndTest, SettingsAreAppliedAndKeptAcrossARestart) {
     TempDir userData;
-    const std::string script = std::string(kToMenu) + kSettings + kQuit;
+    const std::string script = std::string(kToMainMenu) + kSettings + kQuit;
     const GameRun first = RunGame(GLOAM_DEMO_DIR, script, userData.Path());
     ExpectCleanEnd(first);
     EXPECT_NE(Hash(first, "settings-changed"), Hash(first, "settings"));
     EXPECT_EQ(first.Find("settings-changed")->scene, 13);
 
-    const GameRun second = RunGame(GLOAM_DEMO_DIR, std::string(kToMenu) + kSettingsAgain + kQuit, userData.Path());
+    const GameRun second = RunGame(GLOAM_DEMO_DIR, std::string(kToMainMenu) + kSettingsAgain + kQuit, userData.Path());
     ExpectCleanEnd(second);
     EXPECT_EQ(Hash(second, "settings-again"), Hash(first, "settings-changed"));
 
@@ -206,7 +194,7 @@ TEST(MenuEndToEndTest, SettingsAreAppliedAndKeptAcrossARestart) {
 
 TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTracks) {
     TempDir userData;
-    const std::string script = std::string(kToMenu) + kGallery + kMusic + kQuit;
+    const std::string script = std::string(kToMainMenu) + kGallery + kMusic + kQuit;
     const GameRun run = RunGame(GLOAM_DEMO_DIR, script, userData.Path());
     ExpectCleanEnd(run);
     EXPECT_EQ(run.Find("viewer-first")->scene, 10);
@@ -229,14 +217,9 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
 
 // ---- with the story ----
 
-// A new game from the prologue, read on past the first choice (its left
+// In a new game from the prologue: read on past the first choice (its left
 // way) until a message waits.
 constexpr char kIntoTheStory[] = R"(
-click 100 280
-frames 20
-click 100 310
-until-scene 14 400
-until-inner 1 300
 autoclick 40 200 45
 until-inner 3 4000
 autoclick 0 0 0
@@ -316,7 +299,7 @@ frames 60
 
 TEST(MenuStoryEndToEndTest, SaveWithAJapaneseCommentThenReplayAndLoadAfterARestart) {
     TempDir userData;
-    const GameRun first = RunGame(GLOAM_DEMO_DIR, std::string(kToMenu) + kIntoTheStory + kSaveWithAComment,
+    const GameRun first = RunGame(GLOAM_DEMO_DIR, std::string(kToMainMenu) + gloam::testing::kNewGameFromPrologue + kIntoTheStory + kSaveWithAComment,
                                   userData.Path());
     ExpectCleanEnd(first);
     EXPECT_EQ(first.Find("save-screen")->scene, 6);
@@ -324,7 +307,7 @@ TEST(MenuStoryEndToEndTest, SaveWithAJapaneseCommentThenReplayAndLoadAfterAResta
     EXPECT_NE(Hash(first, "saved-slot"), Hash(first, "commenting"));
     EXPECT_TRUE(std::filesystem::exists(userData.Path() + "/Pellow/save/save001.bmp"));
 
-    const GameRun second = RunGame(GLOAM_DEMO_DIR, std::string(kToMenu) + kReplayThenLoad, userData.Path());
+    const GameRun second = RunGame(GLOAM_DEMO_DIR, std::string(kToMainMenu) + kReplayThenLoad, userData.Path());
     ExpectCleanEnd(second);
     EXPECT_EQ(second.Find("replaying")->scene, 16);
     EXPECT_EQ(second.Find("replay-ended")->scene, 11);
