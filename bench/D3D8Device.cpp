@@ -1,5 +1,7 @@
 // The software Direct3D 8 device against a frame copy (memcpy of one
-// 800x600 32-bit frame) measured in the same run.
+// 800x600 32-bit frame) measured in the same run.  The goals at each
+// instruction-set level, side by side: scripts/bench-levels; the latest
+// table is in platform/d3d8/Performance.md.
 //
 // Latest figures (release build, one core of a shared build machine under
 // load, AMD Zen 5 with AVX-512; the best CPU time of 15-20 short runs, the
@@ -68,9 +70,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
+#include "bench/FrameCopy.h"
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/SpanKernel.h"
 #include "platform/d3d8/d3d8.h"
@@ -86,6 +88,24 @@ struct Vertex {
     float u, v;
 };
 
+// Fills the texels (0, 0) to (w, h) of `texture` with texel(x, y).
+template <class F>
+void Fill(IDirect3DTexture8* texture, UINT w, UINT h, F texel) {
+    D3DLOCKED_RECT lr;
+    if (texture->LockRect(0, &lr, nullptr, 0) != D3D_OK) return;
+    for (UINT y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
+        for (UINT x = 0; x < w; ++x) row[x] = texel(x, y);
+    }
+    texture->UnlockRect(0);
+}
+
+IDirect3DTexture8* MakeTexture(IDirect3DDevice8* device) {
+    IDirect3DTexture8* t = nullptr;
+    device->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t);
+    return t;
+}
+
 class Scene {
 public:
     explicit Scene(D3DFORMAT backBuffer = D3DFMT_X8R8G8B8) {
@@ -99,14 +119,9 @@ public:
         pp.SwapEffect = D3DSWAPEFFECT_COPY;
         pp.Windowed = TRUE;
         d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device_);
-        device_->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture_);
-        D3DLOCKED_RECT lr;
-        texture_->LockRect(0, &lr, nullptr, 0);
-        for (UINT y = 0; y < 1024; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch);
-            for (UINT x = 0; x < 1024; ++x) row[x] = ((x ^ y) & 0xFF) << 24 | (x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | 0x40;
-        }
-        texture_->UnlockRect(0);
+        texture_ = MakeTexture(device_);
+        Fill(texture_, 1024, 1024,
+             [](UINT x, UINT y) { return ((x ^ y) & 0xFF) << 24 | (x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | 0x40; });
         device_->SetRenderState(D3DRS_LIGHTING, FALSE);
         device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -148,12 +163,19 @@ public:
         for (int i = 0; i < 4; ++i) {
             const float dx = corners[i][0] - cx, dy = corners[i][1] - cy;
             v[i] = Vertex{cx + dx * c - dy * s - 0.5f, cy + dx * s + dy * c - 0.5f, 0, 1, color,
-                          corners[i][0] / 1024.0f, corners[i][1] / 1024.0f};
+                          corners[i][0] / 1024.0f,     corners[i][1] / 1024.0f};
         }
         device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
     }
 
+    // A full-screen quad of `texture` (texels 1:1), modulated by `color`.
+    void Layer(IDirect3DTexture8* texture, DWORD color) {
+        device_->SetTexture(0, texture);
+        Quad(0, color);
+    }
+
     IDirect3DDevice8* device() { return device_; }
+    IDirect3DTexture8* texture() { return texture_; }
 
 private:
     IDirect3D8* d3d_ = nullptr;
@@ -161,14 +183,7 @@ private:
     IDirect3DTexture8* texture_ = nullptr;
 };
 
-void BM_FrameCopyReference(benchmark::State& state) {
-    std::vector<uint32_t> a(kW * kH, 0x12345678), b(kW * kH);
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FrameCopyReference(benchmark::State& state) { MeasureFrameCopy(state); }
 BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 
 // `layers` full-screen quads a frame, rotated by `degrees`, each textured,
@@ -201,10 +216,78 @@ void BM_BilinearSpritesRotated30(benchmark::State& state) {
     Scene scene;
     scene.Filter(D3DTEXF_LINEAR);
     for (auto _ : state) {
-        for (int i = 0; i < 30; ++i) scene.Sprite(static_cast<float>(i % 6) * 130, static_cast<float>(i / 6) * 110, 100, 160, 30, 0xC0FFFFFF);
+        for (int i = 0; i < 30; ++i)
+            scene.Sprite(static_cast<float>(i % 6) * 130, static_cast<float>(i / 6) * 110, 100, 160, 30, 0xC0FFFFFF);
     }
 }
 BENCHMARK(BM_BilinearSpritesRotated30)->Unit(benchmark::kMicrosecond);
+
+// The rotated quad again with its texture's used part (800x600) rewritten
+// before every draw through a lock, as a movie's frames are: no copy made
+// for an earlier draw of the texture serves.  The rewrite (a frame's worth
+// of texels copied into the lock) is timed with the draw.
+void BM_BilinearAlphaBlendedQuadRotated30RewrittenTexture(benchmark::State& state) {
+    Scene scene;
+    scene.Filter(D3DTEXF_LINEAR);
+    std::vector<uint32_t> frames[2] = {std::vector<uint32_t>(kW * kH), std::vector<uint32_t>(kW * kH)};
+    for (UINT i = 0; i < kW * kH; ++i) {
+        frames[0][i] = 0xC0000000u | (i * 2654435761u >> 8 & 0xFFFFFF);
+        frames[1][i] = 0x80000000u | (i * 40503u & 0xFFFFFF);
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        const std::vector<uint32_t>& texels = frames[frame ^= 1];
+        Fill(scene.texture(), kW, kH, [&](UINT x, UINT y) { return texels[y * kW + x]; });
+        scene.Quad(30, 0xC0FFFFFF);
+    }
+}
+BENCHMARK(BM_BilinearAlphaBlendedQuadRotated30RewrittenTexture)->Unit(benchmark::kMicrosecond);
+
+// A whole frame of a talk scene, as the game draws it: the clear, six
+// full-screen layers (background, characters, effects: textured, blended
+// source alpha over inverse source alpha), the message window's text (a
+// text texture of three lines over the window's part), a fade between the
+// frame before and this one in progress (the frame before, captured into a
+// texture, over it at half opacity), and the present.
+void BM_TalkSceneFrame(benchmark::State& state) {
+    Scene scene;
+    IDirect3DDevice8* d = scene.device();
+    IDirect3DTexture8* layers[6];
+    for (int i = 0; i < 6; ++i) {
+        layers[i] = MakeTexture(d);
+        const uint32_t opaque = i == 0 ? 0xFF000000u : 0u;
+        Fill(layers[i], kW, kH, [&](UINT x, UINT y) {
+            return opaque | ((x * (i + 3) ^ y * 5) & 0xFF) << 24 | ((x * 7 + i) & 0xFF) << 16 | (y * 3 & 0xFF) << 8 |
+                   0x40;
+        });
+    }
+    IDirect3DTexture8* text = MakeTexture(d);
+    // Glyph-like coverage where the window's text lies (rows 440 to 535):
+    // strokes of full and partial alpha with gaps.
+    Fill(text, kW, 536, [](UINT x, UINT y) {
+        return y >= 440 && (x / 3 + y / 2) % 5 < 2 ? ((x * 37 + y * 11) & 0xFF) << 24 | 0xFFFFFF : 0u;
+    });
+    IDirect3DTexture8* before = MakeTexture(d);
+    Fill(before, kW, kH,
+         [](UINT x, UINT y) { return 0xFF000000u | (x * 5 & 0xFF) << 16 | (y * 9 & 0xFF) << 8 | ((x ^ y) & 0xFF); });
+    d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    for (auto _ : state) {
+        d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        d->BeginScene();
+        for (IDirect3DTexture8* layer : layers) scene.Layer(layer, 0xFFFFFFFF);
+        d->SetTexture(0, text);
+        scene.Sprite(0, 440, kW, 96, 0, 0xFFFFFFFF);
+        scene.Layer(before, 0x80FFFFFF);
+        d->EndScene();
+        d->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    d->SetTexture(0, nullptr);
+    for (IDirect3DTexture8* layer : layers) layer->Release();
+    text->Release();
+    before->Release();
+}
+BENCHMARK(BM_TalkSceneFrame)->Unit(benchmark::kMicrosecond);
 
 // The two goals again with the AVX2 kernels (processors without AVX-512).
 void BM_TexturedAlphaBlendedQuadAvx2(benchmark::State& state) {

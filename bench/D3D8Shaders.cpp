@@ -1,5 +1,7 @@
 // Full-screen 800x600 shader passes of the software device against the
-// fixed-function textured alpha-blended quad measured in the same run
+// fixed-function textured alpha-blended quad and a frame copy measured in
+// the same run (the goals at each instruction-set level: scripts/bench-levels
+// and platform/d3d8/Performance.md)
 // (goal: each shader pass within 4x of it).  Latest (release, AMD Zen 5 with
 // AVX-512 VBMI, loaded machine, pinned to one core, minima and quartiles of
 // interleaved rounds): the quad 0.115-0.145 ms; rule fade 2.7-2.8x (its rows
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/FrameCopy.h"
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/ShaderAssembler.h"
 #include "platform/d3d8/d3d8.h"
@@ -33,7 +36,8 @@ struct ClipVertex {
 
 std::vector<DWORD> Assemble(const std::string& text) {
     ID3DXBuffer* code = nullptr;
-    if (D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), 0, nullptr, &code, nullptr) != D3D_OK) return {};
+    if (D3DXAssembleShader(text.data(), static_cast<UINT>(text.size()), 0, nullptr, &code, nullptr) != D3D_OK)
+        return {};
     const auto* p = static_cast<const DWORD*>(code->GetBufferPointer());
     std::vector<DWORD> out(p, p + code->GetBufferSize() / 4);
     code->Release();
@@ -56,7 +60,8 @@ public:
             return ((x ^ y) & 0xFF) << 24 | (x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | 0x40;
         });
         noise_ = NoiseTexture();
-        scattered_ = Texture(1024, 256, [](UINT x, UINT y) { return 0x80008080u | (128 + (x * 7 + y * 13) % 61 - 30) << 16; });
+        scattered_ =
+            Texture(1024, 256, [](UINT x, UINT y) { return 0x80008080u | (128 + (x * 7 + y * 13) % 61 - 30) << 16; });
         device_->SetRenderState(D3DRS_LIGHTING, FALSE);
         device_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device_->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -138,7 +143,8 @@ public:
     }
 
     bool VertexShader(const std::string& text) {
-        const DWORD decl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT2), D3DVSD_END()};
+        const DWORD decl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT2),
+                              D3DVSD_END()};
         const std::vector<DWORD> tokens = Assemble(text);
         DWORD h = 0;
         if (tokens.empty() || device_->CreateVertexShader(decl, tokens.data(), &h, 0) != D3D_OK) return false;
@@ -159,8 +165,10 @@ public:
     // The whole screen through a clip-space quad.
     void ClipQuad() {
         const float dx = 1.0f / kW, dy = 1.0f / kH, u = kW / 1024.0f, v = kH / 1024.0f;
-        const ClipVertex q[4] = {{-1 - dx, -1 + dy, 0, 0, v}, {-1 - dx, 1 + dy, 0, 0, 0},
-                                 {1 - dx, -1 + dy, 0, u, v},  {1 - dx, 1 + dy, 0, u, 0}};
+        const ClipVertex q[4] = {{-1 - dx, -1 + dy, 0, 0, v},
+                                 {-1 - dx, 1 + dy, 0, 0, 0},
+                                 {1 - dx, -1 + dy, 0, u, v},
+                                 {1 - dx, 1 + dy, 0, u, 0}};
         device_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(ClipVertex));
     }
 
@@ -183,6 +191,9 @@ std::string Lines(std::initializer_list<const char*> lines) {
     for (const char* l : lines) text += std::string(l) + "\t\t\n";
     return text;
 }
+
+void BM_FrameCopyReference(benchmark::State& state) { MeasureFrameCopy(state); }
+BENCHMARK(BM_FrameCopyReference)->Unit(benchmark::kMicrosecond);
 
 // The reference: the picture modulated by the diffuse alpha, blended.
 void BM_FixedFunctionAlphaBlendedQuad(benchmark::State& state) {
@@ -279,5 +290,40 @@ void BM_RuleFadePs10FullScreen(benchmark::State& state) {
     for (auto _ : state) scene.ClipQuad();
 }
 BENCHMARK(BM_RuleFadePs10FullScreen)->Unit(benchmark::kMillisecond);
+
+// One pass of the Gaussian blur: four taps a pixel along a row (the
+// engine's vertex and pixel programs, weights of the engine's range), added
+// onto the target as every pass after the first is.
+void BM_BlurPs10FullScreen(benchmark::State& state) {
+    Scene scene;
+    IDirect3DDevice8* d = scene.device();
+    for (DWORD s = 0; s < 4; ++s) {
+        d->SetTexture(s, scene.picture());
+        d->SetTextureStageState(s, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        d->SetTextureStageState(s, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+    }
+    if (!scene.VertexShader(
+            Lines({"vs.1.0", "mov oPos, v0", "add r0, v1, c0", "add r1, v1, c1", "add r2, v1, c2", "add r3, v1, c3",
+                   "max r0, r0 , c4", "max r1, r1 , c4", "max r2, r2 , c4", "max r3, r3 , c4", "min oT0, r0 , c5",
+                   "min oT1, r1 , c5", "min oT2, r2 , c5", "min oT3, r3 , c5"})) ||
+        !scene.PixelShader(Lines({"ps.1.0", "tex t0", "tex t1", "tex t2", "tex t3", "mul r0 , t0 , c0",
+                                  "mad r0 , t1 , c1 , r0", "mad r0 , t2 , c2 , r0", "mad r0 , t3 , c3 , r0"}))) {
+        state.SkipWithError("assembly failed");
+        return;
+    }
+    const float step = 1.0f / 1024, u = kW / 1024.0f, v = kH / 1024.0f;
+    const float vc[6][4] = {{-2 * step, 0, 0, 0}, {-step, 0, 0, 0}, {0, 0, 0, 0},
+                            {step, 0, 0, 0},      {0, 0, 0, 0},     {u, v, 0, 0}};
+    const float weights[4] = {0.12f, 0.23f, 0.3f, 0.23f};
+    float pc[4][4];
+    for (int k = 0; k < 4; ++k)
+        for (float& c : pc[k]) c = weights[k];
+    d->SetVertexShaderConstant(0, vc, 6);
+    d->SetPixelShaderConstant(0, pc, 4);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    for (auto _ : state) scene.ClipQuad();
+}
+BENCHMARK(BM_BlurPs10FullScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,25 +1,49 @@
 // Start-up of the game program on the demo game: real time from the start
 // of the process to its first presented frame (goal: under 300 ms in the
-// release tree).  Each iteration starts the program with the automatic
-// player, which closes it after that frame.
+// release tree, with and without a display).  Each iteration starts the
+// program with the automatic player, which closes it after that frame.
+// Headless always; in a window as well when DISPLAY names a display (for
+// example under xvfb-run).
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
 
 #include "tests/endtoend/GameRunner.h"
 
 namespace {
 
-void BM_GameStartupToFirstFrame(benchmark::State& state) {
+void MeasureStartups(benchmark::State& state, const std::map<std::string, std::string>& env) {
     constexpr char kScript[] = "frames 2\nanswer yes\nclose\nframes 30\n";
     for (auto _ : state) {
         TempDir userData;
-        const gloam::testing::GameRun run = gloam::testing::RunGame(GLOAM_DEMO_DIR, kScript, userData.Path());
+        const gloam::testing::GameRun run = gloam::testing::RunGame(GLOAM_DEMO_DIR, kScript, userData.Path(), env);
         if (!run.errors.empty() || run.startupMs <= 0) {
-            state.SkipWithError("the game did not start");
+            const std::string why = run.errors.empty() ? "no frame presented" : run.errors.front();
+            state.SkipWithError(("the game did not start: " + why).c_str());
             return;
         }
         state.SetIterationTime(run.startupMs / 1000.0);
     }
 }
+
+void BM_GameStartupToFirstFrame(benchmark::State& state) { MeasureStartups(state, {}); }
 BENCHMARK(BM_GameStartupToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with the program's window on the display (its SDL video driver
+// chosen as a player's would be).
+void BM_GameStartupToFirstFrameOnDisplay(benchmark::State& state) {
+    MeasureStartups(state, {{"GLOAM_HEADLESS", ""}, {"SDL_VIDEODRIVER", ""}});
+}
+const bool kOnDisplay = [] {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    benchmark::RegisterBenchmark("BM_GameStartupToFirstFrameOnDisplay", BM_GameStartupToFirstFrameOnDisplay)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    return true;
+}();
 
 }  // namespace

@@ -90,7 +90,7 @@ void BM_BlendArgbOntoXrgbWithPlane(benchmark::State& state) {
 // without and with the plane.
 void BM_BlendArgbOntoXrgbAtLevel(benchmark::State& state) {
     const auto level = static_cast<gfx::SimdLevel>(state.range(0));
-    if (level > gfx::DetectSimdLevel()) {
+    if (level > os::ProcessorSimdLevel()) {
         state.SkipWithError("level not supported here");
         return;
     }

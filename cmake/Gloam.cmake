@@ -10,13 +10,17 @@ macro(gloam_find_dependencies)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   pkg_check_modules(LIBAV REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswscale libswresample)
   pkg_check_modules(PIXMAN IMPORTED_TARGET pixman-1)
+  # Tests, benchmarks and the demo generator encode their Ogg Vorbis sounds.
+  pkg_check_modules(VORBISENC REQUIRED IMPORTED_TARGET vorbisenc)
   find_package(GTest)
   find_package(benchmark)
 endmacro()
 
-# gloam_platform_library(NAME DEPS...)
+# gloam_platform_library(NAME LAYERS...)
 # A platform layer: every .cpp of the calling folder, the repository root on
-# the include path.
+# the include path, the layers below it public.  The system libraries it
+# wraps (SDL, FreeType, libav ...) are linked PRIVATE by the folder, so
+# nothing above the platform can include their headers.
 function(gloam_platform_library name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)

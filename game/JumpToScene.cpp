@@ -1,6 +1,7 @@
 #include "game/JumpToScene.h"
 
 #include "engine/base/DebugLog.h"
+#include "engine/scenario/TalkManager.h"
 #include "game/App.h"
 #include "game/SceneFactory.h"
 #include "platform/os/ShiftJis.h"
@@ -8,6 +9,15 @@
 namespace {
 
 constexpr int kMusicFadeMs = 1000;
+constexpr int kSoundChannels = 3;  // music, effects, voice
+
+// Fades every channel of a talk manager out and silences its voices.
+void SilenceTalk(DuruZudo::CTalkManager* talk) {
+    if (talk == nullptr) return;
+    for (int channel = 0; channel < kSoundChannels; ++channel) talk->StopSoundChannel(channel, kMusicFadeMs);
+    talk->StopMultiVoice();
+    talk->StopVoice();
+}
 
 }  // namespace
 
@@ -27,12 +37,19 @@ void CJumpToSceneBase::_FadeOutMusic() {
     if (CApp* app = Get()) app->GetMusic()->FadeOut(kMusicFadeMs);
 }
 
-void CJumpToSceneBase::_ResetTalkManagers() {}
+void CJumpToSceneBase::_ResetTalkManagers() {
+    CApp* app = Get();
+    if (app == nullptr) return;
+    if (auto* talk = app->GetTalkManager()) talk->Reset();
+    if (auto* replay = app->GetReplayTalkManager()) replay->Reset();
+}
 
 void CJumpToSceneBase::_StopAll() {
     CApp* app = Get();
     if (app == nullptr) return;
     if (auto* scenes = app->GetSceneTaskControl()) scenes->ClearSceneStack();
+    SilenceTalk(app->GetTalkManager());
+    SilenceTalk(app->GetReplayTalkManager());
     _FadeOutMusic();
 }
 
@@ -47,7 +64,10 @@ void CJumpToGameMainBeginScene::_Leave() { Get()->ChangeScene(CSceneFactory::kGa
 
 void CJumpToGameMainMainScene::_Leave() { Get()->ChangeScene(CSceneFactory::kGameMain, 1, 30); }
 
-void CJumpToGameMainPlayViewScene::Initialize() { _FadeOutMusic(); }
+void CJumpToGameMainPlayViewScene::Initialize() {
+    if (CApp* app = Get()) SilenceTalk(app->GetTalkManager());
+    _FadeOutMusic();
+}
 
 void CJumpToGameMainPlayViewScene::_Leave() { Get()->ChangeScene(CSceneFactory::kGamePlayView, 1, 30); }
 

@@ -1,10 +1,11 @@
 #include "game/SceneFactory.h"
 
 #include "engine/base/DebugLog.h"
+#include "game/AdvMainScene.h"
+#include "game/BeginScript.h"
 #include "game/CgViewScene.h"
 #include "game/ConfigScene.h"
 #include "game/DataScene.h"
-#include "game/AdvMainScene.h"
 #include "game/GameTask.h"
 #include "game/JumpToScene.h"
 #include "game/LogoScene.h"
@@ -64,11 +65,11 @@ IGameTask* MakeScene(int id) {
             return new CJumpToGameMainRestoreScene;
         case CSceneFactory::kJumpToSkipTitle:
             return new CJumpToGameMainSkipTitleScene;
+        case CSceneFactory::kBeginScript:
+            return new CBeginScript;
         default:
             break;
     }
-    // The script frame's start scene.
-    if (id == CSceneFactory::kBeginScript) return new CPendingScene(id);
     return nullptr;
 }
 

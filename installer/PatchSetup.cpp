@@ -8,7 +8,7 @@
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/Utility.h"
-#include "installer/SdlSetupUI.h"
+#include "installer/WindowSetupUI.h"
 #include "installer/TerminalSetupUI.h"
 #include "platform/os/ShiftJis.h"
 
@@ -120,7 +120,7 @@ int RunPatchSetup(ISetupUI& ui, CSetupHelper2& helper) {
 
 std::unique_ptr<ISetupUI> CreateSetupUI() {
     // Windows on a display when one can be used, else the terminal.
-    if (std::unique_ptr<CSdlSetupUI> windows = CSdlSetupUI::Create()) return windows;
+    if (std::unique_ptr<CWindowSetupUI> windows = CWindowSetupUI::Create()) return windows;
     return std::make_unique<CTerminalSetupUI>(STDIN_FILENO, STDOUT_FILENO);
 }
 

@@ -35,7 +35,11 @@ private:
 
 }  // namespace
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+// Asked on every device lookup of a draw: the kernel is asked once a thread.
+DWORD GetCurrentThreadId() {
+    thread_local const DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
+    return id;
+}
 
 CThread::CThread() = default;
 

@@ -10,6 +10,7 @@
 #include "engine/graphics/D3DTexture.h"
 #include "engine/graphics/Texture.h"
 #include "engine/graphics/D3DVertexBuffer.h"
+#include "engine/graphics/RenderTargetKeeper.h"
 
 namespace TovoGameSDK4th::Base::Graphics::Graphics3D {
 
@@ -75,29 +76,6 @@ GaussianBlurInfo* BlurInfo(Direction direction) {
     }
     return info->IsCreated() ? info.get() : nullptr;
 }
-
-// The device's render target, depth surface and viewport, put back by
-// Restore.
-class CRenderTargetKeeper {
-public:
-    explicit CRenderTargetKeeper(CD3DDevice* device) : m_Device(device), m_Viewport(device->GetViewport()) {
-        m_Target.Attach(device->GetRenderTargetSurface());
-        m_Depth.Attach(device->GetRenderZBufferSurface());
-    }
-    void Restore() {
-        if (m_Depth.IsCreated())
-            m_Device->SetRenderTargetAndZBuffer(&m_Target, &m_Depth);
-        else
-            m_Device->SetRenderTarget(&m_Target);
-        m_Device->SetViewport(&m_Viewport);
-    }
-
-private:
-    CD3DDevice* m_Device;
-    CD3DViewport m_Viewport;
-    CD3DSurface m_Target;
-    CD3DSurface m_Depth;
-};
 
 // Depth test and write, lighting, blending and culling as recorded.
 class CBlurStateKeeper {
@@ -252,6 +230,11 @@ bool MakeGaussianBlurWeights(float sigma, GaussianBlurWeights* weights) {
     }
     weights->total = weights->weight[0] + 2.0f * sides;
     return true;
+}
+
+bool IsGaussianBlurReady(CD3DDevice* device) {
+    return device != nullptr && CanBlur(device) && BlurInfo(Direction::Horizontal) != nullptr &&
+           BlurInfo(Direction::Vertical) != nullptr;
 }
 
 bool GaussianBlurHorizontal(CD3DDevice* device, ID3DTexture* destination, ID3DTexture* source, float sigma) {

@@ -43,6 +43,9 @@ struct GaussianBlurWeights {
 // False for a sigma that is not a number or whose radius is absurd.
 bool MakeGaussianBlurWeights(float sigma, GaussianBlurWeights* weights);
 
+// The device can blur: four stages, pixel shader 1.0, and the programs of
+// both directions made (they are made here when they are not yet).
+bool IsGaussianBlurReady(CD3DDevice* device);
 // One direction from `source` into `destination` (both used sizes; the
 // destination must be a render target).
 bool GaussianBlurHorizontal(CD3DDevice* device, ID3DTexture* destination, ID3DTexture* source, float sigma);

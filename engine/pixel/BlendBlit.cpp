@@ -3,40 +3,12 @@
 #include "engine/pixel/BlendBlit.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <type_traits>
 
 #include "engine/base/CPUID.h"
 #include "engine/pixel/BlitContext.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
-
-SimdLevel LimitSimdLevel(SimdLevel detected, const char* setting) {
-    if (!setting) return detected;
-    static constexpr struct {
-        const char* name;
-        SimdLevel level;
-    } kNames[] = {{"reference", SimdLevel::Reference},
-                  {"sse2", SimdLevel::SSE2},
-                  {"avx2", SimdLevel::AVX2},
-                  {"avx512", SimdLevel::AVX512}};
-    for (const auto& n : kNames) {
-        if (std::strcmp(setting, n.name) == 0) return std::min(detected, n.level);
-    }
-    return detected;
-}
-
-SimdLevel DetectSimdLevel() {
-    static const SimdLevel level = [] {
-        SimdLevel best = SimdLevel::Reference;
-        if (__builtin_cpu_supports("avx512bw")) best = SimdLevel::AVX512;
-        else if (__builtin_cpu_supports("avx2")) best = SimdLevel::AVX2;
-        else if (__builtin_cpu_supports("sse2")) best = SimdLevel::SSE2;
-        return LimitSimdLevel(best, std::getenv("GLOAM_SIMD"));
-    }();
-    return level;
-}
 
 template <class D, class S>
 void BlendBlitGeneral(const BlitArgs& a, uint8_t opacity) {
@@ -76,17 +48,17 @@ bool BlendBlitLoop(const BlitArgs& args) {
     if constexpr (std::is_same_v<D, S> && kHasFastKernels<D>) {
         if (!a.dstAlphaBits && (a.srcAlphaBits || !a.useKey) && PackedKernelsAllowed()) {
             if (a.srcAlphaBits) {
-                BlendBlitSrcAlphaKernel<D>(a, DetectSimdLevel());
+                BlendBlitSrcAlphaKernel<D>(a, os::ChosenSimdLevel());
             } else {
                 a.useKey = false;
-                BlendBlitConstantKernel<D>(a, DetectSimdLevel());
+                BlendBlitConstantKernel<D>(a, os::ChosenSimdLevel());
             }
             return true;
         }
     }
     if constexpr (std::is_same_v<D, CPixelX8R8G8B8> && std::is_same_v<S, CPixelA8R8G8B8>) {
         if (!a.dstAlphaBits && (a.srcAlphaBits || !a.useKey)) {
-            BlendBlitArgbOntoXrgb(a, DetectSimdLevel());
+            BlendBlitArgbOntoXrgb(a, os::ChosenSimdLevel());
             return true;
         }
     }

@@ -10,17 +10,12 @@
 #pragma once
 
 #include "engine/pixel/Blit.h"
+#include "platform/os/Cpu.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
 
-enum class SimdLevel { Reference, SSE2, AVX2, AVX512 };
-
-// The best level this processor runs, capped by the environment variable
-// GLOAM_SIMD ("reference", "sse2", "avx2" or "avx512") when it is set, so the
-// narrower paths can be run and measured on a wider processor. Read once.
-SimdLevel DetectSimdLevel();
-// detected capped by one of those names; other settings leave it as it is.
-SimdLevel LimitSimdLevel(SimdLevel detected, const char* setting);
+// The kernels run at os::ChosenSimdLevel(); Reference runs the scalar forms.
+using os::SimdLevel;
 
 // The /256 kernels, P one of the four fast layouts. The arguments are already
 // clipped (x, y, srcRect) and param1 is the opacity clamped to 0..255.

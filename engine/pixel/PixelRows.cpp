@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "platform/os/Cpu.h"
+
 namespace TovoGameSDK4th::Base::Graphics {
 
 void ConvertRow32To24Reference(uint8_t* dst, const uint8_t* src, int w) {
@@ -48,7 +50,7 @@ __attribute__((target("ssse3"))) void Row24To32SSSE3(uint8_t* dst, const uint8_t
 }
 
 bool HasSSSE3() {
-    static const bool has = __builtin_cpu_supports("ssse3");
+    static const bool has = os::ChosenSimdLevel() != os::SimdLevel::Reference && os::ProcessorHasSsse3();
     return has;
 }
 

@@ -81,7 +81,6 @@ D3DMATRIX* PrependScaling(D3DMATRIX* m, float sx, float sy) {
 }  // namespace
 
 CTalkCgImage::CTalkCgImage() {
-    Math::MatrixIdentity(&m_Matrix);
     m_ShowMotion = m_MotionFactory.CreateMotionTexture(0);
     m_HideMotion = m_MotionFactory.CreateMotionTexture(0);
 }
@@ -97,11 +96,7 @@ CTalkCgImage::~CTalkCgImage() {
 
 void CTalkCgImage::_ResetTransform() {
     m_Position = POINT{0, 0};
-    m_ScaleX = m_ScaleY = 1.0f;
-    m_ScaleCenter = POINT{0, 0};
-    m_Angle = 0;
-    m_RotateCenter = POINT{0, 0};
-    Math::MatrixIdentity(&m_Matrix);
+    m_Placement = TalkCgPlacement();
     SetAlpha(256);
 }
 
@@ -149,33 +144,8 @@ SIZE CTalkCgImage::GetSize() { return IsLoaded() ? m_Texture->GetSize() : SIZE{0
 
 // ---- values ----
 
-void CTalkCgImage::SetScale(float sx, float sy, int centerX, int centerY) {
-    m_ScaleX = sx, m_ScaleY = sy;
-    m_ScaleCenter = POINT{centerX, centerY};
-}
-
-void CTalkCgImage::SetRotate(int angle, int centerX, int centerY) {
-    m_Angle = angle;
-    m_RotateCenter = POINT{centerX, centerY};
-}
-
-void CTalkCgImage::SetMatrix(const D3DMATRIX* matrix) {
-    if (matrix != nullptr) m_Matrix = *matrix;
-}
-
 void CTalkCgImage::SetAlpha(int alpha) { m_Alpha = std::clamp(alpha, 0, 255); }
 void CTalkCgImage::SetBlur(int strength) { m_Blur = std::clamp(strength, 0, 255); }
-
-void CTalkCgImage::GetScale(float* sx, float* sy, POINT* center) {
-    if (sx != nullptr) *sx = m_ScaleX;
-    if (sy != nullptr) *sy = m_ScaleY;
-    if (center != nullptr) *center = m_ScaleCenter;
-}
-
-void CTalkCgImage::GetRotate(int* angle, POINT* center) {
-    if (angle != nullptr) *angle = m_Angle;
-    if (center != nullptr) *center = m_RotateCenter;
-}
 
 void CTalkCgImage::SetWave(bool on) {
     m_Wave = on;
@@ -239,11 +209,9 @@ D3DCOLOR CTalkCgImage::GetDrawColor() {
 }
 
 D3DMATRIX CTalkCgImage::MakeTransform(float firstScaleX, float firstScaleY) {
-    if (IsZeroMatrix(&m_Matrix)) Math::MatrixIdentity(&m_Matrix);
     POINT p = m_Position;
     if (_IsEffectOn()) p.x += m_Offset.x, p.y += m_Offset.y;
-    D3DMATRIX m;
-    MakeTalkCgImageTransform(&m, m_Angle, m_RotateCenter, m_ScaleX, m_ScaleY, m_ScaleCenter, &m_Matrix, p);
+    D3DMATRIX m = m_Placement.Transform(p);
     if (firstScaleX != 1.0f || firstScaleY != 1.0f) PrependScaling(&m, firstScaleX, firstScaleY);
     return m;
 }

@@ -36,16 +36,16 @@ public:
     // ---- ITalkCgImageTaskBase ----
     int GetKind() override { return 0; }
     void SetPosition(int x, int y) override { m_Position = POINT{x, y}; }
-    void SetScale(float sx, float sy, int centerX, int centerY) override;
-    void SetRotate(int angle, int centerX, int centerY) override;
-    void SetMatrix(const D3DMATRIX* matrix) override;
+    void SetScale(float sx, float sy, int cx, int cy) override { m_Placement.SetScale(sx, sy, cx, cy); }
+    void SetRotate(int angle, int cx, int cy) override { m_Placement.SetRotate(angle, cx, cy); }
+    void SetMatrix(const D3DMATRIX* matrix) override { m_Placement.SetMatrix(matrix); }
     void SetAlpha(int alpha) override;
     void SetBlur(int strength) override;
     void SetParam(int param) override { m_Param = param; }
     POINT GetPosition() override { return m_Position; }
-    void GetScale(float* sx, float* sy, POINT* center) override;
-    void GetRotate(int* angle, POINT* center) override;
-    D3DMATRIX GetMatrix() override { return m_Matrix; }
+    void GetScale(float* sx, float* sy, POINT* center) override { m_Placement.GetScale(sx, sy, center); }
+    void GetRotate(int* angle, POINT* center) override { m_Placement.GetRotate(angle, center); }
+    D3DMATRIX GetMatrix() override { return m_Placement.matrix; }
     int GetAlpha() override { return m_Alpha; }
     int GetBlur() override { return m_Blur; }
     int GetParam() override { return m_Param; }
@@ -108,12 +108,7 @@ private:
     std::string m_FileName;
     POINT m_Position{0, 0};
     POINT m_Offset{0, 0};
-    float m_ScaleX = 1.0f;
-    float m_ScaleY = 1.0f;
-    POINT m_ScaleCenter{0, 0};
-    int32_t m_Angle = 0;
-    POINT m_RotateCenter{0, 0};
-    D3DMATRIX m_Matrix;
+    TalkCgPlacement m_Placement;
     int32_t m_Alpha = 255;
     int32_t m_Blur = 0;
     int32_t m_Param = kBlendAlpha;

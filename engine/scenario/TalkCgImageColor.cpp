@@ -1,6 +1,5 @@
 #include "engine/scenario/TalkCgImageColor.h"
 
-#include "engine/base/Matrix.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DTexture.h"
 
@@ -17,23 +16,12 @@ bool CTalkCgImageColor::Create(int width, int height, uint32_t color) {
     return true;
 }
 
-D3DMATRIX CTalkCgImageColor::GetMatrix() {
-    D3DMATRIX identity;
-    TovoGameSDK4th::Base::Math::MatrixIdentity(&identity);
-    return identity;
-}
-
 void CTalkCgImageColor::Draw() {
     CD3DDevice* device = CD3DDeviceReference::GetDevice();
     if (device == nullptr || !m_Loaded) return;
     const float left = static_cast<float>(m_Position.x), top = static_cast<float>(m_Position.y);
     TovoGameSDK4th::Base::Graphics::Graphics3D::DrawFillRect(device, left, top, left + static_cast<float>(m_Width),
                                                              top + static_cast<float>(m_Height), m_Color);
-}
-
-bool CTalkCgImageColor::DrawSmall() {
-    Draw();
-    return true;
 }
 
 }  // namespace DuruZudo

@@ -14,7 +14,15 @@
 #include "engine/scenario/TalkCgImage.h"
 #include "engine/scenario/TalkCgImageAnime.h"
 #include "engine/scenario/TalkCgImageColor.h"
+#include "engine/scenario/TalkCgImageAnime2.h"
+#include "engine/scenario/TalkCgImageAura.h"
+#include "engine/scenario/TalkCgImageMovie.h"
+#include "engine/scenario/TalkCgImageNoise.h"
+#include "engine/scenario/TalkCgImageParticle1.h"
+#include "engine/scenario/TalkCgImageScrollX.h"
 #include "engine/scenario/TalkCgImageText.h"
+#include "engine/scenario/TalkCgImageWeather.h"
+#include "engine/scenario/TalkCgImageZangeki.h"
 #include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
@@ -27,6 +35,9 @@ using TovoGameSDK4th::Base::Thread::CCriticalLock;
 using GraphicsData = TalkCgImageManagerData::GraphicsData;
 
 namespace {
+
+// The updates a new particle field runs before it is shown.
+constexpr int kParticlePreRun = 1000;
 
 constexpr DWORD kLoaderWaitMs = 500;
 // The decaying shakes count on after they have died down; the count is
@@ -775,11 +786,6 @@ T* CTalkCgImageManager::_Create(T* picture, Load load) {
     return nullptr;
 }
 
-ITalkCgImageTaskBase* CTalkCgImageManager::_Refuse(const char* creator) {
-    DebugLog("CTalkCgImageManager::%s() %s", creator, SJIS("この種類の絵はまだ作れない"));
-    return nullptr;
-}
-
 CTalkCgImage* CTalkCgImageManager::CreateImage(const std::string& fileName) {
     CCriticalLock lock(m_Lock);
     return _Create(new (std::nothrow) CTalkCgImage, [&](CTalkCgImage& p) { return p.Load(fileName); });
@@ -809,29 +815,80 @@ CTalkCgImageText* CTalkCgImageManager::CreateText(const std::string& text, uint3
     });
 }
 
-// The effect pictures' classes are not part of the engine yet: their
-// creators refuse, and the create operations fail like any failed load.
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateAnime2(const std::string&, int, bool) {
-    return _Refuse("CreateAnime2");
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateAnime2(const std::string& fileName, int speed, bool loop) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageAnime2,
+                   [&](CTalkCgImageAnime2& p) { return p.Load(fileName, speed, loop); });
 }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateNoise(int, int) { return _Refuse("CreateNoise"); }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateNoiseEx(const std::string&, int, int) {
-    return _Refuse("CreateNoiseEx");
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateNoise(int width, int height) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageNoise, [&](CTalkCgImageNoise& p) { return p.Create(width, height); });
 }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateScrollX(const std::string&, float) {
-    return _Refuse("CreateScrollX");
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateNoiseEx(const std::string& fileName, int width, int height) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageNoiseEx,
+                   [&](CTalkCgImageNoiseEx& p) { return p.Create(fileName, width, height); });
 }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateScrollY(const std::string&, float) {
-    return _Refuse("CreateScrollY");
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateScrollX(const std::string& fileName, float speed) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageScrollX,
+                   [&](CTalkCgImageScrollX& p) { return p.Load(fileName, speed); });
 }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateSand(int, int, int) { return _Refuse("CreateSand"); }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateRain(int, int, int) { return _Refuse("CreateRain"); }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateRainEx(int, int, int, int, int) { return _Refuse("CreateRainEx"); }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateAura(const std::string&, int) { return _Refuse("CreateAura"); }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateZangeki(int, int, int) { return _Refuse("CreateZangeki"); }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateMovie(const std::string&) { return _Refuse("CreateMovie"); }
-ITalkCgImageTaskBase* CTalkCgImageManager::CreateParticle(int, const ParticleInitializeInfo&) {
-    return _Refuse("CreateParticle");
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateScrollY(const std::string& fileName, float speed) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageScrollY,
+                   [&](CTalkCgImageScrollY& p) { return p.Load(fileName, speed); });
+}
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateSand(int speedBase, int angle, int maxCount) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageSand,
+                   [&](CTalkCgImageSand& p) { return p.Load(speedBase, angle, maxCount, 1); });
+}
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateRain(int speedBase, int angle, int maxCount) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageRain,
+                   [&](CTalkCgImageRain& p) { return p.Load(speedBase, angle, maxCount, 1); });
+}
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateRainEx(int speedBase, int ignored, int maxCount, int emitterX,
+                                                        int emitterY) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageRainEx, [&](CTalkCgImageRainEx& p) {
+        return p.Load(speedBase, ignored, maxCount, emitterX, emitterY, 1);
+    });
+}
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateAura(const std::string& fileName, int colorKind) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageAura,
+                   [&](CTalkCgImageAura& p) { return p.Load(fileName, colorKind); });
+}
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateZangeki(int kind, int valueA, int valueB) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageZangeki,
+                   [&](CTalkCgImageZangeki& p) { return p.Create(kind, valueA, valueB); });
+}
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateMovie(const std::string& fileName) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageMovie, [&](CTalkCgImageMovie& p) { return p.Load(fileName); });
+}
+
+ITalkCgImageTaskBase* CTalkCgImageManager::CreateParticle(int particleKind, const ParticleInitializeInfo& info) {
+    CCriticalLock lock(m_Lock);
+    return _Create(new (std::nothrow) CTalkCgImageParticle1, [&](CTalkCgImageParticle1& p) {
+        if (!p.Create(particleKind, info)) return false;
+        // The field starts filled.
+        for (int i = 0; i < kParticlePreRun; ++i) p.Update();
+        return true;
+    });
 }
 
 // ---- preload ----

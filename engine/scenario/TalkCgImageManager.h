@@ -33,6 +33,7 @@ class CTalkCgImage;
 class CTalkCgImageAnime;
 class CTalkCgImageColor;
 class CTalkCgImageText;
+class IEffectImageSource;
 
 // Request kinds: what the create and preload operations make.
 enum TalkCgRequestKind : int32_t {
@@ -234,6 +235,10 @@ public:
     void OnUpdateConfig(CConfigData* config) override;
 
     ITexturePool* GetTexturePool() const { return m_Pool; }
+    // Where the effect pictures get the images they own (the device's when
+    // none is set; tests set one of recording textures).  Not owned.
+    void SetImageSource(IEffectImageSource* source) { m_ImageSource = source; }
+    IEffectImageSource* GetImageSource() const { return m_ImageSource; }
     CConfigData* GetConfig() const { return m_Config; }
     CTaskControlWithTrans* GetInnerControl() { return &m_Control; }
     // Queued requests, and those the loader has already made.
@@ -264,7 +269,6 @@ private:
     // Binds a new picture and runs its load; deletes it on failure.
     template <class T, class Load>
     T* _Create(T* picture, Load load);
-    ITalkCgImageTaskBase* _Refuse(const char* creator);
     // The first step of RemoveImage for one task id.
     void _RemoveTask(int taskId, bool immediate);
     void _StepShake();
@@ -288,6 +292,7 @@ private:
     TovoGameSDK4th::Base::Thread::CCriticalSection m_Lock;
     TovoGameSDK4th::Base::Thread::CEventManual m_Event;
     DWORD m_OwnerThread;
+    IEffectImageSource* m_ImageSource = nullptr;
 };
 
 }  // namespace DuruZudo

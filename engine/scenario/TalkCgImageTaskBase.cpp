@@ -319,4 +319,40 @@ D3DMATRIX* MakeTalkCgImageTransform(D3DMATRIX* out, int angle, POINT rotateCente
     return Math::MatrixMultiply(out, out, &step);
 }
 
+// ---- placement ----
+
+TalkCgPlacement::TalkCgPlacement() { Math::MatrixIdentity(&matrix); }
+
+void TalkCgPlacement::SetScale(float sx, float sy, int centerX, int centerY) {
+    scaleX = sx, scaleY = sy;
+    scaleCenter = POINT{centerX, centerY};
+}
+
+void TalkCgPlacement::SetRotate(int a, int centerX, int centerY) {
+    angle = a;
+    rotateCenter = POINT{centerX, centerY};
+}
+
+void TalkCgPlacement::SetMatrix(const D3DMATRIX* m) {
+    if (m != nullptr) matrix = *m;
+}
+
+void TalkCgPlacement::GetScale(float* sx, float* sy, POINT* center) const {
+    if (sx != nullptr) *sx = scaleX;
+    if (sy != nullptr) *sy = scaleY;
+    if (center != nullptr) *center = scaleCenter;
+}
+
+void TalkCgPlacement::GetRotate(int* a, POINT* center) const {
+    if (a != nullptr) *a = angle;
+    if (center != nullptr) *center = rotateCenter;
+}
+
+D3DMATRIX TalkCgPlacement::Transform(POINT position) {
+    if (IsZeroMatrix(&matrix)) Math::MatrixIdentity(&matrix);
+    D3DMATRIX m;
+    MakeTalkCgImageTransform(&m, angle, rotateCenter, scaleX, scaleY, scaleCenter, &matrix, position);
+    return m;
+}
+
 }  // namespace DuruZudo

@@ -187,6 +187,28 @@ public:
     int GetWaveAmplitude() override { return 0; }
 };
 
+// The placement an image picture keeps besides its position: scale and
+// rotation about their centres and an extra matrix.
+struct TalkCgPlacement {
+    TalkCgPlacement();
+    void SetScale(float sx, float sy, int centerX, int centerY);
+    void SetRotate(int angle, int centerX, int centerY);
+    // Null leaves the matrix as it is.
+    void SetMatrix(const D3DMATRIX* m);
+    // Outputs may be null.
+    void GetScale(float* sx, float* sy, POINT* center) const;
+    void GetRotate(int* angle, POINT* center) const;
+    // The transform to the position; an extra matrix that is all zero
+    // becomes (and stays) the identity.
+    D3DMATRIX Transform(POINT position);
+
+    float scaleX = 1.0f, scaleY = 1.0f;
+    POINT scaleCenter{0, 0};
+    int32_t angle = 0;
+    POINT rotateCenter{0, 0};
+    D3DMATRIX matrix;
+};
+
 // The transform of an image picture, for row vectors applied left to right:
 // rotation about its centre, scale about its centre, the extra matrix (all
 // zero counts as the identity), the translation to the position.

@@ -5,6 +5,7 @@
 #include "engine/base/DebugLog.h"
 #include "engine/base/FilePool.h"
 #include "engine/scenario/ScriptToolInterface.h"
+#include "engine/scenario/TalkCgImageZangeki.h"
 #include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
@@ -199,9 +200,13 @@ void CTalkManager::_ClearWait() {
 }
 
 bool CTalkManager::IsWaiting() {
-    // The slash effect's own end is not told yet: its picture holds the
-    // scenario while it exists.
-    if (m_Data.slashWait) return m_Pictures->FindImage(kSlashId) != nullptr;
+    // The slash effect holds the scenario until it has run its course; the
+    // wait is over at once without one.
+    if (m_Data.slashWait) {
+        auto* slash = dynamic_cast<CTalkCgImageZangeki*>(m_Pictures->FindImage(kSlashId));
+        if (slash != nullptr && !slash->IsFinished()) return true;
+        m_Data.slashWait = false;
+    }
     return m_Data.waitFrames != 0 || m_Data.waitHold;
 }
 

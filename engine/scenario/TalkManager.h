@@ -112,6 +112,9 @@ public:
     bool SetMsgButtonDisabled(int function) { return m_Message->SetButtonDisabled(function); }
     void SetMsgWindowButtonMode(int mode) { m_Message->SetButtonMode(mode); }
     void SetMsgWindowSubImage(const std::string& file, int x, int y) { m_Message->SetSubImage(file, x, y); }
+    // The message window's frame picture (the script frame's phase window).
+    void SetMsgWindowFrame(const std::string& file, int x, int y) { m_Message->SetWindowFrame(file, x, y); }
+    std::string GetMsgWindowFrame() const { return m_Message->GetWindowFrame(); }
     void GetMsgWindowSubImage(std::string* file, int* x, int* y) const { m_Message->GetSubImage(file, x, y); }
     void UpdateMsgButtons();
 

@@ -125,6 +125,8 @@ public:
     bool SetButtonDisabled(int function);
     void SetButtonMode(int mode) { m_WinTask->SetButtonMode(mode); }
     void SetSubImage(const std::string& file, int x, int y) { m_WinTask->SetSubImage(file, x, y); }
+    void SetWindowFrame(const std::string& file, int x, int y) { m_WinTask->SetFrame(file, x, y); }
+    const std::string& GetWindowFrame() const { return m_WinTask->GetFrameFile(); }
     void GetSubImage(std::string* file, int* x, int* y) const { m_WinTask->GetSubImage(file, x, y); }
     int GetWindowAlpha() const { return m_WinTask->GetAlpha(); }
 

@@ -97,6 +97,7 @@ CTalkMsgWinTask::~CTalkMsgWinTask() {
 }
 
 void CTalkMsgWinTask::SetFrame(const std::string& file, int x, int y) {
+    m_FrameFile = file;
     m_FramePos = POINT{x, y};
     m_FrameImage.Release();
     if (!file.empty()) m_FrameImage.Load(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);

@@ -64,6 +64,7 @@ public:
 
     // ---- set-up ----
     void SetFrame(const std::string& file, int x, int y);
+    const std::string& GetFrameFile() const { return m_FrameFile; }
     void SetSubImage(const std::string& file, int x, int y);
     void GetSubImage(std::string* file, int* x, int* y) const;
     // A disabled plate has no image; its area then reaches the screen's edge.
@@ -142,6 +143,7 @@ private:
     CTexturePool m_Pool;
     CTextureMulti m_FrameImage;
     POINT m_FramePos{0, 0};
+    std::string m_FrameFile;
     CTextureMulti m_SubImage;
     std::string m_SubFile;
     POINT m_SubPos{0, 0};

@@ -55,8 +55,8 @@ const char CZyamizyamiMotionTexture::kPixelProgram[] =
 
 namespace {
 
-constexpr DWORD kVertexProgramLength = 58;
-constexpr DWORD kPixelProgramLength = 242;
+constexpr DWORD kVertexProgramLength = CZyamizyamiMotionTexture::kVertexProgramLength;
+constexpr DWORD kPixelProgramLength = CZyamizyamiMotionTexture::kPixelProgramLength;
 static_assert(sizeof CZyamizyamiMotionTexture::kVertexProgram - 1 == kVertexProgramLength);
 static_assert(sizeof CZyamizyamiMotionTexture::kPixelProgram - 1 == kPixelProgramLength);
 
@@ -191,22 +191,7 @@ uint32_t CZyamizyamiMotionTexture::NoiseTexel(Axis axis, int d) {
 
 void CZyamizyamiMotionTexture::FillNoiseRow(CRandom& random, Axis axis, int amplitude, uint32_t* row, int width) {
     const auto draw = [&] { return static_cast<int>(random.Random(static_cast<uint32_t>(amplitude))); };
-    int skip = draw();
-    for (int i = 0; i < width;) {
-        const int j = draw();
-        if (j == 0) {
-            row[i++] = kNeutralTexel;
-            continue;
-        }
-        for (int d = j; d >= -j; --d) {
-            if (i >= width) return;
-            if (skip > 0) {
-                --skip;
-                continue;
-            }
-            row[i++] = NoiseTexel(axis, d);
-        }
-    }
+    FillNoiseRuns(draw(), draw, axis, row, width);
 }
 
 // ---- drawing ----

@@ -48,10 +48,31 @@ public:
     // entered a drawn number of steps late.
     static void FillNoiseRow(TovoGameSDK4th::Base::Math::CRandom& random, Axis axis, int amplitude, uint32_t* row,
                              int width);
+    // The same with the late steps given and each ramp's j from nextRun().
+    template <class NextRun>
+    static void FillNoiseRuns(int skip, NextRun nextRun, Axis axis, uint32_t* row, int width) {
+        for (int i = 0; i < width;) {
+            const int j = nextRun();
+            if (j == 0) {
+                row[i++] = kNeutralTexel;
+                continue;
+            }
+            for (int d = j; d >= -j; --d) {
+                if (i >= width) return;
+                if (skip > 0) {
+                    --skip;
+                    continue;
+                }
+                row[i++] = NoiseTexel(axis, d);
+            }
+        }
+    }
 
     // The program texts, laid out as stored; their lengths are part of them.
     static const char kVertexProgram[];
     static const char kPixelProgram[];
+    static constexpr DWORD kVertexProgramLength = 58;
+    static constexpr DWORD kPixelProgramLength = 242;
     static const DWORD kVertexDeclaration[];
 
 protected:

@@ -2,15 +2,20 @@
 
 #include <new>
 
-#include "engine/base/DebugLog.h"
 #include "engine/graphics/D3DDeviceCaps.h"
 #include "engine/graphics/D3DDeviceReference.h"
+#include "engine/transitions/Trans3DBitmapFade.h"
+#include "engine/transitions/Trans3DBlind.h"
+#include "engine/transitions/Trans3DBlur.h"
+#include "engine/transitions/Trans3DDissolve.h"
 #include "engine/transitions/Trans3DFade.h"
-#include "platform/os/ShiftJis.h"
+#include "engine/transitions/Trans3DMosaic.h"
+#include "engine/transitions/Trans3DRotateZoom.h"
+#include "engine/transitions/Trans3DTriangleBreak.h"
+#include "engine/transitions/Trans3DWave.h"
 
 namespace DuruZudo {
 
-using TovoGameSDK4th::Base::DebugLog;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceCaps;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
 
@@ -107,24 +112,38 @@ bool MustFade(int id) {
     return fallback == Fallback::Memory || !caps->IsHardwareTnL();
 }
 
+template <class T>
+ITrans3DBase* Make() {
+    return new (std::nothrow) T;
+}
+
+using Maker = ITrans3DBase* (*)();
+// The effect of every id from -1 to 55.
+constexpr Maker kMakers[kLastId - kFirstId + 1] = {
+    Make<CTrans3DFlush>, Make<CTrans3DNone>, Make<CTrans3DFade>,                                        // -1
+    Make<CTrans3DBitmapFade>, Make<CTrans3DBit1>, Make<CTrans3DBit2>,                                   // 2
+    Make<CTrans3DBit3>, Make<CTrans3DMosaic1>, Make<CTrans3DMosaicFade1>,                               // 5
+    Make<CTrans3DMosaic2>, Make<CTrans3DMosaicFade2>, Make<CTrans3DMosaic3>,                            // 8
+    Make<CTrans3DMosaicFade3>, Make<CTrans3DWave1>, Make<CTrans3DWave2>,                                // 11
+    Make<CTrans3DWave3>, Make<CTrans3DWave4>, Make<CTrans3DWave5>,                                      // 14
+    Make<CTrans3DWave6>, Make<CTrans3DZoom1>, Make<CTrans3DZoomFade1>,                                  // 17
+    Make<CTrans3DZoom2>, Make<CTrans3DZoomFade2>, Make<CTrans3DRotateZoom1>,                            // 20
+    Make<CTrans3DRotateZoomFade1>, Make<CTrans3DRotateZoom2>, Make<CTrans3DRotateZoomFade2>,            // 23
+    Make<CTrans3DRotateZoom3>, Make<CTrans3DRotateZoomFade3>, Make<CTrans3DRotateZoom4>,                // 26
+    Make<CTrans3DRotateZoomFade4>, Make<CTrans3DTriangleBreak1>, Make<CTrans3DTriangleBreakFade1>,      // 29
+    Make<CTrans3DTriangleBreak2>, Make<CTrans3DTriangleBreakFade2>, Make<CTrans3DTriangleBreak3>,       // 32
+    Make<CTrans3DTriangleBreakFade3>, Make<CTrans3DTriangleBreak4>, Make<CTrans3DTriangleBreakFade4>,   // 35
+    Make<CTrans3DBlur1>, Make<CTrans3DBlur2>, Make<CTrans3DBlur3>,                                      // 38
+    Make<CTrans3DBlind1>, Make<CTrans3DBlindFade1>, Make<CTrans3DBlind2>,                               // 41
+    Make<CTrans3DBlindFade2>, Make<CTrans3DBlind3>, Make<CTrans3DBlindFade3>,                           // 44
+    Make<CTrans3DBlind4>, Make<CTrans3DBlindFade4>, Make<CTrans3DBlind5>,                               // 47
+    Make<CTrans3DBlindFade5>, Make<CTrans3DBlind6>, Make<CTrans3DBlindFade6>,                           // 50
+    Make<CTrans3DZoom3>, Make<CTrans3DZyamiZyami1>, Make<CTrans3DZyamiZyami2>,                          // 53
+};
+
 }  // namespace
 
-bool IsTrans3DBuilt(int id) { return id >= -1 && id <= 1; }
-
-ITrans3DBase* CTrans3DFactory::_CreateEffect(int id) {
-    switch (id) {
-        case -1:
-            return new (std::nothrow) CTrans3DFlush;
-        case 1:
-            return new (std::nothrow) CTrans3DFade;
-        default:
-            break;
-    }
-    if (!IsTrans3DBuilt(id)) {
-        DebugLog(SJIS("CTrans3DFactory::Create() 未対応のトランジションをフェードで代用 id:%d"), id);
-    }
-    return new (std::nothrow) CTrans3DFade;
-}
+ITrans3DBase* CTrans3DFactory::_CreateEffect(int id) { return kMakers[id - kFirstId](); }
 
 ITrans3DBase* CTrans3DFactory::Create(int id) {
     if (id < kFirstId || id > kLastId || id == 0) return new (std::nothrow) CTrans3DNone;

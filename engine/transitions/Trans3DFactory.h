@@ -22,17 +22,13 @@ extern const Trans3DName Trans3DNameTable[kTrans3DNameCount];
 // no name matches.
 int Trans3DIdFromName(const std::string& name);
 
-// Ids whose effect is built; the factory makes a fade, with one log line,
-// for a listed id that is not.
-bool IsTrans3DBuilt(int id);
-
 class CTrans3DFactory : public ITrans3DFactory {
 public:
     ITrans3DBase* Create(int id) override;
     void Release(ITrans3DBase* effect) override;
 
 private:
-    // The real effect of the id when the device can afford it.
+    // The real effect of an id from -1 to 55.
     static ITrans3DBase* _CreateEffect(int id);
 };
 

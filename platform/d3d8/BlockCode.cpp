@@ -16,17 +16,12 @@
 #include <cstring>
 
 #include "platform/d3d8/PixelProgram.h"
+#include "platform/os/Cpu.h"
 
 namespace d3d8::pixel {
 
 using namespace x64;
 using namespace shader;
-
-bool CpuHasAvx512Vl() {
-    static const bool can = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
-    return can;
-}
 
 namespace {
 
@@ -1016,7 +1011,7 @@ private:
 
 std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
                                               uint32_t keepLanes, uint32_t keepTexels, int rowTexels) {
-    if (!CpuHasAvx512Vl()) return nullptr;
+    if (os::ProcessorSimdLevel() != os::SimdLevel::AVX512) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
     // Two vectors a round, else one.
     const auto generate = [&](Entry& entry, bool row, float reach) {

@@ -127,8 +127,4 @@ private:
     Entry block_, row_, near_;
 };
 
-// Whether the processor has AVX-512 F, BW, DQ and VL: what the generated
-// code and the programs' AVX-512 loops use.
-bool CpuHasAvx512Vl();
-
 }  // namespace d3d8::pixel

@@ -249,14 +249,6 @@ Device::~Device() {
     d3d_->Release();
 }
 
-ULONG Device::AddRef() { return ++refs_; }
-
-ULONG Device::Release() {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-}
-
 HRESULT Device::Initialise(D3DPRESENT_PARAMETERS& params) {
     Lock lock(core_->mutex);
     const HRESULT hr = BuildSwapChain(params);

@@ -61,14 +61,11 @@ struct VertexLayout {
     int texFloats[kMaxTexCoordSets] = {};
 };
 
-class Device final : public IDirect3DDevice8 {
+class Device final : public os::RefCounted<IDirect3DDevice8> {
 public:
     Device(Direct3D* d3d, D3DDEVTYPE type, HWND focus, DWORD flags);
     // Builds the swap chain; D3D_OK or the reason the parameters are refused.
     HRESULT Initialise(D3DPRESENT_PARAMETERS& params);
-
-    ULONG AddRef() override;
-    ULONG Release() override;
 
     HRESULT TestCooperativeLevel() override;
     UINT GetAvailableTextureMem() override;
@@ -153,7 +150,6 @@ private:
     void WaitForVerticalBlank();
 
     std::shared_ptr<DeviceCore> core_;
-    std::atomic<ULONG> refs_{1};
     Direct3D* d3d_;
     D3DDEVTYPE type_;
     HWND focus_;

@@ -10,25 +10,13 @@
 #include "platform/d3d8/Format.h"
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/d3d8.h"
+#include "platform/os/RefCounted.h"
 
 namespace d3d8 {
 
 class Device;
 
-// Reference counting shared by every object.
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    std::atomic<ULONG> refs_{1};
-};
+using os::RefCounted;
 
 // What resources share with their device; outlives the device while
 // resources remain.
@@ -77,7 +65,7 @@ struct Image {
 
 class Texture;
 
-class Surface final : public IDirect3DSurface8 {
+class Surface final : public RefCounted<IDirect3DSurface8> {
 public:
     // A stand-alone surface (image, depth stencil, back buffer).
     Surface(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
@@ -104,7 +92,6 @@ public:
 private:
     std::shared_ptr<DeviceCore> core_;
     Texture* container_ = nullptr;
-    std::atomic<ULONG> refs_{1};
     Image image_;
     D3DPOOL pool_;
     DWORD usage_;

@@ -29,11 +29,11 @@ inline float ByteToUnit(uint32_t byte) {
     return b * 0x1.01p-8f + b * 0x1.010102p-24f;
 }
 
-// Which code the compiled programs run: the widest the processor has
-// (AVX-512 with code generated for each program, AVX2; GLOAM_SIMD=avx2,
-// sse2 or reference caps it), the AVX-512 step loops without generated
-// code, AVX2 at most, or the baseline (SSE2) loops whatever it has (tests
-// cover each).
+// Which code the compiled programs run: that of os::ChosenSimdLevel()
+// (AVX-512 with code generated for each program, AVX2, or the baseline
+// (SSE2) loops; at the reference level the device interprets the programs
+// instead), the AVX-512 step loops without generated code, AVX2 at most, or
+// the baseline loops whatever the processor has (tests cover each).
 enum class PixelCode { Auto, Avx512, Avx2, Baseline };
 void SetPixelCode(PixelCode code);
 

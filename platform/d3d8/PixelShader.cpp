@@ -32,6 +32,7 @@ GLOAM_IGNORE_GCC_WARNING("-Wmaybe-uninitialized")
 #include "platform/d3d8/BlockCode.h"
 #include "platform/d3d8/PixelProgram.h"
 #include "platform/d3d8/PixelStep.h"
+#include "platform/os/Cpu.h"
 
 namespace d3d8 {
 namespace {
@@ -591,10 +592,7 @@ GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant
 }
 #undef GLOAM_VBMI_TARGET
 
-bool CpuHasVbmi() {
-    static const bool has = __builtin_cpu_supports("avx512vbmi");
-    return has;
-}
+bool CpuHasVbmi() { return os::ProcessorHasAvx512Vbmi(); }
 
 // ---- The compiled program ----------------------------------------------------------------
 
@@ -1694,19 +1692,14 @@ std::atomic<PixelCode>& Code() {
     return code;
 }
 
-// The best level the processor has, capped by GLOAM_SIMD ("reference" or
-// "sse2": the baseline, "avx2").
+// The loops of the chosen instruction-set level (at the reference level the
+// device interprets the programs instead: BuiltInPixelShaderCompiler).
 Level BestLevel() {
-    static const Level best = [] {
-        const Level found = CpuHasAvx512Vl() ? Level::Avx512 : __builtin_cpu_supports("avx2") ? Level::Avx2 : Level::Baseline;
-        const char* cap = std::getenv("GLOAM_SIMD");
-        if (cap == nullptr) return found;
-        const std::string_view name(cap);
-        if (name == "reference" || name == "sse2") return Level::Baseline;
-        if (name == "avx2") return std::min(found, Level::Avx2);
-        return found;
-    }();
-    return best;
+    switch (os::ChosenSimdLevel()) {
+        case os::SimdLevel::AVX512: return Level::Avx512;
+        case os::SimdLevel::AVX2: return Level::Avx2;
+        default: return Level::Baseline;
+    }
 }
 
 // Everything a block runs, inlined into one function for each level.
@@ -1816,7 +1809,7 @@ public:
         Program program;
         std::string error;
         if (!Decode(tokens, kPixelVersion, program, error) || !ValidPixelProgram(program)) return nullptr;
-        if constexpr (kCompiled) return CompilePixelProgram(program);
+        if (kCompiled && os::ChosenSimdLevel() != os::SimdLevel::Reference) return CompilePixelProgram(program);
         return InterpretPixelProgram(std::move(program));
     }
 };

@@ -15,6 +15,7 @@
 #include "platform/d3d8/ShaderCompilers.h"
 #include "platform/d3d8/SpanKernel.h"
 #include "platform/os/CodeTarget.h"
+#include "platform/os/Cpu.h"
 
 namespace d3d8 {
 namespace {
@@ -947,7 +948,7 @@ __attribute__((target("avx2"))) void FillBlockAvx2(const RowPlanes& p, int first
 // the loader runs, as for target_clones: that runs before the thread
 // sanitizer's runtime is set up, which a build with it does not survive.)
 void FillBlock(const RowPlanes& p, int first, int n, uint32_t* diffuse) {
-    static const auto fill = CpuHasAvx2() ? FillBlockAvx2 : FillBlockBaseline;
+    static const auto fill = os::ChosenSimdLevel() >= os::SimdLevel::AVX2 ? FillBlockAvx2 : FillBlockBaseline;
     fill(p, first, n, diffuse);
 }
 
@@ -999,7 +1000,7 @@ void FillCoordinates(const PixelBlock& block, int set, float* u, float* v) {
     p.unitQ = block.unitQ;
     p.qa = block.qa;
     p.qrow = block.qrow;
-    static const bool wide = CpuHasAvx512();
+    static const bool wide = os::ChosenSimdLevel() >= os::SimdLevel::AVX512;
     if (wide) {
         FillBlockAvx512(p, block.x, block.count, nullptr);
     } else {

@@ -70,14 +70,12 @@ Surface::~Surface() {
 
 ULONG Surface::AddRef() {
     if (container_ != nullptr) return container_->AddRef();
-    return ++refs_;
+    return RefCounted::AddRef();
 }
 
 ULONG Surface::Release() {
     if (container_ != nullptr) return container_->Release();
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
+    return RefCounted::Release();
 }
 
 HRESULT Surface::GetDevice(IDirect3DDevice8** device) { return DeviceOf(core_, device); }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
@@ -31,6 +32,9 @@ struct Settings {
     std::set<D3DRENDERSTATETYPE> failingRenderStates;
     // The client size of a window, used when the back-buffer size is 0.
     std::function<SIZE(HWND)> clientSize;
+    // Instructions (lower-case mnemonics) the shader assembler refuses as
+    // if it did not know them: programs that use them cannot be made.
+    std::set<std::string> refusedShaderInstructions;
 };
 
 // The defaults: every engine path enabled (pixel shader 1.4, vertex shader

@@ -8,27 +8,22 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/d3d8/Settings.h"
 #include "platform/d3d8/ShaderTokens.h"
+#include "platform/os/RefCounted.h"
 
 namespace {
 
 using namespace d3d8::shader;
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public os::RefCounted<ID3DXBuffer> {
 public:
     explicit Buffer(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     void* GetBufferPointer() override { return bytes_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(bytes_.size()); }
 
 private:
     std::vector<uint8_t> bytes_;
-    std::atomic<ULONG> refs_{1};
 };
 
 ID3DXBuffer* MakeBuffer(const void* data, size_t size) {
@@ -196,13 +191,20 @@ private:
         const std::string_view name = word.substr(0, under);
         if (name == "def") return Def(operands);
         const Mnemonic* m = FindMnemonic(name);
-        if (m == nullptr || (m->where & Stage()) == 0) return Fail("unsupported instruction '" + std::string(name) + "'");
+        if (m == nullptr || (m->where & Stage()) == 0 || IsRefused(name)) {
+            return Fail("unsupported instruction '" + std::string(name) + "'");
+        }
         if (coIssue && (!pixel_ || lastArithmetic_ < 0 || m->opcode == kTex || m->opcode == kTexCoord)) {
             return Fail("co-issue '+' must follow an arithmetic instruction of a pixel shader");
         }
         DWORD dstFlags = 0;
         if (under != std::string_view::npos && !DestModifiers(word.substr(under), dstFlags)) return false;
         return Emit(*m, coIssue, dstFlags, operands);
+    }
+
+    static bool IsRefused(std::string_view name) {
+        const std::set<std::string>& refused = d3d8::CurrentSettings().refusedShaderInstructions;
+        return !refused.empty() && refused.count(std::string(name)) != 0;
     }
 
     bool DestModifiers(std::string_view mods, DWORD& flags) {

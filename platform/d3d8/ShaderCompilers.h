@@ -7,7 +7,8 @@
 
 namespace d3d8 {
 
-// Pixel programs translated at creation into operations over blocks of pixels.
+// Pixel programs translated at creation into operations over blocks of
+// pixels (interpreted at the reference instruction-set level).
 IPixelShaderCompiler& BuiltInPixelShaderCompiler();
 // The reference interpreter the built-in programs match bit for bit.
 IPixelShaderCompiler& ReferencePixelShaderCompiler();

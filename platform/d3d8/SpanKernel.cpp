@@ -1,8 +1,8 @@
 #include "platform/d3d8/SpanKernel.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
+
+#include "platform/os/Cpu.h"
 
 namespace d3d8 {
 namespace {
@@ -12,34 +12,9 @@ std::atomic<SpanMode>& Mode() {
     return mode;
 }
 
-// GLOAM_SIMD ("reference", "sse2", "avx2" or "avx512") caps the kernels
-// chosen automatically, never raising them: 0 the general path, 1 SSE2, 2
-// AVX2, 3 AVX-512.
-int AutoLevel() {
-    static const int level = [] {
-        const int best = CpuHasAvx512() ? 3 : CpuHasAvx2() ? 2 : 1;
-        const char* setting = std::getenv("GLOAM_SIMD");
-        if (setting == nullptr) return best;
-        static constexpr const char* kNames[] = {"reference", "sse2", "avx2", "avx512"};
-        for (int i = 0; i < 4; ++i) {
-            if (std::strcmp(setting, kNames[i]) == 0) return i < best ? i : best;
-        }
-        return best;
-    }();
-    return level;
-}
+bool Runs(os::SimdLevel level) { return os::ProcessorSimdLevel() >= level; }
 
 }  // namespace
-
-bool CpuHasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-bool CpuHasAvx512() {
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has;
-}
 
 void SetSpanMode(SpanMode mode) { Mode().store(mode); }
 
@@ -47,11 +22,12 @@ SpanKernel CurrentSpanKernel() {
     switch (Mode().load()) {
         case SpanMode::General: return nullptr;
         case SpanMode::Sse2: return DrawSpanSse2;
-        case SpanMode::Avx2: return CpuHasAvx2() ? DrawSpanAvx2 : nullptr;
-        case SpanMode::Avx512: return CpuHasAvx512() ? DrawSpanAvx512 : nullptr;
+        case SpanMode::Avx2: return Runs(os::SimdLevel::AVX2) ? DrawSpanAvx2 : nullptr;
+        case SpanMode::Avx512: return Runs(os::SimdLevel::AVX512) ? DrawSpanAvx512 : nullptr;
         default: {
+            // The chosen level; Reference leaves every pixel to the general path.
             static constexpr SpanKernel kByLevel[] = {nullptr, DrawSpanSse2, DrawSpanAvx2, DrawSpanAvx512};
-            return kByLevel[AutoLevel()];
+            return kByLevel[static_cast<int>(os::ChosenSimdLevel())];
         }
     }
 }

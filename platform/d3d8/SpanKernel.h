@@ -78,15 +78,14 @@ void BlendColorsSse2(const SpanJob& job, const uint32_t* colors);
 void BlendColorsAvx2(const SpanJob& job, const uint32_t* colors);
 void BlendColorsAvx512(const SpanJob& job, const uint32_t* colors);
 
-// Which inner loops draw: the fastest the processor has, or a forced choice
-// (tests compare each with the general path).
+// Which inner loops draw: those of os::ChosenSimdLevel() (none at the
+// reference level), or a forced choice (tests compare each with the general
+// path; a form the processor lacks leaves the general path drawing).
 enum class SpanMode { Auto, General, Sse2, Avx2, Avx512 };
 void SetSpanMode(SpanMode mode);
 // The kernel for the current mode, or null when the general path draws.
 SpanKernel CurrentSpanKernel();
 // The colour step of the same kernel, or null.
 ColorSpan CurrentColorSpan();
-bool CpuHasAvx2();
-bool CpuHasAvx512();
 
 }  // namespace d3d8

@@ -1,26 +1,12 @@
 // What the DirectDraw object and its surfaces share inside the layer.
 #pragma once
 
-#include <atomic>
-
 #include "platform/ddraw/ddraw.h"
+#include "platform/os/RefCounted.h"
 
 namespace ddraw {
 
-// The reference count every object of the layer keeps.
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
+using os::RefCounted;
 
 HRESULT CreateDirectDrawObject(IDirectDraw7** object);
 // RGB pixel format of a display depth (15 and 16 are both 16-bit formats).

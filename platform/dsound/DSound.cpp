@@ -14,6 +14,7 @@
 
 #include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
+#include "platform/os/RefCounted.h"
 #include "platform/window/WinUser.h"
 
 namespace dsound {
@@ -107,19 +108,13 @@ bool WantsSdl(Output mode) {
     return env == nullptr || std::strcmp(env, "null") != 0;
 }
 
-class Buffer final : public IDirectSoundBuffer {
+class Buffer final : public os::RefCounted<IDirectSoundBuffer> {
 public:
     Buffer(HWND window, DWORD flags, const WAVEFORMATEX& format, DWORD bytes, bool primary)
         : m_Window(window), m_Flags(flags), m_Format(format), m_Primary(primary), m_Data(bytes, 0) {
         m_Frequency = format.nSamplesPerSec;
     }
 
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        const ULONG left = --m_Refs;
-        if (left == 0) Destroy();
-        return left;
-    }
     HRESULT QueryInterface(DSoundIid, void** out) override {
         if (out != nullptr) *out = nullptr;
         return DSERR_NOINTERFACE;
@@ -274,13 +269,13 @@ private:
         value = newValue;
         return S_OK;
     }
-    void Destroy();
+    // Leaves the mixer's list, then goes.
+    void LastReleased() override;
     DWORD Size() const { return static_cast<DWORD>(m_Data.size()); }
     DWORD Align() const { return m_Format.nBlockAlign != 0 ? m_Format.nBlockAlign : 1; }
     DWORD Frames() const { return Size() / Align(); }
     void ReadFrame(uint32_t frame, int& left, int& right) const;
 
-    std::atomic<ULONG> m_Refs{1};
     HWND m_Window;
     DWORD m_Flags;
     WAVEFORMATEX m_Format;
@@ -339,7 +334,7 @@ void Buffer::MixInto(int32_t* acc, uint32_t frames, bool audible) {
     }
 }
 
-void Buffer::Destroy() {
+void Buffer::LastReleased() {
     {
         std::lock_guard lock(TheMixer().mu);
         auto& list = TheMixer().buffers;
@@ -411,19 +406,8 @@ void Mixer::StopLocked(std::unique_lock<std::mutex>& lock) {
     lock.lock();
 }
 
-class Device final : public IDirectSound {
+class Device final : public os::RefCounted<IDirectSound> {
 public:
-    ULONG AddRef() override { return ++m_Refs; }
-    ULONG Release() override {
-        const ULONG left = --m_Refs;
-        if (left != 0) return left;
-        if (m_Initialized) {
-            std::unique_lock lock(TheMixer().mu);
-            TheMixer().StopLocked(lock);
-        }
-        delete this;
-        return 0;
-    }
     HRESULT Initialize(const void* device) override {
         if (device != nullptr) return DSERR_NODRIVER;
         std::unique_lock lock(TheMixer().mu);
@@ -489,7 +473,15 @@ private:
         return S_OK;
     }
 
-    std::atomic<ULONG> m_Refs{1};
+    // Stops the mixer's output when this was the last device using it.
+    void LastReleased() override {
+        if (m_Initialized) {
+            std::unique_lock lock(TheMixer().mu);
+            TheMixer().StopLocked(lock);
+        }
+        delete this;
+    }
+
     bool m_Initialized = false;
     HWND m_Window = nullptr;
     DWORD m_Level = 0;

@@ -32,10 +32,9 @@ void SetMessageBoxPolicy(MessageBoxPolicy policy) {
 
 }  // namespace window
 
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+int window::TryMessageBox(const MessageBoxRequest& request) {
     System& s = Started();
-    window::MessageBoxRequest request{owner, text ? text : "", caption ? caption : "", type};
-    window::MessageBoxPolicy policy;
+    MessageBoxPolicy policy;
     IBackend* backend;
     {
         std::lock_guard lock(s.mu);
@@ -43,9 +42,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
         backend = s.backend.get();
     }
     if (policy) return policy(request);
-    if (backend) {
-        if (const int answer = backend->ShowMessageBox(request)) return answer;
-    }
+    return backend ? backend->ShowMessageBox(request) : 0;
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    const window::MessageBoxRequest request{owner, text ? text : "", caption ? caption : "", type};
+    if (const int answer = window::TryMessageBox(request)) return answer;
     const int answer = window::UnattendedAnswer(type);
     std::fprintf(stderr, "[message box] %s: %s (answered %d)\n",
                  os::SjisToUtf8(request.caption).c_str(), os::SjisToUtf8(request.text).c_str(),

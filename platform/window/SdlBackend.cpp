@@ -3,6 +3,8 @@
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <future>
@@ -14,9 +16,34 @@
 namespace window::detail {
 namespace {
 
+// How pictures reach a window.  A picture shown at its own size needs no
+// GPU: SDL's software renderer copies it into the window's surface, and no GL
+// stack is loaded (loading one costs hundreds of milliseconds at start-up,
+// more where GL itself runs in software).  The first picture that must be
+// scaled (full screen, a resized window) moves the window to an accelerated
+// renderer for good.  GLOAM_RENDERER=software or accelerated fixes the kind.
+enum class RendererKind { kAuto, kSoftware, kAccelerated };
+
+RendererKind RendererSetting() {
+    const char* setting = std::getenv("GLOAM_RENDERER");
+    if (setting == nullptr) return RendererKind::kAuto;
+    if (std::strcmp(setting, "software") == 0) return RendererKind::kSoftware;
+    if (std::strcmp(setting, "accelerated") == 0) return RendererKind::kAccelerated;
+    return RendererKind::kAuto;
+}
+
+// An accelerated renderer where one can be made, else the software one.
+SDL_Renderer* MakeRenderer(SDL_Window* window, bool accelerated) {
+    SDL_Renderer* renderer = accelerated ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) std::fprintf(stderr, "window: SDL_CreateRenderer failed: %s\n", SDL_GetError());
+    return renderer;
+}
+
 struct Native {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
+    bool accelerated = false;  // the renderer was asked to be (it may have fallen back)
     SDL_Texture* texture = nullptr;
     int textureW = 0;
     int textureH = 0;
@@ -166,6 +193,10 @@ private:
         SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+        // Window surfaces are the system's own framebuffers, never textures
+        // of a GL renderer SDL would start for them.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        rendererKind_ = RendererSetting();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             std::fprintf(stderr, "window: SDL video failed: %s\n", SDL_GetError());
             started.set_value(false);
@@ -319,10 +350,9 @@ private:
             std::fprintf(stderr, "window: SDL_CreateWindow failed: %s\n", SDL_GetError());
             return false;
         }
-        n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_ACCELERATED);
-        if (!n.renderer) n.renderer = SDL_CreateRenderer(n.window, -1, SDL_RENDERER_SOFTWARE);
+        n.accelerated = rendererKind_ == RendererKind::kAccelerated;
+        n.renderer = MakeRenderer(n.window, n.accelerated);
         if (!n.renderer) {
-            std::fprintf(stderr, "window: SDL_CreateRenderer failed: %s\n", SDL_GetError());
             SDL_DestroyWindow(n.window);
             return false;
         }
@@ -367,6 +397,7 @@ private:
         NativeState& a = n.applied;
         if (s.titleUtf8 != a.titleUtf8) SDL_SetWindowTitle(n.window, s.titleUtf8.c_str());
         if (s.icon != a.icon) SetIcon(n.window, s.icon);
+        if (!EqualRect(s.dragArea, a.dragArea)) SetDragArea(n, s.dragArea);
         if (s.bordered != a.bordered && !s.fullScreen)
             SDL_SetWindowBordered(n.window, s.bordered ? SDL_TRUE : SDL_FALSE);
         if (s.fullScreen != a.fullScreen) {
@@ -385,6 +416,22 @@ private:
         dirty_[window] = true;
     }
 
+    static bool EqualRect(const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
+
+    // The system moves the window when it is dragged by its drag area.
+    static SDL_HitTestResult HitTest(SDL_Window*, const SDL_Point* point, void* data) {
+        const RECT& r = static_cast<const Native*>(data)->applied.dragArea;
+        const bool inside = point->x >= r.left && point->x < r.right && point->y >= r.top && point->y < r.bottom;
+        return inside ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+    }
+
+    static void SetDragArea(Native& n, const RECT& area) {
+        const bool none = area.right <= area.left || area.bottom <= area.top;
+        SDL_SetWindowHitTest(n.window, none ? nullptr : &SdlBackend::HitTest, &n);
+    }
+
     static void SetIcon(SDL_Window* window, const std::shared_ptr<const Picture>& icon) {
         if (!icon || icon->width <= 0 || icon->height <= 0) return;
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -398,8 +445,10 @@ private:
     // Desktop full screen.  Window managers honour the full-screen state;
     // without one the window is made a borderless desktop-sized window.
     // (SDL ignores size changes of a full-screen window, so the window is
-    // sized first.)
+    // sized first.)  The canvas is scaled there: the accelerated renderer is
+    // taken first, while the window is still in its windowed place.
     void EnterFullScreen(Native& n) {
+        Accelerate(n);
         SDL_SetWindowBordered(n.window, SDL_FALSE);
         SDL_SetWindowPosition(n.window, 0, 0);
         SDL_SetWindowSize(n.window, static_cast<int>(desktop_.width), static_cast<int>(desktop_.height));
@@ -423,12 +472,38 @@ private:
         }
     }
 
-    void Draw(Native& n) {
-        SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(n.renderer);
+    Viewport ViewportIn(Native& n) {
         int ow = 0, oh = 0;
         SDL_GetRendererOutputSize(n.renderer, &ow, &oh);
-        const Viewport vp = ComputeViewport(n.canvasW, n.canvasH, ow, oh);
+        return ComputeViewport(n.canvasW, n.canvasH, ow, oh);
+    }
+
+    // Moves a window from the software renderer to an accelerated one.  SDL
+    // makes the native window anew for GL at its windowed place and size,
+    // keeping its id, title, icon and state.
+    void Accelerate(Native& n) {
+        if (n.accelerated || rendererKind_ != RendererKind::kAuto) return;
+        if (n.texture) SDL_DestroyTexture(n.texture);
+        n.texture = nullptr;
+        SDL_DestroyRenderer(n.renderer);
+        n.accelerated = true;
+        n.renderer = MakeRenderer(n.window, true);
+    }
+
+    // The first picture that is not shown at its own size (a resized window)
+    // needs the accelerated renderer.
+    void ChooseRenderer(Native& n) {
+        if (n.accelerated || !n.picture || n.picture->pixels.empty()) return;
+        const Viewport vp = ViewportIn(n);
+        if (vp.width != n.picture->width || vp.height != n.picture->height) Accelerate(n);
+    }
+
+    void Draw(Native& n) {
+        ChooseRenderer(n);
+        if (!n.renderer) return;
+        SDL_SetRenderDrawColor(n.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(n.renderer);
+        const Viewport vp = ViewportIn(n);
         if (n.picture && !n.picture->pixels.empty()) {
             const Picture& p = *n.picture;
             if (!n.texture || n.textureW != p.width || n.textureH != p.height) {
@@ -523,6 +598,7 @@ private:
     std::map<Uint32, HWND> ids_;
     std::map<HWND, bool> dirty_;
     HWND textWindow_ = nullptr;
+    RendererKind rendererKind_ = RendererKind::kAuto;
 };
 
 }  // namespace

@@ -124,6 +124,13 @@ struct CaptionStrip {
 // The strip shown over `parent`, if any.
 bool GetCaptionStrip(HWND parent, CaptionStrip* strip);
 
+// ---- windows that draw their own caption ---------------------------------------
+// Dragging the window by this part of its client area (client pixels of a
+// window shown at its own size) moves it, as the system moves a window by
+// its caption.  An empty rectangle ends it.  False for a bad window.
+bool SetDragArea(HWND window, const RECT& area);
+RECT DragArea(HWND window);
+
 // ---- message boxes ----------------------------------------------------------
 struct MessageBoxRequest {
     HWND owner = nullptr;
@@ -131,6 +138,10 @@ struct MessageBoxRequest {
     std::string caption;  // Shift-JIS, as passed
     UINT type = 0;
 };
+// Shows a message box (or asks the policy below) and returns the answer;
+// 0 when no box could be shown (headless without a policy, or the system
+// refused it), where MessageBoxA would answer unattended.
+int TryMessageBox(const MessageBoxRequest& request);
 // Answers message boxes without showing them (headless runs and tests).
 // Null restores the default: headless answers the first button (IDOK, IDYES,
 // IDRETRY) and logs the text to standard error; SDL shows the box.

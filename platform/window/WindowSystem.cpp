@@ -344,6 +344,7 @@ NativeState NativeStateOf(const WindowRec& w) {
     n.minimized = w.minimized;
     n.fullScreen = w.fullScreen;
     n.bordered = (w.style & WS_CAPTION) == WS_CAPTION;
+    n.dragArea = w.dragArea;
     return n;
 }
 
@@ -525,6 +526,25 @@ bool GetCaptionStrip(HWND parent, CaptionStrip* strip) {
     std::lock_guard lock(s.mu);
     WindowRec* w = Find(parent);
     return w && StripOf(*w, strip);
+}
+
+bool SetDragArea(HWND window, const RECT& area) {
+    {
+        System& s = Started();
+        std::lock_guard lock(s.mu);
+        WindowRec* w = Find(window);
+        if (!w) return false;
+        w->dragArea = area;
+    }
+    SyncNative(window);
+    return true;
+}
+
+RECT DragArea(HWND window) {
+    System& s = Started();
+    std::lock_guard lock(s.mu);
+    const WindowRec* w = Find(window);
+    return w ? w->dragArea : RECT{};
 }
 
 }  // namespace window

@@ -30,6 +30,7 @@ struct NativeState {
     bool minimized = false;
     bool fullScreen = false;
     bool bordered = true;  // has a caption
+    RECT dragArea{};       // client area that moves the window (empty: none)
     std::shared_ptr<const Picture> icon;  // the class's named icon, if any
 };
 
@@ -133,6 +134,7 @@ struct WindowRec {
     bool imeComposing = false;  // as the event source last reported
     std::vector<std::string> strings;  // list box
     int selection = -1;
+    RECT dragArea{};  // window::SetDragArea
     std::shared_ptr<const Picture> lastFrame;
     // A frame nobody holds any more, whose pixels the next one reuses.
     std::shared_ptr<Picture> spareFrame;

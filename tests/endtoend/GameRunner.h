@@ -60,7 +60,8 @@ struct GameRun {
 // `allowance` of real time (a hang fails the test, never blocks the suite).
 inline GameRun RunGame(const std::string& folder, const std::string& script, const std::string& userData,
                        const std::map<std::string, std::string>& env = {},
-                       std::chrono::seconds allowance = std::chrono::seconds(400)) {
+                       std::chrono::seconds allowance = std::chrono::seconds(400),
+                       const std::vector<std::string>& args = {}) {
     TempDir work;
     work.Write("script.txt", script);
     std::map<std::string, std::string> vars;
@@ -90,7 +91,12 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     for (std::string& e : entries) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string program = folder + "/Gloamer";
-    char* argv[] = {program.data(), nullptr};
+    // The command line: the program, then `args`.
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
 
     GameRun run;
     posix_spawn_file_actions_t actions;
@@ -102,7 +108,7 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     // the start-up folder.
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
     const auto deadline = std::chrono::steady_clock::now() + allowance;

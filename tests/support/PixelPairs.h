@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,12 +17,17 @@ namespace gloam_test {
 
 namespace gfx = TovoGameSDK4th::Base::Graphics;
 
+// The fixture of tests that blend: the blend tables made first.
+class BlendTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override { gfx::InitBlendTables(); }
+};
+
 // f.template operator()<P>() for each of the ten classes in dispatch order.
 template <class F>
 void ForEachPixelClass(F f) {
-    [&]<size_t... I>(std::index_sequence<I...>) {
-        (f.template operator()<gfx::PixelClassAt<I>>(), ...);
-    }(std::make_index_sequence<gfx::kPixelFormatCount>{});
+    [&]<size_t... I>(std::index_sequence<I...>) { (f.template operator()<gfx::PixelClassAt<I>>(), ...); }
+    (std::make_index_sequence<gfx::kPixelFormatCount>{});
 }
 
 // f.template operator()<D, S>() for each of the 100 (destination, source) pairs.
@@ -29,8 +35,16 @@ template <class F>
 void ForEachPixelPair(F f) {
     [&]<size_t... K>(std::index_sequence<K...>) {
         (f.template operator()<gfx::PixelClassAt<K / 10>, gfx::PixelClassAt<K % 10>>(), ...);
-    }(std::make_index_sequence<100>{});
+    }
+    (std::make_index_sequence<100>{});
 }
+
+// The pairs whose opacity blend runs the packed kernels: the same layout,
+// one of the four without alpha.
+template <class D, class S>
+constexpr bool kPackedPair = std::is_same_v<D, S> &&
+                             (std::is_same_v<D, gfx::CPixelR8G8B8> || std::is_same_v<D, gfx::CPixelX8R8G8B8> ||
+                              std::is_same_v<D, gfx::CPixelR5G6B5> || std::is_same_v<D, gfx::CPixelX1R5G5B5>);
 
 template <class D, class S>
 std::string PairName() {

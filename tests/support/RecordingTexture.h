@@ -1,14 +1,45 @@
 // A picture of a given size that draws nothing and records every draw call
-// (blend group, matrix, destination and source rectangles, colour), for tests
-// of what is drawn where.
+// (blend group, matrix, destination and source rectangles, colour) and every
+// copy into it, for tests of what is drawn where. Given a recording tile, it
+// is a picture of that one tile, whose own vertex draws are recorded.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "engine/graphics/Texture.h"
 
 namespace gloam::testing {
+
+// A tile of a requested and an allocated size that records the vertices of
+// its DrawVertices calls (as textured screen vertices) and draws nothing.
+class RecordingTile : public TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture {
+public:
+    using Vertex = TovoGameSDK4th::Base::Graphics::Graphics3D::TextureVertex;
+    struct Primitive {
+        DWORD fvf;
+        D3DPRIMITIVETYPE type;
+        UINT count;
+        std::vector<Vertex> vertices;
+    };
+    RecordingTile(SIZE size, SIZE allocated) : m_Size(size), m_Allocated(allocated) {}
+    SIZE GetSize() override { return m_Size; }
+    SIZE GetTextureSize() override { return m_Allocated; }
+    using CD3DTexture::DrawVertices;
+    bool DrawVertices(const void* vertices, UINT stride, DWORD fvf, D3DPRIMITIVETYPE type, UINT count) override {
+        Primitive p{fvf, type, count, {}};
+        const auto* bytes = static_cast<const uint8_t*>(vertices);
+        const UINT n = type == D3DPT_TRIANGLELIST ? 3 * count : count + 2;
+        for (UINT i = 0; i < n; ++i) p.vertices.push_back(*reinterpret_cast<const Vertex*>(bytes + i * stride));
+        primitives.push_back(std::move(p));
+        return true;
+    }
+    std::vector<Primitive> primitives;
+
+private:
+    SIZE m_Size, m_Allocated;
+};
 
 class RecordingTexture : public TovoGameSDK4th::Base::Graphics::Graphics3D::ITexture {
 public:
@@ -19,6 +50,12 @@ public:
         std::optional<D3DMATRIX> matrix;  // none: the plain draw
         FloatRect dst, src;
         D3DCOLOR colour;
+    };
+    // A copy out of a surface: destination point, source point, size, and
+    // how many draws came before it.
+    struct Copy {
+        int dx, dy, sx, sy, width, height;
+        size_t afterCalls;
     };
 
     RecordingTexture(int width, int height) : m_Size{width, height} {}
@@ -32,7 +69,9 @@ public:
     SIZE GetSize() override { return m_Size; }
     SIZE GetTileTextureSize(int, int) override { return m_Size; }
     SIZE GetTextureSize() override { return m_Size; }
-    TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture* GetTile(int, int) override { return nullptr; }
+    TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture* GetTile(int column, int row) override {
+        return column == 0 && row == 0 ? tile : nullptr;
+    }
     void SaveAndRelease() override {}
     void Restore() override {}
     void OnLostDevice() override {}
@@ -40,6 +79,7 @@ public:
     void OnDestroyDevice() override {}
 
     using ITexture::Draw;
+    using ITexture::DrawAdd;
     using ITexture::DrawAddTransformed;
     using ITexture::DrawSubTransformed;
     using ITexture::DrawTransformed;
@@ -50,11 +90,20 @@ public:
     bool DrawAddTransformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) override {
         return Record(Group::Add, m, dst, src, c);
     }
+    bool DrawAdd(FloatRect dst, FloatRect src, D3DCOLOR c) override { return Record(Group::Add, nullptr, dst, src, c); }
     bool DrawSubTransformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) override {
         return Record(Group::Sub, m, dst, src, c);
     }
 
+    bool CopyFromSurface(TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DSurface*, int dx, int dy, int sx, int sy,
+                         int width, int height) override {
+        copies.push_back(Copy{dx, dy, sx, sy, width, height, calls.size()});
+        return true;
+    }
+
     std::vector<Call> calls;
+    std::vector<Copy> copies;
+    RecordingTile* tile = nullptr;
 
 private:
     bool Record(Group group, const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/base/AppBase.h"
+#include "engine/base/Window.h"
 
 namespace gloam::testing {
 

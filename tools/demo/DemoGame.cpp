@@ -35,6 +35,11 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"story music", AddStoryMusic},
         {"voices", AddVoices},
         {"story scenarios", AddStoryScenarios},
+        {"script frame", AddScriptFramePictures},
+        {"rule images", AddRulePictures},
+        {"effect pictures", AddEffectPictures},
+        {"slash effects", AddSlashEffects},
+        {"effect movie", AddEffectMovie},
     };
     return groups;
 }

@@ -71,6 +71,13 @@ const std::vector<PackRule>& ShippingPlan() {
         // The reduced copies of the talk pictures, found through the archive
         // of their top folder.
         {"obj\\small\\", Shipping::FolderArchive, "obj\\small"},
+        // The effects' images, found through the archives of their folders
+        // (the movie stays loose: the movie playback reads files only).
+        {"anm\\", Shipping::FolderArchive, "anm"},
+        {"parts\\", Shipping::FolderArchive, "parts"},
+        {"ptc\\", Shipping::FolderArchive, "ptc"},
+        {"zan\\", Shipping::FolderArchive, "zan"},
+        {"zanobj\\", Shipping::FolderArchive, "zanobj"},
         {"bgm\\bgm_005.ogg", Shipping::SingleFileArchive, ""},
     };
     return plan;

@@ -37,6 +37,17 @@ bool AddStaffrollPictures(GameFolder& folder);
 // The message window, its buttons and wait mark, the choice layer's plate
 // (MessageWindow.cpp).
 bool AddMessageWindow(GameFolder& folder);
+// The particle images of the script frame's title script (ScriptFrame.cpp).
+bool AddScriptFramePictures(GameFolder& folder);
+// The rule images of the rule-image fade (Rules.cpp).
+bool AddRulePictures(GameFolder& folder);
+// The files of the effect pictures (Effects.cpp): layout animation, grain,
+// clouds, sand, rain, aura and particle images; the slash wipes, sprites,
+// sparks and sounds; a short generated movie and the scenario that plays
+// every effect in turn.
+bool AddEffectPictures(GameFolder& folder);
+bool AddSlashEffects(GameFolder& folder);
+bool AddEffectMovie(GameFolder& folder);
 
 // The menu screens: the menu bar, the backgrounds, the save and load, gallery
 // and viewer, music room and settings pictures, the thumbnails, and the

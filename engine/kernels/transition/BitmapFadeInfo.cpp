@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "engine/base/AllocatorManager.h"
 #include "engine/base/Singleton.h"
@@ -32,16 +33,20 @@ bool CBitmapFadeInfo::Load(const std::string& fileName, int width, int height) {
     if (size.cx <= 0 || size.cy <= 0 || !lock.IsLocked() || width < 0 || height < 0) return false;
     width = width ? width : size.cx;
     height = height ? height : size.cy;
-    m_Plane = static_cast<uint8_t*>(Allocator::AllocMemory(static_cast<size_t>(width) * static_cast<size_t>(height)));
+    // Rows of whole 4-byte words.
+    const int stride = (width + 3) & ~3;
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    m_Plane = static_cast<uint8_t*>(Allocator::AllocMemory(bytes));
     if (!m_Plane) return false;
+    std::memset(m_Plane, 0, bytes);
     const uint8_t* bits = picture.GetBits();
     const int pitch = picture.GetPitch();
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = bits + static_cast<ptrdiff_t>(y % size.cy) * pitch;
-        uint8_t* out = m_Plane + static_cast<ptrdiff_t>(y) * width;
+        uint8_t* out = m_Plane + static_cast<ptrdiff_t>(y) * stride;
         for (int x = 0; x < width; ++x) out[x] = row[3 * (x % size.cx)];
     }
-    m_Width = width, m_Height = height, m_Pitch = width;
+    m_Width = width, m_Height = height, m_Pitch = stride;
     return true;
 }
 

@@ -1,5 +1,7 @@
 // The random block dissolve: the clipped area cut into 4 by 4 blocks from its
 // top-left corner, each block blended when its one draw is at most the threshold.
+#include <algorithm>
+
 #include "engine/kernels/transition/TransitionBlit.h"
 #include "engine/kernels/transition/TransitionKernel.h"
 
@@ -7,15 +9,16 @@ namespace TovoGameSDK4th::Base::Graphics {
 
 namespace {
 
-// One row of blocks, height rows tall, at the cursors' rows: the whole
-// blocks left to right, then the cut block at the right.
+// One row of blocks, height rows tall, at the cursors' rows: the blocks left
+// to right, the one at the right cut to the width.  (One blend call a row
+// and one row call a kernel: each is inlined once for each of the 100
+// layout pairs.)
 template <class D, class S>
-void BlockRow(TransitionCall& call, Math::CRandom& generator, int whole, int rest, int height) {
-    const auto passes = [&] { return call.param - static_cast<int>(DrawTransitionRandom(generator, 1024)) >= 0; };
-    for (int bx = 0; bx < whole; bx += 4) {
-        if (passes()) call.ctx.BlendBlock<D, S>(bx, bx, call.opacity, 4, height);
+void BlockRow(TransitionCall& call, Math::CRandom& generator, int width, int height) {
+    for (int bx = 0; bx < width; bx += 4) {
+        if (call.param - static_cast<int>(DrawTransitionRandom(generator, 1024)) < 0) continue;
+        call.ctx.BlendBlock<D, S>(bx, bx, call.opacity, std::min(4, width - bx), height);
     }
-    if (rest > 0 && passes()) call.ctx.BlendBlock<D, S>(whole, whole, call.opacity, rest, height);
 }
 
 }  // namespace
@@ -29,15 +32,15 @@ bool TransBit3Loop(const BlitArgs& args) {
     CBlitContext& ctx = call.ctx;
     Math::CRandom& generator = KernelGenerator<TransBit3Blit, D, S>();
     const int w = c.Width(), h = c.Height();
-    const int rest = w % 4, lastRows = h % 4, whole = w - rest;
     ctx.SetDstPos<D>(c.x, c.y);
     ctx.SetSrcPos<S>(c.src.left, c.src.top);
-    for (int row = 0; row < (h - lastRows) / 4; ++row) {
-        BlockRow<D, S>(call, generator, whole, rest, 4);
-        ctx.MoveDstPos<D>(0, 4);
-        ctx.MoveSrcPos<S>(0, 4);
+    for (int y = 0; y < h; y += 4) {
+        if (y > 0) {
+            ctx.MoveDstPos<D>(0, 4);
+            ctx.MoveSrcPos<S>(0, 4);
+        }
+        BlockRow<D, S>(call, generator, w, std::min(4, h - y));
     }
-    if (lastRows > 0) BlockRow<D, S>(call, generator, whole, rest, lastRows);
     return true;
 }
 

@@ -41,4 +41,21 @@ Math::CRandom& KernelGenerator() {
     return generator;
 }
 
+// The run grid of one line of the given length: run(start, length, middle)
+// for each run, positions relative to the line's clipped start. One draw
+// for the first start, then one per run; amplitude 0 draws nothing.
+template <class Run>
+void LayRuns(Math::CRandom& generator, int length, int amplitude, Run run) {
+    const int limit = length + amplitude;
+    const auto draw = [&] {
+        return static_cast<int>(DrawTransitionRandom(generator, static_cast<uint32_t>(amplitude)));
+    };
+    for (int start = draw() - amplitude / 2; start < limit;) {
+        int n = draw();
+        if (n / 2 == 0) n = 2;
+        run(start, n, start + n / 2);
+        start += n;
+    }
+}
+
 }  // namespace TovoGameSDK4th::Base::Graphics

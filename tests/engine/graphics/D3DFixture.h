@@ -17,6 +17,7 @@
 #include "platform/window/Window.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowOnlyApp.h"
 
 namespace gloam::testing {
 

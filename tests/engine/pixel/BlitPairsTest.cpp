@@ -1,6 +1,7 @@
-// The convert and opacity-blend kernels over all 100 format pairs and every
-// mode, the packed kernels against their scalar reference, the image
-// converters and the one-pixel accessors.
+// The convert kernels over all 100 format pairs and every mode, the packed
+// kernels against their scalar reference, the row converters and the
+// one-pixel accessors (the opacity blend over every pair is in
+// BlendBlitTest.cpp, the image operations in ImageConvertTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,10 +24,7 @@ using namespace gloam_test::convert_case;
 
 namespace {
 
-class BlitPairsTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using BlitPairsTest = gloam_test::BlendTablesTest;
 
 TEST_F(BlitPairsTest, ConvertEveryPairAndMode) {
     std::mt19937 rng(11);
@@ -39,68 +37,6 @@ TEST_F(BlitPairsTest, ConvertEveryPairAndMode) {
             a.key = 0xFF000000u | (rng() & 0xFFFFFF);
             ASSERT_TRUE(DispatchBlitArgs(ConvertBlit{}, D::kFormat, S::kFormat, a));
             ExpectConvert<D, S>(expected, src, dst, m, false);
-        }
-    });
-}
-
-// The expected blend: the per-pixel operation of the mode on each covered pixel.
-template <class D, class S>
-void ExpectBlend(TestImage& before, TestImage& src, const BlitArgs& a, uint8_t op) {
-    POINT p{a.x, a.y};
-    RECT r = a.srcRect;
-    if (!ClipBlitRect(&p, &r, a.clipRect, a.dstW, a.dstH, a.srcW, a.srcH)) return;
-    for (int i = 0; i < r.bottom - r.top; ++i) {
-        for (int j = 0; j < r.right - r.left; ++j) {
-            const int sx = r.left + j, sy = r.top + i;
-            D& d = PixelAt<D>(before.Px(p.x + j, p.y + i, D::kBytes));
-            const S& s = PixelAt<S>(src.Px(sx, sy, S::kBytes));
-            uint8_t* dp = before.plane.empty() ? nullptr : before.A(p.x + j, p.y + i);
-            const uint8_t* sp = src.plane.empty() ? nullptr : src.A(sx, sy);
-            if (dp && sp) d.BlendBothAlpha(s, dp, *sp, op);
-            else if (dp) d.BlendDstAlpha(s, dp, op);
-            else if (sp) d.Blend(s, MulAlpha(*sp, op));
-            else if (a.useKey) d.BlendKeyed(s, &a.key, op);
-            else d.Blend(s, op);
-        }
-    }
-}
-
-template <class D, class S>
-constexpr bool kPackedPair = std::is_same_v<D, S> &&
-                             (std::is_same_v<D, CPixelR8G8B8> || std::is_same_v<D, CPixelX8R8G8B8> ||
-                              std::is_same_v<D, CPixelR5G6B5> || std::is_same_v<D, CPixelX1R5G5B5>);
-
-TEST_F(BlitPairsTest, BlendEveryPairAndModeMatchesThePixelOperations) {
-    std::mt19937 rng(12);
-    const int opacities[] = {-5, 0, 77, 128, 255, 300};
-    ForEachPixelPair([&]<class D, class S>() {
-        for (const ModeCase& m : kModes) {
-            for (int opacity : opacities) {
-                TestImage dst(kDstW, kDstH, D::kBytes, m.dstPlane, rng),
-                    src(kSrcW, kSrcH, S::kBytes, m.srcPlane, rng);
-                // Some source pixels equal to the key and to the destination.
-                std::memcpy(src.Px(2, 1, S::kBytes), src.Px(1, 1, S::kBytes), S::kBytes);
-                TestImage expected = dst;
-                BlitArgs a = MakeArgs(dst, src, kX, kY, kSrcRect, kClip, opacity);
-                a.useKey = m.useKey;
-                CPixelA8R8G8B8 key;
-                key.ConvertFrom(PixelAt<S>(src.Px(1, 1, S::kBytes)));
-                a.key = key.Raw();
-                ASSERT_TRUE(DispatchBlitArgs(BlendBlit{}, D::kFormat, S::kFormat, a));
-                const uint8_t op = static_cast<uint8_t>(std::clamp(opacity, 0, 255));
-                if (kPackedPair<D, S> && !m.dstPlane && (m.srcPlane || !m.useKey)) {
-                    BlitArgs clipped = MakeArgs(expected, src, kX, kY, kSrcRect, kClip, op);
-                    POINT p{kX, kY};
-                    ASSERT_TRUE(ClipBlitRect(&p, &clipped.srcRect, kClip, kDstW, kDstH, kSrcW, kSrcH));
-                    clipped.x = p.x, clipped.y = p.y;
-                    if (m.srcPlane) BlendBlitSrcAlphaKernel<D>(clipped, SimdLevel::Reference);
-                    else BlendBlitConstantKernel<D>(clipped, SimdLevel::Reference);
-                } else {
-                    ExpectBlend<D, S>(expected, src, a, op);
-                }
-                ASSERT_EQ(expected.bits, dst.bits) << PairName<D, S>() << " " << m.name << " " << opacity;
-                ASSERT_EQ(expected.plane, dst.plane) << PairName<D, S>() << " " << m.name << " " << opacity;
-            }
         }
     });
 }
@@ -135,8 +71,8 @@ TEST_F(BlitPairsTest, DispatcherRejectsUnknownFormatsAndNullBuffers) {
 
 std::vector<SimdLevel> PackedLevels() {
     std::vector<SimdLevel> levels{SimdLevel::SSE2};
-    if (DetectSimdLevel() >= SimdLevel::AVX2) levels.push_back(SimdLevel::AVX2);
-    if (DetectSimdLevel() >= SimdLevel::AVX512) levels.push_back(SimdLevel::AVX512);
+    if (os::ProcessorSimdLevel() >= SimdLevel::AVX2) levels.push_back(SimdLevel::AVX2);
+    if (os::ProcessorSimdLevel() >= SimdLevel::AVX512) levels.push_back(SimdLevel::AVX512);
     return levels;
 }
 
@@ -183,7 +119,7 @@ void ComparePackedWithReference(Kernel kernel, bool withPlane, const char* name)
 
 TEST_F(BlitPairsTest, PackedKernelsEqualTheirReference) {
     gloam_test::ForEachPixelClass([&]<class P>() {
-        if constexpr (kPackedPair<P, P>) {
+        if constexpr (gloam_test::kPackedPair<P, P>) {
             ComparePackedWithReference<P>(BlendBlitConstantKernel<P>, false, "constant");
             ComparePackedWithReference<P>(BlendBlitSrcAlphaKernel<P>, true, "srcAlpha");
         }
@@ -278,23 +214,6 @@ TEST_F(BlitPairsTest, PackedArgbBlendEqualsThePixelOperationsForEveryColourPair)
             BlendBlitArgbOntoXrgb(a, level);
             ASSERT_EQ(out, expected) << "opacity " << opacity << " alpha " << alpha << " level " << int(level);
         }
-    }
-}
-
-// GLOAM_SIMD caps the detected level by name and never raises it.
-TEST_F(BlitPairsTest, SimdLevelSettingCapsTheDetectedLevel) {
-    const struct {
-        SimdLevel detected;
-        const char* setting;
-        SimdLevel expected;
-    } kCases[] = {
-        {SimdLevel::AVX512, nullptr, SimdLevel::AVX512},   {SimdLevel::AVX512, "avx2", SimdLevel::AVX2},
-        {SimdLevel::AVX512, "sse2", SimdLevel::SSE2},      {SimdLevel::AVX512, "reference", SimdLevel::Reference},
-        {SimdLevel::AVX2, "avx512", SimdLevel::AVX2},      {SimdLevel::SSE2, "avx2", SimdLevel::SSE2},
-        {SimdLevel::AVX512, "AVX2", SimdLevel::AVX512},    {SimdLevel::AVX2, "", SimdLevel::AVX2},
-    };
-    for (const auto& c : kCases) {
-        EXPECT_EQ(LimitSimdLevel(c.detected, c.setting), c.expected) << (c.setting ? c.setting : "(unset)");
     }
 }
 
@@ -405,83 +324,6 @@ TEST_F(BlitPairsTest, ImageToSurfaceFlipsRowsAndTakesThePlane) {
     EXPECT_EQ(ImageFormatFromBitCount(24), PixelFormat::R8G8B8);
     EXPECT_EQ(ImageFormatFromBitCount(15), PixelFormat::X1R5G5B5);
     EXPECT_EQ(ImageFormatFromBitCount(8), 0);
-}
-
-// Every pair of every image operation against the rules: rows flipped, colour
-// converted, alpha from the plane (or 255), key pixels transparent, the mask's
-// blue as alpha.
-TEST_F(BlitPairsTest, ImageOperationsEveryPair) {
-    std::mt19937 rng(13);
-    ForEachPixelPair([&]<class D, class S>() {
-        for (bool withPlane : {false, true}) {
-            TestImage image(13, 3, S::kBytes, withPlane, rng), base(13, 3, D::kBytes, false, rng);
-            std::memcpy(image.Px(4, 2, S::kBytes), image.Px(1, 0, S::kBytes), S::kBytes);  // a second key pixel
-            CPixelA8R8G8B8 keyColour;
-            keyColour.ConvertFrom(PixelAt<S>(image.Px(1, 0, S::kBytes)));
-            const uint32_t key = keyColour.Raw() | 0xFF000000u;
-            const int ops = 4;
-            for (int op = 0; op < ops; ++op) {
-                TestImage out = base;
-                BlitArgs a = MakeArgs(out, image, 0, 0, RECT{0, 0, 13, 3}, RECT{0, 0, 13, 3});
-                a.useKey = op == 1;
-                a.key = key;
-                bool ok = false;
-                if (op == 0) ok = DispatchBlitArgs(ImageToSurface{}, D::kFormat, S::kFormat, a);
-                if (op == 1) ok = DispatchBlitArgs(ImageToSurfaceKeyed{}, D::kFormat, S::kFormat, a);
-                if (op == 2) ok = DispatchBlitArgs(ImageToDIB{}, D::kFormat, S::kFormat, a);
-                if (op == 3) ok = DispatchBlitArgs(MaskToAlpha{}, D::kFormat, S::kFormat, a);
-                ASSERT_TRUE(ok) << PairName<D, S>();
-                for (int y = 0; y < 3; ++y) {
-                    for (int x = 0; x < 13; ++x) {
-                        const S& s = PixelAt<S>(image.Px(x, 2 - y, S::kBytes));
-                        D want = PixelAt<D>(base.Px(x, y, D::kBytes));
-                        if (op == 3) {
-                            want.StoreAlpha(s.GetB());
-                        } else {
-                            want.ConvertFrom(s);
-                            const uint8_t alpha = withPlane ? *image.A(x, y) : 255;
-                            // A key pixel has the key pixel's colour once both are in D.
-                            D keyInD, pixelInD;
-                            keyInD.ConvertFrom(PixelAt<S>(image.Px(1, 0, S::kBytes)));
-                            pixelInD.ConvertFrom(s);
-                            const bool isKey = (keyInD.Raw() & D::kColourMask) == (pixelInD.Raw() & D::kColourMask);
-                            if (op != 2) want.StoreAlpha(op == 1 && isKey ? 0 : alpha);
-                        }
-                        ASSERT_EQ(PixelAt<D>(out.Px(x, y, D::kBytes)).Raw(), want.Raw())
-                            << PairName<D, S>() << " op " << op << " at " << x << "," << y;
-                    }
-                }
-            }
-        }
-    });
-}
-
-// The key matches image pixels at the coarser precision of image and surface.
-TEST_F(BlitPairsTest, KeyedImageMatchesAtTheDestinationPrecision) {
-    const uint8_t green[3] = {0, 255, 0}, nearGreen[3] = {0, 254, 0};
-    uint16_t out = 0;
-    auto keyed = [&](const uint8_t* px, int dstFormat, uint32_t key) {
-        out = 0;
-        DispatchBlit(ImageToSurfaceKeyed{}, reinterpret_cast<uint8_t*>(&out), px, dstFormat, PixelFormat::R8G8B8,
-                     nullptr, nullptr, true, key, 1, 1, 1, 1, 2, 3, 0, 0, 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1},
-                     255, 0);
-        return out;
-    };
-    EXPECT_EQ(keyed(green, PixelFormat::A1R5G5B5, 0xFF00F800) >> 15, 0);  // key reduced to the surface
-    EXPECT_EQ(keyed(green, PixelFormat::A4R4G4B4, 0xFF00F000) >> 12, 0);
-    EXPECT_EQ(keyed(green, PixelFormat::A8R3G3B2, 0xFF00E000) >> 8, 0);
-    EXPECT_EQ(keyed(nearGreen, PixelFormat::A4R4G4B4, 0xFF00F000) >> 12, 0);  // same 4-bit colour
-    EXPECT_EQ(keyed(green, PixelFormat::A4R4G4B4, 0xFF00D000) >> 12, 0xF);
-    uint32_t wide = 0;
-    const uint16_t green565 = 0x07E0;
-    DispatchBlit(ImageToSurfaceKeyed{}, reinterpret_cast<uint8_t*>(&wide), reinterpret_cast<const uint8_t*>(&green565),
-                 PixelFormat::A8R8G8B8, PixelFormat::R5G6B5, nullptr, nullptr, true, 0xFF00FF00, 1, 1, 1, 1, 4, 2, 0,
-                 0, 0, 0, RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 255, 0);
-    EXPECT_EQ(wide, 0x0000FC00u);
-    DispatchBlit(ImageToSurfaceKeyed{}, reinterpret_cast<uint8_t*>(&wide), nearGreen, PixelFormat::A8R8G8B8,
-                 PixelFormat::R8G8B8, nullptr, nullptr, true, 0xFF00FF00, 1, 1, 1, 1, 4, 3, 0, 0, 0, 0,
-                 RECT{0, 0, 1, 1}, RECT{0, 0, 1, 1}, 255, 0);
-    EXPECT_EQ(wide, 0xFF00FE00u);
 }
 
 // ---- One-pixel accessors ----

@@ -37,10 +37,7 @@ uint32_t Normalised(uint32_t raw) {
     return p.Raw();
 }
 
-class PixelTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using PixelTest = gloam_test::BlendTablesTest;
 
 TEST_F(PixelTest, WideningAndNarrowingWorkedValues) {
     const auto white565 = Make<CPixelR5G6B5>(0xFFFF);

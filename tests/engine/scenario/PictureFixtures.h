@@ -13,6 +13,7 @@
 #include "engine/base/Matrix.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/scenario/ConfigData.h"
+#include "engine/scenario/TalkCgImageEffect.h"
 #include "engine/scenario/TalkCgImageManager.h"
 #include "engine/tasks/TexturePool.h"
 #include "tests/support/RecordingTexture.h"
@@ -33,12 +34,19 @@ public:
         : RecordingTexture(size.cx, size.cy), m_File(std::move(file)), m_Log(log) {}
 
     using RecordingTexture::Draw;
+    using RecordingTexture::DrawAdd;
     using RecordingTexture::DrawAddTransformed;
     using RecordingTexture::DrawSubTransformed;
     using RecordingTexture::DrawTransformed;
     bool Draw(FloatRect dst, FloatRect src, D3DCOLOR c) override {
         return Log(RecordingTexture::Draw(dst, src, c));
     }
+    bool DrawAdd(FloatRect dst, FloatRect src, D3DCOLOR c) override {
+        return Log(RecordingTexture::DrawAdd(dst, src, c));
+    }
+    // Made images take fills and copies without pixels.
+    bool Fill(uint32_t) override { return true; }
+    bool CopyFromTexture(ITexture*, int, int, int, int, int, int) override { return true; }
     bool DrawTransformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) override {
         return Log(RecordingTexture::DrawTransformed(m, dst, src, c));
     }
@@ -115,6 +123,36 @@ private:
     std::map<std::string, Entry> m_Entries;
 };
 
+// The images the effect pictures own, as recording textures of known sizes
+// drawing into one log: a known file loads, any size can be made (its
+// name then is "<made w x h>").
+class RecordingImageSource : public DuruZudo::IEffectImageSource {
+public:
+    void Add(const std::string& file, int width, int height) { m_Sizes[file] = SIZE{width, height}; }
+    std::unique_ptr<ITexture> Load(const std::string& file, int format, int pool, bool single) override {
+        loads.push_back(Request{file, format, pool, single});
+        const auto size = m_Sizes.find(file);
+        if (size == m_Sizes.end()) return nullptr;
+        return std::make_unique<LoggingTexture>(file, size->second, &log);
+    }
+    std::unique_ptr<ITexture> Create(int width, int height, int format, int pool, bool single) override {
+        const std::string name = "<made " + std::to_string(width) + " x " + std::to_string(height) + ">";
+        loads.push_back(Request{name, format, pool, single});
+        return std::make_unique<LoggingTexture>(name, SIZE{width, height}, &log);
+    }
+
+    struct Request {
+        std::string file;
+        int format, pool;
+        bool single;
+    };
+    std::vector<Request> loads;
+    std::vector<LoggedDraw> log;
+
+private:
+    std::map<std::string, SIZE> m_Sizes;
+};
+
 // A point as a comparable pair.
 inline std::pair<int, int> XY(POINT p) { return {static_cast<int>(p.x), static_cast<int>(p.y)}; }
 
@@ -132,9 +170,11 @@ struct PictureStage {
     explicit PictureStage(bool effects = true) {
         config.SetEffect(effects);
         manager = std::make_unique<DuruZudo::CTalkCgImageManager>(&config, &pool);
+        manager->SetImageSource(&images);
     }
     DuruZudo::CConfigData config;
     RecordingTexturePool pool;
+    RecordingImageSource images;
     std::unique_ptr<DuruZudo::CTalkCgImageManager> manager;
 };
 

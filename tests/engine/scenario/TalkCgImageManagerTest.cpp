@@ -443,45 +443,63 @@ TEST_F(ManagerTest, PreloadsAreMatchedByKindAndValues) {
     EXPECT_EQ(M().GetRequestCount(), 3);
     EXPECT_FALSE(M().LoadAnime(101, true, "a", 4, -3, false)) << "other values: made anew (and the file is no strip)";
     EXPECT_EQ(M().GetRequestCount(), 3);
-    gloam::testing::LogCapture log;
-    EXPECT_FALSE(M().LoadSand(102, true, 1, 2, 3, 7));
-    EXPECT_EQ(M().GetRequestCount(), 2) << "the request was taken, though its picture cannot be made";
-    ASSERT_EQ(log.Lines().size(), 1u);
-    EXPECT_NE(log.Lines()[0].find("CTalkCgImageManager::CreateSand()"), std::string::npos);
+    EXPECT_TRUE(M().LoadSand(102, true, 1, 2, 3, 7)) << "the trailing flag does not count";
+    EXPECT_EQ(M().GetRequestCount(), 2) << "the request was taken";
+    EXPECT_EQ(M().FindImage(102)->GetKind(), 11);
     M().ReleasePreloads();
     EXPECT_EQ(M().GetRequestCount(), 0);
 }
 
-struct RefusedCase {
-    const char* creator;
+struct EffectCase {
+    const char* name;
     std::function<bool(CTalkCgImageManager&)> load;
+    int kind;  // GetKind of the picture made; -1: refused
 };
 
-TEST_F(ManagerTest, EffectKindsAreRefusedWithOneLogLine) {
+TEST_F(ManagerTest, EffectKindsAreMadeByTheirCreatorsOrRefusedLikeAFailedLoad) {
+    stage.pool.Add("sys\\noise2_small.bmp", 64, 64);
+    stage.images.Add("a", 100, 50);
+    stage.images.Add("spark", 8, 8);
     DuruZudo::ParticleInitializeInfo info;
-    const RefusedCase cases[] = {
-        {"CreateAnime2", [](CTalkCgImageManager& m) { return m.LoadAnime2(5, true, "a", 1, true); }},
-        {"CreateNoise", [](CTalkCgImageManager& m) { return m.LoadNoise(5, true, 800, 600); }},
-        {"CreateNoiseEx", [](CTalkCgImageManager& m) { return m.LoadNoiseEx(5, true, "a", 800, 600); }},
-        {"CreateScrollX", [](CTalkCgImageManager& m) { return m.LoadScrollX(5, true, "a", 1.5f); }},
-        {"CreateScrollY", [](CTalkCgImageManager& m) { return m.LoadScrollY(5, true, "a", 1.5f); }},
-        {"CreateSand", [](CTalkCgImageManager& m) { return m.LoadSand(5, true, 1, 2, 3, 0); }},
-        {"CreateRain", [](CTalkCgImageManager& m) { return m.LoadRain(5, true, 1, 2, 3, 0); }},
-        {"CreateRainEx", [](CTalkCgImageManager& m) { return m.LoadRainEx(5, true, 1, 2, 3, 4, 5, 0); }},
-        {"CreateAura", [](CTalkCgImageManager& m) { return m.LoadAura(5, true, "a", 1); }},
-        {"CreateZangeki", [](CTalkCgImageManager& m) { return m.LoadZangeki(5, true, 0, 1, 2); }},
-        {"CreateMovie", [](CTalkCgImageManager& m) { return m.LoadMovie(5, true, "a"); }},
-        {"CreateParticle", [&](CTalkCgImageManager& m) { return m.LoadParticle(5, true, 0, info, 0); }},
+    info.textures[0] = "spark";
+    info.rate = 1000;
+    info.speedFactor = 1.0f;
+    DuruZudo::ParticleInitializeInfo missing = info;
+    missing.textures[1] = "none";
+    const EffectCase cases[] = {
+        {"layout without its file", [](CTalkCgImageManager& m) { return m.LoadAnime2(5, true, "a", 1, true); }, -1},
+        {"noise", [](CTalkCgImageManager& m) { return m.LoadNoise(5, true, 800, 600); }, 5},
+        {"noise without image", [](CTalkCgImageManager& m) { return m.LoadNoiseEx(5, true, "none", 8, 6); }, -1},
+        {"noise of an image", [](CTalkCgImageManager& m) { return m.LoadNoiseEx(5, true, "a", 800, 600); }, 6},
+        {"scroll x", [](CTalkCgImageManager& m) { return m.LoadScrollX(5, true, "a", 1.5f); }, 9},
+        {"scroll y", [](CTalkCgImageManager& m) { return m.LoadScrollY(5, true, "a", 1.5f); }, 10},
+        {"scroll without image", [](CTalkCgImageManager& m) { return m.LoadScrollY(5, true, "none", 1.5f); }, -1},
+        {"sand", [](CTalkCgImageManager& m) { return m.LoadSand(5, true, 1, 2, 3, 0); }, 11},
+        {"rain", [](CTalkCgImageManager& m) { return m.LoadRain(5, true, 1, 2, 3, 0); }, 7},
+        {"streaks", [](CTalkCgImageManager& m) { return m.LoadRainEx(5, true, 1, 2, 3, 4, 5, 0); }, 8},
+        {"aura", [](CTalkCgImageManager& m) { return m.LoadAura(5, true, "a", 1); }, 4},
+        {"aura without image", [](CTalkCgImageManager& m) { return m.LoadAura(5, true, "none", 1); }, -1},
+        {"slash", [](CTalkCgImageManager& m) { return m.LoadZangeki(5, true, 4, 1, 2); }, 12},
+        {"slash of kind 5", [](CTalkCgImageManager& m) { return m.LoadZangeki(5, true, 5, 1, 2); }, -1},
+        {"movie that does not open", [](CTalkCgImageManager& m) { return m.LoadMovie(5, true, "a"); }, 13},
+        {"particles", [&](CTalkCgImageManager& m) { return m.LoadParticle(5, true, 4, info, 0); }, 15},
+        {"particles of kind 6", [&](CTalkCgImageManager& m) { return m.LoadParticle(5, true, 6, info, 0); }, -1},
+        {"particles missing an image", [&](CTalkCgImageManager& m) { return m.LoadParticle(5, true, 0, missing, 0); },
+         -1},
     };
-    for (const RefusedCase& c : cases) {
-        SCOPED_TRACE(c.creator);
+    for (const EffectCase& c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(Shown(5, "a"));
-        gloam::testing::LogCapture log;
-        EXPECT_FALSE(c.load(M()));
-        EXPECT_EQ(M().FindImage(5), nullptr);
-        EXPECT_TRUE(M().GetData().pictures.empty());
-        ASSERT_EQ(log.Lines().size(), 1u);
-        EXPECT_NE(log.Lines()[0].find(std::string("CTalkCgImageManager::") + c.creator + "()"), std::string::npos);
+        EXPECT_EQ(c.load(M()), c.kind >= 0);
+        ITalkCgImageTaskBase* picture = M().FindImage(5);
+        if (c.kind < 0) {
+            EXPECT_EQ(picture, nullptr);
+            EXPECT_TRUE(M().GetData().pictures.empty());
+            continue;
+        }
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetKind(), c.kind);
+        EXPECT_EQ(M().GetData().pictures.size(), 1u);
     }
 }
 

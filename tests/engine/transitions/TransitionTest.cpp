@@ -16,6 +16,7 @@
 #include "engine/transitions/Trans3DFade.h"
 #include "platform/os/VideoMemory.h"
 #include "tests/engine/graphics/TextureFixture.h"
+#include "tests/engine/transitions/BlendModel.h"
 
 namespace {
 
@@ -26,28 +27,8 @@ using DuruZudo::CTransiter3D;
 using DuruZudo::ITask;
 using Frame = std::vector<uint32_t>;
 
-// mul(a, b) = round(a * b / 255), as the device computes it.
-uint32_t Mul(uint32_t a, uint32_t b) {
-    const uint32_t t = a * b + 128;
-    return (t + (t >> 8)) >> 8;
-}
-
-// A picture drawn with alpha a over what is there (source alpha, inverse
-// source alpha), per channel.
-uint32_t BlendOver(uint32_t top, uint32_t under, uint32_t alpha) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t s = (top >> shift) & 0xFF, d = (under >> shift) & 0xFF;
-        out |= std::min(255u, Mul(s, alpha) + Mul(d, 255 - alpha)) << shift;
-    }
-    return out;
-}
-
-Frame BlendFrames(const Frame& top, const Frame& under, uint32_t alpha) {
-    Frame out(top.size());
-    for (size_t i = 0; i < top.size(); ++i) out[i] = BlendOver(top[i], under[i], alpha);
-    return out;
-}
+using gloam::testing::BlendFrames;
+using gloam::testing::BlendOver;
 
 // "" when equal, else where and how many pixels differ.
 std::string Diff(const Frame& got, const Frame& want, int width = 600) {
@@ -173,15 +154,6 @@ TEST_F(TransitionTest, NoneShowsTheIncomingPictureAndFlashItsColour) {
     EXPECT_EQ(flashed[0], Frame(flashed[0].size(), 0x102030));
     EXPECT_EQ(flashed[1], Frame(flashed[0].size(), 0x102030));
     EXPECT_EQ(flashed[2], newPicture);
-}
-
-TEST_F(TransitionTest, AnEffectNotYetBuiltFadesAndSaysSo) {
-    log.Clear();
-    const std::vector<Frame> frames = Run(41, 2);
-    const Frame oldPicture = Alone(oldScene);
-    const Frame newPicture = Alone(newScene);
-    EXPECT_EQ(Diff(frames[0], BlendFrames(oldPicture, newPicture, 255 - 512 / 4)), "");
-    EXPECT_TRUE(log.Has(SJIS("CTrans3DFactory::Create() 未対応のトランジションをフェードで代用 id:41")));
 }
 
 TEST_F(TransitionTest, ADeviceLossInTheMiddleRecreatesTheCaptureAndFinishes) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/d3d8/BlockCode.h"
+#include "platform/os/Cpu.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ Step ReadOfT0() {
 class BlockCodeTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!CpuHasAvx512Vl()) GTEST_SKIP() << "no AVX-512 here";
+        if (os::ProcessorSimdLevel() != os::SimdLevel::AVX512) GTEST_SKIP() << "no AVX-512 here";
         for (int i = 0; i < kWidth * kHeight; ++i) image_[i] = 0x01000000u * (i % 7) + static_cast<uint32_t>(i);
     }
 

@@ -11,6 +11,7 @@
 #include "D3D8Fixture.h"
 #include "platform/d3d8/Rasterizer.h"
 #include "platform/d3d8/SpanKernel.h"
+#include "platform/os/Cpu.h"
 
 namespace d3d8test {
 namespace {
@@ -935,8 +936,8 @@ TEST_P(Raster, VertexShadersRunThroughTheRegisteredCompiler) {
 class RasterEveryKernel : public Raster {
 protected:
     void SetUp() override {
-        if (GetParam() == d3d8::SpanMode::Avx2 && !d3d8::CpuHasAvx2()) GTEST_SKIP() << "no AVX2";
-        if (GetParam() == d3d8::SpanMode::Avx512 && !d3d8::CpuHasAvx512()) GTEST_SKIP() << "no AVX-512";
+        if (GetParam() == d3d8::SpanMode::Avx2 && !(os::ProcessorSimdLevel() >= os::SimdLevel::AVX2)) GTEST_SKIP() << "no AVX2";
+        if (GetParam() == d3d8::SpanMode::Avx512 && !(os::ProcessorSimdLevel() >= os::SimdLevel::AVX512)) GTEST_SKIP() << "no AVX-512";
         Raster::SetUp();
     }
 

@@ -138,6 +138,19 @@ TEST(ShaderAssembler, UnsupportedTextFailsNamingTheLine) {
     }
 }
 
+// A test can make the assembler refuse instructions, as an older one would.
+TEST(ShaderAssembler, RefusedInstructionsFailUntilTheSettingsAreReset) {
+    const std::string text = "ps.1.4\ntexcrd r0.rgb, t0.xyz\nphase\ntexld r0, r0\n";
+    ASSERT_FALSE(Assemble(text).empty());
+    d3d8::CurrentSettings().refusedShaderInstructions = {"phase"};
+    std::string error;
+    EXPECT_TRUE(Assemble(text, &error).empty());
+    EXPECT_EQ(error.rfind("line 3:", 0), 0u) << error;
+    EXPECT_FALSE(Assemble("ps.1.1\ntex t0\nmov r0, t0\n").empty());
+    d3d8::ResetSettings();
+    EXPECT_FALSE(Assemble(text).empty());
+}
+
 TEST(ShaderAssembler, ReportsTheFailureCodeAndHandsOutBuffers) {
     const char text[] = "ps.1.1\nbogus r0, t0\n";
     ID3DXBuffer* code = reinterpret_cast<ID3DXBuffer*>(1);

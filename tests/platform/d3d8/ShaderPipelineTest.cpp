@@ -9,6 +9,7 @@
 #include "ShaderFixture.h"
 #include "platform/d3d8/ShaderCompilers.h"
 #include "platform/d3d8/SpanKernel.h"
+#include "platform/os/Cpu.h"
 
 namespace d3d8test {
 namespace {
@@ -163,8 +164,8 @@ protected:
         }
         const auto want = Render(c, d3d8::SpanMode::General, d3d8::ReferencePixelShaderCompiler());
         std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
-        if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
-        if (d3d8::CpuHasAvx512()) modes.push_back(d3d8::SpanMode::Avx512);
+        if ((os::ProcessorSimdLevel() >= os::SimdLevel::AVX2)) modes.push_back(d3d8::SpanMode::Avx2);
+        if ((os::ProcessorSimdLevel() >= os::SimdLevel::AVX512)) modes.push_back(d3d8::SpanMode::Avx512);
         for (d3d8::SpanMode mode : modes) {
             const auto got = Render(c, mode, d3d8::BuiltInPixelShaderCompiler());
             ASSERT_EQ(got.size(), want.size());

@@ -5,6 +5,7 @@
 
 #include "D3D8Fixture.h"
 #include "platform/d3d8/SpanKernel.h"
+#include "platform/os/Cpu.h"
 
 namespace d3d8test {
 namespace {
@@ -47,8 +48,8 @@ protected:
     void Compare(const Combo& c, unsigned seed, const Drawer& draw) {
         const auto reference = Render(c, d3d8::SpanMode::General, seed, draw);
         std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
-        if (d3d8::CpuHasAvx2()) modes.push_back(d3d8::SpanMode::Avx2);
-        if (d3d8::CpuHasAvx512()) modes.push_back(d3d8::SpanMode::Avx512);
+        if ((os::ProcessorSimdLevel() >= os::SimdLevel::AVX2)) modes.push_back(d3d8::SpanMode::Avx2);
+        if ((os::ProcessorSimdLevel() >= os::SimdLevel::AVX512)) modes.push_back(d3d8::SpanMode::Avx512);
         for (d3d8::SpanMode mode : modes) {
             EXPECT_EQ(Render(c, mode, seed, draw), reference) << "seed " << seed << " kernel " << static_cast<int>(mode);
         }
@@ -472,7 +473,7 @@ protected:
 };
 
 TEST_F(PairedTexels, EveryWriteToTheTextureIsSeenByTheNextDraw) {
-    if (!d3d8::CpuHasAvx512()) GTEST_SKIP() << "the paired texels are read by the AVX-512 kernels only";
+    if (!(os::ProcessorSimdLevel() >= os::SimdLevel::AVX512)) GTEST_SKIP() << "the paired texels are read by the AVX-512 kernels only";
     struct Case {
         const char* path;
         bool target;  // a default-pool render-target texture

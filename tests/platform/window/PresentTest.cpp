@@ -62,5 +62,14 @@ TEST_F(MessageBoxTest, UnattendedAnswersNeverRetry) {
     for (auto [type, answer] : cases) EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", type), answer);
 }
 
+// Callers with an answer of their own for a box nobody saw (the installer
+// asks on the terminal) learn that none was shown.
+TEST_F(MessageBoxTest, TryingTellsWhenNoBoxWasShown) {
+    const MessageBoxRequest request{nullptr, "text", "caption", MB_YESNO};
+    EXPECT_EQ(TryMessageBox(request), 0);
+    SetMessageBoxPolicy([](const MessageBoxRequest&) { return IDNO; });
+    EXPECT_EQ(TryMessageBox(request), IDNO);
+}
+
 }  // namespace
 }  // namespace window::testing

@@ -81,6 +81,10 @@ TEST_F(SdlDisplayTest, WindowedThenFullScreen) {
     ASSERT_TRUE(SetDisplayMode(800, 600, 32));
     EXPECT_TRUE(IsFullScreen(hwnd));
     Present(hwnd, Frame{pixels.data(), 800, 600, 800 * 4, FrameFormat::kX8R8G8B8});
+    // The window was drawn by the software renderer until now; the scaled
+    // picture starts the accelerated one (GL in software under Xvfb: slow).
+    Settle();
+    Settle();
     Settle();
     Shot("fullscreen-pattern");
 

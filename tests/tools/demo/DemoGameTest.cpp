@@ -110,6 +110,7 @@ const Picture kPictures[] = {
     {"obj\\d_000_001.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_008.bmp", 576, 360, 1, 1, false},
     {"obj\\c_000_011.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_017.bmp", 576, 360, 1, 1, false},
     {"obj\\c_001_000.bmp", 160, 120, 1, 3, false}, {"obj\\c_001_001.bmp", 160, 120, 1, 3, false},
+    {"rule\\r_000.bmp", 800, 600, 1, 1, true},     {"rule\\r_001.bmp", 800, 600, 1, 1, true},
 };
 
 TEST_F(DemoGame, PicturesLoadWithTheirSizesCellsAndPlanes) {
@@ -121,6 +122,36 @@ TEST_F(DemoGame, PicturesLoadWithTheirSizesCellsAndPlanes) {
         EXPECT_EQ(p.width % p.columns, 0) << p.path;
         EXPECT_EQ(p.height % p.rows, 0) << p.path;
         EXPECT_EQ(image.GetAlphaBits() != nullptr, p.alphaPlane) << p.path;
+    }
+}
+
+// The rule images are greys whose plane repeats the grey: the software
+// fade reads the blue, the device the alpha. r_000 grows from left to
+// right, r_001 from the centre out.
+TEST_F(DemoGame, RuleImagesAreGreysWithAnEqualPlane) {
+    for (const char* path : {"rule\\r_000.bmp", "rule\\r_001.bmp"}) {
+        Graphics2D::CImageFile image;
+        ASSERT_TRUE(image.Open(path)) << path;
+        ASSERT_NE(image.GetAlphaBits(), nullptr) << path;
+        const int width = image.GetSize().cx, height = image.GetSize().cy;
+        auto grey = [&](int x, int y) {
+            const uint8_t* bgr = image.GetBits() + (height - 1 - y) * image.GetPitch() + 3 * x;
+            EXPECT_TRUE(bgr[0] == bgr[1] && bgr[1] == bgr[2]) << path << " at " << x << "," << y;
+            EXPECT_EQ(image.GetAlphaBits()[y * width + x], bgr[0]) << path << " at " << x << "," << y;
+            return bgr[0];
+        };
+        for (int y = 0; y < height; y += 37) {
+            for (int x = 0; x < width; x += 29) grey(x, y);
+        }
+        if (std::string(path) == "rule\\r_000.bmp") {
+            EXPECT_EQ(grey(0, 300), 0);
+            EXPECT_EQ(grey(799, 0), 255);
+            EXPECT_LT(grey(200, 10), grey(600, 10));
+        } else {
+            EXPECT_LT(grey(400, 300), 2);
+            EXPECT_GT(grey(0, 0), 250);
+            EXPECT_LT(grey(400, 200), grey(400, 20));
+        }
     }
 }
 

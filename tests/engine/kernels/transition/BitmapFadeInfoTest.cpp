@@ -44,12 +44,19 @@ TEST_F(BitmapFadeInfoTest, PlaneTakesTheBlueOfThePictureAndRepeatsIt) {
     EXPECT_EQ(info->GetWidth(), 3);
     EXPECT_EQ(info->GetHeight(), 2);
     EXPECT_EQ(info->GetData()[0], 0);
-    EXPECT_EQ(info->GetData()[3 + 2], 12);
+    EXPECT_EQ(info->GetPitch(), 4);
+    EXPECT_EQ(info->GetData()[4 + 2], 12);
     ASSERT_TRUE(LoadBitmapFade(rule, 5, 3));
     const uint8_t* p = info->GetData();
     const int pitch = info->GetPitch();
     EXPECT_EQ(p[4], 1);              // column 4 repeats column 1
     EXPECT_EQ(p[2 * pitch + 3], 0);  // row 2 repeats row 0
+    // Rows are whole words.
+    ASSERT_TRUE(LoadBitmapFade(rule, 802, 3));
+    EXPECT_EQ(info->GetPitch(), 804);
+    EXPECT_EQ(info->GetData()[804 + 801], 10);  // row 1, column 801 repeats column 0
+    ASSERT_TRUE(LoadBitmapFade(rule, 800, 1));
+    EXPECT_EQ(info->GetPitch(), 800);
     SetBitmapFadeParam(300);
     EXPECT_EQ(info->GetParam(), 255);
     SetBitmapFadeParam(-3);

@@ -1,6 +1,7 @@
 // Every transition kernel over all 100 layout pairs and the five blend modes,
 // against a scalar reference of the pixels it owes: which source pixel goes
-// into which destination pixel, then the pixel blend of the mode.
+// into which destination pixel, then the pixel blend of the mode (the rule
+// fade's alpha in RuleFadeAlphaTest.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,18 +19,9 @@ using gloam_test::ScriptedDraws;
 using gloam_test::TestImage;
 using gloam_test::convert_case::kModes;
 using gloam_test::convert_case::ModeCase;
+using namespace gloam_test::transition_case;
 
 namespace {
-
-// A blit that the clip trims on the left and top and the source rectangle
-// ends before the clip, with room beyond the clip on the right and below: it
-// clips to the point (1, 3) and the source rectangle {2, 2, 9, 8} (7 x 6),
-// with the requested point (-1, 2) two columns left and one row up.
-constexpr int kDstW = 11, kDstH = 10, kSrcW = 12, kSrcH = 10;
-constexpr int kX = -1, kY = 2;
-constexpr RECT kSrcRect{0, 1, 9, 8};
-constexpr RECT kClip{1, 3, 10, 9};
-constexpr int kX0 = 1, kY0 = 3, kLeft = 2, kTop = 2, kW = 7, kH = 6;
 
 using BlendFn = std::function<void(int dx, int dy, int sx, int sy)>;
 // The reference of one family: the blends it owes, in order, from the draws.
@@ -39,8 +31,17 @@ struct Params {
     int opacity, param;
 };
 
+// A kernel family's dispatcher: the layout pairs are walked once for all
+// families, not once for each (which would take minutes to compile).
+using Dispatch = std::function<bool(int dstFormat, int srcFormat, const BlitArgs&)>;
+
 template <class Op>
-void CheckEveryPair(Op op, const Params& p, const Model& model) {
+Dispatch Kernels(Op op) {
+    return
+        [op](int dstFormat, int srcFormat, const BlitArgs& a) { return DispatchBlitArgs(op, dstFormat, srcFormat, a); };
+}
+
+void CheckEveryPair(const Dispatch& dispatch, const Params& p, const Model& model) {
     std::mt19937 rng(static_cast<uint32_t>(p.param * 7 + p.opacity));
     const uint8_t opacity = static_cast<uint8_t>(std::clamp(p.opacity, 0, 255));
     ForEachPixelPair([&]<class D, class S>() {
@@ -57,7 +58,7 @@ void CheckEveryPair(Op op, const Params& p, const Model& model) {
             a.useKey = m.useKey;
             a.key = key.Raw() & 0xFFFFFF;
             ScriptedDraws draws;
-            ASSERT_TRUE(DispatchBlitArgs(op, D::kFormat, S::kFormat, a)) << PairName<D, S>();
+            ASSERT_TRUE(dispatch(D::kFormat, S::kFormat, a)) << PairName<D, S>();
             Replay replay(draws.Given());
             model(replay, [&](int dx, int dy, int sx, int sy) {
                 ReferenceBlend<D, S>(expected, src, a, dx, dy, sx, sy, opacity);
@@ -136,60 +137,32 @@ Model ColumnNoise(int progress) {
     };
 }
 
-class TransitionPairsTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using TransitionPairsTest = gloam_test::BlendTablesTest;
 
 TEST_F(TransitionPairsTest, OrderedDissolves) {
     for (const Params p : {Params{180, 500}, Params{300, -3}, Params{-5, 700}, Params{255, 5000}}) {
-        CheckEveryPair(TransBit1Blit{}, p, Dissolve(g_TransBit1Pattern, p.param));
-        CheckEveryPair(TransBit2Blit{}, p, Dissolve(g_TransBit2Pattern, p.param));
+        CheckEveryPair(Kernels(TransBit1Blit{}), p, Dissolve(g_TransBit1Pattern, p.param));
+        CheckEveryPair(Kernels(TransBit2Blit{}), p, Dissolve(g_TransBit2Pattern, p.param));
     }
 }
 
 TEST_F(TransitionPairsTest, RandomBlockDissolve) {
     for (const Params p : {Params{180, 500}, Params{300, 1023}, Params{255, -4}, Params{-5, 700}}) {
-        CheckEveryPair(TransBit3Blit{}, p, Blocks(p.param));
+        CheckEveryPair(Kernels(TransBit3Blit{}), p, Blocks(p.param));
     }
 }
 
 TEST_F(TransitionPairsTest, RowNoise) {
-    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
-        CheckEveryPair(ZyamiZyami1Blit{}, p, RowNoise(p.param));
+    for (const Params p :
+         {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
+        CheckEveryPair(Kernels(ZyamiZyami1Blit{}), p, RowNoise(p.param));
     }
 }
 
 TEST_F(TransitionPairsTest, ColumnNoise) {
-    for (const Params p : {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
-        CheckEveryPair(ZyamiZyami2Blit{}, p, ColumnNoise(p.param));
-    }
-}
-
-// The rule fade writes only the alpha bits of destinations that have alpha,
-// whatever the source layout; the rule is read at (2X, 2Y) from the request.
-TEST_F(TransitionPairsTest, RuleFadeAlpha) {
-    std::mt19937 rng(77);
-    TestImage rule(2 * kDstW, 2 * kDstH, 1, false, rng);
-    const BitmapFadeRule r{rule.bits.data(), rule.w, rule.h, rule.pitch, 100};
-    for (const Params p : {Params{255, 600}, Params{200, 300}}) {
-        const int front = (256 + 100) * p.param / 1024;
-        ForEachPixelPair([&]<class D, class S>() {
-            TestImage dst(kDstW, kDstH, D::kBytes, false, rng), src(kSrcW, kSrcH, S::kBytes, false, rng);
-            TestImage expected = dst;
-            BlitArgs a = MakeArgs(dst, src, kX, kY, kSrcRect, kClip, p.opacity);
-            a.param2 = p.param;
-            a.srcBits = nullptr;
-            ASSERT_TRUE(BitmapFadeAlphaDispatch(r, D::kFormat, S::kFormat, a)) << PairName<D, S>();
-            for (int y = kY0; y < kY0 + kH && D::kHasAlpha; ++y) {
-                for (int x = kX0; x < kX0 + kW; ++x) {
-                    const int level = *rule.Px(2 * (x - kX), 2 * (y - kY), 1);
-                    const int alpha = std::clamp(510 - p.opacity - 256 * (front - level) / 101, 0, 255);
-                    PixelAt<D>(expected.Px(x, y, D::kBytes)).StoreAlpha(static_cast<uint8_t>(alpha));
-                }
-            }
-            ASSERT_EQ(expected.bits, dst.bits) << PairName<D, S>();
-        });
+    for (const Params p :
+         {Params{180, 1018}, Params{300, 1000}, Params{255, 1024}, Params{255, 1023}, Params{90, -1}}) {
+        CheckEveryPair(Kernels(ZyamiZyami2Blit{}), p, ColumnNoise(p.param));
     }
 }
 

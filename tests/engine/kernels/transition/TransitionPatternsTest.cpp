@@ -50,10 +50,7 @@ struct Copy {
     }
 };
 
-class TransitionPatternsTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitBlendTables(); }
-};
+using TransitionPatternsTest = gloam_test::BlendTablesTest;
 
 // The shown cells of an 8 x 8 copy anchored at (0, 0), as four rows of the 4 x 4 tile.
 template <class Op>

@@ -60,11 +60,30 @@ void ReferenceBlend(TestImage& dst, TestImage& src, const gfx::BlitArgs& a, int 
                     uint8_t opacity) {
     D& d = gfx::PixelAt<D>(dst.Px(dx, dy, D::kBytes));
     const S& s = gfx::PixelAt<S>(src.Px(sx, sy, S::kBytes));
-    if (a.dstAlphaBits && a.srcAlphaBits) d.BlendBothAlpha(s, dst.A(dx, dy), *src.A(sx, sy), opacity);
-    else if (a.dstAlphaBits) d.BlendDstAlpha(s, dst.A(dx, dy), opacity);
-    else if (a.srcAlphaBits) d.Blend(s, gfx::MulAlpha(*src.A(sx, sy), opacity));
-    else if (a.useKey) d.BlendKeyed(s, &a.key, opacity);
-    else d.Blend(s, opacity);
+    if (a.dstAlphaBits && a.srcAlphaBits)
+        d.BlendBothAlpha(s, dst.A(dx, dy), *src.A(sx, sy), opacity);
+    else if (a.dstAlphaBits)
+        d.BlendDstAlpha(s, dst.A(dx, dy), opacity);
+    else if (a.srcAlphaBits)
+        d.Blend(s, gfx::MulAlpha(*src.A(sx, sy), opacity));
+    else if (a.useKey)
+        d.BlendKeyed(s, &a.key, opacity);
+    else
+        d.Blend(s, opacity);
 }
+
+namespace transition_case {
+
+// A blit that the clip trims on the left and top and the source rectangle
+// ends before the clip, with room beyond the clip on the right and below: it
+// clips to the point (1, 3) and the source rectangle {2, 2, 9, 8} (7 x 6),
+// with the requested point (-1, 2) two columns left and one row up.
+constexpr int kDstW = 11, kDstH = 10, kSrcW = 12, kSrcH = 10;
+constexpr int kX = -1, kY = 2;
+constexpr RECT kSrcRect{0, 1, 9, 8};
+constexpr RECT kClip{1, 3, 10, 9};
+constexpr int kX0 = 1, kY0 = 3, kLeft = 2, kTop = 2, kW = 7, kH = 6;
+
+}  // namespace transition_case
 
 }  // namespace gloam_test

@@ -1,5 +1,6 @@
-// The setup UI in windows on a display, on SDL: message boxes are SDL's
-// message boxes, the progress dialog is a small window of its own drawing.
+// The setup UI in windows on a display, through the window layer like every
+// other window: message boxes are the layer's, the progress dialog is a
+// captionless window of its own drawing, moved by its drawn caption bar.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,6 @@
 #include <vector>
 
 #include "installer/SetupUI.h"
-
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace TovoGameSDK4th::Installer {
 
@@ -38,14 +35,15 @@ struct SetupDialogLayout {
 // (clamped to 100): kWidth x kHeight pixels 0xAARRGGBB, rows top first.
 std::vector<uint32_t> PaintSetupDialog(const std::string& sjisText, uint32_t percent);
 
-class CSdlSetupUI : public ISetupUI {
+class CWindowSetupUI : public ISetupUI {
 public:
-    // Null when SDL's video cannot start (no display).
-    static std::unique_ptr<CSdlSetupUI> Create();
-    ~CSdlSetupUI() override;
+    // Null when there is no display (the window layer runs headless).
+    static std::unique_ptr<CWindowSetupUI> Create();
+    // On whatever the window layer runs (tests use it headless).
+    CWindowSetupUI() = default;
+    ~CWindowSetupUI() override;
 
-    int MessageBox(HWND owner, const std::string& text, const std::string& caption,
-                   UINT type) override;
+    int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
     HWND CreateProgress() override;
     void ShowProgress() override;
     void SetProgressText(const std::string& text) override;
@@ -53,16 +51,10 @@ public:
     void DestroyProgress() override;
     void Pump() override;
 
-    // The dialog's window while it exists (for tests that look at the screen).
-    SDL_Window* DialogWindow() const { return m_Window; }
-
 private:
-    CSdlSetupUI() = default;
     void Present();
 
-    SDL_Window* m_Window = nullptr;
-    SDL_Renderer* m_Renderer = nullptr;
-    SDL_Texture* m_Texture = nullptr;
+    HWND m_Window = nullptr;
     bool m_Visible = false;
     std::string m_Text;
     uint32_t m_Percent = 0;

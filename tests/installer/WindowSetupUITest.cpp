@@ -1,12 +1,12 @@
-// The progress dialog's picture, headless; and the dialog on a real display.
-// The display test is skipped unless GLOAM_DISPLAY_TEST names a folder for
-// its screenshot; run it under a virtual display, for example
+// The progress dialog's picture; the dialog as a window of the window layer,
+// headless; and the dialog on a real display.  The display test is skipped
+// unless GLOAM_DISPLAY_TEST names a folder for its screenshot; run it under
+// a virtual display, for example
 //   GLOAM_DISPLAY_TEST=/tmp/shots xvfb-run -s "-screen 0 1024x768x24"
-//   build/debug/tests/test_installer --gtest_filter=SdlSetupDialogDisplay*
+//   build/debug/tests/test_installer --gtest_filter=WindowSetupDialogDisplay*
 // and look at /tmp/shots/setup_dialog.png.  (The X libraries SDL unloads at
 // its end leave a few allocations LeakSanitizer cannot name; add
 // ASAN_OPTIONS=detect_leaks=0 for this run by hand.)
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "installer/SdlSetupUI.h"
+#include "installer/WindowSetupUI.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/window/Window.h"
 
 namespace installer_test {
 namespace {
@@ -42,7 +43,7 @@ int BarFill(const std::vector<uint32_t>& p) {
     return filled;
 }
 
-TEST(SdlSetupDialogTest, TextLineCaptionAndButtonAreDrawnInTheirPlaces) {
+TEST(SetupDialogPictureTest, TextLineCaptionAndButtonAreDrawnInTheirPlaces) {
     const std::vector<uint32_t> empty = UI::PaintSetupDialog("", 0);
     const std::vector<uint32_t> text = UI::PaintSetupDialog(SJIS("インストール準備中"), 0);
     ASSERT_EQ(text.size(), static_cast<size_t>(Layout::kWidth * Layout::kHeight));
@@ -63,14 +64,14 @@ TEST(SdlSetupDialogTest, TextLineCaptionAndButtonAreDrawnInTheirPlaces) {
     EXPECT_GT(Ink(empty, label, At(empty, label.x, label.y)), 50);  // "キャンセル"
 }
 
-TEST(SdlSetupDialogTest, LongTextIsClippedToItsLine) {
+TEST(SetupDialogPictureTest, LongTextIsClippedToItsLine) {
     const std::string longText(400, 'W');
     const std::vector<uint32_t> text = UI::PaintSetupDialog(longText, 0);
     const Box& line = Layout::kText;
     EXPECT_EQ(Ink(text, {line.x + line.w, line.y, Layout::kWidth - line.x - line.w, line.h}, Layout::kFace), 0);
 }
 
-TEST(SdlSetupDialogTest, BarFillIsProportionalToThePosition) {
+TEST(SetupDialogPictureTest, BarFillIsProportionalToThePosition) {
     const int inner = Layout::kBar.w - 2;
     const struct {
         uint32_t percent;
@@ -86,6 +87,87 @@ TEST(SdlSetupDialogTest, BarFillIsProportionalToThePosition) {
     }
 }
 
+// ---- the dialog's window, headless ----------------------------------------------
+
+class WindowSetupDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(window::Startup(window::Backend::kHeadless)); }
+    void TearDown() override {
+        ui_.DestroyProgress();
+        window::SetMessageBoxPolicy(nullptr);
+        window::Shutdown();
+    }
+    // The dialog's picture as the window layer keeps it.
+    static std::vector<uint32_t> Shown(HWND dialog) {
+        const window::Picture p = window::LastFrame(dialog);
+        EXPECT_EQ(p.width, Layout::kWidth);
+        EXPECT_EQ(p.height, Layout::kHeight);
+        return p.pixels;
+    }
+    static std::vector<uint32_t> Expected(const std::string& text, uint32_t percent) {
+        std::vector<uint32_t> pixels = UI::PaintSetupDialog(text, percent);
+        for (uint32_t& p : pixels) p &= 0xFFFFFF;
+        return pixels;
+    }
+    UI::CWindowSetupUI ui_;
+};
+
+TEST_F(WindowSetupDialogTest, ProgressIsACaptionlessWindowShowingItsPicture) {
+    HWND dialog = ui_.CreateProgress();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(IsWindowVisible(dialog));
+    EXPECT_EQ(GetWindowLongA(dialog, GWL_STYLE) & WS_CAPTION, 0);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, Layout::kWidth);
+    EXPECT_EQ(client.bottom, Layout::kHeight);
+    // Its own caption bar moves it.
+    const RECT drag = window::DragArea(dialog);
+    EXPECT_EQ(drag.left, Layout::kCaption.x);
+    EXPECT_EQ(drag.top, Layout::kCaption.y);
+    EXPECT_EQ(drag.right, Layout::kCaption.x + Layout::kCaption.w);
+    EXPECT_EQ(drag.bottom, Layout::kCaption.y + Layout::kCaption.h);
+
+    ui_.ShowProgress();
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    EXPECT_EQ(Shown(dialog), Expected("", 0));
+    ui_.SetProgressText(SJIS("data\\script.pak をコピーしています"));
+    ui_.SetProgressPos(50);
+    EXPECT_EQ(Shown(dialog), Expected(SJIS("data\\script.pak をコピーしています"), 50));
+    ui_.DestroyProgress();
+    EXPECT_FALSE(IsWindow(dialog));
+}
+
+TEST_F(WindowSetupDialogTest, CloseRequestsAreIgnored) {
+    HWND dialog = ui_.CreateProgress();
+    ASSERT_NE(dialog, nullptr);
+    ui_.ShowProgress();
+    window::events::Close(dialog);  // the window's close box
+    PostMessageA(dialog, WM_CLOSE, 0, 0);
+    for (int i = 0; i < 3; ++i) ui_.Pump();
+    EXPECT_TRUE(IsWindow(dialog));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+}
+
+TEST_F(WindowSetupDialogTest, MessageBoxesGoThroughTheWindowLayer) {
+    HWND dialog = ui_.CreateProgress();
+    std::vector<window::MessageBoxRequest> asked;
+    window::SetMessageBoxPolicy([&](const window::MessageBoxRequest& r) {
+        asked.push_back(r);
+        return static_cast<int>(UI::IDRETRY);
+    });
+    EXPECT_EQ(ui_.MessageBox(dialog, SJIS("ファイルをコピーできません。"), SJIS("エラー"),
+                             UI::MB_RETRYCANCEL | UI::MB_ICONERROR),
+              UI::IDRETRY);
+    EXPECT_EQ(ui_.MessageBox(nullptr, "text", "caption", UI::MB_OK), UI::IDRETRY);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].owner, dialog);
+    EXPECT_EQ(asked[0].text, SJIS("ファイルをコピーできません。"));
+    EXPECT_EQ(asked[0].caption, SJIS("エラー"));
+    EXPECT_EQ(asked[0].type, UI::MB_RETRYCANCEL | UI::MB_ICONERROR);
+    EXPECT_EQ(asked[1].owner, nullptr);
+}
+
 // ---- on a display -------------------------------------------------------------
 
 // A P6 picture as 0xRRGGBB pixels.
@@ -99,8 +181,8 @@ bool ReadPpm(const std::string& path, Screenshot* shot) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
     int maxValue = 0;
-    const bool header = std::fscanf(f, "P6 %d %d %d", &shot->width, &shot->height, &maxValue) == 3 &&
-                        maxValue == 255 && std::fgetc(f) != EOF;
+    const bool header = std::fscanf(f, "P6 %d %d %d", &shot->width, &shot->height, &maxValue) == 3 && maxValue == 255 &&
+                        std::fgetc(f) != EOF;
     std::vector<unsigned char> rgb(static_cast<size_t>(shot->width * shot->height * 3));
     const bool body = header && std::fread(rgb.data(), 1, rgb.size(), f) == rgb.size();
     std::fclose(f);
@@ -109,28 +191,23 @@ bool ReadPpm(const std::string& path, Screenshot* shot) {
     return body;
 }
 
-TEST(SdlSetupDialogDisplayTest, DialogShowsHalfABarAndIgnoresCloseRequests) {
+TEST(WindowSetupDialogDisplayTest, DialogShowsHalfABarAndIgnoresCloseRequests) {
     const char* folder = std::getenv("GLOAM_DISPLAY_TEST");
     if (!folder || !*folder) GTEST_SKIP() << "no display test folder";
-    std::unique_ptr<UI::CSdlSetupUI> ui = UI::CSdlSetupUI::Create();
+    std::unique_ptr<UI::CWindowSetupUI> ui = UI::CWindowSetupUI::Create();
     ASSERT_TRUE(ui);
-    ASSERT_NE(ui->CreateProgress(), nullptr);
+    HWND dialog = ui->CreateProgress();
+    ASSERT_NE(dialog, nullptr);
     ui->SetProgressText(SJIS("インストール準備中"));
     ui->ShowProgress();
     ui->SetProgressText(SJIS("data\\script.pak をコピーしています"));
     ui->SetProgressPos(50);
-    SDL_Event quit{};
-    quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
-    SDL_Event close{};
-    close.type = SDL_WINDOWEVENT;
-    close.window.event = SDL_WINDOWEVENT_CLOSE;
-    close.window.windowID = SDL_GetWindowID(ui->DialogWindow());
-    SDL_PushEvent(&close);
+    window::events::Close(dialog);
     for (int i = 0; i < 30; ++i) ui->Pump();  // lets the display catch up; not a timing test
-    ASSERT_NE(ui->DialogWindow(), nullptr);
-    int wx = 0, wy = 0;
-    SDL_GetWindowPosition(ui->DialogWindow(), &wx, &wy);
+    ASSERT_TRUE(IsWindow(dialog));
+    RECT placed{};
+    GetWindowRect(dialog, &placed);
+    const int wx = placed.left, wy = placed.top;
 
     const std::string base = std::string(folder) + "/setup_dialog";
     EXPECT_EQ(std::system(("import -window root '" + base + ".png'").c_str()), 0);
@@ -146,6 +223,7 @@ TEST(SdlSetupDialogDisplayTest, DialogShowsHalfABarAndIgnoresCloseRequests) {
     EXPECT_EQ(shot.At(wx + 2, wy + Layout::kCaption.h + 2), Layout::kFace & 0xFFFFFF);
     EXPECT_EQ(shot.At(wx + Layout::kWidth - 2, wy + 2), Layout::kCaptionFace & 0xFFFFFF);
     ui->DestroyProgress();
+    window::Shutdown();
 }
 
 }  // namespace

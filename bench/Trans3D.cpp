@@ -1,0 +1,168 @@
+// One frame of every transition effect at progress 512 on the software
+// device, 800 x 600, between the title's and the logo's backgrounds of the
+// demo game (the rule fade by its first rule image, full edge): the frame is
+// cleared, the picture the effect leaves in view drawn, then the effect.
+// The "ps1.1" and "three-stages" rows run the effects whose path a smaller
+// device changes (rule mask, software noise, plain blur). Goal: every frame
+// under 2 ms on one core; run pinned (taskset -c 2) on the release tree.
+//
+// Figures (2026-12-15, release tree, pinned to one core of the shared
+// machine under a load of about 20, AVX-512 / GLOAM_SIMD=avx2, medians of
+// three, ms a frame):
+//   under 1 ms at both levels: ids -1, 0, 1, 8, 9, 18 to 29, 41, 42, 45, 46,
+//     49, 50 (and id 2 with AVX-512)
+//   1 to 2 ms: 6, 10, 12, 13, 43, 44, 47, 48, 51, 52, 53 (AVX-512), 54
+//     (AVX-512); the plain blurs of three stages 1.2-1.6 (2.8-4.0 with AVX2)
+//   over the goal:
+//     rule fade 0.6 / 3.7; its mask (pixel shader 1.1) 53 / 51
+//     dissolves 3 to 5: 3.9-4.3 / 4.8-5.1 (45-50 before the memory copy and
+//       torn picture were kept from frame to frame)
+//     mosaic fades 7, 11: 1.9 / 2.1-2.4; wave 3 (14): 3.3 / 3.8
+//     waves 4 to 6 (15-17, strips four pixels wide): 15-27 / 13-23
+//     triangle breaks 30 to 37: 2.5-4.0 / 2.6-4.3
+//     shaded blurs 38 to 40: 60-123 / 69-140 (the device's pixel programs)
+//     noise 54 / 55 shaded: 1.9-4.4 / 4.8-7.3; software 5.3-6.1 / 5.4-5.6
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/base/AppBase.h"
+#include "engine/base/AppManager.h"
+#include "engine/base/Window.h"
+#include "engine/graphics/D3DDevice.h"
+#include "engine/graphics/Direct3D8.h"
+#include "engine/graphics/Direct3DDrawFrame.h"
+#include "engine/graphics/TextureSingle.h"
+#include "engine/kernels/transition/BitmapFadeInfo.h"
+#include "engine/transitions/Trans3DFactory.h"
+#include "platform/d3d8/Settings.h"
+#include "platform/window/Window.h"
+#include "tests/support/WindowOnlyApp.h"
+
+namespace {
+
+namespace AppFrame = TovoGameSDK4th::Base::AppFrame;
+namespace Graphics = TovoGameSDK4th::Base::Graphics;
+using Graphics::Graphics3D::CDirect3DDrawFrame;
+using Graphics::Graphics3D::CTextureSingle;
+
+constexpr int kW = 800, kH = 600;
+constexpr int kProgress = 512;
+
+// The headless window, the device of the capabilities last asked for, the
+// two pictures and the rule; made once, the device again when a row asks
+// for other capabilities.
+class Stage {
+public:
+    static Stage& Get() {
+        static Stage stage;
+        return stage;
+    }
+    // False when the demo game's pictures cannot be loaded.
+    bool Enter(const std::string& variant, const std::function<void(D3DCAPS8&)>& caps) {
+        if (m_Frame != nullptr && variant == m_Variant) return m_Ready;
+        m_Old.reset(), m_New.reset(), m_Frame.reset();
+        Graphics::Graphics3D::CDirect3DManager::Release(m_Window.GetHWnd());
+        d3d8::CurrentSettings().caps = d3d8::DefaultSettings().caps;
+        caps(d3d8::CurrentSettings().caps);
+        m_Frame = std::make_unique<CDirect3DDrawFrame>();
+        m_Variant = variant;
+        m_Old = std::make_unique<CTextureSingle>();
+        m_New = std::make_unique<CTextureSingle>();
+        m_Ready = m_Frame->GetDevice() != nullptr && m_Old->Load("obj\\b_000_000.bmp", 21, 1, false) &&
+                  m_New->Load("obj\\a_000_000.bmp", 21, 1, false) &&
+                  Graphics::LoadBitmapFade("rule\\r_000.bmp", kW, kH);
+        Graphics::SetBitmapFadeParam(255);
+        return m_Ready;
+    }
+    // One frame of `effect` at the benchmark's progress.
+    bool Frame(DuruZudo::ITrans3DBase* effect) {
+        auto* device = m_Frame->GetDevice();
+        if (!m_Frame->BeginScene()) return false;
+        m_Frame->Clear(0xFF000000);
+        // Some effects report a frame they left unfinished by design (the
+        // staggered blinds); their callers do not look at the result.
+        switch (effect->GetDrawType()) {
+            case DuruZudo::Trans3DDrawOld:
+                m_New->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+                effect->DrawOld(device, m_Old.get(), kProgress);
+                break;
+            case DuruZudo::Trans3DDrawNew:
+                m_Old->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+                effect->DrawNew(device, m_New.get(), kProgress);
+                break;
+            case DuruZudo::Trans3DDrawOldNew:
+                effect->DrawOldNew(device, m_Old.get(), m_New.get(), kProgress);
+                break;
+            default:
+                m_New->Draw(0.0f, 0.0f, 0xFFFFFFFFu);
+                effect->DrawNone(device, kProgress);
+                break;
+        }
+        return m_Frame->EndScene();
+    }
+
+private:
+    Stage() : m_App(&m_Window) {
+        chdir(GLOAM_DEMO_DIR);
+        window::Startup(window::Backend::kHeadless);
+        d3d8::ResetSettings();
+        AppFrame::CWindowInfo info;
+        info.m_Width = kW, info.m_Height = kH;
+        m_Window.Create(info);
+        m_Window.SetClientSize(kW, kH);
+        SetActiveWindow(m_Window.GetHWnd());
+        AppFrame::RegisterApp(&m_App);
+        d3d8::ResetSettings();
+        d3d8::CurrentSettings().clientSize = [](HWND) { return SIZE{kW, kH}; };
+    }
+
+    AppFrame::CWindow m_Window;
+    gloam::testing::WindowOnlyApp m_App;
+    std::unique_ptr<CDirect3DDrawFrame> m_Frame;
+    std::unique_ptr<CTextureSingle> m_Old, m_New;
+    std::string m_Variant;
+    bool m_Ready = false;
+};
+
+void RunEffect(benchmark::State& state, int id, const std::string& variant,
+               const std::function<void(D3DCAPS8&)>& caps) {
+    Stage& stage = Stage::Get();
+    if (!stage.Enter(variant, caps)) {
+        state.SkipWithError("the demo game's pictures or rule did not load");
+        return;
+    }
+    DuruZudo::CTrans3DFactory factory;
+    DuruZudo::ITrans3DBase* effect = factory.Create(id);
+    for (auto _ : state) {
+        if (!stage.Frame(effect)) {
+            state.SkipWithError("the frame failed");
+            break;
+        }
+    }
+    factory.Release(effect);
+}
+
+// "<variant>/<id> <script name>" for every id of the variant.
+void RegisterVariant(const char* variant, std::function<void(D3DCAPS8&)> caps, std::initializer_list<int> ids) {
+    for (const DuruZudo::Trans3DName& n : DuruZudo::Trans3DNameTable) {
+        if (ids.size() != 0 && std::find(ids.begin(), ids.end(), n.id) == ids.end()) continue;
+        const std::string name = std::string(variant) + "/" + std::to_string(n.id) + " " + n.name;
+        benchmark::RegisterBenchmark(name.c_str(), [id = n.id, v = std::string(variant), caps](benchmark::State& s) {
+            RunEffect(s, id, v, caps);
+        })->Unit(benchmark::kMillisecond);
+    }
+}
+
+[[maybe_unused]] const bool g_Registered = [] {
+    RegisterVariant("full", [](D3DCAPS8&) {}, {});
+    RegisterVariant("ps1.1", [](D3DCAPS8& c) { c.PixelShaderVersion = 0xFFFF0101; }, {2, 54, 55});
+    RegisterVariant("three-stages", [](D3DCAPS8& c) { c.MaxTextureBlendStages = 3; }, {38, 39, 40});
+    return true;
+}();
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "engine/scenario/ParticleBase.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Matrix.h"
+#include "engine/base/SinTable.h"
+#include "engine/scenario/TalkCgImageEffect.h"
+
+namespace DuruZudo {
+
+namespace Math = TovoGameSDK4th::Base::Math;
+using Math::CRandom;
+
+namespace {
+
+constexpr int kFormatA8R8G8B8 = 21;
+constexpr int kPoolManaged = 1;
+constexpr int kTurn = 512;
+constexpr int kPreRunUpdates = 1000;
+
+std::unique_ptr<CRandom> g_Randoms[CParticleBase::kKinds];
+
+int Wrap(int angle) { return ((angle % kTurn) + kTurn) % kTurn; }
+float Cos(int a) { return Math::FloatSin(a + 128); }
+float Sin(int a) { return Math::FloatSin(a); }
+
+}  // namespace
+
+CParticleBase::CParticleBase(IEffectImageSource* images) : m_Images(images) {}
+
+CParticleBase::~CParticleBase() { CParticleBase::Release(); }
+
+// ---- generators ----
+
+CRandom& CParticleBase::_Random(int kind) {
+    std::unique_ptr<CRandom>& random = g_Randoms[std::clamp(kind, 0, kKinds - 1)];
+    if (random == nullptr) {
+        random = std::make_unique<CRandom>();
+        random->Seed(EffectSeed());
+    }
+    return *random;
+}
+
+void CParticleBase::SeedRandom(int kind, uint32_t seed) {
+    std::unique_ptr<CRandom>& random = g_Randoms[std::clamp(kind, 0, kKinds - 1)];
+    if (random == nullptr) random = std::make_unique<CRandom>();
+    random->Seed(seed);
+}
+
+// ---- set up ----
+
+bool CParticleBase::Initialize(const ParticleInitializeInfo& info) {
+    m_Info = info;
+    IEffectImageSource& images = m_Images != nullptr ? *m_Images : CDeviceImageSource::Instance();
+    bool all = true;
+    for (int i = 0; i < kSlots; ++i) {
+        m_Slots[i].reset();
+        if (info.textures[i].empty()) continue;
+        m_Slots[i] = images.Load(info.textures[i], kFormatA8R8G8B8, kPoolManaged, false);
+        if (m_Slots[i] == nullptr) all = false;
+    }
+    return all;
+}
+
+void CParticleBase::Release() {
+    m_Info = ParticleInitializeInfo();
+    for (auto& slot : m_Slots) slot.reset();
+}
+
+bool CParticleBase::IsLoaded() {
+    return std::any_of(std::begin(m_Slots), std::end(m_Slots), [](const auto& slot) { return slot != nullptr; });
+}
+
+void CParticleBase::SetAlpha(int alpha) { m_Alpha = std::clamp(alpha, 0, 255); }
+
+void CParticleBase::Start() {
+    m_Particles.clear();
+    m_Running = true;
+    Emit();
+}
+
+void CParticleBase::Update() {
+    if (m_Running) UpdateParticles();
+}
+
+// ---- emission ----
+
+bool CParticleBase::InWindow(int angle, int direction, int width) {
+    const int lo = Wrap(direction - width / 2), hi = Wrap(direction + width / 2);
+    if (lo == hi) return true;
+    if (lo < hi) return lo <= angle && angle <= hi;
+    return angle >= lo || angle <= hi;
+}
+
+int32_t CParticleBase::_DrawSlot(int kind) {
+    int32_t slot = 0;
+    do {
+        slot = static_cast<int32_t>(_Random(kind).Random(kSlots));
+    } while (m_Slots[slot] == nullptr);
+    return slot;
+}
+
+void CParticleBase::_AddRadial(int32_t slot, int angle, bool inward, float alphaStep) {
+    const float f = m_Info.speedFactor;
+    const float s = inward ? -8.0f * f : 8.0f * f;
+    Particle p;
+    p.texture = slot;
+    if (inward) {
+        const float r = s + 512.0f;
+        p.x = std::trunc(Cos(angle) * r) + m_Info.emitterX;
+        p.y = std::trunc(Sin(angle) * r) + m_Info.emitterY;
+        p.alpha = 0.0f;
+    } else {
+        p.x = m_Info.emitterX, p.y = m_Info.emitterY;
+        p.alpha = 255.0f;
+    }
+    p.vx = Cos(angle) * s, p.vy = Sin(angle) * s;
+    p.alphaStep = alphaStep;
+    p.wobble = m_Info.wobbleFactor * 30.0f;
+    p.phase = 0.0f;
+    p.phaseStep = s * 0.6f;
+    m_Particles.push_back(p);
+}
+
+void CParticleBase::_TryStream(int kind) {
+    CRandom& random = _Random(kind);
+    if (random.Random(10) != 0) return;
+    const float f = m_Info.speedFactor;
+    const int spread = static_cast<int>(random.Random(200)) - 100;
+    const float speed = static_cast<float>(spread) * 2.0f * f / 100.0f + 8.0f * f;
+    Particle p;
+    p.texture = _DrawSlot(kind);
+    const int t = static_cast<int>(random.Random(1024));
+    p.x = Cos(t) * 512.0f + 400.0f, p.y = Sin(t) * 512.0f + 300.0f;
+    p.alpha = 255.0f;
+    p.vx = Cos(m_Info.direction) * speed, p.vy = Sin(m_Info.direction) * speed;
+    p.alphaStep = 0.0f;
+    p.phase = static_cast<float>(random.Random(1024));
+    p.wobble = m_Info.wobbleFactor * 30.0f;
+    p.phaseStep = speed * 0.6f;
+    m_Particles.push_back(p);
+}
+
+template <class Dies>
+void CParticleBase::_MoveAll(Dies dies) {
+    for (Particle& p : m_Particles) {
+        p.x += p.vx, p.y += p.vy;
+        p.alpha += p.alphaStep;
+        p.phase += p.phaseStep;
+        if (dies(p)) p.alive = false;
+    }
+    std::erase_if(m_Particles, [](const Particle& p) { return !p.alive; });
+}
+
+
+void CParticleBase::_Burst(bool inward, float alphaStep) {
+    if (!IsLoaded()) return;
+    const int n = m_Info.rate * 30 / 1000;
+    for (int k = 0; k < n; ++k) {
+        const int a = kTurn * k / n;
+        if (InWindow(a, m_Info.direction, m_Info.windowWidth)) _AddRadial(_DrawSlot(Kind()), a, inward, alphaStep);
+    }
+}
+
+void CParticleBase::_Fountain(bool inward, float alphaStep) {
+    if (!IsLoaded()) return;
+    CRandom& random = _Random(Kind());
+    const int n = static_cast<int>(RandomBelow(random, m_Info.rate * 6 / 1000));
+    for (int i = 0; i < n; ++i) {
+        const int32_t slot = _DrawSlot(Kind());
+        const int a = static_cast<int>(random.Random(kTurn));
+        if (InWindow(a, m_Info.direction, m_Info.windowWidth)) _AddRadial(slot, a, inward, alphaStep);
+    }
+}
+
+namespace {
+
+bool Dark(const CParticleBase::Particle& p) { return p.alpha <= 0.0f; }
+bool Full(const CParticleBase::Particle& p) { return p.alpha >= 255.0f; }
+
+// Beyond the far bound along every axis it moves on.
+bool Beyond(const CParticleBase::Particle& p) {
+    const bool x = (p.vx < 0 && p.x < -112.0f) || p.vx == 0 || (p.vx > 0 && p.x > 912.0f);
+    const bool y = (p.vy < 0 && p.y < -212.0f) || p.vy == 0 || (p.vy > 0 && p.y > 812.0f);
+    return x && y;
+}
+
+}  // namespace
+
+void CParticle1::Emit() { _Burst(false, -3.0f * m_Info.speedFactor); }
+
+void CParticle1::UpdateParticles() {
+    if (IsLoaded()) _MoveAll(Dark);
+}
+
+void CParticle2::Emit() { _Burst(true, 4.0f * m_Info.speedFactor); }
+
+void CParticle2::UpdateParticles() {
+    if (IsLoaded()) _MoveAll(Full);
+}
+
+void CParticle3::UpdateParticles() {
+    _Fountain(false, -4.0f * m_Info.speedFactor);
+    _MoveAll(Dark);
+}
+
+void CParticle4::UpdateParticles() {
+    _Fountain(true, 4.0f * m_Info.speedFactor);
+    _MoveAll(Full);
+}
+
+void CParticle5::UpdateParticles() {
+    if (IsLoaded()) {
+        const int tries = static_cast<int>(RandomBelow(_Random(Kind()), m_Info.rate * 60 / 1000));
+        for (int i = 0; i < tries; ++i) _TryStream(Kind());
+    }
+    _MoveAll(Beyond);
+}
+
+void CParticle6::Emit() {
+    for (int i = 0; i < kPreRunUpdates; ++i) UpdateParticles();
+}
+
+// ---- drawing ----
+
+bool CParticleBase::Place(const Particle& p, SIZE image, D3DMATRIX* translation) {
+    const double theta = (p.vx == 0 && p.vy == 0) ? 0.0 : std::atan2(p.vy, p.vx);
+    const float d = Math::FloatSin(static_cast<int>(p.phase)) * p.wobble;
+    const float wx = d * static_cast<float>(std::cos(theta + M_PI / 2));
+    const float wy = d * static_cast<float>(std::sin(theta + M_PI / 2));
+    const float tw = static_cast<float>(image.cx), th = static_cast<float>(image.cy);
+    const float left = p.x - tw / 2 + wx, top = p.y - th / 2 + wy;
+    Math::MatrixTranslation(translation, left, top, 0.0f);
+    const int l = static_cast<int>(std::min(left, left + tw)) - 1, r = static_cast<int>(std::max(left, left + tw)) + 1;
+    const int t = static_cast<int>(std::min(top, top + th)) - 1, b = static_cast<int>(std::max(top, top + th)) + 1;
+    return l < 800 && r > 0 && t < 600 && b > 0;
+}
+
+void CParticleBase::Draw() {
+    if (!m_Running) return;
+    for (const Particle& p : m_Particles) {
+        if (!p.alive || p.texture < 0 || p.texture >= kSlots || m_Slots[p.texture] == nullptr) continue;
+        ITexture* image = m_Slots[p.texture].get();
+        D3DMATRIX translation;
+        if (!Place(p, image->GetSize(), &translation)) continue;
+        const int b = std::clamp(static_cast<int>(static_cast<float>(m_Alpha) * p.alpha / 255.0f), 0, 255);
+        image->DrawAddTransformed(&translation, 0.0f, 0.0f, 0xff000000u | (static_cast<uint32_t>(b) * 0x010101u));
+    }
+}
+
+std::unique_ptr<CParticleBase> MakeParticleSystem(int kind, IEffectImageSource* images) {
+    switch (kind) {
+        case 0: return std::make_unique<CParticle1>(images);
+        case 1: return std::make_unique<CParticle2>(images);
+        case 2: return std::make_unique<CParticle3>(images);
+        case 3: return std::make_unique<CParticle4>(images);
+        case 4: return std::make_unique<CParticle5>(images);
+        case 5: return std::make_unique<CParticle6>(images);
+        default: return nullptr;
+    }
+}
+
+}  // namespace DuruZudo

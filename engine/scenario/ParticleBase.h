@@ -1,0 +1,169 @@
+// A small particle engine: up to five particle images and a list of
+// particles that move in straight lines, wobble across their direction and
+// fade.  Six kinds decide how particles are born and when they die:
+//   CParticle1 (kind 0) a burst flying out from the emitter, fading out
+//   CParticle2 (kind 1) a burst converging on the emitter, fading in
+//   CParticle3 (kind 2) a fountain flying out
+//   CParticle4 (kind 3) a fountain converging
+//   CParticle5 (kind 4) a stream crossing the whole screen in one direction
+//   CParticle6 (kind 5) the same, the screen already full when it starts
+// Particles add their light (brighter = more opaque) and are culled against
+// the 800 x 600 canvas.  Every kind draws from one generator shared by all
+// systems of that kind.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/base/Random.h"
+#include "engine/graphics/Texture.h"
+#include "engine/scenario/GameData.h"
+#include "engine/tasks/Task.h"
+
+namespace DuruZudo {
+
+class IEffectImageSource;
+
+class CParticleBase : public ITask {
+public:
+    using ITexture = TovoGameSDK4th::Base::Graphics::Graphics3D::ITexture;
+    static constexpr int kSlots = 5;
+    static constexpr int kKinds = 6;
+
+    struct Particle {
+        bool alive = true;
+        int32_t texture = 0;
+        float x = 0, y = 0;
+        float alpha = 0;
+        float vx = 0, vy = 0;
+        float alphaStep = 0;
+        float wobble = 0;
+        float phase = 0;
+        float phaseStep = 0;
+    };
+
+    // Images come from the source (the device's without one).
+    explicit CParticleBase(IEffectImageSource* images = nullptr);
+    ~CParticleBase() override;
+
+    // ---- ITask: only Update and Draw act ----
+    void Initialize() override {}
+    void Update() override;
+    void Draw() override;
+    void Restore() override {}
+    void Sleep() override {}
+    void Wakeup() override {}
+    void Finalize() override {}
+
+    // Copies the settings and loads every named image; false when any of
+    // them fails (the others are still loaded).
+    virtual bool Initialize(const ParticleInitializeInfo& info);
+    virtual void Release();
+    virtual bool IsLoaded();
+    virtual void SetAlpha(int alpha);
+    virtual int GetAlpha() { return m_Alpha; }
+    // Every particle goes, then the kind's first emission.
+    virtual void Start();
+    // Frozen and invisible; the particles stay.
+    virtual void Stop() { m_Running = false; }
+    virtual bool IsRunning() { return m_Running; }
+    virtual void Emit() = 0;
+    virtual void UpdateParticles() = 0;
+    // The particle kind 0..5.
+    virtual int Kind() const = 0;
+
+    const std::vector<Particle>& GetParticles() const { return m_Particles; }
+    const ParticleInitializeInfo& GetInfo() const { return m_Info; }
+    ITexture* GetSlot(int i) const { return m_Slots[i].get(); }
+    // Restarts the shared generator of a kind (tests).
+    static void SeedRandom(int kind, uint32_t seed);
+
+    // Whether a direction (0..511) lies in the emission window about the
+    // centre direction.
+    static bool InWindow(int angle, int direction, int width);
+    // Where a particle is drawn: its translation, and whether any of it
+    // falls on the canvas.
+    static bool Place(const Particle& p, SIZE image, D3DMATRIX* translation);
+
+protected:
+    // The shared generator of the kind (made on first use).
+    TovoGameSDK4th::Base::Math::CRandom& _Random(int kind);
+    // A slot that holds an image, drawn until one does.
+    int32_t _DrawSlot(int kind);
+    // One particle of an outward (inward) emission at the angle.
+    void _AddRadial(int32_t slot, int angle, bool inward, float alphaStep);
+    // The burst of kinds 0 and 1 and the fountain step of kinds 2 and 3.
+    void _Burst(bool inward, float alphaStep);
+    void _Fountain(bool inward, float alphaStep);
+    // A particle of the stream kinds, when the try hits.
+    void _TryStream(int kind);
+    // Moves every particle and drops those the test kills.
+    template <class Dies>
+    void _MoveAll(Dies dies);
+
+    ParticleInitializeInfo m_Info;
+    std::unique_ptr<ITexture> m_Slots[kSlots];
+    std::vector<Particle> m_Particles;
+    int32_t m_Alpha = 255;
+    bool m_Running = false;
+    IEffectImageSource* m_Images;
+};
+
+// kind 0: a burst outward; dies dark.
+class CParticle1 : public CParticleBase {
+public:
+    using CParticleBase::CParticleBase;
+    int Kind() const override { return 0; }
+    void Emit() override;
+    void UpdateParticles() override;
+};
+
+// kind 1: a burst inward; dies at full light.
+class CParticle2 : public CParticleBase {
+public:
+    using CParticleBase::CParticleBase;
+    int Kind() const override { return 1; }
+    void Emit() override;
+    void UpdateParticles() override;
+};
+
+// kind 2: a fountain outward.
+class CParticle3 : public CParticleBase {
+public:
+    using CParticleBase::CParticleBase;
+    int Kind() const override { return 2; }
+    void Emit() override {}
+    void UpdateParticles() override;
+};
+
+// kind 3: a fountain inward.
+class CParticle4 : public CParticleBase {
+public:
+    using CParticleBase::CParticleBase;
+    int Kind() const override { return 3; }
+    void Emit() override {}
+    void UpdateParticles() override;
+};
+
+// kind 4: a stream across the screen.
+class CParticle5 : public CParticleBase {
+public:
+    using CParticleBase::CParticleBase;
+    void Emit() override {}
+    void UpdateParticles() override;
+    int Kind() const override { return 4; }
+};
+
+// kind 5: the stream, pre-run 1000 updates at its start.
+class CParticle6 : public CParticle5 {
+public:
+    using CParticle5::CParticle5;
+    int Kind() const override { return 5; }
+    void Emit() override;
+};
+
+// A new particle system of the kind (0..5), or null.
+std::unique_ptr<CParticleBase> MakeParticleSystem(int kind, IEffectImageSource* images);
+
+}  // namespace DuruZudo

@@ -1,0 +1,294 @@
+#include "engine/scenario/TalkCgImageWeather.h"
+
+#include <algorithm>
+
+#include "engine/base/Matrix.h"
+#include "engine/base/SinTable.h"
+#include "engine/graphics/D3DTexture.h"
+
+namespace DuruZudo {
+
+namespace Math = TovoGameSDK4th::Base::Math;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture;
+
+namespace {
+
+constexpr int kFormatA8R8G8B8 = 21;
+constexpr int kPoolManaged = 1;
+constexpr int kPoolSystem = 2;
+constexpr int kDropRows = 20;
+constexpr int kTurn = 512;
+constexpr const char* kSandImages[] = {"parts\\0_000_000.bmp", "parts\\0_000_001.bmp", "parts\\0_000_002.bmp"};
+constexpr const char* kRainImage = "sys\\rain.bmp";
+constexpr D3DCOLOR kRainColour = 0x80c8c8c8;
+constexpr int kStreakAlphaLimit = 200;
+
+int32_t Wrap(int32_t angle) { return ((angle % kTurn) + kTurn) % kTurn; }
+
+// speed x FixedSin(angle) >> 16, arithmetic.
+int32_t Along(int32_t speed, int angle) {
+    return static_cast<int32_t>((static_cast<int64_t>(speed) * Math::FixedSin(angle)) >> 16);
+}
+
+// Which of the four bounds an element moving in the direction is tested
+// against: (x beyond the far right?, y beyond the bottom?) per quadrant.
+struct Bounds {
+    int32_t left, top, right, bottom;
+};
+bool Left(const CTalkCgImageWeather::Element& e, Bounds b) {
+    switch (e.direction / 128) {
+        case 0: return e.screenX > b.right || e.screenY < b.top;
+        case 1: return e.screenX < b.left || e.screenY < b.top;
+        case 2: return e.screenX < b.left || e.screenY > b.bottom;
+        default: return e.screenX > b.right || e.screenY > b.bottom;
+    }
+}
+
+}  // namespace
+
+// ---- the field ----
+
+CTalkCgImageWeather::CTalkCgImageWeather() : m_Random(MakeEffectRandom()) {}
+
+CTalkCgImageWeather::~CTalkCgImageWeather() { _StopField(); }
+
+void CTalkCgImageWeather::_StopField() {
+    m_Running = false;
+    m_Elements.clear();
+}
+
+void CTalkCgImageWeather::_Start(int speedBase, int angle, int maxCount) {
+    m_SpeedBase = speedBase;
+    m_Angle = angle;
+    m_MaxCount = maxCount;
+    m_DirectionBase = 0;
+    m_Running = true;
+    for (int i = 0; i < kPreRunSteps; ++i) Update();
+}
+
+int32_t CTalkCgImageWeather::_Speed(int kind) {
+    const int32_t s = m_SpeedBase;
+    switch (kind) {
+        case 0: return static_cast<int32_t>(RandomBelow(m_Random, s / 2)) + s - s / 4;
+        case 1: return static_cast<int32_t>(RandomBelow(m_Random, s / 4)) + s / 2 - s / 8;
+        default: return static_cast<int32_t>(RandomBelow(m_Random, s / 4)) + s / 3 - s / 8;
+    }
+}
+
+int32_t CTalkCgImageWeather::_Direction(int span, int half) {
+    return Wrap(static_cast<int32_t>(RandomBelow(m_Random, span)) + m_DirectionBase - half);
+}
+
+void CTalkCgImageWeather::_Step(Element* e) {
+    e->x += -Along(e->speed, e->direction + 384);
+    e->y += Along(e->speed, e->direction + 256);
+    _StepAlpha(e);
+    e->screenX = e->x / 16;
+    e->screenY = e->y / 16;
+    if (e->speed == 0 || _HasLeft(*e)) e->alive = false;
+}
+
+void CTalkCgImageWeather::Update() {
+    if (!m_Running) return;
+    const int count = static_cast<int>(m_Elements.size());
+    if (count <= m_MaxCount) {
+        const int batch = count < m_MaxCount / 3 ? m_MaxCount / 128 : m_MaxCount / 24;
+        const int n = std::max(static_cast<int>(RandomBelow(m_Random, batch)), 5);
+        for (int i = 0; i < n; ++i) {
+            Element e;
+            _Spawn(&e);
+            m_Elements.push_back(e);
+        }
+    }
+    for (Element& e : m_Elements) _Step(&e);
+    std::erase_if(m_Elements, [](const Element& e) { return !e.alive; });
+}
+
+void CTalkCgImageWeather::Draw() {
+    if (!_IsEffectOn()) return;
+    const ScopedLinearFilter filter;
+    for (const Element& e : m_Elements) _DrawElement(e);
+}
+
+// ---- sand ----
+
+bool CTalkCgImageSand::Load(int speedBase, int angle, int maxCount, int) {
+    for (int i = 0; i < kKinds; ++i) m_Textures[i] = _Images().Load(kSandImages[i], kFormatA8R8G8B8, kPoolManaged, false);
+    _Start(speedBase, angle, maxCount);
+    return true;
+}
+
+void CTalkCgImageSand::Sleep() {
+    for (auto& texture : m_Textures) {
+        if (texture != nullptr) texture->SaveAndRelease();
+    }
+}
+
+void CTalkCgImageSand::Wakeup() {
+    for (auto& texture : m_Textures) {
+        if (texture != nullptr) texture->Restore();
+    }
+}
+
+void CTalkCgImageSand::_Spawn(Element* e) {
+    e->kind = static_cast<int32_t>(m_Random.Random(3));
+    e->direction = _Direction(40, 20);
+    e->scale = static_cast<float>(m_Random.Random(20480)) / 1024.0f;
+    e->margin = static_cast<int32_t>(e->scale * 64.0f * 2.0f);
+    const int32_t m = e->margin;
+    POINT p{0, 0};
+    switch (m_Random.Random(4)) {
+        case 0: p = POINT{-m, static_cast<LONG>(m_Random.Random(600))}; break;
+        case 1: p = POINT{m + 800, static_cast<LONG>(m_Random.Random(600))}; break;
+        case 2: p = POINT{static_cast<LONG>(m_Random.Random(800)), -m}; break;
+        default: p = POINT{static_cast<LONG>(m_Random.Random(800)), m + 600}; break;
+    }
+    e->x = p.x * 16, e->y = p.y * 16;
+    e->speed = _Speed(e->kind);
+}
+
+bool CTalkCgImageSand::_HasLeft(const Element& e) const {
+    return Left(e, Bounds{-e.margin, -e.margin, 800 + e.margin, 600 + e.margin});
+}
+
+void CTalkCgImageSand::_DrawElement(const Element& e) {
+    ITexture* texture = m_Textures[e.kind].get();
+    if (texture == nullptr) return;
+    D3DMATRIX m;
+    Math::MatrixTranslation(&m, -32.0f, -32.0f, 0.0f);
+    AppendScaling(&m, e.scale, e.scale);
+    AppendTranslation(&m, static_cast<float>(e.screenX + 32), static_cast<float>(e.screenY + 32));
+    AppendRotation(&m, 2 * m_Angle);
+    texture->DrawTransformed(&m, 0.0f, 0.0f, 0xffffffffu);
+}
+
+// ---- rain ----
+
+D3DMATRIX MakeRainTransform(int screenX, int screenY, int direction, int fieldAngle) {
+    D3DMATRIX m;
+    Math::MatrixTranslation(&m, -202.0f, -3.0f, 0.0f);
+    AppendScaling(&m, 0.5f, 0.3f);
+    AppendRotation(&m, -direction);
+    AppendTranslation(&m, static_cast<float>(screenX + 202), static_cast<float>(screenY + 3));
+    AppendTranslation(&m, -400.0f, -300.0f);
+    AppendRotation(&m, 2 * fieldAngle);
+    return *AppendTranslation(&m, 400.0f, 300.0f);
+}
+
+void CTalkCgImageRain::_MakeDrops(bool single) {
+    m_Single = single;
+    for (auto& drop : m_Drops) {
+        drop.reset();
+        std::unique_ptr<ITexture> source = _Images().Load(kRainImage, kFormatA8R8G8B8, kPoolSystem, single);
+        if (source == nullptr) continue;
+        const SIZE size = source->GetSize();
+        drop = _Images().Create(size.cx, kDropRows, kFormatA8R8G8B8, kPoolManaged, single);
+        if (drop == nullptr) continue;
+        drop->Fill(0);
+        drop->CopyFromTexture(source.get(), 0, 0, 0, 0, size.cx, std::min<int>(size.cy, kDropRows));
+    }
+}
+
+bool CTalkCgImageRain::Load(int speedBase, int angle, int maxCount, int) {
+    _MakeDrops(false);
+    _Start(speedBase, angle, maxCount);
+    return true;
+}
+
+void CTalkCgImageRain::Restore() {
+    if (IsRunning()) _MakeDrops(m_Single);
+}
+
+void CTalkCgImageRain::_Spawn(Element* e) {
+    e->kind = static_cast<int32_t>(m_Random.Random(3));
+    e->direction = _Direction(11, 10);
+    e->scale = static_cast<float>(m_Random.Random(20480)) / 1024.0f;
+    POINT p{0, 0};
+    switch (m_Random.Random(4)) {
+        case 0: p = POINT{-888, static_cast<LONG>(m_Random.Random(900)) - 90}; break;
+        case 1: p = POINT{1688, static_cast<LONG>(m_Random.Random(900)) - 90}; break;
+        case 2: p = POINT{static_cast<LONG>(m_Random.Random(1200)) - 120, -888}; break;
+        default: p = POINT{static_cast<LONG>(m_Random.Random(1200)) - 120, 1488}; break;
+    }
+    e->x = p.x * 16, e->y = p.y * 16;
+    e->speed = _Speed(e->kind);
+}
+
+bool CTalkCgImageRain::_HasLeft(const Element& e) const { return Left(e, Bounds{-404, -404, 1204, 1004}); }
+
+bool OnCanvas(const D3DMATRIX& m, SIZE image) {
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (const D3DVECTOR corner : {D3DVECTOR{0, 0, 0}, D3DVECTOR{static_cast<float>(image.cx), 0, 0},
+                                   D3DVECTOR{0, static_cast<float>(image.cy), 0},
+                                   D3DVECTOR{static_cast<float>(image.cx), static_cast<float>(image.cy), 0}}) {
+        D3DVECTOR in = corner, out{};
+        Math::TransformVector3(&in, &out, &m);
+        left = std::min(left, out.x), right = std::max(right, out.x);
+        top = std::min(top, out.y), bottom = std::max(bottom, out.y);
+    }
+    return right >= -1.0f && left <= 801.0f && bottom >= -1.0f && top <= 601.0f;
+}
+
+void CTalkCgImageRain::_DrawElement(const Element& e) {
+    ITexture* drop = m_Drops[e.kind].get();
+    if (drop == nullptr) return;
+    const D3DMATRIX m = MakeRainTransform(e.screenX, e.screenY, e.direction, m_Angle);
+    if (OnCanvas(m, drop->GetSize())) drop->DrawTransformed(&m, 0.0f, 0.0f, kRainColour);
+}
+
+// ---- streaks from one point ----
+
+void MakeStreakQuad(const D3DMATRIX& transform, SIZE image, SIZE allocated, int tailAlpha, int headAlpha,
+                    StreakVertex out[4]) {
+    const float w = static_cast<float>(image.cx), h = static_cast<float>(image.cy);
+    const float tw = static_cast<float>(std::max<LONG>(allocated.cx, 1));
+    const float th = static_cast<float>(std::max<LONG>(allocated.cy, 1));
+    const auto colour = [](int a) {
+        return (static_cast<D3DCOLOR>(std::clamp(a, 0, kStreakAlphaLimit)) << 24) | 0xffffffu;
+    };
+    const float xs[4] = {-0.5f, w - 0.5f, -0.5f, w - 0.5f};
+    const float ys[4] = {-0.5f, -0.5f, h - 0.5f, h - 0.5f};
+    const float us[4] = {0.0f, w / tw, 0.0f, w / tw};
+    const float vs[4] = {0.0f, 0.0f, h / th, h / th};
+    for (int i = 0; i < 4; ++i) {
+        D3DVECTOR p{xs[i], ys[i], 0.0f}, q{};
+        Math::TransformVector3(&p, &q, &transform);
+        out[i] = StreakVertex{q.x, q.y, 0.0f, 1.0f, colour(i % 2 == 0 ? tailAlpha : headAlpha), us[i], vs[i]};
+    }
+}
+
+bool CTalkCgImageRainEx::Load(int speedBase, int, int maxCount, int emitterX, int emitterY, int) {
+    m_Emitter = POINT{emitterX, emitterY};
+    _MakeDrops(true);
+    _Start(speedBase, 0, maxCount);
+    return true;
+}
+
+void CTalkCgImageRainEx::_Spawn(Element* e) {
+    e->kind = static_cast<int32_t>(m_Random.Random(3));
+    e->direction = static_cast<int32_t>(m_Random.Random(512));
+    e->scale = static_cast<float>(m_Random.Random(20480)) / 1024.0f;
+    e->tailAlpha = -128, e->headAlpha = 0;
+    e->x = (m_Emitter.x + static_cast<int32_t>(m_Random.Random(20)) - 10 - 202) * 16;
+    e->y = (m_Emitter.y + static_cast<int32_t>(m_Random.Random(20)) - 10) * 16;
+    e->speed = _Speed(e->kind);
+}
+
+void CTalkCgImageRainEx::_StepAlpha(Element* e) {
+    const double d = e->speed / 50.0;
+    e->tailAlpha = std::min(static_cast<int32_t>(e->tailAlpha + d), 255);
+    e->headAlpha = std::min(static_cast<int32_t>(e->headAlpha + d), 255);
+}
+
+void CTalkCgImageRainEx::_DrawElement(const Element& e) {
+    ITexture* drop = m_Drops[e.kind].get();
+    CD3DTexture* tile = drop != nullptr && drop->IsCreated() ? drop->GetTile(0, 0) : nullptr;
+    if (tile == nullptr) return;
+    const D3DMATRIX m = MakeRainTransform(e.screenX, e.screenY, e.direction, m_Angle);
+    if (!OnCanvas(m, drop->GetSize())) return;
+    StreakVertex quad[4];
+    MakeStreakQuad(m, drop->GetSize(), drop->GetTextureSize(), e.tailAlpha, e.headAlpha, quad);
+    tile->DrawVertices(quad, sizeof(StreakVertex), D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, D3DPT_TRIANGLESTRIP, 2);
+}
+
+}  // namespace DuruZudo

@@ -1,0 +1,482 @@
+// The effect pictures without a device: layout frames, noise windows,
+// scroll offsets, sand and rain fields after their pre-run, particle
+// emission and culling, each through recording textures and with the seeds
+// of their random sequences injected.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/base/Random.h"
+#include "engine/scenario/ParticleBase.h"
+#include "engine/scenario/TalkCgImageAnime2.h"
+#include "engine/scenario/TalkCgImageNoise.h"
+#include "engine/scenario/TalkCgImageParticle1.h"
+#include "engine/scenario/TalkCgImageScrollX.h"
+#include "engine/scenario/TalkCgImageWeather.h"
+#include "tests/engine/scenario/PictureFixtures.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using namespace DuruZudo;
+using gloam::testing::LoggedDraw;
+using gloam::testing::MapPoint;
+using gloam::testing::PictureStage;
+using Element = CTalkCgImageWeather::Element;
+
+template <class T>
+T* As(ITalkCgImageTaskBase* p) {
+    return dynamic_cast<T*>(p);
+}
+
+// A stage in a folder of its own (the layout files are read from it).
+class EffectTest : public ::testing::Test {
+protected:
+    EffectTest() : here(dir.Path()) {}
+    CTalkCgImageManager& M() { return *stage.manager; }
+    std::vector<LoggedDraw> DrawnBy(ITalkCgImageTaskBase* p) {
+        stage.images.log.clear();
+        stage.pool.log.clear();
+        p->Draw();
+        std::vector<LoggedDraw> all = stage.images.log;
+        all.insert(all.end(), stage.pool.log.begin(), stage.pool.log.end());
+        return all;
+    }
+
+    TempDir dir;
+    ScopedCurrentDirectory here;
+    PictureStage stage;
+};
+
+// ---- layout-animated pictures ----
+
+struct LayoutCase {
+    const char* name;
+    const char* frames;  // the #frame lines
+    int speed;
+    bool loop;
+    std::vector<int> sequence;  // the current frame after each update; -1 emptied
+};
+
+TEST_F(EffectTest, LayoutFramesAdvanceByTheirDurations) {
+    stage.images.Add("cells", 40, 20);
+    const LayoutCase cases[] = {
+        {"frames count updates", "#frame 0,0,0,0,0,255,1\n#frame 0,1,0,0,0,255,2\n#frame 0,0,1,0,0,255,1\n", 1000, true,
+         {1, 1, 2, 0, 1, 1, 2, 0}},
+        {"half speed doubles them", "#frame 0,0,0,0,0,255,1\n#frame 0,1,0,0,0,255,2\n", 500, true, {0, 1, 1, 1, 1, 0}},
+        {"zero durations pass in one update", "#frame 0,0,0,0,0,255,1\n#frame 0,0,0,0,0,255,0\n#frame 0,0,0,0,0,255,0\n"
+                                              "#frame 0,0,0,0,0,255,2\n", 1000, true, {3, 3, 0, 3}},
+        {"once: the last frame runs out", "#frame 0,0,0,0,0,255,1\n#frame 0,1,0,0,0,255,2\n", 1000, false,
+         {1, 1, -1, -1}},
+        {"a single looping frame stays", "#frame 0,1,1,0,0,255,3\n", 1000, true, {0, 0, 0, 0, 0}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("anim.txt", std::string("#anime_text\n#init cells, 2, 2\n") + c.frames);
+        ASSERT_TRUE(M().LoadAnime2(50, true, "anim.txt", c.speed, c.loop));
+        auto* anime = As<CTalkCgImageAnime2>(M().FindImage(50));
+        ASSERT_NE(anime, nullptr);
+        EXPECT_EQ(anime->GetCurrentFrame(), 0);
+        std::vector<int> seen;
+        for (size_t i = 0; i < c.sequence.size(); ++i) {
+            anime->Update();
+            seen.push_back(anime->IsLoaded() ? anime->GetCurrentFrame() : -1);
+        }
+        EXPECT_EQ(seen, c.sequence);
+    }
+}
+
+TEST_F(EffectTest, LayoutDrawsTheFramesCellAtItsOffsetWithItsAlpha) {
+    stage.images.Add("cells", 40, 20);
+    dir.Write("anim.txt", "#anime_text\n// a comment\n#init cells,2,2\n#frame 0,1,1,5,-3,128,4\n"
+                          "#frame 3,0,0,0,0,255,4\n");
+    ASSERT_TRUE(M().LoadAnime2(50, true, "anim.txt", 1000, true));
+    ITalkCgImageTaskBase* p = M().FindImage(50);
+    p->SetPosition(100, 200);
+    p->SetOffset(7, 0);
+    auto draws = DrawnBy(p);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].call.colour, 0x80ffffffu);
+    EXPECT_EQ(draws[0].call.src.left, 20.0f);
+    EXPECT_EQ(draws[0].call.src.top, 10.0f);
+    EXPECT_EQ(MapPoint(*draws[0].call.matrix, 0, 0), std::make_pair(112, 197)) << "position + frame offset + shake";
+    EXPECT_EQ(p->GetSize().cx, 40);
+    for (int i = 0; i < 4; ++i) p->Update();
+    EXPECT_TRUE(DrawnBy(p).empty()) << "a frame of a part that does not exist draws nothing";
+    p->SetParam(3);
+    for (int i = 0; i < 4; ++i) p->Update();
+    EXPECT_TRUE(DrawnBy(p).empty()) << "blend mode 3 draws nothing";
+}
+
+struct RefusedLayout {
+    const char* name;
+    const char* text;
+    bool loop;
+    bool effects;
+};
+
+TEST_F(EffectTest, LayoutFilesAreRefusedWhenTheyCannotPlay) {
+    stage.images.Add("cells", 40, 20);
+    const RefusedLayout cases[] = {
+        {"wrong first line", "#anime\n#frame 0,0,0,0,0,255,1\n", true, true},
+        {"effects off", "#anime_text\n#frame 0,0,0,0,0,255,1\n", true, false},
+        {"a loop whose durations are all 0", "#anime_text\n#init cells,1,1\n#frame 0,0,0,0,0,255,0\n"
+                                             "#frame 0,0,0,0,0,255,0\n", true, true},
+        {"a loop whose durations add up to 0", "#anime_text\n#frame 0,0,0,0,0,255,3\n#frame 0,0,0,0,0,255,-3\n",
+         true, true},
+    };
+    for (const RefusedLayout& c : cases) {
+        SCOPED_TRACE(c.name);
+        stage.config.SetEffect(c.effects);
+        dir.Write("anim.txt", c.text);
+        EXPECT_FALSE(M().LoadAnime2(50, true, "anim.txt", 1000, c.loop));
+        EXPECT_EQ(M().FindImage(50), nullptr);
+    }
+    stage.config.SetEffect(true);
+    dir.Write("anim.txt", "#anime_text\n#frame 0,0,0,0,0,255,0\n#frame 0,0,0,0,0,255,0\n");
+    ASSERT_TRUE(M().LoadAnime2(50, true, "anim.txt", 1000, false)) << "played once, zero durations end";
+    M().FindImage(50)->Update();
+    EXPECT_FALSE(As<CTalkCgImageAnime2>(M().FindImage(50))->IsLoaded());
+    dir.Write("anim.txt", "#anime_text\n");
+    ASSERT_TRUE(M().LoadAnime2(50, true, "anim.txt", 1000, true)) << "no frames: loads, but is not loaded";
+    EXPECT_FALSE(As<CTalkCgImageAnime2>(M().FindImage(50))->IsLoaded());
+}
+
+// ---- noise ----
+
+TEST_F(EffectTest, NoiseWindowMovesEveryFewUpdatesFromItsSeed) {
+    stage.pool.Add("sys\\noise2_small.bmp", 320, 240);
+    stage.pool.Add("grain", 100, 1);
+    struct Case {
+        const char* name;
+        std::function<bool()> load;
+        int period;
+        SIZE image;
+    };
+    const Case cases[] = {
+        {"noise", [&] { return M().LoadNoise(10000, true, 800, 600); }, 4, SIZE{320, 240}},
+        {"noise of an image", [&] { return M().LoadNoiseEx(10000, true, "grain", 800, 600); }, 2, SIZE{100, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEffectSeed seed(77);
+        ASSERT_TRUE(c.load());
+        auto* noise = As<CTalkCgImageNoise>(M().FindImage(10000));
+        EXPECT_EQ(noise->GetSize().cx, 800) << "the size given, not the image's";
+        TovoGameSDK4th::Base::Math::CRandom expected;
+        expected.Seed(77);
+        for (int update = 1; update <= 3 * c.period; ++update) {
+            const POINT before = noise->GetWindow();
+            noise->Update();
+            if (update % c.period != 0) {
+                EXPECT_EQ(gloam::testing::XY(noise->GetWindow()), gloam::testing::XY(before)) << update;
+                continue;
+            }
+            const int oy = static_cast<int>(expected.Random(c.image.cy / 2));
+            const int ox = static_cast<int>(expected.Random(c.image.cx / 2));
+            EXPECT_EQ(gloam::testing::XY(noise->GetWindow()), std::make_pair(ox, oy)) << update;
+        }
+        const POINT w = noise->GetWindow();
+        auto draws = DrawnBy(noise);
+        ASSERT_EQ(draws.size(), 1u);
+        EXPECT_EQ(draws[0].call.src.left, static_cast<float>(w.x));
+        EXPECT_EQ(draws[0].call.src.right, static_cast<float>(w.x + c.image.cx / 2));
+        EXPECT_EQ(draws[0].call.dst.right, static_cast<float>(c.image.cx / 2));
+        EXPECT_EQ(MapPoint(*draws[0].call.matrix, 10, 10), std::make_pair(20, 20)) << "magnified twice";
+        stage.config.SetEffect(false);
+        EXPECT_TRUE(DrawnBy(noise).empty());
+        stage.config.SetEffect(true);
+    }
+}
+
+// ---- scrolling ----
+
+struct ScrollCase {
+    const char* name;
+    bool vertical;
+    float speed;
+    std::vector<float> positions;
+};
+
+TEST_F(EffectTest, ScrollOffsetsWrapAtTheImageLength) {
+    stage.images.Add("sky", 800, 300);
+    const ScrollCase cases[] = {
+        {"x at 1.5", false, 1.5f, {1.5f, 3.0f, 4.5f}},
+        {"x at 0: the first update wraps once", false, 0.0f, {800.0f, 800.0f}},
+        {"x backwards", false, -2.5f, {797.5f, 795.0f}},
+        {"y at 100", true, 100.0f, {100.0f, 200.0f, 0.0f, 100.0f}},
+    };
+    for (const ScrollCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.vertical ? M().LoadScrollY(60, true, "sky", c.speed) : M().LoadScrollX(60, true, "sky", c.speed));
+        auto* scroll = As<CTalkCgImageScrollX>(M().FindImage(60));
+        for (float expected : c.positions) {
+            scroll->Update();
+            EXPECT_FLOAT_EQ(c.vertical ? scroll->GetScrollY() : scroll->GetScrollX(), expected);
+        }
+    }
+    ASSERT_TRUE(M().LoadScrollX(60, true, "sky", 1.5f));
+    ITalkCgImageTaskBase* p = M().FindImage(60);
+    p->SetPosition(10, 0);
+    p->SetAlpha(128);
+    auto draws = DrawnBy(p);
+    ASSERT_EQ(draws.size(), 4u);
+    const int xs[] = {810, 10, -790, -1590};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(MapPoint(*draws[i].call.matrix, 0, 0), std::make_pair(xs[i], 0)) << i;
+        EXPECT_EQ(draws[i].call.colour, 0x80ffffffu);
+    }
+    p->SetParam(1);
+    EXPECT_EQ(DrawnBy(p)[0].call.group, gloam::testing::RecordingTexture::Group::Add);
+    p->SetParam(3);
+    EXPECT_TRUE(DrawnBy(p).empty());
+}
+
+// ---- sand and rain ----
+
+// A fingerprint of a field: every element's values in order.
+std::vector<int64_t> Fingerprint(const std::vector<Element>& elements) {
+    std::vector<int64_t> values;
+    for (const Element& e : elements) {
+        for (int64_t v : {int64_t{e.kind}, int64_t{e.x}, int64_t{e.y}, int64_t{e.direction}, int64_t{e.speed},
+                          int64_t{e.tailAlpha}, int64_t{e.headAlpha}}) {
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
+// The speed band of a kind for the speed base.
+bool InSpeedBand(const Element& e, int s) {
+    const int lo[3] = {s - s / 4, s / 2 - s / 8, s / 3 - s / 8};
+    const int span[3] = {s / 2, s / 4, s / 4};
+    return e.speed >= lo[e.kind] && e.speed < lo[e.kind] + std::max(span[e.kind], 1);
+}
+
+struct FieldCase {
+    const char* name;
+    std::function<bool(CTalkCgImageManager&)> load;
+    int id;
+    int speedBase;
+    std::function<bool(const Element&)> direction;
+};
+
+TEST_F(EffectTest, FieldsAfterThePreRunFollowTheirSeedAndBands) {
+    const FieldCase cases[] = {
+        {"sand", [](CTalkCgImageManager& m) { return m.LoadSand(9998, true, 160, 0, 300, 1); }, 9998, 160,
+         [](const Element& e) { return e.direction <= 19 || e.direction >= 492; }},
+        {"rain", [](CTalkCgImageManager& m) { return m.LoadRain(9997, true, 400, 64, 500, 1); }, 9997, 400,
+         [](const Element& e) { return e.direction <= 0 || e.direction >= 502; }},
+        {"streaks", [](CTalkCgImageManager& m) { return m.LoadRainEx(9996, true, 300, 0, 400, 400, 300, 1); }, 9996,
+         300, [](const Element& e) { return e.direction >= 0 && e.direction < 512; }},
+    };
+    for (const FieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int64_t> runs[3];
+        const uint32_t seeds[3] = {5, 5, 6};
+        for (int run = 0; run < 3; ++run) {
+            const ScopedEffectSeed seed(seeds[run]);
+            ASSERT_TRUE(c.load(M()));
+            auto* field = As<CTalkCgImageWeather>(M().FindImage(c.id));
+            ASSERT_NE(field, nullptr);
+            EXPECT_TRUE(field->IsRunning());
+            ASSERT_FALSE(field->GetElements().empty());
+            for (const Element& e : field->GetElements()) {
+                EXPECT_TRUE(e.alive);
+                EXPECT_EQ(e.screenX, e.x / 16);
+                EXPECT_EQ(e.screenY, e.y / 16);
+                EXPECT_TRUE(c.direction(e)) << e.direction;
+                EXPECT_TRUE(InSpeedBand(e, c.speedBase)) << e.kind << " " << e.speed;
+            }
+            runs[run] = Fingerprint(field->GetElements());
+        }
+        EXPECT_EQ(runs[0], runs[1]) << "the same seed, the same field";
+        EXPECT_NE(runs[0], runs[2]);
+    }
+}
+
+TEST_F(EffectTest, FieldEdgeCases) {
+    const ScopedEffectSeed seed(3);
+    ASSERT_TRUE(M().LoadSand(9998, true, 0, 0, 300, 1));
+    EXPECT_TRUE(As<CTalkCgImageWeather>(M().FindImage(9998))->GetElements().empty()) << "speed 0 dies at once";
+    ASSERT_TRUE(M().LoadRain(9997, true, 400, 0, 0, 1));
+    auto* rain = As<CTalkCgImageWeather>(M().FindImage(9997));
+    const size_t before = rain->GetElements().size();
+    rain->Update();
+    if (before == 0) {
+        EXPECT_EQ(rain->GetElements().size(), 5u) << "maximum 0: batches of 5 into an empty field";
+    } else {
+        EXPECT_LE(rain->GetElements().size(), before) << "maximum 0: no batch while any is alive";
+    }
+    ASSERT_TRUE(M().LoadRainEx(9996, true, 40, 0, 400, 400, 300, 1));
+    for (const Element& e : As<CTalkCgImageWeather>(M().FindImage(9996))->GetElements()) {
+        EXPECT_EQ(e.headAlpha, 0) << "below speed 50 the head never shows";
+    }
+}
+
+TEST_F(EffectTest, RainDrawsTurnedStreaksAndSandItsGrains) {
+    stage.images.Add("sys\\rain.bmp", 404, 40);
+    stage.images.Add("parts\\0_000_000.bmp", 64, 64);
+    stage.images.Add("parts\\0_000_001.bmp", 64, 64);
+    stage.images.Add("parts\\0_000_002.bmp", 64, 64);
+    const ScopedEffectSeed seed(9);
+    ASSERT_TRUE(M().LoadRain(9997, true, 400, 64, 100, 1));
+    auto* rain = As<CTalkCgImageRain>(M().FindImage(9997));
+    EXPECT_EQ(rain->GetDropTexture(0)->GetSize().cy, 20) << "drops of 20 rows";
+    const auto& requests = stage.images.loads;
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].pool, 2) << "the rain image is read in system memory";
+    auto draws = DrawnBy(rain);
+    size_t onCanvas = 0;
+    for (const Element& e : rain->GetElements()) {
+        onCanvas += OnCanvas(MakeRainTransform(e.screenX, e.screenY, e.direction, 64), SIZE{404, 20}) ? 1 : 0;
+    }
+    ASSERT_EQ(draws.size(), onCanvas) << "drops off the canvas are not sent to the device";
+    ASSERT_LT(onCanvas, rain->GetElements().size());
+    EXPECT_EQ(draws[0].call.colour, 0x80c8c8c8u);
+    // Field angle 64 turns the field a quarter about the centre: a streak
+    // travelling toward +x falls down the screen.
+    const D3DMATRIX m = MakeRainTransform(400 - 202, 300 - 3, 0, 64);
+    const auto a = MapPoint(m, 202, 3), b = MapPoint(m, 302, 3);
+    EXPECT_EQ(a, std::make_pair(400, 300));
+    EXPECT_EQ(b.first, 400);
+    EXPECT_EQ(b.second, 350) << "100 units of the streak scaled by 0.5, then down the screen";
+    stage.config.SetEffect(false);
+    EXPECT_TRUE(DrawnBy(rain).empty());
+    stage.config.SetEffect(true);
+
+    ASSERT_TRUE(M().LoadSand(9998, true, 160, 0, 100, 1));
+    auto* sand = As<CTalkCgImageWeather>(M().FindImage(9998));
+    draws = DrawnBy(sand);
+    ASSERT_EQ(draws.size(), sand->GetElements().size());
+    const Element& first = sand->GetElements()[0];
+    EXPECT_EQ(MapPoint(*draws[0].call.matrix, 32, 32), std::make_pair(first.screenX + 32, first.screenY + 32))
+        << "grains scale about their middle";
+}
+
+TEST(StreakQuad, LeftCornersTailRightCornersHeadHeldTo200) {
+    D3DMATRIX identity;
+    TovoGameSDK4th::Base::Math::MatrixIdentity(&identity);
+    StreakVertex quad[4];
+    MakeStreakQuad(identity, SIZE{100, 20}, SIZE{128, 32}, -40, 240, quad);
+    EXPECT_EQ(quad[0].colour, 0x00ffffffu);
+    EXPECT_EQ(quad[2].colour, 0x00ffffffu);
+    EXPECT_EQ(quad[1].colour, 0xc8ffffffu);
+    EXPECT_EQ(quad[3].colour, 0xc8ffffffu);
+    EXPECT_FLOAT_EQ(quad[3].x, 99.5f);
+    EXPECT_FLOAT_EQ(quad[3].u, 100.0f / 128.0f);
+    EXPECT_FLOAT_EQ(quad[3].v, 20.0f / 32.0f);
+    EXPECT_FLOAT_EQ(quad[0].rhw, 1.0f);
+}
+
+// ---- particles ----
+
+ParticleInitializeInfo Info(int direction, int width, int rate, float f) {
+    ParticleInitializeInfo info;
+    info.textures[0] = "spark";
+    info.speedFactor = f;
+    info.wobbleFactor = 0.0f;
+    info.direction = direction;
+    info.windowWidth = width;
+    info.rate = rate;
+    info.emitterX = 400.0f;
+    info.emitterY = 300.0f;
+    return info;
+}
+
+struct BurstCase {
+    const char* name;
+    int direction, width, rate;
+    size_t count;
+};
+
+TEST_F(EffectTest, BurstsEmitEvenlySpacedDirectionsInTheirWindow) {
+    stage.images.Add("spark", 8, 8);
+    const BurstCase cases[] = {
+        {"whole turn", 0, 0, 1000, 30},
+        {"window wrapping past 0", 0, 128, 1000, 7 /* 0, 17, 34, 51 and 460, 477, 494 */},
+        {"rate below 34", 0, 0, 33, 0},
+    };
+    for (const BurstCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto system = MakeParticleSystem(0, &stage.images);
+        ASSERT_TRUE(system->Initialize(Info(c.direction, c.width, c.rate, 1.0f)));
+        system->Start();
+        EXPECT_EQ(system->GetParticles().size(), c.count);
+    }
+    EXPECT_TRUE(CParticleBase::InWindow(64, 0, 128));
+    EXPECT_TRUE(CParticleBase::InWindow(448, 0, 128));
+    EXPECT_FALSE(CParticleBase::InWindow(65, 0, 128));
+    EXPECT_FALSE(CParticleBase::InWindow(447, 0, 128));
+}
+
+TEST_F(EffectTest, ConvergingBurstReachesTheEmitterAndDies) {
+    stage.images.Add("spark", 8, 8);
+    auto system = MakeParticleSystem(1, &stage.images);
+    ASSERT_TRUE(system->Initialize(Info(0, 0, 1000, 4.0f)));
+    system->Start();
+    ASSERT_EQ(system->GetParticles().size(), 30u);
+    const auto& first = system->GetParticles()[0];
+    EXPECT_FLOAT_EQ(first.x, 880.0f) << "radius 480 about the emitter";
+    EXPECT_FLOAT_EQ(first.alpha, 0.0f);
+    for (int i = 0; i < 15; ++i) system->Update();
+    EXPECT_NEAR(system->GetParticles()[0].x, 400.0f, 0.01f);
+    EXPECT_EQ(system->GetParticles().size(), 30u);
+    system->Update();
+    EXPECT_TRUE(system->GetParticles().empty()) << "alpha 256 in the 16th update";
+}
+
+TEST_F(EffectTest, StreamsFollowTheirSeedAndDieBeyondTheFarBound) {
+    stage.images.Add("spark", 8, 8);
+    std::vector<std::vector<float>> runs;
+    for (uint32_t seed : {11u, 11u}) {
+        CParticleBase::SeedRandom(4, seed);
+        auto system = MakeParticleSystem(4, &stage.images);
+        ASSERT_TRUE(system->Initialize(Info(0, 0, 1000, 1.0f)));
+        system->Start();
+        for (int i = 0; i < 300; ++i) system->Update();
+        std::vector<float> xs;
+        for (const auto& p : system->GetParticles()) {
+            EXPECT_LE(p.x, 912.0f) << "direction 0: dies once past x 912, whatever its y";
+            EXPECT_EQ(p.vy, 0.0f);
+            xs.push_back(p.x), xs.push_back(p.y);
+        }
+        EXPECT_FALSE(xs.empty());
+        runs.push_back(xs);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(EffectTest, ParticlesAddTheirLightScaledByTheSystemAlphaAndAreCulled) {
+    stage.images.Add("spark", 8, 8);
+    ParticleInitializeInfo info = Info(0, 0, 1000, 1.0f);
+    ASSERT_TRUE(M().LoadParticle(70, true, 0, info, 0));
+    auto* picture = As<CTalkCgImageParticle1>(M().FindImage(70));
+    EXPECT_TRUE(picture->GetSystem()->GetParticles().empty()) << "the burst ran out in the 1000 pre-run updates";
+
+    auto system = MakeParticleSystem(0, &stage.images);
+    ASSERT_TRUE(system->Initialize(info));
+    system->Start();
+    system->SetAlpha(128);
+    stage.images.log.clear();
+    system->Draw();
+    ASSERT_EQ(stage.images.log.size(), 30u);
+    EXPECT_EQ(stage.images.log[0].call.group, gloam::testing::RecordingTexture::Group::Add);
+    EXPECT_EQ(stage.images.log[0].call.colour, 0xff808080u) << "brightness 128 x 255 / 255";
+    EXPECT_EQ(MapPoint(*stage.images.log[0].call.matrix, 4, 4), std::make_pair(400, 300));
+
+    D3DMATRIX m;
+    CParticleBase::Particle p;
+    p.y = 300.0f;
+    for (const auto& [x, drawn] : {std::pair{-4.5f, true}, std::pair{-5.0f, false}, std::pair{804.5f, true},
+                                   std::pair{805.0f, false}}) {
+        p.x = x;
+        EXPECT_EQ(CParticleBase::Place(p, SIZE{8, 8}, &m), drawn) << x << ": culled with a pixel of margin";
+    }
+}
+
+}  // namespace
