@@ -272,6 +272,10 @@ std::string CApp::MakeQuickSaveComment(const std::string& message) {
         }
         text += message[i];
     }
+    return CutComment(text);
+}
+
+std::string CApp::CutComment(const std::string& text) {
     if (text.size() <= kCommentLimit) return text;
     // Cut before a lead byte whose trail byte would fall past the cut.
     size_t cut = 0;
@@ -283,31 +287,37 @@ std::string CApp::MakeQuickSaveComment(const std::string& message) {
     return text.substr(0, cut) + SJIS("…");
 }
 
+bool CApp::SaveRunningGame(int number, const std::string& comment) {
+    if (m_AdvMainScene == nullptr) return false;
+    // Both picture sets wave in the saved state.
+    _SetPairedWaves(true, true);
+    m_AdvMainScene->StoreTalkData();
+    m_GameData.comment = comment;
+    const bool saved = m_GameData.Save(SavePath(number, "", "sav")) &&
+                       m_AdvMainScene->SaveThumbnail(SavePath(number, "", "bmp"));
+    // Back to the wave of the picture set shown.
+    const bool first = m_ConfigData.GetImageVariant() != 0;
+    _SetPairedWaves(first, !first);
+    return saved;
+}
+
+void CApp::_SetPairedWaves(bool first, bool second) {
+    if (!m_TalkManager) return;
+    m_TalkManager->SetImageWave(160, first);
+    m_TalkManager->SetImageWave(161, second);
+}
+
 bool CApp::QuickSave() {
     const bool any = HasQuickSave();
     const int newest = m_ConfigData.GetGlobalData(5);
     const int number = any && newest < kLastQuickSave ? newest + 1 : kFirstQuickSave;
     m_ConfigData.SetGlobalData(5, number);
-    bool saved = true;
-    DuruZudo::CTalkCgImageManager* pictures = m_TalkManager ? m_TalkManager->GetImageManager() : nullptr;
-    if (m_AdvMainScene != nullptr) {
-        // Both picture sets wave in the saved state.
-        if (pictures != nullptr) {
-            pictures->SetWave(160, true);
-            pictures->SetWave(161, true);
-        }
-        m_AdvMainScene->StoreTalkData();
-        if (m_TalkManager) m_GameData.comment = MakeQuickSaveComment(m_TalkManager->GetMessageManager()->GetData().current.text);
-        saved = m_GameData.Save(SavePath(number, "", "sav"));
-        saved = m_AdvMainScene->SaveThumbnail(SavePath(number, "", "bmp")) && saved;
-    }
-    saved = m_SnapshotData.Save(SavePath(number, "s", "sav")) && saved;
+    // The first file that cannot be written ends the save (its one log line).
+    std::string comment;
+    if (m_TalkManager) comment = MakeQuickSaveComment(m_TalkManager->GetMessageManager()->GetData().current.text);
+    const bool saved = (m_AdvMainScene == nullptr || SaveRunningGame(number, comment)) &&
+                       m_SnapshotData.Save(SavePath(number, "s", "sav"));
     PlayDecideSound();
-    if (pictures != nullptr) {
-        const bool first = m_ConfigData.GetImageVariant() != 0;
-        pictures->SetWave(160, first);
-        pictures->SetWave(161, !first);
-    }
     return saved;
 }
 

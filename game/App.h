@@ -106,9 +106,15 @@ public:
     int GetReplayCount() const { return m_ReplayCount; }
     void AddReplayCount(int delta = 1) { m_ReplayCount += delta; }
 
-    // The quick-save comment of a message: line breaks removed, cut to 46
-    // bytes (on a character boundary) plus an ellipsis when over 48.
+    // The quick-save comment of a message: line breaks removed, then cut.
     static std::string MakeQuickSaveComment(const std::string& message);
+    // A comment over 48 bytes cut on a character boundary at or below 46
+    // bytes, with the ellipsis added.
+    static std::string CutComment(const std::string& text);
+    // The running game into slot `number` with the comment: its record and
+    // thumbnail (only while an adventure scene runs); false when a file was
+    // not written.
+    bool SaveRunningGame(int number, const std::string& comment);
     // "<user data>\save\save%03d<suffix>.<ext>".
     static std::string SavePath(int number, const char* suffix, const char* extension);
     // Saves from before the paired scene layers: pictures 200, 400, 300 and
@@ -120,6 +126,8 @@ public:
 
 private:
     void _PlaySystemSound(int which);
+    // The waves of the paired pictures 160 and 161.
+    void _SetPairedWaves(bool first, bool second);
     void _UpdateFrame();
     void _DrawFrame();
     bool _RestoreDevice();

@@ -151,7 +151,9 @@ bool CAutoPlay::_Step(CApp* app) {
         const Command& c = m_Commands[m_Next];
         if (!_Run(app, c)) return true;
         ++m_Next;
-        if (c.verb == "frames" || c.verb == "key" || c.verb == "click" || c.verb == "rclick") return true;
+        if (c.verb == "frames" || c.verb == "key" || c.verb == "click" || c.verb == "rclick" || c.verb == "wheel") {
+            return true;
+        }
     }
     return false;
 }
@@ -212,6 +214,36 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         if (!arg(0, &a) || !arg(1, &b)) _Error(c.verb + " needs x and y" + where);
         if (c.verb == "move") window::events::MouseMove(window, a, b);
         else _Click(app, a, b, c.verb == "click");
+        return true;
+    }
+    if (c.verb == "wheel") {
+        if (!arg(0, &a)) _Error("wheel needs notches" + where);
+        window::events::MouseWheel(window, a);
+        return true;
+    }
+    if (c.verb == "type") {
+        std::string text;
+        for (const std::string& word : c.args) text += (text.empty() ? "" : " ") + word;
+        window::events::TextInput(window, text);
+        return true;
+    }
+    if (c.verb == "mark-seen") {
+        if (c.args.empty()) _Error("mark-seen needs a picture" + where);
+        else app->GetConfigData()->MarkCgSeen(c.args[0]);
+        return true;
+    }
+    if (c.verb == "mark-heard") {
+        if (c.args.empty()) _Error("mark-heard needs a sound" + where);
+        else app->GetConfigData()->MarkSoundHeard(c.args[0]);
+        return true;
+    }
+    if (c.verb == "expect-config") {
+        if (!arg(0, &a) || !arg(1, &b)) {
+            _Error("expect-config needs an index and a value" + where);
+            return true;
+        }
+        const int value = app->GetConfigData()->GetConfigData(a);
+        if (value != b) _Error("A[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] + where);
         return true;
     }
     if (c.verb == "answer") {

@@ -12,6 +12,12 @@
 //   key NAME|0xNN             a key pushed this frame, let go the next
 //   click X Y / rclick X Y    a button clicked at the canvas point
 //   move X Y                  the cursor
+//   wheel N                   the mouse wheel turned N notches (> 0 away
+//                             from the player)
+//   type TEXT                 text from the input method (UTF-8)
+//   mark-seen NAME            the picture NAME counts as seen in the story
+//   mark-heard NAME           the sound NAME counts as heard
+//   expect-config I V         an error line unless the setting A[I] is V
 //   answer yes|no             the answer to the next message box
 //   close                     the window's close button
 //   checkpoint NAME           a report line for this frame

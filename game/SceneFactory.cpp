@@ -3,10 +3,15 @@
 #include "engine/base/DebugLog.h"
 #include "game/AdvMainScene.h"
 #include "game/BeginScript.h"
+#include "game/CgViewScene.h"
+#include "game/ConfigScene.h"
+#include "game/DataScene.h"
 #include "game/GameTask.h"
 #include "game/JumpToScene.h"
 #include "game/LogoScene.h"
 #include "game/MainMenuScene.h"
+#include "game/PlayViewScene.h"
+#include "game/SoundViewScene.h"
 #include "game/TitleScene.h"
 
 namespace {
@@ -19,6 +24,22 @@ IGameTask* MakeScene(int id) {
             return new CTitleScene;
         case CSceneFactory::kMainMenu:
             return new CMainMenuScene;
+        case CSceneFactory::kLoad:
+        case CSceneFactory::kLoad2:
+            return new CDataScene(true);
+        case CSceneFactory::kSave:
+        case CSceneFactory::kSave2:
+            return new CDataScene(false);
+        case CSceneFactory::kCgView:
+            return new CCgViewScene;
+        case CSceneFactory::kCgViewer:
+            return new CInnerCgViewScene;
+        case CSceneFactory::kPlayView:
+            return new CPlayViewScene;
+        case CSceneFactory::kSoundView:
+            return new CSoundViewScene;
+        case CSceneFactory::kConfig:
+            return new CConfigScene;
         case CSceneFactory::kGameBegin:
             return new CAdvMainScene(false, false, false, false, 0, false);
         case CSceneFactory::kGameMain:
@@ -49,8 +70,6 @@ IGameTask* MakeScene(int id) {
         default:
             break;
     }
-    // The menus.
-    if (id >= CSceneFactory::kLoad && id <= CSceneFactory::kConfig) return new CPendingScene(id);
     return nullptr;
 }
 

@@ -15,6 +15,8 @@ public:
         kMainMenu = 4,
         kLoad = 5,
         kSave = 6,
+        kLoad2 = 7,
+        kSave2 = 8,
         kCgView = 9,
         kCgViewer = 10,
         kPlayView = 11,

@@ -19,13 +19,6 @@ struct FreeBlock {
 };
 using Block = std::unique_ptr<uint8_t, FreeBlock>;
 
-// Writes a whole new file that is on the disk when this returns true.
-bool WriteDurably(const std::string& path, const uint8_t* data, uint32_t size) {
-    CFileWin32 file;
-    file.m_WriteThrough = true;
-    return file.OpenWrite(path, true) && file.WriteBytes(data, size);
-}
-
 }  // namespace
 
 void IArchive::Serialize(bool& value) {
@@ -147,13 +140,7 @@ bool CArchive::Save(const std::string& path) {
     CZip zip;
     if (!Pack(zip)) return false;
     // The old save stays until a complete new one can take its place.
-    const std::string temporary = path + ".tmp";
-    if (WriteDurably(temporary, zip.GetPackedData(), zip.GetPackedSize()) &&
-        Auxiliary::MoveFileReplace(temporary, path)) {
-        return true;
-    }
-    Auxiliary::DeleteFilePath(temporary);
-    return false;
+    return ReplaceFileDurably(path, zip.GetPackedData(), zip.GetPackedSize());
 }
 
 bool CArchive::Pack(CZip& zip) const {

@@ -7,9 +7,23 @@
 
 #include <cerrno>
 
+#include "engine/base/Utility.h"
 #include "platform/os/PathMap.h"
 
 namespace TovoGameSDK4th::Base::File {
+
+bool ReplaceFileDurably(const std::string& path, const void* data, uint32_t size) {
+    const std::string temporary = path + ".tmp";
+    bool written = false;
+    {
+        CFileWin32 file;
+        file.m_WriteThrough = true;
+        written = file.OpenWrite(temporary, true) && file.WriteBytes(data, size);
+    }
+    if (written && Auxiliary::MoveFileReplace(temporary, path)) return true;
+    Auxiliary::DeleteFilePath(temporary);
+    return false;
+}
 
 CFileWin32::~CFileWin32() { Close(); }
 

@@ -9,6 +9,12 @@
 
 namespace TovoGameSDK4th::Base::File {
 
+// Replaces the file at `path` by `size` bytes: they go to "<path>.tmp" with
+// every write on the disk before it returns, and that file then takes the
+// old one's name in one step.  Until then the old file stays whole; a
+// program ended half-way leaves it (and maybe the temporary file) behind.
+bool ReplaceFileDurably(const std::string& path, const void* data, uint32_t size);
+
 class CFileWin32 {
 public:
     enum { FILE_BEGIN = 0, FILE_CURRENT = 1, FILE_END = 2 };

@@ -5,8 +5,11 @@
 
 #include "engine/base/AllocatorManager.h"
 #include "engine/base/AppManager.h"
+#include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
+#include "engine/base/FileWin32.h"
 #include "platform/os/LittleEndian.h"
+#include "platform/os/ShiftJis.h"
 
 namespace TovoGameSDK4th::Base::Graphics::Graphics2D {
 
@@ -48,8 +51,8 @@ BlitArgs GatherArgs(ISurface* dst, ISurface* src, RECT srcRect, RECT clipRect, i
 
 constexpr uint32_t kBmpHeaderBytes = 54;
 
-void WriteBmpHeaders(uint8_t (&h)[kBmpHeaderBytes], int width, int height, uint32_t rowBytes) {
-    std::memset(h, 0, sizeof h);
+void WriteBmpHeaders(uint8_t* h, int width, int height, uint32_t rowBytes) {
+    std::memset(h, 0, kBmpHeaderBytes);
     const uint32_t image = rowBytes * static_cast<uint32_t>(height);
     os::le::Write16(h + 0, 0x4D42);
     os::le::Write32(h + 2, kBmpHeaderBytes + image);
@@ -290,23 +293,22 @@ bool ISurface::SaveBMP(const std::string& path) {
     CSurfaceLocker lock(this);
     if (!lock.IsLocked()) return false;
     const PixelBuffer b = Describe();
-    // Pad bytes go out as zeros.
-    uint8_t* pixels = static_cast<uint8_t*>(Allocator::AllocMemory(static_cast<size_t>(image)));
-    if (!pixels) return false;
-    std::memset(pixels, 0, static_cast<size_t>(image));
+    // Headers and pixels in one block; pad bytes go out as zeros.
+    uint8_t* block = static_cast<uint8_t*>(Allocator::AllocMemory(static_cast<size_t>(image) + kBmpHeaderBytes));
+    if (!block) return false;
+    std::memset(block, 0, static_cast<size_t>(image) + kBmpHeaderBytes);
+    uint8_t* pixels = block + kBmpHeaderBytes;
     const RECT whole{0, 0, size.cx, size.cy};
     bool ok = DispatchBlit(Graphics::FlipConvertBlit{}, pixels, b.bits, PixelFormat::R8G8B8, b.format, nullptr,
                            nullptr, false, 0, size.cx, size.cy, b.width, b.height, static_cast<int>(rowBytes),
                            b.pitch, 0, 0, 0, 0, whole, whole, 255, 0);
     if (ok) {
-        uint8_t header[kBmpHeaderBytes];
-        WriteBmpHeaders(header, size.cx, size.cy, static_cast<uint32_t>(rowBytes));
-        File::CFile file;
-        ok = file.Create(path, true) && file.Write(header, sizeof header, 1) == 1 &&
-             file.Write(pixels, static_cast<uint32_t>(image), 1) == 1;
-        file.Close();
+        WriteBmpHeaders(block, size.cx, size.cy, static_cast<uint32_t>(rowBytes));
+        // A picture that was there stays whole until the new one is complete.
+        ok = File::ReplaceFileDurably(path, block, static_cast<uint32_t>(image) + kBmpHeaderBytes);
+        if (!ok) DebugLog(SJIS("ISurface::SaveBMP() ファイルの書き込みに失敗[%s]"), path.c_str());
     }
-    Allocator::FreeMemory(pixels);
+    Allocator::FreeMemory(block);
     return ok;
 }
 

@@ -155,4 +155,28 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     return run;
 }
 
+// Scripts of the automatic player shared by the tests.
+// From the start to the main menu (on a first start the second logo waits
+// for its time).
+inline constexpr char kToMainMenu[] = R"(
+until-scene 2
+frames 40
+key SPACE
+frames 100
+key SPACE
+until-scene 3 900
+frames 240
+key SPACE
+until-scene 4 200
+frames 5
+)";
+// From the main menu: "new game", "from the prologue", to its first message.
+inline constexpr char kNewGameFromPrologue[] = R"(
+click 100 280
+frames 20
+click 100 310
+until-scene 14 400
+until-inner 1 300
+)";
+
 }  // namespace gloam::testing

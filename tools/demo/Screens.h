@@ -50,4 +50,15 @@ bool AddEffectPictures(GameFolder& folder);
 bool AddSlashEffects(GameFolder& folder);
 bool AddEffectMovie(GameFolder& folder);
 
+// The menu screens: the menu bar, the backgrounds, the save and load, gallery
+// and viewer, music room and settings pictures, the thumbnails, and the
+// settings screen's test sounds (Menus.cpp).
+bool AddMenuBar(GameFolder& folder);
+bool AddMenuBackgrounds(GameFolder& folder);
+bool AddSaveLoadPictures(GameFolder& folder);
+bool AddGalleryPictures(GameFolder& folder);
+bool AddMusicRoomPictures(GameFolder& folder);
+bool AddSettingsPictures(GameFolder& folder);
+bool AddTestSounds(GameFolder& folder);
+
 }  // namespace demo

@@ -19,23 +19,7 @@ using gloam::testing::GameRun;
 using gloam::testing::RunGame;
 
 // From the logo to the main menu, then "new game" and "from the prologue".
-constexpr char kToNewGame[] = R"(
-until-scene 2
-frames 40
-key SPACE
-frames 100
-key SPACE
-until-scene 3 900
-frames 240
-key SPACE
-until-scene 4 200
-frames 5
-click 100 280
-frames 20
-click 100 310
-until-scene 14 400
-until-inner 1 300
-)";
+const std::string kToNewGame = std::string(gloam::testing::kToMainMenu) + gloam::testing::kNewGameFromPrologue;
 
 // Messages go on with a click every 45 frames, away from every button.
 constexpr char kReadOn[] = "autoclick 40 200 45\n";

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/base/Zip.h"
+#include "support/FileSizeLimit.h"
 #include "support/PakBytes.h"
 #include "support/TempDir.h"
 
@@ -417,25 +415,7 @@ TEST(ArchiveFile, DamagedSavesFailOrLoadSafely) {
     EXPECT_TRUE(nested.GetBuffer().empty());
 }
 
-// Makes writes beyond `limit` bytes fail (EFBIG) for a scope.
-class ScopedFileSizeLimit {
-public:
-    explicit ScopedFileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = old_;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~ScopedFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
-    sighandler_t oldHandler_;
-};
+using gloam::testing::ScopedFileSizeLimit;
 
 TEST(ArchiveFile, FailedSaveKeepsTheOldFile) {
     TempDir dir;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "engine/graphics/DIB.h"
 #include "engine/graphics/ImageFile.h"
 #include "engine/kernels/transition/TransitionBlit.h"
 #include "engine/pixel/MulTable.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -78,10 +81,25 @@ TEST_F(SurfaceTest, SaveBmpWritesPaddedBottomUpRows) {
     EXPECT_EQ(image.GetSize().cx, 3);
 }
 
+// A picture written over an old one (a save slot's thumbnail) replaces it
+// only once it is whole: a write cut short leaves the old picture, no
+// temporary file, and one log line.
 TEST_F(SurfaceTest, SaveBmpReportsAShortWrite) {
+    TempDir dir;
+    gloam::testing::LogCapture log;
+    const std::string old = "the previous thumbnail";
+    dir.Write("thumb.bmp", old);
     CDIB dib;
-    ASSERT_TRUE(dib.Create(64, 64, false, false, PixelFormat::X8R8G8B8, false));
-    EXPECT_FALSE(dib.SaveBMP("\\dev\\full"));
+    ASSERT_TRUE(dib.Create(200, 200, false, false, PixelFormat::X8R8G8B8, false));
+    {
+        gloam::testing::ScopedFileSizeLimit limit(4096);
+        EXPECT_FALSE(dib.SaveBMP(dir.EnginePath() + "\\thumb.bmp"));
+    }
+    EXPECT_EQ(dir.ReadAll("thumb.bmp"), old);
+    EXPECT_FALSE(std::filesystem::exists(dir.Native("thumb.bmp.tmp")));
+    EXPECT_EQ(log.Lines().size(), 1u);
+    ASSERT_TRUE(dib.SaveBMP(dir.EnginePath() + "\\thumb.bmp"));
+    EXPECT_EQ(dir.ReadAll("thumb.bmp").size(), 54u + 600u * 200u);
 }
 
 TEST_F(SurfaceTest, OnePixelReadsAndWrites) {

@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -10,6 +20,7 @@
 #include "platform/os/LittleEndian.h"
 #include "support/LogCapture.h"
 #include "support/PakBytes.h"
+#include "support/TempDir.h"
 #include "support/TempDir.h"
 #include "CheckedSlots.h"
 
@@ -318,6 +329,128 @@ TEST(GameData, TablesAreReachedByCheckedIndexes) {
     EXPECT_EQ(bytes.substr(t, 5), Bytes().str("t").s);
     EXPECT_EQ(os::le::Read32(bytes.data() + v), 5u);
     EXPECT_EQ(os::le::Read32(bytes.data() + f), 6u);
+}
+
+// A save record of version v: the version in F[0] and 1000 strings of
+// letters at random that the packer hardly shrinks, so that a write takes
+// a while.
+DuruZudo::CGameData Version(int v) {
+    DuruZudo::CGameData data;
+    data.SetLocalSenarioData(0, v);
+    uint32_t seed = static_cast<uint32_t>(v) * 2654435761u + 1;
+    for (int i = 0; i < 1000; ++i) {
+        std::string noise(256, '\0');
+        for (char& c : noise) c = static_cast<char>('A' + ((seed = seed * 1103515245u + 12345u) >> 16) % 26);
+        data.SetLocalSenarioString(i, noise);
+    }
+    return data;
+}
+
+bool IsVersion(DuruZudo::CGameData& data, int v) {
+    const DuruZudo::CGameData expected = Version(v);
+    for (int i = 0; i < 1000; ++i) {
+        if (data.GetLocalSenarioString(i) != expected.GetLocalSenarioString(i)) return false;
+    }
+    return data.GetLocalSenarioData(0) == v;
+}
+
+// The writer of the test below, run as a process of its own.  With a file
+// size limit it dies (SIGXFSZ) in the middle of writing its one save;
+// otherwise it saves new versions over the file until it is killed.
+TEST(GameDataSaveWriter, SaveLoop) {
+    const char* path = std::getenv("GLOAM_SAVE_LOOP");
+    if (path == nullptr) GTEST_SKIP() << "run by the GameDataKillTest cases";
+    if (const char* limit = std::getenv("GLOAM_SAVE_LIMIT")) {
+        const DuruZudo::CGameData data = Version(1);
+        signal(SIGXFSZ, SIG_DFL);
+        rlimit lowered{};
+        getrlimit(RLIMIT_FSIZE, &lowered);
+        lowered.rlim_cur = std::strtoul(limit, nullptr, 10);
+        setrlimit(RLIMIT_FSIZE, &lowered);
+        DuruZudo::CGameData(data).Save(path);
+        return;
+    }
+    for (int v = 1;; ++v) Version(v).Save(path);  // ends by the kill
+}
+
+class GameDataKillTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Version(0).Save(path));
+        std::string self(4096, '\0');
+        const ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
+        ASSERT_GT(n, 0);
+        self.resize(static_cast<size_t>(n));
+        program = self;
+    }
+    // The writer with more environment; its process id.
+    pid_t StartWriter(const std::string& extra) {
+        std::string filter = "--gtest_filter=GameDataSaveWriter.SaveLoop";
+        std::string env = "GLOAM_SAVE_LOOP=" + path;
+        std::string more = extra;
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        std::vector<char*> envp;
+        for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+        envp.push_back(env.data());
+        if (!more.empty()) envp.push_back(more.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&quiet);
+        return spawned == 0 ? pid : -1;
+    }
+    // The save on the disk loads whole; its version.
+    int CheckSave(const std::string& what) {
+        DuruZudo::CGameData back;
+        EXPECT_TRUE(back.Load(path)) << what;
+        const int v = back.GetLocalSenarioData(0);
+        EXPECT_TRUE(IsVersion(back, v)) << what << " version " << v;
+        return v;
+    }
+
+    TempDir dir;
+    std::string path = dir.EnginePath() + "\\save001.sav";
+    std::string program;
+};
+
+// A program that dies while it writes a save leaves the save it had, whole:
+// at the first byte, inside the packed data, near its end.
+TEST_F(GameDataKillTest, DyingMidWriteLeavesTheOldSave) {
+    for (const char* limit : {"0", "4096", "100000"}) {
+        const pid_t pid = StartWriter(std::string("GLOAM_SAVE_LIMIT=") + limit);
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << limit;
+        EXPECT_EQ(CheckSave(limit), 0);
+    }
+}
+
+// Killed at any moment while it saves one version after another, it leaves
+// one of them whole.
+TEST_F(GameDataKillTest, KilledWhileSavingLeavesAWholeSave) {
+    int lastSeen = 0;
+    for (int round = 0; round < 3; ++round) {
+        const pid_t pid = StartWriter("");
+        ASSERT_GT(pid, 0);
+        // Once the writer has replaced the save, it is killed a little later
+        // each round: somewhere in its next saves.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (DuruZudo::CGameData seen; std::chrono::steady_clock::now() < deadline;) {
+            if (seen.Load(path) && seen.GetLocalSenarioData(0) > lastSeen) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 + 11 * round));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        lastSeen = std::max(lastSeen, CheckSave("round " + std::to_string(round)));
+    }
+    EXPECT_GT(lastSeen, 0);  // the writer did replace the save
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// The menu screens' rules that stand without a device picture: the save
+// screen's first page and comments, its saves, the replay list and the
+// replay's hand-over files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/AdvMainScene.h"
+#include "game/App.h"
+#include "game/DataScene.h"
+#include "game/PlayViewScene.h"
+#include "platform/os/ShiftJis.h"
+#include "tests/engine/graphics/TextureFixture.h"
+
+namespace {
+
+TEST(DataSceneTest, OpensOnThePageOfTheLastSaveWhenThatIsASlot) {
+    struct Case {
+        int lastSaved, page;
+    };
+    for (const Case c : {Case{-1, 0}, Case{0, 0}, Case{19, 0}, Case{44, 2}, Case{119, 5}, Case{120, 0},
+                         Case{139, 0}, Case{5000, 0}, Case{-20, 0}, Case{INT32_MIN, 0}}) {
+        EXPECT_EQ(CDataScene::FirstPage(c.lastSaved), c.page) << c.lastSaved;
+    }
+}
+
+TEST(DataSceneTest, LongCommentsAreCutOnACharacterBeforeTheEllipsis) {
+    const std::string kana = SJIS("あ");
+    const std::string ellipsis = "\x81\x63";
+    struct Case {
+        std::string text, comment;
+    };
+    const Case cases[] = {
+        {std::string(48, 'a'), std::string(48, 'a')},
+        {std::string(49, 'a'), std::string(46, 'a') + ellipsis},
+        // 24 two-byte characters are 48 bytes: whole.
+        {[&] { std::string s; for (int i = 0; i < 24; ++i) s += kana; return s; }(),
+         [&] { std::string s; for (int i = 0; i < 24; ++i) s += kana; return s; }()},
+        // A character across byte 46 is left out whole: 45 bytes and the ellipsis.
+        {std::string(45, 'a') + kana + "bb", std::string(45, 'a') + ellipsis},
+        {std::string(1, 'a') + [&] { std::string s; for (int i = 0; i < 24; ++i) s += kana; return s; }(),
+         std::string(1, 'a') + [&] { std::string s; for (int i = 0; i < 22; ++i) s += kana; return s; }() + ellipsis},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CDataScene::MakeComment(c.text), c.comment) << c.text.size();
+        EXPECT_LE(CDataScene::MakeComment(c.text).size(), 48u);
+    }
+}
+
+TEST(PlayViewListTest, LinesOfACategoryOutsideTheEightAreLeftOut) {
+    gloam::testing::LogCapture log;
+    const std::string text =
+        "0 obj\\t_0.bmp - 1000 scr\\a.txt\n"
+        "8 obj\\t_8.bmp - 1008 scr\\b.txt\n"
+        "-1 obj\\t_m.bmp - 1009 scr\\c.txt\n"
+        "x obj\\t_x.bmp - 1010 scr\\d.txt\n"
+        "7 obj\\t_7.bmp second 1007 scr\\e.txt scr\\f.txt scr\\g.txt 1 2 3\n"
+        "0 obj\\t_1.bmp - 1001\n";
+    TovoGameSDK4th::Base::File::CScriptReader reader;
+    ASSERT_TRUE(reader.LoadFromMemory(text.data(), static_cast<uint32_t>(text.size())));
+    CPlayViewScene::Lists lists;
+    CPlayViewScene::ReadList(reader, lists);
+    ASSERT_EQ(lists[0].size(), 2u);
+    EXPECT_EQ(lists[0][0].thumbnail, "obj\\t_0.bmp");
+    EXPECT_EQ(lists[0][0].startStep, 1000);
+    EXPECT_EQ(lists[0][1].scenarios[0], "");
+    ASSERT_EQ(lists[7].size(), 1u);
+    EXPECT_EQ(lists[7][0].secondName, "second");
+    EXPECT_EQ(lists[7][0].scenarios[2], "scr\\g.txt");
+    for (int c = 1; c < 7; ++c) EXPECT_TRUE(lists[c].empty()) << c;
+    EXPECT_EQ(log.Lines().size(), 3u);
+}
+
+// The application object on the test thread's window.
+class MenuSceneTest : public gloam::testing::TextureFixtureT<200, 150> {
+protected:
+    std::string SaveFolder() { return userData.Path() + "/Pellow/save"; }
+    // Files cannot be written: a file stands where the save folder would.
+    void BlockSaveFolder() {
+        std::filesystem::create_directories(userData.Path() + "/Pellow");
+        userData.Write("Pellow/save", "not a folder");
+    }
+    // The running adventure scene, as the factory makes it.
+    static std::unique_ptr<CAdvMainScene> StartGame(CApp& app) {
+        auto game = std::make_unique<CAdvMainScene>(false, false, false, false, 0, false);
+        game->Set(&app);
+        game->Initialize();
+        return game;
+    }
+};
+
+TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
+    CApp app;
+    CDataScene scene(false);
+    scene.Set(&app);
+    auto game = StartGame(app);
+    app.GetGameData()->SetLocalSenarioData(7, 77);
+    app.GetSnapshotGameData()->SetLocalSenarioData(8, 88);
+    const std::string comment = SJIS("日本語のコメント");
+    app.GetEditTextTexture()->SetText(comment);
+    ASSERT_TRUE(scene.SaveSlot(2, 4));
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(0), 44);
+    EXPECT_TRUE(std::filesystem::exists(SaveFolder() + "/save045.sav"));
+    EXPECT_TRUE(std::filesystem::exists(SaveFolder() + "/save045s.sav"));
+    EXPECT_TRUE(std::filesystem::exists(SaveFolder() + "/save045.bmp"));
+    // The page is read back.
+    EXPECT_EQ(scene.GetPage(), 2);
+    EXPECT_TRUE(scene.GetSlotGame(4).status);
+    EXPECT_EQ(scene.GetSlotGame(4).comment, comment);
+    EXPECT_EQ(scene.GetSlotGame(4).GetLocalSenarioData(7), 77);
+    game.reset();
+
+    // The load screen opens on that page; loading gives the running game
+    // the saved records.
+    app.GetGameData()->SetLocalSenarioData(7, 5);
+    app.GetConfigData()->SetImageVariant(0);
+    CDataScene load(true);
+    load.Set(&app);
+    load.SelectPage(CDataScene::FirstPage(app.GetConfigData()->GetGlobalData(0)));
+    EXPECT_EQ(load.GetPage(), 2);
+    ASSERT_TRUE(load.GetSlotGame(4).status);
+    app.GetSnapshotGameData()->SetLocalSenarioData(8, 0);
+    load.LoadGame(4);
+    EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 77);
+    EXPECT_EQ(app.GetGameData()->comment, comment);
+    EXPECT_EQ(app.GetSnapshotGameData()->GetLocalSenarioData(8), 88);
+    EXPECT_EQ(app.GetGameData()->GetLocalSystemData(60), 1);
+    EXPECT_EQ(app.GetConfigData()->GetImageVariant(), 1);
+}
+
+// One line for a failed save, into a slot or a quick save: the first file
+// that cannot be written ends it.
+TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
+    CApp app;
+    CDataScene scene(false);
+    scene.Set(&app);
+    auto game = StartGame(app);
+    BlockSaveFolder();
+    app.GetConfigData()->SetGlobalData(0, 7);
+    const std::pair<const char*, std::function<bool()>> saves[] = {
+        {"slot", [&] { return scene.SaveSlot(0, 0); }},
+        {"quick save", [&] { return app.QuickSave(); }},
+    };
+    for (const auto& [what, save] : saves) {
+        log.Clear();
+        EXPECT_FALSE(save()) << what;
+        EXPECT_EQ(log.Lines().size(), 1u) << what;
+    }
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(0), 7);
+    game.reset();
+}
+
+TEST_F(MenuSceneTest, AReplayStartsOnlyWhenBothFilesWereWritten) {
+    CApp app;
+    CPlayViewScene scene;
+    scene.Set(&app);
+    PlayViewListLine line;
+    line.startStep = 1010;
+    scene.SetList(0, {line});
+    DuruZudo::CConfigData& config = *app.GetConfigData();
+
+    // The second file cannot replace a folder of that name.
+    std::filesystem::create_directories(SaveFolder() + "/playview2.sav/inside");
+    log.Clear();
+    EXPECT_FALSE(scene.StartReplay(0));
+    EXPECT_EQ(config.GetGlobalData(201), 0);
+    EXPECT_EQ(config.GetGlobalData(202), 0);
+    EXPECT_TRUE(log.Has(SJIS("CPlayViewScene::StartReplay() 回想用のセーブに失敗したので再生しない")));
+
+    std::filesystem::remove_all(SaveFolder() + "/playview2.sav");
+    app.GetGameData()->SetLocalSenarioData(3, 33);
+    EXPECT_TRUE(scene.StartReplay(0));
+    EXPECT_EQ(config.GetGlobalData(201), 1);
+    EXPECT_EQ(config.GetGlobalData(202), 1010);
+    DuruZudo::CGameData back;
+    ASSERT_TRUE(back.Load(CPlayViewScene::ReplayPath("playview.sav")));
+    EXPECT_EQ(back.GetLocalSenarioData(3), 33);
+    EXPECT_FALSE(scene.StartReplay(1));  // no such entry
+}
+
+}  // namespace
