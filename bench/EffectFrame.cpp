@@ -42,6 +42,7 @@
 #include "platform/os/VideoMemory.h"
 #include "platform/window/Window.h"
 #include "tests/support/BmpFixture.h"
+#include "tests/support/WindowOnlyApp.h"
 
 namespace {
 
@@ -51,34 +52,7 @@ using namespace DuruZudo;
 
 constexpr int kW = 800, kH = 600;
 
-class BenchApp : public AppFrame::IAppBase {
-public:
-    explicit BenchApp(AppFrame::IWindow* window) : m_Window(window) {}
-    void MainLoop() override {}
-    bool Run() override { return true; }
-    void Close() override {}
-    void CloseNoConfirm() override {}
-    bool Update() override { return true; }
-    void Quit() override {}
-    AppFrame::IWindow* GetWindow() override { return m_Window; }
-    HWND GetHWnd() override { return m_Window->GetHWnd(); }
-    TovoGameSDK4th::Base::Timer::IIntervalTimer* GetIntervalTimer() override { return nullptr; }
-    void SetStopAllThreads(bool) override {}
-    bool GetStopAllThreads() override { return false; }
-
-protected:
-    void OnPreSetupWindow() override {}
-    void SetupWindowInfo(AppFrame::CWindowInfo&) override {}
-    void OnReserved() override {}
-    void OnMainLoopEnd() override {}
-    bool ConfirmClose() override { return true; }
-    void PumpMessages() override {}
-    void CreateWindowObject() override {}
-    void DeleteWindowObject() override {}
-
-private:
-    AppFrame::IWindow* m_Window;
-};
+using BenchApp = gloam::testing::WindowOnlyApp;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
