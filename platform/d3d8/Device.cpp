@@ -13,14 +13,16 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// Both live to the very end of the process: a device still held by a
+// singleton is released after the function statics made after it are gone.
 std::mutex& RegistryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::set<Device*>& Registry() {
-    static std::set<Device*> devices;
-    return devices;
+    static auto* devices = new std::set<Device*>;
+    return *devices;
 }
 
 DWORD FloatBits(float f) {
