@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/pixel/Pixel.h"
 #include "engine/base/AppBase.h"
 #include "engine/base/AppInitializer.h"
 #include "engine/base/AppManager.h"
@@ -37,7 +38,7 @@ enum { kKeyDecide = 0, kKeyCancel = 1, kKeyPageUp = 2, kKeyPageDown = 3, kKeyCon
 constexpr int kMouseLeft = 1;
 constexpr int kMouseRight = 2;
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 constexpr D3DCOLOR kOpaqueBlack = 0xff000000;
 
@@ -248,7 +249,7 @@ std::string CApp::SavePath(int number, const char* suffix, const char* extension
 
 bool CApp::_LoadsAsTexture(const std::string& path) {
     Graphics::Graphics3D::CTextureMulti texture;
-    return texture.Load(path, kFormatA8R8G8B8, kPoolManaged, false);
+    return texture.Load(path, PixelFormat::A8R8G8B8, kPoolManaged, false);
 }
 
 bool CApp::HasQuickSave() {

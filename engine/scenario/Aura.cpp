@@ -19,8 +19,7 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::FloatRect;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
-constexpr int kFormatA4R4G4B4 = 26;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 constexpr int kPreRollCounterLimit = 40;
 constexpr int kCounterLimit = 128;
@@ -115,12 +114,12 @@ bool GenerateAura(uint8_t* bits, int pitch, int width, int height, int format, i
                   int colourKind, Math::CRandom& random) {
     if (bits == nullptr || width < CAura::kMinStripSide || height < CAura::kMinStripSide) return false;
     const AuraColours& c = kColours[std::clamp(colourKind, 0, 2)];
-    if (format == kFormatA8R8G8B8) {
+    if (format == PixelFormat::A8R8G8B8) {
         SeedRow<uint32_t>(bits, pitch, width, height, phase, counter, Argb(c.band), Argb(c.spark), random);
         Rise8888(bits, pitch, width, height, c);
         return true;
     }
-    if (format == kFormatA4R4G4B4) {
+    if (format == PixelFormat::A4R4G4B4) {
         SeedRow<uint16_t>(bits, pitch, width, height, phase, counter, X444(c.band), X444(c.spark), random);
         Rise4444(bits, pitch, width, height, c);
         return true;
@@ -159,7 +158,7 @@ bool CAura::_AddStrip(int height, int x1, int x2) {
     const int width = x2 - x1;
     if (width < kMinStripSide || height < kMinStripSide) return false;
     auto texture = std::make_unique<CD3DTexture>();
-    if (!texture->Create(width, height, kFormatA8R8G8B8, kPoolManaged, false)) return false;
+    if (!texture->Create(width, height, PixelFormat::A8R8G8B8, kPoolManaged, false)) return false;
     texture->Fill(0xff000000u);
     Strip strip;
     strip.texture = m_Textures.size();
@@ -212,7 +211,7 @@ void CAura::Draw() {
 bool CAuraOutline::Load(IEffectImageSource& images, const std::string& fileName) {
     m_Phase = 0;
     m_Alpha = 0;
-    m_Texture = images.Load(fileName, kFormatA8R8G8B8, kPoolManaged, false);
+    m_Texture = images.Load(fileName, PixelFormat::A8R8G8B8, kPoolManaged, false);
     return m_Texture != nullptr;
 }
 

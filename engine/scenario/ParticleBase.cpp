@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/scenario/ParticleBase.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@ using Math::CRandom;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 constexpr int kTurn = 512;
 constexpr int kPreRunUpdates = 1000;
@@ -57,7 +58,7 @@ bool CParticleBase::Initialize(const ParticleInitializeInfo& info) {
     for (int i = 0; i < kSlots; ++i) {
         m_Slots[i].reset();
         if (info.textures[i].empty()) continue;
-        m_Slots[i] = images.Load(info.textures[i], kFormatA8R8G8B8, kPoolManaged, false);
+        m_Slots[i] = images.Load(info.textures[i], PixelFormat::A8R8G8B8, kPoolManaged, false);
         if (m_Slots[i] == nullptr) all = false;
     }
     return all;

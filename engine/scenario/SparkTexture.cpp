@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/scenario/SparkTexture.h"
 
 #include "engine/scenario/TalkCgImageEffect.h"
@@ -8,7 +9,7 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::FloatRect;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 constexpr const char* kSparkImages[2] = {"zanobj\\zan006-000.bmp", "zanobj\\zan006-001.bmp"};
 
@@ -21,7 +22,7 @@ FloatRect Float(RECT r, POINT by) {
 
 bool CSparkTexture::Load() {
     bool both = true;
-    for (int i = 0; i < 2; ++i) both = m_Images[i].Load(kSparkImages[i], kFormatA8R8G8B8, kPoolManaged, false) && both;
+    for (int i = 0; i < 2; ++i) both = m_Images[i].Load(kSparkImages[i], PixelFormat::A8R8G8B8, kPoolManaged, false) && both;
     return both;
 }
 

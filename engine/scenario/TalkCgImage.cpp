@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/scenario/TalkCgImage.h"
 
 #include <algorithm>
@@ -22,7 +23,7 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::FloatRect;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 constexpr uint32_t kPoolColorKey = 0xff00ff00;
 constexpr int kWaveTurn = 512;
@@ -103,7 +104,7 @@ void CTalkCgImage::_ResetTransform() {
 bool CTalkCgImage::Create(int width, int height, int) {
     Release();
     _ResetTransform();
-    if (!m_OwnImage.Create(width, height, kFormatA8R8G8B8, kPoolManaged, false)) {
+    if (!m_OwnImage.Create(width, height, PixelFormat::A8R8G8B8, kPoolManaged, false)) {
         Release();
         return false;
     }
@@ -274,7 +275,7 @@ void CTalkCgImage::Draw() {
 bool CTalkCgImage::DrawSmall() {
     CTextureMulti small;
     const SIZE full = GetSize();
-    if (!small.Load("obj\\small\\" + m_FileName, kFormatA8R8G8B8, kPoolManaged, false) || full.cx <= 0) {
+    if (!small.Load("obj\\small\\" + m_FileName, PixelFormat::A8R8G8B8, kPoolManaged, false) || full.cx <= 0) {
         Draw();
         return true;
     }

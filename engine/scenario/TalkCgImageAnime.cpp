@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/scenario/TalkCgImageAnime.h"
 
 #include <algorithm>
@@ -23,13 +24,13 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureMulti;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 constexpr int kFadeEnd = 255;
 
 // The strip as the cells are cut from it: A8R8G8B8, managed, `colorKey` on or off.
 bool LoadStrip(CTextureMulti* strip, const std::string& fileName, bool colorKey) {
-    return strip->Load(fileName, kFormatA8R8G8B8, kPoolManaged, colorKey);
+    return strip->Load(fileName, PixelFormat::A8R8G8B8, kPoolManaged, colorKey);
 }
 
 // A cell's picture drawn into a render texture of the cell's size on loan

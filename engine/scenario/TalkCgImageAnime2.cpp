@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/scenario/TalkCgImageAnime2.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
 namespace {
 
 constexpr int kFields = 10;
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 constexpr int kPoolSystem = 2;
 
@@ -68,7 +69,7 @@ bool CTalkCgImageAnime2::_FitsDevice(const std::string& fileName) {
     uint64_t bytes = 0;
     while (reader.Read(kFields, fields)) {
         if (fields[0] != "#init") continue;
-        std::unique_ptr<ITexture> image = _Images().Load(fields[1], kFormatA8R8G8B8, kPoolSystem, false);
+        std::unique_ptr<ITexture> image = _Images().Load(fields[1], PixelFormat::A8R8G8B8, kPoolSystem, false);
         if (image == nullptr) continue;
         const SIZE size = image->GetSize();
         bytes += static_cast<uint64_t>(size.cx) * static_cast<uint64_t>(size.cy) * 4u;
@@ -80,7 +81,7 @@ void CTalkCgImageAnime2::_ReadRecords(CScriptReader& reader) {
     std::string f[kFields];
     while (reader.Read(kFields, f)) {
         if (f[0] == "#init") {
-            m_Parts.push_back(Part{_Images().Load(f[1], kFormatA8R8G8B8, kPoolManaged, false), Field(f, 2), Field(f, 3)});
+            m_Parts.push_back(Part{_Images().Load(f[1], PixelFormat::A8R8G8B8, kPoolManaged, false), Field(f, 2), Field(f, 3)});
         }
         if (f[0] == "#frame") {
             m_Frames.push_back(

@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/scenario/TalkCgImageScrollX.h"
 
 #include "engine/base/Matrix.h"
@@ -9,7 +10,7 @@ namespace Math = TovoGameSDK4th::Base::Math;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 
 // The integer part, truncated toward zero.
@@ -52,7 +53,7 @@ bool CTalkCgImageScrollX::Load(const std::string& fileName, float speed) {
     m_RotateCenter = POINT{0, 0};
     m_Alpha = 255;
     m_Speed = speed;
-    m_Texture = _Images().Load(fileName, kFormatA8R8G8B8, kPoolManaged, false);
+    m_Texture = _Images().Load(fileName, PixelFormat::A8R8G8B8, kPoolManaged, false);
     return m_Texture != nullptr;
 }
 

@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/scenario/TalkCgImageText.h"
 
 #include "engine/graphics/TextureText.h"
@@ -9,7 +10,7 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureText;
 namespace {
 
 constexpr int kTextVariant = 2;
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 
 }  // namespace
@@ -44,7 +45,7 @@ bool CTalkCgImageText::_Render(SIZE* rendered) {
     text.SetEffectColor(m_EffectColor);
     text.GetFont().SetFontType(m_FontType);
     text.GetFont().SetSize(m_FontHeight, m_FontWidth);
-    if (!text.SetText(m_Text, m_TextKind, kTextVariant, kFormatA8R8G8B8, kPoolManaged)) return false;
+    if (!text.SetText(m_Text, m_TextKind, kTextVariant, PixelFormat::A8R8G8B8, kPoolManaged)) return false;
     *rendered = text.GetSize();
     // The first rendering makes the picture; a restore renders into it again.
     if (!m_Image.IsLoaded() && !m_Image.Create(rendered->cx, rendered->cy, 0)) return false;

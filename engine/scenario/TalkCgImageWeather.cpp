@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/scenario/TalkCgImageWeather.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 constexpr int kPoolSystem = 2;
 constexpr int kDropRows = 20;
@@ -113,7 +114,7 @@ void CTalkCgImageWeather::Draw() {
 // ---- sand ----
 
 bool CTalkCgImageSand::Load(int speedBase, int angle, int maxCount, int) {
-    for (int i = 0; i < kKinds; ++i) m_Textures[i] = _Images().Load(kSandImages[i], kFormatA8R8G8B8, kPoolManaged, false);
+    for (int i = 0; i < kKinds; ++i) m_Textures[i] = _Images().Load(kSandImages[i], PixelFormat::A8R8G8B8, kPoolManaged, false);
     _Start(speedBase, angle, maxCount);
     return true;
 }
@@ -179,10 +180,10 @@ void CTalkCgImageRain::_MakeDrops(bool single) {
     m_Single = single;
     for (auto& drop : m_Drops) {
         drop.reset();
-        std::unique_ptr<ITexture> source = _Images().Load(kRainImage, kFormatA8R8G8B8, kPoolSystem, single);
+        std::unique_ptr<ITexture> source = _Images().Load(kRainImage, PixelFormat::A8R8G8B8, kPoolSystem, single);
         if (source == nullptr) continue;
         const SIZE size = source->GetSize();
-        drop = _Images().Create(size.cx, kDropRows, kFormatA8R8G8B8, kPoolManaged, single);
+        drop = _Images().Create(size.cx, kDropRows, PixelFormat::A8R8G8B8, kPoolManaged, single);
         if (drop == nullptr) continue;
         drop->Fill(0);
         drop->CopyFromTexture(source.get(), 0, 0, 0, 0, size.cx, std::min<int>(size.cy, kDropRows));

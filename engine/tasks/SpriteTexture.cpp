@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/tasks/SpriteTexture.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::FloatRect;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 
 FloatRect ToFloat(RECT r, POINT offset) {
@@ -20,7 +21,7 @@ FloatRect ToFloat(RECT r, POINT offset) {
 
 bool CSpriteTexture::Load(const std::string& fileName) {
     Release();
-    if (!m_Texture.Load(fileName, kFormatA8R8G8B8, kPoolManaged, false)) return false;
+    if (!m_Texture.Load(fileName, PixelFormat::A8R8G8B8, kPoolManaged, false)) return false;
     SetPos(0, 0);
     SetAlpha(255);
     return true;

@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/tasks/TexturePool.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@ using TovoGameSDK4th::Base::Thread::CCriticalLock;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 constexpr int kPoolManaged = 1;
 
 }  // namespace
@@ -17,7 +18,7 @@ CTexturePool::~CTexturePool() { _ReleaseAll(); }
 
 bool CTexturePool::_Load(Entry& entry) {
     entry.texture.SetColorKey(entry.colorKey);
-    return entry.texture.Load(entry.fileName, kFormatA8R8G8B8, kPoolManaged, entry.useColorKey);
+    return entry.texture.Load(entry.fileName, PixelFormat::A8R8G8B8, kPoolManaged, entry.useColorKey);
 }
 
 CTexturePool::CTextureMulti* CTexturePool::GetTexture(const std::string& fileName, bool useColorKey,

@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/tasks/ZyamizyamiMotionTexture.h"
 
 #include <cstring>
@@ -68,7 +69,7 @@ struct ZyamiVertex {
 static_assert(sizeof(ZyamiVertex) == 32);
 constexpr DWORD kZyamiFVF = D3DFVF_XYZRHW | D3DFVF_TEX2;  // 0x204
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 
 // The vertex and pixel programs of one distortion kind, made on the device
 // of the current window and registered for its loss and destruction.
@@ -233,7 +234,7 @@ void CZyamizyamiMotionTexture::_DrawShaded(CD3DDevice* device, const D3DMATRIX* 
     if (!copy.Create(size.cx, size.cy, picture->GetFormat(), D3DPOOL_DEFAULT, false)) return;
     Graphics::Graphics3D::CopyTextureToD3DTexture(&copy, picture, 0, 0, 0, 0, size.cx, size.cy);
     CD3DTexture noise;
-    if (!noise.Create(size.cx, kNoiseRows, kFormatA8R8G8B8, D3DPOOL_MANAGED, false)) return;
+    if (!noise.Create(size.cx, kNoiseRows, PixelFormat::A8R8G8B8, D3DPOOL_MANAGED, false)) return;
     FillNoise(noise, *kit.random, m_Axis, NoiseAmplitude(m_Axis, v));
 
     ProjectedCorner corners[4];

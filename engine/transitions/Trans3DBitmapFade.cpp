@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/transitions/Trans3DBitmapFade.h"
 
 #include "engine/base/Singleton.h"
@@ -19,7 +20,7 @@ using Graphics::Graphics3D::CD3DDeviceReference;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 
 // ---- the rule texture ----
 
@@ -30,7 +31,7 @@ bool HasRuleTexturePath(const Graphics::Graphics3D::CD3DDeviceCaps* caps) {
 // The device side of LoadBitmapFade: 1 loaded, 0 failed, -1 no shader path.
 int LoadRuleTexture(const std::string& fileName) {
     if (!HasRuleTexturePath(CD3DDeviceReference::GetDeviceCaps())) return -1;
-    return GetBitmapFadeTexture()->LoadNoKey(fileName, kFormatA8R8G8B8, D3DPOOL_MANAGED) ? 1 : 0;
+    return GetBitmapFadeTexture()->LoadNoKey(fileName, PixelFormat::A8R8G8B8, D3DPOOL_MANAGED) ? 1 : 0;
 }
 
 // Rule loads reach the texture as soon as the effects are part of the program.
@@ -112,7 +113,7 @@ bool FillMask(Graphics::Graphics3D::CD3DTexture& mask, int progress) {
     a.dstPitch = mask.GetPitch();
     a.srcRect = a.clipRect = RECT{0, 0, size.cx, size.cy};
     a.param1 = 255, a.param2 = progress;
-    return Graphics::BitmapFadeAlphaDispatch(mask.GetFormat(), kFormatA8R8G8B8, a);
+    return Graphics::BitmapFadeAlphaDispatch(mask.GetFormat(), PixelFormat::A8R8G8B8, a);
 }
 
 // The picture's colour (stage 1) with the mask's alpha (stage 0), stretched
@@ -150,7 +151,7 @@ void DrawMasked(CD3DDevice* device, Graphics::Graphics3D::CD3DTexture& mask, ITe
 bool DrawMaskPath(CD3DDevice* device, ITexture* oldPicture, int progress) {
     const SIZE size = oldPicture->GetSize();
     Graphics::Graphics3D::CD3DTexture mask;
-    if (!mask.Create(size.cx / 2, size.cy / 2, kFormatA8R8G8B8, D3DPOOL_MANAGED, false)) return false;
+    if (!mask.Create(size.cx / 2, size.cy / 2, PixelFormat::A8R8G8B8, D3DPOOL_MANAGED, false)) return false;
     // Places the rule does not reach keep no alpha.
     if (!mask.Clear() || !FillMask(mask, progress)) return false;
     DrawMasked(device, mask, oldPicture);

@@ -1,3 +1,4 @@
+#include "engine/pixel/Pixel.h"
 #include "engine/transitions/Trans3DDissolve.h"
 
 #include "engine/base/Random.h"
@@ -23,7 +24,7 @@ using TovoGameSDK4th::Base::Math::CRandom;
 
 namespace {
 
-constexpr int kFormatA8R8G8B8 = 21;
+namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
 
 // The memory copy of the picture and the torn picture the kernels write,
 // kept from frame to frame while the size and the formats stay (fresh ones
@@ -92,7 +93,7 @@ bool DrawTrans3DBit(CD3DDevice* device, ITexture* oldPicture, ITexture*, int pro
     if (device == nullptr || oldPicture == nullptr) return false;
     if (IsTrans3DEnd(progress)) return DrawTrans3DEnd(oldPicture, nullptr, progress);
     const int threshold = 1024 - progress;
-    return DrawThroughKernel(oldPicture, kFormatA8R8G8B8, [&](CD3DTexture& mask, CD3DSurface& image, int x, int y) {
+    return DrawThroughKernel(oldPicture, PixelFormat::A8R8G8B8, [&](CD3DTexture& mask, CD3DSurface& image, int x, int y) {
         switch (pattern) {
             case 1:
                 return mask.TransBit1Blit(Graphics::TransBit1Blit{}, &image, x, y, 255, threshold);
@@ -188,7 +189,7 @@ bool DrawShadedNoise(CD3DDevice* device, const CTrans3DShader& shader, ITexture*
     const SIZE size = picture->GetSize(), allocated = tile->GetTextureSize();
     const int length = columns ? size.cy : size.cx;
     CD3DTexture noise;
-    if (!noise.Create(length, kNoiseRows, kFormatA8R8G8B8, D3DPOOL_MANAGED, false)) return false;
+    if (!noise.Create(length, kNoiseRows, PixelFormat::A8R8G8B8, D3DPOOL_MANAGED, false)) return false;
     if (!FillNoise(noise, columns, Trans3DZyamiZyamiAmplitude(progress, columns), length)) return false;
     Trans3DClipVertex<2> quad[4];
     NoiseQuad(quad, columns, size, allocated,
