@@ -395,42 +395,29 @@ void CExecuteDataScene::Draw() {
 
 // ---- Restore, Sleep, Wakeup, Finalize ----
 
-namespace {
-
-template <class Tasks, class F>
-void ForEach(Tasks& tasks, F f) {
-    for (auto& task : tasks) {
-        if (task) f(static_cast<ITask&>(*task));
+void CExecuteDataScene::_ForEachTask(void (ITask::*slot)()) {
+    if (m_Background) (static_cast<ITask*>(m_Background.get())->*slot)();
+    for (int j = 0; j < kSlotCount; ++j) {
+        for (ITask* task : {static_cast<ITask*>(m_FrameButtons[j].get()), static_cast<ITask*>(m_BackButtons[j].get()),
+                            static_cast<ITask*>(m_Thumbnails[j].get())}) {
+            if (task != nullptr) (task->*slot)();
+        }
     }
 }
 
-}  // namespace
-
 void CExecuteDataScene::Restore() {
-    if (m_Background) m_Background->Restore();
     m_Menu.Restore();
-    auto restore = [](ITask& t) { t.Restore(); };
-    ForEach(m_FrameButtons, restore);
-    ForEach(m_BackButtons, restore);
-    ForEach(m_Thumbnails, restore);
+    _ForEachTask(&ITask::Restore);
 }
 
 void CExecuteDataScene::Sleep() {
-    if (m_Background) m_Background->Sleep();
     m_Menu.Sleep();
-    auto sleep = [](ITask& t) { t.Sleep(); };
-    ForEach(m_FrameButtons, sleep);
-    ForEach(m_BackButtons, sleep);
-    ForEach(m_Thumbnails, sleep);
+    _ForEachTask(&ITask::Sleep);
 }
 
 void CExecuteDataScene::Wakeup() {
-    if (m_Background) m_Background->Wakeup();
     m_Menu.Wakeup();
-    auto wakeup = [](ITask& t) { t.Wakeup(); };
-    ForEach(m_FrameButtons, wakeup);
-    ForEach(m_BackButtons, wakeup);
-    ForEach(m_Thumbnails, wakeup);
+    _ForEachTask(&ITask::Wakeup);
 }
 
 void CExecuteDataScene::Finalize() {

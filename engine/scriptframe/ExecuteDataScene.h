@@ -123,6 +123,8 @@ private:
     bool _LoadSlotButton(CGameScript_ButtonSpriteTask& button, const std::string& image, SIZE grid,
                          const int cells[10], POINT pos);
     bool _Busy() const;
+    // The background's and every slot task's Restore, Sleep or Wakeup.
+    void _ForEachTask(void (ITask::*slot)());
     void _PushUpSlots();
     void _DoSave();
     void _UpdateLoad();

@@ -129,11 +129,7 @@ protected:
         PutPicture("phase1.bmp", 8, 8, Bgr{0, 255, 0});
         PutPicture("save_bg.bmp", 16, 16, Bgr{30, 0, 0});
         PutPicture("load_bg.bmp", 16, 16, Bgr{0, 30, 0});
-        PutPicture("btn.bmp", 16, 40, Bgr{200, 100, 50});
-        PutPicture("hov.bmp", 16, 8, Bgr{10, 200, 10});
-        PutPicture("box.bmp", 120, 80, Bgr{80, 80, 80});
-        PutPicture("yes.bmp", 20, 30, Bgr{0, 250, 250});
-        PutPicture("no.bmp", 20, 30, Bgr{250, 0, 250});
+        PutMenuPictures();
         dir.Write("cfg/MessageBox.ini", kOverwriteBox);
     }
     void OpenScreen(int kind, const std::string& layout = DataLayout(), int confirm = 0) {
