@@ -8,6 +8,9 @@
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
+#include "engine/scriptframe/ExecuteCgViewInnerScene.h"
+#include "engine/scriptframe/ExecuteCgViewScene.h"
+#include "engine/scriptframe/ExecutePlayViewScene.h"
 #include "engine/scriptframe/ExecuteTalkScene.h"
 #include "engine/scriptframe/ExecuteScriptScene.h"
 #include "engine/scriptframe/GameScript.h"
@@ -42,6 +45,9 @@ IExecuteScene* CGameFrameWithScript_InnerTaskFactory::_MakeExecutor(int kind) {
         case kSceneNormal: return new CExecuteScriptScene;
         case kSceneTalk: return new CExecuteTalkScene(false);
         case kSceneTalkPlayView: return new CExecuteTalkScene(true);
+        case kSceneCgView: return new CExecuteCgViewScene;
+        case kScenePlayView: return new CExecutePlayViewScene;
+        case kSceneCgViewInner: return new CExecuteCgViewInnerScene;
         case kSceneScriptTool: return new CExecuteScriptToolScene;
         case kSceneClearJumpInit: return new CExecuteClearAndJumpInitScene;
         case kSceneClearJumpTitle: return new CExecuteClearAndJumpTitleScene;
