@@ -174,7 +174,8 @@ CEntryPages::Events CEntryPages::UpdateButtons(POINT cursor, bool decide, bool a
     for (int i = 0; i < kSlotCount; ++i) {
         CGameScript_ButtonSpriteTask& frame = *m_FrameButtons[i];
         frame.SetInput(at.x, at.y, click);
-        if (frame.HasButton() && !frame.IsDown() && Inside(at, frame.GetRect())) hovered = true;
+        // A locked (unseen) entry has no effect and keeps none lit.
+        if (frame.HasButton() && !frame.IsDown() && !frame.IsDisable() && Inside(at, frame.GetRect())) hovered = true;
         frame.Update();
         if (transition) continue;
         if (frame.IsEntered()) {
