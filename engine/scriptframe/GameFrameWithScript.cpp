@@ -10,6 +10,7 @@
 #include "engine/scenario/TalkManager.h"
 #include "engine/scriptframe/ExecuteCgViewInnerScene.h"
 #include "engine/scriptframe/ExecuteCgViewScene.h"
+#include "engine/scriptframe/ExecuteDataScene.h"
 #include "engine/scriptframe/ExecutePlayViewScene.h"
 #include "engine/scriptframe/ExecuteTalkScene.h"
 #include "engine/scriptframe/ExecuteScriptScene.h"
@@ -48,6 +49,8 @@ IExecuteScene* CGameFrameWithScript_InnerTaskFactory::_MakeExecutor(int kind) {
         case kSceneCgView: return new CExecuteCgViewScene;
         case kScenePlayView: return new CExecutePlayViewScene;
         case kSceneCgViewInner: return new CExecuteCgViewInnerScene;
+        case kSceneSave: return new CExecuteDataScene(false);
+        case kSceneLoad: return new CExecuteDataScene(true);
         case kSceneScriptTool: return new CExecuteScriptToolScene;
         case kSceneClearJumpInit: return new CExecuteClearAndJumpInitScene;
         case kSceneClearJumpTitle: return new CExecuteClearAndJumpTitleScene;

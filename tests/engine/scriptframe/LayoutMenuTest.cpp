@@ -55,12 +55,8 @@ class LayoutMenuTest : public MenuFrameFixture {
 protected:
     void SetUp() override {
         MenuFrameFixture::SetUp();
-        PutPicture("btn.bmp", 16, 40, Bgr{200, 100, 50});
-        PutPicture("hov.bmp", 16, 8, Bgr{10, 200, 10});
+        PutMenuPictures();
         PutPicture("ps.bmp", 8, 8, Bgr{0, 0, 250});
-        PutPicture("box.bmp", 120, 80, Bgr{80, 80, 80});
-        PutPicture("yes.bmp", 20, 30, Bgr{0, 250, 250});
-        PutPicture("no.bmp", 20, 30, Bgr{250, 0, 250});
         dir.Write("cfg/MessageBox.ini", kBox);
         factory.make = [this] {
             auto* screen = new MenuUnderTest;

@@ -125,6 +125,17 @@ protected:
         this->dir.Write(name, MakeBmp(spec));
     }
 
+    // The pictures the menu tests share: "btn.bmp" (1 x 5 cells of 16 x 8),
+    // "hov.bmp" 16 x 8, and the box "box.bmp" 120 x 80 with its buttons
+    // "yes.bmp" and "no.bmp" (1 x 3 cells of 20 x 10).
+    void PutMenuPictures() {
+        PutPicture("btn.bmp", 16, 40, Bgr{200, 100, 50});
+        PutPicture("hov.bmp", 16, 8, Bgr{10, 200, 10});
+        PutPicture("box.bmp", 120, 80, Bgr{80, 80, 80});
+        PutPicture("yes.bmp", 20, 30, Bgr{0, 250, 250});
+        PutPicture("no.bmp", 20, 30, Bgr{250, 0, 250});
+    }
+
     ClosingApp app{&this->window};
     // The test moves and clicks `pointer`; the frame reads it through `mouse`.
     FakeMouse* pointer = new FakeMouse;
