@@ -112,13 +112,18 @@ void CEntryPages::_ForEachButton(F f) {
     for (int i = 0; i < kSlotCount; ++i) f(*m_FrameButtons[i], *m_BackButtons[i]);
 }
 
-void CEntryPages::Clear() {
-    _ForEachButton([](CGameScript_ButtonSpriteTask& frame, CGameScript_ButtonSpriteTask& back) {
-        frame.Release();
-        back.Release();
+template <class F>
+void CEntryPages::_ForEachLayer(F f) {
+    _ForEachButton([&](CGameScript_ButtonSpriteTask& frame, CGameScript_ButtonSpriteTask& back) {
+        f(frame);
+        f(back);
     });
-    for (auto& thumbnail : m_Thumbnails) thumbnail->Release();
-    m_Hover.Release();
+    for (auto& thumbnail : m_Thumbnails) f(*thumbnail);
+    f(m_Hover);
+}
+
+void CEntryPages::Clear() {
+    _ForEachLayer([](auto& layer) { layer.Release(); });
     m_Filled = 0;
 }
 
@@ -204,30 +209,15 @@ void CEntryPages::Draw() {
 }
 
 void CEntryPages::Restore() {
-    _ForEachButton([](CGameScript_ButtonSpriteTask& frame, CGameScript_ButtonSpriteTask& back) {
-        frame.Restore();
-        back.Restore();
-    });
-    for (auto& thumbnail : m_Thumbnails) thumbnail->Restore();
-    m_Hover.Restore();
+    _ForEachLayer([](auto& layer) { layer.Restore(); });
 }
 
 void CEntryPages::Sleep() {
-    _ForEachButton([](CGameScript_ButtonSpriteTask& frame, CGameScript_ButtonSpriteTask& back) {
-        frame.Sleep();
-        back.Sleep();
-    });
-    for (auto& thumbnail : m_Thumbnails) thumbnail->Sleep();
-    m_Hover.Sleep();
+    _ForEachLayer([](auto& layer) { layer.Sleep(); });
 }
 
 void CEntryPages::Wakeup() {
-    _ForEachButton([](CGameScript_ButtonSpriteTask& frame, CGameScript_ButtonSpriteTask& back) {
-        frame.Wakeup();
-        back.Wakeup();
-    });
-    for (auto& thumbnail : m_Thumbnails) thumbnail->Wakeup();
-    m_Hover.Wakeup();
+    _ForEachLayer([](auto& layer) { layer.Wakeup(); });
 }
 
 void CEntryPages::PushUpAll() {

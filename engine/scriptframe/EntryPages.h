@@ -127,6 +127,9 @@ private:
                      const int cells[10], POINT pos);
     template <class F>
     void _ForEachButton(F f);
+    // Every button, thumbnail and the hover effects.
+    template <class F>
+    void _ForEachLayer(F f);
 
     CTexturePool* m_Pool;
     EntryPageGrid m_Grid;

@@ -227,28 +227,25 @@ void CExecuteCgViewInnerScene::Draw() {
     }
 }
 
-void CExecuteCgViewInnerScene::Restore() {
-    if (m_Plate) m_Plate->Restore();
+template <class F>
+void CExecuteCgViewInnerScene::_ForEachLayer(F f) {
+    if (m_Plate) f(*m_Plate);
     for (auto& button : m_Buttons) {
-        if (button) button->Restore();
+        if (button) f(*button);
     }
-    if (m_Hover) m_Hover->Restore();
+    if (m_Hover) f(*m_Hover);
+}
+
+void CExecuteCgViewInnerScene::Restore() {
+    _ForEachLayer([](auto& layer) { layer.Restore(); });
 }
 
 void CExecuteCgViewInnerScene::Sleep() {
-    if (m_Plate) m_Plate->Sleep();
-    for (auto& button : m_Buttons) {
-        if (button) button->Sleep();
-    }
-    if (m_Hover) m_Hover->Sleep();
+    _ForEachLayer([](auto& layer) { layer.Sleep(); });
 }
 
 void CExecuteCgViewInnerScene::Wakeup() {
-    if (m_Plate) m_Plate->Wakeup();
-    for (auto& button : m_Buttons) {
-        if (button) button->Wakeup();
-    }
-    if (m_Hover) m_Hover->Wakeup();
+    _ForEachLayer([](auto& layer) { layer.Wakeup(); });
 }
 
 void CExecuteCgViewInnerScene::Finalize() {

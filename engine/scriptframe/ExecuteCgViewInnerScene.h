@@ -66,6 +66,9 @@ private:
     void _UpdatePlate(POINT cursor);
     void _UpdateButtons(POINT cursor, bool decide);
     void _Press(int index);
+    // The plate, the buttons and their hover effects.
+    template <class F>
+    void _ForEachLayer(F f);
 
     std::unique_ptr<CCgViewInnerCursor> m_Cursor;
     TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureMulti m_Pictures[2];

@@ -11,9 +11,8 @@
 #include "engine/scriptframe/ExecuteCgViewScene.h"
 #include "engine/scriptframe/ExecutePlayViewScene.h"
 #include "engine/scriptframe/LayoutReader.h"
-#include "engine/tasks/ZoomMotionTexture.h"
-#include "platform/os/LittleEndian.h"
 #include "tests/engine/scriptframe/MenuFrameFixture.h"
+#include "tests/engine/scriptframe/ReplayFlags.h"
 
 namespace gloam::testing {
 namespace {
@@ -539,18 +538,6 @@ TEST_F(EntryPageScenesTest, DamagedViewerLayoutsDegrade) {
 
 class PlayViewSceneTest : public EntryPageScenesTest {
 protected:
-    // E[index] := 1 through the saved stream, the only way it is ever set.
-    void SetReplaySeen(int index) {
-        DuruZudo::CConfigData* config = game->GetConfigData();
-        TovoGameSDK4th::Base::File::CArchive archive(true);
-        config->Serialize(archive);
-        std::vector<uint8_t>& stream = archive.GetBuffer();
-        const size_t e = 4 * (1000 + 10000) + 4 * 1000 + 4 * 10000;
-        os::le::Write32(&stream[e + 4 * static_cast<size_t>(index)], 1);
-        TovoGameSDK4th::Base::File::CArchive reading(false);
-        reading.GetBuffer() = stream;
-        config->Serialize(reading);
-    }
     void OpenReplay(bool seenSecond) {
         std::string ini;
         for (int i = 0; i < 3; ++i) {
@@ -563,7 +550,7 @@ protected:
         dir.Write("cfg/PlayViewScene.ini", kGalleryLayout);
         MakeGame();
         game->GetConfigData()->SetConfigData(13, 1);
-        if (seenSecond) SetReplaySeen(1);
+        if (seenSecond) SetReplaySeen(*game->GetConfigData(), 1);
         Open(DuruZudo::kScenePlayView);
         ASSERT_NE(Replay(), nullptr);
     }

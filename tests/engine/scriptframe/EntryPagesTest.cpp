@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/base/Archive.h"
-#include "platform/os/LittleEndian.h"
 #include "engine/scriptframe/EntryPages.h"
 #include "support/TempDir.h"
+#include "tests/engine/scriptframe/ReplayFlags.h"
 
 namespace gloam::testing {
 namespace {
@@ -64,18 +63,6 @@ protected:
         config.reset();
         here.reset();
     }
-    // E[index] := 1 through the saved stream, the only way it is ever set.
-    void SetReplaySeen(int index) {
-        TovoGameSDK4th::Base::File::CArchive archive(true);
-        config->Serialize(archive);
-        std::vector<uint8_t>& stream = archive.GetBuffer();
-        const size_t e = 4 * (1000 + 10000) + 4 * 1000 + 4 * 10000;
-        os::le::Write32(&stream[e + 4 * static_cast<size_t>(index)], 1);
-        TovoGameSDK4th::Base::File::CArchive reading(false);
-        reading.GetBuffer() = stream;
-        config->Serialize(reading);
-        ASSERT_FALSE(reading.IsFailed());
-    }
 
     TempDir dir;
     std::optional<ScopedCurrentDirectory> here;
@@ -101,7 +88,7 @@ TEST_F(EntryListTest, AReplayEntryIsSeenByItsFlag) {
               "#p 2 t1.bmp h1.bmp\n4\n0\n1010\n##\n");
     config.emplace();
     config->Reset();
-    SetReplaySeen(4);
+    SetReplaySeen(*config, 4);
     const std::vector<EntryPageItem> expected = {{0, "t0.bmp", "h0.bmp", false}, {2, "t1.bmp", "h1.bmp", true}};
     EXPECT_EQ(DuruZudo::PlayViewPageItems(*config), expected);
 }

@@ -3,53 +3,26 @@
 // picture their layouts name is there and lands where the layout puts it.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
-#include "engine/base/AppInitializer.h"
-#include "engine/pixel/MulTable.h"
 #include "engine/scriptframe/ExecuteCgViewInnerScene.h"
 #include "engine/scriptframe/ExecuteCgViewScene.h"
 #include "engine/scriptframe/ExecutePlayViewScene.h"
-#include "engine/scriptframe/GameFrameWithScript.h"
-#include "tests/engine/graphics/TextureFixture.h"
-#include "tests/tools/demo/DemoFixture.h"
+#include "tests/tools/demo/DemoFrameFixture.h"
 
 namespace {
 
-using DuruZudo::CGameFrameWithScript;
 using DuruZudo::StandardButton;
 
-class DemoGalleryScreens : public gloam::testing::TextureFixtureT<800, 600> {
+class DemoGalleryScreens : public demo_test::DemoFrameFixture {
 protected:
     void SetUp() override {
-        TovoGameSDK4th::Base::Graphics::InitBlendTables();
-        TextureFixtureT::SetUp();
-        m_Data.emplace("XDG_DATA_HOME", dir.Path());
-        m_Here.emplace(demo_test::BuiltGame().string());
-        TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Clear();
-        TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Load("cfg\\init.ini");
-        game = std::make_unique<CGameFrameWithScript>();
-        game->SetDrawFrame(frame.get());
+        DemoFrameFixture::SetUp();
         game->GetConfigData()->SetConfigData(13, 1);
         // The first picture of each album page seen, the second entry not.
         game->GetConfigData()->MarkCgSeen("ev\\ev_001.bmp");
         game->GetConfigData()->MarkCgSeen("bg\\bg_002.bmp");
     }
-    void TearDown() override {
-        game.reset();
-        TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Clear();
-        m_Here.reset();
-        m_Data.reset();
-        TextureFixtureT::TearDown();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            game->Update();
-            Render(0xff000000, [&] { game->Draw(); });
-        }
-    }
-    DuruZudo::ITask* Task(int kind) { return game->GetSceneTaskControl()->GetTaskControl()->GetTask(kind); }
     // Every menu bar, category and page button of the screen has its picture.
     static void ExpectMenuButtons(DuruZudo::CLayoutMenu& menu) {
         for (int i : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 20, 21, 22}) {
@@ -58,12 +31,6 @@ protected:
         EXPECT_FALSE(menu.GetButton(12)->HasButton());
         EXPECT_EQ(menu.GetObjects().size(), 1u);
     }
-
-    std::unique_ptr<CGameFrameWithScript> game;
-
-private:
-    std::optional<ScopedEnv> m_Data;
-    std::optional<ScopedCurrentDirectory> m_Here;
 };
 
 TEST_F(DemoGalleryScreens, TheGalleryShowsTheFirstAlbumPage) {
