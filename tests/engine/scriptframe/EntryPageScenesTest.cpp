@@ -277,6 +277,11 @@ TEST_F(EntryPageScenesTest, APageFillsItsSlotsAndLocksUnseenEntries) {
     EXPECT_EQ(Gallery()->GetMenu().GetPageCount(), 1);
     EXPECT_EQ(Pages().GetFilledCount(), 1);
     EXPECT_FALSE(Pages().GetFrameButton(1)->HasButton());
+    // A category without entries: one page, nothing shown.
+    Gallery()->_SelectCategory(5);
+    EXPECT_EQ(Gallery()->GetMenu().GetPageCount(), 1);
+    EXPECT_EQ(Pages().GetFilledCount(), 0);
+    EXPECT_FALSE(Pages().GetFrameButton(0)->HasButton());
 }
 
 TEST_F(EntryPageScenesTest, HoverShowsOnSeenEntriesOnly) {
