@@ -211,7 +211,7 @@ void CLayoutMenu::HandleCancel(const Input& input, bool hindered) {
 }
 
 void CLayoutMenu::UpdateButtons(const Input& input, bool hindered) {
-    if (m_Frame == nullptr) return;
+    if (m_Frame == nullptr || m_Buttons[0] == nullptr) return;
     const bool allowed = !hindered && !IsInputBlocked();
     const bool transition = _Transition();
     bool reacted = false, hovered = false;
