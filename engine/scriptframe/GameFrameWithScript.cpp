@@ -8,7 +8,10 @@
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
+#include "engine/scriptframe/ExecuteCgViewInnerScene.h"
+#include "engine/scriptframe/ExecuteCgViewScene.h"
 #include "engine/scriptframe/ExecuteDataScene.h"
+#include "engine/scriptframe/ExecutePlayViewScene.h"
 #include "engine/scriptframe/ExecuteTalkScene.h"
 #include "engine/scriptframe/ExecuteScriptScene.h"
 #include "engine/scriptframe/GameScript.h"
@@ -43,6 +46,9 @@ IExecuteScene* CGameFrameWithScript_InnerTaskFactory::_MakeExecutor(int kind) {
         case kSceneNormal: return new CExecuteScriptScene;
         case kSceneTalk: return new CExecuteTalkScene(false);
         case kSceneTalkPlayView: return new CExecuteTalkScene(true);
+        case kSceneCgView: return new CExecuteCgViewScene;
+        case kScenePlayView: return new CExecutePlayViewScene;
+        case kSceneCgViewInner: return new CExecuteCgViewInnerScene;
         case kSceneSave: return new CExecuteDataScene(false);
         case kSceneLoad: return new CExecuteDataScene(true);
         case kSceneScriptTool: return new CExecuteScriptToolScene;
