@@ -40,6 +40,8 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"effect pictures", AddEffectPictures},
         {"slash effects", AddSlashEffects},
         {"effect movie", AddEffectMovie},
+        {"script menu hovers", AddScriptMenuHovers},
+        {"script menu buttons", AddScriptMenuButtons},
     };
     return groups;
 }
