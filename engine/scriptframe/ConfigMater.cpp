@@ -1,6 +1,7 @@
 #include "engine/scriptframe/ConfigMater.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/scriptframe/GameScript_SpriteTask.h"
 
@@ -60,10 +61,10 @@ void CConfigMater::SetInput(int x, int y, bool held) {
     const SIZE size = _FillSize();
     const POINT f = m_Fill.pos;
     if (size.cx <= 0 || !InHalfOpen(POINT{x, y}, f.x - 20, f.y - 5, f.x + size.cx + 20, f.y + size.cy + 10)) return;
-    SetValue((x - f.x) * (m_Maximum + 1) / size.cx);
+    SetValue(static_cast<int>(std::clamp<int64_t>(int64_t{x - f.x} * (int64_t{m_Maximum} + 1) / size.cx, 0, m_Maximum)));
 }
 
-int CConfigMater::GetFillLength() { return m_Value * _FillSize().cx / m_Maximum; }
+int CConfigMater::GetFillLength() { return static_cast<int>(int64_t{m_Value} * _FillSize().cx / m_Maximum); }
 
 void CConfigMater::Draw() {
     if (m_Frame.texture == nullptr || m_Fill.texture == nullptr) return;
