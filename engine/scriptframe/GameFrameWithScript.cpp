@@ -8,6 +8,7 @@
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
+#include "engine/scriptframe/ExecuteDataScene.h"
 #include "engine/scriptframe/ExecuteTalkScene.h"
 #include "engine/scriptframe/ExecuteScriptScene.h"
 #include "engine/scriptframe/GameScript.h"
@@ -42,6 +43,8 @@ IExecuteScene* CGameFrameWithScript_InnerTaskFactory::_MakeExecutor(int kind) {
         case kSceneNormal: return new CExecuteScriptScene;
         case kSceneTalk: return new CExecuteTalkScene(false);
         case kSceneTalkPlayView: return new CExecuteTalkScene(true);
+        case kSceneSave: return new CExecuteDataScene(false);
+        case kSceneLoad: return new CExecuteDataScene(true);
         case kSceneScriptTool: return new CExecuteScriptToolScene;
         case kSceneClearJumpInit: return new CExecuteClearAndJumpInitScene;
         case kSceneClearJumpTitle: return new CExecuteClearAndJumpTitleScene;

@@ -36,6 +36,7 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"voices", AddVoices},
         {"story scenarios", AddStoryScenarios},
         {"script frame", AddScriptFramePictures},
+        {"script save and load", AddScriptDataPictures},
         {"rule images", AddRulePictures},
         {"effect pictures", AddEffectPictures},
         {"slash effects", AddSlashEffects},

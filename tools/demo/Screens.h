@@ -40,6 +40,9 @@ bool AddStaffrollPictures(GameFolder& folder);
 bool AddMessageWindow(GameFolder& folder);
 // The particle images of the script frame's title script (ScriptFrame.cpp).
 bool AddScriptFramePictures(GameFolder& folder);
+// The script frame's save and load screens: the phase labels
+// (ScriptMenusData.cpp).
+bool AddScriptDataPictures(GameFolder& folder);
 // The rule images of the rule-image fade (Rules.cpp).
 bool AddRulePictures(GameFolder& folder);
 // The files of the effect pictures (Effects.cpp): layout animation, grain,
