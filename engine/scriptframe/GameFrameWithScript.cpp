@@ -8,7 +8,9 @@
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
+#include "engine/scriptframe/ExecuteConfigScene.h"
 #include "engine/scriptframe/ExecuteDataScene.h"
+#include "engine/scriptframe/ExecuteSoundViewScene.h"
 #include "engine/scriptframe/ExecuteTalkScene.h"
 #include "engine/scriptframe/ExecuteScriptScene.h"
 #include "engine/scriptframe/GameScript.h"
@@ -43,6 +45,8 @@ IExecuteScene* CGameFrameWithScript_InnerTaskFactory::_MakeExecutor(int kind) {
         case kSceneNormal: return new CExecuteScriptScene;
         case kSceneTalk: return new CExecuteTalkScene(false);
         case kSceneTalkPlayView: return new CExecuteTalkScene(true);
+        case kSceneConfig: return new CExecuteConfigScene;
+        case kSceneSoundView: return new CExecuteSoundViewScene;
         case kSceneSave: return new CExecuteDataScene(false);
         case kSceneLoad: return new CExecuteDataScene(true);
         case kSceneScriptTool: return new CExecuteScriptToolScene;
