@@ -10,8 +10,10 @@
 #include "engine/scenario/TalkManager.h"
 #include "engine/scriptframe/ExecuteCgViewInnerScene.h"
 #include "engine/scriptframe/ExecuteCgViewScene.h"
+#include "engine/scriptframe/ExecuteConfigScene.h"
 #include "engine/scriptframe/ExecuteDataScene.h"
 #include "engine/scriptframe/ExecutePlayViewScene.h"
+#include "engine/scriptframe/ExecuteSoundViewScene.h"
 #include "engine/scriptframe/ExecuteTalkScene.h"
 #include "engine/scriptframe/ExecuteScriptScene.h"
 #include "engine/scriptframe/GameScript.h"
@@ -49,6 +51,8 @@ IExecuteScene* CGameFrameWithScript_InnerTaskFactory::_MakeExecutor(int kind) {
         case kSceneCgView: return new CExecuteCgViewScene;
         case kScenePlayView: return new CExecutePlayViewScene;
         case kSceneCgViewInner: return new CExecuteCgViewInnerScene;
+        case kSceneConfig: return new CExecuteConfigScene;
+        case kSceneSoundView: return new CExecuteSoundViewScene;
         case kSceneSave: return new CExecuteDataScene(false);
         case kSceneLoad: return new CExecuteDataScene(true);
         case kSceneScriptTool: return new CExecuteScriptToolScene;

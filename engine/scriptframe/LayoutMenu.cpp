@@ -181,6 +181,7 @@ void CLayoutMenu::StartExitFade() {
     for (CTalkManager* talk : {m_Frame->GetTalkManager(), m_Frame->GetPlayViewTalkManager()}) {
         if (talk != nullptr) talk->FadeOutAllSounds(kSoundFadeMs);
     }
+    _Left();
 }
 
 void CLayoutMenu::UpdateExitFade() {
@@ -210,8 +211,8 @@ void CLayoutMenu::HandleCancel(const Input& input, bool hindered) {
     }
 }
 
-void CLayoutMenu::UpdateButtons(const Input& input, bool hindered) {
-    if (m_Frame == nullptr || m_Buttons[0] == nullptr) return;
+bool CLayoutMenu::UpdateButtons(const Input& input, bool hindered, bool hideUnhovered) {
+    if (m_Frame == nullptr || m_Buttons[0] == nullptr) return false;
     const bool allowed = !hindered && !IsInputBlocked();
     const bool transition = _Transition();
     bool reacted = false, hovered = false;
@@ -227,13 +228,15 @@ void CLayoutMenu::UpdateButtons(const Input& input, bool hindered) {
         }
         button.Update();
         if (transition) continue;
+        const bool quiet = isQuiet && isQuiet(i);
         if (button.IsEntered()) {
-            m_Frame->PlayCursorSound();
+            if (!quiet) m_Frame->PlayCursorSound();
             if (m_Hover) m_Hover->ShowOnly(i);
         }
-        if (button.IsPressed()) m_Frame->PlayDecideSound();
+        if (button.IsPressed() && !quiet) m_Frame->PlayDecideSound();
     }
-    if (!hovered && m_Hover) m_Hover->HideAll();
+    if (!hovered && hideUnhovered && m_Hover) m_Hover->HideAll();
+    return hovered;
 }
 
 void CLayoutMenu::_PushUpTitleAndExit() {
@@ -257,6 +260,7 @@ void CLayoutMenu::HandleBoxButtons() {
             StartExitFade();
         } else if (kind == kBoxTitle) {
             m_Frame->JumpToTitle();
+            _Left();
         } else if (onBoxYes) {
             onBoxYes(kind);
         }
@@ -280,11 +284,14 @@ void CLayoutMenu::HandleCategoryAndPageButtons() {
 void CLayoutMenu::HandleMenuButtons() {
     if (m_Frame == nullptr || m_Buttons[0] == nullptr) return;
     for (int i = 0; i < int(std::size(kJumpKinds)); ++i) {
-        if (m_Buttons[i]->IsPressed()) m_Frame->_JumpSceneKind(kJumpKinds[i], kMenuTransition, kMenuFrames);
+        if (!m_Buttons[i]->IsPressed()) continue;
+        m_Frame->_JumpSceneKind(kJumpKinds[i], kMenuTransition, kMenuFrames);
+        _Left();
     }
     if (m_Buttons[StandardButton::kGotoTitle]->IsPressed()) GoToTitle();
     if (m_Buttons[StandardButton::kGotoExit]->IsPressed()) GoToExit();
-    if (m_Buttons[StandardButton::kReturn]->IsPressed()) Return();
+    // Without the standard buttons index 8 is the executor's own.
+    if (m_StandardButtons && m_Buttons[StandardButton::kReturn]->IsPressed()) Return();
 }
 
 void CLayoutMenu::Update(bool hindered) {
@@ -357,6 +364,7 @@ void CLayoutMenu::GoToTitle() {
     const bool confirm = GetConfig()->GetConfigData(kConfirmSetting) != 0;
     if (confirm && Ask(kBoxTitle)) return;
     m_Frame->JumpToTitle();
+    _Left();
 }
 
 void CLayoutMenu::GoToExit() {
@@ -366,7 +374,13 @@ void CLayoutMenu::GoToExit() {
 }
 
 void CLayoutMenu::Return() {
-    if (m_Frame != nullptr) m_Frame->_ReturnScene(kMenuTransition, kMenuFrames);
+    if (m_Frame == nullptr) return;
+    m_Frame->_ReturnScene(kMenuTransition, kMenuFrames);
+    _Left();
+}
+
+void CLayoutMenu::_Left() {
+    if (onLeave) onLeave();
 }
 
 // ---- Draw ----

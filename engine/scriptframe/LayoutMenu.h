@@ -75,6 +75,11 @@ public:
     std::function<void()> onBoxClosed;
     // The box's first button for a message kind other than exit and title.
     std::function<void(int)> onBoxYes;
+    // The screen is being left: a scene move of the menu buttons, the
+    // return, the title or the exit fade has just been asked for.
+    std::function<void()> onLeave;
+    // Buttons that play neither the cursor nor the decide sound.
+    std::function<bool(int)> isQuiet;
 
     // ---- Initialize ----
     // Registers the observer with the frame and makes the confirmation box.
@@ -105,8 +110,10 @@ public:
     void UpdateLayers();
     // The cancel key: closes an open box, else leaves the screen.
     void HandleCancel(const Input& input, bool hindered = false);
-    // The standard loop over the 100 buttons.
-    void UpdateButtons(const Input& input, bool hindered = false);
+    // The standard loop over the 100 buttons; true when a button (other
+    // than a latched one) is under the pointer.  Without hideUnhovered the
+    // caller hides the effects itself (it has further hover areas).
+    bool UpdateButtons(const Input& input, bool hindered = false, bool hideUnhovered = true);
     // Sounds and actions of the box's two buttons.
     void HandleBoxButtons();
     // Category buttons 10..19 (when categories are on) and page buttons 20..29.
@@ -164,6 +171,7 @@ public:
 
 private:
     void _PushUpTitleAndExit();
+    void _Left();
     bool _Transition() const;
 
     bool m_StandardButtons;

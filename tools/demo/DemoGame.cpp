@@ -42,6 +42,8 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"slash effects", AddSlashEffects},
         {"effect movie", AddEffectMovie},
         {"script gallery", AddScriptGalleryPictures},
+        {"script menu hovers", AddScriptMenuHovers},
+        {"script menu buttons", AddScriptMenuButtons},
     };
     return groups;
 }

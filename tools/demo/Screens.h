@@ -72,4 +72,10 @@ bool AddTestSounds(GameFolder& folder);
 // buttons (ScriptMenusGallery.cpp).
 bool AddScriptGalleryPictures(GameFolder& folder);
 
+// The script frame's settings and sound view screens (ScriptMenusSettings.cpp):
+// hover captions of their buttons, options, sliders and player controls; the
+// 24-bit option button, the track buttons and the stop sign.
+bool AddScriptMenuHovers(GameFolder& folder);
+bool AddScriptMenuButtons(GameFolder& folder);
+
 }  // namespace demo

@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/base/FilePool.h"
 #include "engine/base/VirtualKey.h"
 #include "engine/scenario/ScenarioFile.h"
 #include "engine/scenario/TalkManager.h"
@@ -67,31 +66,9 @@ public:
     int wheel = 0;
 };
 
-// The sound layer of the sound tests, set up inside another fixture.
-class SoundRig : public soundtest::SoundTest {
-public:
-    void TestBody() override {}
-    void Start() { SetUp(); }
-    void Finish() { TearDown(); }
-    using SoundTest::clock;
-    using SoundTest::Drive;
-    using SoundTest::RunFor;
-};
+using soundtest::SoundRig;
 
-// The process-wide file pool's thread may wait on the virtual clock
-// (the preload walk woke it): with the real clock back, one more request
-// moves it over before the virtual clock goes.
-inline void LeaveTheFilePoolOnTheRealClock() {
-    os::SetClock(nullptr);
-    auto* filePool = TovoGameSDK4th::Base::File::CFilePool::GetInstance();
-    static int round = 0;
-    filePool->Request("no such file " + std::to_string(++round));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (filePool->GetPendingCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    filePool->ReleaseAll();
-}
+using soundtest::LeaveTheFilePoolOnTheRealClock;
 
 // A listing compiled into the bytes of a scenario file; a listing with an
 // error fails the test.
