@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scenario/ConfigData.h"
 #include "tests/endtoend/GameRunner.h"
 
 namespace gloam::testing {
@@ -17,8 +18,11 @@ namespace fs = std::filesystem;
 
 // Scene kinds of the script frame.
 constexpr int kFrameScript = 0;
+constexpr int kFrameCgView = 4;
+constexpr int kFramePlayView = 5;
 constexpr int kFrameSave = 7;
 constexpr int kFrameLoad = 8;
+constexpr int kFrameCgViewInner = 9;
 
 // From the frame's title: LOAD (the title's second button), then SAVE on the
 // menu bar, slot 1 saved; LOAD on the bar, slot 1 loaded.  Checkpoints are
@@ -107,6 +111,82 @@ TEST(ScriptMenusEndToEnd, SavesASlotAndLoadsIt) {
     EXPECT_NE(run.Find("save")->hash, run.Find("saved")->hash);
     EXPECT_NE(run.Find("load-empty")->hash, run.Find("load")->hash);
     EXPECT_NE(run.Find("load")->hash, run.Find("load-fading")->hash);
+}
+
+// From the frame's title: GALLERY (the title's fourth button), the first
+// thumbnail opens the viewer, NEXT steps to the next seen picture (the
+// second album's), BACK returns to the gallery on that album, REPLAY on the
+// menu bar opens the replay page.  The pointer rests off every button at
+// each checkpoint.
+constexpr char kGallery[] = R"(
+frames 30
+click 60 370
+until-frame-kind 4 200
+move 300 590
+frames 30
+checkpoint gallery
+click 134 140
+until-frame-kind 9 200
+move 300 500
+frames 30
+checkpoint viewer
+click 300 574
+move 300 500
+frames 30
+checkpoint viewer-next
+click 520 574
+until-frame-kind 4 200
+move 300 590
+frames 40
+checkpoint gallery-back
+click 728 130
+until-frame-kind 5 200
+move 300 590
+frames 30
+checkpoint replay
+answer yes
+close
+frames 60
+)";
+
+// The system data of a player who has seen two of the demo's gallery
+// pictures, one in each album.
+void WriteSeenPictures(const std::string& userData) {
+    ScopedEnv data("XDG_DATA_HOME", userData);
+    ScopedCurrentDirectory here(GLOAM_DEMO_DIR);
+    DuruZudo::CConfigData config;
+    config.Reset();
+    config.MarkCgSeen("ev\\ev_001.bmp");
+    config.MarkCgSeen("bg\\bg_002.bmp");
+    ASSERT_TRUE(config.IsCgSeen(0));
+    ASSERT_TRUE(config.Save());
+}
+
+TEST(ScriptMenusEndToEnd, OpensTheGalleryAPictureAndTheReplayPage) {
+    TempDir userData;
+    WriteSeenPictures(userData.Path());
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + kGallery, userData.Path(), {},
+                                std::chrono::seconds(300), {kScriptFrameWord});
+    for (const std::string& e : run.errors) ADD_FAILURE() << e;
+    EXPECT_TRUE(run.ended);
+    struct Expected {
+        const char* name;
+        int kind;
+    };
+    const Expected expected[] = {{"gallery", kFrameCgView},
+                                 {"viewer", kFrameCgViewInner},
+                                 {"viewer-next", kFrameCgViewInner},
+                                 {"gallery-back", kFrameCgView},
+                                 {"replay", kFramePlayView}};
+    for (const Expected& e : expected) {
+        const Checkpoint* c = run.Find(e.name);
+        ASSERT_NE(c, nullptr) << e.name << run.log;
+        EXPECT_EQ(c->frameKind, e.kind) << e.name;
+    }
+    EXPECT_NE(run.Find("viewer")->hash, run.Find("viewer-next")->hash) << "another picture";
+    EXPECT_NE(run.Find("gallery")->hash, run.Find("gallery-back")->hash) << "the second album";
+    EXPECT_NE(run.Find("gallery")->hash, run.Find("replay")->hash);
+    EXPECT_EQ(run.log.find("not available"), std::string::npos) << run.log;
 }
 
 }  // namespace
