@@ -45,6 +45,9 @@ constexpr D3DCOLOR kOpaqueBlack = 0xff000000;
 // Scenes the loop starts with.
 constexpr int kLogoScene = 2;
 constexpr int kScriptToolScene = 28;
+// The first command-line word that starts the game on the script frame's
+// start script (outside tool mode) instead of the logo.
+constexpr const char* kScriptFrameWord = "SCRIPT_FRAME_EXECUTE";
 constexpr int kRestoreScene = 25;
 
 // Comments longer than this are cut to kCommentCut bytes plus an ellipsis.
@@ -115,6 +118,15 @@ void CApp::ReturnScene(int kind, int frames) {
 
 bool CApp::IsTransition() { return m_SceneControl && m_SceneControl->IsTransition(); }
 
+bool CApp::StartsOnScriptFrame() {
+    return DuruZudo::CScriptToolHelper::GetInstance()->IsToolMode() ||
+           AppFrame::GetCommandLineArg(1) == kScriptFrameWord;
+}
+
+void CApp::ClearScriptFrame(DuruZudo::CGameFrameWithScript* frame) {
+    if (m_ScriptFrame == frame) m_ScriptFrame = nullptr;
+}
+
 void CApp::ClearAdvMainScene(CAdvMainScene* scene) {
     if (m_AdvMainScene == scene) m_AdvMainScene = nullptr;
 }
@@ -159,8 +171,7 @@ void CApp::MainLoop() {
     m_SceneControl = std::make_unique<DuruZudo::CSceneTaskControl>();
     m_SceneControl->SetTaskFactory(&scenes);
     m_SceneControl->SetTransFactory(&transitions);
-    const bool toolMode = DuruZudo::CScriptToolHelper::GetInstance()->IsToolMode();
-    ChangeScene(toolMode ? kScriptToolScene : kLogoScene, 0, 0);
+    ChangeScene(StartsOnScriptFrame() ? kScriptToolScene : kLogoScene, 0, 0);
     _FrameLoop();
     if (IFrameObserver* observer = g_FrameObserver.load()) observer->OnLoopEnd();
     m_SceneControl.reset();

@@ -26,6 +26,7 @@ class CDebugStringLayer3D;
 }
 namespace DuruZudo {
 class CTalkManager;
+class CGameFrameWithScript;
 }
 class CAdvMainScene;
 
@@ -77,6 +78,13 @@ public:
     void SetAdvMainScene(CAdvMainScene* scene) { m_AdvMainScene = scene; }
     void ClearAdvMainScene(CAdvMainScene* scene);
     CAdvMainScene* GetAdvMainScene() const { return m_AdvMainScene; }
+    // The script frame's start scene registers its frame likewise.
+    void SetScriptFrame(DuruZudo::CGameFrameWithScript* frame) { m_ScriptFrame = frame; }
+    void ClearScriptFrame(DuruZudo::CGameFrameWithScript* frame);
+    DuruZudo::CGameFrameWithScript* GetScriptFrame() const { return m_ScriptFrame; }
+    // The loop starts on the script frame's scene: in scenario-tool mode, or
+    // when the first command-line word is "SCRIPT_FRAME_EXECUTE".
+    static bool StartsOnScriptFrame();
 
     TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame* GetDrawFrame() { return &m_DrawFrame; }
     DuruZudo::CSceneTaskControl* GetSceneTaskControl() { return m_SceneControl.get(); }
@@ -149,6 +157,7 @@ private:
     TovoGameSDK4th::Base::Sound::CSoundEx m_SystemSounds[kSystemSoundCount];
     std::unique_ptr<TovoGameSDK4th::Base::CDebugStringLayer3D> m_DebugLayer;
     CAdvMainScene* m_AdvMainScene = nullptr;
+    DuruZudo::CGameFrameWithScript* m_ScriptFrame = nullptr;
     DuruZudo::CEditTextTexture m_EditText;
     TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame m_DrawFrame;
     TovoGameSDK4th::Base::Sound::CSoundEx m_Music;

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "engine/base/AppBase.h"
+#include "engine/scriptframe/GameFrameWithScript.h"
+#include "engine/scriptframe/GameScript.h"
+#include "engine/scriptframe/GameScript_ParticleSpriteTask.h"
 #include "game/AdvMainScene.h"
 #include "platform/d3d8/Settings.h"
 #include "platform/window/Window.h"
@@ -15,6 +18,7 @@
 namespace {
 
 constexpr int kUntilSceneLimit = 3000;
+constexpr uint32_t kScriptSeed = 12345;
 
 const std::map<std::string, BYTE>& KeyNames() {
     static const std::map<std::string, BYTE> names = {
@@ -23,6 +27,18 @@ const std::map<std::string, BYTE>& KeyNames() {
         {"UP", VK_UP},         {"DOWN", VK_DOWN},     {"F1", VK_F1},         {"BACK", VK_BACK},
     };
     return names;
+}
+
+// A scene of the script frame runs with no transition and no move waiting.
+bool Settled(DuruZudo::CSceneTaskControl* scenes) {
+    return scenes != nullptr && !scenes->IsEmpty() && !scenes->IsTransition() && scenes->GetCommandCount() == 0;
+}
+
+// The script frame's own settings and global data while it runs, else the
+// game's.
+DuruZudo::CConfigData* GlobalData(CApp* app) {
+    DuruZudo::CGameFrameWithScript* frame = app->GetScriptFrame();
+    return frame != nullptr ? frame->GetConfigData() : app->GetConfigData();
 }
 
 bool ParseInt(const std::string& text, int* value) {
@@ -73,6 +89,11 @@ void CAutoPlay::_Parse() {
 void CAutoPlay::Start() {
     m_Started = std::chrono::steady_clock::now();
     os::SetClock(&m_Clock);
+    // The script frame's random numbers repeat from run to run (they would
+    // start from the clock when first asked, and the clock's time at that
+    // moment depends on the loader threads).
+    DuruZudo::CGameScript::SeedRandom(kScriptSeed);
+    DuruZudo::CGameScript_ParticleSpriteTask::SeedRandom(kScriptSeed);
     window::SetMessageBoxPolicy([this](const window::MessageBoxRequest&) { return _AnswerMessageBox(); });
     CApp::SetFrameObserver(this);
     m_Driver = std::thread([this] { _Drive(); });
@@ -170,24 +191,29 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
     }
     if (c.verb == "until-scene" || c.verb == "until-inner") {
         if (!arg(0, &a)) _Error(c.verb + " needs an id" + where);
-        const int limit = arg(1, &b) ? b : kUntilSceneLimit;
         auto* scenes = app->GetSceneTaskControl();
         if (c.verb == "until-inner") {
             CAdvMainScene* adventure = app->GetAdvMainScene();
             scenes = adventure != nullptr ? adventure->GetInnerSceneControl() : nullptr;
         }
-        if (scenes != nullptr && scenes->GetSceneId() == a && !scenes->IsTransition() && !scenes->IsEmpty() &&
-            !app->IsTransition()) {
-            m_Until = -1;
-            return true;
+        const bool reached = scenes != nullptr && scenes->GetSceneId() == a && !scenes->IsTransition() &&
+                             !scenes->IsEmpty() && !app->IsTransition();
+        return _WaitUntil(app, reached, arg(1, &b) ? b : kUntilSceneLimit,
+                          (c.verb == "until-inner" ? "inner scene " : "scene ") + std::to_string(a) + where);
+    }
+    if (c.verb == "until-frame-kind" || c.verb == "until-script") {
+        const bool byKind = c.verb == "until-frame-kind";
+        if (c.args.empty() || (byKind && !arg(0, &a))) _Error(c.verb + " needs a scene" + where);
+        const std::string wanted = c.args.empty() ? "" : c.args[0];
+        DuruZudo::CGameFrameWithScript* frame = app->GetScriptFrame();
+        DuruZudo::CSceneTaskControl* scenes = frame != nullptr ? frame->GetSceneTaskControl() : nullptr;
+        bool reached = Settled(scenes) && !app->IsTransition();
+        if (reached && byKind) reached = scenes->GetSceneId() == a;
+        if (reached && !byKind) {
+            reached = scenes->GetSceneId() == DuruZudo::kSceneNormal && frame->GetSceneScriptFile() == wanted;
         }
-        if (m_Until < 0) m_Until = m_Frame + limit;
-        if (m_Frame < m_Until) return false;
-        _Error((c.verb == "until-inner" ? "inner scene " : "scene ") + std::to_string(a) + " not reached" + where);
-        m_Until = -1;
-        app->CloseNoConfirm();
-        m_Next = m_Commands.size();
-        return false;
+        return _WaitUntil(app, reached, arg(1, &b) ? b : kUntilSceneLimit,
+                          (byKind ? "script frame scene " : "script ") + wanted + where);
     }
     if (c.verb == "autoclick") {
         int period = 0;
@@ -246,6 +272,15 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         if (value != b) _Error("A[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] + where);
         return true;
     }
+    if (c.verb == "expect-global") {
+        if (!arg(0, &a) || !arg(1, &b)) {
+            _Error("expect-global needs an index and a value" + where);
+            return true;
+        }
+        const int value = GlobalData(app)->GetGlobalData(a);
+        if (value != b) _Error("B[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] + where);
+        return true;
+    }
     if (c.verb == "answer") {
         std::lock_guard<std::mutex> lock(m_AnswerLock);
         m_Answers.push_back(!c.args.empty() && c.args[0] == "yes" ? IDYES : IDNO);
@@ -275,6 +310,22 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
     }
     _Error("unknown command " + c.verb + where);
     return true;
+}
+
+// True when the wait is over: `reached`, or the limit of frames passed (an
+// error, and the play ends).  False while it waits.
+bool CAutoPlay::_WaitUntil(CApp* app, bool reached, int limit, const std::string& what) {
+    if (reached) {
+        m_Until = -1;
+        return true;
+    }
+    if (m_Until < 0) m_Until = m_Frame + limit;
+    if (m_Frame < m_Until) return false;
+    _Error(what + " not reached");
+    m_Until = -1;
+    app->CloseNoConfirm();
+    m_Next = m_Commands.size();
+    return false;
 }
 
 // The button goes down this frame and up the next.
@@ -307,7 +358,8 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(HashPicture(picture.width, picture.height, picture.pixels)));
     m_Report.push_back("checkpoint " + name + " scene " + std::to_string(scenes ? scenes->GetSceneId() : -1) +
-                       " frame " + std::to_string(m_Frame) + " hash " + hash + _GameState(app));
+                       " frame " + std::to_string(m_Frame) + " hash " + hash + _GameState(app) +
+                       _ScriptFrameState(app));
 }
 
 // The adventure's state: the inner scene running, the chart's step, the
@@ -334,6 +386,18 @@ std::string CAutoPlay::_GameState(CApp* app) {
                   data->GetLocalSystemData(CAdvMainScene::kPlateValueSlot),
                   data->GetLocalSystemData(CAdvMainScene::kChoiceSlot), static_cast<unsigned long long>(hash));
     return text;
+}
+
+// The script frame's scene kind and script file, and its global data
+// B[100], B[101] ("-1 -" and the game's values without a frame).
+std::string CAutoPlay::_ScriptFrameState(CApp* app) {
+    DuruZudo::CGameFrameWithScript* frame = app->GetScriptFrame();
+    DuruZudo::CSceneTaskControl* scenes = frame != nullptr ? frame->GetSceneTaskControl() : nullptr;
+    const int kind = scenes != nullptr && !scenes->IsEmpty() ? scenes->GetSceneId() : -1;
+    const std::string file = frame != nullptr && !frame->GetSceneScriptFile().empty() ? frame->GetSceneScriptFile() : "-";
+    const DuruZudo::CConfigData* globals = GlobalData(app);
+    return " frame-kind " + std::to_string(kind) + " frame-script " + file + " frame-globals " +
+           std::to_string(globals->GetGlobalData(100)) + "," + std::to_string(globals->GetGlobalData(101));
 }
 
 void CAutoPlay::_Error(const std::string& text) { m_Report.push_back("error " + text); }

@@ -7,6 +7,9 @@
 //   frames N                  let N frames pass
 //   until-scene ID [MAX]      frames until scene ID runs with no transition
 //   until-inner ID [MAX]      the same for the adventure's inner scene
+//   until-frame-kind K [MAX]  the same for the script frame's scene kind K
+//   until-script FILE [MAX]   the same for the script frame's script scene
+//                             of FILE (e.g. pg\title.txt)
 //   lose-device N             the device is lost every N frames (0: no more)
 //   autoclick X Y N           a left click at X Y every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
@@ -18,6 +21,8 @@
 //   mark-seen NAME            the picture NAME counts as seen in the story
 //   mark-heard NAME           the sound NAME counts as heard
 //   expect-config I V         an error line unless the setting A[I] is V
+//   expect-global I V         the same for the global data B[I] (the
+//                             script frame's own while it runs)
 //   answer yes|no             the answer to the next message box
 //   close                     the window's close button
 //   checkpoint NAME           a report line for this frame
@@ -25,8 +30,10 @@
 //   handshake NAME            NAME.ready there; waits until it is removed
 //   expect-scene ID           an error line unless scene ID runs
 // Each report line: "checkpoint NAME scene ID frame N hash H inner I step S
-// flags F0,F1,F50 values V120,V131 data D" (the adventure's inner scene,
-// its chart step, story flags and values, and a hash of the game data) or
+// flags F0,F1,F50 values V120,V131 data D frame-kind K frame-script F
+// frame-globals B100,B101" (the adventure's inner scene, its chart step,
+// story flags and values, a hash of the game data; the script frame's scene
+// kind, script file and two global data, -1 and - without a frame) or
 // "error <text>"; "startup-ms T" gives the real time from the player's
 // start to the first presented frame; "end frames N" closes it.
 #pragma once
@@ -79,6 +86,8 @@ private:
     void _Checkpoint(CApp* app, const std::string& name);
     void _Click(CApp* app, int x, int y, bool left);
     static std::string _GameState(CApp* app);
+    static std::string _ScriptFrameState(CApp* app);
+    bool _WaitUntil(CApp* app, bool reached, int limit, const std::string& what);
     void _Error(const std::string& text);
     void _Screenshot(CApp* app, const std::string& name);
     void _Handshake(const std::string& name);

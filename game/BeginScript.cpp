@@ -2,11 +2,16 @@
 
 #include "game/App.h"
 
+CBeginScript::~CBeginScript() {
+    if (Get() != nullptr) Get()->ClearScriptFrame(m_Frame.get());
+}
+
 void CBeginScript::Initialize() {
     CApp* app = Get();
     m_Frame = std::make_unique<DuruZudo::CGameFrameWithScript>();
     m_Frame->Initialize();
     if (app == nullptr) return;
+    app->SetScriptFrame(m_Frame.get());
     m_Frame->SetApp(app->GetApp());
     m_Frame->SetDrawFrame(app->GetDrawFrame());
     m_Frame->SetKeyboard(app->GetKeyboard());

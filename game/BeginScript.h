@@ -1,6 +1,6 @@
-// Scene 28, the first scene of scenario-tool mode: it owns the script game
-// frame, hands it the application's devices and sounds, starts it and runs
-// it from its own task slots.
+// Scene 28, the first scene of scenario-tool mode (and of a start on the
+// script frame): it owns the script game frame, hands it the application's
+// devices and sounds, starts it and runs it from its own task slots.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 class CBeginScript : public IGameTask {
 public:
+    ~CBeginScript() override;
     void Initialize() override;
     void Update() override;
     void Draw() override;

@@ -255,9 +255,15 @@ void CExecuteScriptToolScene::Initialize() {
     TovoGameSDK4th::Base::DebugLog("%s", file.c_str());
 }
 
+// Acts only once the talk scene has returned and the move back has ended:
+// during a move this scene still runs beside the talk scene (the one going
+// to sleep or the one leaving), and a scenario that ends at once (a missing
+// file) would be followed by the next one before the talk scene for it
+// started.
 void CExecuteScriptToolScene::Update() {
     CGameFrameWithScript* frame = Get();
-    if (frame == nullptr || frame->GetTalkManager() == nullptr || !frame->GetTalkManager()->IsScriptEnd()) return;
+    if (frame == nullptr || frame->GetTalkManager() == nullptr || frame->IsSceneTransition()) return;
+    if (!frame->GetTalkManager()->IsScriptEnd()) return;
     if (m_ListMode && m_NextFile < CScriptToolHelper::GetInstance()->GetToolArgCount()) {
         _Play(CScriptToolHelper::GetInstance()->GetToolArg(m_NextFile));
         ++m_NextFile;

@@ -8,8 +8,11 @@
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
+#include "engine/scriptframe/ExecuteCgViewInnerScene.h"
+#include "engine/scriptframe/ExecuteCgViewScene.h"
 #include "engine/scriptframe/ExecuteConfigScene.h"
 #include "engine/scriptframe/ExecuteDataScene.h"
+#include "engine/scriptframe/ExecutePlayViewScene.h"
 #include "engine/scriptframe/ExecuteSoundViewScene.h"
 #include "engine/scriptframe/ExecuteTalkScene.h"
 #include "engine/scriptframe/ExecuteScriptScene.h"
@@ -45,6 +48,9 @@ IExecuteScene* CGameFrameWithScript_InnerTaskFactory::_MakeExecutor(int kind) {
         case kSceneNormal: return new CExecuteScriptScene;
         case kSceneTalk: return new CExecuteTalkScene(false);
         case kSceneTalkPlayView: return new CExecuteTalkScene(true);
+        case kSceneCgView: return new CExecuteCgViewScene;
+        case kScenePlayView: return new CExecutePlayViewScene;
+        case kSceneCgViewInner: return new CExecuteCgViewInnerScene;
         case kSceneConfig: return new CExecuteConfigScene;
         case kSceneSoundView: return new CExecuteSoundViewScene;
         case kSceneSave: return new CExecuteDataScene(false);

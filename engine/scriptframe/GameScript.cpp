@@ -506,8 +506,22 @@ int CGameScript::IsGuardMouse(CSquirrel& sq) {
 
 // ---- math and counters ----
 
-int CGameScript::GetRandom(CSquirrel& sq) {
+namespace {
+
+std::unique_ptr<Math::CRandom>& ScriptRandom() {
     static std::unique_ptr<Math::CRandom> random;
+    return random;
+}
+
+}  // namespace
+
+void CGameScript::SeedRandom(uint32_t seed) {
+    ScriptRandom() = std::make_unique<Math::CRandom>();
+    ScriptRandom()->Seed(seed);
+}
+
+int CGameScript::GetRandom(CSquirrel& sq) {
+    std::unique_ptr<Math::CRandom>& random = ScriptRandom();
     if (!random) {
         random = std::make_unique<Math::CRandom>();
         random->Seed(os::TickCount());

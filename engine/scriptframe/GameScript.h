@@ -81,6 +81,9 @@ private:
 
 class CGameScript : public ITask {
 public:
+    // The generator of GetRandom, shared by every script; seeded from the
+    // clock on first use.
+    static void SeedRandom(uint32_t seed);
     // Sounds stand in the task list and their pool under the script's id
     // plus this.
     static constexpr int kSoundIdOffset = 100000;

@@ -31,7 +31,7 @@ void CLayoutHoverSet::_Clear(Slot& slot) {
     slot.share = -1;
 }
 
-void CLayoutHoverSet::Set(int index, const std::string& image, POINT pos, int kind) {
+void CLayoutHoverSet::Set(int index, const std::string& image, POINT pos, int kind, bool colorKey) {
     if (!_Inside(index)) return;
     Slot& slot = m_Slots[index];
     _Clear(slot);
@@ -44,7 +44,7 @@ void CLayoutHoverSet::Set(int index, const std::string& image, POINT pos, int ki
     if (slot.share >= 0 || m_Pool == nullptr) return;
     slot.name = image;
     if (image.empty()) return;
-    slot.texture = m_Pool->GetTexture(image, false, kScriptColorKey);
+    slot.texture = m_Pool->GetTexture(image, colorKey, kScriptColorKey);
     if (slot.texture == nullptr) return;
     slot.effect = MakeEffect(kind);
     slot.effect->SetTexture(slot.texture);
@@ -75,9 +75,9 @@ void CLayoutHoverSet::_ForEachEffect(F f) {
     }
 }
 
-void CLayoutHoverSet::ShowOnly(int index) {
+void CLayoutHoverSet::ShowOnly(int index, bool whileHiding) {
     CMotionTextureBase* mine = GetEffect(index);
-    if (mine != nullptr && (!mine->IsShow() || mine->IsHiding())) mine->Show();
+    if (mine != nullptr && (!mine->IsShow() || (whileHiding && mine->IsHiding()))) mine->Show();
     _ForEachEffect([&](CMotionTextureBase& e) {
         if (&e != mine && e.IsShow() && !e.IsHiding()) e.Hide();
     });

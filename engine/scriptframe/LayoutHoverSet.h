@@ -25,18 +25,19 @@ public:
     CLayoutHoverSet& operator=(const CLayoutHoverSet&) = delete;
 
     int GetCount() const { return int(m_Slots.size()); }
-    // Slot `index` takes the hover picture `image` (without the colour key)
-    // at pos, or shares the effect of a slot that shows the same picture
-    // there.  An index outside the table is ignored.
-    void Set(int index, const std::string& image, POINT pos, int kind);
+    // Slot `index` takes the hover picture `image` (without the colour key
+    // unless asked) at pos, or shares the effect of a slot that shows the
+    // same picture there.  An index outside the table is ignored.
+    void Set(int index, const std::string& image, POINT pos, int kind, bool colorKey = false);
     // The effect that slot `index` shows (its own or the shared one); null
     // for none.
     CMotionTextureBase* GetEffect(int index);
     int GetShare(int index) const;
     const std::string& GetName(int index) const;
 
-    // The slot's effect shows; every other effect that is shown hides.
-    void ShowOnly(int index);
+    // The slot's effect shows (when it is hidden, or also while it fades
+    // out with `whileHiding`); every other effect that is shown hides.
+    void ShowOnly(int index, bool whileHiding = true);
     // Every effect that is shown and not hiding hides.
     void HideAll();
 

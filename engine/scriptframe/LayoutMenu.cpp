@@ -27,11 +27,11 @@ constexpr int kJumpKinds[] = {kSceneSave, kSceneLoad, kSceneCgView, kScenePlayVi
 
 bool Inside(POINT p, const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-// A divide sprite of a layout record: picture (with the colour key), grid,
-// position and shown cell; null when the picture does not load.
-std::unique_ptr<CGameScript_DivideSpriteTask> MakePicture(CTexturePool* pool, const LayoutLine& name,
-                                                          const LayoutLine& pos, const LayoutLine& grid,
-                                                          const LayoutLine& cell) {
+}  // namespace
+
+std::unique_ptr<CGameScript_DivideSpriteTask> MakeLayoutPicture(CTexturePool* pool, const LayoutLine& name,
+                                                                const LayoutLine& pos, const LayoutLine& grid,
+                                                                const LayoutLine& cell) {
     auto sprite = std::make_unique<CGameScript_DivideSpriteTask>(pool);
     if (name.Name().empty() || !sprite->Load(name.Name(), true, grid.Int(0), grid.Int(1))) return nullptr;
     sprite->SetPos(pos.Int(0), pos.Int(1));
@@ -40,7 +40,14 @@ std::unique_ptr<CGameScript_DivideSpriteTask> MakePicture(CTexturePool* pool, co
     return sprite;
 }
 
-}  // namespace
+void LoadLayoutButton(CGameScript_ButtonSpriteTask* button, CLayoutHoverSet* hover, int index, int kind,
+                      const LayoutButtonRecord& record) {
+    if (button != nullptr && button->Load(kind, record.image, true, record.grid.cx, record.grid.cy, record.cells)) {
+        button->SetPos(record.pos.x, record.pos.y);
+        button->SetBright(255);
+    }
+    if (hover != nullptr) hover->Set(index, record.hoverImage, record.hoverPos, record.hoverKind);
+}
 
 CLayoutMenu::CLayoutMenu(bool standardButtons, int hoverSlots)
     : m_StandardButtons(standardButtons), m_HoverSlots(hoverSlots) {}
@@ -116,16 +123,12 @@ bool CLayoutMenu::ReadStandardRecord(const std::string& key, CLayoutReader& read
 void CLayoutMenu::LoadButton(int index, int kind, const LayoutButtonRecord& record) {
     CGameScript_ButtonSpriteTask* button = GetButton(index);
     if (button == nullptr) return;
-    if (button->Load(kind, record.image, true, record.grid.cx, record.grid.cy, record.cells)) {
-        button->SetPos(record.pos.x, record.pos.y);
-        button->SetBright(255);
-    }
-    if (m_Hover) m_Hover->Set(index, record.hoverImage, record.hoverPos, record.hoverKind);
+    LoadLayoutButton(button, m_Hover.get(), index, kind, record);
 }
 
 void CLayoutMenu::ReadObject(CLayoutReader& reader) {
     const std::vector<LayoutLine> l = reader.ReadRecord(4);
-    if (auto sprite = MakePicture(GetPool(), l[0], l[1], l[2], l[3])) m_Objects.push_back(std::move(sprite));
+    if (auto sprite = MakeLayoutPicture(GetPool(), l[0], l[1], l[2], l[3])) m_Objects.push_back(std::move(sprite));
 }
 
 void CLayoutMenu::ReadPageShowObject(CLayoutReader& reader) {
@@ -137,7 +140,7 @@ void CLayoutMenu::ReadPageShowObject(CLayoutReader& reader) {
         return;
     }
     auto& slot = m_PageShow[category * 10 + page];
-    slot = MakePicture(GetPool(), l[1], l[2], l[3], l[4]);
+    slot = MakeLayoutPicture(GetPool(), l[1], l[2], l[3], l[4]);
     if (slot) slot->SetBright(0);
 }
 
@@ -209,7 +212,7 @@ void CLayoutMenu::HandleCancel(const Input& input, bool hindered) {
 }
 
 bool CLayoutMenu::UpdateButtons(const Input& input, bool hindered, bool hideUnhovered) {
-    if (m_Frame == nullptr) return false;
+    if (m_Frame == nullptr || m_Buttons[0] == nullptr) return false;
     const bool allowed = !hindered && !IsInputBlocked();
     const bool transition = _Transition();
     bool reacted = false, hovered = false;

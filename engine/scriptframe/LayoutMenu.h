@@ -29,6 +29,16 @@ class CConfigData;
 class CGameFrameWithScript;
 class INotifyUpdateConfig;
 
+// A divide sprite of a layout record: picture (with the colour key), grid,
+// position and shown cell; null when the picture does not load.
+std::unique_ptr<CGameScript_DivideSpriteTask> MakeLayoutPicture(CTexturePool* pool, const LayoutLine& name,
+                                                                const LayoutLine& pos, const LayoutLine& grid,
+                                                                const LayoutLine& cell);
+// A button record into a button task of that kind (picture with the colour
+// key) and the record's hover picture into hover slot `index`.
+void LoadLayoutButton(CGameScript_ButtonSpriteTask* button, CLayoutHoverSet* hover, int index, int kind,
+                      const LayoutButtonRecord& record);
+
 class CLayoutMenu {
 public:
     static constexpr int kButtonCount = 100;

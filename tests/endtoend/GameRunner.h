@@ -33,6 +33,10 @@ struct Checkpoint {
     int inner = 0;
     int step = 0;
     std::string flags, values, data;
+    // The script frame's scene kind (-1 without a frame), its script file
+    // ("-" when none) and its global data B[100], B[101].
+    int frameKind = -1;
+    std::string frameScript, frameGlobals;
 };
 
 struct GameRun {
@@ -140,6 +144,7 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
             std::string key;
             words >> c.name >> key >> c.scene >> key >> c.frame >> key >> c.hash;
             words >> key >> c.inner >> key >> c.step >> key >> c.flags >> key >> c.values >> key >> c.data;
+            words >> key >> c.frameKind >> key >> c.frameScript >> key >> c.frameGlobals;
             run.checkpoints.push_back(c);
         } else if (verb == "error") {
             run.errors.push_back(line);
@@ -155,7 +160,16 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     return run;
 }
 
+// The first command-line word that starts the game on the script frame
+// (its start script, the entry script, then the title script); pass it in
+// RunGame's `args`.
+inline constexpr char kScriptFrameWord[] = "SCRIPT_FRAME_EXECUTE";
+
 // Scripts of the automatic player shared by the tests.
+// Started with kScriptFrameWord: to the script frame's title, settled.
+inline constexpr char kToScriptTitle[] = R"(
+until-script pg\title.txt 600
+)";
 // From the start to the main menu (on a first start the second logo waits
 // for its time).
 inline constexpr char kToMainMenu[] = R"(

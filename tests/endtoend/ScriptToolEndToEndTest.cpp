@@ -45,5 +45,30 @@ TEST(ScriptToolEndToEnd, PlaysTheScenariosInOrderAndCloses) {
     EXPECT_LT(run.frames, 300);
 }
 
+// A missing scenario is passed over: the list goes on to the next file and
+// the program still closes by itself, wherever the missing file stands.
+TEST(ScriptToolEndToEnd, PassesOverMissingScenarios) {
+    const std::vector<std::vector<std::string>> lists = {
+        {"scr\\S9002.txt", "scr\\S9404.txt", "scr\\S9001.txt"},
+        {"scr\\S9404.txt", "scr\\S9002.txt", "scr\\S9001.txt"},
+        {"scr\\S9002.txt", "scr\\S9001.txt", "scr\\S9404.txt"},
+    };
+    for (const std::vector<std::string>& list : lists) {
+        SCOPED_TRACE(list[0] + " " + list[1] + " " + list[2]);
+        TempDir folder, userData;
+        PrepareGame(folder.Path() + "/game");
+        std::vector<std::string> args = {"SCRIPT_TOOL_EXECUTE"};
+        args.insert(args.end(), list.begin(), list.end());
+        const GameRun run = RunGame(folder.Path() + "/game", "checkpoint start\nframes 300\ncheckpoint late\nclose\nframes 30\n",
+                                    userData.Path(), {}, std::chrono::seconds(90), args);
+        for (const std::string& e : run.errors) ADD_FAILURE() << e;
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.Find("late"), nullptr) << "closed by itself after the last scenario";
+        EXPECT_GT(run.frames, (300 + 500) * 60 / 1000);
+        EXPECT_LT(run.frames, 300);
+    }
+}
+
 }  // namespace
 }  // namespace gloam::testing

@@ -41,6 +41,7 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"effect pictures", AddEffectPictures},
         {"slash effects", AddSlashEffects},
         {"effect movie", AddEffectMovie},
+        {"script gallery", AddScriptGalleryPictures},
         {"script menu hovers", AddScriptMenuHovers},
         {"script menu buttons", AddScriptMenuButtons},
     };

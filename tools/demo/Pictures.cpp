@@ -142,6 +142,14 @@ Canvas EventPicture(const EventLook& look) {
     return c;
 }
 
+const EventLook kEventLooks[] = {
+    {"ev\\ev_001", "1", 0x6a1a2a, 0xe88a5a, 0xffd0a0},
+    {"ev\\ev_002", "2", 0x0e2a5a, 0x4ab0d8, 0xa0f0ff},
+    {"ev\\ev_003", "3", 0x1a4a1a, 0xb8d86a, 0xf0ffb0},
+    {"ev\\ev_004", "4", 0x3a1a5a, 0xc87ad8, 0xffc0ff},
+    {"ev\\ev_004s", "4S", 0x3a1a5a, 0x7a7ad8, 0xc0d0ff},
+};
+
 // ---- characters ----
 
 enum class Expression { Neutral, Smile, Surprised };
@@ -234,17 +242,30 @@ bool AddBackgrounds(GameFolder& folder) {
 }
 
 bool AddEventPictures(GameFolder& folder) {
-    const EventLook looks[] = {
-        {"ev\\ev_001", "1", 0x6a1a2a, 0xe88a5a, 0xffd0a0},
-        {"ev\\ev_002", "2", 0x0e2a5a, 0x4ab0d8, 0xa0f0ff},
-        {"ev\\ev_003", "3", 0x1a4a1a, 0xb8d86a, 0xf0ffb0},
-        {"ev\\ev_004", "4", 0x3a1a5a, 0xc87ad8, 0xffc0ff},
-        {"ev\\ev_004s", "4S", 0x3a1a5a, 0x7a7ad8, 0xc0d0ff},
-    };
-    for (const EventLook& look : looks) {
+    for (const EventLook& look : kEventLooks) {
         if (!AddWithSmall(folder, look.base, EventPicture(look), Depth::True24, Plane::None)) return false;
     }
     return true;
+}
+
+bool TalkPicture(const std::string& base, Canvas* picture) {
+    struct Background {
+        const char* base;
+        Canvas (*draw)();
+    };
+    static const Background backgrounds[] = {
+        {"bg\\bg_000", Room}, {"bg\\bg_001", Street}, {"bg\\bg_002", Sky}, {"bg\\bg_003", Night}};
+    for (const Background& b : backgrounds) {
+        if (base != b.base) continue;
+        *picture = b.draw();
+        return true;
+    }
+    for (const EventLook& look : kEventLooks) {
+        if (base != look.base) continue;
+        *picture = EventPicture(look);
+        return true;
+    }
+    return false;
 }
 
 bool AddCharacters(GameFolder& folder) {

@@ -20,6 +20,9 @@ bool AddConfirmWindows(GameFolder& folder);
 bool AddBackgrounds(GameFolder& folder);
 bool AddEventPictures(GameFolder& folder);
 bool AddCharacters(GameFolder& folder);
+// The talk-scene picture of a base name ("bg\bg_002", "ev\ev_001", ...) for
+// the screens that show reduced copies of them; false for another name.
+bool TalkPicture(const std::string& base, Canvas* picture);
 // The decide, cancel and cursor sounds, the title and scene music and the
 // voices of the first scene (Sounds.cpp).
 bool AddSystemSounds(GameFolder& folder);
@@ -63,6 +66,11 @@ bool AddGalleryPictures(GameFolder& folder);
 bool AddMusicRoomPictures(GameFolder& folder);
 bool AddSettingsPictures(GameFolder& folder);
 bool AddTestSounds(GameFolder& folder);
+
+// The script frame's gallery, picture viewer and replay page: previews of
+// the entries' pictures, button captions and the replay page's category
+// buttons (ScriptMenusGallery.cpp).
+bool AddScriptGalleryPictures(GameFolder& folder);
 
 // The script frame's settings and sound view screens (ScriptMenusSettings.cpp):
 // hover captions of their buttons, options, sliders and player controls; the

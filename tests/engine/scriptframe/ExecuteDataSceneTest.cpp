@@ -327,6 +327,48 @@ TEST_F(DataSceneTest, AHugeGridOpensWithinTheSlotTables) {
     DrawFrame();
 }
 
+// Damaged layouts: each opens, draws, hovers, saves where it has slots, and
+// the cancel key still leaves.
+struct DamagedRow {
+    const char* name;
+    std::string layout;
+    int slots;
+};
+
+class DataSceneDamaged : public DataSceneTest, public ::testing::WithParamInterface<DamagedRow> {};
+
+TEST_P(DataSceneDamaged, OpensAndLeaves) {
+    const DamagedRow& row = GetParam();
+    OpenScreen(DuruZudo::kSceneSave, row.layout);
+    ASSERT_NE(Screen(), nullptr) << row.name;
+    EXPECT_EQ(Screen()->GetLayout().SlotsPerPage(), row.slots) << row.name;
+    MoveTo(SlotCentre(0).x, SlotCentre(0).y);
+    ClickSlot(0);
+    Step();
+    DrawFrame();
+    Cancel();
+    EXPECT_EQ(TopKind(), DuruZudo::kSceneNormal) << row.name;
+}
+
+std::string Repeated(const std::string& line, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += line;
+    return out;
+}
+
+const DamagedRow kDamagedRows[] = {
+    {"no frame record", "#data_bg\nsave_bg.bmp\n##\n", 1},
+    {"frame cut after the grid", "#frame\n3 2\n##\n", 6},
+    {"frame without its end", "#frame\n2 2\nback.bmp\nframe.bmp\n", 4},
+    {"numbers cut among their entries", FrameRecord("2 2") + "#number_data_no\n" + Digits(4) + "##\n#number_date\n##\n", 4},
+    {"a thousand date entries", FrameRecord("2 2") + "#number_date\n" + Repeated("digits.bmp 14 1 3 0\n", 1000) + "##\n", 4},
+    {"a thousand phases", FrameRecord("2 2") + "#number_phase\n1 1\n" + Repeated("phase0.bmp 1 1 0 0\n", 1000) + "##\n", 4},
+    {"numbers in the names", FrameRecord("2 2") + "#data_bg\n7\nx y\n-1 -1\n99999 99999\n##\n", 4},
+    {"stray ends and keys", "##\n##\n#frame\n#frame\n2 1\n##\n#page_show_object\n##\n#object\n", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, DataSceneDamaged, ::testing::ValuesIn(kDamagedRows));
+
 TEST_F(DataSceneTest, WithoutTheLayoutOnlyCancelWorks) {
     MakeGame();
     Open(DuruZudo::kSceneLoad);

@@ -75,11 +75,22 @@ public:
     bool IsMiddleRelease() override { return Release(2); }
     int GetWheel() override { return 0; }
     void Lock(int) override {}
-    void LockFrames(int polls) override { lockedFrames = polls; }
-    bool IsLocked() override { return lockedFrames > 0; }
+    void LockFrames(int polls) override {
+        lockedFrames = polls;
+        locked = polls != 0;
+        ++lockCalls;
+    }
+    bool IsLocked() override { return locked; }
+    // As the device's lock: one of n polls ends on the (n + 1)th poll.
+    void Poll(std::set<int> held) {
+        if (locked && lockedFrames-- == 0) locked = false;
+        FakeKeys::Poll(std::move(held));
+    }
     bool IsAvailable() override { return true; }
     POINT pos{0, 0};
     int lockedFrames = 0;
+    bool locked = false;
+    int lockCalls = 0;
 };
 
 // What a script reports through Check(condition, label).

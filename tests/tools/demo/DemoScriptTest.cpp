@@ -2,58 +2,24 @@
 // headless device in the built game folder.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <string>
 
-#include "engine/base/AppInitializer.h"
-#include "engine/pixel/MulTable.h"
 #include "engine/scriptframe/ExecuteScriptScene.h"
 #include "engine/scriptframe/GameFrameWithScript.h"
 #include "engine/scriptframe/Squirrel.h"
-#include "tests/engine/graphics/TextureFixture.h"
-#include "tests/tools/demo/DemoFixture.h"
+#include "tests/tools/demo/DemoFrameFixture.h"
 
 namespace {
 
-using DuruZudo::CGameFrameWithScript;
 
-class DemoScripts : public gloam::testing::TextureFixtureT<800, 600> {
+class DemoScripts : public demo_test::DemoFrameFixture {
 protected:
-    void SetUp() override {
-        TovoGameSDK4th::Base::Graphics::InitBlendTables();
-        TextureFixtureT::SetUp();
-        m_Data.emplace("XDG_DATA_HOME", dir.Path());
-        m_Here.emplace(demo_test::BuiltGame().string());
-        // The window size comes from the start-up's reading of init.ini.
-        TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Clear();
-        TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Load("cfg\\init.ini");
-        game = std::make_unique<CGameFrameWithScript>();
-        game->SetDrawFrame(frame.get());
-    }
-    void TearDown() override {
-        game.reset();
-        TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Clear();
-        m_Here.reset();
-        m_Data.reset();
-        TextureFixtureT::TearDown();
-    }
     DuruZudo::CGameScript* Script() {
         auto* control = game->GetSceneTaskControl();
         if (control->IsEmpty() || control->GetSceneId() != 0) return nullptr;
         auto* scene = dynamic_cast<DuruZudo::CExecuteScriptScene*>(control->GetTaskControl()->GetTask(0));
         return scene != nullptr ? scene->GetScript() : nullptr;
     }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            game->Update();
-            Render(0xff000000, [&] { game->Draw(); });
-        }
-    }
-
-    std::unique_ptr<CGameFrameWithScript> game;
-
-private:
-    std::optional<ScopedEnv> m_Data;
-    std::optional<ScopedCurrentDirectory> m_Here;
 };
 
 TEST(DemoScriptFiles, PreprocessAndIncludeTheirHelpersOnce) {
