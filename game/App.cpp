@@ -17,6 +17,7 @@
 #include "engine/graphics/TextureMulti.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
+#include "engine/scriptframe/GameFrameWithScript.h"
 #include "engine/transitions/Trans3DFactory.h"
 #include "game/AdvMainScene.h"
 #include "game/SceneFactory.h"
@@ -85,6 +86,7 @@ CApp::~CApp() {
     // Before the texture pool and the system data it uses.
     m_ReplayTalkManager.reset();
     m_TalkManager.reset();
+    _TakeScriptFrameSettings();
     m_ConfigData.Save();
 }
 
@@ -124,7 +126,16 @@ bool CApp::StartsOnScriptFrame() {
 }
 
 void CApp::ClearScriptFrame(DuruZudo::CGameFrameWithScript* frame) {
-    if (m_ScriptFrame == frame) m_ScriptFrame = nullptr;
+    if (m_ScriptFrame != frame || frame == nullptr) return;
+    _TakeScriptFrameSettings();
+    m_ScriptFrame = nullptr;
+}
+
+// The script frame keeps a system data of its own while it runs; both are
+// saved into cfg.sav, the game's last, so the game's takes the frame's
+// values before that.
+void CApp::_TakeScriptFrameSettings() {
+    if (m_ScriptFrame != nullptr) m_ConfigData = *m_ScriptFrame->GetConfigData();
 }
 
 void CApp::ClearAdvMainScene(CAdvMainScene* scene) {

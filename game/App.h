@@ -80,6 +80,7 @@ public:
     CAdvMainScene* GetAdvMainScene() const { return m_AdvMainScene; }
     // The script frame's start scene registers its frame likewise.
     void SetScriptFrame(DuruZudo::CGameFrameWithScript* frame) { m_ScriptFrame = frame; }
+    // The frame is going: the game's system data takes the frame's values.
     void ClearScriptFrame(DuruZudo::CGameFrameWithScript* frame);
     DuruZudo::CGameFrameWithScript* GetScriptFrame() const { return m_ScriptFrame; }
     // The loop starts on the script frame's scene: in scenario-tool mode, or
@@ -133,6 +134,7 @@ public:
     static IFrameObserver* GetFrameObserver();
 
 private:
+    void _TakeScriptFrameSettings();
     void _PlaySystemSound(int which);
     // The waves of the paired pictures 160 and 161.
     void _SetPairedWaves(bool first, bool second);

@@ -260,7 +260,7 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
     }
     if (c.verb == "mark-heard") {
         if (c.args.empty()) _Error("mark-heard needs a sound" + where);
-        else app->GetConfigData()->MarkSoundHeard(c.args[0]);
+        else GlobalData(app)->MarkSoundHeard(c.args[0]);
         return true;
     }
     if (c.verb == "expect-config") {
@@ -268,7 +268,7 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
             _Error("expect-config needs an index and a value" + where);
             return true;
         }
-        const int value = app->GetConfigData()->GetConfigData(a);
+        const int value = GlobalData(app)->GetConfigData(a);
         if (value != b) _Error("A[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] + where);
         return true;
     }

@@ -21,8 +21,9 @@
 //   mark-seen NAME            the picture NAME counts as seen in the story
 //   mark-heard NAME           the sound NAME counts as heard
 //   expect-config I V         an error line unless the setting A[I] is V
-//   expect-global I V         the same for the global data B[I] (the
-//                             script frame's own while it runs)
+//   expect-global I V         the same for the global data B[I] (these
+//                             three use the script frame's own system data
+//                             while it runs)
 //   answer yes|no             the answer to the next message box
 //   close                     the window's close button
 //   checkpoint NAME           a report line for this frame

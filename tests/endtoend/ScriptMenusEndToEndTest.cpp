@@ -1,7 +1,9 @@
 // The script frame's layout-driven menu screens in the real program on the
 // demo game: started on the script frame, from its title script to the load
 // screen, over to the save screen, a slot saved, back to the load screen
-// and that slot loaded, which brings the title script back.
+// and that slot loaded, which brings the title script back; the settings
+// changed and kept in cfg.sav for the next start; a heard track played in
+// the sound view.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +25,8 @@ constexpr int kFramePlayView = 5;
 constexpr int kFrameSave = 7;
 constexpr int kFrameLoad = 8;
 constexpr int kFrameCgViewInner = 9;
+constexpr int kFrameConfig = 3;
+constexpr int kFrameSoundView = 6;
 
 // From the frame's title: LOAD (the title's second button), then SAVE on the
 // menu bar, slot 1 saved; LOAD on the bar, slot 1 loaded.  Checkpoints are
@@ -187,6 +191,99 @@ TEST(ScriptMenusEndToEnd, OpensTheGalleryAPictureAndTheReplayPage) {
     EXPECT_NE(run.Find("gallery")->hash, run.Find("gallery-back")->hash) << "the second album";
     EXPECT_NE(run.Find("gallery")->hash, run.Find("replay")->hash);
     EXPECT_EQ(run.log.find("not available"), std::string::npos) << run.log;
+}
+
+// From the title: CONFIG (the title's third button), effects off (A[1]),
+// OK; then the game is closed.
+constexpr char kChangeSetting[] = R"(
+frames 30
+expect-config 1 1
+click 60 340
+until-frame-kind 3 200
+move 300 590
+frames 30
+checkpoint settings
+click 290 168
+frames 5
+expect-config 1 0
+move 300 590
+frames 30
+checkpoint changed
+click 728 538
+until-script pg\title.txt 200
+frames 10
+checkpoint back
+answer yes
+close
+frames 60
+)";
+
+// The next start: the setting is as it was left.
+constexpr char kSettingKept[] = R"(
+frames 10
+expect-config 1 0
+checkpoint kept
+answer yes
+close
+frames 60
+)";
+
+GameRun RunOnTitle(const std::string& script, const std::string& userData) {
+    return RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + script, userData, {}, std::chrono::seconds(300),
+                   {kScriptFrameWord});
+}
+
+TEST(ScriptMenusEndToEnd, ChangesASettingAndKeepsItForTheNextStart) {
+    TempDir user;
+    const GameRun run = RunOnTitle(kChangeSetting, user.Path());
+    for (const std::string& e : run.errors) ADD_FAILURE() << e;
+    EXPECT_TRUE(run.ended);
+    for (const char* name : {"settings", "changed"}) {
+        const Checkpoint* c = run.Find(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->frameKind, kFrameConfig) << name;
+    }
+    ASSERT_NE(run.Find("back"), nullptr);
+    EXPECT_EQ(run.Find("back")->frameScript, "pg\\title.txt");
+    EXPECT_NE(run.Find("settings")->hash, run.Find("changed")->hash) << "the effect buttons changed places";
+    const GameRun next = RunOnTitle(kSettingKept, user.Path());
+    for (const std::string& e : next.errors) ADD_FAILURE() << "next start: " << e;
+    EXPECT_NE(next.Find("kept"), nullptr);
+}
+
+// The first track heard; from the title: MUSIC (the sixth button), the
+// track's button, which plays it.
+constexpr char kPlayTrack[] = R"(
+mark-heard bgm\bgm_001.ogg
+frames 10
+click 60 430
+until-frame-kind 6 200
+move 300 590
+frames 30
+checkpoint music
+click 150 90
+move 300 590
+frames 30
+checkpoint playing
+frames 30
+checkpoint still-playing
+answer yes
+close
+frames 60
+)";
+
+TEST(ScriptMenusEndToEnd, PlaysAHeardTrackInTheSoundView) {
+    TempDir user;
+    const GameRun run = RunOnTitle(kPlayTrack, user.Path());
+    for (const std::string& e : run.errors) ADD_FAILURE() << e;
+    EXPECT_TRUE(run.ended);
+    for (const char* name : {"music", "playing", "still-playing"}) {
+        const Checkpoint* c = run.Find(name);
+        ASSERT_NE(c, nullptr) << name;
+        EXPECT_EQ(c->frameKind, kFrameSoundView) << name;
+    }
+    // The track's title and the playing sign show.
+    EXPECT_NE(run.Find("music")->hash, run.Find("playing")->hash);
 }
 
 }  // namespace
