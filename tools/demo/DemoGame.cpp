@@ -40,6 +40,7 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"effect pictures", AddEffectPictures},
         {"slash effects", AddSlashEffects},
         {"effect movie", AddEffectMovie},
+        {"transition tour", AddTransitionTour},
     };
     return groups;
 }
