@@ -258,6 +258,11 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         else app->GetConfigData()->MarkCgSeen(c.args[0]);
         return true;
     }
+    if (c.verb == "mark-read") {
+        if (c.args.empty()) _Error("mark-read needs a scenario" + where);
+        else app->GetConfigData()->GetReadChecker()->MarkScriptRead(c.args[0], true);
+        return true;
+    }
     if (c.verb == "mark-heard") {
         if (c.args.empty()) _Error("mark-heard needs a sound" + where);
         else GlobalData(app)->MarkSoundHeard(c.args[0]);

@@ -20,6 +20,7 @@
 //   type TEXT                 text from the input method (UTF-8)
 //   mark-seen NAME            the picture NAME counts as seen in the story
 //   mark-heard NAME           the sound NAME counts as heard
+//   mark-read NAME            the scenario NAME counts as read to its end
 //   expect-config I V         an error line unless the setting A[I] is V
 //   expect-global I V         the same for the global data B[I] (these
 //                             three use the script frame's own system data

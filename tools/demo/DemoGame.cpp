@@ -44,6 +44,7 @@ const std::vector<ScreenGroup>& ScreenGroups() {
         {"script gallery", AddScriptGalleryPictures},
         {"script menu hovers", AddScriptMenuHovers},
         {"script menu buttons", AddScriptMenuButtons},
+        {"transition tour", AddTransitionTour},
     };
     return groups;
 }

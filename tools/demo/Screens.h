@@ -55,6 +55,9 @@ bool AddRulePictures(GameFolder& folder);
 bool AddEffectPictures(GameFolder& folder);
 bool AddSlashEffects(GameFolder& folder);
 bool AddEffectMovie(GameFolder& folder);
+// The replay page's tour of every picture change, its scenario and its
+// thumbnail (TransitionTour.cpp).
+bool AddTransitionTour(GameFolder& folder);
 
 // The menu screens: the menu bar, the backgrounds, the save and load, gallery
 // and viewer, music room and settings pictures, the thumbnails, and the
