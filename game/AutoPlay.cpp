@@ -237,6 +237,11 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         else app->GetConfigData()->MarkSoundHeard(c.args[0]);
         return true;
     }
+    if (c.verb == "mark-read") {
+        if (c.args.empty()) _Error("mark-read needs a scenario" + where);
+        else app->GetConfigData()->GetReadChecker()->MarkScriptRead(c.args[0], true);
+        return true;
+    }
     if (c.verb == "expect-config") {
         if (!arg(0, &a) || !arg(1, &b)) {
             _Error("expect-config needs an index and a value" + where);

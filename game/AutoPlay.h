@@ -17,6 +17,7 @@
 //   type TEXT                 text from the input method (UTF-8)
 //   mark-seen NAME            the picture NAME counts as seen in the story
 //   mark-heard NAME           the sound NAME counts as heard
+//   mark-read NAME            the scenario NAME counts as played to its end
 //   expect-config I V         an error line unless the setting A[I] is V
 //   answer yes|no             the answer to the next message box
 //   close                     the window's close button
