@@ -94,8 +94,10 @@ bool AddWeather(GameFolder& folder) {
         grain.Disc(32, 32, radii[i], 0xffc8a060);
         if (!Add(folder, "parts\\0_000_00" + std::to_string(i), grain)) return false;
     }
-    Canvas rain(404, 6, 0x00000000);
-    rain.HorizontalGradient(Rect{0, 2, 404, 2}, 0x00ffffff, 0xffffffff);
+    // A streak drawn at 0.3 of its height and half transparent: a few rows
+    // thick, so that it still shows at a pixel or two.
+    Canvas rain(404, 16, 0x00000000);
+    rain.HorizontalGradient(Rect{0, 4, 404, 8}, 0x00ffffff, 0xffffffff);
     return Add(folder, "sys\\rain", rain) && Add(folder, "bg\\cloud_x", Clouds(800, 200, false)) &&
            Add(folder, "bg\\cloud_y", Clouds(200, 600, true));
 }
@@ -248,61 +250,62 @@ const EffectScene kEffectScenes[] = {
     {"scr\\E0011.txt", "LAYOUT", 0x3a2a10, 0xffd060, R"(
 97 p0=0 p1=540 p2=110 p3=600 p8=1000 p11=1 s0="anm\\sparkle.txt"
 9 p0=1 p1=300
-2 p0=2500
+2 p0=2000
 17 p0=600
 )"},
     {"scr\\E0012.txt", "NOISE", 0x303030, 0xe0e0e0, R"(
 51
 9 p0=1 p1=300
-2 p0=1500
+2 p0=1000
 52
 94 s0="sys\\noise2_small.bmp"
 9 p0=1 p1=300
-2 p0=1500
+2 p0=1000
 52
 )"},
     {"scr\\E0013.txt", "SCROLL", 0x10304a, 0xa0e0ff, R"(
 90 p0=150 p2=40 p3=1500 s0="bg\\cloud_x.bmp"
 91 p0=151 p1=600 p3=-1000 s0="bg\\cloud_y.bmp"
 9 p0=1 p1=300
-2 p0=3000
+2 p0=2000
 17 p0=150
 17 p0=151
 )"},
     {"scr\\E0014.txt", "SAND", 0x4a3a10, 0xffe0a0, R"(
 82 p0=0 p1=160 p2=300
 9 p0=1 p1=300
-2 p0=3000
+2 p0=2000
 83
 )"},
     {"scr\\E0015.txt", "RAIN", 0x102040, 0xc0d0ff, R"(
+10 s0="bg\\bg_003.bmp"
 84 p0=32 p1=400 p2=600
 9 p0=1 p1=300
-2 p0=1500
+2 p0=1000
 85
 86 p1=300 p2=400 p3=400 p4=300
 9 p0=1 p1=300
-2 p0=1500
+2 p0=1000
 87
 )"},
     {"scr\\E0016.txt", "AURA", 0x301040, 0xffa060, R"(
 10 s0="bg\\bg_003.bmp"
 88 p0=1 p1=0 p2=0 p3=500 p4=0 p7=1 s0="ev\\aura.bmp"
 9 p0=1 p1=300
-2 p0=3000
+2 p0=2000
 17 p0=500
 )"},
     {"scr\\E0017.txt", "MOVIE", 0x402030, 0xffd040, R"(
 100 p3=950 s0="mov\\demo.avi"
 9 p0=1 p1=300
-2 p0=2500
+2 p0=2000
 101 p0=950
 )"},
     {"scr\\E0018.txt", "PARTICLE", 0x101040, 0x80c0ff, R"(
 95 p0=900 p1=5 p2=1000 p3=1500 p7=300 p8=140 s0="ptc\\star.bmp" s1="ptc\\dot.bmp"
 95 p0=901 p1=0 p2=1000 p3=1000 p4=600 p5=150 s0="ptc\\star.bmp"
 9 p0=1 p1=300
-2 p0=3000
+2 p0=2000
 96 p0=900
 96 p0=901
 )"},
@@ -334,15 +337,12 @@ const EffectScene kEffectScenes[] = {
 constexpr char kSceneOpening[] = R"(start
 10 s0="bg\\bg_000.bmp"
 9 p0=1 p1=300
-2 p0=300
 )";
 // Out of it: the effect gone, then black.
 constexpr char kSceneClosing[] = R"(
 9 p0=1 p1=300
-2 p0=300
 22
 9 p0=1 p1=300
-2 p0=300
 )";
 
 bool AddListing(GameFolder& folder, const std::string& file, const std::string& listing) {
@@ -372,7 +372,7 @@ bool AddScenes(GameFolder& folder) {
             return false;
         }
         tour += scene.body;
-        tour += "9 p0=1 p1=300\n2 p0=300\n";
+        tour += "9 p0=1 p1=300\n";
     }
     const EffectScene all{"scr\\E0010.txt", "ALL", 0x202020, 0xffffff, ""};
     return AddListing(folder, all.file, tour + kSceneClosing) &&
