@@ -3,8 +3,8 @@
 // pictures (bg\cloud_x, bg\cloud_y), sand grains (parts\) and the rain
 // streak (sys\rain.bmp), a figure with its aura outline and strip file
 // (ev\aura), particle images (ptc\), the slash wipes (zan\) and the sprites
-// and sparks of the slash effects (zanobj\) with their sounds (se\), and a
-// short generated movie (mov\demo.avi).
+// and sparks of the slash effects (zanobj\) with their sounds (se\), a
+// short generated movie (mov\demo.avi), and a replay scene for each effect.
 #include <cmath>
 #include <cstdio>
 #include <iterator>
