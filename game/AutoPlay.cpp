@@ -268,6 +268,16 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         else GlobalData(app)->MarkSoundHeard(c.args[0]);
         return true;
     }
+    if (c.verb == "mark-read") {
+        if (c.args.empty()) _Error("mark-read needs a scenario" + where);
+        else app->GetConfigData()->GetReadChecker()->MarkScriptRead(c.args[0], true);
+        return true;
+    }
+    if (c.verb == "effect-seed") {
+        if (!arg(0, &a)) _Error("effect-seed needs a number" + where);
+        else m_EffectSeed = std::make_unique<DuruZudo::ScopedEffectSeed>(static_cast<uint32_t>(a));
+        return true;
+    }
     if (c.verb == "expect-config") {
         if (!arg(0, &a) || !arg(1, &b)) {
             _Error("expect-config needs an index and a value" + where);

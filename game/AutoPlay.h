@@ -20,7 +20,10 @@
 //   type TEXT                 text from the input method (UTF-8)
 //   mark-seen NAME            the picture NAME counts as seen in the story
 //   mark-heard NAME           the sound NAME counts as heard
-//   mark-read NAME            the scenario NAME counts as read to its end
+//   mark-read NAME            the scenario NAME counts as played to its end
+//   effect-seed N             the effect pictures' generators start from N
+//                             (else from the clock's milliseconds, which
+//                             the threads' timing shifts between runs)
 //   expect-config I V         an error line unless the setting A[I] is V
 //   expect-global I V         the same for the global data B[I] (these
 //                             three use the script frame's own system data
@@ -50,6 +53,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/scenario/TalkCgImageEffect.h"
 #include "game/App.h"
 #include "platform/os/Clock.h"
 
@@ -120,4 +124,5 @@ private:
     std::chrono::steady_clock::time_point m_Started;
     std::mutex m_AnswerLock;
     std::deque<int> m_Answers;
+    std::unique_ptr<DuruZudo::ScopedEffectSeed> m_EffectSeed;
 };

@@ -3,9 +3,11 @@
 // pictures (bg\cloud_x, bg\cloud_y), sand grains (parts\) and the rain
 // streak (sys\rain.bmp), a figure with its aura outline and strip file
 // (ev\aura), particle images (ptc\), the slash wipes (zan\) and the sprites
-// and sparks of the slash effects (zanobj\) with their sounds (se\), and a
-// short generated movie (mov\demo.avi).
+// and sparks of the slash effects (zanobj\) with their sounds (se\), a
+// short generated movie (mov\demo.avi), and a replay scene for each effect.
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,6 @@ namespace demo {
 namespace {
 
 constexpr int kW = 800, kH = 600;
-constexpr uint32_t kKeyGreen = 0xff00ff00;
 
 bool Add(GameFolder& folder, const std::string& base, const Canvas& c, Plane plane = Plane::Alpha) {
     return AddPicture(folder, base, c, Depth::True24, plane);
@@ -53,9 +54,11 @@ bool AddLayoutAnimation(GameFolder& folder) {
     return Add(folder, "anm\\sparkle", strip) && folder.Add("anm\\sparkle.txt", text);
 }
 
-// Grey specks and scratches on the key green.
+// Grey specks and scratches on a clear field: the noise pictures draw
+// their image without a colour key, so the alpha plane keeps the scene
+// visible between the specks.
 bool AddNoise(GameFolder& folder) {
-    Canvas c(kW, kH, kKeyGreen);
+    Canvas c(kW, kH, 0x00000000);
     uint32_t seed = 12345;
     const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
     for (int i = 0; i < 5000; ++i) {
@@ -63,40 +66,52 @@ bool AddNoise(GameFolder& folder) {
         const uint32_t grey = 0x60 + next() % 0x80;
         c.Set(x, y, 0xff000000u | grey << 16 | grey << 8 | grey);
     }
-    for (int i = 0; i < 12; ++i) c.Fill(Rect{static_cast<int>(next() % kW), 0, 1, kH}, 0xff808080);
-    return AddPicture(folder, "sys\\noise2_small", c, Depth::Palette8, Plane::None);
+    for (int i = 0; i < 12; ++i) c.Fill(Rect{static_cast<int>(next() % kW), 0, 1, kH}, 0x80808080);
+    return Add(folder, "sys\\noise2_small", c);
 }
 
+// Soft clouds in a band that tiles seamlessly along its long side (the
+// scrolling pictures repeat it) and fades out before its short sides.
 Canvas Clouds(int w, int h, bool vertical) {
     Canvas c(w, h, 0x00000000);
+    const int length = vertical ? h : w, depth = vertical ? w : h;
     for (int i = 0; i < 7; ++i) {
-        const double along = (i + 0.5) * (vertical ? h : w) / 7.0, across = (i % 3 + 1) * (vertical ? w : h) / 4.0;
-        const double x = vertical ? across : along, y = vertical ? along : across;
-        c.Glow(x, y, 70 + 20 * (i % 3), 0xc0ffffff);
+        const double across = depth * (0.3 + 0.2 * (i % 3)), radius = depth * 0.28;
+        for (int wrap = -1; wrap <= 1; ++wrap) {
+            const double along = (i + 0.5) * length / 7.0 + wrap * length;
+            c.Glow(vertical ? across : along, vertical ? along : across, radius, 0xc0ffffff);
+        }
     }
     return c;
 }
 
 bool AddWeather(GameFolder& folder) {
-    const int sizes[] = {8, 12, 16};
+    // A grain is drawn scaled up to 20 times about the middle of a 64 x 64
+    // image: a speck of a pixel or two there.
+    const double radii[] = {0.6, 0.9, 1.2};
     for (int i = 0; i < 3; ++i) {
-        Canvas grain(sizes[i], sizes[i], 0x00000000);
-        grain.Disc(sizes[i] / 2.0, sizes[i] / 2.0, sizes[i] / 2.2, 0xffc8a060);
+        Canvas grain(64, 64, 0x00000000);
+        grain.Disc(32, 32, radii[i], 0xffc8a060);
         if (!Add(folder, "parts\\0_000_00" + std::to_string(i), grain)) return false;
     }
-    Canvas rain(404, 6, 0x00000000);
-    rain.HorizontalGradient(Rect{0, 2, 404, 2}, 0x00ffffff, 0xffffffff);
+    // A streak drawn at 0.3 of its height and half transparent: a few rows
+    // thick, so that it still shows at a pixel or two.
+    Canvas rain(404, 16, 0x00000000);
+    rain.HorizontalGradient(Rect{0, 4, 404, 8}, 0x00ffffff, 0xffffffff);
     return Add(folder, "sys\\rain", rain) && Add(folder, "bg\\cloud_x", Clouds(800, 200, false)) &&
            Add(folder, "bg\\cloud_y", Clouds(200, 600, true));
 }
 
+// A dark figure with room above it: every aura strip hangs from the top of
+// the picture and its flame rises from the strip's lowest rows, so the
+// strips end at the shoulders and inside the head.
 bool AddAura(GameFolder& folder) {
     Canvas figure(300, 400, 0x00000000), outline(300, 400, 0x00000000);
-    figure.Disc(150, 90, 60, 0xff3a3048);
-    figure.RoundBox(Rect{70, 150, 160, 250}, 40, 0xff3a3048);
-    outline.Ring(150, 90, 58, 66, 0xff806020);
-    outline.RoundFrame(Rect{66, 146, 168, 254}, 42, 6, 0xff806020);
-    const std::string strips = "aura of the demo figure\n#aura_pos\n120 20 100\n160 100 200\n120 200 280\n##\n";
+    figure.Disc(150, 190, 50, 0xff3a3048);
+    figure.RoundBox(Rect{80, 240, 140, 160}, 40, 0xff3a3048);
+    outline.Ring(150, 190, 48, 56, 0xff806020);
+    outline.RoundFrame(Rect{76, 236, 148, 168}, 42, 6, 0xff806020);
+    const std::string strips = "aura of the demo figure\n#aura_pos\n262 30 110\n206 90 210\n262 190 270\n##\n";
     return Add(folder, "ev\\aura", figure) && Add(folder, "ev\\aura_ol", outline, Plane::None) &&
            folder.Add("ev\\aura.txt", strips);
 }
@@ -219,47 +234,82 @@ bool AddMovie(GameFolder& folder) {
     return EncodeAvi(frames, 12, &avi) && folder.Add("mov\\demo.avi", std::move(avi));
 }
 
-// Every effect in turn through its scenario command, each shown for a
-// while after the picture update (9) and a wait (2, milliseconds).
-const char* const kEffectScenario = R"(start
-// noise, sand and rain
+// One scene per effect, each a short scenario of its own (scr\E0011.txt
+// to scr\E0019.txt) that the replay menu offers; scr\E0010.txt plays them
+// all in turn.  Each scene brings in a background, starts its effect with
+// the picture update (9) and holds it with a wait (2, milliseconds), then
+// ends it and fades to black.
+struct EffectScene {
+    const char* file;
+    const char* label;  // on the scene's thumbnail
+    uint32_t back, ink;
+    const char* body;
+};
+
+const EffectScene kEffectScenes[] = {
+    {"scr\\E0011.txt", "LAYOUT", 0x3a2a10, 0xffd060, R"(
+97 p0=0 p1=540 p2=110 p3=600 p8=1000 p11=1 s0="anm\\sparkle.txt"
+9 p0=1 p1=300
+2 p0=2000
+17 p0=600
+)"},
+    {"scr\\E0012.txt", "NOISE", 0x303030, 0xe0e0e0, R"(
 51
-82 p0=0 p1=160 p2=300
-84 p0=32 p1=400 p2=600
-9 p0=1 p1=500
-2 p0=3000
+9 p0=1 p1=300
+2 p0=1000
 52
-83
-85
-// the streaks from one point and scrolling clouds
-86 p1=300 p2=400 p3=400 p4=300
+94 s0="sys\\noise2_small.bmp"
+9 p0=1 p1=300
+2 p0=1000
+52
+)"},
+    {"scr\\E0013.txt", "SCROLL", 0x10304a, 0xa0e0ff, R"(
 90 p0=150 p2=40 p3=1500 s0="bg\\cloud_x.bmp"
 91 p0=151 p1=600 p3=-1000 s0="bg\\cloud_y.bmp"
-9 p0=1 p1=500
-2 p0=3000
-87
+9 p0=1 p1=300
+2 p0=2000
 17 p0=150
 17 p0=151
-// the aura, the layout animation and particles
-88 p0=1 p1=-150 p2=0 p3=500 p4=0 p7=1 s0="ev\\aura.bmp"
-97 p0=0 p1=80 p2=80 p3=600 p8=1000 p11=1 s0="anm\\sparkle.txt"
+)"},
+    {"scr\\E0014.txt", "SAND", 0x4a3a10, 0xffe0a0, R"(
+82 p0=0 p1=160 p2=300
+9 p0=1 p1=300
+2 p0=2000
+83
+)"},
+    {"scr\\E0015.txt", "RAIN", 0x102040, 0xc0d0ff, R"(
+10 s0="bg\\bg_003.bmp"
+84 p0=32 p1=400 p2=600
+9 p0=1 p1=300
+2 p0=1000
+85
+86 p1=300 p2=400 p3=400 p4=300
+9 p0=1 p1=300
+2 p0=1000
+87
+)"},
+    {"scr\\E0016.txt", "AURA", 0x301040, 0xffa060, R"(
+10 s0="bg\\bg_003.bmp"
+88 p0=1 p1=0 p2=0 p3=500 p4=0 p7=1 s0="ev\\aura.bmp"
+9 p0=1 p1=300
+2 p0=2000
+17 p0=500
+)"},
+    {"scr\\E0017.txt", "MOVIE", 0x402030, 0xffd040, R"(
+100 p3=950 s0="mov\\demo.avi"
+9 p0=1 p1=300
+2 p0=2000
+101 p0=950
+)"},
+    {"scr\\E0018.txt", "PARTICLE", 0x101040, 0x80c0ff, R"(
 95 p0=900 p1=5 p2=1000 p3=1500 p7=300 p8=140 s0="ptc\\star.bmp" s1="ptc\\dot.bmp"
 95 p0=901 p1=0 p2=1000 p3=1000 p4=600 p5=150 s0="ptc\\star.bmp"
-9 p0=1 p1=500
-2 p0=4000
+9 p0=1 p1=300
+2 p0=2000
 96 p0=900
 96 p0=901
-17 p0=500
-17 p0=600
-// the grain of an image and the movie
-94 s0="sys\\noise2_small.bmp"
-100 p3=950 s0="mov\\demo.avi"
-9 p0=1 p1=500
-2 p0=2500
-101 p0=950
-52
-9 p0=1 p1=500
-// the five slashes, each held until it ends
+)"},
+    {"scr\\E0019.txt", "SLASH", 0x400808, 0xffa0a0, R"(
 71 p0=0
 9
 73
@@ -280,14 +330,53 @@ const char* const kEffectScenario = R"(start
 9
 73
 72
-9 p0=1 p1=500
+)"},
+};
+
+// Into the scene: the room behind the effect.
+constexpr char kSceneOpening[] = R"(start
+10 s0="bg\\bg_000.bmp"
+9 p0=1 p1=300
+)";
+// Out of it: the effect gone, then black.
+constexpr char kSceneClosing[] = R"(
+9 p0=1 p1=300
+22
+9 p0=1 p1=300
 )";
 
-bool AddScenario(GameFolder& folder) {
+bool AddListing(GameFolder& folder, const std::string& file, const std::string& listing) {
     std::vector<DuruZudo::ScriptCommand> records;
     scenariolisting::Failure failure;
-    if (!scenariolisting::Compile(kEffectScenario, &records, &failure)) return false;
-    return folder.Add("scr\\E0010.txt", DuruZudo::EncodeScenario(records));
+    if (!scenariolisting::Compile(listing, &records, &failure)) return false;
+    return folder.Add(file, DuruZudo::EncodeScenario(records));
+}
+
+// The replay menu's thumbnail of a scene: its name on a colour field.
+Canvas SceneThumbnail(const EffectScene& scene) {
+    Canvas c(100, 75);
+    c.VerticalGradient(c.Bounds(), 0xff000000u | scene.back, 0xff000000u | (scene.ink & 0x7f7f7f));
+    const TextStyle style{Face::PGothic, 18, true, 0xff000000u | scene.ink};
+    c.TextCentred(c.Bounds(), scene.label, Canvas::Fit(scene.label, style, 92));
+    return c;
+}
+
+bool AddScenes(GameFolder& folder) {
+    std::string tour = kSceneOpening;
+    for (size_t i = 0; i < std::size(kEffectScenes); ++i) {
+        const EffectScene& scene = kEffectScenes[i];
+        char thumbnail[32];
+        std::snprintf(thumbnail, sizeof thumbnail, "obj\\t_002_%03zu", i + 1);
+        if (!AddListing(folder, scene.file, kSceneOpening + std::string(scene.body) + kSceneClosing) ||
+            !AddPicture(folder, thumbnail, SceneThumbnail(scene), Depth::True24, Plane::None)) {
+            return false;
+        }
+        tour += scene.body;
+        tour += "9 p0=1 p1=300\n";
+    }
+    const EffectScene all{"scr\\E0010.txt", "ALL", 0x202020, 0xffffff, ""};
+    return AddListing(folder, all.file, tour + kSceneClosing) &&
+           AddPicture(folder, "obj\\t_002_000", SceneThumbnail(all), Depth::True24, Plane::None);
 }
 
 }  // namespace
@@ -299,6 +388,6 @@ bool AddEffectPictures(GameFolder& folder) {
 
 bool AddSlashEffects(GameFolder& folder) { return AddSlashes(folder) && AddSlashSounds(folder); }
 
-bool AddEffectMovie(GameFolder& folder) { return AddMovie(folder) && AddScenario(folder); }
+bool AddEffectMovie(GameFolder& folder) { return AddMovie(folder) && AddScenes(folder); }
 
 }  // namespace demo

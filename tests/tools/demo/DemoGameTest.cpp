@@ -338,6 +338,46 @@ TEST_F(DemoGame, SpritesHaveSoftEdgesAndTheStripIsKeyed) {
     }
 }
 
+// The effect overlays draw their images without a colour key: the noise and
+// the cloud bands are clear wherever the scene should show, and a sand
+// grain (drawn up to 20 times its size about its middle) is a speck there.
+TEST_F(DemoGame, EffectOverlaysAreClearAroundWhatTheyDraw) {
+    struct Overlay {
+        const char* path;
+        double mostOpaque;  // the largest share of pixels with any alpha
+    };
+    for (const Overlay& o : {Overlay{"sys\\noise2_small.bmp", 0.05}, Overlay{"bg\\cloud_x.bmp", 0.9},
+                             Overlay{"bg\\cloud_y.bmp", 0.9}, Overlay{"parts\\0_000_000.bmp", 0.01},
+                             Overlay{"parts\\0_000_002.bmp", 0.01}}) {
+        SCOPED_TRACE(o.path);
+        Graphics2D::CImageFile image;
+        ASSERT_TRUE(image.Open(o.path));
+        ASSERT_NE(image.GetAlphaBits(), nullptr);
+        const uint8_t* alpha = image.GetAlphaBits();
+        const int width = image.GetSize().cx, height = image.GetSize().cy, count = width * height;
+        const auto seen = std::count_if(alpha, alpha + count, [](uint8_t a) { return a > 0; });
+        EXPECT_GT(seen, 0);
+        EXPECT_LE(seen, o.mostOpaque * count);
+    }
+    Graphics2D::CImageFile grain;
+    ASSERT_TRUE(grain.Open("parts\\0_000_001.bmp"));
+    EXPECT_EQ(grain.GetSize().cx, 64);
+    EXPECT_EQ(grain.GetSize().cy, 64);
+    ASSERT_NE(grain.GetAlphaBits(), nullptr);
+    EXPECT_GT(grain.GetAlphaBits()[32 * 64 + 32], 128) << "the speck sits in the middle";
+    // A band fades out before its short sides and tiles along its long one.
+    Graphics2D::CImageFile band;
+    ASSERT_TRUE(band.Open("bg\\cloud_x.bmp"));
+    ASSERT_NE(band.GetAlphaBits(), nullptr);
+    const int width = band.GetSize().cx, height = band.GetSize().cy;
+    const uint8_t* alpha = band.GetAlphaBits();
+    for (int x = 0; x < width; ++x) {
+        EXPECT_EQ(alpha[x], 0) << x;
+        EXPECT_EQ(alpha[(height - 1) * width + x], 0) << x;
+    }
+    for (int y = 0; y < height; ++y) EXPECT_NEAR(alpha[y * width], alpha[y * width + width - 1], 8) << y;
+}
+
 // The folder on disk is what the generator makes now (same bytes: the
 // build is deterministic and up to date).
 TEST_F(DemoGame, FolderMatchesAFreshBuild) {
