@@ -1,7 +1,8 @@
 // The demo's layout of the script frame's save and load screens
 // (cfg\DataScene.ini), read with the screens' own reader inside the built
 // folder: every record complete, the slots clear of the menu bar, and every
-// picture of the slots, digits, backgrounds, phases and buttons loading.
+// picture of the slots, digits, backgrounds, phases, buttons and hover
+// captions loading.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +52,7 @@ TEST_F(DemoDataScene, EveryRecordIsCompleteAndEveryPictureLoads) {
         EXPECT_GT(b.grid.cy, 0) << key;
         EXPECT_FALSE(b.hoverImage.empty()) << key;
         pictures.push_back(b.image);
+        pictures.push_back(b.hoverImage);
         ++buttons;
     }
     EXPECT_EQ(own, 6);
