@@ -41,15 +41,19 @@ TEST_F(MessageQueueTest, QuitComesAfterPostedMessages) {
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+void RegisterTestClass(const char* name, WNDPROC proc) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    RegisterClassExA(&wc);
+}
+
 // A window owned by a worker thread that pumps until it is told to quit.
 class Worker {
 public:
     explicit Worker(WNDPROC proc) {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = "WorkerClass";
-        RegisterClassExA(&wc);
+        RegisterTestClass("WorkerClass", proc);
         std::promise<HWND> made;
         auto f = made.get_future();
         thread_ = std::thread([&made] {
@@ -114,11 +118,7 @@ LRESULT MainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST_F(MessageQueueTest, NestedSendsBetweenTwoThreadsDoNotLockUp) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = MainProc;
-    wc.lpszClassName = "MainClass";
-    RegisterClassExA(&wc);
+    RegisterTestClass("MainClass", MainProc);
     g_mainWindow = CreateWindowExA(0, "MainClass", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                    nullptr);
     Worker worker(SendBackProc);
@@ -131,11 +131,7 @@ TEST_F(MessageQueueTest, NestedSendsBetweenTwoThreadsDoNotLockUp) {
 TEST_F(MessageQueueTest, MessageWaitEndsOnASentMessageOrOnTheClock) {
     os::VirtualClock clock;
     os::ScopedClock installed(&clock);
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = AnsweringProc;
-    wc.lpszClassName = "WaitingClass";
-    RegisterClassExA(&wc);
+    RegisterTestClass("WaitingClass", AnsweringProc);
     std::promise<HWND> made;
     std::atomic<bool> stop{false};
     std::atomic<int> timeouts{0};
@@ -172,11 +168,7 @@ TEST_F(MessageQueueTest, SendToAWindowWhoseThreadEndedAnswersZero) {
 }
 
 TEST_F(MessageQueueTest, ShutdownReleasesAThreadWaitingForMessages) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = AnsweringProc;
-    wc.lpszClassName = "WaitingClass";
-    RegisterClassExA(&wc);
+    RegisterTestClass("WaitingClass", AnsweringProc);
     std::promise<HWND> made;
     auto window = made.get_future();
     std::thread worker([&made] {
