@@ -9,6 +9,9 @@
 namespace TovoGameSDK4th::Base::AppFrame {
 namespace {
 
+// The message loop's look at the thread's state when no message comes.
+constexpr DWORD kLoopPeriod = 16;
+
 std::atomic<bool>& ConfirmationShown() {
     static std::atomic<bool> shown{false};
     return shown;
@@ -43,8 +46,14 @@ HWND CAppBase::GetHWnd() {
     return window != nullptr ? window->GetHWnd() : nullptr;
 }
 
+// Messages are answered as soon as they come (a thread that sends one
+// waits for the answer), else the loop looks again every 16 ms.
 void CAppBase::MainLoop() {
-    while (Update()) Sleep(16);
+    while (Update()) MsgWaitForMultipleObjects(0, nullptr, FALSE, kLoopPeriod, QS_ALLINPUT);
+}
+
+void CAppBase::OnStop() {
+    if (HWND window = GetHWnd()) PostMessageA(window, WM_NULL, 0, 0);
 }
 
 bool CAppBase::Run() {

@@ -81,6 +81,8 @@ protected:
     void SetupWindowInfo(CWindowInfo&) override {}
     void OnReserved() override {}
     void OnMainLoopEnd() override {}
+    // Wakes the loop that waits for messages.
+    void OnStop() override;
     bool ConfirmClose() override { return true; }
     void PumpMessages() override;
     void CreateWindowObject() override;

@@ -2,6 +2,7 @@
 // translation, dispatch and the default window procedure.
 #include <algorithm>
 
+#include "platform/os/Clock.h"
 #include "platform/window/WindowSystem.h"
 
 namespace window::detail {
@@ -162,6 +163,19 @@ BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
         if (!q->alive) return -1;
         q->cv.wait(lock);
     }
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                                DWORD wakeMask) {
+    (void)handles, (void)waitAll, (void)wakeMask;
+    if (count != 0) return WAIT_FAILED;
+    System& s = Started();
+    std::unique_lock lock(s.mu);
+    auto q = QueueOfCurrentThread();
+    const bool input = os::WaitFor(lock, q->cv, milliseconds, [&] {
+        return !q->posted.empty() || !q->sent.empty() || q->quit || !q->alive;
+    });
+    return input ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
 }
 
 void PostQuitMessage(int exitCode) {

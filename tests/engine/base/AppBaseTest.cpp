@@ -265,6 +265,43 @@ TEST_F(AppBaseTest, RunGivesUpWaitingAfterTenSeconds) {
     EXPECT_EQ(app.GetHWnd(), nullptr);
 }
 
+// The application's thread answers a message another thread sends to its
+// window while the clock stands still (the debug window is sent its lines
+// before the game's own thread, which moves the automatic player's clock,
+// exists).
+TEST_F(AppBaseTest, SentMessagesAreAnsweredWhileTheClockStandsStill) {
+    os::VirtualClock clock;
+    os::ScopedClock installed(&clock);
+    TestApp app;
+    app.SetAppThreadManager(&threads);
+    app.SetStopAllThreads(false);
+    ASSERT_TRUE(app.Run());
+    const HWND hwnd = app.GetHWnd();
+    ASSERT_NE(hwnd, nullptr);
+    NamedHook hook("hook", 7);
+    AddWinMsgHook(&hook, hwnd);
+    std::atomic<LRESULT> answer{0};
+    std::thread sender([&] { answer = SendMessageA(hwnd, WM_USER + 2, 0, 0); });
+    ASSERT_TRUE(Events().WaitFor([] { return !Seen().empty(); }));
+    sender.join();
+    EXPECT_EQ(answer.load(), 7);
+    EXPECT_EQ(clock.Now(), 0u);
+    RemoveWinMsgHook(&hook, hwnd);
+    // The application's end waits for its timer thread, which waits on the
+    // clock: the clock moves from here on.
+    std::atomic<bool> ended{false};
+    std::thread ticker([&] {
+        while (!ended) {
+            clock.Advance(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    app.CloseNoConfirm();
+    app.Stop();
+    ended = true;
+    ticker.join();
+}
+
 struct SoundCalls {
     static std::vector<std::pair<char, HWND>>& List() {
         static std::vector<std::pair<char, HWND>> list;

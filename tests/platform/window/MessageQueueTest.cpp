@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
+#include "platform/os/Clock.h"
 
 namespace window::testing {
 namespace {
@@ -40,15 +41,19 @@ TEST_F(MessageQueueTest, QuitComesAfterPostedMessages) {
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
 
+void RegisterTestClass(const char* name, WNDPROC proc) {
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    RegisterClassExA(&wc);
+}
+
 // A window owned by a worker thread that pumps until it is told to quit.
 class Worker {
 public:
     explicit Worker(WNDPROC proc) {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = proc;
-        wc.lpszClassName = "WorkerClass";
-        RegisterClassExA(&wc);
+        RegisterTestClass("WorkerClass", proc);
         std::promise<HWND> made;
         auto f = made.get_future();
         thread_ = std::thread([&made] {
@@ -113,15 +118,43 @@ LRESULT MainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 TEST_F(MessageQueueTest, NestedSendsBetweenTwoThreadsDoNotLockUp) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = MainProc;
-    wc.lpszClassName = "MainClass";
-    RegisterClassExA(&wc);
+    RegisterTestClass("MainClass", MainProc);
     g_mainWindow = CreateWindowExA(0, "MainClass", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                    nullptr);
     Worker worker(SendBackProc);
     EXPECT_EQ(SendMessageA(worker.window(), WM_USER, 0, 0), 101);
+}
+
+// A thread that waits for messages on a clock nobody moves still answers
+// a message sent to its window at once; without one, the wait ends when the
+// clock passes its limit.
+TEST_F(MessageQueueTest, MessageWaitEndsOnASentMessageOrOnTheClock) {
+    os::VirtualClock clock;
+    os::ScopedClock installed(&clock);
+    RegisterTestClass("WaitingClass", AnsweringProc);
+    std::promise<HWND> made;
+    std::atomic<bool> stop{false};
+    std::atomic<int> timeouts{0};
+    std::thread owner([&] {
+        made.set_value(CreateWindowExA(0, "WaitingClass", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr));
+        MSG msg;
+        while (!stop) {
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 16, QS_ALLINPUT) == WAIT_TIMEOUT) ++timeouts;
+        }
+    });
+    const HWND h = made.get_future().get();
+    ASSERT_TRUE(clock.WaitForWaiters(1, 20000));
+    EXPECT_EQ(SendMessageA(h, WM_USER, 4, 0), 8);
+    EXPECT_EQ(clock.Now(), 0u);
+    EXPECT_EQ(timeouts.load(), 0);
+    ASSERT_TRUE(clock.WaitForWaiters(1, 20000));
+    stop = true;
+    clock.Advance(16);
+    owner.join();
+    EXPECT_EQ(timeouts.load(), 1);
+    const HANDLE none = nullptr;
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &none, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
 }
 
 TEST_F(MessageQueueTest, SendToAWindowWhoseThreadEndedAnswersZero) {
@@ -135,11 +168,7 @@ TEST_F(MessageQueueTest, SendToAWindowWhoseThreadEndedAnswersZero) {
 }
 
 TEST_F(MessageQueueTest, ShutdownReleasesAThreadWaitingForMessages) {
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = AnsweringProc;
-    wc.lpszClassName = "WaitingClass";
-    RegisterClassExA(&wc);
+    RegisterTestClass("WaitingClass", AnsweringProc);
     std::promise<HWND> made;
     auto window = made.get_future();
     std::thread worker([&made] {
