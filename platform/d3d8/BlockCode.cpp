@@ -28,18 +28,32 @@ namespace {
 // Places the generator tracks: workspace slots, coordinates, texel sets.
 constexpr int kTexelPlace = kCoordPlace + kTextures * 2;
 constexpr int kPlaces = kTexelPlace + kAllTexels;
-constexpr int kRegisters = 32;
+constexpr int kRegisters = 32;  // the most of either width
 constexpr int kLaneBytes = kBlock * 4;
-// The most constants kept in registers across the loop.
-constexpr int kHeldConstants = 12;
 
 // Registers of the code: the frame, the lanes, the texel sets (row code:
 // the colours), the constant pool, the end, the offset of the vector in a
 // lane, the offset of its mask; rax and r11 are scratch.
 constexpr Gpr kFrame = rdi, kLanes = r8, kTexels = r9, kOut = r9, kPool = r10, kEnd = rsi, kAt = rdx, kMaskAt = rcx;
-constexpr int kPixels[kWays] = {1, 5};  // mask registers: each vector's pixels
+constexpr int kPixels[kWays] = {1, 5};  // mask registers: each vector's pixels (AVX2: vector registers)
 constexpr int kTest = 2;    // mask register: comparisons, gathers
 constexpr int kOutside = 3;  // mask register: the pixels outside a window
+
+// What the code's width changes: AVX-512 works on sixteen pixels a vector
+// with 32 registers; AVX2 on eight with 16, without mask registers (masks
+// are vectors of all-ones lanes), broadcast operands (constants lie in the
+// pool spread over a vector) or two-table permutes (texels are gathered).
+struct Width {
+    bool wide;
+    int registers, lanes;
+    int heldConstants;  // the most constants kept in registers across the loop
+    int Bytes() const { return lanes * 4; }
+};
+constexpr Width kAvx512{true, 32, 16, 12};
+constexpr Width kAvx2{false, 16, 8, 0};
+// AVX2 pool: the lanes' offsets 0-7, then their mask bits, then constants
+// eight entries each.
+constexpr int kMaskBitsAt = 8;
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -202,9 +216,10 @@ public:
     // says (BlockCode::Compile), for coordinates within +-reach unless it is
     // 0; `ways` vectors a round.
     BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, const std::vector<Step>& draw,
-                       uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, float reach, int ways)
+                       uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, float reach, int ways,
+                       const Width& width)
         : entry_(entry), steps_(steps), ranges_(draw, reach), lanes_(keepLanes), texels_(keepTexels), row_(row),
-          rowTexels_(rowTexels), ways_(ways) {
+          rowTexels_(rowTexels), ways_(ways), w_(width), e_(width.wide) {
         for (const Step& s : steps) uses_.push_back(UseOf(s));
         for (auto& way : reg_) std::fill(std::begin(way), std::end(way), -1);
     }
@@ -263,9 +278,10 @@ private:
             }
             LetGo();
         }
-        if (columns_) Op(VOp::AddD, column_, column_, Pool(static_cast<uint32_t>(16 * ways_)));
-        e_.Add64(kAt, 64 * ways_);
-        e_.Add64(kMaskAt, 2 * ways_);
+        if (columns_) Op(VOp::AddD, column_, column_, Pool(static_cast<uint32_t>(w_.lanes * ways_)));
+        e_.Add64(kAt, w_.Bytes() * ways_);
+        // Masks: a word a vector of sixteen, a byte a vector of eight.
+        e_.Add64(kMaskAt, w_.lanes / 8 * ways_);
         e_.Compare64(kAt, kEnd);
         e_.Jump(kLess, loop);
     }
@@ -366,8 +382,18 @@ private:
     // ---- Registers ----
 
     int Alloc() {
-        for (int r = 0; r < kRegisters; ++r) {
+        for (int r = 0; r < w_.registers; ++r) {
             if (refs_[r] == 0 && !Temp(r)) return r;
+        }
+        failed_ = true;
+        return 0;
+    }
+
+    // A register for one instruction's operand: free, and neither `d` nor
+    // `a` (which may be allocated but not yet mapped).
+    int Scratch(int d, int a) {
+        for (int r = 0; r < w_.registers; ++r) {
+            if (refs_[r] == 0 && !Temp(r) && r != d && r != a) return r;
         }
         failed_ = true;
         return 0;
@@ -431,16 +457,21 @@ private:
     Src Pool(uint32_t bits) { return Src(PoolAt(bits)); }
     Src Pool(float f) { return Pool(Bits(f)); }
 
+    // AVX-512 reads a pool entry spread over the lanes; AVX2 keeps it
+    // spread over a vector's entries and reads them all.
     Mem PoolAt(uint32_t bits) {
-        for (int i = first_; i < pooled_; ++i) {
-            if (entry_.pool[i] == bits) return Spread(kPool, i * 4);
+        const int size = w_.wide ? 1 : w_.lanes;
+        const auto at = [&](int i) { return w_.wide ? Spread(kPool, i * 4) : At(kPool, i * 4); };
+        for (int i = first_; i < pooled_; i += size) {
+            if (entry_.pool[i] == bits) return at(i);
         }
-        if (pooled_ == static_cast<int>(std::size(entry_.pool))) {
+        if (pooled_ + size > static_cast<int>(std::size(entry_.pool))) {
             failed_ = true;
-            return Spread(kPool, 0);
+            return at(0);
         }
-        entry_.pool[pooled_] = bits;
-        return Spread(kPool, pooled_++ * 4);
+        std::fill_n(entry_.pool + pooled_, size, bits);
+        pooled_ += size;
+        return at(pooled_ - size);
     }
 
     // A frame field, spread.
@@ -448,9 +479,15 @@ private:
 
     // ---- Instructions with constant operands ----
 
+    // AVX2 has no broadcast operands: a frame field is spread into a
+    // temporary first.
     void Op(VOp op, int d, int a, const Src& b, int mask = 0, bool zero = false) {
         if (b.reg >= 0) {
             e_.Op(op, d, a, b.reg, mask, zero);
+        } else if (!w_.wide && b.mem.broadcast) {
+            const int r = Scratch(d, a);
+            e_.Broadcast(r, b.mem);
+            e_.Op(op, d, a, r, mask, zero);
         } else {
             e_.Op(op, d, a, b.mem, mask, zero);
         }
@@ -569,10 +606,19 @@ private:
                 break;
             }
             case kCnd:
-            case kCmp:
-                e_.Compare(kTest, x[0], PoolAt(Bits(s.opcode == kCnd ? 0.5f : 0.0f)), s.opcode == kCnd ? kGtOq : kGeOq);
+            case kCmp: {
+                const Predicate p = s.opcode == kCnd ? kGtOq : kGeOq;
+                const Mem half = PoolAt(Bits(s.opcode == kCnd ? 0.5f : 0.0f));
+                if (!w_.wide) {
+                    const int test = NewTemp();
+                    e_.Compare(test, x[0], half, p);
+                    e_.BlendV(d, x[2], x[1], test);
+                    break;
+                }
+                e_.Compare(kTest, x[0], half, p);
                 Op(VOp::BlendMPs, d, x[2], x[1], kTest);
                 break;
+            }
             default: failed_ = true; return;
         }
         Finish(s, d, cur);
@@ -613,7 +659,13 @@ private:
         e_.IntToFloat(d, cur);
         const int low = NewTemp();
         Op(VOp::MulPs, low, d, Pool(scale * 0x1.010102p-24f));
-        Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
+        if (w_.wide) {
+            Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
+        } else {
+            // The product is exact: rounding the sum alone, as fused.
+            Op(VOp::MulPs, d, d, Pool(scale * 0x1.01p-8f));
+            Op(VOp::AddPs, d, d, low);
+        }
         if (Bits(add) != Bits(-0.0f)) Op(VOp::AddPs, d, d, Pool(add));
     }
 
@@ -696,6 +748,14 @@ private:
         const int pinned = NewTemp();
         Op(VOp::MaxPs, pinned, f, Pool(-1073741824.0f));
         Op(VOp::MinPs, pinned, pinned, Pool(1073741824.0f));
+        if (!w_.wide) {
+            // All ones (-1) where the pinned value lies above f.
+            const int above = NewTemp();
+            e_.Compare(above, pinned, f, kGtOq);
+            e_.FloatToIntDown(f, pinned);
+            Op(VOp::AddD, f, f, above);
+            return;
+        }
         e_.Compare(kTest, pinned, f, kGtOq);
         e_.FloatToIntDown(f, pinned);
         Op(VOp::SubD, f, f, Pool(1u), kTest);
@@ -793,7 +853,12 @@ private:
         // cleared; else those lanes keep texels of the image, which nothing reads.
         const X64Emitter::Label opaque = e_.NewLabel();
         JumpOnFlag(SampleAt(sample, offsetof(SampleFrame, opaque)), kEqual, opaque);
-        Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
+        if (w_.wide) {
+            Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
+        } else {
+            Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))));
+            Op(VOp::AndD, t, t, pixels_[way_]);
+        }
         e_.Bind(opaque);
         Map(kTexelPlace + s.texels, t);
         for (int c = 0; c < 4; ++c) {
@@ -811,7 +876,11 @@ private:
         e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
         e_.Test64(rax, rax);
         e_.Jump(kEqual, read);
-        e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
+        if (w_.wide) {
+            e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
+        } else {
+            e_.MaskedLoad(t, pixels_[way_], At(rax, kAt, Shift()));
+        }
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, runAhead))));
         e_.Prefetch(At(r11, kAt, Shift()));
         e_.Jump(done);
@@ -838,6 +907,7 @@ private:
     // The texels at offsets `index` into t: from a window when they all lie
     // in one, else gathered (the next texel row asked for ahead).
     void ReadAt(int t, int index, int sample) {
+        if (!w_.wide) return GatherAt(t, index, sample);  // no two-table permutes
         const X64Emitter::Label scattered = e_.NewLabel(), done = e_.NewLabel();
         Window(t, index, sample, scattered);
         e_.Jump(done);
@@ -854,6 +924,12 @@ private:
         e_.Prefetch(Mem{r11, 0, rax, 4});
         e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, image))));
         Op(VOp::XorD, t, t, t);
+        if (!w_.wide) {
+            const int mask = NewTemp();
+            e_.Move(mask, pixels_[way_]);
+            e_.Gather(t, mask, rax, index);
+            return;
+        }
         e_.MaskOf(kTest, kPixels[way_]);
         e_.Gather(t, kTest, rax, index);
     }
@@ -885,10 +961,16 @@ private:
         e_.Load64(kEnd, FrameAt(offsetof(BlockFrame, end)));
         e_.Move64(kAt, 0);
         e_.Move64(kMaskAt, 0);
+        if (!w_.wide) {
+            // Each vector's pixels as all-ones lanes, from its mask's bits.
+            for (int i = 0; i < w_.lanes; ++i) entry_.pool[kMaskBitsAt + i] = 1u << i;
+            first_ = pooled_ = kMaskBitsAt + w_.lanes;
+            for (int way = 0; way < ways_; ++way) pixels_[way] = Reserve();
+        }
         if (row_) {
             // The columns of the vector's pixels, and them as floats.
-            for (int i = 0; i < 16; ++i) entry_.pool[i] = static_cast<uint32_t>(i);
-            first_ = pooled_ = 16;
+            for (int i = 0; i < w_.lanes; ++i) entry_.pool[i] = static_cast<uint32_t>(i);
+            first_ = pooled_ = std::max(pooled_, 16);
             column_ = Reserve();
             for (int& px : px_) px = Reserve();
             StartColumns();
@@ -897,7 +979,7 @@ private:
         int held = 0;
         for (const Use& u : uses_) {
             for (int place : u.reads) {
-                if (!Uniform(place) || held_[place] || held == kHeldConstants) continue;
+                if (!Uniform(place) || held_[place] || held == w_.heldConstants) continue;
                 held_[place] = true;
                 ++held;
                 way_ = 0;
@@ -924,19 +1006,29 @@ private:
     // A vector's start: its pixels' mask, and in row code its columns as
     // floats.
     void Start() {
-        e_.Load16(rax, At(kFrame, kMaskAt, static_cast<int32_t>(offsetof(BlockFrame, masks)) + 2 * way_));
-        e_.MaskFrom(kPixels[way_], rax);
+        const int32_t masks = static_cast<int32_t>(offsetof(BlockFrame, masks));
+        if (w_.wide) {
+            e_.Load16(rax, At(kFrame, kMaskAt, masks + 2 * way_));
+            e_.MaskFrom(kPixels[way_], rax);
+        } else {
+            const int m = pixels_[way_];
+            e_.Load8(rax, At(kFrame, kMaskAt, masks + way_));
+            e_.VectorFrom(m, rax);
+            e_.SpreadLane0(m, m);
+            e_.Op(VOp::AndD, m, m, At(kPool, kMaskBitsAt * 4));
+            e_.Op(VOp::EqualD, m, m, At(kPool, kMaskBitsAt * 4));
+        }
         if (!columns_) return;
         if (way_ == 0) {
             e_.IntToFloat(px_[0], column_);
             return;
         }
-        Op(VOp::AddD, px_[way_], column_, Pool(static_cast<uint32_t>(16 * way_)));
+        Op(VOp::AddD, px_[way_], column_, Pool(static_cast<uint32_t>(w_.lanes * way_)));
         e_.IntToFloat(px_[way_], px_[way_]);
     }
 
     // The displacement of the current vector's lanes.
-    int32_t Shift() const { return 64 * way_; }
+    int32_t Shift() const { return w_.Bytes() * way_; }
 
     // A register kept for the whole code.
     int Reserve() {
@@ -992,6 +1084,8 @@ private:
     bool row_;
     int rowTexels_;
     int ways_, way_ = 0;       // vectors a round, the one being emitted
+    Width w_;
+    int pixels_[kWays] = {};   // AVX2: each vector's pixels (all-ones lanes)
     int column_ = 0;           // row code: the first vector's columns
     bool columns_ = false;     // row code: whether the loop being emitted keeps them
     int px_[kWays] = {};       // row code: each vector's columns as floats
@@ -1010,15 +1104,16 @@ private:
 };
 
 std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
-                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels) {
-    if (os::ProcessorSimdLevel() != os::SimdLevel::AVX512) return nullptr;
+                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa) {
+    const bool wide = isa == Isa::Avx512;
+    if (os::ProcessorSimdLevel() < (wide ? os::SimdLevel::AVX512 : os::SimdLevel::AVX2)) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
     // Two vectors a round, else one.
     const auto generate = [&](Entry& entry, bool row, float reach) {
         for (int ways = kWays; ways > 0; --ways) {
             entry = Entry{};
             if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row, row ? rowTexels : kNoRows,
-                                   reach, ways)
+                                   reach, ways, wide ? kAvx512 : kAvx2)
                     .Generate()) {
                 return true;
             }

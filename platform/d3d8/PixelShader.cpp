@@ -598,7 +598,7 @@ bool CpuHasVbmi() { return os::ProcessorHasAvx512Vbmi(); }
 
 // Whether programs run their generated code (the level is AVX-512 and no
 // other code is forced).
-bool GeneratedCode();
+bool GeneratedCode(Level level);
 
 class CompiledProgram final : public IPixelCombiner {
 public:
@@ -650,7 +650,9 @@ public:
         const int rows = texelsOut_ >= 0 && texelsOut_ < kTexelSets ? texelsOut_
                          : texelsOut_ < 0 && packed && !readsDiffuse_ ? BlockCode::kPackLanes
                                                                       : BlockCode::kNoRows;
-        code_ = BlockCode::Compile(steps_.block, steps_.draw, out, keep, rows);
+        for (const BlockCode::Isa isa : {BlockCode::Isa::Avx2, BlockCode::Isa::Avx512}) {
+            code_[static_cast<int>(isa)] = BlockCode::Compile(steps_.block, steps_.draw, out, keep, rows, isa);
+        }
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -707,7 +709,7 @@ public:
             return;
         }
         if (readsDiffuse_) LoadDiffuse(in.diffuse, diffuseLanes_, w);
-        if (kLevel != Level::Avx512 || !RunCode(ctx, in, w)) RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
+        if (!RunCode(ctx, in, w, Generated(kLevel))) RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
         if (texelsOut_ >= 0) {
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * kBlock);
             return;
@@ -720,10 +722,16 @@ public:
     }
 
 private:
+    // The code generated for `level` when it may run, else null.
+    const BlockCode* Generated(Level level) const {
+        if (level == Level::Baseline || !GeneratedCode(level)) return nullptr;
+        return code_[level == Level::Avx512 ? 1 : 0].get();
+    }
+
     // The block's steps through the code generated for them, when there is
-    // code, it may run and every texture read is a point sample it takes.
-    bool RunCode(const RenderContext& ctx, const PixelBlock& in, Workspace& w) const {
-        if (code_ == nullptr || !GeneratedCode()) return false;
+    // `code` and every texture read is a point sample it takes.
+    bool RunCode(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const BlockCode* code) const {
+        if (code == nullptr) return false;
         BlockFrame& f = w.frame;
         f.lanes = w.lane[0];
         f.texels = w.texels[0];
@@ -733,16 +741,17 @@ private:
         for (const Step& s : steps_.block) {
             if (s.kind == StepKind::Sample && !FrameSample(s, ctx, in, w, n++, true)) return false;
         }
-        code_->Run(f);
+        code->Run(f);
         return true;
     }
 
     // Up to kShadeRun pixels of a row through the code generated for rows:
     // their coordinates from the planes, their texture reads taken whole
     // (none from the target, whose pixels are written after the run).
-    const uint32_t* RunCodeRow(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-        if (code_ == nullptr || !code_->Rows() || !GeneratedCode() || !in.planar || !in.unitQ) return nullptr;
-        DrawCache& cache = Prepared(ctx, in, Level::Avx512);
+    const uint32_t* RunCodeRow(const RenderContext& ctx, const PixelBlock& in, Level level, uint32_t* out) const {
+        const BlockCode* code = Generated(level);
+        if (code == nullptr || !code->Rows() || !in.planar || !in.unitQ) return nullptr;
+        DrawCache& cache = Prepared(ctx, in, level);
         Workspace& w = cache.work;
         BlockFrame& f = w.frame;
         f.lanes = w.lane[0];
@@ -762,7 +771,7 @@ private:
             if (s.kind != StepKind::Sample) continue;
             if (ctx.stages[s.stage].texture == ctx.target || !FrameSample(s, ctx, in, w, n++, false)) return nullptr;
         }
-        code_->RunRow(f);
+        code->RunRow(f);
         return out;
     }
 
@@ -1641,7 +1650,7 @@ private:
 
     std::vector<Op> ops_;
     Steps steps_, allSteps_;  // ops_ and all_ as steps
-    std::unique_ptr<BlockCode> code_;  // steps_.block generated, or null
+    std::unique_ptr<BlockCode> code_[2];  // steps_.block generated for AVX2 and AVX-512, or null
     bool bytesOnly_ = false;  // r0 is texel bytes alone, made by terms_
     ByteTerms terms_;
     float range_ = 1.0f;
@@ -1718,14 +1727,20 @@ __attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, c
     program.Run<Level::Baseline>(ctx, in, out);
 }
 
-bool GeneratedCode() { return Code().load(std::memory_order_relaxed) == PixelCode::Auto && BestLevel() == Level::Avx512; }
+// Whether the code generated for `level` runs: at the chosen level, or
+// AVX2's where it is forced.
+bool GeneratedCode(Level level) {
+    const PixelCode code = Code().load(std::memory_order_relaxed);
+    if (code == PixelCode::Avx2Generated) return level == Level::Avx2;
+    return code == PixelCode::Auto && BestLevel() == level;
+}
 
 // The level the programs run at: the processor's best, or the one forced.
 Level CurrentLevel() {
     const PixelCode code = Code().load(std::memory_order_relaxed);
-    return code == PixelCode::Baseline ? Level::Baseline
-           : code == PixelCode::Avx2   ? std::min(BestLevel(), Level::Avx2)
-                                       : BestLevel();
+    return code == PixelCode::Baseline                                   ? Level::Baseline
+           : code == PixelCode::Avx2 || code == PixelCode::Avx2Generated ? std::min(BestLevel(), Level::Avx2)
+                                                                         : BestLevel();
 }
 
 __attribute__((target(GLOAM_AVX512_WIDE), flatten)) const uint32_t*
@@ -1734,9 +1749,10 @@ RunWideAvx512(const CompiledProgram& program, const RenderContext& ctx, const Pi
 }
 
 const uint32_t* CompiledProgram::ShadeRun(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-    if (CurrentLevel() != Level::Avx512) return nullptr;
-    const uint32_t* wide = RunWideAvx512(*this, ctx, in, out);
-    return wide != nullptr ? wide : RunCodeRow(ctx, in, out);
+    const Level level = CurrentLevel();
+    if (level == Level::Baseline) return nullptr;
+    const uint32_t* wide = level == Level::Avx512 ? RunWideAvx512(*this, ctx, in, out) : nullptr;
+    return wide != nullptr ? wide : RunCodeRow(ctx, in, level, out);
 }
 
 void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
