@@ -222,6 +222,7 @@ public:
           rowTexels_(rowTexels), ways_(ways), w_(width), e_(width.wide) {
         for (const Step& s : steps) uses_.push_back(UseOf(s));
         for (auto& way : reg_) std::fill(std::begin(way), std::end(way), -1);
+        for (auto& way : pendingFrom_) std::fill(std::begin(way), std::end(way), -1);
     }
 
     bool Generate() {
@@ -413,6 +414,7 @@ private:
 
     void Map(int place, int r) {
         Unmap(place);
+        pendingFrom_[way_][place] = -1;
         Places()[place] = static_cast<int8_t>(r);
         ++refs_[r];
     }
@@ -446,9 +448,19 @@ private:
     }
 
     void Release(size_t j) {
+        int16_t* from = pendingFrom_[way_];
         for (int place = 0; place < kPlaces; ++place) {
-            if (Places()[place] >= 0 && !held_[place] && !NeededAfter(place, j)) Unmap(place);
+            if (from[place] >= 0 && !NeededAfter(place, j)) from[place] = -1;
         }
+        for (int place = 0; place < kPlaces; ++place) {
+            if (Places()[place] >= 0 && !held_[place] && !NeededAfter(place, j) && !Feeds(place)) Unmap(place);
+        }
+    }
+
+    // Whether a pending channel is still to be taken from texel place `place`.
+    bool Feeds(int place) const {
+        const int16_t* from = pendingFrom_[way_];
+        return std::find(from, from + kPlaces, place) != from + kPlaces;
     }
 
     // ---- Operands ----
@@ -538,6 +550,14 @@ private:
     // The register holding `place`, loaded on its first read.
     int Read(int place) {
         if (Places()[place] >= 0) return Places()[place];
+        const int from = pendingFrom_[way_][place];
+        if (from >= 0) {
+            // A texture read's channel, unpacked at its first read.
+            const int r = NewTemp();
+            Channel(r, Read(from), pendingChannel_[way_][place]);
+            Map(place, r);
+            return r;
+        }
         const int r = Alloc();
         LoadPlace(place, r);
         Map(place, r);
@@ -699,7 +719,7 @@ private:
     // frame's pointer into a temporary (never mapped: the run's branch
     // does not load it).
     int Coordinate(int place, int sample, size_t field) {
-        if (Places()[place] >= 0) return Places()[place];
+        if (Places()[place] >= 0 || pendingFrom_[way_][place] >= 0) return Read(place);
         const int r = NewTemp();
         if (row_) {
             LoadPlace(place, r);
@@ -860,12 +880,19 @@ private:
             Op(VOp::AndD, t, t, pixels_[way_]);
         }
         e_.Bind(opaque);
+        // Channels still to come from the texels this read replaces first.
+        for (int place = 0; place < kPlaces; ++place) {
+            if (pendingFrom_[way_][place] == kTexelPlace + s.texels) Read(place);
+        }
         Map(kTexelPlace + s.texels, t);
+        // The channels are unpacked where they are first read (a program
+        // reading several textures before its arithmetic keeps a register
+        // a read instead of one a channel).
         for (int c = 0; c < 4; ++c) {
             if ((s.mask & (1u << c)) == 0) continue;
-            const int d = NewTemp();
-            Channel(d, t, c);
-            Map(s.out[0] + c, d);
+            Unmap(s.out[0] + c);
+            pendingFrom_[way_][s.out[0] + c] = static_cast<int16_t>(kTexelPlace + s.texels);
+            pendingChannel_[way_][s.out[0] + c] = static_cast<uint8_t>(c);
         }
     }
 
@@ -998,6 +1025,7 @@ private:
     // Every place let go but the constants held across the loops.
     void LetGo() {
         temps_.clear();
+        std::fill(std::begin(pendingFrom_[way_]), std::end(pendingFrom_[way_]), -1);
         for (int place = 0; place < kPlaces; ++place) {
             if (!held_[place]) Unmap(place);
         }
@@ -1066,14 +1094,15 @@ private:
             return;
         }
         for (int place = 0; place < kPlaces; ++place) {
-            const int r = Places()[place];
-            if (r < 0 || held_[place] || !Output(place)) continue;
+            if ((Places()[place] < 0 && pendingFrom_[way_][place] < 0) || held_[place] || !Output(place)) continue;
+            const int r = Read(place);
             if (place < kWorkSlots) {
                 e_.Store(At(kLanes, kAt, place * kLaneBytes + Shift()), r);
             } else {
                 e_.Store(At(kTexels, kAt, (place - kTexelPlace) * kLaneBytes + Shift()), r);
             }
             Unmap(place);
+            temps_.clear();
         }
     }
 
@@ -1093,6 +1122,10 @@ private:
     std::vector<Use> uses_;
     X64Emitter e_;
     int8_t reg_[kWays][kPlaces];  // each vector's places' registers, or -1
+    // Each vector's places holding a texel place's channel not yet unpacked
+    // (that place, or -1), and the channel.
+    int16_t pendingFrom_[kWays][kPlaces];
+    uint8_t pendingChannel_[kWays][kPlaces] = {};
     bool held_[kPlaces] = {};
     int refs_[kRegisters] = {};
     std::vector<int> temps_;
@@ -1108,14 +1141,19 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
     const bool wide = isa == Isa::Avx512;
     if (os::ProcessorSimdLevel() < (wide ? os::SimdLevel::AVX512 : os::SimdLevel::AVX2)) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
-    // Two vectors a round, else one.
+    // Two vectors a round, else one; constants kept in registers, else
+    // none (programs reading many texels at once run short of registers).
     const auto generate = [&](Entry& entry, bool row, float reach) {
         for (int ways = kWays; ways > 0; --ways) {
-            entry = Entry{};
-            if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row, row ? rowTexels : kNoRows,
-                                   reach, ways, wide ? kAvx512 : kAvx2)
-                    .Generate()) {
-                return true;
+            Width width = wide ? kAvx512 : kAvx2;
+            for (;; width.heldConstants = 0) {
+                entry = Entry{};
+                if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row,
+                                       row ? rowTexels : kNoRows, reach, ways, width)
+                        .Generate()) {
+                    return true;
+                }
+                if (width.heldConstants == 0) break;
             }
         }
         entry = Entry{};
