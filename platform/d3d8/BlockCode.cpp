@@ -402,6 +402,13 @@ private:
 
     bool Temp(int r) const { return std::find(temps_.begin(), temps_.end(), r) != temps_.end(); }
 
+    // A temporary spent before its step ends (a register mapped to a place
+    // stays with it).
+    void Drop(int r) {
+        const auto at = std::find(temps_.begin(), temps_.end(), r);
+        if (at != temps_.end()) temps_.erase(at);
+    }
+
     // A register for this step alone.
     int NewTemp() {
         const int r = Alloc();
@@ -774,11 +781,14 @@ private:
             e_.Compare(above, pinned, f, kGtOq);
             e_.FloatToIntDown(f, pinned);
             Op(VOp::AddD, f, f, above);
+            Drop(above);
+            Drop(pinned);
             return;
         }
         e_.Compare(kTest, pinned, f, kGtOq);
         e_.FloatToIntDown(f, pinned);
         Op(VOp::SubD, f, f, Pool(1u), kTest);
+        Drop(pinned);
     }
 
     // Texels at offsets `index` into t when they all lie in one window from
@@ -814,6 +824,30 @@ private:
         e_.Bind(done);
     }
 
+    // AVX2: the texels at offsets `index` into t when they all lie within
+    // sixteen texels from the smallest (kept inside the image): each eight
+    // looked up by a permute, then picked by bit 3 of the offset in the
+    // window (a row whose texels step about one a pixel, as a blur's taps,
+    // reads eight or nine).  Else jumps to `scattered`.
+    void EightsWindow(int t, int index, int sample, X64Emitter::Label scattered) {
+        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, window))));
+        e_.Test64(r11, r11);
+        e_.Jump(kEqual, scattered);
+        const int base = NewTemp(), at = NewTemp(), high = NewTemp();
+        Smallest(base, index, sample);
+        Op(VOp::SubD, at, index, base);
+        Op(VOp::MinUD, high, at, Pool(15u));
+        Op(VOp::EqualD, high, high, at);
+        e_.TestVectors(high, pixels_[way_]);  // no carry: a pixel outside
+        e_.Jump(kNoCarry, scattered);
+        e_.Lane0(rax, base);
+        Op(VOp::PermD, t, at, Mem{r11, 0, rax, 4});
+        Op(VOp::PermD, high, at, Mem{r11, 32, rax, 4});
+        e_.ShiftLeft(at, at, 28);
+        e_.BlendV(t, t, high, at);
+        AskAhead(sample);
+    }
+
     // The next texel row's lines from the window's first texel (rax) on.
     void AskAhead(int sample) {
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
@@ -825,15 +859,21 @@ private:
     // image.
     void Smallest(int base, int index, int sample) {
         const int swapped = NewTemp();
-        e_.ShuffleBlocks(swapped, index, index, 0x4E);
-        Op(VOp::MinSD, base, index, swapped);
-        e_.ShuffleBlocks(swapped, base, base, 0xB1);
-        Op(VOp::MinSD, base, base, swapped);
+        if (w_.wide) {
+            e_.ShuffleBlocks(swapped, index, index, 0x4E);
+            Op(VOp::MinSD, base, index, swapped);
+            e_.ShuffleBlocks(swapped, base, base, 0xB1);
+            Op(VOp::MinSD, base, base, swapped);
+        } else {
+            e_.SwapHalves(swapped, index);
+            Op(VOp::MinSD, base, index, swapped);
+        }
         e_.ShuffleDwords(swapped, base, 0x4E);
         Op(VOp::MinSD, base, base, swapped);
         e_.ShuffleDwords(swapped, base, 0xB1);
         Op(VOp::MinSD, base, base, swapped);
         Op(VOp::MinSD, base, base, FrameSpread(SampleAt(sample, offsetof(SampleFrame, windowLast))));
+        Drop(swapped);
     }
 
     // The texels at offsets `at` into the window from texel rax of the
@@ -919,24 +959,33 @@ private:
     // The texel offsets (row * stride + column) of the coordinates `s`
     // reads, in a temporary.
     int Offsets(const Step& s, int sample) {
+        // Temporaries let go as soon as they are spent: a program reading
+        // several textures keeps little room for them (AVX2).
         const int u = Coordinate(s.src[0], sample, offsetof(SampleFrame, u));
-        const int v = Coordinate(s.src[1], sample, offsetof(SampleFrame, v));
-        const int x = NewTemp(), y = NewTemp();
+        const int x = NewTemp();
         Texel(x, u, ranges_.Of(s.src[0]), sample, offsetof(SampleFrame, width), offsetof(SampleFrame, wrapU),
               offsetof(SampleFrame, lastU), offsetof(SampleFrame, clampU));
+        Drop(u);
+        const int v = Coordinate(s.src[1], sample, offsetof(SampleFrame, v));
+        const int y = NewTemp();
         Texel(y, v, ranges_.Of(s.src[1]), sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV),
               offsetof(SampleFrame, lastV), offsetof(SampleFrame, clampV));
+        Drop(v);
         Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
         Op(VOp::AddD, y, y, x);
+        Drop(x);
         return y;
     }
 
     // The texels at offsets `index` into t: from a window when they all lie
     // in one, else gathered (the next texel row asked for ahead).
     void ReadAt(int t, int index, int sample) {
-        if (!w_.wide) return GatherAt(t, index, sample);  // no two-table permutes
         const X64Emitter::Label scattered = e_.NewLabel(), done = e_.NewLabel();
-        Window(t, index, sample, scattered);
+        if (w_.wide) {
+            Window(t, index, sample, scattered);
+        } else {
+            EightsWindow(t, index, sample, scattered);
+        }
         e_.Jump(done);
         e_.Bind(scattered);
         GatherAt(t, index, sample);

@@ -34,6 +34,8 @@ Encoding EncodingOf(VOp op) {
         case VOp::PermT2D: return {2, 1, 0x7E};
         case VOp::FmaddPs: return {2, 1, 0x98};
         case VOp::EqualD: return {1, 1, 0x76};
+        case VOp::MinUD: return {2, 1, 0x3B};
+        case VOp::PermD: return {2, 1, 0x36};
     }
     return {1, 0, 0x58};
 }
@@ -168,8 +170,13 @@ void X64Emitter::ShuffleBlocks(int dst, int src1, int src2, uint8_t order) {
 }
 
 void X64Emitter::ShuffleDwords(int dst, int src, uint8_t order) {
-    Evex(1, 1, false, 0x70, dst, 0, Reg(src), 0, false, 2, false);
+    Vector(1, 1, 0x70, dst, 0, Reg(src));
     Put(order);
+}
+
+void X64Emitter::SwapHalves(int dst, int src) {
+    Vex(3, 1, false, 0x46, dst, src, Reg(src), 1);
+    Put(0x01);
 }
 
 void X64Emitter::ShiftRight(int dst, int src, uint8_t bits) {

@@ -32,11 +32,12 @@ inline Mem Spread(Gpr base, int32_t disp) { return Mem{base, disp, kNoGpr, 1, tr
 // Vector operations of the form dst = src1 op src2 (packed single or dword).
 // PermT2D: dst = lanes of the table dst (indices 0-15) and src2 (16-31)
 // picked by src1's low five bits (vpermt2d).  FmaddPs: dst = dst * src2 +
-// src1 rounded once (vfmadd132ps).  BlendMPs, PermT2D and FmaddPs are
-// AVX-512 only; EqualD (all ones where equal: vpcmpeqd) AVX2 only.
+// src1 rounded once (vfmadd132ps).  PermD: dst = lanes of src2 picked by
+// src1 (vpermd).  BlendMPs, PermT2D and FmaddPs are AVX-512 only; EqualD
+// (all ones where equal: vpcmpeqd) AVX2 only.
 enum class VOp : uint8_t {
     AddPs, SubPs, MulPs, MaxPs, MinPs, BlendMPs, AndD, OrD, XorD, AddD, SubD, MaxSD, MinSD, MulLoD, PermT2D, FmaddPs,
-    EqualD
+    EqualD, MinUD, PermD
 };
 
 // Comparison predicates of vcmpps.
@@ -75,6 +76,7 @@ public:
     // vshufi32x4 dst, src1, src2, order (128-bit blocks)
     void ShuffleBlocks(int dst, int src1, int src2, uint8_t order);
     void ShuffleDwords(int dst, int src, uint8_t order);  // vpshufd
+    void SwapHalves(int dst, int src);                    // AVX2: vperm2i128 $1 (the 128-bit halves swapped)
     void ShiftRight(int dst, int src, uint8_t bits);  // vpsrld
     void ShiftLeft(int dst, int src, uint8_t bits);   // vpslld
     void IntToFloat(int dst, int src);                // vcvtdq2ps
