@@ -908,7 +908,7 @@ private:
 
     DrawCache& Prepared(const RenderContext& ctx, const PixelBlock& in, Level level) const {
         // Initial-exec: the address without a call into the runtime (a call
-        // in the flattened block code spilled its vector registers around it).
+        // in the block code spilled its vector registers around it).
         static thread_local DrawCache cache __attribute__((tls_model("initial-exec")));
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
@@ -1692,19 +1692,22 @@ Level BestLevel() {
     }
 }
 
-// Everything a block runs, inlined into one function for each level.
-__attribute__((target(GLOAM_AVX512_WIDE), flatten)) void RunBlockAvx512(
+// A block's steps at each level.  (Each level's step loops live in their
+// own target namespace; inlining everything a block runs into one function
+// a level (flatten) made this file take minutes to build for a few percent
+// on some programs at the baseline level and nothing measurable at AVX2 or
+// AVX-512, where the generated code runs most programs.)
+__attribute__((target(GLOAM_AVX512_WIDE))) void RunBlockAvx512(
     const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
     program.Run<Level::Avx512>(ctx, in, out);
 }
 
-__attribute__((target("avx2"), flatten)) void RunBlockAvx2(const CompiledProgram& program, const RenderContext& ctx,
-                                                           const PixelBlock& in, uint32_t* out) {
+__attribute__((target("avx2"))) void RunBlockAvx2(const CompiledProgram& program, const RenderContext& ctx,
+                                                  const PixelBlock& in, uint32_t* out) {
     program.Run<Level::Avx2>(ctx, in, out);
 }
 
-__attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, const RenderContext& ctx,
-                                               const PixelBlock& in, uint32_t* out) {
+void RunBlockBaseline(const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
     program.Run<Level::Baseline>(ctx, in, out);
 }
 
@@ -1724,7 +1727,7 @@ Level CurrentLevel() {
                                                                          : BestLevel();
 }
 
-__attribute__((target(GLOAM_AVX512_WIDE), flatten)) const uint32_t*
+__attribute__((target(GLOAM_AVX512_WIDE))) const uint32_t*
 RunWideAvx512(const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
     return program.RunWide(ctx, in, Level::Avx512, out);
 }

@@ -30,6 +30,16 @@ struct Case {
     const char* bytes;
 };
 
+// Each case's bytes, written at one width (AVX-512 `wide`, or AVX2).
+template <size_t N>
+void ExpectBytes(const Case (&cases)[N], bool wide) {
+    for (const Case& c : cases) {
+        X64Emitter e(wide);
+        c.emit(e);
+        EXPECT_EQ(Hex(e.Finish()), c.bytes) << c.instruction;
+    }
+}
+
 TEST(X64Emitter, EncodesEachInstructionForm) {
     const Case cases[] = {
         {"vaddps %zmm3,%zmm2,%zmm1", [](X64Emitter& e) { e.Op(VOp::AddPs, 1, 2, 3); }, "62 f1 6c 48 58 cb"},
@@ -90,11 +100,7 @@ TEST(X64Emitter, EncodesEachInstructionForm) {
         {"vmovups -0x2000(%r8,%rdx,1),%zmm4", [](X64Emitter& e) { e.Load(4, At(r8, rdx, -0x2000)); }, "62 d1 7c 48 10 64 10 80"},
         {"vmovups 0x44(%r8),%zmm4", [](X64Emitter& e) { e.Load(4, At(r8, 0x44)); }, "62 d1 7c 48 10 a0 44 00 00 00"},
     };
-    for (const Case& c : cases) {
-        X64Emitter e;
-        c.emit(e);
-        EXPECT_EQ(Hex(e.Finish()), c.bytes) << c.instruction;
-    }
+    ExpectBytes(cases, true);
 }
 
 // The AVX2 forms: VEX over 256-bit registers, masks as vectors.
@@ -132,11 +138,7 @@ TEST(X64Emitter, EncodesEachAvx2InstructionForm) {
         {"vmovd %xmm11,%r11d", [](X64Emitter& e) { e.Lane0(r11, 11); }, "c4 41 79 7e db"},
         {"movzbl 0x4(%r9,%r14,1),%r10d", [](X64Emitter& e) { e.Load8(r10, Mem{r9, 4, r14, 1}); }, "47 0f b6 54 31 04"},
     };
-    for (const Case& c : cases) {
-        X64Emitter e(false);
-        c.emit(e);
-        EXPECT_EQ(Hex(e.Finish()), c.bytes) << c.instruction;
-    }
+    ExpectBytes(cases, false);
 }
 
 TEST(X64Emitter, ResolvesJumpsBothWays) {
