@@ -11,7 +11,7 @@ namespace TovoGameSDK4th::Base::Graphics {
 // dispatcher declares the five from destination First on, and
 // GLOAM_KERNELS_OF(, Op, First) in the other instantiates them.
 static_assert(kPixelFormatCount == 10, "GLOAM_KERNELS_OF spells out ten source layouts and five destinations");
-#define GLOAM_KERNEL_PAIRS(Keyword, Op, D)                                                                    \
+#define GLOAM_KERNEL_PAIRS(Keyword, Op, D)                                                                   \
     Keyword template Op::ResultType Op::operator()<PixelClassAt<D>, PixelClassAt<0>>(const BlitArgs&) const; \
     Keyword template Op::ResultType Op::operator()<PixelClassAt<D>, PixelClassAt<1>>(const BlitArgs&) const; \
     Keyword template Op::ResultType Op::operator()<PixelClassAt<D>, PixelClassAt<2>>(const BlitArgs&) const; \
@@ -23,8 +23,8 @@ static_assert(kPixelFormatCount == 10, "GLOAM_KERNELS_OF spells out ten source l
     Keyword template Op::ResultType Op::operator()<PixelClassAt<D>, PixelClassAt<8>>(const BlitArgs&) const; \
     Keyword template Op::ResultType Op::operator()<PixelClassAt<D>, PixelClassAt<9>>(const BlitArgs&) const;
 #define GLOAM_KERNELS_OF(Keyword, Op, First)                                              \
-    GLOAM_KERNEL_PAIRS(Keyword, Op, First) GLOAM_KERNEL_PAIRS(Keyword, Op, First + 1)   \
-    GLOAM_KERNEL_PAIRS(Keyword, Op, First + 2) GLOAM_KERNEL_PAIRS(Keyword, Op, First + 3) \
-    GLOAM_KERNEL_PAIRS(Keyword, Op, First + 4)
+    GLOAM_KERNEL_PAIRS(Keyword, Op, First)                                                \
+    GLOAM_KERNEL_PAIRS(Keyword, Op, First + 1) GLOAM_KERNEL_PAIRS(Keyword, Op, First + 2) \
+        GLOAM_KERNEL_PAIRS(Keyword, Op, First + 3) GLOAM_KERNEL_PAIRS(Keyword, Op, First + 4)
 
 }  // namespace TovoGameSDK4th::Base::Graphics
