@@ -252,13 +252,7 @@ void CExecuteConfigScene::_ReadNumber(int i, CLayoutReader& reader) {
 // ---- the controls follow the system data ----
 
 void CExecuteConfigScene::_SetDown(int index, bool down) {
-    CGameScript_ButtonSpriteTask* button = m_Menu.GetButton(index);
-    if (button == nullptr) return;
-    if (down) {
-        button->PushDown();
-    } else {
-        button->PushUp();
-    }
+    if (CGameScript_ButtonSpriteTask* button = m_Menu.GetButton(index)) button->SetDown(down);
 }
 
 void CExecuteConfigScene::OnUpdateConfig(CConfigData* config) {

@@ -175,7 +175,7 @@ void CExecuteSoundViewScene::_SelectTrack(int track) {
     const int page = m_List.GetPageOf(track);
     if (page != m_Menu.GetPage()) _SelectPage(page);
     const int slot = m_List.GetSlotOf(track);
-    for (int i = 0; i < kTrackButtons; ++i) _SetTrackDown(i, i == slot);
+    for (int i = 0; i < kTrackButtons; ++i) m_Tracks[size_t(i)]->SetDown(i == slot);
     m_Current = track;
     m_List.SetPositionOf(track);
     CGameFrameWithScript* frame = Get();
@@ -193,15 +193,6 @@ void CExecuteSoundViewScene::_SelectTrack(int track) {
     }
 }
 
-void CExecuteSoundViewScene::_SetTrackDown(int slot, bool down) {
-    CGameScript_ButtonSpriteTask& button = *m_Tracks[size_t(slot)];
-    if (down) {
-        button.PushDown();
-    } else {
-        button.PushUp();
-    }
-}
-
 void CExecuteSoundViewScene::_OpenTrack(int track, bool play) {
     CConfigData* config = Get()->GetConfigData();
     m_Sound.Open(config->GetSoundViewFileName(track));
@@ -214,13 +205,7 @@ void CExecuteSoundViewScene::_OpenTrack(int track, bool play) {
 // ---- the player ----
 
 void CExecuteSoundViewScene::_SetButton(int index, bool down) {
-    CGameScript_ButtonSpriteTask* button = m_Menu.GetButton(index);
-    if (button == nullptr) return;
-    if (down) {
-        button->PushDown();
-    } else {
-        button->PushUp();
-    }
+    if (CGameScript_ButtonSpriteTask* button = m_Menu.GetButton(index)) button->SetDown(down);
 }
 
 void CExecuteSoundViewScene::_Play() {

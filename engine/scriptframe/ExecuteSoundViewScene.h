@@ -98,7 +98,6 @@ private:
     void _HandlePlayerButtons();
     void _LockWithoutTracks();
     void _SetButton(int index, bool down);
-    void _SetTrackDown(int slot, bool down);
     int _DrawnState() const;
     template <class F>
     void _ForEachOwnTask(F f);

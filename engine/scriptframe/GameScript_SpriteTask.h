@@ -132,6 +132,8 @@ public:
     void SetPos(int x, int y);
     void PushDown();
     void PushUp();
+    // PushDown or PushUp.
+    void SetDown(bool down) { down ? PushDown() : PushUp(); }
     void Disable();
     bool IsHit(int x, int y);
     bool IsOver();

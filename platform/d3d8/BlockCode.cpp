@@ -28,18 +28,32 @@ namespace {
 // Places the generator tracks: workspace slots, coordinates, texel sets.
 constexpr int kTexelPlace = kCoordPlace + kTextures * 2;
 constexpr int kPlaces = kTexelPlace + kAllTexels;
-constexpr int kRegisters = 32;
+constexpr int kRegisters = 32;  // the most of either width
 constexpr int kLaneBytes = kBlock * 4;
-// The most constants kept in registers across the loop.
-constexpr int kHeldConstants = 12;
 
 // Registers of the code: the frame, the lanes, the texel sets (row code:
 // the colours), the constant pool, the end, the offset of the vector in a
 // lane, the offset of its mask; rax and r11 are scratch.
 constexpr Gpr kFrame = rdi, kLanes = r8, kTexels = r9, kOut = r9, kPool = r10, kEnd = rsi, kAt = rdx, kMaskAt = rcx;
-constexpr int kPixels[kWays] = {1, 5};  // mask registers: each vector's pixels
+constexpr int kPixels[kWays] = {1, 5};  // mask registers: each vector's pixels (AVX2: vector registers)
 constexpr int kTest = 2;    // mask register: comparisons, gathers
 constexpr int kOutside = 3;  // mask register: the pixels outside a window
+
+// What the code's width changes: AVX-512 works on sixteen pixels a vector
+// with 32 registers; AVX2 on eight with 16, without mask registers (masks
+// are vectors of all-ones lanes), broadcast operands (constants lie in the
+// pool spread over a vector) or two-table permutes (texels are gathered).
+struct Width {
+    bool wide;
+    int registers, lanes;
+    int heldConstants;  // the most constants kept in registers across the loop
+    int Bytes() const { return lanes * 4; }
+};
+constexpr Width kAvx512{true, 32, 16, 12};
+constexpr Width kAvx2{false, 16, 8, 0};
+// AVX2 pool: the lanes' offsets 0-7, then their mask bits, then constants
+// eight entries each.
+constexpr int kMaskBitsAt = 8;
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -202,11 +216,13 @@ public:
     // says (BlockCode::Compile), for coordinates within +-reach unless it is
     // 0; `ways` vectors a round.
     BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, const std::vector<Step>& draw,
-                       uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, float reach, int ways)
+                       uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, float reach, int ways,
+                       const Width& width)
         : entry_(entry), steps_(steps), ranges_(draw, reach), lanes_(keepLanes), texels_(keepTexels), row_(row),
-          rowTexels_(rowTexels), ways_(ways) {
+          rowTexels_(rowTexels), ways_(ways), w_(width), e_(width.wide) {
         for (const Step& s : steps) uses_.push_back(UseOf(s));
         for (auto& way : reg_) std::fill(std::begin(way), std::end(way), -1);
+        for (auto& way : pendingFrom_) std::fill(std::begin(way), std::end(way), -1);
     }
 
     bool Generate() {
@@ -263,9 +279,10 @@ private:
             }
             LetGo();
         }
-        if (columns_) Op(VOp::AddD, column_, column_, Pool(static_cast<uint32_t>(16 * ways_)));
-        e_.Add64(kAt, 64 * ways_);
-        e_.Add64(kMaskAt, 2 * ways_);
+        if (columns_) Op(VOp::AddD, column_, column_, Pool(static_cast<uint32_t>(w_.lanes * ways_)));
+        e_.Add64(kAt, w_.Bytes() * ways_);
+        // Masks: a word a vector of sixteen, a byte a vector of eight.
+        e_.Add64(kMaskAt, w_.lanes / 8 * ways_);
         e_.Compare64(kAt, kEnd);
         e_.Jump(kLess, loop);
     }
@@ -366,14 +383,31 @@ private:
     // ---- Registers ----
 
     int Alloc() {
-        for (int r = 0; r < kRegisters; ++r) {
+        for (int r = 0; r < w_.registers; ++r) {
             if (refs_[r] == 0 && !Temp(r)) return r;
         }
         failed_ = true;
         return 0;
     }
 
+    // A register for one instruction's operand: free, and neither `d` nor
+    // `a` (which may be allocated but not yet mapped).
+    int Scratch(int d, int a) {
+        for (int r = 0; r < w_.registers; ++r) {
+            if (refs_[r] == 0 && !Temp(r) && r != d && r != a) return r;
+        }
+        failed_ = true;
+        return 0;
+    }
+
     bool Temp(int r) const { return std::find(temps_.begin(), temps_.end(), r) != temps_.end(); }
+
+    // A temporary spent before its step ends (a register mapped to a place
+    // stays with it).
+    void Drop(int r) {
+        const auto at = std::find(temps_.begin(), temps_.end(), r);
+        if (at != temps_.end()) temps_.erase(at);
+    }
 
     // A register for this step alone.
     int NewTemp() {
@@ -387,6 +421,7 @@ private:
 
     void Map(int place, int r) {
         Unmap(place);
+        pendingFrom_[way_][place] = -1;
         Places()[place] = static_cast<int8_t>(r);
         ++refs_[r];
     }
@@ -420,9 +455,19 @@ private:
     }
 
     void Release(size_t j) {
+        int16_t* from = pendingFrom_[way_];
         for (int place = 0; place < kPlaces; ++place) {
-            if (Places()[place] >= 0 && !held_[place] && !NeededAfter(place, j)) Unmap(place);
+            if (from[place] >= 0 && !NeededAfter(place, j)) from[place] = -1;
         }
+        for (int place = 0; place < kPlaces; ++place) {
+            if (Places()[place] >= 0 && !held_[place] && !NeededAfter(place, j) && !Feeds(place)) Unmap(place);
+        }
+    }
+
+    // Whether a pending channel is still to be taken from texel place `place`.
+    bool Feeds(int place) const {
+        const int16_t* from = pendingFrom_[way_];
+        return std::find(from, from + kPlaces, place) != from + kPlaces;
     }
 
     // ---- Operands ----
@@ -431,16 +476,21 @@ private:
     Src Pool(uint32_t bits) { return Src(PoolAt(bits)); }
     Src Pool(float f) { return Pool(Bits(f)); }
 
+    // AVX-512 reads a pool entry spread over the lanes; AVX2 keeps it
+    // spread over a vector's entries and reads them all.
     Mem PoolAt(uint32_t bits) {
-        for (int i = first_; i < pooled_; ++i) {
-            if (entry_.pool[i] == bits) return Spread(kPool, i * 4);
+        const int size = w_.wide ? 1 : w_.lanes;
+        const auto at = [&](int i) { return w_.wide ? Spread(kPool, i * 4) : At(kPool, i * 4); };
+        for (int i = first_; i < pooled_; i += size) {
+            if (entry_.pool[i] == bits) return at(i);
         }
-        if (pooled_ == static_cast<int>(std::size(entry_.pool))) {
+        if (pooled_ + size > static_cast<int>(std::size(entry_.pool))) {
             failed_ = true;
-            return Spread(kPool, 0);
+            return at(0);
         }
-        entry_.pool[pooled_] = bits;
-        return Spread(kPool, pooled_++ * 4);
+        std::fill_n(entry_.pool + pooled_, size, bits);
+        pooled_ += size;
+        return at(pooled_ - size);
     }
 
     // A frame field, spread.
@@ -448,9 +498,15 @@ private:
 
     // ---- Instructions with constant operands ----
 
+    // AVX2 has no broadcast operands: a frame field is spread into a
+    // temporary first.
     void Op(VOp op, int d, int a, const Src& b, int mask = 0, bool zero = false) {
         if (b.reg >= 0) {
             e_.Op(op, d, a, b.reg, mask, zero);
+        } else if (!w_.wide && b.mem.broadcast) {
+            const int r = Scratch(d, a);
+            e_.Broadcast(r, b.mem);
+            e_.Op(op, d, a, r, mask, zero);
         } else {
             e_.Op(op, d, a, b.mem, mask, zero);
         }
@@ -501,6 +557,14 @@ private:
     // The register holding `place`, loaded on its first read.
     int Read(int place) {
         if (Places()[place] >= 0) return Places()[place];
+        const int from = pendingFrom_[way_][place];
+        if (from >= 0) {
+            // A texture read's channel, unpacked at its first read.
+            const int r = NewTemp();
+            Channel(r, Read(from), pendingChannel_[way_][place]);
+            Map(place, r);
+            return r;
+        }
         const int r = Alloc();
         LoadPlace(place, r);
         Map(place, r);
@@ -569,10 +633,19 @@ private:
                 break;
             }
             case kCnd:
-            case kCmp:
-                e_.Compare(kTest, x[0], PoolAt(Bits(s.opcode == kCnd ? 0.5f : 0.0f)), s.opcode == kCnd ? kGtOq : kGeOq);
+            case kCmp: {
+                const Predicate p = s.opcode == kCnd ? kGtOq : kGeOq;
+                const Mem half = PoolAt(Bits(s.opcode == kCnd ? 0.5f : 0.0f));
+                if (!w_.wide) {
+                    const int test = NewTemp();
+                    e_.Compare(test, x[0], half, p);
+                    e_.BlendV(d, x[2], x[1], test);
+                    break;
+                }
+                e_.Compare(kTest, x[0], half, p);
                 Op(VOp::BlendMPs, d, x[2], x[1], kTest);
                 break;
+            }
             default: failed_ = true; return;
         }
         Finish(s, d, cur);
@@ -613,7 +686,13 @@ private:
         e_.IntToFloat(d, cur);
         const int low = NewTemp();
         Op(VOp::MulPs, low, d, Pool(scale * 0x1.010102p-24f));
-        Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
+        if (w_.wide) {
+            Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
+        } else {
+            // The product is exact: rounding the sum alone, as fused.
+            Op(VOp::MulPs, d, d, Pool(scale * 0x1.01p-8f));
+            Op(VOp::AddPs, d, d, low);
+        }
         if (Bits(add) != Bits(-0.0f)) Op(VOp::AddPs, d, d, Pool(add));
     }
 
@@ -647,7 +726,7 @@ private:
     // frame's pointer into a temporary (never mapped: the run's branch
     // does not load it).
     int Coordinate(int place, int sample, size_t field) {
-        if (Places()[place] >= 0) return Places()[place];
+        if (Places()[place] >= 0 || pendingFrom_[way_][place] >= 0) return Read(place);
         const int r = NewTemp();
         if (row_) {
             LoadPlace(place, r);
@@ -696,9 +775,20 @@ private:
         const int pinned = NewTemp();
         Op(VOp::MaxPs, pinned, f, Pool(-1073741824.0f));
         Op(VOp::MinPs, pinned, pinned, Pool(1073741824.0f));
+        if (!w_.wide) {
+            // All ones (-1) where the pinned value lies above f.
+            const int above = NewTemp();
+            e_.Compare(above, pinned, f, kGtOq);
+            e_.FloatToIntDown(f, pinned);
+            Op(VOp::AddD, f, f, above);
+            Drop(above);
+            Drop(pinned);
+            return;
+        }
         e_.Compare(kTest, pinned, f, kGtOq);
         e_.FloatToIntDown(f, pinned);
         Op(VOp::SubD, f, f, Pool(1u), kTest);
+        Drop(pinned);
     }
 
     // Texels at offsets `index` into t when they all lie in one window from
@@ -734,6 +824,30 @@ private:
         e_.Bind(done);
     }
 
+    // AVX2: the texels at offsets `index` into t when they all lie within
+    // sixteen texels from the smallest (kept inside the image): each eight
+    // looked up by a permute, then picked by bit 3 of the offset in the
+    // window (a row whose texels step about one a pixel, as a blur's taps,
+    // reads eight or nine).  Else jumps to `scattered`.
+    void EightsWindow(int t, int index, int sample, X64Emitter::Label scattered) {
+        e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, window))));
+        e_.Test64(r11, r11);
+        e_.Jump(kEqual, scattered);
+        const int base = NewTemp(), at = NewTemp(), high = NewTemp();
+        Smallest(base, index, sample);
+        Op(VOp::SubD, at, index, base);
+        Op(VOp::MinUD, high, at, Pool(15u));
+        Op(VOp::EqualD, high, high, at);
+        e_.TestVectors(high, pixels_[way_]);  // no carry: a pixel outside
+        e_.Jump(kNoCarry, scattered);
+        e_.Lane0(rax, base);
+        Op(VOp::PermD, t, at, Mem{r11, 0, rax, 4});
+        Op(VOp::PermD, high, at, Mem{r11, 32, rax, 4});
+        e_.ShiftLeft(at, at, 28);
+        e_.BlendV(t, t, high, at);
+        AskAhead(sample);
+    }
+
     // The next texel row's lines from the window's first texel (rax) on.
     void AskAhead(int sample) {
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, imageAhead))));
@@ -745,15 +859,21 @@ private:
     // image.
     void Smallest(int base, int index, int sample) {
         const int swapped = NewTemp();
-        e_.ShuffleBlocks(swapped, index, index, 0x4E);
-        Op(VOp::MinSD, base, index, swapped);
-        e_.ShuffleBlocks(swapped, base, base, 0xB1);
-        Op(VOp::MinSD, base, base, swapped);
+        if (w_.wide) {
+            e_.ShuffleBlocks(swapped, index, index, 0x4E);
+            Op(VOp::MinSD, base, index, swapped);
+            e_.ShuffleBlocks(swapped, base, base, 0xB1);
+            Op(VOp::MinSD, base, base, swapped);
+        } else {
+            e_.SwapHalves(swapped, index);
+            Op(VOp::MinSD, base, index, swapped);
+        }
         e_.ShuffleDwords(swapped, base, 0x4E);
         Op(VOp::MinSD, base, base, swapped);
         e_.ShuffleDwords(swapped, base, 0xB1);
         Op(VOp::MinSD, base, base, swapped);
         Op(VOp::MinSD, base, base, FrameSpread(SampleAt(sample, offsetof(SampleFrame, windowLast))));
+        Drop(swapped);
     }
 
     // The texels at offsets `at` into the window from texel rax of the
@@ -793,14 +913,26 @@ private:
         // cleared; else those lanes keep texels of the image, which nothing reads.
         const X64Emitter::Label opaque = e_.NewLabel();
         JumpOnFlag(SampleAt(sample, offsetof(SampleFrame, opaque)), kEqual, opaque);
-        Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
+        if (w_.wide) {
+            Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
+        } else {
+            Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))));
+            Op(VOp::AndD, t, t, pixels_[way_]);
+        }
         e_.Bind(opaque);
+        // Channels still to come from the texels this read replaces first.
+        for (int place = 0; place < kPlaces; ++place) {
+            if (pendingFrom_[way_][place] == kTexelPlace + s.texels) Read(place);
+        }
         Map(kTexelPlace + s.texels, t);
+        // The channels are unpacked where they are first read (a program
+        // reading several textures before its arithmetic keeps a register
+        // a read instead of one a channel).
         for (int c = 0; c < 4; ++c) {
             if ((s.mask & (1u << c)) == 0) continue;
-            const int d = NewTemp();
-            Channel(d, t, c);
-            Map(s.out[0] + c, d);
+            Unmap(s.out[0] + c);
+            pendingFrom_[way_][s.out[0] + c] = static_cast<int16_t>(kTexelPlace + s.texels);
+            pendingChannel_[way_][s.out[0] + c] = static_cast<uint8_t>(c);
         }
     }
 
@@ -811,7 +943,11 @@ private:
         e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
         e_.Test64(rax, rax);
         e_.Jump(kEqual, read);
-        e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
+        if (w_.wide) {
+            e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
+        } else {
+            e_.MaskedLoad(t, pixels_[way_], At(rax, kAt, Shift()));
+        }
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, runAhead))));
         e_.Prefetch(At(r11, kAt, Shift()));
         e_.Jump(done);
@@ -823,15 +959,21 @@ private:
     // The texel offsets (row * stride + column) of the coordinates `s`
     // reads, in a temporary.
     int Offsets(const Step& s, int sample) {
+        // Temporaries let go as soon as they are spent: a program reading
+        // several textures keeps little room for them (AVX2).
         const int u = Coordinate(s.src[0], sample, offsetof(SampleFrame, u));
-        const int v = Coordinate(s.src[1], sample, offsetof(SampleFrame, v));
-        const int x = NewTemp(), y = NewTemp();
+        const int x = NewTemp();
         Texel(x, u, ranges_.Of(s.src[0]), sample, offsetof(SampleFrame, width), offsetof(SampleFrame, wrapU),
               offsetof(SampleFrame, lastU), offsetof(SampleFrame, clampU));
+        Drop(u);
+        const int v = Coordinate(s.src[1], sample, offsetof(SampleFrame, v));
+        const int y = NewTemp();
         Texel(y, v, ranges_.Of(s.src[1]), sample, offsetof(SampleFrame, height), offsetof(SampleFrame, wrapV),
               offsetof(SampleFrame, lastV), offsetof(SampleFrame, clampV));
+        Drop(v);
         Op(VOp::MulLoD, y, y, FrameSpread(SampleAt(sample, offsetof(SampleFrame, stride))));
         Op(VOp::AddD, y, y, x);
+        Drop(x);
         return y;
     }
 
@@ -839,7 +981,11 @@ private:
     // in one, else gathered (the next texel row asked for ahead).
     void ReadAt(int t, int index, int sample) {
         const X64Emitter::Label scattered = e_.NewLabel(), done = e_.NewLabel();
-        Window(t, index, sample, scattered);
+        if (w_.wide) {
+            Window(t, index, sample, scattered);
+        } else {
+            EightsWindow(t, index, sample, scattered);
+        }
         e_.Jump(done);
         e_.Bind(scattered);
         GatherAt(t, index, sample);
@@ -854,6 +1000,12 @@ private:
         e_.Prefetch(Mem{r11, 0, rax, 4});
         e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, image))));
         Op(VOp::XorD, t, t, t);
+        if (!w_.wide) {
+            const int mask = NewTemp();
+            e_.Move(mask, pixels_[way_]);
+            e_.Gather(t, mask, rax, index);
+            return;
+        }
         e_.MaskOf(kTest, kPixels[way_]);
         e_.Gather(t, kTest, rax, index);
     }
@@ -885,10 +1037,16 @@ private:
         e_.Load64(kEnd, FrameAt(offsetof(BlockFrame, end)));
         e_.Move64(kAt, 0);
         e_.Move64(kMaskAt, 0);
+        if (!w_.wide) {
+            // Each vector's pixels as all-ones lanes, from its mask's bits.
+            for (int i = 0; i < w_.lanes; ++i) entry_.pool[kMaskBitsAt + i] = 1u << i;
+            first_ = pooled_ = kMaskBitsAt + w_.lanes;
+            for (int way = 0; way < ways_; ++way) pixels_[way] = Reserve();
+        }
         if (row_) {
             // The columns of the vector's pixels, and them as floats.
-            for (int i = 0; i < 16; ++i) entry_.pool[i] = static_cast<uint32_t>(i);
-            first_ = pooled_ = 16;
+            for (int i = 0; i < w_.lanes; ++i) entry_.pool[i] = static_cast<uint32_t>(i);
+            first_ = pooled_ = std::max(pooled_, 16);
             column_ = Reserve();
             for (int& px : px_) px = Reserve();
             StartColumns();
@@ -897,7 +1055,7 @@ private:
         int held = 0;
         for (const Use& u : uses_) {
             for (int place : u.reads) {
-                if (!Uniform(place) || held_[place] || held == kHeldConstants) continue;
+                if (!Uniform(place) || held_[place] || held == w_.heldConstants) continue;
                 held_[place] = true;
                 ++held;
                 way_ = 0;
@@ -916,6 +1074,7 @@ private:
     // Every place let go but the constants held across the loops.
     void LetGo() {
         temps_.clear();
+        std::fill(std::begin(pendingFrom_[way_]), std::end(pendingFrom_[way_]), -1);
         for (int place = 0; place < kPlaces; ++place) {
             if (!held_[place]) Unmap(place);
         }
@@ -924,19 +1083,29 @@ private:
     // A vector's start: its pixels' mask, and in row code its columns as
     // floats.
     void Start() {
-        e_.Load16(rax, At(kFrame, kMaskAt, static_cast<int32_t>(offsetof(BlockFrame, masks)) + 2 * way_));
-        e_.MaskFrom(kPixels[way_], rax);
+        const int32_t masks = static_cast<int32_t>(offsetof(BlockFrame, masks));
+        if (w_.wide) {
+            e_.Load16(rax, At(kFrame, kMaskAt, masks + 2 * way_));
+            e_.MaskFrom(kPixels[way_], rax);
+        } else {
+            const int m = pixels_[way_];
+            e_.Load8(rax, At(kFrame, kMaskAt, masks + way_));
+            e_.VectorFrom(m, rax);
+            e_.SpreadLane0(m, m);
+            e_.Op(VOp::AndD, m, m, At(kPool, kMaskBitsAt * 4));
+            e_.Op(VOp::EqualD, m, m, At(kPool, kMaskBitsAt * 4));
+        }
         if (!columns_) return;
         if (way_ == 0) {
             e_.IntToFloat(px_[0], column_);
             return;
         }
-        Op(VOp::AddD, px_[way_], column_, Pool(static_cast<uint32_t>(16 * way_)));
+        Op(VOp::AddD, px_[way_], column_, Pool(static_cast<uint32_t>(w_.lanes * way_)));
         e_.IntToFloat(px_[way_], px_[way_]);
     }
 
     // The displacement of the current vector's lanes.
-    int32_t Shift() const { return 64 * way_; }
+    int32_t Shift() const { return w_.Bytes() * way_; }
 
     // A register kept for the whole code.
     int Reserve() {
@@ -974,14 +1143,15 @@ private:
             return;
         }
         for (int place = 0; place < kPlaces; ++place) {
-            const int r = Places()[place];
-            if (r < 0 || held_[place] || !Output(place)) continue;
+            if ((Places()[place] < 0 && pendingFrom_[way_][place] < 0) || held_[place] || !Output(place)) continue;
+            const int r = Read(place);
             if (place < kWorkSlots) {
                 e_.Store(At(kLanes, kAt, place * kLaneBytes + Shift()), r);
             } else {
                 e_.Store(At(kTexels, kAt, (place - kTexelPlace) * kLaneBytes + Shift()), r);
             }
             Unmap(place);
+            temps_.clear();
         }
     }
 
@@ -992,6 +1162,8 @@ private:
     bool row_;
     int rowTexels_;
     int ways_, way_ = 0;       // vectors a round, the one being emitted
+    Width w_;
+    int pixels_[kWays] = {};   // AVX2: each vector's pixels (all-ones lanes)
     int column_ = 0;           // row code: the first vector's columns
     bool columns_ = false;     // row code: whether the loop being emitted keeps them
     int px_[kWays] = {};       // row code: each vector's columns as floats
@@ -999,6 +1171,10 @@ private:
     std::vector<Use> uses_;
     X64Emitter e_;
     int8_t reg_[kWays][kPlaces];  // each vector's places' registers, or -1
+    // Each vector's places holding a texel place's channel not yet unpacked
+    // (that place, or -1), and the channel.
+    int16_t pendingFrom_[kWays][kPlaces];
+    uint8_t pendingChannel_[kWays][kPlaces] = {};
     bool held_[kPlaces] = {};
     int refs_[kRegisters] = {};
     std::vector<int> temps_;
@@ -1010,17 +1186,23 @@ private:
 };
 
 std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
-                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels) {
-    if (os::ProcessorSimdLevel() != os::SimdLevel::AVX512) return nullptr;
+                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa) {
+    const bool wide = isa == Isa::Avx512;
+    if (os::ProcessorSimdLevel() < (wide ? os::SimdLevel::AVX512 : os::SimdLevel::AVX2)) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
-    // Two vectors a round, else one.
+    // Two vectors a round, else one; constants kept in registers, else
+    // none (programs reading many texels at once run short of registers).
     const auto generate = [&](Entry& entry, bool row, float reach) {
         for (int ways = kWays; ways > 0; --ways) {
-            entry = Entry{};
-            if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row, row ? rowTexels : kNoRows,
-                                   reach, ways)
-                    .Generate()) {
-                return true;
+            Width width = wide ? kAvx512 : kAvx2;
+            for (;; width.heldConstants = 0) {
+                entry = Entry{};
+                if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row,
+                                       row ? rowTexels : kNoRows, reach, ways, width)
+                        .Generate()) {
+                    return true;
+                }
+                if (width.heldConstants == 0) break;
             }
         }
         entry = Entry{};

@@ -1,6 +1,7 @@
-// A compiled pixel program's block steps as AVX-512 machine code generated
-// when the program is created: one function runs every step over each
-// vector of sixteen pixels with the values kept in registers, where the
+// A compiled pixel program's block steps as AVX-512 or AVX2 machine code
+// generated when the program is created: one function runs every step over
+// each vector of sixteen (AVX2: eight) pixels with the values kept in
+// registers, where the
 // step loops (PixelSteps.inc) dispatch each step over the whole block and
 // pass every value through memory.  The same operations in the same order:
 // the same bits.
@@ -73,7 +74,8 @@ struct BlockFrame {
     int32_t x = 0;
     float planeA[kTextures * 2] = {}, planeRow[kTextures * 2] = {};
     int64_t end = 0;              // bytes of a lane the pixels cover: 64 a vector
-    uint16_t masks[kShadeRun / 16] = {};  // each vector's pixels (bit i: lane i)
+    // Each sixteen pixels' (bit i: pixel i; AVX2 reads a byte a vector).
+    uint16_t masks[kShadeRun / 16] = {};
     SampleFrame sample[kMaxSamples];      // the Sample steps' in order
     // The code's own: the texel offsets of reads at computed coordinates,
     // worked out a loop ahead of their texels (BlockCode).
@@ -98,8 +100,11 @@ public:
     // no lanes but coordinates and constants, and the texture reads are
     // point samples.  Null when a step or its register needs are beyond the
     // generator, or executable memory is refused.
+    // `isa` names the code's instruction set (null where the processor
+    // lacks it).
+    enum class Isa : uint8_t { Avx2, Avx512 };
     static std::unique_ptr<BlockCode> Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
-                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels);
+                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa);
     static constexpr int kPackLanes = -1, kNoRows = -2;
 
     // A block's steps (frame.lanes, texels, coords, end, masks, sample).
@@ -120,9 +125,10 @@ private:
     struct Entry {
         std::unique_ptr<x64::ExecutableCode> code;
         void (*entry)(BlockFrame*) = nullptr;
-        // Constants the code reads (broadcast), their bits; row code starts
-        // with the lanes' offsets 0-15.
-        alignas(64) uint32_t pool[256] = {};
+        // Constants the code reads (AVX-512: broadcast; AVX2: each spread
+        // over eight entries), their bits; row code starts with the lanes'
+        // offsets 0-15 (AVX2: 0-7, then the lanes' mask bits).
+        alignas(64) uint32_t pool[512] = {};
     };
     Entry block_, row_, near_;
 };

@@ -30,11 +30,12 @@ inline float ByteToUnit(uint32_t byte) {
 }
 
 // Which code the compiled programs run: that of os::ChosenSimdLevel()
-// (AVX-512 with code generated for each program, AVX2, or the baseline
+// (AVX-512 or AVX2 with code generated for each program, or the baseline
 // (SSE2) loops; at the reference level the device interprets the programs
-// instead), the AVX-512 step loops without generated code, AVX2 at most, or
-// the baseline loops whatever the processor has (tests cover each).
-enum class PixelCode { Auto, Avx512, Avx2, Baseline };
+// instead), the AVX-512 step loops without generated code, the AVX2 step
+// loops at most, the baseline loops whatever the processor has, or AVX2 at
+// most with its generated code (tests cover each).
+enum class PixelCode { Auto, Avx512, Avx2, Baseline, Avx2Generated };
 void SetPixelCode(PixelCode code);
 
 // One pixel as a block of one.

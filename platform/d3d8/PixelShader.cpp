@@ -469,7 +469,7 @@ struct ByteTerms {
     Moved move[4];
 };
 
-// Where the texels of each set lie for ByteBlockAvx512: their first texel,
+// Where the texels of each set lie for the byte blocks: their first texel,
 // what is or'ed into every one (formats without alpha) and how many texels
 // ahead to ask for (the next texel row; 0: not asked for).
 struct ByteSources {
@@ -485,120 +485,101 @@ struct ByteSources {
     }
 };
 
-#define GLOAM_VBMI_TARGET __attribute__((target("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")))
-
+// The byte blocks' registers: AVX-512 with VBMI, a table looked up in place
+// by two byte permutes over its four registers, the channel's top bit
+// choosing between them.
+GLOAM_TARGET_BEGIN("avx512f,avx512bw,avx512dq,avx512vl,avx512vbmi")
+namespace bytes512 {
+using V = __m512i;
+constexpr int kVec = 16;
+inline V Splat(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+inline V Or(V a, V b) { return _mm512_or_si512(a, b); }
+inline V And(V a, V b) { return _mm512_and_si512(a, b); }
+inline V AndOr(V start, V t, V keep) { return _mm512_ternarylogic_epi32(start, t, keep, 0xF8); }  // start | (t & keep)
+inline V LoadAt(const uint32_t* p) { return _mm512_load_si512(p); }
+inline void StoreAt(uint32_t* p, V v) { _mm512_store_si512(p, v); }
 // The lanes of the sixteen pixels from k that lie before `count`.
-GLOAM_VBMI_TARGET inline __mmask16 LanesFrom(int k, int count) {
+inline V LoadLanes(const uint32_t* p, int k, int count) {
     const int left = count - k;
-    return static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1);
+    return _mm512_maskz_loadu_epi32(static_cast<__mmask16>(left >= 16 ? 0xFFFF : (1u << left) - 1), p + k);
 }
-
-// v written at out + k by the first term, or'ed into what is there by the
-// others.
-GLOAM_VBMI_TARGET inline void Accumulate(uint32_t* out, int k, bool first, __m512i v) {
-    _mm512_store_si512(out + k, first ? v : _mm512_or_si512(_mm512_load_si512(out + k), v));
+struct Table {
+    V t[4];
+    bool on;
+};
+inline Table TableOf(const uint8_t (*bytes)[256], const uint32_t (*)[256], int table) {
+    const uint8_t* b = bytes[table < 0 ? 0 : table];
+    return Table{{_mm512_loadu_si512(b), _mm512_loadu_si512(b + 64), _mm512_loadu_si512(b + 128), _mm512_loadu_si512(b + 192)},
+                 table >= 0};
 }
-
-// Asks for the texel `ahead` texels after p: the same column of the next
-// texel row, which the next row of pixels is likely to read (a row of texels
-// is about a page, and the processor's own prefetchers do not run across
-// pages).  A hint, never a fault: it may lie past the image.
-GLOAM_VBMI_TARGET inline void AskAheadAt(const uint32_t* p, size_t ahead) {
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead * 4), _MM_HINT_T0);
-}
-
-// One channel's byte looked up in a table of four registers, in place.
-GLOAM_VBMI_TARGET inline __m512i LookUp(__m512i v, __m512i t0, __m512i t1, __m512i t2, __m512i t3) {
-    const __m512i low = _mm512_permutex2var_epi8(t0, v, t1), high = _mm512_permutex2var_epi8(t2, v, t3);
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
-}
-
-// One set's channels kept in place and one channel moved through a table
-// (the shape of a texture read beside a threshold of another's alpha), in
-// one pass.
-GLOAM_VBMI_TARGET void KeptAndLooked(const ByteTerms& terms, __m512i base, const ByteSources& in, const uint8_t* table,
-                                     int count, uint32_t* out) {
-    const auto& [src, alpha, ahead] = in;
-    const ByteTerms::Kept& kept = terms.keep[0];
-    const ByteTerms::Moved& m = terms.move[0];
-    const uint32_t *p = src[kept.set], *q = src[m.set];
-    const size_t nextP = ahead[kept.set], nextQ = ahead[m.set];
-    const __m512i ap = _mm512_set1_epi32(static_cast<int>(alpha[kept.set]));
-    const __m512i aq = _mm512_set1_epi32(static_cast<int>(alpha[m.set]));
-    const __m512i keep = _mm512_set1_epi32(static_cast<int>(kept.keep));
-    const __m512i turn = _mm512_set1_epi32((m.to - m.from) & 31);
-    const __m512i place = _mm512_set1_epi32(static_cast<int>(0xFFu << m.to));
-    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
-    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
-    for (int k = 0; k < count; k += 16) {
-        if (nextP != 0) AskAheadAt(p + k, nextP);
-        if (nextQ != 0) AskAheadAt(q + k, nextQ);
-        const __mmask16 lanes = LanesFrom(k, count);
-        const __m512i a = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, p + k), ap);
-        const __m512i b = _mm512_or_si512(_mm512_maskz_loadu_epi32(lanes, q + k), aq);
-        const __m512i looked = _mm512_and_si512(_mm512_rolv_epi32(LookUp(b, t0, t1, t2, t3), turn), place);
-        _mm512_store_si512(out + k, _mm512_or_si512(_mm512_ternarylogic_epi32(base, a, keep, 0xF8), looked));
+// Channel `from` of v (looked up in the table when there is one) turned to `to`.
+inline V Moved(V v, const Table& t, int from, int to) {
+    if (t.on) {
+        const V low = _mm512_permutex2var_epi8(t.t[0], v, t.t[1]), high = _mm512_permutex2var_epi8(t.t[2], v, t.t[3]);
+        v = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
     }
+    return _mm512_rolv_epi32(v, Splat(static_cast<uint32_t>((to - from) & 31)));
 }
+#include "platform/d3d8/PixelBytes.inc"
+}  // namespace bytes512
+GLOAM_TARGET_END
 
-// out[i] = constant | the terms over the texels of texel set s at src[s] |
-// alpha[s] for the first `count` pixels (any number; lanes past them in the
-// last register of sixteen are not read, their colours not used), asking
-// for the texels ahead[s] after those (0: not).  A table is looked up in
-// place by two byte permutes over its four registers, the channel's top bit
-// choosing between them.  The terms go one after the other over all the
-// pixels, each with its constants in registers: the first writes `out`
-// (64-byte aligned), the others or into it.
-GLOAM_VBMI_TARGET void ByteBlockAvx512(const ByteTerms& terms, uint32_t constant, const ByteSources& in,
-                                       const uint8_t (*bytes)[256], int count, uint32_t* out) {
-    const auto& [src, alpha, ahead] = in;
-    const __m512i base = _mm512_set1_epi32(static_cast<int>(constant));
-    if (terms.kept == 1 && terms.moved == 1 && terms.move[0].table >= 0) {
-        KeptAndLooked(terms, base, in, bytes[terms.move[0].table], count, out);
-        return;
-    }
-    bool first = true;
-    for (int j = 0; j < terms.kept; ++j, first = false) {
-        const uint32_t* p = src[terms.keep[j].set];
-        const size_t next = ahead[terms.keep[j].set];
-        const __m512i a = _mm512_set1_epi32(static_cast<int>(alpha[terms.keep[j].set]));
-        const __m512i keep = _mm512_set1_epi32(static_cast<int>(terms.keep[j].keep));
-        const __m512i start = first ? base : _mm512_setzero_si512();
-        for (int k = 0; k < count; k += 16) {
-            if (next != 0) AskAheadAt(p + k, next);
-            const __m512i t = _mm512_or_si512(_mm512_maskz_loadu_epi32(LanesFrom(k, count), p + k), a);
-            Accumulate(out, k, first, _mm512_ternarylogic_epi32(start, t, keep, 0xF8));  // start | (t & keep)
-        }
-    }
-    for (int j = 0; j < terms.moved; ++j, first = false) {
-        const ByteTerms::Moved& m = terms.move[j];
-        const uint32_t* p = src[m.set];
-        const size_t next = ahead[m.set];
-        const __m512i a = _mm512_set1_epi32(static_cast<int>(alpha[m.set]));
-        const __m512i turn = _mm512_set1_epi32((m.to - m.from) & 31);
-        const __m512i keep = _mm512_set1_epi32(static_cast<int>(0xFFu << m.to));
-        const __m512i start = first ? base : _mm512_setzero_si512();
-        const uint8_t* table = bytes[m.table < 0 ? 0 : m.table];
-        const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
-        const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
-        for (int k = 0; k < count; k += 16) {
-            if (next != 0) AskAheadAt(p + k, next);
-            __m512i v = _mm512_or_si512(_mm512_maskz_loadu_epi32(LanesFrom(k, count), p + k), a);
-            if (m.table >= 0) v = LookUp(v, t0, t1, t2, t3);
-            Accumulate(out, k, first, _mm512_ternarylogic_epi32(start, _mm512_rolv_epi32(v, turn), keep, 0xF8));
-        }
-    }
-    for (int k = 0; first && k < count; k += 16) _mm512_store_si512(out + k, base);
+// AVX2: a table's entries gathered (the double words hold each entry in
+// its channel's place).
+GLOAM_TARGET_BEGIN("avx2")
+namespace bytes256 {
+using V = __m256i;
+constexpr int kVec = 8;
+inline V Splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+inline V Or(V a, V b) { return _mm256_or_si256(a, b); }
+inline V And(V a, V b) { return _mm256_and_si256(a, b); }
+inline V AndOr(V start, V t, V keep) { return Or(start, And(t, keep)); }
+inline V LoadAt(const uint32_t* p) { return _mm256_load_si256(reinterpret_cast<const V*>(p)); }
+inline void StoreAt(uint32_t* p, V v) { _mm256_store_si256(reinterpret_cast<V*>(p), v); }
+inline V LoadLanes(const uint32_t* p, int k, int count) {
+    const V lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - k), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    return _mm256_maskload_epi32(reinterpret_cast<const int*>(p + k), lanes);
 }
-#undef GLOAM_VBMI_TARGET
+struct Table {
+    const uint32_t* t;  // or null
+};
+inline Table TableOf(const uint8_t (*)[256], const uint32_t (*tables)[256], int table) {
+    return Table{table < 0 ? nullptr : tables[table]};
+}
+inline V Moved(V v, const Table& t, int from, int to) {
+    if (t.t != nullptr) {
+        const V index = And(_mm256_srli_epi32(v, from), Splat(0xFF));
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.t), index, 4);
+    }
+    const int turn = (to - from) & 31;
+    return Or(_mm256_slli_epi32(v, turn), _mm256_srli_epi32(v, (32 - turn) & 31));
+}
+#include "platform/d3d8/PixelBytes.inc"
+}  // namespace bytes256
+GLOAM_TARGET_END
 
 bool CpuHasVbmi() { return os::ProcessorHasAvx512Vbmi(); }
 
-// ---- The compiled program ----------------------------------------------------------------
+// Whether programs run the code generated for `level` (it is the chosen
+// level and no other code is forced, or AVX2's is).
+bool GeneratedCode(Level level);
 
-// Whether programs run their generated code (the level is AVX-512 and no
-// other code is forced).
-bool GeneratedCode();
+// Whether `level` has byte blocks: AVX-512 with VBMI, and AVX2 where its
+// generated code runs.
+bool ByteBlocks(Level level) {
+    return level == Level::Avx512 ? CpuHasVbmi() : level == Level::Avx2 && GeneratedCode(Level::Avx2);
+}
+
+void ByteBlock(Level level, const ByteTerms& terms, uint32_t constant, const ByteSources& in, const uint8_t (*bytes)[256],
+               const uint32_t (*tables)[256], int count, uint32_t* out) {
+    if (level == Level::Avx512) {
+        bytes512::ByteBlock(terms, constant, in, bytes, tables, count, out);
+    } else {
+        bytes256::ByteBlock(terms, constant, in, bytes, tables, count, out);
+    }
+}
+
+// ---- The compiled program ----------------------------------------------------------------
 
 class CompiledProgram final : public IPixelCombiner {
 public:
@@ -650,7 +631,9 @@ public:
         const int rows = texelsOut_ >= 0 && texelsOut_ < kTexelSets ? texelsOut_
                          : texelsOut_ < 0 && packed && !readsDiffuse_ ? BlockCode::kPackLanes
                                                                       : BlockCode::kNoRows;
-        code_ = BlockCode::Compile(steps_.block, steps_.draw, out, keep, rows);
+        for (const BlockCode::Isa isa : {BlockCode::Isa::Avx2, BlockCode::Isa::Avx512}) {
+            code_[static_cast<int>(isa)] = BlockCode::Compile(steps_.block, steps_.draw, out, keep, rows, isa);
+        }
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -667,10 +650,10 @@ public:
     const uint32_t* ShadeRun(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override;
 
     // A run of pixels whose texels all run along texture rows, r0 made of
-    // their bytes alone (AVX-512 with VBMI): the colours, or null.
-    const uint32_t* RunWide(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-        if (!bytesOnly_ || readsDiffuse_ || !CpuHasVbmi()) return nullptr;
-        DrawCache& cache = Prepared(ctx, in, Level::Avx512);
+    // their bytes alone (a level with byte blocks): the colours, or null.
+    const uint32_t* RunWide(const RenderContext& ctx, const PixelBlock& in, Level level, uint32_t* out) const {
+        if (!bytesOnly_ || readsDiffuse_ || !ByteBlocks(level)) return nullptr;
+        DrawCache& cache = Prepared(ctx, in, level);
         ByteSources sources;
         const Step* last = nullptr;
         TexelRun run;
@@ -686,7 +669,7 @@ public:
         // A program moving one texture's texels as they are: the colours are
         // those texels, where they lie (the colour step asks for them ahead).
         if (texelsOut_ >= 0 && sources.alpha[texelsOut_] == 0) return sources.src[texelsOut_];
-        ByteBlockAvx512(terms_, ConstantBytes(cache), sources, cache.bytes, in.count, out);
+        ByteBlock(level, terms_, ConstantBytes(cache), sources, cache.bytes, cache.tables, in.count, out);
         return out;
     }
 
@@ -702,12 +685,12 @@ public:
             std::memcpy(out, in.diffuse, sizeof(uint32_t) * kBlock);
             return;
         }
-        if (kLevel == Level::Avx512 && bytesOnly_ && CpuHasVbmi()) {
-            RunBytes(ctx, in, cache, out);
+        if (kLevel != Level::Baseline && bytesOnly_ && ByteBlocks(kLevel)) {
+            RunBytes(ctx, in, cache, kLevel, out);
             return;
         }
         if (readsDiffuse_) LoadDiffuse(in.diffuse, diffuseLanes_, w);
-        if (kLevel != Level::Avx512 || !RunCode(ctx, in, w)) RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
+        if (!RunCode(ctx, in, w, Generated(kLevel))) RunSteps<kLevel>(steps_.block, ctx, in, w, nullptr);
         if (texelsOut_ >= 0) {
             std::memcpy(out, w.texels[texelsOut_], sizeof(uint32_t) * kBlock);
             return;
@@ -720,10 +703,16 @@ public:
     }
 
 private:
+    // The code generated for `level` when it may run, else null.
+    const BlockCode* Generated(Level level) const {
+        if (level == Level::Baseline || !GeneratedCode(level)) return nullptr;
+        return code_[level == Level::Avx512 ? 1 : 0].get();
+    }
+
     // The block's steps through the code generated for them, when there is
-    // code, it may run and every texture read is a point sample it takes.
-    bool RunCode(const RenderContext& ctx, const PixelBlock& in, Workspace& w) const {
-        if (code_ == nullptr || !GeneratedCode()) return false;
+    // `code` and every texture read is a point sample it takes.
+    bool RunCode(const RenderContext& ctx, const PixelBlock& in, Workspace& w, const BlockCode* code) const {
+        if (code == nullptr) return false;
         BlockFrame& f = w.frame;
         f.lanes = w.lane[0];
         f.texels = w.texels[0];
@@ -733,16 +722,17 @@ private:
         for (const Step& s : steps_.block) {
             if (s.kind == StepKind::Sample && !FrameSample(s, ctx, in, w, n++, true)) return false;
         }
-        code_->Run(f);
+        code->Run(f);
         return true;
     }
 
     // Up to kShadeRun pixels of a row through the code generated for rows:
     // their coordinates from the planes, their texture reads taken whole
     // (none from the target, whose pixels are written after the run).
-    const uint32_t* RunCodeRow(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-        if (code_ == nullptr || !code_->Rows() || !GeneratedCode() || !in.planar || !in.unitQ) return nullptr;
-        DrawCache& cache = Prepared(ctx, in, Level::Avx512);
+    const uint32_t* RunCodeRow(const RenderContext& ctx, const PixelBlock& in, Level level, uint32_t* out) const {
+        const BlockCode* code = Generated(level);
+        if (code == nullptr || !code->Rows() || !in.planar || !in.unitQ) return nullptr;
+        DrawCache& cache = Prepared(ctx, in, level);
         Workspace& w = cache.work;
         BlockFrame& f = w.frame;
         f.lanes = w.lane[0];
@@ -762,7 +752,7 @@ private:
             if (s.kind != StepKind::Sample) continue;
             if (ctx.stages[s.stage].texture == ctx.target || !FrameSample(s, ctx, in, w, n++, false)) return nullptr;
         }
-        code_->RunRow(f);
+        code->RunRow(f);
         return out;
     }
 
@@ -918,7 +908,7 @@ private:
 
     DrawCache& Prepared(const RenderContext& ctx, const PixelBlock& in, Level level) const {
         // Initial-exec: the address without a call into the runtime (a call
-        // in the flattened block code spilled its vector registers around it).
+        // in the block code spilled its vector registers around it).
         static thread_local DrawCache cache __attribute__((tls_model("initial-exec")));
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
@@ -960,8 +950,8 @@ private:
 
     // A block of a program whose r0 is texel bytes alone: texels that run
     // along a texture row are read where they lie, others sampled; then r0
-    // at once from them (ByteBlockAvx512).
-    __attribute__((noinline)) void RunBytes(const RenderContext& ctx, const PixelBlock& in, DrawCache& cache,
+    // at once from them (ByteBlock).
+    __attribute__((noinline)) void RunBytes(const RenderContext& ctx, const PixelBlock& in, DrawCache& cache, Level level,
                                             uint32_t* out) const {
         Workspace& w = cache.work;
         ByteSources sources;
@@ -981,7 +971,7 @@ private:
                 CopyRun(run, in.count, texels);
             }
         }
-        ByteBlockAvx512(terms_, ConstantBytes(cache), sources, cache.bytes, in.count, out);
+        ByteBlock(level, terms_, ConstantBytes(cache), sources, cache.bytes, cache.tables, in.count, out);
     }
 
     // The components of constants alone, packed.
@@ -1641,7 +1631,7 @@ private:
 
     std::vector<Op> ops_;
     Steps steps_, allSteps_;  // ops_ and all_ as steps
-    std::unique_ptr<BlockCode> code_;  // steps_.block generated, or null
+    std::unique_ptr<BlockCode> code_[2];  // steps_.block generated for AVX2 and AVX-512, or null
     bool bytesOnly_ = false;  // r0 is texel bytes alone, made by terms_
     ByteTerms terms_;
     float range_ = 1.0f;
@@ -1702,41 +1692,51 @@ Level BestLevel() {
     }
 }
 
-// Everything a block runs, inlined into one function for each level.
-__attribute__((target(GLOAM_AVX512_WIDE), flatten)) void RunBlockAvx512(
+// A block's steps at each level.  (Each level's step loops live in their
+// own target namespace; inlining everything a block runs into one function
+// a level (flatten) made this file take minutes to build for a few percent
+// on some programs at the baseline level and nothing measurable at AVX2 or
+// AVX-512, where the generated code runs most programs.)
+__attribute__((target(GLOAM_AVX512_WIDE))) void RunBlockAvx512(
     const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
     program.Run<Level::Avx512>(ctx, in, out);
 }
 
-__attribute__((target("avx2"), flatten)) void RunBlockAvx2(const CompiledProgram& program, const RenderContext& ctx,
-                                                           const PixelBlock& in, uint32_t* out) {
+__attribute__((target("avx2"))) void RunBlockAvx2(const CompiledProgram& program, const RenderContext& ctx,
+                                                  const PixelBlock& in, uint32_t* out) {
     program.Run<Level::Avx2>(ctx, in, out);
 }
 
-__attribute__((flatten)) void RunBlockBaseline(const CompiledProgram& program, const RenderContext& ctx,
-                                               const PixelBlock& in, uint32_t* out) {
+void RunBlockBaseline(const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
     program.Run<Level::Baseline>(ctx, in, out);
 }
 
-bool GeneratedCode() { return Code().load(std::memory_order_relaxed) == PixelCode::Auto && BestLevel() == Level::Avx512; }
+// Whether the code generated for `level` runs: at the chosen level, or
+// AVX2's where it is forced.
+bool GeneratedCode(Level level) {
+    const PixelCode code = Code().load(std::memory_order_relaxed);
+    if (code == PixelCode::Avx2Generated) return level == Level::Avx2;
+    return code == PixelCode::Auto && BestLevel() == level;
+}
 
 // The level the programs run at: the processor's best, or the one forced.
 Level CurrentLevel() {
     const PixelCode code = Code().load(std::memory_order_relaxed);
-    return code == PixelCode::Baseline ? Level::Baseline
-           : code == PixelCode::Avx2   ? std::min(BestLevel(), Level::Avx2)
-                                       : BestLevel();
+    return code == PixelCode::Baseline                                   ? Level::Baseline
+           : code == PixelCode::Avx2 || code == PixelCode::Avx2Generated ? std::min(BestLevel(), Level::Avx2)
+                                                                         : BestLevel();
 }
 
-__attribute__((target(GLOAM_AVX512_WIDE), flatten)) const uint32_t*
+__attribute__((target(GLOAM_AVX512_WIDE))) const uint32_t*
 RunWideAvx512(const CompiledProgram& program, const RenderContext& ctx, const PixelBlock& in, uint32_t* out) {
-    return program.RunWide(ctx, in, out);
+    return program.RunWide(ctx, in, Level::Avx512, out);
 }
 
 const uint32_t* CompiledProgram::ShadeRun(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {
-    if (CurrentLevel() != Level::Avx512) return nullptr;
-    const uint32_t* wide = RunWideAvx512(*this, ctx, in, out);
-    return wide != nullptr ? wide : RunCodeRow(ctx, in, out);
+    const Level level = CurrentLevel();
+    if (level == Level::Baseline) return nullptr;
+    const uint32_t* wide = level == Level::Avx512 ? RunWideAvx512(*this, ctx, in, out) : RunWide(ctx, in, level, out);
+    return wide != nullptr ? wide : RunCodeRow(ctx, in, level, out);
 }
 
 void CompiledProgram::ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const {

@@ -832,13 +832,14 @@ bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, uint64_
     r.fast = kernels.span != nullptr && SpanEligible(r.local, r.s, r.job);
     r.program = ctx.combiner != nullptr && kernels.span != nullptr;
     if (ctx.combiner != nullptr) r.plan = PlanBlocks(r.local, r.s, kernels.span, kernels.colors);
-    // The AVX-512 kernels read bilinear footprints from the paired copy of
+    // The AVX2 and AVX-512 kernels read bilinear footprints from the paired copy of
     // the texels (not when the texture is the target: the copy would miss
     // this draw's own writes), except where rows of texels run one to one
     // along the spans (read straight from the texture: no copy is made).
     const SpanJob& j = r.job;
     const bool straight = j.va == 0.0f && j.qa == 0.0f && j.ua * static_cast<float>(j.width) == 1.0f;
-    if (r.fast && kernels.span == DrawSpanAvx512 && j.linear && j.direct && !straight && r.s.stages[0].texture != ctx.target) {
+    const bool paired = kernels.span == DrawSpanAvx512 || kernels.span == DrawSpanAvx2;
+    if (r.fast && paired && j.linear && j.direct && !straight && r.s.stages[0].texture != ctx.target) {
         r.job.pairs = PairedTexels(*r.s.stages[0].texture, draw);
     }
     return true;

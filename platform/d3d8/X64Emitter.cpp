@@ -33,6 +33,9 @@ Encoding EncodingOf(VOp op) {
         case VOp::MulLoD: return {2, 1, 0x40};
         case VOp::PermT2D: return {2, 1, 0x7E};
         case VOp::FmaddPs: return {2, 1, 0x98};
+        case VOp::EqualD: return {1, 1, 0x76};
+        case VOp::MinUD: return {2, 1, 0x3B};
+        case VOp::PermD: return {2, 1, 0x36};
     }
     return {1, 0, 0x58};
 }
@@ -99,7 +102,7 @@ void X64Emitter::Evex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv
 }
 
 void X64Emitter::Vex(int map, int pp, bool w, uint8_t opcode, int reg, int vvvv, const Rm& rm, int l) {
-    const int x = rm.memory && rm.mem.index != kNoGpr ? Bit(rm.mem.index, 3) : 0;
+    const int x = !rm.memory ? 0 : rm.vsib ? Bit(rm.vindex, 3) : rm.mem.index != kNoGpr ? Bit(rm.mem.index, 3) : 0;
     const int b = rm.memory ? Bit(rm.mem.base, 3) : Bit(rm.reg, 3);
     Put(0xC4);
     Put(static_cast<uint8_t>((!Bit(reg, 3)) << 7 | (!x) << 6 | (!b) << 5 | map));
@@ -115,31 +118,40 @@ void X64Emitter::Rex(bool w, int reg, const Rm& rm, bool always) {
     if (rex != 0x40 || always) Put(static_cast<uint8_t>(rex));
 }
 
+void X64Emitter::Vector(int map, int pp, uint8_t opcode, int reg, int vvvv, const Rm& rm, int mask, bool zero, bool b,
+                        int n) {
+    if (wide_) {
+        Evex(map, pp, false, opcode, reg, vvvv, rm, mask, zero, 2, b, n);
+        return;
+    }
+    Vex(map, pp, false, opcode, reg, vvvv, rm, 1);
+}
+
 void X64Emitter::Op(VOp op, int dst, int src1, int src2, int mask, bool zero) {
     const Encoding e = EncodingOf(op);
-    Evex(e.map, e.pp, false, e.opcode, dst, src1, Reg(src2), mask, zero, 2, false);
+    Vector(e.map, e.pp, e.opcode, dst, src1, Reg(src2), mask, zero);
 }
 
 void X64Emitter::Op(VOp op, int dst, int src1, const Mem& src2, int mask, bool zero) {
     const Encoding e = EncodingOf(op);
-    Evex(e.map, e.pp, false, e.opcode, dst, src1, Memory(src2), mask, zero, 2, src2.broadcast);
+    Vector(e.map, e.pp, e.opcode, dst, src1, Memory(src2), mask, zero, src2.broadcast);
 }
 
-void X64Emitter::Load(int dst, const Mem& m, int mask, bool zero) { Evex(1, 0, false, 0x10, dst, 0, Memory(m), mask, zero, 2, false); }
+void X64Emitter::Load(int dst, const Mem& m, int mask, bool zero) { Vector(1, 0, 0x10, dst, 0, Memory(m), mask, zero); }
 
-void X64Emitter::Store(const Mem& m, int src, int mask) { Evex(1, 0, false, 0x11, src, 0, Memory(m), mask, false, 2, false); }
+void X64Emitter::Store(const Mem& m, int src, int mask) { Vector(1, 0, 0x11, src, 0, Memory(m), mask); }
 
-void X64Emitter::Broadcast(int dst, const Mem& m) { Evex(2, 1, false, 0x18, dst, 0, Memory(m), 0, false, 2, false, 4); }
+void X64Emitter::Broadcast(int dst, const Mem& m) { Vector(2, 1, 0x18, dst, 0, Memory(m), 0, false, false, 4); }
 
-void X64Emitter::Move(int dst, int src) { Evex(1, 0, false, 0x28, dst, 0, Reg(src), 0, false, 2, false); }
+void X64Emitter::Move(int dst, int src) { Vector(1, 0, 0x28, dst, 0, Reg(src)); }
 
 void X64Emitter::Compare(int k, int src1, int src2, Predicate p) {
-    Evex(1, 0, false, 0xC2, k, src1, Reg(src2), 0, false, 2, false);
+    Vector(1, 0, 0xC2, k, src1, Reg(src2));
     Put(p);
 }
 
 void X64Emitter::Compare(int k, int src1, const Mem& src2, Predicate p) {
-    Evex(1, 0, false, 0xC2, k, src1, Memory(src2), 0, false, 2, src2.broadcast);
+    Vector(1, 0, 0xC2, k, src1, Memory(src2), 0, false, src2.broadcast);
     Put(p);
 }
 
@@ -158,36 +170,72 @@ void X64Emitter::ShuffleBlocks(int dst, int src1, int src2, uint8_t order) {
 }
 
 void X64Emitter::ShuffleDwords(int dst, int src, uint8_t order) {
-    Evex(1, 1, false, 0x70, dst, 0, Reg(src), 0, false, 2, false);
+    Vector(1, 1, 0x70, dst, 0, Reg(src));
     Put(order);
 }
 
+void X64Emitter::SwapHalves(int dst, int src) {
+    Vex(3, 1, false, 0x46, dst, src, Reg(src), 1);
+    Put(0x01);
+}
+
 void X64Emitter::ShiftRight(int dst, int src, uint8_t bits) {
-    Evex(1, 1, false, 0x72, 2, dst, Reg(src), 0, false, 2, false);
+    Vector(1, 1, 0x72, 2, dst, Reg(src));
     Put(bits);
 }
 
 void X64Emitter::ShiftLeft(int dst, int src, uint8_t bits) {
-    Evex(1, 1, false, 0x72, 6, dst, Reg(src), 0, false, 2, false);
+    Vector(1, 1, 0x72, 6, dst, Reg(src));
     Put(bits);
 }
 
-void X64Emitter::FloatToIntTruncated(int dst, int src) { Evex(1, 2, false, 0x5B, dst, 0, Reg(src), 0, false, 2, false); }
+void X64Emitter::FloatToIntTruncated(int dst, int src) { Vector(1, 2, 0x5B, dst, 0, Reg(src)); }
 
-void X64Emitter::IntToFloat(int dst, int src) { Evex(1, 0, false, 0x5B, dst, 0, Reg(src), 0, false, 2, false); }
+void X64Emitter::IntToFloat(int dst, int src) { Vector(1, 0, 0x5B, dst, 0, Reg(src)); }
 
 // The rounding mode rides in L'L when EVEX.b is set on a register form: 01
-// rounds down.
-void X64Emitter::FloatToIntDown(int dst, int src) { Evex(1, 1, false, 0x5B, dst, 0, Reg(src), 0, false, 1, true); }
+// rounds down.  AVX2 rounds down first (exactly), then truncates.
+void X64Emitter::FloatToIntDown(int dst, int src) {
+    if (wide_) {
+        Evex(1, 1, false, 0x5B, dst, 0, Reg(src), 0, false, 1, true);
+        return;
+    }
+    Vex(3, 1, false, 0x08, dst, 0, Reg(src), 1);
+    Put(0x09);  // toward negative infinity, no precision exception
+    FloatToIntTruncated(dst, dst);
+}
 
 void X64Emitter::Gather(int dst, int k, Gpr base, int index) {
     Rm rm = Memory(Mem{base, 0, kNoGpr, 4});
     rm.vsib = true;
     rm.vindex = index;
-    Evex(2, 1, false, 0x90, dst, 0, rm, k, false, 2, false, 4);
+    if (wide_) {
+        Evex(2, 1, false, 0x90, dst, 0, rm, k, false, 2, false, 4);
+        return;
+    }
+    Vex(2, 1, false, 0x90, dst, k, rm, 1);
 }
 
-void X64Emitter::Lane0(Gpr dst, int src) { Evex(1, 1, false, 0x7E, src, 0, Reg(dst), 0, false, 0, false); }
+void X64Emitter::BlendV(int dst, int a, int b, int mask) {
+    Vex(3, 1, false, 0x4A, dst, a, Reg(b), 1);
+    Put(static_cast<uint8_t>(mask << 4));
+}
+
+void X64Emitter::MaskedLoad(int dst, int mask, const Mem& m) { Vex(2, 1, false, 0x8C, dst, mask, Memory(m), 1); }
+
+void X64Emitter::VectorFrom(int dst, Gpr src) { Vex(1, 1, false, 0x6E, dst, 0, Reg(src), 0); }
+
+void X64Emitter::SpreadLane0(int dst, int src) { Vex(2, 1, false, 0x58, dst, 0, Reg(src), 1); }
+
+void X64Emitter::TestVectors(int a, int b) { Vex(2, 1, false, 0x17, a, 0, Reg(b), 1); }
+
+void X64Emitter::Lane0(Gpr dst, int src) {
+    if (wide_) {
+        Evex(1, 1, false, 0x7E, src, 0, Reg(dst), 0, false, 0, false);
+        return;
+    }
+    Vex(1, 1, false, 0x7E, src, 0, Reg(dst), 0);
+}
 
 void X64Emitter::Prefetch(const Mem& m) {
     Rex(false, 1, Memory(m));
@@ -218,6 +266,13 @@ void X64Emitter::Load16(Gpr dst, const Mem& m) {
     Rex(false, dst, Memory(m));
     Put(0x0F);
     Put(0xB7);
+    ModRm(dst, Memory(m));
+}
+
+void X64Emitter::Load8(Gpr dst, const Mem& m) {
+    Rex(false, dst, Memory(m));
+    Put(0x0F);
+    Put(0xB6);
     ModRm(dst, Memory(m));
 }
 

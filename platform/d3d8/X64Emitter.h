@@ -1,7 +1,9 @@
 // A small x86-64 machine-code writer for the pixel programs compiled at run
-// time: the AVX-512 instructions over 512-bit registers they need (EVEX
-// encoded), mask moves, a few general-register instructions and jumps; and
-// the executable memory the code then runs from.
+// time: the vector instructions they need, either AVX-512 over 512-bit
+// registers (EVEX encoded) with mask registers, or AVX2 over 256-bit ones
+// (VEX encoded) with masks as vectors of all-ones lanes; a few
+// general-register instructions and jumps; and the executable memory the
+// code then runs from.
 #pragma once
 
 #include <cstddef>
@@ -30,9 +32,12 @@ inline Mem Spread(Gpr base, int32_t disp) { return Mem{base, disp, kNoGpr, 1, tr
 // Vector operations of the form dst = src1 op src2 (packed single or dword).
 // PermT2D: dst = lanes of the table dst (indices 0-15) and src2 (16-31)
 // picked by src1's low five bits (vpermt2d).  FmaddPs: dst = dst * src2 +
-// src1 rounded once (vfmadd132ps).
+// src1 rounded once (vfmadd132ps).  PermD: dst = lanes of src2 picked by
+// src1 (vpermd).  BlendMPs, PermT2D and FmaddPs are AVX-512 only; EqualD
+// (all ones where equal: vpcmpeqd) AVX2 only.
 enum class VOp : uint8_t {
-    AddPs, SubPs, MulPs, MaxPs, MinPs, BlendMPs, AndD, OrD, XorD, AddD, SubD, MaxSD, MinSD, MulLoD, PermT2D, FmaddPs
+    AddPs, SubPs, MulPs, MaxPs, MinPs, BlendMPs, AndD, OrD, XorD, AddD, SubD, MaxSD, MinSD, MulLoD, PermT2D, FmaddPs,
+    EqualD, MinUD, PermD
 };
 
 // Comparison predicates of vcmpps.
@@ -40,7 +45,7 @@ enum Predicate : uint8_t { kGeOq = 0x1D, kGtOq = 0x1E };
 // Predicates of vpcmpud.
 enum IntPredicate : uint8_t { kUnsignedNotBelow = 5 };
 
-enum Cond : uint8_t { kEqual = 0x4, kNotEqual = 0x5, kLess = 0xC };
+enum Cond : uint8_t { kCarry = 0x2, kNoCarry = 0x3, kEqual = 0x4, kNotEqual = 0x5, kLess = 0xC };
 
 class X64Emitter {
 public:
@@ -48,8 +53,15 @@ public:
         int id = -1;
     };
 
-    // Vector registers are 0-31, mask registers 1-7 (0: no mask).  `zero`
-    // clears the lanes the mask leaves out instead of keeping them.
+    // AVX-512 (`wide`), or AVX2.
+    explicit X64Emitter(bool wide = true) : wide_(wide) {}
+    bool wide() const { return wide_; }
+
+    // Vector registers are 0-31 (AVX2: 0-15), mask registers 1-7 (0: no
+    // mask; AVX2 takes none).  `zero` clears the lanes the mask leaves out
+    // instead of keeping them.  With AVX2 a comparison's `k` is a vector
+    // register (all ones where true) and a broadcast memory operand is not
+    // encodable.
     void Op(VOp op, int dst, int src1, int src2, int mask = 0, bool zero = false);
     void Op(VOp op, int dst, int src1, const Mem& src2, int mask = 0, bool zero = false);
     void Load(int dst, const Mem& m, int mask = 0, bool zero = false);  // vmovups
@@ -64,14 +76,24 @@ public:
     // vshufi32x4 dst, src1, src2, order (128-bit blocks)
     void ShuffleBlocks(int dst, int src1, int src2, uint8_t order);
     void ShuffleDwords(int dst, int src, uint8_t order);  // vpshufd
+    void SwapHalves(int dst, int src);                    // AVX2: vperm2i128 $1 (the 128-bit halves swapped)
     void ShiftRight(int dst, int src, uint8_t bits);  // vpsrld
     void ShiftLeft(int dst, int src, uint8_t bits);   // vpslld
     void IntToFloat(int dst, int src);                // vcvtdq2ps
-    void FloatToIntDown(int dst, int src);            // vcvtps2dq {rd-sae}
+    void FloatToIntDown(int dst, int src);            // vcvtps2dq {rd-sae}; AVX2: vroundps $9, vcvttps2dq
     void FloatToIntTruncated(int dst, int src);       // vcvttps2dq
     // vpgatherdd dst{k}, [base + index * 4]: the lanes of mask k (cleared
-    // when done); dst and index must differ.
+    // when done; AVX2: a vector register); dst, index and k must differ.
     void Gather(int dst, int k, Gpr base, int index);
+    // AVX2 only: dst = mask's lanes' sign ? b : a (vblendvps); dst = the
+    // lanes of [m] where mask's sign is set, else 0, no fault past them
+    // (vpmaskmovd); xmm(dst) = src (vmovd); dst = src's first lane spread
+    // (vpbroadcastd); flags of vptest a, b (CF: b & ~a is 0).
+    void BlendV(int dst, int a, int b, int mask);
+    void MaskedLoad(int dst, int mask, const Mem& m);
+    void VectorFrom(int dst, Gpr src);
+    void SpreadLane0(int dst, int src);
+    void TestVectors(int a, int b);
     void Lane0(Gpr dst, int src);   // vmovd dst, xmm(src)
     void Prefetch(const Mem& m);    // prefetcht0
     void MaskFrom(int k, Gpr src);  // kmovw k, src (low 16 bits)
@@ -81,6 +103,7 @@ public:
 
     void Load64(Gpr dst, const Mem& m);      // mov r64, [m]
     void Load16(Gpr dst, const Mem& m);      // movzx r32, word [m]
+    void Load8(Gpr dst, const Mem& m);       // movzx r32, byte [m]
     void Move64(Gpr dst, uint64_t value);    // mov r64, imm64
     void Add64(Gpr dst, int32_t value);      // add r64, imm32
     void Compare64(Gpr a, Gpr b);            // cmp a, b
@@ -127,6 +150,12 @@ private:
         return rm;
     }
 
+    // A vector instruction in the form of the width: EVEX over 512 bits, or
+    // VEX over 256 (no mask, no broadcast).
+    void Vector(int map, int pp, uint8_t opcode, int reg, int vvvv, const Rm& rm, int mask = 0, bool zero = false,
+                bool b = false, int n = 64);
+
+    bool wide_;
     std::vector<uint8_t> code_;
     std::vector<int> labels_;                      // offsets, -1 until bound
     std::vector<std::pair<size_t, int>> fixups_;  // rel32 places, label

@@ -29,10 +29,12 @@ Step ReadOfT0() {
     return s;
 }
 
-class BlockCodeTest : public testing::Test {
+// Each width of the code: AVX2 and AVX-512.
+class BlockCodeTest : public testing::TestWithParam<BlockCode::Isa> {
 protected:
     void SetUp() override {
-        if (os::ProcessorSimdLevel() != os::SimdLevel::AVX512) GTEST_SKIP() << "no AVX-512 here";
+        const bool wide = GetParam() == BlockCode::Isa::Avx512;
+        if (os::ProcessorSimdLevel() < (wide ? os::SimdLevel::AVX512 : os::SimdLevel::AVX2)) GTEST_SKIP() << "not here";
         for (int i = 0; i < kWidth * kHeight; ++i) image_[i] = 0x01000000u * (i % 7) + static_cast<uint32_t>(i);
     }
 
@@ -84,8 +86,8 @@ protected:
 // Texels one a pixel, three and seven a pixel (a window of 128 for each
 // vector), twenty a pixel (gathered), wrapped past the edges and clamped at
 // them, on runs ending inside a vector.
-TEST_F(BlockCodeTest, RowCodeReadsTheModelsTexels) {
-    const std::unique_ptr<BlockCode> code = BlockCode::Compile({ReadOfT0()}, {}, 0, 0, 0);
+TEST_P(BlockCodeTest, RowCodeReadsTheModelsTexels) {
+    const std::unique_ptr<BlockCode> code = BlockCode::Compile({ReadOfT0()}, {}, 0, 0, 0, GetParam());
     ASSERT_NE(code, nullptr);
     ASSERT_TRUE(code->Rows());
     struct Case {
@@ -109,7 +111,7 @@ TEST_F(BlockCodeTest, RowCodeReadsTheModelsTexels) {
 
 // A dependent read: u moved by a sixteenth of the blue byte of the texel
 // at u (byte / 255 as the model reads it), then the texel there.
-TEST_F(BlockCodeTest, RowCodeReadsAtComputedCoordinates) {
+TEST_P(BlockCodeTest, RowCodeReadsAtComputedCoordinates) {
     Step blue;
     blue.kind = StepKind::Unpack;
     blue.texels = 0;
@@ -133,7 +135,7 @@ TEST_F(BlockCodeTest, RowCodeReadsAtComputedCoordinates) {
     Step read = ReadOfT0();
     read.src[0] = kTempSlot + 4;
     read.texels = 1;
-    const std::unique_ptr<BlockCode> code = BlockCode::Compile({ReadOfT0(), blue, moved, read}, {}, 0, 0, 1);
+    const std::unique_ptr<BlockCode> code = BlockCode::Compile({ReadOfT0(), blue, moved, read}, {}, 0, 0, 1, GetParam());
     ASSERT_NE(code, nullptr);
     ASSERT_TRUE(code->Rows());
     for (const bool wrap : {true, false}) {
@@ -152,6 +154,11 @@ TEST_F(BlockCodeTest, RowCodeReadsAtComputedCoordinates) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, BlockCodeTest, testing::Values(BlockCode::Isa::Avx2, BlockCode::Isa::Avx512),
+                         [](const testing::TestParamInfo<BlockCode::Isa>& info) {
+                             return info.param == BlockCode::Isa::Avx512 ? "Avx512" : "Avx2";
+                         });
 
 // The runs that take the row code's near form: every coordinate the code
 // works out, up to a whole round past the pixels, within half its reach

@@ -114,7 +114,8 @@ protected:
             const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), s.rhw);
             if (want.empty()) return false;
             for (d3d8::PixelCode code :
-                 {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx512, d3d8::PixelCode::Avx2, d3d8::PixelCode::Baseline}) {
+                 {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx512, d3d8::PixelCode::Avx2, d3d8::PixelCode::Baseline,
+                  d3d8::PixelCode::Avx2Generated}) {
                 d3d8::SetPixelCode(code);
                 const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
                 d3d8::SetPixelCode(d3d8::PixelCode::Auto);

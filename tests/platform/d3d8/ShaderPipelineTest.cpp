@@ -9,6 +9,7 @@
 #include "ShaderFixture.h"
 #include "platform/d3d8/ShaderCompilers.h"
 #include "platform/d3d8/SpanKernel.h"
+#include "platform/d3d8/PixelProgram.h"
 #include "platform/os/Cpu.h"
 
 namespace d3d8test {
@@ -166,17 +167,25 @@ protected:
         std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Sse2};
         if ((os::ProcessorSimdLevel() >= os::SimdLevel::AVX2)) modes.push_back(d3d8::SpanMode::Avx2);
         if ((os::ProcessorSimdLevel() >= os::SimdLevel::AVX512)) modes.push_back(d3d8::SpanMode::Avx512);
-        for (d3d8::SpanMode mode : modes) {
-            const auto got = Render(c, mode, d3d8::BuiltInPixelShaderCompiler());
-            ASSERT_EQ(got.size(), want.size());
-            for (size_t i = 0; i < got.size(); ++i) {
-                if (got[i] == want[i]) continue;
-                ADD_FAILURE() << c.program << "\ntarget " << c.target << " blend " << c.src << ", " << c.dst << " op "
-                              << c.op << " alpha test " << c.alphaFunc << " rhw " << static_cast<int>(c.rhw)
-                              << " kernels " << static_cast<int>(mode) << ": byte " << i << " differs";
-                break;
+        // The programs' code of the chosen level, and AVX2's generated code.
+        std::vector<d3d8::PixelCode> codes = {d3d8::PixelCode::Auto};
+        if ((os::ProcessorSimdLevel() >= os::SimdLevel::AVX2)) codes.push_back(d3d8::PixelCode::Avx2Generated);
+        for (d3d8::PixelCode code : codes) {
+            d3d8::SetPixelCode(code);
+            for (d3d8::SpanMode mode : modes) {
+                const auto got = Render(c, mode, d3d8::BuiltInPixelShaderCompiler());
+                ASSERT_EQ(got.size(), want.size());
+                for (size_t i = 0; i < got.size(); ++i) {
+                    if (got[i] == want[i]) continue;
+                    ADD_FAILURE() << c.program << "\ntarget " << c.target << " blend " << c.src << ", " << c.dst << " op "
+                                  << c.op << " alpha test " << c.alphaFunc << " rhw " << static_cast<int>(c.rhw)
+                                  << " kernels " << static_cast<int>(mode) << " code " << static_cast<int>(code) << ": byte "
+                                  << i << " differs";
+                    break;
+                }
             }
         }
+        d3d8::SetPixelCode(d3d8::PixelCode::Auto);
     }
 };
 

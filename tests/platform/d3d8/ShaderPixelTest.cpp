@@ -185,7 +185,8 @@ TEST_F(PixelSampling, BilinearReadsOnTexelCentresReadThoseTexelsAlone) {
         {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Auto},
         {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Avx512},
         {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Avx2},
-        {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Baseline}};
+        {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Baseline},
+        {&d3d8::BuiltInPixelShaderCompiler(), d3d8::PixelCode::Avx2Generated}};
     for (const auto& [compiler, code] : ways) {
         d3d8::SetPixelShaderCompiler(compiler);
         d3d8::SetPixelCode(code);

@@ -411,7 +411,7 @@ TEST_F(SpanKernels, TrianglePairsMatchTheGeneralPath) {
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 400), pairs);
 }
 
-// The AVX-512 kernels read bilinear footprints from a paired copy of a
+// The AVX2 and AVX-512 kernels read bilinear footprints from a paired copy of a
 // texture's texels, made on a second draw of unchanged texels.  Every way of
 // writing the texture must retire that copy: draw twice (the copy is made
 // and read), write the texture, draw again, and compare with the general
@@ -473,7 +473,9 @@ protected:
 };
 
 TEST_F(PairedTexels, EveryWriteToTheTextureIsSeenByTheNextDraw) {
-    if (!(os::ProcessorSimdLevel() >= os::SimdLevel::AVX512)) GTEST_SKIP() << "the paired texels are read by the AVX-512 kernels only";
+    if (!(os::ProcessorSimdLevel() >= os::SimdLevel::AVX2)) GTEST_SKIP() << "the paired texels are read by the AVX2 and AVX-512 kernels only";
+    std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Avx2};
+    if (os::ProcessorSimdLevel() >= os::SimdLevel::AVX512) modes.push_back(d3d8::SpanMode::Avx512);
     struct Case {
         const char* path;
         bool target;  // a default-pool render-target texture
@@ -521,25 +523,27 @@ TEST_F(PairedTexels, EveryWriteToTheTextureIsSeenByTheNextDraw) {
     device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     for (const Case& c : cases) {
-        IDirect3DTexture8* tex = nullptr;
-        ASSERT_EQ(device->CreateTexture(kTexW, kTexH, 1, c.target ? D3DUSAGE_RENDERTARGET : 0, D3DFMT_A8R8G8B8,
-                                        c.target ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &tex),
-                  D3D_OK);
-        Fill(tex, 5);
-        d3d8::SetSpanMode(d3d8::SpanMode::Avx512);
-        device->SetTexture(0, tex);
-        Frame();
-        const auto before = Frame();
-        c.write(tex);
-        device->SetTexture(0, tex);
-        const auto drawn = Frame(), again = Frame();
-        d3d8::SetSpanMode(d3d8::SpanMode::General);
-        const auto expected = Frame();
-        EXPECT_NE(expected, before) << c.path << " changed nothing";
-        EXPECT_EQ(drawn, expected) << "after " << c.path;
-        EXPECT_EQ(again, expected) << "after " << c.path << ", drawn twice";
-        device->SetTexture(0, nullptr);
-        tex->Release();
+        for (d3d8::SpanMode mode : modes) {
+            IDirect3DTexture8* tex = nullptr;
+            ASSERT_EQ(device->CreateTexture(kTexW, kTexH, 1, c.target ? D3DUSAGE_RENDERTARGET : 0, D3DFMT_A8R8G8B8,
+                                            c.target ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &tex),
+                      D3D_OK);
+            Fill(tex, 5);
+            d3d8::SetSpanMode(mode);
+            device->SetTexture(0, tex);
+            Frame();
+            const auto before = Frame();
+            c.write(tex);
+            device->SetTexture(0, tex);
+            const auto drawn = Frame(), again = Frame();
+            d3d8::SetSpanMode(d3d8::SpanMode::General);
+            const auto expected = Frame();
+            EXPECT_NE(expected, before) << c.path << " changed nothing";
+            EXPECT_EQ(drawn, expected) << "after " << c.path << " at level " << static_cast<int>(mode);
+            EXPECT_EQ(again, expected) << "after " << c.path << ", drawn twice, at level " << static_cast<int>(mode);
+            device->SetTexture(0, nullptr);
+            tex->Release();
+        }
     }
 }
 

@@ -30,6 +30,16 @@ struct Case {
     const char* bytes;
 };
 
+// Each case's bytes, written at one width (AVX-512 `wide`, or AVX2).
+template <size_t N>
+void ExpectBytes(const Case (&cases)[N], bool wide) {
+    for (const Case& c : cases) {
+        X64Emitter e(wide);
+        c.emit(e);
+        EXPECT_EQ(Hex(e.Finish()), c.bytes) << c.instruction;
+    }
+}
+
 TEST(X64Emitter, EncodesEachInstructionForm) {
     const Case cases[] = {
         {"vaddps %zmm3,%zmm2,%zmm1", [](X64Emitter& e) { e.Op(VOp::AddPs, 1, 2, 3); }, "62 f1 6c 48 58 cb"},
@@ -90,11 +100,45 @@ TEST(X64Emitter, EncodesEachInstructionForm) {
         {"vmovups -0x2000(%r8,%rdx,1),%zmm4", [](X64Emitter& e) { e.Load(4, At(r8, rdx, -0x2000)); }, "62 d1 7c 48 10 64 10 80"},
         {"vmovups 0x44(%r8),%zmm4", [](X64Emitter& e) { e.Load(4, At(r8, 0x44)); }, "62 d1 7c 48 10 a0 44 00 00 00"},
     };
-    for (const Case& c : cases) {
-        X64Emitter e;
-        c.emit(e);
-        EXPECT_EQ(Hex(e.Finish()), c.bytes) << c.instruction;
-    }
+    ExpectBytes(cases, true);
+}
+
+// The AVX2 forms: VEX over 256-bit registers, masks as vectors.
+TEST(X64Emitter, EncodesEachAvx2InstructionForm) {
+    const Case cases[] = {
+        {"vaddps %ymm3,%ymm2,%ymm1", [](X64Emitter& e) { e.Op(VOp::AddPs, 1, 2, 3); }, "c4 e1 6c 58 cb"},
+        {"vmulps 0x100(%rdi),%ymm12,%ymm8", [](X64Emitter& e) { e.Op(VOp::MulPs, 8, 12, At(rdi, 0x100)); }, "c4 61 1c 59 87 00 01 00 00"},
+        {"vminps 0x1234(%r9,%rdx,1),%ymm6,%ymm13", [](X64Emitter& e) { e.Op(VOp::MinPs, 13, 6, At(r9, rdx, 0x1234)); }, "c4 41 4c 5d ac 11 34 12 00 00"},
+        {"vpcmpeqd %ymm11,%ymm10,%ymm9", [](X64Emitter& e) { e.Op(VOp::EqualD, 9, 10, 11); }, "c4 41 2d 76 cb"},
+        {"vpand 0x20(%r10),%ymm2,%ymm1", [](X64Emitter& e) { e.Op(VOp::AndD, 1, 2, At(r10, 0x20)); }, "c4 c1 6d db 4a 20"},
+        {"vmovups 0x20(%r13,%rcx,1),%ymm3", [](X64Emitter& e) { e.Load(3, At(r13, rcx, 32)); }, "c4 c1 7c 10 5c 0d 20"},
+        {"vmovups %ymm12,-0x40(%rbp,%r11,1)", [](X64Emitter& e) { e.Store(At(rbp, r11, -64), 12); }, "c4 21 7c 11 64 1d c0"},
+        {"vbroadcastss 0xc(%r15),%ymm12", [](X64Emitter& e) { e.Broadcast(12, At(r15, 12)); }, "c4 42 7d 18 67 0c"},
+        {"vmovaps %ymm14,%ymm4", [](X64Emitter& e) { e.Move(4, 14); }, "c4 c1 7c 28 e6"},
+        {"vcmpge_oqps %ymm5,%ymm4,%ymm1", [](X64Emitter& e) { e.Compare(1, 4, 5, kGeOq); }, "c4 e1 5c c2 cd 1d"},
+        {"vcmpgt_oqps 0x4(%rdi),%ymm10,%ymm7", [](X64Emitter& e) { e.Compare(7, 10, At(rdi, 4), kGtOq); }, "c4 e1 2c c2 7f 04 1e"},
+        {"vpsrld $0x10,%ymm3,%ymm10", [](X64Emitter& e) { e.ShiftRight(10, 3, 16); }, "c4 e1 2d 72 d3 10"},
+        {"vpslld $0x8,%ymm12,%ymm3", [](X64Emitter& e) { e.ShiftLeft(3, 12, 8); }, "c4 c1 65 72 f4 08"},
+        {"vcvtdq2ps %ymm10,%ymm9", [](X64Emitter& e) { e.IntToFloat(9, 10); }, "c4 41 7c 5b ca"},
+        {"vcvttps2dq %ymm2,%ymm11", [](X64Emitter& e) { e.FloatToIntTruncated(11, 2); }, "c4 61 7e 5b da"},
+        {"vroundps $0x9,%ymm9,%ymm1; vcvttps2dq %ymm1,%ymm1", [](X64Emitter& e) { e.FloatToIntDown(1, 9); }, "c4 c3 7d 08 c9 09 c4 e1 7e 5b c9"},
+        {"vpgatherdd %ymm2,(%r10,%ymm6,4),%ymm5", [](X64Emitter& e) { e.Gather(5, 2, r10, 6); }, "c4 c2 6d 90 2c b2"},
+        {"vpgatherdd %ymm12,(%rax,%ymm11,4),%ymm9", [](X64Emitter& e) { e.Gather(9, 12, rax, 11); }, "c4 22 1d 90 0c 98"},
+        {"vblendvps %ymm12,%ymm3,%ymm10,%ymm1", [](X64Emitter& e) { e.BlendV(1, 10, 3, 12); }, "c4 e3 2d 4a cb c0"},
+        {"vpmaskmovd (%rax),%ymm13,%ymm2", [](X64Emitter& e) { e.MaskedLoad(2, 13, At(rax)); }, "c4 e2 15 8c 10"},
+        {"vpmaskmovd 0x20(%r11,%rdx,1),%ymm1,%ymm10", [](X64Emitter& e) { e.MaskedLoad(10, 1, At(r11, rdx, 32)); }, "c4 42 75 8c 54 13 20"},
+        {"vperm2i128 $0x1,%ymm9,%ymm9,%ymm3", [](X64Emitter& e) { e.SwapHalves(3, 9); }, "c4 c3 35 46 d9 01"},
+        {"vpshufd $0x4e,%ymm10,%ymm2", [](X64Emitter& e) { e.ShuffleDwords(2, 10, 0x4E); }, "c4 c1 7d 70 d2 4e"},
+        {"vpminud %ymm11,%ymm10,%ymm9", [](X64Emitter& e) { e.Op(VOp::MinUD, 9, 10, 11); }, "c4 42 2d 3b cb"},
+        {"vpermd %ymm3,%ymm12,%ymm1", [](X64Emitter& e) { e.Op(VOp::PermD, 1, 12, 3); }, "c4 e2 1d 36 cb"},
+        {"vpermd 0x20(%r11,%rax,4),%ymm2,%ymm10", [](X64Emitter& e) { e.Op(VOp::PermD, 10, 2, Mem{r11, 32, rax, 4}); }, "c4 42 6d 36 54 83 20"},
+        {"vmovd %r9d,%xmm10", [](X64Emitter& e) { e.VectorFrom(10, r9); }, "c4 41 79 6e d1"},
+        {"vpbroadcastd %xmm10,%ymm10", [](X64Emitter& e) { e.SpreadLane0(10, 10); }, "c4 42 7d 58 d2"},
+        {"vptest %ymm3,%ymm12", [](X64Emitter& e) { e.TestVectors(12, 3); }, "c4 62 7d 17 e3"},
+        {"vmovd %xmm11,%r11d", [](X64Emitter& e) { e.Lane0(r11, 11); }, "c4 41 79 7e db"},
+        {"movzbl 0x4(%r9,%r14,1),%r10d", [](X64Emitter& e) { e.Load8(r10, Mem{r9, 4, r14, 1}); }, "47 0f b6 54 31 04"},
+    };
+    ExpectBytes(cases, false);
 }
 
 TEST(X64Emitter, ResolvesJumpsBothWays) {
