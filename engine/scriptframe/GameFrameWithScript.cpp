@@ -5,6 +5,8 @@
 #include "engine/base/ScriptReader.h"
 #include "engine/base/Utility.h"
 #include "engine/base/Window.h"
+#include "engine/graphics/D3DDevice.h"
+#include "engine/graphics/D3DSurface.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
@@ -298,9 +300,45 @@ bool CGameFrameWithScript::LoadGame(const std::string& file) {
 
 // ---- scene moves ----
 
+// The current scene drawn once more into the render target, shrunk into its
+// top-left corner and kept as the thumbnail the next save writes.
 void CGameFrameWithScript::_CaptureSaveImage() {
+    using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
+    using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DSurface;
+    using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture;
+    constexpr int kThumbnailFormat = TovoGameSDK4th::Base::Graphics::Graphics3D::kBackBufferFormat;
     ++m_CaptureCount;
-    m_Thumbnail.Create(m_ThumbnailWidth, m_ThumbnailHeight, false, false, 103, false);
+    CD3DDevice* device = m_DrawFrame != nullptr ? m_DrawFrame->GetDevice() : nullptr;
+    if (device == nullptr) {
+        m_Thumbnail.Create(m_ThumbnailWidth, m_ThumbnailHeight, false, false, kThumbnailFormat, false);
+        return;
+    }
+    const bool began = !device->IsInScene() && device->BeginScene();
+    CD3DSurface target;
+    if (!target.Attach(device->GetRenderTargetSurface())) target.Attach(device->GetBackBuffer());
+    const SIZE screen = device->GetScreenSize();
+    CD3DTexture* copy = target.IsCreated() ? device->CreatePoolTexture(screen.cx, screen.cy,
+                                                                       static_cast<D3DFORMAT>(kThumbnailFormat), true)
+                                           : nullptr;
+    if (copy != nullptr) {
+        m_DrawFrame->Clear(0xff000000);
+        DrawSnapshot();
+        const SIZE size = target.GetSize();
+        copy->CopyFromSurface(&target, 0, 0, 0, 0, size.cx, size.cy);
+        device->SetTextureFilter(0, 1, 1);
+        copy->Draw({0, 0, static_cast<float>(m_ThumbnailWidth), static_cast<float>(m_ThumbnailHeight)},
+                   {0, 0, static_cast<float>(screen.cx), static_cast<float>(screen.cy)}, 0xffffffff);
+        CD3DSurface small;
+        const bool shrunk = small.Create(m_ThumbnailWidth, m_ThumbnailHeight, target.GetFormat()) &&
+                            small.CopyFrom(&target, 0, 0, 0, 0, m_ThumbnailWidth, m_ThumbnailHeight);
+        m_Thumbnail.Create(m_ThumbnailWidth, m_ThumbnailHeight, false, false, kThumbnailFormat, false);
+        if (shrunk) m_Thumbnail.BlendBlit(&small, 0, 0, 255);
+        device->ReleasePoolTexture(copy);
+    } else {
+        DebugLog("CGameFrameWithScript: no texture for the save thumbnail");
+        m_Thumbnail.Create(m_ThumbnailWidth, m_ThumbnailHeight, false, false, kThumbnailFormat, false);
+    }
+    if (began) device->EndScene();
 }
 
 void CGameFrameWithScript::_ThumbnailRule(int id) {
