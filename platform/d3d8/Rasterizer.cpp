@@ -83,17 +83,52 @@ uint32_t Texel(const StageState& s, int32_t x, int32_t y) {
     const int32_t ty = Address(y, static_cast<int32_t>(img.height), s.addressV);
     if (tx < 0 || ty < 0) return s.borderColor;
     const FormatInfo& f = *img.info;
-    return img.codec->read(img.Row(static_cast<UINT>(ty)) + static_cast<size_t>(tx) * f.bytes);
+    const uint8_t* p = img.Row(static_cast<UINT>(ty)) + static_cast<size_t>(tx) * f.bytes;
+    // The 32-bit layouts read as they lie (no alpha bits: opaque), without
+    // the codec's call.
+    uint32_t texel;
+    switch (img.format) {
+        case D3DFMT_A8R8G8B8: std::memcpy(&texel, p, 4); return texel;
+        case D3DFMT_X8R8G8B8: std::memcpy(&texel, p, 4); return texel | 0xFF000000u;
+        default: return img.codec->read(p);
+    }
 }
 
+// Each channel: the top and bottom pairs weighed by fx, then the two rows by
+// fy, each step rounded to 8 bits.  Both rows' channels go through one
+// register of 16-bit lanes: no term exceeds 255 x 256 + 128.
 uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fx, uint32_t fy) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t top = (Channel(t00, shift) * (256 - fx) + Channel(t10, shift) * fx + 128) >> 8;
-        const uint32_t bottom = (Channel(t01, shift) * (256 - fx) + Channel(t11, shift) * fx + 128) >> 8;
-        out |= ((top * (256 - fy) + bottom * fy + 128) >> 8) << shift;
-    }
-    return out;
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const auto lanes = [&](uint32_t top, uint32_t bottom) {
+        const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(top)),
+                                                _mm_cvtsi32_si128(static_cast<int>(bottom)));
+        return _mm_unpacklo_epi8(pair, zero);
+    };
+    const auto weigh = [&](__m128i a, __m128i b, uint32_t f) {
+        const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - f)), wb = _mm_set1_epi16(static_cast<int16_t>(f));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), half), 8);
+    };
+    const __m128i rows = weigh(lanes(t00, t01), lanes(t10, t11), fx);  // top in lanes 0-3, bottom in 4-7
+    const __m128i out = weigh(rows, _mm_srli_si128(rows, 8), fy);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+}
+
+bool Is32Bits(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
+
+// The footprint at (x, y) of a 32-bit texture clamped along both axes, as
+// Texel reads it, with the rows and columns clamped once.
+uint32_t BilinearClamped32(const Image& img, int32_t x, int32_t y, uint32_t fx, uint32_t fy) {
+    const auto w = static_cast<int32_t>(img.width), h = static_cast<int32_t>(img.height);
+    const auto x0 = static_cast<size_t>(std::clamp(x, 0, w - 1)), x1 = static_cast<size_t>(std::clamp(x + 1, 0, w - 1));
+    const uint8_t* top = img.Row(static_cast<UINT>(std::clamp(y, 0, h - 1)));
+    const uint8_t* bottom = img.Row(static_cast<UINT>(std::clamp(y + 1, 0, h - 1)));
+    uint32_t t[4];
+    std::memcpy(&t[0], top + 4 * x0, 4);
+    std::memcpy(&t[1], top + 4 * x1, 4);
+    std::memcpy(&t[2], bottom + 4 * x0, 4);
+    std::memcpy(&t[3], bottom + 4 * x1, 4);
+    const uint32_t alpha = img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    return Bilinear(t[0] | alpha, t[1] | alpha, t[2] | alpha, t[3] | alpha, fx, fy);
 }
 
 }  // namespace
@@ -107,6 +142,9 @@ uint32_t SampleTexture(const StageState& s, DWORD filter, float u, float v) {
         const int32_t fu = NearestToInt(u * static_cast<float>(img.width * 256) - 128.0f);
         const int32_t fv = NearestToInt(v * static_cast<float>(img.height * 256) - 128.0f);
         const int32_t x = fu >> 8, y = fv >> 8;
+        if (s.addressU == D3DTADDRESS_CLAMP && s.addressV == D3DTADDRESS_CLAMP && Is32Bits(img.format)) {
+            return BilinearClamped32(img, x, y, static_cast<uint32_t>(fu & 255), static_cast<uint32_t>(fv & 255));
+        }
         return Bilinear(Texel(s, x, y), Texel(s, x + 1, y), Texel(s, x, y + 1), Texel(s, x + 1, y + 1),
                         static_cast<uint32_t>(fu & 255), static_cast<uint32_t>(fv & 255));
     }
@@ -163,6 +201,15 @@ bool UsesTexture(const StageState& s) {
            (s.alphaOp != D3DTOP_DISABLE && (is(s.alphaArg1) || is(s.alphaArg2)));
 }
 
+// What stage `s` makes of its arguments: the new current colour.
+uint32_t ApplyStage(const StageState& s, const StageArgs& a) {
+    const uint32_t rgb = OperateColor(s.colorOp, Argument(s.colorArg1, a), Argument(s.colorArg2, a));
+    const uint32_t alpha = s.alphaOp == D3DTOP_DISABLE
+                               ? a.current >> 24
+                               : Operate(s.alphaOp, Argument(s.alphaArg1, a) >> 24, Argument(s.alphaArg2, a) >> 24);
+    return alpha << 24 | rgb;
+}
+
 class FixedStages final : public IPixelCombiner {
 public:
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -170,25 +217,40 @@ public:
         for (unsigned i = 0; i < kD3DTextureStages; ++i) {
             const StageState& s = ctx.stages[i];
             if (s.colorOp == D3DTOP_DISABLE) break;
-            a.texture = UsesTexture(s) ? Sample(ctx, s, in) : 0xFFFFFFFF;
-            const uint32_t rgb = OperateColor(s.colorOp, Argument(s.colorArg1, a), Argument(s.colorArg2, a));
-            const uint32_t alpha = s.alphaOp == D3DTOP_DISABLE
-                                       ? a.current >> 24
-                                       : Operate(s.alphaOp, Argument(s.alphaArg1, a) >> 24,
-                                                 Argument(s.alphaArg2, a) >> 24);
-            a.current = alpha << 24 | rgb;
+            const float* uv = Coordinates(ctx, s) ? in.tex[s.texCoordIndex & 0xFFFF] : kNoCoordinates;
+            a.texture = UsesTexture(s) ? SampleTexture(s, s.magFilter, uv[0], uv[1]) : 0xFFFFFFFF;
+            a.current = ApplyStage(s, a);
         }
         return a.current;
     }
 
+    // The same, a stage at a time over the block: each stage's texels, then
+    // its operations on every pixel.
+    void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override {
+        const int n = in.count;
+        std::copy_n(in.diffuse, n, out);
+        uint32_t texels[kShadeBlock];
+        for (unsigned i = 0; i < kD3DTextureStages; ++i) {
+            const StageState& s = ctx.stages[i];
+            if (s.colorOp == D3DTOP_DISABLE) break;
+            if (!UsesTexture(s)) {
+                std::fill_n(texels, n, 0xFFFFFFFFu);
+            } else if (Coordinates(ctx, s)) {
+                const DWORD set = s.texCoordIndex & 0xFFFF;
+                for (int k = 0; k < n; ++k) texels[k] = SampleTexture(s, s.magFilter, in.u[set][k], in.v[set][k]);
+            } else {
+                std::fill_n(texels, n, SampleTexture(s, s.magFilter, 0.0f, 0.0f));
+            }
+            for (int k = 0; k < n; ++k) out[k] = ApplyStage(s, StageArgs{in.diffuse[k], out[k], texels[k], ctx.textureFactor});
+        }
+    }
+
 private:
-    static uint32_t Sample(const RenderContext& ctx, const StageState& s, const PixelInput& in) {
-        const DWORD set = s.texCoordIndex & 0xFFFF;
-        const bool present = static_cast<int>(set) < ctx.texCoordSets;
-        const float u = present ? in.tex[set][0] : 0.0f;
-        const float v = present ? in.tex[set][1] : 0.0f;
-        // The filter was chosen per triangle and stored in magFilter.
-        return SampleTexture(s, s.magFilter, u, v);
+    static constexpr float kNoCoordinates[2] = {0.0f, 0.0f};
+    // Whether the vertices carry the set the stage reads (else it samples at 0, 0).
+    // The filter was chosen per triangle and stored in magFilter.
+    static bool Coordinates(const RenderContext& ctx, const StageState& s) {
+        return static_cast<int>(s.texCoordIndex & 0xFFFF) < ctx.texCoordSets;
     }
 };
 
@@ -701,9 +763,10 @@ struct BlockPlan {
     SpanJob job{};
 };
 
-BlockPlan PlanBlocks(const RenderContext& ctx, const Setup& s, SpanKernel kernel, ColorSpan write) {
+BlockPlan PlanBlocks(const RenderContext& ctx, const IPixelCombiner& combiner, const Setup& s, SpanKernel kernel,
+                     ColorSpan write) {
     BlockPlan p;
-    const uint32_t read = ctx.combiner->ReadsCoordinates(), lanes = read & ~ctx.combiner->ReadsPlanesOnly();
+    const uint32_t read = combiner.ReadsCoordinates(), lanes = read & ~combiner.ReadsPlanesOnly();
     for (int t = 0; t < kMaxTexCoordSets; ++t) {
         const int set = static_cast<int>(s.stages[t].texCoordIndex & 0xFFFF);
         if (set >= s.sets) continue;
@@ -711,13 +774,13 @@ BlockPlan PlanBlocks(const RenderContext& ctx, const Setup& s, SpanKernel kernel
         if (read == IPixelCombiner::kEveryCoordinate || (lanes & (0x100u << t)) != 0) p.setsV |= 1u << set;
     }
     if (read == IPixelCombiner::kEveryCoordinate) p.setsU = p.setsV = (1u << s.sets) - 1;
-    p.diffuse = ctx.combiner->ReadsDiffuse();
+    p.diffuse = combiner.ReadsDiffuse();
     p.wide = kernel == DrawSpanAvx512;
     if (read == 0 && !p.diffuse) {
         const auto one = std::make_unique<PixelBlock>();
         one->count = 1;
         alignas(64) uint32_t colors[kShadeBlock];
-        ctx.combiner->ShadeBlock(ctx, *one, colors);
+        combiner.ShadeBlock(ctx, *one, colors);
         p.uniform = true;
         std::fill(std::begin(p.colors), std::end(p.colors), colors[0]);
     }
@@ -785,8 +848,11 @@ struct Raster {
     SpanKernel kernel;
     SpanJob job;
     bool fast;
-    bool program;    // a pixel program's triangle, the kernels on
-    BlockPlan plan;  // pixel programs
+    // Shaded a block of pixels at a time (the kernels on): a pixel program's
+    // triangle, or the stage cascade's where no span kernel can draw it.
+    bool program;
+    const IPixelCombiner* combiner;  // whose blocks those are
+    BlockPlan plan;
 };
 
 // The inner loops that draw: span kernels and their colour steps (null:
@@ -830,8 +896,9 @@ bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, uint64_
     r.kernel = kernels.span;
     r.job = SpanJob{};
     r.fast = kernels.span != nullptr && SpanEligible(r.local, r.s, r.job);
-    r.program = ctx.combiner != nullptr && kernels.span != nullptr;
-    if (ctx.combiner != nullptr) r.plan = PlanBlocks(r.local, r.s, kernels.span, kernels.colors);
+    r.program = kernels.span != nullptr && !r.fast;
+    r.combiner = ctx.combiner != nullptr ? ctx.combiner : &StageCascade();
+    if (r.program || ctx.combiner != nullptr) r.plan = PlanBlocks(r.local, *r.combiner, r.s, kernels.span, kernels.colors);
     // The AVX-512 kernels read bilinear footprints from the paired copy of
     // the texels (not when the texture is the target: the copy would miss
     // this draw's own writes), except where rows of texels run one to one
@@ -1028,7 +1095,7 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
         int n = static_cast<int>(std::min<int64_t>(kShadeRun, x1 - first + 1));
         block.x = static_cast<int>(first);
         block.count = n;
-        const uint32_t* run = runs ? ctx.combiner->ShadeRun(r.local, block, shaded) : nullptr;
+        const uint32_t* run = runs ? r.combiner->ShadeRun(r.local, block, shaded) : nullptr;
         // The one colour of a uniform triangle is kept for kColorBlocks blocks.
         if (plan.uniform) n = std::min(n, kColorBlocks * kShadeBlock);
         const uint32_t* colors = plan.uniform ? plan.colors : run != nullptr ? run : shaded;
@@ -1045,7 +1112,7 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
                 } else if (fill) {
                     FillBlock(planes, at, m, block.diffuse);
                 }
-                ctx.combiner->ShadeBlock(r.local, block, shaded + done);
+                r.combiner->ShadeBlock(r.local, block, shaded + done);
             }
             if (plan.write != nullptr) continue;
             if (plain) {
@@ -1086,8 +1153,8 @@ void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int6
         return;
     }
     const RowTerms row = RowsOf(s, py);
-    // With the kernels off, pixel programs too shade pixel by pixel.
-    if (ctx.combiner != nullptr && r.kernel != nullptr) {
+    // With the kernels off, every pixel is shaded one by one.
+    if (r.program) {
         ShadeRow(ctx, r, row, x0, x1, py);
         return;
     }
