@@ -57,6 +57,8 @@ uint32_t ToByte(float v) {
 
 // ---- Texture sampling --------------------------------------------------------
 
+bool Is32Bits(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
+
 // A texel index for an address mode; -1 stands for the border.
 int32_t Address(int32_t i, int32_t size, DWORD mode) {
     switch (mode) {
@@ -112,8 +114,6 @@ uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32
     const __m128i out = weigh(rows, _mm_srli_si128(rows, 8), fy);
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
 }
-
-bool Is32Bits(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
 
 // The footprint at (x, y) of a 32-bit texture clamped along both axes, as
 // Texel reads it, with the rows and columns clamped once.
@@ -210,6 +210,103 @@ uint32_t ApplyStage(const StageState& s, const StageArgs& a) {
     return alpha << 24 | rgb;
 }
 
+// ---- The stage cascade over a block of pixels ----------------------------------
+// The same arithmetic, each step over the whole block, the choices made once.
+
+// The registers a stage reads, a colour per pixel.
+struct BlockArgs {
+    const uint32_t *diffuse, *current, *texture;
+    uint32_t factor;
+};
+
+// Argument `arg` of each of the n pixels.
+void BlockArgument(DWORD arg, const BlockArgs& a, int n, uint32_t* out) {
+    switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_DIFFUSE: std::copy_n(a.diffuse, n, out); break;
+        case D3DTA_CURRENT: std::copy_n(a.current, n, out); break;
+        case D3DTA_TEXTURE: std::copy_n(a.texture, n, out); break;
+        case D3DTA_TFACTOR: std::fill_n(out, n, a.factor); break;
+        default: std::fill_n(out, n, 0u); break;
+    }
+    if (arg & D3DTA_COMPLEMENT) {
+        for (int k = 0; k < n; ++k) out[k] = Complement(out[k]);
+    }
+    if (arg & D3DTA_ALPHAREPLICATE) {
+        for (int k = 0; k < n; ++k) out[k] = ReplicateAlpha(out[k]);
+    }
+}
+
+// f on every channel of each pixel's x and y.
+template <class F>
+void EachChannel(const uint32_t* x, const uint32_t* y, int n, uint32_t* out, F f) {
+    for (int k = 0; k < n; ++k) {
+        uint32_t c = 0;
+        for (int shift = 0; shift < 32; shift += 8) c |= f(Channel(x[k], shift), Channel(y[k], shift)) << shift;
+        out[k] = c;
+    }
+}
+
+// Operate on every channel of each of the n pixels.
+void BlockOperate(DWORD op, const uint32_t* x, const uint32_t* y, int n, uint32_t* out) {
+    switch (op) {
+        case D3DTOP_SELECTARG2: std::copy_n(y, n, out); return;
+        case D3DTOP_MODULATE: return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return Mul255(a, b); });
+        case D3DTOP_MODULATE2X:
+            return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return std::min(255u, 2 * Mul255(a, b)); });
+        case D3DTOP_MODULATE4X:
+            return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return std::min(255u, 4 * Mul255(a, b)); });
+        case D3DTOP_ADD: return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return std::min(255u, a + b); });
+        case D3DTOP_ADDSIGNED:
+            return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) {
+                return static_cast<uint32_t>(std::clamp(static_cast<int>(a + b) - 128, 0, 255));
+            });
+        case D3DTOP_SUBTRACT: return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return a > b ? a - b : 0; });
+        default: std::copy_n(x, n, out); return;
+    }
+}
+
+// Stage `s` over the block: `current` becomes its result.
+void ApplyStageToBlock(const StageState& s, const BlockArgs& a, int n, uint32_t* current) {
+    uint32_t x[kShadeBlock], y[kShadeBlock], rgb[kShadeBlock];
+    BlockArgument(s.colorArg1, a, n, x);
+    BlockArgument(s.colorArg2, a, n, y);
+    BlockOperate(s.colorOp, x, y, n, rgb);
+    if (s.alphaOp == D3DTOP_DISABLE) {
+        for (int k = 0; k < n; ++k) current[k] = (current[k] & 0xFF000000u) | (rgb[k] & 0xFFFFFFu);
+        return;
+    }
+    BlockArgument(s.alphaArg1, a, n, x);
+    BlockArgument(s.alphaArg2, a, n, y);
+    BlockOperate(s.alphaOp, x, y, n, x);
+    for (int k = 0; k < n; ++k) current[k] = (x[k] & 0xFF000000u) | (rgb[k] & 0xFFFFFFu);
+}
+
+// Point samples of a 32-bit texture clamped or wrapped along both axes (a
+// wrapped side a power of two), as Texel reads them; false for any other.
+bool PointSamples32(const StageState& s, const float* u, const float* v, int n, uint32_t* out) {
+    const Image& img = *s.texture;
+    const auto fits = [](DWORD mode, UINT size) {
+        return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && std::has_single_bit(size));
+    };
+    if (s.magFilter == D3DTEXF_LINEAR || s.magFilter == D3DTEXF_ANISOTROPIC || !Is32Bits(img.format) ||
+        !fits(s.addressU, img.width) || !fits(s.addressV, img.height)) {
+        return false;
+    }
+    const auto w = static_cast<int32_t>(img.width), h = static_cast<int32_t>(img.height);
+    const float fw = static_cast<float>(img.width), fh = static_cast<float>(img.height);
+    const bool wrapU = s.addressU == D3DTADDRESS_WRAP, wrapV = s.addressV == D3DTADDRESS_WRAP;
+    const uint32_t alpha = img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    for (int k = 0; k < n; ++k) {
+        const int32_t x = FloorToInt(u[k] * fw), y = FloorToInt(v[k] * fh);
+        const int32_t tx = wrapU ? (x & (w - 1)) : std::clamp(x, 0, w - 1);
+        const int32_t ty = wrapV ? (y & (h - 1)) : std::clamp(y, 0, h - 1);
+        uint32_t texel;
+        std::memcpy(&texel, img.Row(static_cast<UINT>(ty)) + 4 * static_cast<size_t>(tx), 4);
+        out[k] = texel | alpha;
+    }
+    return true;
+}
+
 class FixedStages final : public IPixelCombiner {
 public:
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -230,27 +327,35 @@ public:
         const int n = in.count;
         std::copy_n(in.diffuse, n, out);
         uint32_t texels[kShadeBlock];
+        const BlockArgs args{in.diffuse, out, texels, ctx.textureFactor};
         for (unsigned i = 0; i < kD3DTextureStages; ++i) {
             const StageState& s = ctx.stages[i];
             if (s.colorOp == D3DTOP_DISABLE) break;
-            if (!UsesTexture(s)) {
-                std::fill_n(texels, n, 0xFFFFFFFFu);
-            } else if (Coordinates(ctx, s)) {
-                const DWORD set = s.texCoordIndex & 0xFFFF;
-                for (int k = 0; k < n; ++k) texels[k] = SampleTexture(s, s.magFilter, in.u[set][k], in.v[set][k]);
-            } else {
-                std::fill_n(texels, n, SampleTexture(s, s.magFilter, 0.0f, 0.0f));
-            }
-            for (int k = 0; k < n; ++k) out[k] = ApplyStage(s, StageArgs{in.diffuse[k], out[k], texels[k], ctx.textureFactor});
+            SampleStage(ctx, s, in, texels);
+            ApplyStageToBlock(s, args, n, out);
         }
     }
 
 private:
     static constexpr float kNoCoordinates[2] = {0.0f, 0.0f};
-    // Whether the vertices carry the set the stage reads (else it samples at 0, 0).
-    // The filter was chosen per triangle and stored in magFilter.
+    // Whether the vertices carry the set the stage reads (else it samples at
+    // 0, 0). The filter was chosen per triangle and stored in magFilter.
     static bool Coordinates(const RenderContext& ctx, const StageState& s) {
         return static_cast<int>(s.texCoordIndex & 0xFFFF) < ctx.texCoordSets;
+    }
+    static void SampleStage(const RenderContext& ctx, const StageState& s, const PixelBlock& in, uint32_t* texels) {
+        const int n = in.count;
+        if (!UsesTexture(s)) {
+            std::fill_n(texels, n, 0xFFFFFFFFu);
+            return;
+        }
+        if (!Coordinates(ctx, s)) {
+            std::fill_n(texels, n, SampleTexture(s, s.magFilter, 0.0f, 0.0f));
+            return;
+        }
+        const DWORD set = s.texCoordIndex & 0xFFFF;
+        if (s.texture != nullptr && PointSamples32(s, in.u[set], in.v[set], n, texels)) return;
+        for (int k = 0; k < n; ++k) texels[k] = SampleTexture(s, s.magFilter, in.u[set][k], in.v[set][k]);
     }
 };
 

@@ -1026,31 +1026,29 @@ TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
         DWORD filter;      // both stages
         DWORD blendOp;     // 0: no blending
         D3DFORMAT format;  // of stage 1's texture
+        UINT texW, texH;   // both textures'
     };
     const Case cases[] = {
         {"modulate, clamp, point, blended", D3DTOP_MODULATE, D3DTADDRESS_CLAMP, D3DTEXF_POINT, D3DBLENDOP_ADD,
-         D3DFMT_A8R8G8B8},
-        {"add, wrap, bilinear", D3DTOP_ADD, D3DTADDRESS_WRAP, D3DTEXF_LINEAR, 0, D3DFMT_X8R8G8B8},
+         D3DFMT_A8R8G8B8, 37, 23},
+        {"add, wrap, bilinear", D3DTOP_ADD, D3DTADDRESS_WRAP, D3DTEXF_LINEAR, 0, D3DFMT_X8R8G8B8, 37, 23},
+        {"add signed, wrap, point", D3DTOP_ADDSIGNED, D3DTADDRESS_WRAP, D3DTEXF_POINT, 0, D3DFMT_X8R8G8B8, 32, 16},
         {"subtract, mirror, bilinear, blended", D3DTOP_SUBTRACT, D3DTADDRESS_MIRROR, D3DTEXF_LINEAR, D3DBLENDOP_ADD,
-         D3DFMT_A8R8G8B8},
+         D3DFMT_A8R8G8B8, 37, 23},
         {"one stage, border, point, minimum", D3DTOP_DISABLE, D3DTADDRESS_BORDER, D3DTEXF_POINT, D3DBLENDOP_MIN,
-         D3DFMT_A8R8G8B8},
+         D3DFMT_A8R8G8B8, 37, 23},
         {"modulate 2x, mirror, point, reverse subtract", D3DTOP_MODULATE2X, D3DTADDRESS_MIRROR, D3DTEXF_POINT,
-         D3DBLENDOP_REVSUBTRACT, D3DFMT_X8R8G8B8},
+         D3DBLENDOP_REVSUBTRACT, D3DFMT_X8R8G8B8, 37, 23},
     };
-    constexpr UINT kW = 150, kH = 90, kTexW = 37, kTexH = 23;
+    constexpr UINT kW = 150, kH = 90;
     constexpr uint32_t kBackground = 0x80604020;
-    std::vector<uint32_t> texels(kTexW * kTexH);
-    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 2654435761u) ^ 0x9E3779B9u;
-    const std::vector<uint32_t> reversed(texels.rbegin(), texels.rend());
-    IDirect3DTexture8* first = MakeTexture(kTexW, kTexH, texels);
     // A turned quad whose rows run past a block of pixels, Gouraud-shaded,
     // the two sets stretched and turned differently.
     const Vertex2 quad[4] = {{8.3f, 20.6f, 0, 1, 0xC0FF4020, -0.3f, -0.2f, 0.1f, 1.4f},
                              {130.2f, 2.1f, 0, 1, 0x40208040, 1.7f, -0.1f, 1.2f, -0.5f},
                              {22.7f, 88.4f, 0, 1, 0xFF80FF10, -0.2f, 1.6f, -0.6f, 0.9f},
                              {147.9f, 70.2f, 0, 1, 0x80104080, 1.3f, 1.2f, 0.8f, -0.2f}};
-    const auto render = [&](d3d8::SpanMode mode, const Case& c, IDirect3DTexture8* second) {
+    const auto render = [&](d3d8::SpanMode mode, const Case& c, IDirect3DTexture8* first, IDirect3DTexture8* second) {
         d3d8::SetSpanMode(mode);
         IDirect3DTexture8* target = BindTargetTexture(kW, kH, D3DFMT_A8R8G8B8);
         const D3DVIEWPORT8 vp{0, 0, kW, kH, 0, 1};
@@ -1085,9 +1083,13 @@ TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
         return pixels;
     };
     for (const Case& c : cases) {
-        IDirect3DTexture8* second = MakeTexture(kTexW, kTexH, reversed, c.format);
-        const std::vector<uint32_t> general = render(d3d8::SpanMode::General, c, second);
-        const std::vector<uint32_t> drawn = render(GetParam(), c, second);
+        std::vector<uint32_t> texels(c.texW * c.texH);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 2654435761u) ^ 0x9E3779B9u;
+        const std::vector<uint32_t> reversed(texels.rbegin(), texels.rend());
+        IDirect3DTexture8* first = MakeTexture(c.texW, c.texH, texels);
+        IDirect3DTexture8* second = MakeTexture(c.texW, c.texH, reversed, c.format);
+        const std::vector<uint32_t> general = render(d3d8::SpanMode::General, c, first, second);
+        const std::vector<uint32_t> drawn = render(GetParam(), c, first, second);
         ASSERT_EQ(drawn.size(), general.size());
         int wrong = 0, firstWrong = 0;
         const auto lit = std::count_if(general.begin(), general.end(), [](uint32_t p) { return p != kBackground; });
@@ -1097,13 +1099,13 @@ TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
         EXPECT_GT(lit, static_cast<long>(kW * kH / 2)) << c.name;
         EXPECT_EQ(wrong, 0) << c.name << ", first at (" << firstWrong % static_cast<int>(kW) << ", "
                             << firstWrong / static_cast<int>(kW) << ")";
+        device->SetTexture(0, nullptr);
         device->SetTexture(1, nullptr);
+        first->Release();
         second->Release();
     }
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-    device->SetTexture(0, nullptr);
-    first->Release();
 }
 
 }  // namespace
