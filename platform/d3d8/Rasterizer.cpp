@@ -282,7 +282,86 @@ void ApplyStageToBlock(const StageState& s, const BlockArgs& a, int n, uint32_t*
 }
 
 // Point samples of a 32-bit texture clamped or wrapped along both axes (a
-// wrapped side a power of two), as Texel reads them; false for any other.
+// wrapped side a power of two), as Texel reads them.
+struct PointTexels32 {
+    const uint32_t* image;
+    int32_t stride, w, h;  // stride in texels
+    float fw, fh;
+    bool wrapU, wrapV;
+    uint32_t alpha;  // or'ed into every texel (no alpha bits: opaque)
+};
+
+// Texels k0 .. n - 1, one by one.
+void ReadPointTexels32(const PointTexels32& t, const float* u, const float* v, int k0, int n, uint32_t* out) {
+    for (int k = k0; k < n; ++k) {
+        const int32_t x = FloorToInt(u[k] * t.fw), y = FloorToInt(v[k] * t.fh);
+        const int32_t tx = t.wrapU ? (x & (t.w - 1)) : std::clamp(x, 0, t.w - 1);
+        const int32_t ty = t.wrapV ? (y & (t.h - 1)) : std::clamp(y, 0, t.h - 1);
+        out[k] = t.image[static_cast<size_t>(ty) * static_cast<size_t>(t.stride) + static_cast<size_t>(tx)] | t.alpha;
+    }
+}
+
+// The same sixteen (eight) texels at a time, gathered: FloorToInt's pinning
+// of NaN and far values to -+2^30 by max (NaN gives its second operand) and
+// min, then the floor; the rest after the whole vectors one by one.
+// (Helpers, not lambdas: a lambda does not take its function's target.
+// GCC 12's AVX-512 intrinsics start from a deliberately undefined register,
+// which its uninitialised-use warnings report once they are inlined.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+GLOAM_IGNORE_GCC_WARNING("-Wmaybe-uninitialized")
+__attribute__((target("avx512f"))) inline __m512i PointFloorsAvx512(const float* p, float scale) {
+    const __m512 lo = _mm512_set1_ps(-1073741824.0f), hi = _mm512_set1_ps(1073741824.0f);
+    const __m512 held = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_loadu_ps(p), _mm512_set1_ps(scale)), lo), hi);
+    return _mm512_cvtps_epi32(_mm512_roundscale_ps(held, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+__attribute__((target("avx512f"))) inline __m512i PointAddressAvx512(__m512i i, bool wrap, int32_t size) {
+    const __m512i last = _mm512_set1_epi32(size - 1);
+    return wrap ? _mm512_and_si512(i, last) : _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), last);
+}
+
+__attribute__((target("avx512f"))) void ReadPointTexels32Avx512(const PointTexels32& t, const float* u, const float* v,
+                                                                int n, uint32_t* out) {
+    const __m512i stride = _mm512_set1_epi32(t.stride), alpha = _mm512_set1_epi32(static_cast<int>(t.alpha));
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m512i x = PointAddressAvx512(PointFloorsAvx512(u + k, t.fw), t.wrapU, t.w);
+        const __m512i y = PointAddressAvx512(PointFloorsAvx512(v + k, t.fh), t.wrapV, t.h);
+        const __m512i texels = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(y, stride), x), t.image, 4);
+        _mm512_storeu_si512(out + k, _mm512_or_si512(texels, alpha));
+    }
+    ReadPointTexels32(t, u, v, k, n, out);
+}
+#pragma GCC diagnostic pop
+
+__attribute__((target("avx2"))) inline __m256i PointFloorsAvx2(const float* p, float scale) {
+    const __m256 lo = _mm256_set1_ps(-1073741824.0f), hi = _mm256_set1_ps(1073741824.0f);
+    const __m256 held = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(p), _mm256_set1_ps(scale)), lo), hi);
+    return _mm256_cvtps_epi32(_mm256_round_ps(held, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+__attribute__((target("avx2"))) inline __m256i PointAddressAvx2(__m256i i, bool wrap, int32_t size) {
+    const __m256i last = _mm256_set1_epi32(size - 1);
+    return wrap ? _mm256_and_si256(i, last) : _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
+}
+
+__attribute__((target("avx2"))) void ReadPointTexels32Avx2(const PointTexels32& t, const float* u, const float* v,
+                                                           int n, uint32_t* out) {
+    const __m256i stride = _mm256_set1_epi32(t.stride), alpha = _mm256_set1_epi32(static_cast<int>(t.alpha));
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i x = PointAddressAvx2(PointFloorsAvx2(u + k, t.fw), t.wrapU, t.w);
+        const __m256i y = PointAddressAvx2(PointFloorsAvx2(v + k, t.fh), t.wrapV, t.h);
+        const __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.image),
+                                                      _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_or_si256(texels, alpha));
+    }
+    ReadPointTexels32(t, u, v, k, n, out);
+}
+
+// The point samples of stage `s` where its texture is 32-bit and clamped or
+// wrapped as above; false for any other.
 bool PointSamples32(const StageState& s, const float* u, const float* v, int n, uint32_t* out) {
     const Image& img = *s.texture;
     const auto fits = [](DWORD mode, UINT size) {
@@ -292,17 +371,22 @@ bool PointSamples32(const StageState& s, const float* u, const float* v, int n, 
         !fits(s.addressU, img.width) || !fits(s.addressV, img.height)) {
         return false;
     }
-    const auto w = static_cast<int32_t>(img.width), h = static_cast<int32_t>(img.height);
-    const float fw = static_cast<float>(img.width), fh = static_cast<float>(img.height);
-    const bool wrapU = s.addressU == D3DTADDRESS_WRAP, wrapV = s.addressV == D3DTADDRESS_WRAP;
-    const uint32_t alpha = img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
-    for (int k = 0; k < n; ++k) {
-        const int32_t x = FloorToInt(u[k] * fw), y = FloorToInt(v[k] * fh);
-        const int32_t tx = wrapU ? (x & (w - 1)) : std::clamp(x, 0, w - 1);
-        const int32_t ty = wrapV ? (y & (h - 1)) : std::clamp(y, 0, h - 1);
-        uint32_t texel;
-        std::memcpy(&texel, img.Row(static_cast<UINT>(ty)) + 4 * static_cast<size_t>(tx), 4);
-        out[k] = texel | alpha;
+    const PointTexels32 t{reinterpret_cast<const uint32_t*>(img.bits.data()),
+                          img.pitch / 4,
+                          static_cast<int32_t>(img.width),
+                          static_cast<int32_t>(img.height),
+                          static_cast<float>(img.width),
+                          static_cast<float>(img.height),
+                          s.addressU == D3DTADDRESS_WRAP,
+                          s.addressV == D3DTADDRESS_WRAP,
+                          img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0};
+    static const os::SimdLevel level = os::ChosenSimdLevel();
+    if (level >= os::SimdLevel::AVX512) {
+        ReadPointTexels32Avx512(t, u, v, n, out);
+    } else if (level >= os::SimdLevel::AVX2) {
+        ReadPointTexels32Avx2(t, u, v, n, out);
+    } else {
+        ReadPointTexels32(t, u, v, 0, n, out);
     }
     return true;
 }
