@@ -236,14 +236,16 @@ void BlockArgument(DWORD arg, const BlockArgs& a, int n, uint32_t* out) {
     }
 }
 
-// f on every channel of each pixel's x and y.
+// f on every channel of each pixel's x and y: byte by byte, which the
+// compiler turns into vector operations.
 template <class F>
 void EachChannel(const uint32_t* x, const uint32_t* y, int n, uint32_t* out, F f) {
-    for (int k = 0; k < n; ++k) {
-        uint32_t c = 0;
-        for (int shift = 0; shift < 32; shift += 8) c |= f(Channel(x[k], shift), Channel(y[k], shift)) << shift;
-        out[k] = c;
-    }
+    uint8_t a[4 * kShadeBlock], b[4 * kShadeBlock], c[4 * kShadeBlock];
+    const size_t bytes = 4 * static_cast<size_t>(n);
+    std::memcpy(a, x, bytes);
+    std::memcpy(b, y, bytes);
+    for (size_t i = 0; i < bytes; ++i) c[i] = static_cast<uint8_t>(f(uint32_t{a[i]}, uint32_t{b[i]}));
+    std::memcpy(out, c, bytes);
 }
 
 // Operate on every channel of each of the n pixels.
