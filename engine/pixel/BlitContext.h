@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/pixel/Blit.h"
 #include "engine/pixel/Pixel.h"
@@ -73,6 +74,9 @@ public:
     void BlendPixel(int dstX, int srcX, uint8_t opacity) {
         D& d = PixelAt<D>(dst + static_cast<ptrdiff_t>(dstX) * D::kBytes);
         const S& s = PixelAt<S>(src + static_cast<ptrdiff_t>(srcX) * S::kBytes);
+        if constexpr (std::is_same_v<D, CPixelA8R8G8B8> && std::is_same_v<S, CPixelA8R8G8B8>) {
+            if (mode == Plain && opacity == 255 && OverAsStored(d, s)) return;
+        }
         switch (mode) {
         case Plain: d.Blend(s, opacity); break;
         case ColorKey: d.BlendKeyed(s, &key, opacity); break;
@@ -126,6 +130,20 @@ public:
     }
 
 private:
+    // The plain full-opacity blend's outcomes that need no arithmetic, on
+    // the raw words: a transparent source keeps the pixel, an opaque one (or
+    // any over a transparent pixel, or over its own value) replaces it.
+    // False for the rest, which Blend works out.
+    static bool OverAsStored(CPixelA8R8G8B8& d, const CPixelA8R8G8B8& s) {
+        const uint32_t source = s.Raw();
+        const uint32_t a = source >> 24;
+        if (a == 0) return true;
+        const uint32_t destination = d.Raw();
+        if (a != 255 && (destination >> 24) != 0 && destination != source) return false;
+        d.SetRaw(source);
+        return true;
+    }
+
     struct Cursors {
         uint8_t* dst;
         const uint8_t* src;
