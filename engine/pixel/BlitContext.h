@@ -86,6 +86,22 @@ public:
         }
     }
 
+    // The source pixel srcX right of the source cursor into destination
+    // pixels dstX0 .. dstX1 - 1 of the row, each as BlendPixel; an opaque
+    // source between the 32-bit layouts with alpha, plain at full opacity,
+    // fills them as stored.
+    template <class D, class S>
+    void BlendRun(int dstX0, int dstX1, int srcX, uint8_t opacity) {
+        if constexpr (std::is_same_v<D, CPixelA8R8G8B8> && std::is_same_v<S, CPixelA8R8G8B8>) {
+            const uint32_t source = PixelAt<S>(src + static_cast<ptrdiff_t>(srcX) * S::kBytes).Raw();
+            if (mode == Plain && opacity == 255 && (source >> 24) == 255) {
+                for (int x = dstX0; x < dstX1; ++x) PixelAt<D>(dst + static_cast<ptrdiff_t>(x) * D::kBytes).SetRaw(source);
+                return;
+            }
+        }
+        for (int x = dstX0; x < dstX1; ++x) BlendPixel<D, S>(x, srcX, opacity);
+    }
+
     // Cursor movers: dx pixels right and dy rows down (negative: left, up),
     // the colour cursor and the plane cursor of one side together.
     void MoveDstPos8(int dx, int dy) { MoveDstPos(dx, dy, 1); }
