@@ -10,12 +10,14 @@
 // machine under a load of 26-63, AVX-512 / GLOAM_SIMD=avx2, the better of
 // two rounds, ms a frame; platform/d3d8/Performance.md has the table
 // before and after the last round):
-//   under 2 ms at both levels: ids -1 and 0 to 14 but 7 with AVX2 (2.1),
-//     18 to 29, 34 to 37, 41 to 52, 54 (AVX-512); the dissolves 3 to 5
-//     1.3-1.7 / 1.6-1.9; the rule fade's mask (pixel shader 1.1) 3.3 / 5.0;
-//     the software noise 1.7-2.4 / 2.8-3.3; the plain blurs of three
-//     stages 0.9-1.3 (3.0-4.2 with AVX2)
+//   under 2 ms at both levels (the machine's noise put single rounds of a
+//     few at 2.1-2.4 with AVX2): ids -1, 0, 1, 3 to 6, 8 to 14, 18 to 29,
+//     34 to 37, 41 to 52; ids 2, 7 and 54 with AVX-512 only (2.1-3.0 and
+//     4.9 with AVX2); the dissolves 3 to 5 1.3-1.7 / 1.6-1.9
 //   over the goal:
+//     the rule fade's mask (pixel shader 1.1) 3.3 / 5.0 (was 32)
+//     the software noise 1.7-2.4 / 2.8-3.3; the plain blurs of three
+//       stages 0.9-1.3 / 3.0-4.2
 //     waves 4 to 6 (15-17, strips four pixels wide): 9-22 / 9-17 (spans of
 //       four pixels through the span kernels)
 //     triangle breaks 30 to 33: 1.7-1.8 / 2.5-2.9; zoom 3 (53) 1.4 / 4.1
