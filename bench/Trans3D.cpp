@@ -14,7 +14,7 @@
 //     few at 2.1-2.4 with AVX2): ids -1, 0, 1, 3 to 6, 8 to 14, 18 to 29,
 //     34 to 37, 41 to 52; ids 2, 7 and 54 with AVX-512 only (2.1-3.0 and
 //     4.9 with AVX2); the dissolves 3 to 5 1.3-1.7 / 1.6-1.9
-//   over the goal:
+//   over the goal at one level or both:
 //     the rule fade's mask (pixel shader 1.1) 3.3 / 5.0 (was 32)
 //     the software noise 1.7-2.4 / 2.8-3.3; the plain blurs of three
 //       stages 0.9-1.3 / 3.0-4.2
