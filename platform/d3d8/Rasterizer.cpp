@@ -177,17 +177,28 @@ uint32_t Argument(DWORD arg, const StageArgs& a) {
     return c;
 }
 
-uint32_t Operate(DWORD op, uint32_t x, uint32_t y) {
+// The channel operation of `op` handed to `use`: use(f), f(x, y) giving a
+// channel of two.
+template <class Use>
+decltype(auto) WithOperation(DWORD op, Use use) {
     switch (op) {
-        case D3DTOP_SELECTARG2: return y;
-        case D3DTOP_MODULATE: return Mul255(x, y);
-        case D3DTOP_MODULATE2X: return std::min(255u, 2 * Mul255(x, y));
-        case D3DTOP_MODULATE4X: return std::min(255u, 4 * Mul255(x, y));
-        case D3DTOP_ADD: return std::min(255u, x + y);
-        case D3DTOP_ADDSIGNED: return static_cast<uint32_t>(std::clamp(static_cast<int>(x + y) - 128, 0, 255));
-        case D3DTOP_SUBTRACT: return x > y ? x - y : 0;
-        default: return x;  // SELECTARG1 and every operation the device lacks
+        case D3DTOP_SELECTARG2: return use([](uint32_t, uint32_t y) { return y; });
+        case D3DTOP_MODULATE: return use([](uint32_t x, uint32_t y) { return Mul255(x, y); });
+        case D3DTOP_MODULATE2X: return use([](uint32_t x, uint32_t y) { return std::min(255u, 2 * Mul255(x, y)); });
+        case D3DTOP_MODULATE4X: return use([](uint32_t x, uint32_t y) { return std::min(255u, 4 * Mul255(x, y)); });
+        case D3DTOP_ADD: return use([](uint32_t x, uint32_t y) { return std::min(255u, x + y); });
+        case D3DTOP_ADDSIGNED:
+            return use([](uint32_t x, uint32_t y) {
+                return static_cast<uint32_t>(std::clamp(static_cast<int>(x + y) - 128, 0, 255));
+            });
+        case D3DTOP_SUBTRACT: return use([](uint32_t x, uint32_t y) { return x > y ? x - y : 0u; });
+        // SELECTARG1 and every operation the device lacks.
+        default: return use([](uint32_t x, uint32_t) { return x; });
     }
+}
+
+uint32_t Operate(DWORD op, uint32_t x, uint32_t y) {
+    return WithOperation(op, [&](auto f) { return static_cast<uint32_t>(f(x, y)); });
 }
 
 uint32_t OperateColor(DWORD op, uint32_t x, uint32_t y) {
@@ -250,21 +261,7 @@ void EachChannel(const uint32_t* x, const uint32_t* y, int n, uint32_t* out, F f
 
 // Operate on every channel of each of the n pixels.
 void BlockOperate(DWORD op, const uint32_t* x, const uint32_t* y, int n, uint32_t* out) {
-    switch (op) {
-        case D3DTOP_SELECTARG2: std::copy_n(y, n, out); return;
-        case D3DTOP_MODULATE: return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return Mul255(a, b); });
-        case D3DTOP_MODULATE2X:
-            return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return std::min(255u, 2 * Mul255(a, b)); });
-        case D3DTOP_MODULATE4X:
-            return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return std::min(255u, 4 * Mul255(a, b)); });
-        case D3DTOP_ADD: return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return std::min(255u, a + b); });
-        case D3DTOP_ADDSIGNED:
-            return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) {
-                return static_cast<uint32_t>(std::clamp(static_cast<int>(a + b) - 128, 0, 255));
-            });
-        case D3DTOP_SUBTRACT: return EachChannel(x, y, n, out, [](uint32_t a, uint32_t b) { return a > b ? a - b : 0; });
-        default: std::copy_n(x, n, out); return;
-    }
+    WithOperation(op, [&](auto f) { EachChannel(x, y, n, out, f); });
 }
 
 // Stage `s` over the block: `current` becomes its result.
