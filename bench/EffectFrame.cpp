@@ -13,9 +13,12 @@
 //   rain only           2.8 ms           5.0-5.6 ms          6.8-7.2 ms
 //   aura only           0.38 ms          0.65-0.69 ms        0.87-0.94 ms
 // The rain is most of the frame: each drop on the canvas is one small
-// rotated, filtered quad, and about a third of a drop's time goes to the
+// rotated, filtered quad, and about a third of a drop's time went to the
 // device's per-draw state setters (their locks and allocations), not to
-// pixels.  Drops wholly off the canvas are not drawn at all: before that
+// pixels. With the setters' call names spelled out only for a failure's
+// log line (load 63, alternating with the build before, best of four):
+// all three 3.97 -> 2.90 ms (GLOAM_SIMD=avx2 5.20 -> 4.24), the rain alone
+// 3.09 -> 2.19 ms (4.36 -> 3.39); the setters' locks are the rest.  Drops wholly off the canvas are not drawn at all: before that
 // the rain alone took 13 ms (28 ms while every thread-id lookup asked the
 // kernel).
 #include <benchmark/benchmark.h>

@@ -7,21 +7,22 @@
 // under 2 ms on one core; run pinned (taskset -c 2) on the release tree.
 //
 // Figures (2026-12-15, release tree, pinned to one core of the shared
-// machine under a load of about 20, AVX-512 / GLOAM_SIMD=avx2, medians of
-// three, ms a frame):
-//   under 1 ms at both levels: ids -1, 0, 1, 8, 9, 18 to 29, 41, 42, 45, 46,
-//     49, 50 (and id 2 with AVX-512)
-//   1 to 2 ms: 6, 10, 12, 13, 43, 44, 47, 48, 51, 52, 53 (AVX-512), 54
-//     (AVX-512); the plain blurs of three stages 1.2-1.6 (2.8-4.0 with AVX2)
-//   over the goal:
-//     rule fade 0.6 / 3.7; its mask (pixel shader 1.1) 53 / 51
-//     dissolves 3 to 5: 3.9-4.3 / 4.8-5.1 (45-50 before the memory copy and
-//       torn picture were kept from frame to frame)
-//     mosaic fades 7, 11: 1.9 / 2.1-2.4; wave 3 (14): 3.3 / 3.8
-//     waves 4 to 6 (15-17, strips four pixels wide): 15-27 / 13-23
-//     triangle breaks 30 to 37: 2.5-4.0 / 2.6-4.3
-//     shaded blurs 38 to 40: 60-123 / 69-140 (the device's pixel programs)
-//     noise 54 / 55 shaded: 1.9-4.4 / 4.8-7.3; software 5.3-6.1 / 5.4-5.6
+// machine under a load of 26-63, AVX-512 / GLOAM_SIMD=avx2, the better of
+// two rounds, ms a frame; platform/d3d8/Performance.md has the table
+// before and after the last round):
+//   under 2 ms at both levels (the machine's noise put single rounds of a
+//     few at 2.1-2.4 with AVX2): ids -1, 0, 1, 3 to 6, 8 to 14, 18 to 29,
+//     34 to 37, 41 to 52; ids 2, 7 and 54 with AVX-512 only (2.1-3.0 and
+//     4.9 with AVX2); the dissolves 3 to 5 1.3-1.7 / 1.6-1.9
+//   over the goal at one level or both:
+//     the rule fade's mask (pixel shader 1.1) 3.3 / 5.0 (was 32)
+//     the software noise 1.7-2.4 / 2.8-3.3; the plain blurs of three
+//       stages 0.9-1.3 / 3.0-4.2
+//     waves 4 to 6 (15-17, strips four pixels wide): 9-22 / 9-17 (spans of
+//       four pixels through the span kernels)
+//     triangle breaks 30 to 33: 1.7-1.8 / 2.5-2.9; zoom 3 (53) 1.4 / 4.1
+//     shaded blurs 38 to 40: 24-50 / 33-91 (the device's pixel programs)
+//     noise 54 / 55 shaded: 1.9-3.5 / 4.9-7.8
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

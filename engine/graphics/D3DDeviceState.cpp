@@ -85,8 +85,11 @@ bool CD3DDevice::_SetRenderStates(const char* method, std::initializer_list<Stat
     Thread::CCriticalLock lock(m_Lock);
     if (!IsDeviceValid()) return false;
     for (const StateValue& v : values) {
-        const std::string call = std::string("SetRenderState(") + RenderStateName(v.state) + ")";
-        if (!_Check(method, call.c_str(), m_Device->SetRenderState(v.state, v.value))) return false;
+        const HRESULT hr = m_Device->SetRenderState(v.state, v.value);
+        // The call's name is spelled out only for the log line of a failure.
+        if (FAILED(hr)) {
+            return _Check(method, (std::string("SetRenderState(") + RenderStateName(v.state) + ")").c_str(), hr);
+        }
         *v.record = v.value;
     }
     return true;
@@ -96,8 +99,10 @@ bool CD3DDevice::_SetStageStates(const char* method, DWORD stage, std::initializ
     Thread::CCriticalLock lock(m_Lock);
     if (stage >= kD3DTextureStages || !IsDeviceValid()) return false;
     for (const StageValue& v : values) {
-        const std::string call = std::string("SetTextureStageState(") + StageStateName(v.type) + ")";
-        if (!_Check(method, call.c_str(), m_Device->SetTextureStageState(stage, v.type, v.value))) return false;
+        const HRESULT hr = m_Device->SetTextureStageState(stage, v.type, v.value);
+        if (FAILED(hr)) {
+            return _Check(method, (std::string("SetTextureStageState(") + StageStateName(v.type) + ")").c_str(), hr);
+        }
         m_State.stage[stage][v.type] = v.value;
     }
     return true;

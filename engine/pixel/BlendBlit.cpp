@@ -3,12 +3,30 @@
 #include "engine/pixel/BlendBlit.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "engine/base/CPUID.h"
 #include "engine/pixel/BlitContext.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
+
+namespace {
+
+// Whether the n 32-bit pixels from `source` are all opaque and lie apart
+// from those from `destination` (pixel by pixel, an overlapping row would
+// read pixels it has already written).
+bool OpaqueApart(const uint8_t* source, const uint8_t* destination, int n) {
+    const auto s = reinterpret_cast<uintptr_t>(source), d = reinterpret_cast<uintptr_t>(destination);
+    const uintptr_t bytes = 4 * static_cast<uintptr_t>(n);
+    if (!(s + bytes <= d || d + bytes <= s)) return false;
+    uint8_t all = 0xFF;
+    for (int j = 0; j < n; ++j) all &= source[4 * j + 3];
+    return all == 0xFF;
+}
+
+}  // namespace
 
 template <class D, class S>
 void BlendBlitGeneral(const BlitArgs& a, uint8_t opacity) {
@@ -18,7 +36,15 @@ void BlendBlitGeneral(const BlitArgs& a, uint8_t opacity) {
     ctx.SetDstPos<D>(a.x, a.y);
     ctx.SetSrcPos<S>(a.srcRect.left, a.srcRect.top);
     const int w = a.srcRect.right - a.srcRect.left, h = a.srcRect.bottom - a.srcRect.top;
+    // Between 32-bit layouts with alpha, plain at full opacity, an opaque
+    // source row replaces the destination's as it is stored.
+    constexpr bool kSame32 = std::is_same_v<D, CPixelA8R8G8B8> && std::is_same_v<S, CPixelA8R8G8B8>;
+    const bool copies = kSame32 && ctx.mode == Plain && opacity == 255;
     for (int i = 0; i < h; ++i, ctx.NextRow()) {
+        if (copies && OpaqueApart(ctx.src, ctx.dst, w)) {
+            std::memcpy(ctx.dst, ctx.src, 4 * static_cast<size_t>(w));
+            continue;
+        }
         for (int j = 0; j < w; ++j) ctx.BlendPixel<D, S>(j, j, opacity);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/pixel/Blit.h"
 #include "engine/pixel/Pixel.h"
@@ -73,6 +74,9 @@ public:
     void BlendPixel(int dstX, int srcX, uint8_t opacity) {
         D& d = PixelAt<D>(dst + static_cast<ptrdiff_t>(dstX) * D::kBytes);
         const S& s = PixelAt<S>(src + static_cast<ptrdiff_t>(srcX) * S::kBytes);
+        if constexpr (std::is_same_v<D, CPixelA8R8G8B8> && std::is_same_v<S, CPixelA8R8G8B8>) {
+            if (mode == Plain && opacity == 255 && OverAsStored(d, s)) return;
+        }
         switch (mode) {
         case Plain: d.Blend(s, opacity); break;
         case ColorKey: d.BlendKeyed(s, &key, opacity); break;
@@ -80,6 +84,22 @@ public:
         case DstAlpha: d.BlendDstAlpha(s, dstAlpha + dstX, opacity); break;
         case BothAlpha: d.BlendBothAlpha(s, dstAlpha + dstX, srcAlpha[srcX], opacity); break;
         }
+    }
+
+    // The source pixel srcX right of the source cursor into destination
+    // pixels dstX0 .. dstX1 - 1 of the row, each as BlendPixel; an opaque
+    // source between the 32-bit layouts with alpha, plain at full opacity,
+    // fills them as stored.
+    template <class D, class S>
+    void BlendRun(int dstX0, int dstX1, int srcX, uint8_t opacity) {
+        if constexpr (std::is_same_v<D, CPixelA8R8G8B8> && std::is_same_v<S, CPixelA8R8G8B8>) {
+            const uint32_t source = PixelAt<S>(src + static_cast<ptrdiff_t>(srcX) * S::kBytes).Raw();
+            if (mode == Plain && opacity == 255 && (source >> 24) == 255) {
+                for (int x = dstX0; x < dstX1; ++x) PixelAt<D>(dst + static_cast<ptrdiff_t>(x) * D::kBytes).SetRaw(source);
+                return;
+            }
+        }
+        for (int x = dstX0; x < dstX1; ++x) BlendPixel<D, S>(x, srcX, opacity);
     }
 
     // Cursor movers: dx pixels right and dy rows down (negative: left, up),
@@ -126,6 +146,20 @@ public:
     }
 
 private:
+    // The plain full-opacity blend's outcomes that need no arithmetic, on
+    // the raw words: a transparent source keeps the pixel, an opaque one (or
+    // any over a transparent pixel, or over its own value) replaces it.
+    // False for the rest, which Blend works out.
+    static bool OverAsStored(CPixelA8R8G8B8& d, const CPixelA8R8G8B8& s) {
+        const uint32_t source = s.Raw();
+        const uint32_t a = source >> 24;
+        if (a == 0) return true;
+        const uint32_t destination = d.Raw();
+        if (a != 255 && (destination >> 24) != 0 && destination != source) return false;
+        d.SetRaw(source);
+        return true;
+    }
+
     struct Cursors {
         uint8_t* dst;
         const uint8_t* src;

@@ -57,6 +57,8 @@ uint32_t ToByte(float v) {
 
 // ---- Texture sampling --------------------------------------------------------
 
+bool Is32Bits(D3DFORMAT format) { return format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8; }
+
 // A texel index for an address mode; -1 stands for the border.
 int32_t Address(int32_t i, int32_t size, DWORD mode) {
     switch (mode) {
@@ -83,17 +85,50 @@ uint32_t Texel(const StageState& s, int32_t x, int32_t y) {
     const int32_t ty = Address(y, static_cast<int32_t>(img.height), s.addressV);
     if (tx < 0 || ty < 0) return s.borderColor;
     const FormatInfo& f = *img.info;
-    return img.codec->read(img.Row(static_cast<UINT>(ty)) + static_cast<size_t>(tx) * f.bytes);
+    const uint8_t* p = img.Row(static_cast<UINT>(ty)) + static_cast<size_t>(tx) * f.bytes;
+    // The 32-bit layouts read as they lie (no alpha bits: opaque), without
+    // the codec's call.
+    uint32_t texel;
+    switch (img.format) {
+        case D3DFMT_A8R8G8B8: std::memcpy(&texel, p, 4); return texel;
+        case D3DFMT_X8R8G8B8: std::memcpy(&texel, p, 4); return texel | 0xFF000000u;
+        default: return img.codec->read(p);
+    }
 }
 
+// Each channel: the top and bottom pairs weighed by fx, then the two rows by
+// fy, each step rounded to 8 bits.  Both rows' channels go through one
+// register of 16-bit lanes: no term exceeds 255 x 256 + 128.
 uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fx, uint32_t fy) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t top = (Channel(t00, shift) * (256 - fx) + Channel(t10, shift) * fx + 128) >> 8;
-        const uint32_t bottom = (Channel(t01, shift) * (256 - fx) + Channel(t11, shift) * fx + 128) >> 8;
-        out |= ((top * (256 - fy) + bottom * fy + 128) >> 8) << shift;
-    }
-    return out;
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const auto lanes = [&](uint32_t top, uint32_t bottom) {
+        const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(top)),
+                                                _mm_cvtsi32_si128(static_cast<int>(bottom)));
+        return _mm_unpacklo_epi8(pair, zero);
+    };
+    const auto weigh = [&](__m128i a, __m128i b, uint32_t f) {
+        const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - f)), wb = _mm_set1_epi16(static_cast<int16_t>(f));
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(a, wa), _mm_mullo_epi16(b, wb)), half), 8);
+    };
+    const __m128i rows = weigh(lanes(t00, t01), lanes(t10, t11), fx);  // top in lanes 0-3, bottom in 4-7
+    const __m128i out = weigh(rows, _mm_srli_si128(rows, 8), fy);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+}
+
+// The footprint at (x, y) of a 32-bit texture clamped along both axes, as
+// Texel reads it, with the rows and columns clamped once.
+uint32_t BilinearClamped32(const Image& img, int32_t x, int32_t y, uint32_t fx, uint32_t fy) {
+    const auto w = static_cast<int32_t>(img.width), h = static_cast<int32_t>(img.height);
+    const auto x0 = static_cast<size_t>(std::clamp(x, 0, w - 1)), x1 = static_cast<size_t>(std::clamp(x + 1, 0, w - 1));
+    const uint8_t* top = img.Row(static_cast<UINT>(std::clamp(y, 0, h - 1)));
+    const uint8_t* bottom = img.Row(static_cast<UINT>(std::clamp(y + 1, 0, h - 1)));
+    uint32_t t[4];
+    std::memcpy(&t[0], top + 4 * x0, 4);
+    std::memcpy(&t[1], top + 4 * x1, 4);
+    std::memcpy(&t[2], bottom + 4 * x0, 4);
+    std::memcpy(&t[3], bottom + 4 * x1, 4);
+    const uint32_t alpha = img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    return Bilinear(t[0] | alpha, t[1] | alpha, t[2] | alpha, t[3] | alpha, fx, fy);
 }
 
 }  // namespace
@@ -107,6 +142,9 @@ uint32_t SampleTexture(const StageState& s, DWORD filter, float u, float v) {
         const int32_t fu = NearestToInt(u * static_cast<float>(img.width * 256) - 128.0f);
         const int32_t fv = NearestToInt(v * static_cast<float>(img.height * 256) - 128.0f);
         const int32_t x = fu >> 8, y = fv >> 8;
+        if (s.addressU == D3DTADDRESS_CLAMP && s.addressV == D3DTADDRESS_CLAMP && Is32Bits(img.format)) {
+            return BilinearClamped32(img, x, y, static_cast<uint32_t>(fu & 255), static_cast<uint32_t>(fv & 255));
+        }
         return Bilinear(Texel(s, x, y), Texel(s, x + 1, y), Texel(s, x, y + 1), Texel(s, x + 1, y + 1),
                         static_cast<uint32_t>(fu & 255), static_cast<uint32_t>(fv & 255));
     }
@@ -139,17 +177,28 @@ uint32_t Argument(DWORD arg, const StageArgs& a) {
     return c;
 }
 
-uint32_t Operate(DWORD op, uint32_t x, uint32_t y) {
+// The channel operation of `op` handed to `use`: use(f), f(x, y) giving a
+// channel of two.
+template <class Use>
+decltype(auto) WithOperation(DWORD op, Use use) {
     switch (op) {
-        case D3DTOP_SELECTARG2: return y;
-        case D3DTOP_MODULATE: return Mul255(x, y);
-        case D3DTOP_MODULATE2X: return std::min(255u, 2 * Mul255(x, y));
-        case D3DTOP_MODULATE4X: return std::min(255u, 4 * Mul255(x, y));
-        case D3DTOP_ADD: return std::min(255u, x + y);
-        case D3DTOP_ADDSIGNED: return static_cast<uint32_t>(std::clamp(static_cast<int>(x + y) - 128, 0, 255));
-        case D3DTOP_SUBTRACT: return x > y ? x - y : 0;
-        default: return x;  // SELECTARG1 and every operation the device lacks
+        case D3DTOP_SELECTARG2: return use([](uint32_t, uint32_t y) { return y; });
+        case D3DTOP_MODULATE: return use([](uint32_t x, uint32_t y) { return Mul255(x, y); });
+        case D3DTOP_MODULATE2X: return use([](uint32_t x, uint32_t y) { return std::min(255u, 2 * Mul255(x, y)); });
+        case D3DTOP_MODULATE4X: return use([](uint32_t x, uint32_t y) { return std::min(255u, 4 * Mul255(x, y)); });
+        case D3DTOP_ADD: return use([](uint32_t x, uint32_t y) { return std::min(255u, x + y); });
+        case D3DTOP_ADDSIGNED:
+            return use([](uint32_t x, uint32_t y) {
+                return static_cast<uint32_t>(std::clamp(static_cast<int>(x + y) - 128, 0, 255));
+            });
+        case D3DTOP_SUBTRACT: return use([](uint32_t x, uint32_t y) { return x > y ? x - y : 0u; });
+        // SELECTARG1 and every operation the device lacks.
+        default: return use([](uint32_t x, uint32_t) { return x; });
     }
+}
+
+uint32_t Operate(DWORD op, uint32_t x, uint32_t y) {
+    return WithOperation(op, [&](auto f) { return static_cast<uint32_t>(f(x, y)); });
 }
 
 uint32_t OperateColor(DWORD op, uint32_t x, uint32_t y) {
@@ -163,6 +212,184 @@ bool UsesTexture(const StageState& s) {
            (s.alphaOp != D3DTOP_DISABLE && (is(s.alphaArg1) || is(s.alphaArg2)));
 }
 
+// What stage `s` makes of its arguments: the new current colour.
+uint32_t ApplyStage(const StageState& s, const StageArgs& a) {
+    const uint32_t rgb = OperateColor(s.colorOp, Argument(s.colorArg1, a), Argument(s.colorArg2, a));
+    const uint32_t alpha = s.alphaOp == D3DTOP_DISABLE
+                               ? a.current >> 24
+                               : Operate(s.alphaOp, Argument(s.alphaArg1, a) >> 24, Argument(s.alphaArg2, a) >> 24);
+    return alpha << 24 | rgb;
+}
+
+// ---- The stage cascade over a block of pixels ----------------------------------
+// The same arithmetic, each step over the whole block, the choices made once.
+
+// The registers a stage reads, a colour per pixel.
+struct BlockArgs {
+    const uint32_t *diffuse, *current, *texture;
+    uint32_t factor;
+};
+
+// Argument `arg` of each of the n pixels.
+void BlockArgument(DWORD arg, const BlockArgs& a, int n, uint32_t* out) {
+    switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_DIFFUSE: std::copy_n(a.diffuse, n, out); break;
+        case D3DTA_CURRENT: std::copy_n(a.current, n, out); break;
+        case D3DTA_TEXTURE: std::copy_n(a.texture, n, out); break;
+        case D3DTA_TFACTOR: std::fill_n(out, n, a.factor); break;
+        default: std::fill_n(out, n, 0u); break;
+    }
+    if (arg & D3DTA_COMPLEMENT) {
+        for (int k = 0; k < n; ++k) out[k] = Complement(out[k]);
+    }
+    if (arg & D3DTA_ALPHAREPLICATE) {
+        for (int k = 0; k < n; ++k) out[k] = ReplicateAlpha(out[k]);
+    }
+}
+
+// f on every channel of each pixel's x and y: byte by byte, which the
+// compiler turns into vector operations.
+template <class F>
+void EachChannel(const uint32_t* x, const uint32_t* y, int n, uint32_t* out, F f) {
+    uint8_t a[4 * kShadeBlock], b[4 * kShadeBlock], c[4 * kShadeBlock];
+    const size_t bytes = 4 * static_cast<size_t>(n);
+    std::memcpy(a, x, bytes);
+    std::memcpy(b, y, bytes);
+    for (size_t i = 0; i < bytes; ++i) c[i] = static_cast<uint8_t>(f(uint32_t{a[i]}, uint32_t{b[i]}));
+    std::memcpy(out, c, bytes);
+}
+
+// Operate on every channel of each of the n pixels.
+void BlockOperate(DWORD op, const uint32_t* x, const uint32_t* y, int n, uint32_t* out) {
+    WithOperation(op, [&](auto f) { EachChannel(x, y, n, out, f); });
+}
+
+// Stage `s` over the block: `current` becomes its result.
+void ApplyStageToBlock(const StageState& s, const BlockArgs& a, int n, uint32_t* current) {
+    uint32_t x[kShadeBlock], y[kShadeBlock], rgb[kShadeBlock];
+    BlockArgument(s.colorArg1, a, n, x);
+    BlockArgument(s.colorArg2, a, n, y);
+    BlockOperate(s.colorOp, x, y, n, rgb);
+    if (s.alphaOp == D3DTOP_DISABLE) {
+        for (int k = 0; k < n; ++k) current[k] = (current[k] & 0xFF000000u) | (rgb[k] & 0xFFFFFFu);
+        return;
+    }
+    BlockArgument(s.alphaArg1, a, n, x);
+    BlockArgument(s.alphaArg2, a, n, y);
+    BlockOperate(s.alphaOp, x, y, n, x);
+    for (int k = 0; k < n; ++k) current[k] = (x[k] & 0xFF000000u) | (rgb[k] & 0xFFFFFFu);
+}
+
+// Point samples of a 32-bit texture clamped or wrapped along both axes (a
+// wrapped side a power of two), as Texel reads them.
+struct PointTexels32 {
+    const uint32_t* image;
+    int32_t stride, w, h;  // stride in texels
+    float fw, fh;
+    bool wrapU, wrapV;
+    uint32_t alpha;  // or'ed into every texel (no alpha bits: opaque)
+};
+
+// Texels k0 .. n - 1, one by one.
+void ReadPointTexels32(const PointTexels32& t, const float* u, const float* v, int k0, int n, uint32_t* out) {
+    for (int k = k0; k < n; ++k) {
+        const int32_t x = FloorToInt(u[k] * t.fw), y = FloorToInt(v[k] * t.fh);
+        const int32_t tx = t.wrapU ? (x & (t.w - 1)) : std::clamp(x, 0, t.w - 1);
+        const int32_t ty = t.wrapV ? (y & (t.h - 1)) : std::clamp(y, 0, t.h - 1);
+        out[k] = t.image[static_cast<size_t>(ty) * static_cast<size_t>(t.stride) + static_cast<size_t>(tx)] | t.alpha;
+    }
+}
+
+// The same sixteen (eight) texels at a time, gathered: FloorToInt's pinning
+// of NaN and far values to -+2^30 by max (NaN gives its second operand) and
+// min, then the floor; the rest after the whole vectors one by one.
+// (Helpers, not lambdas: a lambda does not take its function's target.
+// GCC 12's AVX-512 intrinsics start from a deliberately undefined register,
+// which its uninitialised-use warnings report once they are inlined.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+GLOAM_IGNORE_GCC_WARNING("-Wmaybe-uninitialized")
+__attribute__((target("avx512f"))) inline __m512i PointFloorsAvx512(const float* p, float scale) {
+    const __m512 lo = _mm512_set1_ps(-1073741824.0f), hi = _mm512_set1_ps(1073741824.0f);
+    const __m512 held = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(_mm512_loadu_ps(p), _mm512_set1_ps(scale)), lo), hi);
+    return _mm512_cvtps_epi32(_mm512_roundscale_ps(held, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+__attribute__((target("avx512f"))) inline __m512i PointAddressAvx512(__m512i i, bool wrap, int32_t size) {
+    const __m512i last = _mm512_set1_epi32(size - 1);
+    return wrap ? _mm512_and_si512(i, last) : _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), last);
+}
+
+__attribute__((target("avx512f"))) void ReadPointTexels32Avx512(const PointTexels32& t, const float* u, const float* v,
+                                                                int n, uint32_t* out) {
+    const __m512i stride = _mm512_set1_epi32(t.stride), alpha = _mm512_set1_epi32(static_cast<int>(t.alpha));
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m512i x = PointAddressAvx512(PointFloorsAvx512(u + k, t.fw), t.wrapU, t.w);
+        const __m512i y = PointAddressAvx512(PointFloorsAvx512(v + k, t.fh), t.wrapV, t.h);
+        const __m512i texels = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(y, stride), x), t.image, 4);
+        _mm512_storeu_si512(out + k, _mm512_or_si512(texels, alpha));
+    }
+    ReadPointTexels32(t, u, v, k, n, out);
+}
+#pragma GCC diagnostic pop
+
+__attribute__((target("avx2"))) inline __m256i PointFloorsAvx2(const float* p, float scale) {
+    const __m256 lo = _mm256_set1_ps(-1073741824.0f), hi = _mm256_set1_ps(1073741824.0f);
+    const __m256 held = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(p), _mm256_set1_ps(scale)), lo), hi);
+    return _mm256_cvtps_epi32(_mm256_round_ps(held, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+}
+
+__attribute__((target("avx2"))) inline __m256i PointAddressAvx2(__m256i i, bool wrap, int32_t size) {
+    const __m256i last = _mm256_set1_epi32(size - 1);
+    return wrap ? _mm256_and_si256(i, last) : _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
+}
+
+__attribute__((target("avx2"))) void ReadPointTexels32Avx2(const PointTexels32& t, const float* u, const float* v,
+                                                           int n, uint32_t* out) {
+    const __m256i stride = _mm256_set1_epi32(t.stride), alpha = _mm256_set1_epi32(static_cast<int>(t.alpha));
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i x = PointAddressAvx2(PointFloorsAvx2(u + k, t.fw), t.wrapU, t.w);
+        const __m256i y = PointAddressAvx2(PointFloorsAvx2(v + k, t.fh), t.wrapV, t.h);
+        const __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.image),
+                                                      _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_or_si256(texels, alpha));
+    }
+    ReadPointTexels32(t, u, v, k, n, out);
+}
+
+// The point samples of stage `s` where its texture is 32-bit and clamped or
+// wrapped as above; false for any other.
+bool PointSamples32(const StageState& s, const float* u, const float* v, int n, uint32_t* out) {
+    const Image& img = *s.texture;
+    const auto fits = [](DWORD mode, UINT size) {
+        return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && std::has_single_bit(size));
+    };
+    if (s.magFilter == D3DTEXF_LINEAR || s.magFilter == D3DTEXF_ANISOTROPIC || !Is32Bits(img.format) ||
+        !fits(s.addressU, img.width) || !fits(s.addressV, img.height)) {
+        return false;
+    }
+    const PointTexels32 t{reinterpret_cast<const uint32_t*>(img.bits.data()),
+                          img.pitch / 4,
+                          static_cast<int32_t>(img.width),
+                          static_cast<int32_t>(img.height),
+                          static_cast<float>(img.width),
+                          static_cast<float>(img.height),
+                          s.addressU == D3DTADDRESS_WRAP,
+                          s.addressV == D3DTADDRESS_WRAP,
+                          img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0};
+    static const os::SimdLevel level = os::ChosenSimdLevel();
+    if (level >= os::SimdLevel::AVX512) {
+        ReadPointTexels32Avx512(t, u, v, n, out);
+    } else if (level >= os::SimdLevel::AVX2) {
+        ReadPointTexels32Avx2(t, u, v, n, out);
+    } else {
+        ReadPointTexels32(t, u, v, 0, n, out);
+    }
+    return true;
+}
+
 class FixedStages final : public IPixelCombiner {
 public:
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -170,25 +397,48 @@ public:
         for (unsigned i = 0; i < kD3DTextureStages; ++i) {
             const StageState& s = ctx.stages[i];
             if (s.colorOp == D3DTOP_DISABLE) break;
-            a.texture = UsesTexture(s) ? Sample(ctx, s, in) : 0xFFFFFFFF;
-            const uint32_t rgb = OperateColor(s.colorOp, Argument(s.colorArg1, a), Argument(s.colorArg2, a));
-            const uint32_t alpha = s.alphaOp == D3DTOP_DISABLE
-                                       ? a.current >> 24
-                                       : Operate(s.alphaOp, Argument(s.alphaArg1, a) >> 24,
-                                                 Argument(s.alphaArg2, a) >> 24);
-            a.current = alpha << 24 | rgb;
+            const float* uv = Coordinates(ctx, s) ? in.tex[s.texCoordIndex & 0xFFFF] : kNoCoordinates;
+            a.texture = UsesTexture(s) ? SampleTexture(s, s.magFilter, uv[0], uv[1]) : 0xFFFFFFFF;
+            a.current = ApplyStage(s, a);
         }
         return a.current;
     }
 
+    // The same, a stage at a time over the block: each stage's texels, then
+    // its operations on every pixel.
+    void ShadeBlock(const RenderContext& ctx, const PixelBlock& in, uint32_t* out) const override {
+        const int n = in.count;
+        std::copy_n(in.diffuse, n, out);
+        uint32_t texels[kShadeBlock];
+        const BlockArgs args{in.diffuse, out, texels, ctx.textureFactor};
+        for (unsigned i = 0; i < kD3DTextureStages; ++i) {
+            const StageState& s = ctx.stages[i];
+            if (s.colorOp == D3DTOP_DISABLE) break;
+            SampleStage(ctx, s, in, texels);
+            ApplyStageToBlock(s, args, n, out);
+        }
+    }
+
 private:
-    static uint32_t Sample(const RenderContext& ctx, const StageState& s, const PixelInput& in) {
+    static constexpr float kNoCoordinates[2] = {0.0f, 0.0f};
+    // Whether the vertices carry the set the stage reads (else it samples at
+    // 0, 0). The filter was chosen per triangle and stored in magFilter.
+    static bool Coordinates(const RenderContext& ctx, const StageState& s) {
+        return static_cast<int>(s.texCoordIndex & 0xFFFF) < ctx.texCoordSets;
+    }
+    static void SampleStage(const RenderContext& ctx, const StageState& s, const PixelBlock& in, uint32_t* texels) {
+        const int n = in.count;
+        if (!UsesTexture(s)) {
+            std::fill_n(texels, n, 0xFFFFFFFFu);
+            return;
+        }
+        if (!Coordinates(ctx, s)) {
+            std::fill_n(texels, n, SampleTexture(s, s.magFilter, 0.0f, 0.0f));
+            return;
+        }
         const DWORD set = s.texCoordIndex & 0xFFFF;
-        const bool present = static_cast<int>(set) < ctx.texCoordSets;
-        const float u = present ? in.tex[set][0] : 0.0f;
-        const float v = present ? in.tex[set][1] : 0.0f;
-        // The filter was chosen per triangle and stored in magFilter.
-        return SampleTexture(s, s.magFilter, u, v);
+        if (s.texture != nullptr && PointSamples32(s, in.u[set], in.v[set], n, texels)) return;
+        for (int k = 0; k < n; ++k) texels[k] = SampleTexture(s, s.magFilter, in.u[set][k], in.v[set][k]);
     }
 };
 
@@ -701,9 +951,10 @@ struct BlockPlan {
     SpanJob job{};
 };
 
-BlockPlan PlanBlocks(const RenderContext& ctx, const Setup& s, SpanKernel kernel, ColorSpan write) {
+BlockPlan PlanBlocks(const RenderContext& ctx, const IPixelCombiner& combiner, const Setup& s, SpanKernel kernel,
+                     ColorSpan write) {
     BlockPlan p;
-    const uint32_t read = ctx.combiner->ReadsCoordinates(), lanes = read & ~ctx.combiner->ReadsPlanesOnly();
+    const uint32_t read = combiner.ReadsCoordinates(), lanes = read & ~combiner.ReadsPlanesOnly();
     for (int t = 0; t < kMaxTexCoordSets; ++t) {
         const int set = static_cast<int>(s.stages[t].texCoordIndex & 0xFFFF);
         if (set >= s.sets) continue;
@@ -711,13 +962,13 @@ BlockPlan PlanBlocks(const RenderContext& ctx, const Setup& s, SpanKernel kernel
         if (read == IPixelCombiner::kEveryCoordinate || (lanes & (0x100u << t)) != 0) p.setsV |= 1u << set;
     }
     if (read == IPixelCombiner::kEveryCoordinate) p.setsU = p.setsV = (1u << s.sets) - 1;
-    p.diffuse = ctx.combiner->ReadsDiffuse();
+    p.diffuse = combiner.ReadsDiffuse();
     p.wide = kernel == DrawSpanAvx512;
     if (read == 0 && !p.diffuse) {
         const auto one = std::make_unique<PixelBlock>();
         one->count = 1;
         alignas(64) uint32_t colors[kShadeBlock];
-        ctx.combiner->ShadeBlock(ctx, *one, colors);
+        combiner.ShadeBlock(ctx, *one, colors);
         p.uniform = true;
         std::fill(std::begin(p.colors), std::end(p.colors), colors[0]);
     }
@@ -785,8 +1036,11 @@ struct Raster {
     SpanKernel kernel;
     SpanJob job;
     bool fast;
-    bool program;    // a pixel program's triangle, the kernels on
-    BlockPlan plan;  // pixel programs
+    // Shaded a block of pixels at a time (the kernels on): a pixel program's
+    // triangle, or the stage cascade's where no span kernel can draw it.
+    bool program;
+    const IPixelCombiner* combiner;  // whose blocks those are
+    BlockPlan plan;
 };
 
 // The inner loops that draw: span kernels and their colour steps (null:
@@ -830,8 +1084,9 @@ bool SetUp(const RenderContext& ctx, Triangle t, const Kernels& kernels, uint64_
     r.kernel = kernels.span;
     r.job = SpanJob{};
     r.fast = kernels.span != nullptr && SpanEligible(r.local, r.s, r.job);
-    r.program = ctx.combiner != nullptr && kernels.span != nullptr;
-    if (ctx.combiner != nullptr) r.plan = PlanBlocks(r.local, r.s, kernels.span, kernels.colors);
+    r.program = kernels.span != nullptr && !r.fast;
+    r.combiner = ctx.combiner != nullptr ? ctx.combiner : &StageCascade();
+    if (r.program || ctx.combiner != nullptr) r.plan = PlanBlocks(r.local, *r.combiner, r.s, kernels.span, kernels.colors);
     // The AVX2 and AVX-512 kernels read bilinear footprints from the paired copy of
     // the texels (not when the texture is the target: the copy would miss
     // this draw's own writes), except where rows of texels run one to one
@@ -1029,7 +1284,7 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
         int n = static_cast<int>(std::min<int64_t>(kShadeRun, x1 - first + 1));
         block.x = static_cast<int>(first);
         block.count = n;
-        const uint32_t* run = runs ? ctx.combiner->ShadeRun(r.local, block, shaded) : nullptr;
+        const uint32_t* run = runs ? r.combiner->ShadeRun(r.local, block, shaded) : nullptr;
         // The one colour of a uniform triangle is kept for kColorBlocks blocks.
         if (plan.uniform) n = std::min(n, kColorBlocks * kShadeBlock);
         const uint32_t* colors = plan.uniform ? plan.colors : run != nullptr ? run : shaded;
@@ -1046,7 +1301,7 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
                 } else if (fill) {
                     FillBlock(planes, at, m, block.diffuse);
                 }
-                ctx.combiner->ShadeBlock(r.local, block, shaded + done);
+                r.combiner->ShadeBlock(r.local, block, shaded + done);
             }
             if (plan.write != nullptr) continue;
             if (plain) {
@@ -1087,8 +1342,8 @@ void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int6
         return;
     }
     const RowTerms row = RowsOf(s, py);
-    // With the kernels off, pixel programs too shade pixel by pixel.
-    if (ctx.combiner != nullptr && r.kernel != nullptr) {
+    // With the kernels off, every pixel is shaded one by one.
+    if (r.program) {
         ShadeRow(ctx, r, row, x0, x1, py);
         return;
     }

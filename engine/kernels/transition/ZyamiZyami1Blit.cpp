@@ -27,7 +27,7 @@ bool ZyamiZyami1Loop(const BlitArgs& args) {
             const int sx = c.src.left + middle;
             if (sx < 0 || sx >= args.srcW) return;
             const int end = std::min(hi, c.x + start + length);
-            for (int dx = std::max(lo, c.x + start); dx < end; ++dx) ctx.BlendPixel<D, S>(dx, sx, call.opacity);
+            ctx.BlendRun<D, S>(std::max(lo, c.x + start), end, sx, call.opacity);
         });
     }
     return true;

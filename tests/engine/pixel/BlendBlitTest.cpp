@@ -85,4 +85,41 @@ TEST_F(BlendBlitTest, BlendEveryPairAndModeMatchesThePixelOperations) {
     });
 }
 
+// Full opacity between 32-bit pixels with alpha, where the outcome is often
+// a plain keep or copy: transparent, opaque and half-covering sources over
+// transparent, opaque and half-covering destinations, and over their own
+// value, then a row of opaque sources, each as the pixel operation gives it.
+TEST_F(BlendBlitTest, FullOpacityBetween32BitPixelsWithAlphaAtTheEnds) {
+    const uint32_t sources[] = {0x00336699, 0xFF336699, 0x80336699, 0x01FFFFFF, 0xFE000000};
+    const uint32_t destinations[] = {0x00C08040, 0xFFC08040, 0x40C08040, 0x00000000, 0xFFFFFFFF};
+    const int n = static_cast<int>(std::size(sources) * (std::size(destinations) + 1));
+    std::mt19937 rng(3);
+    TestImage dst(n, 2, 4, false, rng), src(n, 2, 4, false, rng);
+    int i = 0;
+    for (uint32_t s : sources) {
+        // Each source over every destination, then over itself.
+        for (uint32_t d : destinations) {
+            PixelAt<CPixelA8R8G8B8>(src.Px(i, 0, 4)).SetRaw(s);
+            PixelAt<CPixelA8R8G8B8>(dst.Px(i++, 0, 4)).SetRaw(d);
+        }
+        PixelAt<CPixelA8R8G8B8>(src.Px(i, 0, 4)).SetRaw(s);
+        PixelAt<CPixelA8R8G8B8>(dst.Px(i++, 0, 4)).SetRaw(s);
+    }
+    for (int x = 0; x < n; ++x) src.Px(x, 1, 4)[3] = 0xFF;
+    TestImage expected = dst;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < n; ++x) {
+            PixelAt<CPixelA8R8G8B8>(expected.Px(x, y, 4)).Blend(PixelAt<CPixelA8R8G8B8>(src.Px(x, y, 4)), 255);
+        }
+    }
+    BlitArgs a = MakeArgs(dst, src, 0, 0, RECT{0, 0, n, 2}, RECT{0, 0, n, 2}, 255);
+    ASSERT_TRUE(DispatchBlitArgs(BlendBlit{}, CPixelA8R8G8B8::kFormat, CPixelA8R8G8B8::kFormat, a));
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < n; ++x) {
+            EXPECT_EQ(PixelAt<CPixelA8R8G8B8>(dst.Px(x, y, 4)).Raw(), PixelAt<CPixelA8R8G8B8>(expected.Px(x, y, 4)).Raw())
+                << "pixel " << x << ", " << y;
+        }
+    }
+}
+
 }  // namespace

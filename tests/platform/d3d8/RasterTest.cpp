@@ -1010,6 +1010,104 @@ TEST_P(RasterEveryKernel, BilinearTexelForPixelReproducesTheTextureAtEverySize) 
     }
 }
 
+// Draws the span kernels cannot take (two stages, mirror or border
+// addressing, blend operations beyond addition) are shaded a block of
+// pixels at a time with the kernels on: their pixels are the general path's.
+TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
+    struct Vertex2 {
+        float x, y, z, rhw;
+        DWORD color;
+        float u0, v0, u1, v1;
+    };
+    struct Case {
+        const char* name;
+        DWORD op1;         // stage 1's colour operation (DISABLE: one stage)
+        DWORD address;     // both stages, both axes
+        DWORD filter;      // both stages
+        DWORD blendOp;     // 0: no blending
+        D3DFORMAT format;  // of stage 1's texture
+        UINT texW, texH;   // both textures'
+    };
+    const Case cases[] = {
+        {"modulate, clamp, point, blended", D3DTOP_MODULATE, D3DTADDRESS_CLAMP, D3DTEXF_POINT, D3DBLENDOP_ADD,
+         D3DFMT_A8R8G8B8, 37, 23},
+        {"add, wrap, bilinear", D3DTOP_ADD, D3DTADDRESS_WRAP, D3DTEXF_LINEAR, 0, D3DFMT_X8R8G8B8, 37, 23},
+        {"add signed, wrap, point", D3DTOP_ADDSIGNED, D3DTADDRESS_WRAP, D3DTEXF_POINT, 0, D3DFMT_X8R8G8B8, 32, 16},
+        {"subtract, mirror, bilinear, blended", D3DTOP_SUBTRACT, D3DTADDRESS_MIRROR, D3DTEXF_LINEAR, D3DBLENDOP_ADD,
+         D3DFMT_A8R8G8B8, 37, 23},
+        {"one stage, border, point, minimum", D3DTOP_DISABLE, D3DTADDRESS_BORDER, D3DTEXF_POINT, D3DBLENDOP_MIN,
+         D3DFMT_A8R8G8B8, 37, 23},
+        {"modulate 2x, mirror, point, reverse subtract", D3DTOP_MODULATE2X, D3DTADDRESS_MIRROR, D3DTEXF_POINT,
+         D3DBLENDOP_REVSUBTRACT, D3DFMT_X8R8G8B8, 37, 23},
+    };
+    constexpr UINT kW = 150, kH = 90;
+    constexpr uint32_t kBackground = 0x80604020;
+    // A turned quad whose rows run past a block of pixels, Gouraud-shaded,
+    // the two sets stretched and turned differently.
+    const Vertex2 quad[4] = {{8.3f, 20.6f, 0, 1, 0xC0FF4020, -0.3f, -0.2f, 0.1f, 1.4f},
+                             {130.2f, 2.1f, 0, 1, 0x40208040, 1.7f, -0.1f, 1.2f, -0.5f},
+                             {22.7f, 88.4f, 0, 1, 0xFF80FF10, -0.2f, 1.6f, -0.6f, 0.9f},
+                             {147.9f, 70.2f, 0, 1, 0x80104080, 1.3f, 1.2f, 0.8f, -0.2f}};
+    const auto render = [&](d3d8::SpanMode mode, const Case& c, IDirect3DTexture8* first, IDirect3DTexture8* second) {
+        d3d8::SetSpanMode(mode);
+        IDirect3DTexture8* target = BindTargetTexture(kW, kH, D3DFMT_A8R8G8B8);
+        const D3DVIEWPORT8 vp{0, 0, kW, kH, 0, 1};
+        device->SetViewport(&vp);
+        Clear(kBackground);
+        device->SetTexture(0, first);
+        device->SetTexture(1, second);
+        UseStage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, c.op1);
+        device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+        for (DWORD stage = 0; stage < 2; ++stage) {
+            device->SetTextureStageState(stage, D3DTSS_ADDRESSU, c.address);
+            device->SetTextureStageState(stage, D3DTSS_ADDRESSV, c.address);
+            device->SetTextureStageState(stage, D3DTSS_BORDERCOLOR, 0x80FF00FF);
+            device->SetTextureStageState(stage, D3DTSS_MINFILTER, c.filter);
+            device->SetTextureStageState(stage, D3DTSS_MAGFILTER, c.filter);
+        }
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blendOp != 0);
+        device->SetRenderState(D3DRS_BLENDOP, c.blendOp != 0 ? c.blendOp : D3DBLENDOP_ADD);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex2)), D3D_OK);
+        std::vector<uint32_t> pixels = TargetRaw(target);
+        BackToBackBuffer();
+        target->Release();
+        return pixels;
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> texels(c.texW * c.texH);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 2654435761u) ^ 0x9E3779B9u;
+        const std::vector<uint32_t> reversed(texels.rbegin(), texels.rend());
+        IDirect3DTexture8* first = MakeTexture(c.texW, c.texH, texels);
+        IDirect3DTexture8* second = MakeTexture(c.texW, c.texH, reversed, c.format);
+        const std::vector<uint32_t> general = render(d3d8::SpanMode::General, c, first, second);
+        const std::vector<uint32_t> drawn = render(GetParam(), c, first, second);
+        ASSERT_EQ(drawn.size(), general.size());
+        int wrong = 0, firstWrong = 0;
+        const auto lit = std::count_if(general.begin(), general.end(), [](uint32_t p) { return p != kBackground; });
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            if (drawn[i] != general[i] && wrong++ == 0) firstWrong = static_cast<int>(i);
+        }
+        EXPECT_GT(lit, static_cast<long>(kW * kH / 2)) << c.name;
+        EXPECT_EQ(wrong, 0) << c.name << ", first at (" << firstWrong % static_cast<int>(kW) << ", "
+                            << firstWrong / static_cast<int>(kW) << ")";
+        device->SetTexture(0, nullptr);
+        device->SetTexture(1, nullptr);
+        first->Release();
+        second->Release();
+    }
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+}
+
 }  // namespace
 }  // namespace d3d8test
 
