@@ -33,18 +33,10 @@ bool Add(GameFolder& folder, const std::string& base, const Canvas& canvas, Plan
     return AddPicture(folder, base, canvas, Depth::True24, plane);
 }
 
-ButtonLook Look(int labelHeight) {
-    ButtonLook look;
-    look.label = TextStyle{Face::PGothic, labelHeight, true};
-    look.radius = 4;
-    look.fillAlpha = 0xff;
-    return look;
-}
-
 // A sheet of labelled cells, one column a label, one row a state.
 Canvas Sheet(int w, int h, const std::vector<std::string>& labels, const std::vector<ButtonState>& rows,
              int labelHeight = 14) {
-    return ButtonSheet(w, h, labels, rows, Look(labelHeight), Rgb(kPanel));
+    return ButtonSheet(w, h, labels, rows, MenuLook(labelHeight), Rgb(kPanel));
 }
 
 // A flat screen with its name in the header and the bar's dark panel.

@@ -59,14 +59,6 @@ bool AddRibbons(GameFolder& folder, int first, int w, int h, const std::vector<s
     return true;
 }
 
-ButtonLook Look() {
-    ButtonLook look;
-    look.label = TextStyle{Face::PGothic, 14, true};
-    look.radius = 4;
-    look.fillAlpha = 0xff;
-    return look;
-}
-
 }  // namespace
 
 bool AddScriptGalleryPictures(GameFolder& folder) {
@@ -84,7 +76,7 @@ bool AddScriptGalleryPictures(GameFolder& folder) {
            // Per album page, and per replay category.
            AddRibbons(folder, 20, 200, 24,
                       {"ALBUM 1  PAGE 1", "ALBUM 1  PAGE 2", "ALBUM 2  PAGE 1", "SCENES 1", "SCENES 2"}) &&
-           Add(folder, Name("s", 4, 30), ButtonSheet(128, 28, {"SCENE 1", "SCENE 2"}, fiveStates, Look(), Rgb(kPanel)),
+           Add(folder, Name("s", 4, 30), ButtonSheet(128, 28, {"SCENE 1", "SCENE 2"}, fiveStates, MenuLook(14), Rgb(kPanel)),
                Plane::Alpha);
 }
 

@@ -38,14 +38,6 @@ Canvas HoverCaption(int w, int h, const std::string& text) {
     return c;
 }
 
-ButtonLook Look(int labelHeight) {
-    ButtonLook look;
-    look.label = TextStyle{Face::PGothic, labelHeight, true};
-    look.radius = 4;
-    look.fillAlpha = 0xff;
-    return look;
-}
-
 const std::vector<ButtonState> kFiveStates = {ButtonState::Normal, ButtonState::Over, ButtonState::Down,
                                               ButtonState::DownOver, ButtonState::Locked};
 const std::vector<ButtonState> kThreeStates = {ButtonState::Normal, ButtonState::Over, ButtonState::Down};
@@ -84,11 +76,11 @@ bool AddScriptMenuHovers(GameFolder& folder) {
 
 bool AddScriptMenuButtons(GameFolder& folder) {
     // The 24-bit option, in the look of the option sheet (72 x 22, five states).
-    if (!Add(folder, Name(3, 100), ButtonSheet(72, 22, {"24 BIT"}, kFiveStates, Look(11), Rgb(kPanel)))) return false;
+    if (!Add(folder, Name(3, 100), ButtonSheet(72, 22, {"24 BIT"}, kFiveStates, MenuLook(11), Rgb(kPanel)))) return false;
     // The track buttons of sound_view.ini (240 x 22, three states).
     for (int i = 0; i < 5; ++i) {
         const std::string label = "TRACK " + std::to_string(i + 1);
-        if (!Add(folder, Name(0, 20 + i), ButtonSheet(240, 22, {label}, kThreeStates, Look(14), Rgb(kPanel)))) {
+        if (!Add(folder, Name(0, 20 + i), ButtonSheet(240, 22, {label}, kThreeStates, MenuLook(14), Rgb(kPanel)))) {
             return false;
         }
     }

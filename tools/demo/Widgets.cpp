@@ -21,6 +21,14 @@ StateColors ColorsOf(ButtonState state) {
 
 }  // namespace
 
+ButtonLook MenuLook(int labelHeight) {
+    ButtonLook look;
+    look.label = TextStyle{Face::PGothic, labelHeight, true};
+    look.radius = 4;
+    look.fillAlpha = 0xff;
+    return look;
+}
+
 void DrawButton(Canvas& canvas, const Rect& cell, const std::string& label, ButtonState state,
                 const ButtonLook& look) {
     const StateColors c = ColorsOf(state);

@@ -19,6 +19,10 @@ struct ButtonLook {
     int fillAlpha = 0xe8;    // the bar's opacity (its border is opaque)
 };
 
+// The menus' look: opaque bars with rounder corners and a bold label of
+// `labelHeight` pixels.
+ButtonLook MenuLook(int labelHeight);
+
 // One button in a cell of the canvas.
 void DrawButton(Canvas& canvas, const Rect& cell, const std::string& label, ButtonState state,
                 const ButtonLook& look);
