@@ -67,6 +67,14 @@
 // one or three lines so that a diagonal walk spreads over the cache's sets.
 // Splitting the footprints into even and odd bytes after a 4x4 transpose,
 // instead of widening them (fewer shuffles), was no faster either.)
+// (2026-12-15, the textured quad and the layers through the alpha-only
+// shading loop (the next registers' modulated alphas worked out in the
+// free alpha lanes of the source x alpha product: eight multiplies a
+// register instead of twelve), nine rounds alternating with the build
+// before, pinned to one core, medians, load average 11-18: textured quad
+// AVX2 194 us (3.84x) against 243 us (4.72x), AVX-512 114 us (2.45x)
+// against 124 us (2.63x); six layers AVX2 1.16 ms against 1.45 ms, AVX-512
+// 0.73 ms against 0.78 ms; SSE2 unchanged.  Goal 3x at AVX2: not met.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -20,6 +20,14 @@
 // neither aligned stores nor prefetching changed the figures. The constant
 // blend takes 20 vector operations per 8 pixels (5 of them multiplies), the
 // plane adds 2-3; AVX-512 does the same work for 16 pixels.
+// 2026-12-15, pinned, load average 15-25 (three rounds of
+// scripts/bench-levels): AVX-512 1.34x, AVX2 2.47x (with the plane 1.90x and
+// 3.28x), SSE2 7.1x. Over four rows that stay in the first-level cache the
+// AVX2 loop takes as long as over the frame; one multiply left out (wrong
+// bits, to measure) took 8% off, so all the operations count about alike and
+// the goal of 2x at AVX2 needs about a fifth fewer, which no exact form found
+// gives (platform/d3d8/Performance.md, "Alpha-only shading and the opacity
+// blend, at AVX2").
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
