@@ -397,6 +397,27 @@ TEST_F(SpanKernels, EnlargedBilinearQuadsMatchTheGeneralPath) {
     for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 800), quads);
 }
 
+// Point samples far from the texture: coordinates beyond 2^30 texels (pinned
+// there), clamped and wrapped, short and long spans, some quads mirrored.
+TEST_F(SpanKernels, FarPointSamplesMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+    };
+    const Drawer quads = [this](std::mt19937& rng) {
+        const float reaches[] = {3.0e7f, -3.0e7f, 1.0e9f, -1.0e9f, 1.5f, -0.5f};
+        for (int i = 0; i < 12; ++i) {
+            const float x = static_cast<float>(rng() % 40) - 4.0f, y = static_cast<float>(rng() % 36);
+            const float w = static_cast<float>(1 + rng() % 44), h = static_cast<float>(1 + rng() % 6);
+            const float u1 = reaches[rng() % 6], v1 = reaches[rng() % 6], u2 = reaches[rng() % 6], v2 = reaches[rng() % 6];
+            DrawQuad(x, y, x + w, y + h, static_cast<DWORD>(rng()) | 0xFF000000u, u1, v1, u2, v2);
+        }
+    };
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 900), quads);
+}
+
 // Triangles a kernel draws two at a time when they share their planes: quads
 // as lists in either order, one triangle drawn twice over itself (blended),
 // a fan, and pairs whose planes differ in one vertex's colour or coordinate.
