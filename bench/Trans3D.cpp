@@ -23,6 +23,18 @@
 //     triangle breaks 30 to 33: 1.7-1.8 / 2.5-2.9; zoom 3 (53) 1.4 / 4.1
 //     shaded blurs 38 to 40: 24-50 / 33-91 (the device's pixel programs)
 //     noise 54 / 55 shaded: 1.9-3.5 / 4.9-7.8
+// The AVX2 rows again (later the same day, load 9-15, each row before and
+// after run alternately three times, the best; Performance.md "The AVX2
+// rows"), after bilinear and point samples within a register's width of
+// texels read by loads and lane permutes, short point spans worked out
+// only as far as drawn:
+//   zoom 3 (53) 1.74 / 2.61 -> 1.35 / 1.86; mosaic fade 1 (7) 2.16 / 2.23
+//     -> 1.31 / 1.78; triangle breaks 30 to 33 1.6-2.3 / 1.9-3.0 ->
+//     1.2-1.9 / 1.4-2.1; plain blurs of three stages 0.8-1.5 / 1.4-2.2 ->
+//     0.8-1.2 / 1.4-1.9
+//   unchanged: the software noise (ps1.1) 1.4-2.8 / 1.5-3.2 (the column
+//     noise's column-wise fill), shaded noise 54 / 55 1.4-1.6 / 1.9-2.1
+//     and 3.0-3.4 / 3.4-3.6, rule fade (2) 0.7 / 0.9
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

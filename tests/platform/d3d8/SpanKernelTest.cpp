@@ -364,6 +364,60 @@ TEST_F(SpanKernels, TallBilinearQuadsMatchTheGeneralPath) {
     for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 700), quads);
 }
 
+// Axis-aligned bilinear quads enlarged up to four times (a register's
+// footprints within a few texels of one another), some mirrored, some with
+// a constant rhw other than 1, running up to and past the texture's last
+// column and row, so that the texels read nearest the end of the image
+// are its last.
+TEST_F(SpanKernels, EnlargedBilinearQuadsMatchTheGeneralPath) {
+    const Drawer quads = [this](std::mt19937& rng) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        device->SetVertexShader(kTexFvf);
+        for (int i = 0; i < 12; ++i) {
+            const float scale = 1.0f + unit(rng) * 3.0f, rhw = i % 3 == 2 ? 0.5f + unit(rng) : 1.0f;
+            const float w = static_cast<float>(texWidth) * scale * (0.3f + unit(rng) * 0.8f);
+            const float h = 1.0f + unit(rng) * 30.0f, x = unit(rng) * 40.0f - 8.0f, y = unit(rng) * 40.0f - 4.0f;
+            // Texels to the right and bottom edges (and a little past them) or from a random start.
+            const float du = w / scale / static_cast<float>(texWidth), dv = h / scale / static_cast<float>(texHeight);
+            const float u1 = i % 2 == 0 ? 1.0f + unit(rng) * 0.05f : unit(rng) + du, u0 = u1 - du;
+            const float v1 = i % 4 < 2 ? 1.0f + unit(rng) * 0.05f : unit(rng) + dv, v0 = v1 - dv;
+            const DWORD color = static_cast<DWORD>(rng()) | 0x80000000u;
+            const bool mirrored = i % 5 == 4;
+            const TexVertex v[4] = {{x, y, 0, rhw, color, mirrored ? u1 : u0, v0},
+                                    {x + w, y, 0, rhw, color, mirrored ? u0 : u1, v0},
+                                    {x, y + h, 0, rhw, color, mirrored ? u1 : u0, v1},
+                                    {x + w, y + h, 0, rhw, color, mirrored ? u0 : u1, v1}};
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+        }
+    };
+    texWidth = 32;
+    texHeight = 16;
+    targetWidth = 160;
+    targetHeight = 48;
+    for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 800), quads);
+}
+
+// Point samples far from the texture: coordinates beyond 2^30 texels (pinned
+// there), clamped and wrapped, short and long spans, some quads mirrored.
+TEST_F(SpanKernels, FarPointSamplesMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+    };
+    const Drawer quads = [this](std::mt19937& rng) {
+        const float reaches[] = {3.0e7f, -3.0e7f, 1.0e9f, -1.0e9f, 1.5f, -0.5f};
+        for (int i = 0; i < 12; ++i) {
+            const float x = static_cast<float>(rng() % 40) - 4.0f, y = static_cast<float>(rng() % 36);
+            const float w = static_cast<float>(1 + rng() % 44), h = static_cast<float>(1 + rng() % 6);
+            const float u1 = reaches[rng() % 6], v1 = reaches[rng() % 6], u2 = reaches[rng() % 6], v2 = reaches[rng() % 6];
+            DrawQuad(x, y, x + w, y + h, static_cast<DWORD>(rng()) | 0xFF000000u, u1, v1, u2, v2);
+        }
+    };
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 900), quads);
+}
+
 // Triangles a kernel draws two at a time when they share their planes: quads
 // as lists in either order, one triangle drawn twice over itself (blended),
 // a fan, and pairs whose planes differ in one vertex's colour or coordinate.
