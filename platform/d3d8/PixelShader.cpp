@@ -315,6 +315,12 @@ using F = __m512;
 constexpr int kVec = 16;
 inline F LoadF(const float* p) { return _mm512_loadu_ps(p); }
 inline F SplatF(float f) { return _mm512_set1_ps(f); }
+inline F AddF(F a, F b) { return _mm512_add_ps(a, b); }
+inline F MulF(F a, F b) { return _mm512_mul_ps(a, b); }
+// The columns x, x + 1, ... as floats (exact below 2^24).
+inline F Columns(int32_t x) {
+    return _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(x), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+}
 inline V Splat(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
 // The nearest whole number to c * scale - 128, NaN and far values pinned to
 // -2^30 / +2^30 (max gives its second operand for a NaN).
@@ -370,6 +376,9 @@ using F = __m256;
 constexpr int kVec = 8;
 inline F LoadF(const float* p) { return _mm256_loadu_ps(p); }
 inline F SplatF(float f) { return _mm256_set1_ps(f); }
+inline F AddF(F a, F b) { return _mm256_add_ps(a, b); }
+inline F MulF(F a, F b) { return _mm256_mul_ps(a, b); }
+inline F Columns(int32_t x) { return _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))); }
 inline V Splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 inline V Nearest(F c, F scale) {
     const F f = _mm256_sub_ps(_mm256_mul_ps(c, scale), SplatF(128.0f));
@@ -443,6 +452,11 @@ bool LinearOf32Bits(const StageState& st, LinearImage& img) {
     img.windowLast = texels < 32 ? -1 : static_cast<int32_t>(std::min<size_t>(texels - 32, INT32_MAX));
     return true;
 }
+
+// The texels of a run's bilinear reads (row code).
+struct alignas(64) RowTexels {
+    uint32_t texels[kMaxSamples][kShadeRun];
+};
 
 // Bilinear samples of a block (AVX2 or AVX-512 `level`).
 void SampleLinear(const LinearImage& img, const float* u, const float* v, int count, Level level, uint32_t* texels) {
@@ -917,12 +931,52 @@ private:
         }
         Cover(f, in.count);
         int n = 0;
+        const Step* linear[kMaxSamples] = {};
         for (const Step& s : steps_.block) {
             if (s.kind != StepKind::Sample) continue;
-            if (ctx.stages[s.stage].texture == ctx.target || !FrameSample(s, ctx, in, w, n++, false)) return nullptr;
+            if (ctx.stages[s.stage].texture == ctx.target) return nullptr;
+            LinearImage img;
+            const bool point = FrameSample(s, ctx, in, w, n, false);
+            if (!point && !LinearAtPlanes(s, ctx, img)) return nullptr;
+            linear[n++] = point ? nullptr : &s;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (linear[k] != nullptr) RowLinear(*linear[k], ctx, in, level, f, k);
         }
         code->RunRow(f);
         return out;
+    }
+
+    // Whether Sample step `s` samples bilinearly what the linear block
+    // sampler takes (`img`), at coordinates the planes give.
+    static bool LinearAtPlanes(const Step& s, const RenderContext& ctx, LinearImage& img) {
+        return s.src[0] >= kCoordPlace && s.src[1] >= kCoordPlace && LinearOf32Bits(ctx.stages[s.stage], img);
+    }
+
+    // The frame of Sample step `s`, the n-th, for row code when it samples
+    // bilinearly at the coordinates of the planes: the run's texels sampled
+    // before the code runs, at coordinates worked out as FillCoordinates
+    // does (a * px + row, q being 1), and read as a run.
+    static void RowLinear(const Step& s, const RenderContext& ctx, const PixelBlock& in, Level level, BlockFrame& f,
+                          int n) {
+        LinearImage img;
+        LinearAtPlanes(s, ctx, img);
+        // Thread-local, as the draw cache: the texels stay for the code to read.
+        static thread_local RowTexels row __attribute__((tls_model("initial-exec")));
+        const int pu = s.src[0] - kCoordPlace, pv = s.src[1] - kCoordPlace;
+        uint32_t* texels = row.texels[n];
+        if (level == Level::Avx512) {
+            linear512::SampleLinearPlanes(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count,
+                                          texels);
+        } else {
+            linear256::SampleLinearPlanes(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count,
+                                          texels);
+        }
+        SampleFrame& sf = f.sample[n];
+        sf.run = texels;
+        sf.runAhead = reinterpret_cast<uintptr_t>(sf.run);
+        sf.alpha = 0;
+        sf.opaque = 0;
     }
 
     // The frame's end and masks for `count` pixels: the vectors past them
