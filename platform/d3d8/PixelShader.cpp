@@ -298,15 +298,21 @@ bool PointOf32Bits(const StageState& st) {
 // A 32-bit texture as the bilinear block sampler reads it (PixelLinear.inc).
 struct LinearImage {
     const uint32_t* image = nullptr;
-    int32_t stride = 0;        // texels from a row to the next
-    int32_t lastX = 0, lastY = 0;  // size - 1
+    int32_t stride = 0;                 // texels from a row to the next
+    int32_t lastX = 0, lastY = 0;       // size - 1
     bool wrapU = false, wrapV = false;  // wrapped (a power-of-two size), else clamped
-    float scaleU = 0, scaleV = 0;  // size * 256
-    uint32_t alpha = 0;            // or'ed into every texel (formats without alpha)
+    float scaleU = 0, scaleV = 0;       // size * 256
+    uint32_t alpha = 0;                 // or'ed into every texel (formats without alpha)
     // The highest first texel of a window of 32 inside the image's bytes,
     // -1 when the image holds fewer (no windows).
     int32_t windowLast = -1;
 };
+
+// The byte shuffle's selectors putting the low word of double word d of a
+// 128-bit lane in four words (Spread).
+constexpr long long SpreadBytes(int d) {
+    return static_cast<long long>(0x0100010001000100ULL + 0x0404040404040404ULL * static_cast<unsigned>(d));
+}
 
 GLOAM_TARGET_BEGIN("avx512f,avx512bw,avx512dq,avx512vl")
 namespace linear512 {
@@ -319,7 +325,8 @@ inline F AddF(F a, F b) { return _mm512_add_ps(a, b); }
 inline F MulF(F a, F b) { return _mm512_mul_ps(a, b); }
 // The columns x, x + 1, ... as floats (exact below 2^24).
 inline F Columns(int32_t x) {
-    return _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_set1_epi32(x), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+    return _mm512_cvtepi32_ps(_mm512_add_epi32(
+        _mm512_set1_epi32(x), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
 }
 inline V Splat(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
 // The nearest whole number to c * scale - 128, NaN and far values pinned to
@@ -356,14 +363,18 @@ inline V Lerp16(V a, V b, V f128) { return _mm512_add_epi16(a, _mm512_mulhrs_epi
 // The low word of double word `a` of each 128-bit lane in its low four
 // words, that of double word `b` in its high four.
 inline V Spread(V w, int a, int b) {
-    const auto word = [](int d) { return static_cast<long long>(0x0100010001000100ULL + 0x0404040404040404ULL * static_cast<unsigned>(d)); };
-    return _mm512_shuffle_epi8(w, _mm512_set_epi64(word(b), word(a), word(b), word(a), word(b), word(a), word(b), word(a)));
+    const long long wa = SpreadBytes(a), wb = SpreadBytes(b);
+    return _mm512_shuffle_epi8(w, _mm512_set_epi64(wb, wa, wb, wa, wb, wa, wb, wa));
 }
 inline V Pack16(V a, V b) { return _mm512_packus_epi16(a, b); }
+// The lanes of the sixteen pixels from k that lie before `count`.
+inline __mmask16 Lanes(int k, int count) {
+    const int left = count - k;
+    return left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<__mmask16>((1u << left) - 1);
+}
 // v stored at p with its lanes from count - k on 0.
 inline void StoreLanes(uint32_t* p, int k, int count, V v) {
-    const int left = count - k;
-    _mm512_storeu_si512(p, _mm512_maskz_mov_epi32(left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<__mmask16>((1u << left) - 1), v));
+    _mm512_storeu_si512(p, _mm512_maskz_mov_epi32(Lanes(k, count), v));
 }
 #include "platform/d3d8/PixelLinear.inc"
 }  // namespace linear512
@@ -378,7 +389,9 @@ inline F LoadF(const float* p) { return _mm256_loadu_ps(p); }
 inline F SplatF(float f) { return _mm256_set1_ps(f); }
 inline F AddF(F a, F b) { return _mm256_add_ps(a, b); }
 inline F MulF(F a, F b) { return _mm256_mul_ps(a, b); }
-inline F Columns(int32_t x) { return _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))); }
+inline F Columns(int32_t x) {
+    return _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+}
 inline V Splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
 inline V Nearest(F c, F scale) {
     const F f = _mm256_sub_ps(_mm256_mul_ps(c, scale), SplatF(128.0f));
@@ -405,18 +418,20 @@ inline V PickOne(V lo, V hi, V i) {
     return _mm256_castps_si256(_mm256_blendv_ps(a, b, _mm256_castsi256_ps(_mm256_slli_epi32(i, 28))));
 }
 inline void Pick(const uint32_t* p, V ia, V ib, V& ta, V& tb) {
-    const V lo = _mm256_loadu_si256(reinterpret_cast<const V*>(p)), hi = _mm256_loadu_si256(reinterpret_cast<const V*>(p + 8));
+    const V lo = _mm256_loadu_si256(reinterpret_cast<const V*>(p)),
+            hi = _mm256_loadu_si256(reinterpret_cast<const V*>(p + 8));
     ta = PickOne(lo, hi, ia);
     tb = PickOne(lo, hi, ib);
 }
 inline V Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
-inline V Gather(const uint32_t* base, V at) { return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4); }
+inline V Gather(const uint32_t* base, V at) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4);
+}
 inline V Low8(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
 inline V High8(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
 inline V Lerp16(V a, V b, V f128) { return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), f128)); }
 inline V Spread(V w, int a, int b) {
-    const auto word = [](int d) { return static_cast<long long>(0x0100010001000100ULL + 0x0404040404040404ULL * static_cast<unsigned>(d)); };
-    return _mm256_shuffle_epi8(w, _mm256_set_epi64x(word(b), word(a), word(b), word(a)));
+    return _mm256_shuffle_epi8(w, _mm256_set_epi64x(SpreadBytes(b), SpreadBytes(a), SpreadBytes(b), SpreadBytes(a)));
 }
 inline V Pack16(V a, V b) { return _mm256_packus_epi16(a, b); }
 inline void StoreLanes(uint32_t* p, int k, int count, V v) {
@@ -426,7 +441,6 @@ inline void StoreLanes(uint32_t* p, int k, int count, V v) {
 #include "platform/d3d8/PixelLinear.inc"
 }  // namespace linear256
 GLOAM_TARGET_END
-
 // Whether stage `st` samples a 32-bit texture bilinearly, each axis clamped
 // or wrapped on a power-of-two size: then `img` describes it.
 bool LinearOf32Bits(const StageState& st, LinearImage& img) {
@@ -965,13 +979,8 @@ private:
         static thread_local RowTexels row __attribute__((tls_model("initial-exec")));
         const int pu = s.src[0] - kCoordPlace, pv = s.src[1] - kCoordPlace;
         uint32_t* texels = row.texels[n];
-        if (level == Level::Avx512) {
-            linear512::SampleLinearPlanes(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count,
-                                          texels);
-        } else {
-            linear256::SampleLinearPlanes(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count,
-                                          texels);
-        }
+        const auto sample = level == Level::Avx512 ? linear512::SampleLinearPlanes : linear256::SampleLinearPlanes;
+        sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, texels);
         SampleFrame& sf = f.sample[n];
         sf.run = texels;
         sf.runAhead = reinterpret_cast<uintptr_t>(sf.run);

@@ -78,9 +78,22 @@ std::vector<std::vector<float>> Blocks(const Case& c, uint32_t seed, bool vertic
     block([&](int i) { return (static_cast<float>(i) + 0.5f) / size; });
     // The edges, a rounding either side, and what no texel lies at.
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    const float edges[] = {0.0f,  1.0f,   -0.0f, std::nextafter(0.0f, -1.0f), std::nextafter(1.0f, 2.0f),
-                           0.5f / size, 1.0f - 0.5f / size, 1.0f / 512.0f / size, 3e9f, -3e9f, 5e6f, -5e6f,
-                           inf, -inf, nan, 1.0f / other};
+    const float edges[] = {0.0f,
+                           1.0f,
+                           -0.0f,
+                           std::nextafter(0.0f, -1.0f),
+                           std::nextafter(1.0f, 2.0f),
+                           0.5f / size,
+                           1.0f - 0.5f / size,
+                           1.0f / 512.0f / size,
+                           3e9f,
+                           -3e9f,
+                           5e6f,
+                           -5e6f,
+                           inf,
+                           -inf,
+                           nan,
+                           1.0f / other};
     block([&](int i) { return edges[i % std::size(edges)]; });
     return out;
 }
@@ -107,9 +120,9 @@ TEST_P(BlockSampler, GivesTheModelsTexelsAtEveryLevel) {
                     d3d8::SampleProgramTexels(st, u.data(), v.data(), count, level, texels);
                     for (int i = 0; i < count; ++i) {
                         const uint32_t want = d3d8::SampleTexture(st, st.magFilter, u[i], v[i]);
-                        ASSERT_EQ(texels[i], want) << "level " << static_cast<int>(level) << " block " << a << "," << b
-                                                   << " pixel " << i << " of " << count << " at (" << u[i] << ", "
-                                                   << v[i] << ")";
+                        ASSERT_EQ(texels[i], want)
+                            << "level " << static_cast<int>(level) << " block " << a << "," << b << " pixel " << i
+                            << " of " << count << " at (" << u[i] << ", " << v[i] << ")";
                     }
                 }
             }
