@@ -21,7 +21,9 @@
 //     waves 4 to 6 (15-17, strips four pixels wide): 9-22 / 9-17 (spans of
 //       four pixels through the span kernels)
 //     triangle breaks 30 to 33: 1.7-1.8 / 2.5-2.9; zoom 3 (53) 1.4 / 4.1
-//     shaded blurs 38 to 40: 24-50 / 33-91 (the device's pixel programs)
+//     shaded blurs 38 to 40: 8.3-16 / 11-26 (was 25-58 / 27-99 in the same
+//       minutes: bilinear reads of pixel programs sampled a vector at a
+//       time and taken by the generated code, load 10-20, three rounds)
 //     noise 54 / 55 shaded: 1.9-3.5 / 4.9-7.8
 // The AVX2 rows again (later the same day, load 9-15, each row before and
 // after run alternately three times, the best; Performance.md "The AVX2

@@ -7,6 +7,7 @@
 
 #include "platform/d3d8/ShaderCompilers.h"
 #include "platform/d3d8/ShaderTokens.h"
+#include "platform/os/Cpu.h"
 
 namespace d3d8 {
 
@@ -37,6 +38,13 @@ inline float ByteToUnit(uint32_t byte) {
 // most with its generated code (tests cover each).
 enum class PixelCode { Auto, Avx512, Avx2, Baseline, Avx2Generated };
 void SetPixelCode(PixelCode code);
+
+// The texels a program's texture read of `stage` takes at (u[i], v[i]) for
+// the first `count` (up to kShadeBlock) pixels, into `texels` (kShadeBlock
+// of them; those from `count` on 0 or any texel), with the vectors of
+// `level` where the processor has them: each is SampleTexture's.
+void SampleProgramTexels(const StageState& stage, const float* u, const float* v, int count, os::SimdLevel level,
+                         uint32_t* texels);
 
 // One pixel as a block of one.
 PixelBlock SinglePixel(const PixelInput& in);

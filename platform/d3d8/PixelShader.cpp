@@ -51,6 +51,8 @@ struct alignas(64) Workspace {
     // reads filled from the planes.
     BlockFrame frame;
     alignas(64) float planes[kMaxSamples][2][kBlock];
+    // Bilinear reads' texels, sampled before the generated code runs.
+    alignas(64) uint32_t linear[kMaxSamples][kBlock];
 };
 
 // Lanes that hold a channel of texels as read (byte / 255): held to any
@@ -291,10 +293,205 @@ bool PointOf32Bits(const StageState& st) {
            simple(st.addressV);
 }
 
+// ---- Bilinear samples of a block --------------------------------------------------------
+
+// A 32-bit texture as the bilinear block sampler reads it (PixelLinear.inc).
+struct LinearImage {
+    const uint32_t* image = nullptr;
+    int32_t stride = 0;                 // texels from a row to the next
+    int32_t lastX = 0, lastY = 0;       // size - 1
+    bool wrapU = false, wrapV = false;  // wrapped (a power-of-two size), else clamped
+    float scaleU = 0, scaleV = 0;       // size * 256
+    uint32_t alpha = 0;                 // or'ed into every texel (formats without alpha)
+    // The highest first texel of a window of 32 inside the image's bytes,
+    // -1 when the image holds fewer (no windows).
+    int32_t windowLast = -1;
+};
+
+// The byte shuffle's selectors putting the low word of double word d of a
+// 128-bit lane in four words (Spread).
+constexpr long long SpreadBytes(int d) {
+    return static_cast<long long>(0x0100010001000100ULL + 0x0404040404040404ULL * static_cast<unsigned>(d));
+}
+
+GLOAM_TARGET_BEGIN("avx512f,avx512bw,avx512dq,avx512vl")
+namespace linear512 {
+using V = __m512i;
+using F = __m512;
+constexpr int kVec = 16;
+inline F LoadF(const float* p) { return _mm512_loadu_ps(p); }
+inline F SplatF(float f) { return _mm512_set1_ps(f); }
+inline F AddF(F a, F b) { return _mm512_add_ps(a, b); }
+inline F MulF(F a, F b) { return _mm512_mul_ps(a, b); }
+// The columns x, x + 1, ... as floats (exact below 2^24).
+inline F Columns(int32_t x) {
+    return _mm512_cvtepi32_ps(_mm512_add_epi32(
+        _mm512_set1_epi32(x), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)));
+}
+inline V Splat(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+// The nearest whole number to c * scale - 128, NaN and far values pinned to
+// -2^30 / +2^30 (max gives its second operand for a NaN).
+inline V Nearest(F c, F scale) {
+    const F f = _mm512_sub_ps(_mm512_mul_ps(c, scale), SplatF(128.0f));
+    return _mm512_cvtps_epi32(_mm512_min_ps(_mm512_max_ps(f, SplatF(-1073741824.0f)), SplatF(1073741824.0f)));
+}
+inline V Sar8(V a) { return _mm512_srai_epi32(a, 8); }
+// (f & 255) * 128 in the low word of each double word.
+inline V Weight(V f) { return _mm512_and_si512(_mm512_slli_epi32(f, 7), Splat(255u << 7)); }
+inline V Add(V a, V b) { return _mm512_add_epi32(a, b); }
+inline V MulLo(V a, V b) { return _mm512_mullo_epi32(a, b); }
+inline V Min(V a, V b) { return _mm512_min_epi32(a, b); }
+inline V Max(V a, V b) { return _mm512_max_epi32(a, b); }
+inline V And(V a, V b) { return _mm512_and_si512(a, b); }
+inline V Or(V a, V b) { return _mm512_or_si512(a, b); }
+inline V Sub(V a, V b) { return _mm512_sub_epi32(a, b); }
+inline int32_t FirstLane(V a) { return _mm512_cvtsi512_si32(a); }
+inline int32_t LastLane(V a) { return _mm_extract_epi32(_mm512_extracti32x4_epi32(a, 3), 3); }
+// Whether every lane lies below n (a power of two), unsigned.
+inline bool Below(V a, uint32_t n) { return _mm512_test_epi32_mask(a, Splat(~(n - 1))) == 0; }
+// A window of 32 texels from p, the lanes at ia and ib picked.
+constexpr uint32_t kWindow = 32;
+inline void Pick(const uint32_t* p, V ia, V ib, V& ta, V& tb) {
+    const V lo = _mm512_loadu_si512(p), hi = _mm512_loadu_si512(p + 16);
+    ta = _mm512_permutex2var_epi32(lo, ia, hi);
+    tb = _mm512_permutex2var_epi32(lo, ib, hi);
+}
+inline V Gather(const uint32_t* base, V at) { return _mm512_i32gather_epi32(at, base, 4); }
+inline V Low8(V a) { return _mm512_unpacklo_epi8(a, _mm512_setzero_si512()); }
+inline V High8(V a) { return _mm512_unpackhi_epi8(a, _mm512_setzero_si512()); }
+inline V Lerp16(V a, V b, V f128) { return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f128)); }
+// The low word of double word `a` of each 128-bit lane in its low four
+// words, that of double word `b` in its high four.
+inline V Spread(V w, int a, int b) {
+    const long long wa = SpreadBytes(a), wb = SpreadBytes(b);
+    return _mm512_shuffle_epi8(w, _mm512_set_epi64(wb, wa, wb, wa, wb, wa, wb, wa));
+}
+inline V Pack16(V a, V b) { return _mm512_packus_epi16(a, b); }
+// The lanes of the sixteen pixels from k that lie before `count`.
+inline __mmask16 Lanes(int k, int count) {
+    const int left = count - k;
+    return left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<__mmask16>((1u << left) - 1);
+}
+// v stored at p with its lanes from count - k on 0.
+inline void StoreLanes(uint32_t* p, int k, int count, V v) {
+    _mm512_storeu_si512(p, _mm512_maskz_mov_epi32(Lanes(k, count), v));
+}
+#include "platform/d3d8/PixelLinear.inc"
+}  // namespace linear512
+GLOAM_TARGET_END
+
+GLOAM_TARGET_BEGIN("avx2")
+namespace linear256 {
+using V = __m256i;
+using F = __m256;
+constexpr int kVec = 8;
+inline F LoadF(const float* p) { return _mm256_loadu_ps(p); }
+inline F SplatF(float f) { return _mm256_set1_ps(f); }
+inline F AddF(F a, F b) { return _mm256_add_ps(a, b); }
+inline F MulF(F a, F b) { return _mm256_mul_ps(a, b); }
+inline F Columns(int32_t x) {
+    return _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+}
+inline V Splat(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+inline V Nearest(F c, F scale) {
+    const F f = _mm256_sub_ps(_mm256_mul_ps(c, scale), SplatF(128.0f));
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(f, SplatF(-1073741824.0f)), SplatF(1073741824.0f)));
+}
+inline V Sar8(V a) { return _mm256_srai_epi32(a, 8); }
+inline V Weight(V f) { return _mm256_and_si256(_mm256_slli_epi32(f, 7), Splat(255u << 7)); }
+inline V Add(V a, V b) { return _mm256_add_epi32(a, b); }
+inline V MulLo(V a, V b) { return _mm256_mullo_epi32(a, b); }
+inline V Min(V a, V b) { return _mm256_min_epi32(a, b); }
+inline V Max(V a, V b) { return _mm256_max_epi32(a, b); }
+inline V And(V a, V b) { return _mm256_and_si256(a, b); }
+inline V Or(V a, V b) { return _mm256_or_si256(a, b); }
+inline V Sub(V a, V b) { return _mm256_sub_epi32(a, b); }
+inline int32_t FirstLane(V a) { return _mm256_cvtsi256_si32(a); }
+inline int32_t LastLane(V a) { return _mm_extract_epi32(_mm256_extracti128_si256(a, 1), 3); }
+inline bool Below(V a, uint32_t n) { return _mm256_testz_si256(a, Splat(~(n - 1))) != 0; }
+// A window of 16 texels from p: each lane picked from both halves, the
+// half chosen by bit 3 of its index (moved to the sign bit).
+constexpr uint32_t kWindow = 16;
+inline V PickOne(V lo, V hi, V i) {
+    const __m256 a = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(lo, i));
+    const __m256 b = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(hi, i));
+    return _mm256_castps_si256(_mm256_blendv_ps(a, b, _mm256_castsi256_ps(_mm256_slli_epi32(i, 28))));
+}
+inline void Pick(const uint32_t* p, V ia, V ib, V& ta, V& tb) {
+    const V lo = _mm256_loadu_si256(reinterpret_cast<const V*>(p)),
+            hi = _mm256_loadu_si256(reinterpret_cast<const V*>(p + 8));
+    ta = PickOne(lo, hi, ia);
+    tb = PickOne(lo, hi, ib);
+}
+inline V Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
+inline V Gather(const uint32_t* base, V at) {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4);
+}
+inline V Low8(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
+inline V High8(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
+inline V Lerp16(V a, V b, V f128) { return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), f128)); }
+inline V Spread(V w, int a, int b) {
+    return _mm256_shuffle_epi8(w, _mm256_set_epi64x(SpreadBytes(b), SpreadBytes(a), SpreadBytes(b), SpreadBytes(a)));
+}
+inline V Pack16(V a, V b) { return _mm256_packus_epi16(a, b); }
+inline void StoreLanes(uint32_t* p, int k, int count, V v) {
+    const V lanes = _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(count - k)), Iota());
+    _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_and_si256(v, lanes));
+}
+#include "platform/d3d8/PixelLinear.inc"
+}  // namespace linear256
+GLOAM_TARGET_END
+// Whether stage `st` samples a 32-bit texture bilinearly, each axis clamped
+// or wrapped on a power-of-two size: then `img` describes it.
+bool LinearOf32Bits(const StageState& st, LinearImage& img) {
+    const Image* t = st.texture;
+    if (t == nullptr || (st.magFilter != D3DTEXF_LINEAR && st.magFilter != D3DTEXF_ANISOTROPIC)) return false;
+    if (t->format != D3DFMT_A8R8G8B8 && t->format != D3DFMT_X8R8G8B8) return false;
+    const auto w = static_cast<int32_t>(t->width), h = static_cast<int32_t>(t->height);
+    const auto simple = [](DWORD mode, int32_t size) {
+        return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && PowerOfTwo(size));
+    };
+    if (!simple(st.addressU, w) || !simple(st.addressV, h)) return false;
+    img.image = reinterpret_cast<const uint32_t*>(t->bits.data());
+    img.stride = t->pitch / 4;
+    img.lastX = w - 1;
+    img.lastY = h - 1;
+    img.wrapU = st.addressU == D3DTADDRESS_WRAP;
+    img.wrapV = st.addressV == D3DTADDRESS_WRAP;
+    img.scaleU = static_cast<float>(t->width * 256);
+    img.scaleV = static_cast<float>(t->height * 256);
+    img.alpha = t->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    // A window of 16 (AVX2) ending no later than one of 32.
+    const size_t texels = t->bits.size() / 4;
+    img.windowLast = texels < 32 ? -1 : static_cast<int32_t>(std::min<size_t>(texels - 32, INT32_MAX));
+    return true;
+}
+
+// The texels of a run's bilinear reads (row code).
+struct alignas(64) RowTexels {
+    uint32_t texels[kMaxSamples][kShadeRun];
+};
+
+// Bilinear samples of a block (AVX2 or AVX-512 `level`).
+void SampleLinear(const LinearImage& img, const float* u, const float* v, int count, Level level, uint32_t* texels) {
+    if (level == Level::Avx512) {
+        linear512::SampleLinear(img, u, v, count, texels);
+    } else {
+        linear256::SampleLinear(img, u, v, count, texels);
+    }
+}
+
 // The texels of a block: 32-bit textures point-sampled with wrap or clamp
-// are read in place, everything else through the model's sampler.
+// are read in place, those sampled bilinearly clamped or wrapped on
+// power-of-two sizes a vector at a time (AVX2 and AVX-512), everything else
+// through the model's sampler.
 void SampleBlock(const StageState& st, const float* u, const float* v, int count, Level level, uint32_t* texels) {
     const Image* img = st.texture;
+    LinearImage linear;
+    if (level != Level::Baseline && LinearOf32Bits(st, linear)) {
+        SampleLinear(linear, u, v, count, level, texels);
+        return;
+    }
     if (!PointOf32Bits(st)) {
         for (int i = 0; i < count; ++i) texels[i] = SampleTexture(st, st.magFilter, u[i], v[i]);
         std::fill(texels + count, texels + kBlock, 0u);
@@ -748,12 +945,47 @@ private:
         }
         Cover(f, in.count);
         int n = 0;
+        const Step* linear[kMaxSamples] = {};
         for (const Step& s : steps_.block) {
             if (s.kind != StepKind::Sample) continue;
-            if (ctx.stages[s.stage].texture == ctx.target || !FrameSample(s, ctx, in, w, n++, false)) return nullptr;
+            if (ctx.stages[s.stage].texture == ctx.target) return nullptr;
+            LinearImage img;
+            const bool point = FrameSample(s, ctx, in, w, n, false);
+            if (!point && !LinearAtPlanes(s, ctx, img)) return nullptr;
+            linear[n++] = point ? nullptr : &s;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (linear[k] != nullptr) RowLinear(*linear[k], ctx, in, level, f, k);
         }
         code->RunRow(f);
         return out;
+    }
+
+    // Whether Sample step `s` samples bilinearly what the linear block
+    // sampler takes (`img`), at coordinates the planes give.
+    static bool LinearAtPlanes(const Step& s, const RenderContext& ctx, LinearImage& img) {
+        return s.src[0] >= kCoordPlace && s.src[1] >= kCoordPlace && LinearOf32Bits(ctx.stages[s.stage], img);
+    }
+
+    // The frame of Sample step `s`, the n-th, for row code when it samples
+    // bilinearly at the coordinates of the planes: the run's texels sampled
+    // before the code runs, at coordinates worked out as FillCoordinates
+    // does (a * px + row, q being 1), and read as a run.
+    static void RowLinear(const Step& s, const RenderContext& ctx, const PixelBlock& in, Level level, BlockFrame& f,
+                          int n) {
+        LinearImage img;
+        LinearAtPlanes(s, ctx, img);
+        // Thread-local, as the draw cache: the texels stay for the code to read.
+        static thread_local RowTexels row __attribute__((tls_model("initial-exec")));
+        const int pu = s.src[0] - kCoordPlace, pv = s.src[1] - kCoordPlace;
+        uint32_t* texels = row.texels[n];
+        const auto sample = level == Level::Avx512 ? linear512::SampleLinearPlanes : linear256::SampleLinearPlanes;
+        sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, texels);
+        SampleFrame& sf = f.sample[n];
+        sf.run = texels;
+        sf.runAhead = reinterpret_cast<uintptr_t>(sf.run);
+        sf.alpha = 0;
+        sf.opaque = 0;
     }
 
     // The frame's end and masks for `count` pixels: the vectors past them
@@ -773,7 +1005,7 @@ private:
     bool FrameSample(const Step& s, const RenderContext& ctx, const PixelBlock& in, Workspace& w, int n,
                      bool lanes) const {
         const StageState& st = ctx.stages[s.stage];
-        if (!PointOf32Bits(st)) return false;
+        if (!PointOf32Bits(st)) return lanes && FrameLinear(s, ctx, in, w, n);
         const Image& img = *st.texture;
         const auto width = static_cast<int32_t>(img.width), height = static_cast<int32_t>(img.height);
         const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
@@ -804,16 +1036,40 @@ private:
             return true;
         }
         f.run = nullptr;
-        if (!lanes) return true;
+        if (lanes) FrameCoordinates(s, ctx, in, w, n);
+        return true;
+    }
+
+    // The coordinates of Sample step `s`, the n-th, for block code: those
+    // only planes give filled.
+    void FrameCoordinates(const Step& s, const RenderContext& ctx, const PixelBlock& in, Workspace& w, int n) const {
+        SampleFrame& f = w.frame.sample[n];
         f.u = Place(w, w.frame.coords, s.src[0]);
         f.v = Place(w, w.frame.coords, s.src[1]);
-        if (s.planar >= kTextures || !in.planar) return true;
+        if (s.planar >= kTextures || !in.planar) return;
         const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
         if (set < ctx.texCoordSets && (planesOnly_ & (0x101u << s.planar)) != 0) {
             FillCoordinates(in, set, w.planes[n][0], w.planes[n][1]);
             f.u = w.planes[n][0];
             f.v = w.planes[n][1];
         }
+    }
+
+    // The frame of Sample step `s`, the n-th, for block code when it samples
+    // bilinearly at the coordinates the block comes with: its texels sampled
+    // before the code runs and read as a run.  False for other reads (and
+    // where the coordinates are computed by the steps).
+    bool FrameLinear(const Step& s, const RenderContext& ctx, const PixelBlock& in, Workspace& w, int n) const {
+        LinearImage img;
+        if (s.src[0] < kCoordPlace || s.src[1] < kCoordPlace || !LinearOf32Bits(ctx.stages[s.stage], img)) return false;
+        FrameCoordinates(s, ctx, in, w, n);
+        SampleFrame& f = w.frame.sample[n];
+        uint32_t* texels = w.linear[n];
+        SampleLinear(img, f.u, f.v, in.count, w.level, texels);
+        f.run = texels;
+        f.runAhead = reinterpret_cast<uintptr_t>(texels);
+        f.alpha = 0;
+        f.opaque = 0;
         return true;
     }
 
@@ -1819,6 +2075,15 @@ public:
 bool ValidPixelProgram(const Program& program) { return Valid(program); }
 
 void SetPixelCode(PixelCode code) { Code().store(code); }
+
+void SampleProgramTexels(const StageState& stage, const float* u, const float* v, int count, os::SimdLevel level,
+                         uint32_t* texels) {
+    const os::SimdLevel capped = std::min(level, os::ProcessorSimdLevel());
+    const Level l = capped == os::SimdLevel::AVX512 ? Level::Avx512
+                    : capped == os::SimdLevel::AVX2 ? Level::Avx2
+                                                    : Level::Baseline;
+    SampleBlock(stage, u, v, count, l, texels);
+}
 
 std::shared_ptr<const IPixelCombiner> CompilePixelProgram(const Program& program) {
     return std::make_shared<CompiledProgram>(program);

@@ -101,7 +101,11 @@ protected:
                                         {D3DTADDRESS_CLAMP, D3DTEXF_POINT, true, 0.5f},
                                         {D3DTADDRESS_MIRROR, D3DTEXF_LINEAR, false, 1.0f},
                                         {D3DTADDRESS_BORDER, D3DTEXF_POINT, true, 2.0f},
-                                        {D3DTADDRESS_CLAMP, D3DTEXF_POINT, false, 1.0f}};
+                                        {D3DTADDRESS_CLAMP, D3DTEXF_POINT, false, 1.0f},
+                                        // Bilinear reads of the vector sampler: rows (q = 1) and
+                                        // blocks (perspective).
+                                        {D3DTADDRESS_CLAMP, D3DTEXF_LINEAR, false, 1.0f},
+                                        {D3DTADDRESS_WRAP, D3DTEXF_LINEAR, true, 0.5f}};
         for (const State& s : kStates) {
             for (DWORD stage = 0; stage < 4; ++stage) {
                 Address(stage, s.address);
