@@ -16,6 +16,7 @@ namespace {
 
 void MeasureStartups(benchmark::State& state, const std::map<std::string, std::string>& env) {
     constexpr char kScript[] = "frames 2\nanswer yes\nclose\nframes 30\n";
+    double fromMain = 0;
     for (auto _ : state) {
         TempDir userData;
         const gloam::testing::GameRun run = gloam::testing::RunGame(GLOAM_DEMO_DIR, kScript, userData.Path(), env);
@@ -25,7 +26,10 @@ void MeasureStartups(benchmark::State& state, const std::map<std::string, std::s
             return;
         }
         state.SetIterationTime(run.startupMs / 1000.0);
+        fromMain += run.mainToFrameMs;
     }
+    // The part after the dynamic loader, from the program's main.
+    state.counters["from_main_ms"] = benchmark::Counter(fromMain, benchmark::Counter::kAvgIterations);
 }
 
 void BM_GameStartupToFirstFrame(benchmark::State& state) { MeasureStartups(state, {}); }
