@@ -1,6 +1,7 @@
 #include "game/App.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "engine/transitions/Trans3DFactory.h"
 #include "game/AdvMainScene.h"
 #include "game/SceneFactory.h"
+#include "platform/dshow/MovieModule.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WinUser.h"
@@ -54,6 +56,8 @@ constexpr int kRestoreScene = 25;
 // Comments longer than this are cut to kCommentCut bytes plus an ellipsis.
 constexpr size_t kCommentLimit = 48;
 constexpr size_t kCommentCut = 46;
+// How long after the frames start the movie decoder starts loading.
+constexpr std::chrono::milliseconds kMovieCodecDelay{500};
 
 }  // namespace
 
@@ -191,10 +195,18 @@ void CApp::MainLoop() {
 
 void CApp::_FrameLoop() {
     AppFrame::IWindow* window = GetApp() != nullptr ? GetApp()->GetWindow() : nullptr;
+    const auto loopStarted = std::chrono::steady_clock::now();
+    bool movieCodecLoading = false;
     for (;;) {
         if (IFrameObserver* observer = g_FrameObserver.load()) observer->OnFrame(this);
         if (!Update()) return;
         if (window == nullptr) return;
+        // The movie decoder loads beside the game a little after the first
+        // frames: its libraries would only slow the start down.
+        if (!movieCodecLoading && std::chrono::steady_clock::now() - loopStarted > kMovieCodecDelay) {
+            dshow::PreloadMovieCodec();
+            movieCodecLoading = true;
+        }
         if (window->GetFullScreenBpp() != m_ConfigData.GetConfigData(0)) {
             m_ConfigData.SetConfigData(0, window->GetFullScreenBpp());
             ApplyConfig();

@@ -152,9 +152,11 @@ void CAutoPlay::OnFrame(CApp* app) {
     ++m_Frame;
     // The second frame starts once the first was presented.
     if (m_Frame == 2) {
-        const auto elapsed = std::chrono::steady_clock::now() - m_Started;
+        const auto now = std::chrono::steady_clock::now();
         m_Report.push_back("startup-ms " +
-                           std::to_string(std::chrono::duration<double, std::milli>(elapsed).count()));
+                           std::to_string(std::chrono::duration<double, std::milli>(now - m_Started).count()));
+        const auto at = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch());
+        m_Report.push_back("first-frame-at " + std::to_string(at.count()));
     }
     for (auto& release : std::exchange(m_NextFrame, {})) release();
     if (m_LoseEvery > 0 && m_Frame % m_LoseEvery == 0) d3d8::LoseDevices();

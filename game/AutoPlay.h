@@ -40,7 +40,10 @@
 // story flags and values, a hash of the game data; the script frame's scene
 // kind, script file and two global data, -1 and - without a frame) or
 // "error <text>"; "startup-ms T" gives the real time from the player's
-// start to the first presented frame; "end frames N" closes it.
+// start (in main, after the dynamic loader) to the first presented frame
+// and "first-frame-at NS" that frame's steady-clock time, which the one who
+// started the program can set against the moment it did; "end frames N"
+// closes it.
 #pragma once
 
 #include <atomic>

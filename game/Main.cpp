@@ -1,9 +1,11 @@
 // Gloamer: the game program's entry.  The command line's words after the
 // program go to the game as one line, each word quoted when it holds blanks.
 #include <string>
+#include <thread>
 
 #include "game/AutoPlay.h"
 #include "game/MyAppBase.h"
+#include "platform/window/Window.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -14,7 +16,12 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<CAutoPlay> autoplay = CAutoPlay::FromEnvironment();
     if (autoplay) autoplay->Start();
+    // The window system (on a display: the connection, its input method, the
+    // desktop's mode) starts while the game reads its settings, once the
+    // automatic player has put in its clock; the first window call waits.
+    std::thread windows([] { window::Startup(); });
     const int result = GameMain(line.c_str());
+    windows.join();
     if (autoplay) autoplay->Finish();
     return result;
 }

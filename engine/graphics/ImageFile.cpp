@@ -21,9 +21,12 @@ constexpr uint32_t kPaletteEntries = 256;
 // The largest pixel buffer a picture may take.
 constexpr uint64_t kMaxPixelBytes = uint64_t{1} << 30;
 
-uint8_t* AllocZeroed(uint64_t bytes) {
+// `bytes` of which the caller writes the first `written`: only the rest is
+// zeroed (the pictures are large, and zeroing them first costs as much as
+// reading them).
+uint8_t* AllocWritten(uint64_t bytes, uint64_t written) {
     auto* p = static_cast<uint8_t*>(Allocator::AllocMemory(static_cast<size_t>(bytes)));
-    if (p) std::memset(p, 0, static_cast<size_t>(bytes));
+    if (p && written < bytes) std::memset(p + written, 0, static_cast<size_t>(bytes - written));
     return p;
 }
 
@@ -130,20 +133,22 @@ bool CImageFileBMP::_ReadPixels(BmpReader& reader) {
                                                reader.size > start ? reader.size - start : 0);
     if (filePitch * static_cast<uint64_t>(height) > kMaxPixelBytes || stored < needed) return false;
     if (bits != 8) {
-        m_Bits = AllocZeroed(filePitch * static_cast<uint64_t>(height));
+        m_Bits = AllocWritten(filePitch * static_cast<uint64_t>(height), stored);
         return m_Bits && reader.ReadAt(start, m_Bits, stored);
     }
     uint8_t palette[kPaletteEntries * 4] = {};
-    uint8_t* indices = AllocZeroed(filePitch * static_cast<uint64_t>(height));
+    uint8_t* indices = AllocWritten(filePitch * static_cast<uint64_t>(height), stored);
     const bool read = indices && reader.ReadAt(start - uint64_t{colours} * 4, palette, uint64_t{colours} * 4) &&
                       reader.ReadAt(start, indices, stored);
     m_Info.biBitCount = 24;
     const int pitch = CalcPitch(24, width);
-    m_Bits = read ? AllocZeroed(static_cast<uint64_t>(pitch) * static_cast<uint64_t>(height)) : nullptr;
+    const uint64_t bytes = static_cast<uint64_t>(pitch) * static_cast<uint64_t>(height);
+    m_Bits = read ? AllocWritten(bytes, bytes) : nullptr;
     for (int y = 0; m_Bits && y < height; ++y) {
         const uint8_t* row = indices + static_cast<size_t>(y) * filePitch;
         uint8_t* out = m_Bits + static_cast<size_t>(y) * static_cast<size_t>(pitch);
         for (int x = 0; x < width; ++x) std::memcpy(out + 3 * x, palette + 4 * row[x], 3);
+        std::memset(out + 3 * width, 0, static_cast<size_t>(pitch - 3 * width));
     }
     Free(indices);
     return m_Bits != nullptr;

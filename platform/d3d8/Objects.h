@@ -3,7 +3,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 #include <mutex>
 #include <vector>
 
@@ -26,6 +29,33 @@ struct DeviceCore {
     int defaultPoolResources = 0;
 };
 
+// Memory that comes zeroed from calloc, its elements left as they came:
+// a large picture then lies on fresh pages, zero without a pass over them
+// (the picture loads overwrite them anyway).
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, size_t) noexcept { std::free(p); }
+    // Value-initialised elements are the zeros calloc gave.
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const ZeroedAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
 // Pixel storage shared by surfaces and texture levels.
 struct Image {
     D3DFORMAT format = D3DFMT_UNKNOWN;
@@ -34,7 +64,7 @@ struct Image {
     UINT width = 0;
     UINT height = 0;
     INT pitch = 0;
-    std::vector<uint8_t> bits;
+    std::vector<uint8_t, ZeroedAllocator<uint8_t>> bits;
     // Depth formats keep one float a pixel here instead of `bits`.
     std::vector<float> depth;
     // Counts the writes to the pixels (locks, draws and clears into it,

@@ -47,7 +47,8 @@ void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
     // Rows start on 4-byte boundaries.  The bilinear kernels may read (and
     // weigh by 0) one texel past the last; a line of padding keeps that inside.
     pitch = static_cast<INT>((w * info.bytes + 3) & ~3u);
-    bits.assign(static_cast<size_t>(pitch) * h + 64, 0);
+    // A new block rather than the old one cleared: see ZeroedAllocator.
+    bits = decltype(bits)(static_cast<size_t>(pitch) * h + 64);
 }
 
 // ---- Surface -----------------------------------------------------------------

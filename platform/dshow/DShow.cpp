@@ -1,12 +1,5 @@
 #include "platform/dshow/DShow.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +9,7 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include "platform/dshow/MovieModule.h"
 #include "platform/dsound/DSound.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
@@ -23,7 +17,6 @@ extern "C" {
 namespace dshow {
 namespace {
 
-constexpr int kIoBufferSize = 32768;
 // The movie's sound goes through a looping buffer of this many bytes of
 // 44.1 kHz 16-bit stereo, fed this often while the movie runs.
 constexpr DWORD kAudioRate = 44100;
@@ -54,35 +47,15 @@ private:
     std::FILE* m_File;
 };
 
-int ReadPacket(void* opaque, uint8_t* buffer, int size) {
-    const int got = static_cast<IMovieSource*>(opaque)->Read(buffer, size);
-    return got > 0 ? got : AVERROR_EOF;
+int ReadSource(void* opaque, uint8_t* buffer, int size) {
+    return static_cast<IMovieSource*>(opaque)->Read(buffer, size);
 }
 
 int64_t SeekSource(void* opaque, int64_t offset, int whence) {
-    auto* source = static_cast<IMovieSource*>(opaque);
-    if ((whence & AVSEEK_SIZE) != 0) return source->Size();
-    return source->Seek(offset, whence & ~AVSEEK_FORCE);
+    return static_cast<IMovieSource*>(opaque)->Seek(offset, whence);
 }
 
-// The format libswscale knows a decoded picture by: the full-range YUV
-// formats by their plain names, `fullRange` then set.
-AVPixelFormat PlainFormat(AVPixelFormat format, bool* fullRange) {
-    struct Pair {
-        AVPixelFormat full, plain;
-    };
-    static constexpr Pair kPairs[] = {{AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
-                                      {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
-                                      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
-                                      {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
-                                      {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
-    for (const Pair& p : kPairs) {
-        if (p.full != format) continue;
-        *fullRange = true;
-        return p.plain;
-    }
-    return format;
-}
+int64_t SourceSize(void* opaque) { return static_cast<IMovieSource*>(opaque)->Size(); }
 
 // The converted picture handed to the renderer.
 class PixelSample final : public IMediaSample {
@@ -107,21 +80,12 @@ struct CMoviePlayer::Impl {
     std::thread thread;
     CBaseVideoRenderer* renderer = nullptr;
     std::unique_ptr<IMovieSource> source;
-    AVIOContext* io = nullptr;
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
-    SwsContext* sws = nullptr;
-    bool swsFullRange = false;  // the range the converter was last told
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    int stream = -1;
-    double timeBase = 0.0;
+    // The decoder module's functions and the open movie's decoder.
+    const GloamMovieApi* codec = nullptr;
+    GloamMovieIo io{};
+    void* movie = nullptr;
     VideoFormat video;
     std::vector<uint8_t> pixels;
-    // Top-down rows the converter writes, aligned and with room past each
-    // row's end (libswscale may store a little beyond the width).
-    uint8_t* scratch = nullptr;
-    int scratchPitch = 0;
     FilterState state = State_Stopped;
     // While running, the media time is the time at the last Run plus what
     // has played since: the frames the mixer has taken when the movie has
@@ -145,9 +109,7 @@ struct CMoviePlayer::Impl {
     os::Millis idleAt = 0;
     std::condition_variable idleCv;
     // Sound.
-    int audioStream = -1;
-    AVCodecContext* audioCodec = nullptr;
-    SwrContext* swr = nullptr;
+    bool hasAudio = false;
     IDirectSound* sound = nullptr;
     IDirectSoundBuffer* ring = nullptr;
     DWORD writeAt = 0;
@@ -169,7 +131,7 @@ struct CMoviePlayer::Impl {
     bool DecodeNext(double* pts);
     void OpenAudio();
     void ReleaseAudio();
-    void DecodeAudio(const AVPacket* packet);
+    static void TakeAudio(void* impl, const uint8_t* pcm, int bytes);
     // Moves decoded sound into the ring and silences what lies beyond it.
     void FeedAudio();
     void ResetAudio();
@@ -188,61 +150,29 @@ os::Millis CMoviePlayer::Impl::MediaAt(os::Millis now) const {
 }
 
 HRESULT CMoviePlayer::Impl::OpenLocked() {
-    auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-    io = avio_alloc_context(ioBuffer, kIoBufferSize, 0, source.get(), &ReadPacket, nullptr, &SeekSource);
-    if (io == nullptr) {
-        av_free(ioBuffer);
-        return E_OUTOFMEMORY;
-    }
-    format = avformat_alloc_context();
-    format->pb = io;
-    if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0) {
-        format = nullptr;
-        return E_FAIL;
-    }
-    if (avformat_find_stream_info(format, nullptr) < 0) return E_FAIL;
-    stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (stream < 0) return E_FAIL;
-    AVStream* st = format->streams[stream];
-    const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
-    if (decoder == nullptr) return E_FAIL;
-    codec = avcodec_alloc_context3(decoder);
-    if (codec == nullptr || avcodec_parameters_to_context(codec, st->codecpar) < 0 ||
-        avcodec_open2(codec, decoder, nullptr) < 0 || codec->width <= 0 || codec->height <= 0) {
-        return E_FAIL;
-    }
-    timeBase = av_q2d(st->time_base);
-    duration = format->duration > 0 ? static_cast<double>(format->duration) / AV_TIME_BASE
-                                     : st->duration * timeBase;
-    stopTime = duration;
-    video.width = codec->width;
-    video.height = codec->height;
-    video.pitch = (codec->width * 3 + 3) & ~3;
+    codec = MovieCodec();
+    if (codec == nullptr) return E_FAIL;
+    io = GloamMovieIo{source.get(), &ReadSource, &SeekSource, &SourceSize};
+    GloamMovieInfo info{};
+    movie = codec->open(&io, 1, &info);
+    if (movie == nullptr) return E_FAIL;
+    duration = stopTime = info.duration;
+    video.width = info.width;
+    video.height = info.height;
+    video.pitch = (info.width * 3 + 3) & ~3;
     pixels.assign(static_cast<size_t>(video.pitch) * video.height, 0);
-    scratchPitch = FFALIGN(video.width * 3, 64) + 64;
-    scratch = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(scratchPitch) * (video.height + 1)));
-    frame = av_frame_alloc();
-    packet = av_packet_alloc();
+    hasAudio = info.hasAudio != 0;
     OpenAudio();
-    return frame != nullptr && packet != nullptr && scratch != nullptr ? S_OK : E_OUTOFMEMORY;
+    return S_OK;
 }
 
 void CMoviePlayer::Impl::OpenAudio() {
-    audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (audioStream < 0) return;
-    AVStream* st = format->streams[audioStream];
-    const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
-    audioCodec = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (!hasAudio) return;
     const WAVEFORMATEX pcm{WAVE_FORMAT_PCM, 2, kAudioRate, kAudioRate * 4, 4, 16, 0};
     const DSBUFFERDESC desc{sizeof(DSBUFFERDESC),
                             DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLPAN | DSBCAPS_GLOBALFOCUS | DSBCAPS_GETCURRENTPOSITION2,
                             kRingBytes, 0, &pcm};
-    const bool ok = audioCodec != nullptr && avcodec_parameters_to_context(audioCodec, st->codecpar) >= 0 &&
-                    avcodec_open2(audioCodec, decoder, nullptr) >= 0 &&
-                    swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &audioCodec->ch_layout,
-                                        audioCodec->sample_fmt, audioCodec->sample_rate, 0, nullptr) >= 0 &&
-                    swr_init(swr) >= 0 && CoCreateDirectSound(&sound) == S_OK && sound->Initialize(nullptr) == S_OK &&
+    const bool ok = CoCreateDirectSound(&sound) == S_OK && sound->Initialize(nullptr) == S_OK &&
                     sound->SetCooperativeLevel(nullptr, DSSCL_NORMAL) == S_OK &&
                     sound->CreateSoundBuffer(&desc, &ring, nullptr) == S_OK;
     // A movie whose sound cannot be played plays silent.
@@ -255,9 +185,7 @@ void CMoviePlayer::Impl::ReleaseAudio() {
     if (sound != nullptr) sound->Release();
     ring = nullptr;
     sound = nullptr;
-    swr_free(&swr);
-    avcodec_free_context(&audioCodec);
-    audioStream = -1;
+    hasAudio = false;
     pending.clear();
 }
 
@@ -280,22 +208,9 @@ void CMoviePlayer::Impl::WriteRing(DWORD offset, const uint8_t* data, DWORD byte
     ring->Unlock(p1, s1, p2, s2);
 }
 
-void CMoviePlayer::Impl::DecodeAudio(const AVPacket* audioPacket) {
-    if (ring == nullptr || avcodec_send_packet(audioCodec, audioPacket) < 0) return;
-    AVFrame* decoded = av_frame_alloc();
-    while (decoded != nullptr && avcodec_receive_frame(audioCodec, decoded) == 0) {
-        const int room = swr_get_out_samples(swr, decoded->nb_samples);
-        if (room > 0) {
-            const size_t at = pending.size();
-            pending.resize(at + static_cast<size_t>(room) * 4);
-            uint8_t* out = pending.data() + at;
-            const int got = swr_convert(swr, &out, room, const_cast<const uint8_t**>(decoded->extended_data),
-                                        decoded->nb_samples);
-            pending.resize(at + static_cast<size_t>(std::max(got, 0)) * 4);
-        }
-        av_frame_unref(decoded);
-    }
-    av_frame_free(&decoded);
+void CMoviePlayer::Impl::TakeAudio(void* impl, const uint8_t* pcm, int bytes) {
+    auto& pending = static_cast<Impl*>(impl)->pending;
+    pending.insert(pending.end(), pcm, pcm + bytes);
 }
 
 void CMoviePlayer::Impl::FeedAudio() {
@@ -316,19 +231,9 @@ void CMoviePlayer::Impl::FeedAudio() {
 
 void CMoviePlayer::Impl::ReleaseLocked() {
     ReleaseAudio();
-    sws_freeContext(sws);
-    sws = nullptr;
-    av_freep(&scratch);
-    av_frame_free(&frame);
-    av_packet_free(&packet);
-    avcodec_free_context(&codec);
-    if (format != nullptr) avformat_close_input(&format);
-    if (io != nullptr) {
-        av_freep(&io->buffer);
-        avio_context_free(&io);
-    }
+    if (movie != nullptr) codec->close(movie);
+    movie = nullptr;
     source.reset();
-    stream = -1;
     state = State_Stopped;
     pausedAt = 0;
     duration = stopTime = 0.0;
@@ -354,69 +259,16 @@ void CMoviePlayer::Impl::Idle(std::unique_lock<std::mutex>& lock, os::Millis now
 }
 
 bool CMoviePlayer::Impl::DecodeNext(double* pts) {
-    for (;;) {
-        const int r = avcodec_receive_frame(codec, frame);
-        if (r == 0) {
-            const int64_t ts = frame->best_effort_timestamp != AV_NOPTS_VALUE ? frame->best_effort_timestamp : 0;
-            *pts = static_cast<double>(ts) * timeBase;
-            return true;
-        }
-        if (r != AVERROR(EAGAIN)) return false;
-        for (;;) {
-            if (av_read_frame(format, packet) < 0) {
-                avcodec_send_packet(codec, nullptr);
-                break;
-            }
-            const bool ours = packet->stream_index == stream;
-            if (ours) avcodec_send_packet(codec, packet);
-            if (packet->stream_index == audioStream) DecodeAudio(packet);
-            av_packet_unref(packet);
-            if (ours) break;
-        }
-    }
+    return codec->decodeVideo(movie, pts, ring != nullptr ? &TakeAudio : nullptr, this) != 0;
 }
 
-void CMoviePlayer::Impl::Convert() {
-    // Point sampling at the same size; accurate rounding keeps libswscale off
-    // its fast 4:2:0 converter, and full chroma interpolation off its
-    // half-width chroma writers: both give wrong colours or write whole pixel
-    // pairs or blocks at widths that are odd or not a multiple of 8.
-    // Full-range YUV (Motion JPEG's) is named to libswscale by its plain
-    // format with the range set apart: under its own name the converter
-    // would be built anew for every frame.
-    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame->format), &fullRange);
-    SwsContext* const previous = sws;
-    sws = sws_getCachedContext(sws, frame->width, frame->height, format, video.width, video.height, AV_PIX_FMT_BGR24,
-                               SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-    if (sws == nullptr || scratch == nullptr) return;
-    if (sws != previous || fullRange != swsFullRange) {
-        int *inverse = nullptr, *table = nullptr;
-        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
-                                     &saturation) >= 0) {
-            sws_setColorspaceDetails(sws, inverse, fullRange ? 1 : 0, table, dstRange, brightness, contrast, saturation);
-        }
-        swsFullRange = fullRange;
-    }
-    uint8_t* dst[4] = {scratch, nullptr, nullptr, nullptr};
-    const int dstStride[4] = {scratchPitch, 0, 0, 0};
-    if (sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) != video.height) return;
-    // Decoded pictures are top-down; the frame handed on is bottom-up.
-    const size_t rowBytes = static_cast<size_t>(video.width) * 3;
-    for (int y = 0; y < video.height; ++y) {
-        std::memcpy(pixels.data() + static_cast<size_t>(video.pitch) * (video.height - 1 - y),
-                    scratch + static_cast<size_t>(scratchPitch) * y, rowBytes);
-    }
-}
+void CMoviePlayer::Impl::Convert() { codec->convert(movie, pixels.data(), video.pitch); }
 
 void CMoviePlayer::Impl::ThreadProc() {
     std::unique_lock lock(mu);
     while (!quit) {
         if (rewind) {
-            av_seek_frame(format, stream, 0, AVSEEK_FLAG_BACKWARD);
-            avcodec_flush_buffers(codec);
-            if (audioCodec != nullptr) avcodec_flush_buffers(audioCodec);
+            codec->rewind(movie);
             ResetAudio();
             rewind = ended = false;
         }
@@ -498,7 +350,7 @@ void CMoviePlayer::Close() {
 
 HRESULT CMoviePlayer::Run() {
     std::lock_guard lock(m_Impl->mu);
-    if (m_Impl->format == nullptr) return E_FAIL;
+    if (m_Impl->movie == nullptr) return E_FAIL;
     if (m_Impl->state != State_Running) {
         m_Impl->runClock = os::Now();
         if (m_Impl->ring != nullptr) m_Impl->runMixed = dsound::MixedFrames();
@@ -511,7 +363,7 @@ HRESULT CMoviePlayer::Run() {
 
 HRESULT CMoviePlayer::Pause() {
     std::lock_guard lock(m_Impl->mu);
-    if (m_Impl->format == nullptr) return E_FAIL;
+    if (m_Impl->movie == nullptr) return E_FAIL;
     m_Impl->pausedAt = m_Impl->MediaAt(os::Now());
     m_Impl->state = State_Paused;
     if (m_Impl->ring != nullptr) m_Impl->ring->Stop();
@@ -521,7 +373,7 @@ HRESULT CMoviePlayer::Pause() {
 
 HRESULT CMoviePlayer::Stop() {
     std::lock_guard lock(m_Impl->mu);
-    if (m_Impl->format == nullptr) return E_FAIL;
+    if (m_Impl->movie == nullptr) return E_FAIL;
     m_Impl->state = State_Stopped;
     m_Impl->pausedAt = 0;
     m_Impl->rewind = true;
@@ -533,7 +385,7 @@ HRESULT CMoviePlayer::Stop() {
 HRESULT CMoviePlayer::GetState(DWORD, FilterState* state) {
     if (state == nullptr) return E_POINTER;
     std::lock_guard lock(m_Impl->mu);
-    if (m_Impl->format == nullptr) return E_FAIL;
+    if (m_Impl->movie == nullptr) return E_FAIL;
     *state = m_Impl->state;
     return S_OK;
 }
@@ -541,14 +393,14 @@ HRESULT CMoviePlayer::GetState(DWORD, FilterState* state) {
 HRESULT CMoviePlayer::GetDuration(double* seconds) {
     if (seconds == nullptr) return E_POINTER;
     std::lock_guard lock(m_Impl->mu);
-    if (m_Impl->format == nullptr) return E_FAIL;
+    if (m_Impl->movie == nullptr) return E_FAIL;
     *seconds = m_Impl->duration;
     return S_OK;
 }
 
 HRESULT CMoviePlayer::SetStopTime(double seconds) {
     std::lock_guard lock(m_Impl->mu);
-    if (m_Impl->format == nullptr) return E_FAIL;
+    if (m_Impl->movie == nullptr) return E_FAIL;
     m_Impl->stopTime = seconds;
     m_Impl->Changed();
     return S_OK;

@@ -25,7 +25,8 @@ int UnattendedAnswer(UINT type) {
 }  // namespace
 
 void SetMessageBoxPolicy(MessageBoxPolicy policy) {
-    System& s = Started();
+    // Only kept: setting it does not start the window system.
+    System& s = Sys();
     std::lock_guard lock(s.mu);
     s.messageBoxPolicy = std::move(policy);
 }

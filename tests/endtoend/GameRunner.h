@@ -45,7 +45,8 @@ struct GameRun {
     std::vector<Checkpoint> checkpoints;
     std::vector<std::string> errors;
     int frames = 0;
-    double startupMs = 0;   // real time to the first presented frame
+    double startupMs = 0;   // real time from the process's start to the first presented frame
+    double mainToFrameMs = 0;  // the same from the program's main
     std::string log;        // the user data folder's log.txt
     const Checkpoint* Find(const std::string& name) const {
         for (const Checkpoint& c : checkpoints)
@@ -112,6 +113,7 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     // the start-up folder.
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
+    const auto spawnedAt = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
@@ -149,7 +151,12 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
         } else if (verb == "error") {
             run.errors.push_back(line);
         } else if (verb == "startup-ms") {
-            words >> run.startupMs;
+            words >> run.mainToFrameMs;
+        } else if (verb == "first-frame-at") {
+            int64_t ns = 0;
+            words >> ns;
+            const auto at = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+            run.startupMs = std::chrono::duration<double, std::milli>(at - spawnedAt).count();
         } else if (verb == "end") {
             std::string key;
             words >> key >> run.frames;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dshow/MovieModule.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
 #include "support/MovieFixture.h"
@@ -149,6 +150,30 @@ TEST_F(DShowTest, StopTimeEndsEarlyAndBadFilesFail) {
     renderer.refuse = true;
     EXPECT_EQ(player.Open(dir.Native("m.avi")), dshow::VFW_E_TYPE_NOT_ACCEPTED);
     EXPECT_FALSE(player.WaitUntilCaughtUp(10));
+}
+
+// Without its decoder module a movie does not open: one log line says why,
+// the player stays empty, and the decoder loads again once it is found.
+TEST_F(DShowTest, MoviesFailToOpenWithoutTheDecoderModule) {
+    dir.Write("garbage.so", "not a shared object");
+    const std::string cases[] = {dir.Native("absent/gloam_movie.so"), dir.Native("garbage.so")};
+    for (const std::string& module : cases) {
+        SCOPED_TRACE(module);
+        dshow::SetMovieModulePath(module);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(player.Open(dir.Native("m.avi")), E_FAIL);
+        EXPECT_EQ(player.Open(dir.Native("m.avi")), E_FAIL);
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_NE(log.find("cannot load the movie decoder module (" + module + ")"), std::string::npos) << log;
+        EXPECT_NE(player.Run(), S_OK);
+        EXPECT_FALSE(player.WaitUntilCaughtUp(10));
+    }
+    dshow::SetMovieModulePath("");
+    ASSERT_EQ(player.Open(dir.Native("m.avi")), S_OK);
+    player.Run();
+    RunTo(1000);
+    EXPECT_EQ(player.FramesDelivered(), static_cast<uint64_t>(kFrames));
 }
 
 TEST_F(DShowTest, SoundPlaysThroughTheMixerAtTheMovieVolume) {

@@ -1,0 +1,263 @@
+// The movie decoder module (gloam_movie): libav behind the C entry point of
+// platform/dshow/MovieCodec.h.  Nothing of the engine is linked in: the
+// module's only state is the decoders it hands out.
+#include "platform/dshow/MovieCodec.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int kIoBufferSize = 32768;
+constexpr int kAudioRate = 44100;
+
+struct Movie {
+    GloamMovieIo io{};
+    AVIOContext* avio = nullptr;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    SwsContext* sws = nullptr;
+    bool swsFullRange = false;  // the range the converter was last told
+    AVFrame* frame = nullptr;
+    AVFrame* audioFrame = nullptr;
+    AVPacket* packet = nullptr;
+    int stream = -1;
+    double timeBase = 0.0;
+    int width = 0;
+    int height = 0;
+    // Top-down rows the converter writes, aligned and with room past each
+    // row's end (libswscale may store a little beyond the width).
+    uint8_t* scratch = nullptr;
+    int scratchPitch = 0;
+    int audioStream = -1;
+    AVCodecContext* audioCodec = nullptr;
+    SwrContext* swr = nullptr;
+    std::vector<uint8_t> pcm;
+};
+
+int ReadPacket(void* opaque, uint8_t* buffer, int size) {
+    const GloamMovieIo* io = static_cast<const GloamMovieIo*>(opaque);
+    const int got = io->read(io->opaque, buffer, size);
+    return got > 0 ? got : AVERROR_EOF;
+}
+
+int64_t SeekSource(void* opaque, int64_t offset, int whence) {
+    const GloamMovieIo* io = static_cast<const GloamMovieIo*>(opaque);
+    if ((whence & AVSEEK_SIZE) != 0) return io->size(io->opaque);
+    return io->seek(io->opaque, offset, whence & ~AVSEEK_FORCE);
+}
+
+// The format libswscale knows a decoded picture by: the full-range YUV
+// formats by their plain names, `fullRange` then set.
+AVPixelFormat PlainFormat(AVPixelFormat format, bool* fullRange) {
+    struct Pair {
+        AVPixelFormat full, plain;
+    };
+    static constexpr Pair kPairs[] = {{AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+                                      {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+                                      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
+                                      {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+                                      {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+    for (const Pair& p : kPairs) {
+        if (p.full != format) continue;
+        *fullRange = true;
+        return p.plain;
+    }
+    return format;
+}
+
+void ReleaseAudio(Movie* m) {
+    swr_free(&m->swr);
+    avcodec_free_context(&m->audioCodec);
+    av_frame_free(&m->audioFrame);
+    m->audioStream = -1;
+}
+
+void Close(void* handle) {
+    auto* m = static_cast<Movie*>(handle);
+    if (m == nullptr) return;
+    ReleaseAudio(m);
+    sws_freeContext(m->sws);
+    av_freep(&m->scratch);
+    av_frame_free(&m->frame);
+    av_packet_free(&m->packet);
+    avcodec_free_context(&m->codec);
+    if (m->format != nullptr) avformat_close_input(&m->format);
+    if (m->avio != nullptr) {
+        av_freep(&m->avio->buffer);
+        avio_context_free(&m->avio);
+    }
+    delete m;
+}
+
+// The sound, converted to 44.1 kHz 16-bit stereo; a movie whose sound
+// cannot be decoded plays silent.
+void OpenAudio(Movie* m) {
+    m->audioStream = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (m->audioStream < 0) return;
+    AVStream* st = m->format->streams[m->audioStream];
+    const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+    m->audioCodec = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
+    m->audioFrame = av_frame_alloc();
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    const bool ok = m->audioCodec != nullptr && m->audioFrame != nullptr &&
+                    avcodec_parameters_to_context(m->audioCodec, st->codecpar) >= 0 &&
+                    avcodec_open2(m->audioCodec, decoder, nullptr) >= 0 &&
+                    swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &m->audioCodec->ch_layout,
+                                        m->audioCodec->sample_fmt, m->audioCodec->sample_rate, 0, nullptr) >= 0 &&
+                    swr_init(m->swr) >= 0;
+    if (!ok) ReleaseAudio(m);
+}
+
+bool OpenVideo(Movie* m, GloamMovieInfo* info) {
+    auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    m->avio = avio_alloc_context(ioBuffer, kIoBufferSize, 0, &m->io, &ReadPacket, nullptr, &SeekSource);
+    if (m->avio == nullptr) {
+        av_free(ioBuffer);
+        return false;
+    }
+    m->format = avformat_alloc_context();
+    if (m->format == nullptr) return false;
+    m->format->pb = m->avio;
+    if (avformat_open_input(&m->format, nullptr, nullptr, nullptr) < 0) {
+        m->format = nullptr;
+        return false;
+    }
+    if (avformat_find_stream_info(m->format, nullptr) < 0) return false;
+    m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (m->stream < 0) return false;
+    AVStream* st = m->format->streams[m->stream];
+    const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
+    if (decoder == nullptr) return false;
+    m->codec = avcodec_alloc_context3(decoder);
+    if (m->codec == nullptr || avcodec_parameters_to_context(m->codec, st->codecpar) < 0 ||
+        avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->width <= 0 || m->codec->height <= 0) {
+        return false;
+    }
+    m->timeBase = av_q2d(st->time_base);
+    info->duration = m->format->duration > 0 ? static_cast<double>(m->format->duration) / AV_TIME_BASE
+                                             : static_cast<double>(st->duration) * m->timeBase;
+    m->width = info->width = m->codec->width;
+    m->height = info->height = m->codec->height;
+    m->scratchPitch = FFALIGN(m->width * 3, 64) + 64;
+    m->scratch = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(m->scratchPitch) * (m->height + 1)));
+    m->frame = av_frame_alloc();
+    m->packet = av_packet_alloc();
+    return m->frame != nullptr && m->packet != nullptr && m->scratch != nullptr;
+}
+
+void* Open(const GloamMovieIo* io, int wantAudio, GloamMovieInfo* info) {
+    if (io == nullptr || info == nullptr) return nullptr;
+    *info = GloamMovieInfo{};
+    auto* m = new (std::nothrow) Movie;
+    if (m == nullptr) return nullptr;
+    m->io = *io;
+    if (!OpenVideo(m, info)) {
+        Close(m);
+        return nullptr;
+    }
+    if (wantAudio != 0) OpenAudio(m);
+    info->hasAudio = m->audioStream >= 0 ? 1 : 0;
+    return m;
+}
+
+void DecodeAudio(Movie* m, const AVPacket* packet, GloamMovieAudioSink sink, void* sinkOpaque) {
+    if (sink == nullptr || m->audioCodec == nullptr || avcodec_send_packet(m->audioCodec, packet) < 0) return;
+    while (avcodec_receive_frame(m->audioCodec, m->audioFrame) == 0) {
+        const int room = swr_get_out_samples(m->swr, m->audioFrame->nb_samples);
+        if (room > 0) {
+            m->pcm.resize(static_cast<size_t>(room) * 4);
+            uint8_t* out = m->pcm.data();
+            const int got = swr_convert(m->swr, &out, room, const_cast<const uint8_t**>(m->audioFrame->extended_data),
+                                        m->audioFrame->nb_samples);
+            if (got > 0) sink(sinkOpaque, m->pcm.data(), got * 4);
+        }
+        av_frame_unref(m->audioFrame);
+    }
+}
+
+int DecodeVideo(void* handle, double* pts, GloamMovieAudioSink sink, void* sinkOpaque) {
+    auto* m = static_cast<Movie*>(handle);
+    for (;;) {
+        const int r = avcodec_receive_frame(m->codec, m->frame);
+        if (r == 0) {
+            const int64_t ts = m->frame->best_effort_timestamp != AV_NOPTS_VALUE ? m->frame->best_effort_timestamp : 0;
+            *pts = static_cast<double>(ts) * m->timeBase;
+            return 1;
+        }
+        if (r != AVERROR(EAGAIN)) return 0;
+        for (;;) {
+            if (av_read_frame(m->format, m->packet) < 0) {
+                avcodec_send_packet(m->codec, nullptr);
+                break;
+            }
+            const bool ours = m->packet->stream_index == m->stream;
+            if (ours) avcodec_send_packet(m->codec, m->packet);
+            if (m->packet->stream_index == m->audioStream) DecodeAudio(m, m->packet, sink, sinkOpaque);
+            av_packet_unref(m->packet);
+            if (ours) break;
+        }
+    }
+}
+
+int Convert(void* handle, uint8_t* pixels, int pitch) {
+    auto* m = static_cast<Movie*>(handle);
+    AVFrame* frame = m->frame;
+    // Point sampling at the same size; accurate rounding keeps libswscale off
+    // its fast 4:2:0 converter, and full chroma interpolation off its
+    // half-width chroma writers: both give wrong colours or write whole pixel
+    // pairs or blocks at widths that are odd or not a multiple of 8.
+    // Full-range YUV (Motion JPEG's) is named to libswscale by its plain
+    // format with the range set apart: under its own name the converter
+    // would be built anew for every frame.
+    bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat format = PlainFormat(static_cast<AVPixelFormat>(frame->format), &fullRange);
+    SwsContext* const previous = m->sws;
+    m->sws = sws_getCachedContext(m->sws, frame->width, frame->height, format, m->width, m->height, AV_PIX_FMT_BGR24,
+                                  SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    if (m->sws == nullptr || m->scratch == nullptr) return 0;
+    if (m->sws != previous || fullRange != m->swsFullRange) {
+        int *inverse = nullptr, *table = nullptr;
+        int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(m->sws, &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                     &saturation) >= 0) {
+            sws_setColorspaceDetails(m->sws, inverse, fullRange ? 1 : 0, table, dstRange, brightness, contrast,
+                                     saturation);
+        }
+        m->swsFullRange = fullRange;
+    }
+    uint8_t* dst[4] = {m->scratch, nullptr, nullptr, nullptr};
+    const int dstStride[4] = {m->scratchPitch, 0, 0, 0};
+    if (sws_scale(m->sws, frame->data, frame->linesize, 0, frame->height, dst, dstStride) != m->height) return 0;
+    // Decoded pictures are top-down; the frame handed on is bottom-up.
+    const size_t rowBytes = static_cast<size_t>(m->width) * 3;
+    for (int y = 0; y < m->height; ++y) {
+        std::memcpy(pixels + static_cast<size_t>(pitch) * (m->height - 1 - y),
+                    m->scratch + static_cast<size_t>(m->scratchPitch) * y, rowBytes);
+    }
+    return 1;
+}
+
+void Rewind(void* handle) {
+    auto* m = static_cast<Movie*>(handle);
+    av_seek_frame(m->format, m->stream, 0, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(m->codec);
+    if (m->audioCodec != nullptr) avcodec_flush_buffers(m->audioCodec);
+}
+
+constexpr GloamMovieApi kApi = {GLOAM_MOVIE_API_VERSION, &Open, &DecodeVideo, &Convert, &Rewind, &Close};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const GloamMovieApi* gloam_movie_api(uint32_t version) {
+    return version == GLOAM_MOVIE_API_VERSION ? &kApi : nullptr;
+}
