@@ -1348,7 +1348,7 @@ private:
     RectKernel rect_;
     const SpanJob* job_ = nullptr;
     int n_ = 0;
-    SpanRow rows_[kSpanRows]{};
+    SpanRow rows_[kSpanRows];  // filled by Add's callers (the colour terms for Gouraud jobs)
 };
 
 // The row fields of a span kernel's row py, pixels x0..x1 (not `dst`).
