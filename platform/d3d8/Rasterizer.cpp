@@ -1467,7 +1467,8 @@ bool SplitRectangle(const Raster& a, const Raster& b, int64_t& top, int64_t& bot
 }
 
 // The pixels row py of two mergeable triangles covers, as DrawMerged draws
-// them: one span (`one`: [x0, x1], of a's job when `first`), or two.
+// them: one span with a's job where the two meet (`one`), else each
+// triangle's own.
 struct MergedRow {
     bool inA, inB, one;
     int64_t a0 = 0, a1 = -1, b0 = 0, b1 = -1;  // set by Covered when it returns true
@@ -1516,7 +1517,7 @@ void DrawInnerRows(const RenderContext& ctx, const Raster& r, int64_t py0, int64
 void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b, RowRun& run) {
     int64_t top = 0, bottom = 0;
     const bool rectangle = a.fast && run.Rect() != nullptr && std::memcmp(&a.job, &b.job, sizeof(SpanJob)) == 0 &&
-                     SplitRectangle(a, b, top, bottom);
+                           SplitRectangle(a, b, top, bottom);
     bool inner = false;  // the inner rows' run known
     int64_t x0 = 0, x1 = -1;
     for (int64_t py = std::min(a.yStart, b.yStart); py <= std::max(a.yEnd, b.yEnd); ++py) {
