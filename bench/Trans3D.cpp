@@ -13,13 +13,14 @@
 //   under 2 ms at both levels (the machine's noise put single rounds of a
 //     few at 2.1-2.4 with AVX2): ids -1, 0, 1, 3 to 6, 8 to 14, 18 to 29,
 //     34 to 37, 41 to 52; ids 2, 7 and 54 with AVX-512 only (2.1-3.0 and
-//     4.9 with AVX2); the dissolves 3 to 5 1.3-1.7 / 1.6-1.9
+//     4.9 with AVX2); the dissolves 3 to 5 1.3-1.7 / 1.6-1.9; the waves 4
+//     to 6 (15-17, strips four pixels wide: narrow spans and rectangles'
+//     rows in the kernels) 1.0 / 1.0 / 1.8 and with AVX2 1.1 / 1.1 / 1.8
+//     (were 7.5 / 7.4 / 16 and 7.5 / 7.4 / 12.8)
 //   over the goal at one level or both:
 //     the rule fade's mask (pixel shader 1.1) 3.3 / 5.0 (was 32)
 //     the software noise 1.7-2.4 / 2.8-3.3; the plain blurs of three
 //       stages 0.9-1.3 / 3.0-4.2
-//     waves 4 to 6 (15-17, strips four pixels wide): 9-22 / 9-17 (spans of
-//       four pixels through the span kernels)
 //     triangle breaks 30 to 33: 1.7-1.8 / 2.5-2.9; zoom 3 (53) 1.4 / 4.1
 //     shaded blurs 38 to 40: 8.3-16 / 11-26 (was 25-58 / 27-99 in the same
 //       minutes: bilinear reads of pixel programs sampled a vector at a

@@ -1321,23 +1321,76 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
     }
 }
 
-// Draws pixels x0..x1 of row py with the triangle's planes.
-void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int64_t x1) {
+// Rows a span kernel draws in place (on a 32-bit target), kept to be drawn
+// a run at a time, in the order given; a run holds the rows of one job.
+class RowRun {
+public:
+    RowRun(SpanKernel kernel, const Image& target)
+        : kernel_(target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8 ? RowsKernelOf(kernel) : nullptr),
+          rect_(kernel_ != nullptr && target.pitch % 4 == 0 ? RectKernelOf(kernel) : nullptr) {}
+    bool Open() const { return kernel_ != nullptr; }
+    // Rectangles' rows are drawn at once by `Rect()` (null: not).
+    RectKernel Rect() const { return rect_; }
+    // A row of `job` to fill in.
+    SpanRow& Add(const SpanJob& job) {
+        if (n_ == kSpanRows || (n_ > 0 && &job != job_)) Flush();
+        job_ = &job;
+        return rows_[n_++];
+    }
+    // Draws the rows kept; before anything else is drawn.
+    void Flush() {
+        if (n_ > 0) kernel_(*job_, rows_, n_);
+        n_ = 0;
+    }
+
+private:
+    RowsKernel kernel_;
+    RectKernel rect_;
+    const SpanJob* job_ = nullptr;
+    int n_ = 0;
+    SpanRow rows_[kSpanRows];  // filled by Add's callers (the colour terms for Gouraud jobs)
+};
+
+// The row fields of a span kernel's row py, pixels x0..x1 (not `dst`).
+void FillRow(const Raster& r, int py, int64_t x0, int64_t x1, SpanRow& row) {
+    const Setup& s = r.s;
+    row.x0 = static_cast<int>(x0);
+    row.count = static_cast<int>(x1 - x0 + 1);
+    if (r.job.gouraud) {
+        for (int c = 0; c < 4; ++c) row.rowColor[c] = s.color[c].Row(py);
+    }
+    if (r.job.texture != nullptr) {
+        const int set = static_cast<int>(s.stages[0].texCoordIndex & 0xFFFF);
+        row.rowU = s.u[set].Row(py);
+        row.rowV = s.v[set].Row(py);
+        row.rowQ = s.q.Row(py);
+        return;
+    }
+    row.rowU = row.rowV = 0.0f;
+    row.rowQ = 1.0f;
+}
+
+// Draws pixels x0..x1 of row py with the triangle's planes (a span kernel's
+// row may be kept in `run`).
+void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int64_t x1, RowRun& run) {
     const Setup& s = r.s;
     const int py = static_cast<int>(py64);
     if (r.fast) {
         SpanJob& job = r.job;
-        const int set = static_cast<int>(s.stages[0].texCoordIndex & 0xFFFF);
-        job.x0 = static_cast<int>(x0);
-        job.count = static_cast<int>(x1 - x0 + 1);
-        if (job.gouraud) {
-            for (int c = 0; c < 4; ++c) job.rowColor[c] = s.color[c].Row(py);
+        if (run.Open()) {
+            SpanRow& row = run.Add(job);
+            FillRow(r, py, x0, x1, row);
+            row.dst = reinterpret_cast<uint32_t*>(ctx.target->Row(static_cast<UINT>(py))) + row.x0;
+            return;
         }
-        if (job.texture != nullptr) {
-            job.rowU = s.u[set].Row(py);
-            job.rowV = s.v[set].Row(py);
-            job.rowQ = s.q.Row(py);
-        }
+        SpanRow row{};
+        FillRow(r, py, x0, x1, row);
+        job.x0 = row.x0;
+        job.count = row.count;
+        job.rowU = row.rowU;
+        job.rowV = row.rowV;
+        job.rowQ = row.rowQ;
+        std::copy_n(row.rowColor, 4, job.rowColor);
         DrawSpan(job, *ctx.target, static_cast<UINT>(py), [&](const SpanJob& part, int) { r.kernel(part); });
         return;
     }
@@ -1350,11 +1403,12 @@ void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int6
     for (int64_t px = x0; px <= x1; ++px) ShadePixel(ctx, s, r.local, row, static_cast<int>(px), py);
 }
 
-void DrawRaster(const RenderContext& ctx, Raster& r) {
+void DrawRaster(const RenderContext& ctx, Raster& r, RowRun& run) {
     for (int64_t py = r.yStart; py <= r.yEnd; ++py) {
         int64_t x0, x1;
-        if (Covered(r, py, x0, x1)) DrawRow(ctx, r, py, x0, x1);
+        if (Covered(r, py, x0, x1)) DrawRow(ctx, r, py, x0, x1, run);
     }
+    run.Flush();
 }
 
 bool SamePlane(const Plane& a, const Plane& b) { return std::memcmp(&a, &b, sizeof(Plane)) == 0; }
@@ -1383,20 +1437,115 @@ bool Mergeable(const RenderContext& ctx, const Raster& a, const Raster& b) {
     return true;
 }
 
+// The vertical, horizontal and slanted edges of a triangle with one of each.
+bool RightAngled(const Setup& s, const Edge*& vertical, const Edge*& horizontal, const Edge*& slanted) {
+    vertical = horizontal = slanted = nullptr;
+    for (const Edge& e : s.edges) {
+        const Edge*& kind = e.ax == e.bx ? vertical : e.ay == e.by ? horizontal : slanted;
+        if (kind != nullptr) return false;
+        kind = &e;
+    }
+    return vertical != nullptr && horizontal != nullptr && slanted != nullptr;
+}
+
+// Whether a and b are the two halves of an axis-aligned rectangle cut along
+// a diagonal (right angles at opposite corners, the diagonal their shared
+// edge), with the rectangle's top and bottom (in 1/16 pixels).  In a row
+// strictly between those, each triangle's horizontal edge passes every
+// pixel, each one's vertical edge bounds the row on its side, and the
+// diagonal's two sides split the integers between the triangles (the fill
+// rule gives its pixels to exactly one): their pixels together are the same
+// run in every such row.
+bool SplitRectangle(const Raster& a, const Raster& b, int64_t& top, int64_t& bottom) {
+    const Edge *va, *ha, *da, *vb, *hb, *db;
+    if (!RightAngled(a.s, va, ha, da) || !RightAngled(b.s, vb, hb, db)) return false;
+    if (da->ax != db->bx || da->ay != db->by || da->bx != db->ax || da->by != db->ay) return false;
+    if (va->ax == vb->ax || ha->ay == hb->ay) return false;
+    top = std::min(ha->ay, hb->ay);
+    bottom = std::max(ha->ay, hb->ay);
+    return true;
+}
+
+// The pixels row py of two mergeable triangles covers, as DrawMerged draws
+// them: one span with a's job where the two meet (`one`), else each
+// triangle's own.
+struct MergedRow {
+    bool inA, inB, one;
+    int64_t a0 = 0, a1 = -1, b0 = 0, b1 = -1;  // set by Covered when it returns true
+};
+
+MergedRow RowOfBoth(Raster& a, Raster& b, int64_t py) {
+    MergedRow m;
+    m.inA = Covered(a, py, m.a0, m.a1);
+    m.inB = Covered(b, py, m.b0, m.b1);
+    m.one = m.inA && m.inB && (m.b0 == m.a1 + 1 || m.a0 == m.b1 + 1);
+    return m;
+}
+
+// Rows py0 .. py1 of a span kernel's triangle, pixels x0 .. x1 of each, by
+// the rectangle kernel.
+void DrawInnerRows(const RenderContext& ctx, const Raster& r, int64_t py0, int64_t py1, int64_t x0, int64_t x1,
+                   RectKernel draw) {
+    const Setup& s = r.s;
+    SpanRect rect{};
+    rect.x0 = static_cast<int>(x0);
+    rect.count = static_cast<int>(x1 - x0 + 1);
+    rect.y0 = static_cast<int>(py0);
+    rect.rows = static_cast<int>(py1 - py0 + 1);
+    rect.dst = reinterpret_cast<uint32_t*>(ctx.target->Row(static_cast<UINT>(py0))) + rect.x0;
+    rect.stride = ctx.target->pitch / 4;
+    const auto terms = [](const Plane& p, float* out) {
+        out[0] = p.b;
+        out[1] = p.c;
+    };
+    if (r.job.texture != nullptr) {
+        const int set = static_cast<int>(s.stages[0].texCoordIndex & 0xFFFF);
+        terms(s.u[set], rect.u);
+        terms(s.v[set], rect.v);
+        terms(s.q, rect.q);
+    }
+    for (int c = 0; c < 4 && r.job.gouraud; ++c) terms(s.color[c], rect.color[c]);
+    draw(r.job, rect);
+}
+
 // Draws two mergeable triangles row by row: where a row's spans meet, as one
 // span.  Each pixel still sees a's write before b's, and both kernels' jobs
 // are the same, so the bits are those of drawing one triangle after the other.
-void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b) {
+// The two halves of a rectangle drawn in runs of rows (jobs equal byte for
+// byte) take their inner rows' run from the first of them without walking
+// the edges again.
+void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b, RowRun& run) {
+    int64_t top = 0, bottom = 0;
+    const bool rectangle = a.fast && run.Rect() != nullptr && std::memcmp(&a.job, &b.job, sizeof(SpanJob)) == 0 &&
+                           SplitRectangle(a, b, top, bottom);
+    bool inner = false;  // the inner rows' run known
+    int64_t x0 = 0, x1 = -1;
     for (int64_t py = std::min(a.yStart, b.yStart); py <= std::max(a.yEnd, b.yEnd); ++py) {
-        int64_t a0 = 0, a1 = -1, b0 = 0, b1 = -1;  // set by Covered when it returns true
-        const bool inA = Covered(a, py, a0, a1), inB = Covered(b, py, b0, b1);
-        if (inA && inB && (b0 == a1 + 1 || a0 == b1 + 1)) {
-            DrawRow(ctx, a, py, std::min(a0, b0), std::max(a1, b1));
+        const bool innerRow = rectangle && 16 * py > top && 16 * py < bottom;
+        if (innerRow && inner) {
+            // The rest of the inner rows at once.
+            const int64_t last = std::min(std::max(a.yEnd, b.yEnd), CeilDiv(bottom, 16) - 1);
+            if (x0 <= x1) {
+                run.Flush();
+                DrawInnerRows(ctx, a, py, last, x0, x1, run.Rect());
+            }
+            py = last;
             continue;
         }
-        if (inA) DrawRow(ctx, a, py, a0, a1);
-        if (inB) DrawRow(ctx, b, py, b0, b1);
+        const MergedRow m = RowOfBoth(a, b, py);
+        if (innerRow && (m.one || !(m.inA && m.inB))) {
+            inner = true;
+            x0 = m.one ? std::min(m.a0, m.b0) : m.inA ? m.a0 : m.inB ? m.b0 : 0;
+            x1 = m.one ? std::max(m.a1, m.b1) : m.inA ? m.a1 : m.inB ? m.b1 : -1;
+        }
+        if (m.one) {
+            DrawRow(ctx, a, py, std::min(m.a0, m.b0), std::max(m.a1, m.b1), run);
+            continue;
+        }
+        if (m.inA) DrawRow(ctx, a, py, m.a0, m.a1, run);
+        if (m.inB) DrawRow(ctx, b, py, m.b0, m.b1, run);
     }
+    run.Flush();
 }
 
 // Triangle i of a list, strip or fan; false for other primitive types.
@@ -1463,6 +1612,8 @@ const IPixelCombiner& StageCascade() {
 void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const RasterVertex* v, UINT count) {
     if (ctx.target == nullptr || ctx.clip.left >= ctx.clip.right || ctx.clip.top >= ctx.clip.bottom) return;
     const Kernels kernels{CurrentSpanKernel(), CurrentColorSpan()};
+    // Runs of rows drawn by the same kernel as its single rows.
+    RowRun run(kernels.span, *ctx.target);
     // Caches of the target's pixels are out of date from now on.
     ctx.target->Touch();
     const uint64_t draw = NextDraw();
@@ -1476,19 +1627,19 @@ void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const Raster
         Raster& r = held == &rasters[0] ? rasters[1] : rasters[0];
         if (!SetUp(ctx, t, kernels, draw, r)) continue;
         if (held != nullptr && Mergeable(ctx, *held, r)) {
-            DrawMerged(ctx, *held, r);
+            DrawMerged(ctx, *held, r, run);
             held = nullptr;
             continue;
         }
-        if (held != nullptr) DrawRaster(ctx, *held);
+        if (held != nullptr) DrawRaster(ctx, *held, run);
         held = nullptr;
         if (r.fast || r.program) {
             held = &r;
             continue;
         }
-        DrawRaster(ctx, r);
+        DrawRaster(ctx, r, run);
     }
-    if (held != nullptr) DrawRaster(ctx, *held);
+    if (held != nullptr) DrawRaster(ctx, *held, run);
 }
 
 }  // namespace d3d8

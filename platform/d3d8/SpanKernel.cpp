@@ -39,4 +39,16 @@ ColorSpan CurrentColorSpan() {
     return kernel != nullptr ? BlendColorsSse2 : nullptr;
 }
 
+RowsKernel RowsKernelOf(SpanKernel kernel) {
+    if (kernel == DrawSpanAvx512) return DrawRowsAvx512;
+    if (kernel == DrawSpanAvx2) return DrawRowsAvx2;
+    return kernel != nullptr ? DrawRowsSse2 : nullptr;
+}
+
+RectKernel RectKernelOf(SpanKernel kernel) {
+    if (kernel == DrawSpanAvx512) return DrawRectAvx512;
+    if (kernel == DrawSpanAvx2) return DrawRectAvx2;
+    return kernel != nullptr ? DrawRectSse2 : nullptr;
+}
+
 }  // namespace d3d8

@@ -65,6 +65,47 @@ void DrawSpanSse2(const SpanJob& job);
 void DrawSpanAvx2(const SpanJob& job);
 void DrawSpanAvx512(const SpanJob& job);
 
+// The row fields of one span of a run drawn with one job.
+struct SpanRow {
+    int x0;
+    int count;
+    uint32_t* dst;
+    float rowU, rowV, rowQ;
+    float rowColor[4];
+};
+
+// The most rows a run holds.
+constexpr int kSpanRows = 64;
+
+// Draws up to kSpanRows rows one after the other, `job` giving every field
+// but the row fields: the bits of the span kernel drawing each row in turn,
+// with the set-up shared (a narrow quad's rows are a few pixels each).
+using RowsKernel = void (*)(const SpanJob& job, const SpanRow* rows, int n);
+
+void DrawRowsSse2(const SpanJob& job, const SpanRow* rows, int n);
+void DrawRowsAvx2(const SpanJob& job, const SpanRow* rows, int n);
+void DrawRowsAvx512(const SpanJob& job, const SpanRow* rows, int n);
+
+// Rows y0 .. y0 + rows - 1 of the same pixels x0 .. x0 + count - 1 (inside
+// a rectangle), each row's terms from the planes' b and c as the rasterizer
+// works them out: b * py + c.
+struct SpanRect {
+    int x0, count;
+    int y0, rows;
+    uint32_t* dst;   // pixel x0 of row y0
+    long stride;     // pixels from one row to the next
+    float u[2], v[2], q[2];  // b, c
+    float color[4][2];
+};
+
+// Draws the rows of a rectangle: the bits of the span kernel drawing each
+// row in turn.
+using RectKernel = void (*)(const SpanJob& job, const SpanRect& rect);
+
+void DrawRectSse2(const SpanJob& job, const SpanRect& rect);
+void DrawRectAvx2(const SpanJob& job, const SpanRect& rect);
+void DrawRectAvx512(const SpanJob& job, const SpanRect& rect);
+
 // The kernels' last step alone: `colors` (0xAARRGGBB, one a pixel, as the
 // colour stage left them: a pixel program's output) alpha-tested and blended
 // into `job.dst` by the job's blend, alpha test and target fields.  The job
@@ -87,5 +128,8 @@ void SetSpanMode(SpanMode mode);
 SpanKernel CurrentSpanKernel();
 // The colour step of the same kernel, or null.
 ColorSpan CurrentColorSpan();
+// The runs of rows and the rectangles of a span kernel (null for null).
+RowsKernel RowsKernelOf(SpanKernel kernel);
+RectKernel RectKernelOf(SpanKernel kernel);
 
 }  // namespace d3d8

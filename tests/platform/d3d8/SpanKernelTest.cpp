@@ -418,6 +418,50 @@ TEST_F(SpanKernels, FarPointSamplesMatchTheGeneralPath) {
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 900), quads);
 }
 
+// Tall strips a few pixels wide, as a wave draws a picture: runs of rows
+// drawn together, their texels one to one (at whole and sub-pixel offsets,
+// some just off a whole texel), Gouraud strips and overlapping strips,
+// spans of one pixel to more than a register.
+TEST_F(SpanKernels, NarrowTallStripsMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_DESTALPHA, D3DBLEND_SRCCOLOR, D3DTEXF_POINT, D3DTADDRESS_CLAMP,
+         D3DCMP_GREATER},
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+    };
+    const Drawer strips = [this](std::mt19937& rng) {
+        const float texels = static_cast<float>(texWidth), rows = static_cast<float>(texHeight);
+        const float offsets[] = {-0.5f, 0.0f, 0.25f, -0.5f + 1.0f / 64, 0.5f};
+        const float widths[] = {1, 2, 3, 4, 4, 5, 7, 9, 17};
+        device->SetVertexShader(kTexFvf);
+        for (int i = 0; i < 40; ++i) {
+            const float x = static_cast<float>(static_cast<int>(rng() % 44) - 2) + offsets[rng() % 5];
+            const float y = static_cast<float>(static_cast<int>(rng() % 30) - 10) + offsets[rng() % 5];
+            const float w = widths[rng() % 9], h = static_cast<float>(20 + rng() % 140);
+            // u one texel a pixel (sometimes a hair off), v one row a pixel.
+            const float u0 = (static_cast<float>(rng() % 32) + x + offsets[rng() % 5]) / texels + (i % 7 == 6 ? 1e-7f : 0.0f);
+            const float v0 = static_cast<float>(rng() % 16) / rows;
+            const DWORD color = static_cast<DWORD>(rng()) | (i % 3 == 0 ? 0x00FFFFFFu : 0u);
+            TexVertex v[4] = {{x, y, 0, 1, color, u0, v0}, {x + w, y, 0, 1, color, u0 + w / texels, v0},
+                              {x, y + h, 0, 1, color, u0, v0 + h / rows}, {x + w, y + h, 0, 1, color, u0 + w / texels, v0 + h / rows}};
+            if (i % 5 == 4) v[3].color = static_cast<DWORD>(rng());  // Gouraud
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+        }
+    };
+    texWidth = 128;
+    texHeight = 256;
+    targetWidth = 48;
+    targetHeight = 150;
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 1000), strips);
+}
+
 // Triangles a kernel draws two at a time when they share their planes: quads
 // as lists in either order, one triangle drawn twice over itself (blended),
 // a fan, and pairs whose planes differ in one vertex's colour or coordinate.
