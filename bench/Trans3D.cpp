@@ -6,38 +6,22 @@
 // device changes (rule mask, software noise, plain blur). Goal: every frame
 // under 2 ms on one core; run pinned (taskset -c 2) on the release tree.
 //
-// Figures (2026-12-15, release tree, pinned to one core of the shared
-// machine under a load of 26-63, AVX-512 / GLOAM_SIMD=avx2, the better of
-// two rounds, ms a frame; platform/d3d8/Performance.md has the table
-// before and after the last round):
-//   under 2 ms at both levels (the machine's noise put single rounds of a
-//     few at 2.1-2.4 with AVX2): ids -1, 0, 1, 3 to 6, 8 to 14, 18 to 29,
-//     34 to 37, 41 to 52; ids 2, 7 and 54 with AVX-512 only (2.1-3.0 and
-//     4.9 with AVX2); the dissolves 3 to 5 1.3-1.7 / 1.6-1.9; the waves 4
-//     to 6 (15-17, strips four pixels wide: narrow spans and rectangles'
-//     rows in the kernels) 1.0 / 1.0 / 1.8 and with AVX2 1.1 / 1.1 / 1.8
-//     (were 7.5 / 7.4 / 16 and 7.5 / 7.4 / 12.8)
-//   over the goal at one level or both:
-//     the rule fade's mask (pixel shader 1.1) 3.3 / 5.0 (was 32)
-//     the software noise 1.7-2.4 / 2.8-3.3; the plain blurs of three
-//       stages 0.9-1.3 / 3.0-4.2
-//     triangle breaks 30 to 33: 1.7-1.8 / 2.5-2.9; zoom 3 (53) 1.4 / 4.1
-//     shaded blurs 38 to 40: 8.3-16 / 11-26 (was 25-58 / 27-99 in the same
-//       minutes: bilinear reads of pixel programs sampled a vector at a
-//       time and taken by the generated code, load 10-20, three rounds)
-//     noise 54 / 55 shaded: 1.9-3.5 / 4.9-7.8
-// The AVX2 rows again (later the same day, load 9-15, each row before and
-// after run alternately three times, the best; Performance.md "The AVX2
-// rows"), after bilinear and point samples within a register's width of
-// texels read by loads and lane permutes, short point spans worked out
-// only as far as drawn:
-//   zoom 3 (53) 1.74 / 2.61 -> 1.35 / 1.86; mosaic fade 1 (7) 2.16 / 2.23
-//     -> 1.31 / 1.78; triangle breaks 30 to 33 1.6-2.3 / 1.9-3.0 ->
-//     1.2-1.9 / 1.4-2.1; plain blurs of three stages 0.8-1.5 / 1.4-2.2 ->
-//     0.8-1.2 / 1.4-1.9
-//   unchanged: the software noise (ps1.1) 1.4-2.8 / 1.5-3.2 (the column
-//     noise's column-wise fill), shaded noise 54 / 55 1.4-1.6 / 1.9-2.1
-//     and 3.0-3.4 / 3.4-3.6, rule fade (2) 0.7 / 0.9
+// Figures (2026-12-15 evening, the release tree after this day's rounds,
+// pinned to one core while the machine built and tested another tree, load
+// about 9; one run of each level, CPU ms a frame, AVX-512 / GLOAM_SIMD=avx2;
+// platform/d3d8/Performance.md has each round's before and after):
+//   under 2 ms at both levels: every id of the full device but the five
+//     below, every "three-stages" row (plain blurs 0.8-1.3 / 1.2-1.3) and
+//     the software noise 54 (1.2 / 1.1); the waves 4 and 5 1.1 / 1.5, the
+//     triangle breaks 0.9-1.1 / 1.1-1.2, the dissolves 3 to 5 1.0-1.4 / 1.4-1.8
+//   over the goal:
+//     wave 6 (17) 1.8 / 2.5 (1.8 / 1.8 in quieter minutes; was 16 / 13)
+//     shaded blurs 38 to 40: 6.2-12.6 / 9.8-21 (19 passes of a four-tap
+//       program over each picture; were 25-58 / 27-99)
+//     shaded noise 55: 3.3 / 3.4 (its ps.1.4 program's generated code)
+//     the rule fade's mask (ps1.1/2): 3.7 / 3.6 (was 32)
+//     the software column noise (ps1.1/55): 1.9 / 1.6, 1.4-3.3 between
+//       runs
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
