@@ -7,21 +7,25 @@
 // under 2 ms on one core; run pinned (taskset -c 2) on the release tree.
 //
 // Figures (2026-12-15 evening, the release tree after this day's rounds,
-// pinned to one core while the machine built and tested another tree, load
-// about 9; one run of each level, CPU ms a frame, AVX-512 / GLOAM_SIMD=avx2;
-// platform/d3d8/Performance.md has each round's before and after):
-//   under 2 ms at both levels: every id of the full device but the five
-//     below, every "three-stages" row (plain blurs 0.8-1.3 / 1.2-1.3) and
+// pinned to one core, CPU ms a frame, AVX-512 / GLOAM_SIMD=avx2; one run
+// while the machine built another tree (load about 9) and two to three on
+// the quiet machine, the range over them; platform/d3d8/Performance.md has
+// each round's before and after):
+//   under 2 ms at both levels: every id of the full device but those
+//     below, every "three-stages" row (plain blurs 0.8-1.3 / 1.2-1.8) and
 //     the software noise 54 (1.2 / 1.1); the waves 4 and 5 1.1 / 1.5, the
-//     triangle breaks 0.9-1.1 / 1.1-1.2, the dissolves 3 to 5 1.0-1.4 / 1.4-1.8
+//     triangle breaks 0.9-1.1 / 1.1-1.2, the dissolves 3 and 4 0.9-1.0 /
+//     1.4-1.9, zoom 3 0.8 / 1.8-1.9
 //   over the goal:
-//     wave 6 (17) 1.8 / 2.5 (1.8 / 1.8 in quieter minutes; was 16 / 13)
-//     shaded blurs 38 to 40: 6.2-12.6 / 9.8-21 (19 passes of a four-tap
+//     random block dissolve (5) 1.3-1.4 / 1.7-2.2, noise 54 shaded 1.1-1.4
+//       / 1.5-2.4 (both drawn from clock-seeded generators: a frame's
+//       blocks vary between runs)
+//     wave 6 (17) 1.8 / 1.8-2.6 (was 16 / 13)
+//     shaded blurs 38 to 40: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
 //       program over each picture; were 25-58 / 27-99)
-//     shaded noise 55: 3.3 / 3.4 (its ps.1.4 program's generated code)
-//     the rule fade's mask (ps1.1/2): 3.7 / 3.6 (was 32)
-//     the software column noise (ps1.1/55): 1.9 / 1.6, 1.4-3.3 between
-//       runs
+//     shaded noise 55: 2.5-3.3 / 3.4-4.8 (its ps.1.4 program's code)
+//     the rule fade's mask (ps1.1/2): 3.6-3.7 / 3.6-4.6 (was 32)
+//     the software column noise (ps1.1/55): 1.9-2.0 / 1.6-3.1
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
