@@ -5,14 +5,13 @@
 // the locked cells of its frame and back pictures and nothing else.
 #pragma once
 
-#include <array>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/scenario/ConfigData.h"
 #include "engine/scriptframe/GameScript_SpriteTask.h"
 #include "engine/scriptframe/LayoutHoverSet.h"
+#include "engine/scriptframe/SlotPage.h"
 #include "platform/os/WinTypes.h"
 
 namespace DuruZudo {
@@ -33,37 +32,10 @@ struct EntryPageItem {
 std::vector<EntryPageItem> CgViewPageItems(const CConfigData& config);
 std::vector<EntryPageItem> PlayViewPageItems(const CConfigData& config);
 
-// The slots of a page, "#page_frame_num": columns x rows, each at least 1
-// and together at most 500, so a page always holds an entry and the slot
-// tables are never overrun.
-struct EntryPageGrid {
-    static constexpr int kMaxSlots = 500;
-    int columns = 1;
-    int rows = 1;
-
-    static EntryPageGrid Clamped(int columns, int rows);
-    static EntryPageGrid Read(CLayoutReader& reader);
-    int PerPage() const { return columns * rows; }
-    // Pages for that many entries, at least 1.
-    int PageCount(int entries) const;
-    // Slot i lies at column i mod columns, row i div columns.
-    POINT Place(int slot, POINT origin, POINT step) const;
-};
-
-// "#frame": the pictures of a slot and where each layer of slot 0 lies and
-// how far the next column and row are.
-struct EntryFrameRecord {
-    static constexpr int kLines = 23;
-    std::string backImage;
-    std::string frameImage;
-    SIZE backGrid{0, 0};
-    // Column and row of the normal, over, down, down-and-over and locked cells.
-    int backCells[10] = {};
-    SIZE frameGrid{0, 0};
-    int frameCells[10] = {};
-    POINT backOrigin{0, 0}, backStep{0, 0};
-    POINT frameOrigin{0, 0}, frameStep{0, 0};
-    POINT thumbnailOrigin{0, 0}, thumbnailStep{0, 0};
+// "#frame": the slots' pictures and places, then where slot 0's hover
+// effect lies, how far the next column's and row's are, and its kind.
+struct EntryFrameRecord : SlotPictures {
+    static constexpr int kLines = SlotPictures::kLines + 3;
     POINT hoverOrigin{0, 0}, hoverStep{0, 0};
     int hoverKind = 0;
 
@@ -72,7 +44,7 @@ struct EntryFrameRecord {
 
 class CEntryPages {
 public:
-    static constexpr int kSlotCount = EntryPageGrid::kMaxSlots;
+    static constexpr int kSlotCount = CSlotPage::kSlotCount;
 
     // What this frame's frame buttons did.
     struct Events {
@@ -86,7 +58,7 @@ public:
 
     // "#page_frame_num" and "#frame"; false (nothing read) for other keys.
     bool ReadRecord(const std::string& key, CLayoutReader& reader);
-    const EntryPageGrid& GetGrid() const { return m_Grid; }
+    const SlotGrid& GetGrid() const { return m_Grid; }
     const EntryFrameRecord& GetFrame() const { return m_Frame; }
     // Pages of a category of the list.
     int PageCount(const std::vector<EntryPageItem>& list, int category) const;
@@ -112,31 +84,24 @@ public:
     void Wakeup();
 
     // Sets every frame and back button up that is not locked.
-    void PushUpAll();
-    void PushDown(int slot);
+    void PushUpAll() { m_Slots.PushUpAll(); }
+    void PushDown(int slot) { m_Slots.PushDown(slot); }
 
-    CGameScript_ButtonSpriteTask* GetFrameButton(int slot);
-    CGameScript_ButtonSpriteTask* GetBackButton(int slot);
-    CGameScript_DivideSpriteTask* GetThumbnail(int slot);
+    CGameScript_ButtonSpriteTask* GetFrameButton(int slot) { return m_Slots.GetFrameButton(slot); }
+    CGameScript_ButtonSpriteTask* GetBackButton(int slot) { return m_Slots.GetBackButton(slot); }
+    CGameScript_DivideSpriteTask* GetThumbnail(int slot) { return m_Slots.GetThumbnail(slot); }
     CMotionTextureBase* GetHoverEffect(int slot) { return m_Hover.GetEffect(slot); }
     int GetFilledCount() const { return m_Filled; }
 
 private:
     void _FillSlot(int slot, const EntryPageItem& item);
-    void _LoadButton(CGameScript_ButtonSpriteTask& button, const std::string& image, SIZE grid,
-                     const int cells[10], POINT pos);
-    template <class F>
-    void _ForEachButton(F f);
     // Every button, thumbnail and the hover effects.
     template <class F>
     void _ForEachLayer(F f);
 
-    CTexturePool* m_Pool;
-    EntryPageGrid m_Grid;
+    SlotGrid m_Grid;
     EntryFrameRecord m_Frame;
-    std::array<std::unique_ptr<CGameScript_ButtonSpriteTask>, kSlotCount> m_FrameButtons;
-    std::array<std::unique_ptr<CGameScript_ButtonSpriteTask>, kSlotCount> m_BackButtons;
-    std::array<std::unique_ptr<CGameScript_DivideSpriteTask>, kSlotCount> m_Thumbnails;
+    CSlotPage m_Slots;
     CLayoutHoverSet m_Hover;
     int m_Filled = 0;
 };

@@ -23,26 +23,9 @@ constexpr int kSign10 = 10;
 
 bool Inside(POINT p, const RECT& r) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-void ReadCells(const std::vector<LayoutLine>& l, int first, int cells[10]) {
-    for (int state = 0; state < 5; ++state) {
-        cells[2 * state] = l[first + state].Int(0);
-        cells[2 * state + 1] = l[first + state].Int(1);
-    }
-}
-
 }  // namespace
 
 // ---- layout ----
-
-void DataSceneLayout::ClampGrid() {
-    columns = std::clamp(columns, 1, kMaxSlots);
-    rows = std::clamp(rows, 1, kMaxSlots / columns);
-}
-
-POINT DataSceneLayout::Place(POINT origin, POINT step, int slot) const {
-    const int column = slot % columns, row = slot / columns;
-    return POINT{origin.x + column * step.x, origin.y + row * step.y};
-}
 
 CExecuteDataScene::CExecuteDataScene(bool load) : m_Load(load) {}
 
@@ -74,27 +57,9 @@ bool CExecuteDataScene::ReadRecord(const std::string& key, CLayoutReader& reader
 }
 
 void CExecuteDataScene::_ReadFrame(CLayoutReader& reader) {
-    const std::vector<LayoutLine> l = reader.ReadRecord(21);
-    DataSceneLayout& d = m_Layout;
-    d.columns = l[0].Int(0);
-    d.rows = l[0].Int(1);
-    d.backImage = l[1].Name();
-    d.frameImage = l[2].Name();
-    d.backGrid = l[3].Size();
-    ReadCells(l, 4, d.backCells);
-    d.frameGrid = l[9].Size();
-    ReadCells(l, 10, d.frameCells);
-    d.backOrigin = l[15].Point();
-    d.backStep = l[16].Point();
-    d.frameOrigin = l[17].Point();
-    d.frameStep = l[18].Point();
-    d.thumbOrigin = l[19].Point();
-    d.thumbStep = l[20].Point();
-    d.ClampGrid();
-    if (d.columns != l[0].Int(0) || d.rows != l[0].Int(1)) {
-        DebugLog("%s: a page of %d x %d slots is kept to %d x %d", kLayoutFile, l[0].Int(0), l[0].Int(1), d.columns,
-                 d.rows);
-    }
+    const std::vector<LayoutLine> lines = reader.ReadRecord(1 + SlotPictures::kLines);
+    m_Layout.grid = SlotGrid::Read(lines[0], kLayoutFile);
+    m_Layout.ReadFrom(lines, 1);
 }
 
 void CExecuteDataScene::_ReadBackground(CLayoutReader& reader) {
@@ -137,7 +102,7 @@ void CExecuteDataScene::Initialize() {
     if (frame == nullptr) return;
     m_Menu.SetCategoriesEnabled(false);
     m_Menu.onSelectPage = [this](int, int page) { _RebuildPage(page); };
-    m_Menu.onBoxClosed = [this] { _PushUpSlots(); };
+    m_Menu.onBoxClosed = [this] { m_Page->PushUpAll(); };
     m_Menu.onBoxYes = [this](int kind) {
         if (kind != CLayoutMenu::kBoxOverwrite) return;
         RequestSave(m_Pending);
@@ -146,17 +111,12 @@ void CExecuteDataScene::Initialize() {
     m_Menu.Initialize(frame, this);
     CTexturePool* pool = frame->GetTexturePool();
     for (auto& drawer : m_Drawers) drawer = std::make_unique<CConfigNumber>(pool);
-    for (int j = 0; j < kSlotCount; ++j) {
-        m_FrameButtons[j] = std::make_unique<CGameScript_ButtonSpriteTask>(pool);
-        m_BackButtons[j] = std::make_unique<CGameScript_ButtonSpriteTask>(pool);
-        m_Thumbnails[j] = std::make_unique<CGameScript_DivideSpriteTask>(pool);
-    }
+    m_Page = std::make_unique<CSlotPage>(pool);
     m_Layout = DataSceneLayout{};
     m_LayoutRead = m_Menu.ReadLayout(kLayoutFile, [this](const std::string& key, CLayoutReader& reader) {
         return ReadRecord(key, reader);
     });
     if (!m_LayoutRead) return;
-    m_Layout.ClampGrid();
     const DataSceneLayout::Picture& bg = m_Layout.background[m_Load ? 1 : 0];
     auto background = std::make_unique<CGameScript_DivideSpriteTask>(pool);
     if (!bg.image.empty() && background->Load(bg.image, true, bg.grid.cx, bg.grid.cy)) {
@@ -169,44 +129,24 @@ void CExecuteDataScene::Initialize() {
     m_Menu.SelectPage(0);
 }
 
-bool CExecuteDataScene::_LoadSlotButton(CGameScript_ButtonSpriteTask& button, const std::string& image, SIZE grid,
-                                        const int cells[10], POINT pos) {
-    if (image.empty() || !button.Load(0, image, true, grid.cx, grid.cy, cells)) return false;
-    button.SetPos(pos.x, pos.y);
-    button.SetBright(255);
-    return true;
-}
-
 void CExecuteDataScene::_RebuildPage(int page) {
     m_Hovered = -1;
-    for (int j = 0; j < kSlotCount; ++j) {
-        m_FrameButtons[j]->Release();
-        m_BackButtons[j]->Release();
-        m_Thumbnails[j]->Release();
-        m_Slots[j] = SlotSummary{};
-    }
+    m_Page->Clear();
+    m_Slots.fill(SlotSummary{});
     if (!m_LayoutRead) return;
     const DataSceneLayout& d = m_Layout;
     CGameData game;
     for (int j = 0; j < d.SlotsPerPage(); ++j) {
-        _LoadSlotButton(*m_FrameButtons[j], d.frameImage, d.frameGrid, d.frameCells, d.Place(d.frameOrigin, d.frameStep, j));
-        _LoadSlotButton(*m_BackButtons[j], d.backImage, d.backGrid, d.backCells, d.Place(d.backOrigin, d.backStep, j));
+        m_Page->LoadButtons(j, d.grid, d);
         const int slot = page * d.SlotsPerPage() + j;
         SlotSummary& summary = m_Slots[j];
         game.Load(SlotFile(slot, "sav"));
         summary.status = game.status;
         for (int v = 0; v < 7; ++v) summary.values[v] = game.GetLocalSystemData(v);
         if (summary.status) {
-            CGameScript_DivideSpriteTask& thumbnail = *m_Thumbnails[j];
-            if (thumbnail.Load(SlotFile(slot, "bmp"), false, 1, 1)) {
-                const POINT at = d.Place(d.thumbOrigin, d.thumbStep, j);
-                thumbnail.SetPos(at.x, at.y);
-                thumbnail.SetCell(0, 0);
-                thumbnail.SetBright(255);
-            }
+            m_Page->LoadThumbnail(j, SlotFile(slot, "bmp"), d.grid, d);
         } else if (m_Load) {
-            m_FrameButtons[j]->Disable();
-            m_BackButtons[j]->Disable();
+            m_Page->Lock(j);
         }
     }
 }
@@ -214,13 +154,6 @@ void CExecuteDataScene::_RebuildPage(int page) {
 // ---- Update ----
 
 bool CExecuteDataScene::_Busy() const { return m_Menu.IsInputBlocked() || m_SaveRequested || m_LoadRunning; }
-
-void CExecuteDataScene::_PushUpSlots() {
-    for (int j = 0; j < kSlotCount; ++j) {
-        m_FrameButtons[j]->PushUp();
-        m_BackButtons[j]->PushUp();
-    }
-}
 
 void CExecuteDataScene::RequestSave(int slot) {
     m_Pending = slot;
@@ -238,7 +171,7 @@ void CExecuteDataScene::_DoSave() {
     }
     m_SaveRequested = false;
     m_Menu.SelectPage(m_Menu.GetPage());
-    _PushUpSlots();
+    m_Page->PushUpAll();
 }
 
 void CExecuteDataScene::StartLoad(int slot) {
@@ -271,7 +204,7 @@ void CExecuteDataScene::_UpdateSlots(const CLayoutMenu::Input& input) {
     const bool click = !busy && input.decide;
     bool held = false;
     for (int j = 0; j < kSlotCount; ++j) {
-        CGameScript_ButtonSpriteTask& button = *m_FrameButtons[j];
+        CGameScript_ButtonSpriteTask& button = *m_Page->GetFrameButton(j);
         if (!button.HasButton()) continue;
         button.SetInput(at.x, at.y, click);
         if (!button.IsDisable() && Inside(at, button.GetRect())) {
@@ -285,7 +218,7 @@ void CExecuteDataScene::_UpdateSlots(const CLayoutMenu::Input& input) {
     }
     if (!held && !busy) m_Hovered = -1;
     for (int j = 0; j < kSlotCount; ++j) {
-        CGameScript_ButtonSpriteTask& button = *m_BackButtons[j];
+        CGameScript_ButtonSpriteTask& button = *m_Page->GetBackButton(j);
         if (!button.HasButton()) continue;
         button.SetInput(at.x, at.y, click);
         button.Update();
@@ -317,14 +250,14 @@ void CExecuteDataScene::Update() {
     _DoSave();
     _UpdateLoad();
     m_Menu.UpdateLayers();
-    for (auto& thumbnail : m_Thumbnails) thumbnail->Update();
+    m_Page->UpdateThumbnails();
     m_Menu.HandleCancel(input, m_SaveRequested || m_LoadRunning);
     _UpdateSlots(input);
     m_Menu.UpdateButtons(input, m_SaveRequested || m_LoadRunning);
     m_Menu.HandleBoxButtons();
     m_Menu.HandleCategoryAndPageButtons();
     for (int j = 0; j < m_Layout.SlotsPerPage() && j < kSlotCount; ++j) {
-        if (m_FrameButtons[j]->IsPressed()) _PressSlot(j);
+        if (m_Page->GetFrameButton(j)->IsPressed()) _PressSlot(j);
     }
     m_Menu.HandleMenuButtons();
 }
@@ -378,9 +311,7 @@ void CExecuteDataScene::Draw() {
     m_Menu.DrawObjects();
     m_Menu.DrawButtons();
     if (m_LayoutRead) {
-        for (auto& back : m_BackButtons) back->Draw();
-        for (auto& thumbnail : m_Thumbnails) thumbnail->Draw();
-        for (auto& button : m_FrameButtons) button->Draw();
+        m_Page->Draw();
         for (const DigitDraw& draw : SlotDataDraws()) {
             m_Drawers[draw.drawer]->DrawDigit(draw.entry, draw.x, draw.y, 255);
         }
@@ -397,12 +328,7 @@ void CExecuteDataScene::Draw() {
 
 void CExecuteDataScene::_ForEachTask(void (ITask::*slot)()) {
     if (m_Background) (static_cast<ITask*>(m_Background.get())->*slot)();
-    for (int j = 0; j < kSlotCount; ++j) {
-        for (ITask* task : {static_cast<ITask*>(m_FrameButtons[j].get()), static_cast<ITask*>(m_BackButtons[j].get()),
-                            static_cast<ITask*>(m_Thumbnails[j].get())}) {
-            if (task != nullptr) (task->*slot)();
-        }
-    }
+    if (m_Page) m_Page->ForEachLayer([slot](ITask& task) { (task.*slot)(); });
 }
 
 void CExecuteDataScene::Restore() {
@@ -424,9 +350,7 @@ void CExecuteDataScene::Finalize() {
     m_Background.reset();
     for (auto& drawer : m_Drawers) drawer.reset();
     m_Menu.Finalize();
-    for (auto& button : m_FrameButtons) button.reset();
-    for (auto& button : m_BackButtons) button.reset();
-    for (auto& thumbnail : m_Thumbnails) thumbnail.reset();
+    m_Page.reset();
 }
 
 // ---- state ----
@@ -437,15 +361,15 @@ const CExecuteDataScene::SlotSummary& CExecuteDataScene::GetSlot(int j) const {
 }
 
 CGameScript_ButtonSpriteTask* CExecuteDataScene::GetFrameButton(int j) {
-    return j >= 0 && j < kSlotCount ? m_FrameButtons[j].get() : nullptr;
+    return m_Page ? m_Page->GetFrameButton(j) : nullptr;
 }
 
 CGameScript_ButtonSpriteTask* CExecuteDataScene::GetBackButton(int j) {
-    return j >= 0 && j < kSlotCount ? m_BackButtons[j].get() : nullptr;
+    return m_Page ? m_Page->GetBackButton(j) : nullptr;
 }
 
 CGameScript_DivideSpriteTask* CExecuteDataScene::GetThumbnail(int j) {
-    return j >= 0 && j < kSlotCount ? m_Thumbnails[j].get() : nullptr;
+    return m_Page ? m_Page->GetThumbnail(j) : nullptr;
 }
 
 CConfigNumber* CExecuteDataScene::GetDrawer(int which) {

@@ -16,20 +16,14 @@
 #include "engine/scriptframe/ConfigNumber.h"
 #include "engine/scriptframe/GameFrameWithScript.h"
 #include "engine/scriptframe/LayoutMenu.h"
+#include "engine/scriptframe/SlotPage.h"
 
 namespace DuruZudo {
 
-// What "cfg\DataScene.ini" gives besides the shared records.
-struct DataSceneLayout {
-    static constexpr int kMaxSlots = 500;
-    int columns = 0, rows = 0;
-    std::string backImage, frameImage;
-    SIZE backGrid{0, 0}, frameGrid{0, 0};
-    int backCells[10] = {};
-    int frameCells[10] = {};
-    POINT backOrigin{0, 0}, backStep{0, 0};
-    POINT frameOrigin{0, 0}, frameStep{0, 0};
-    POINT thumbOrigin{0, 0}, thumbStep{0, 0};
+// What "cfg\DataScene.ini" gives besides the shared records: "#frame" is
+// the page's grid, then the slots' pictures and places.
+struct DataSceneLayout : SlotPictures {
+    SlotGrid grid;
     // "#data_bg": the save screen's picture, then the load screen's.
     struct Picture {
         std::string image;
@@ -45,18 +39,12 @@ struct DataSceneLayout {
     POINT datePos[11]{};
     POINT timePos[9]{};
     POINT phasePos{0, 0};
-
-    // Columns x rows kept within 1..500 (a grid the slot tables cannot hold
-    // loses rows, then columns).
-    void ClampGrid();
-    int SlotsPerPage() const { return columns * rows; }
-    // Where layer `origin`/`step` puts slot j of a page.
-    POINT Place(POINT origin, POINT step, int slot) const;
+    int SlotsPerPage() const { return grid.PerPage(); }
 };
 
 class CExecuteDataScene : public IExecuteScene, public INotifyUpdateConfig {
 public:
-    static constexpr int kSlotCount = DataSceneLayout::kMaxSlots;
+    static constexpr int kSlotCount = CSlotPage::kSlotCount;
     static constexpr int kLoadFadeSteps = 60;
     static constexpr int kHoverSlots = 110;
     // Drawers: slot number, date, time, phase.
@@ -120,12 +108,9 @@ private:
     void _ReadBackground(CLayoutReader& reader);
     void _ReadFrame(CLayoutReader& reader);
     void _RebuildPage(int page);
-    bool _LoadSlotButton(CGameScript_ButtonSpriteTask& button, const std::string& image, SIZE grid,
-                         const int cells[10], POINT pos);
     bool _Busy() const;
     // The background's and every slot task's Restore, Sleep or Wakeup.
     void _ForEachTask(void (ITask::*slot)());
-    void _PushUpSlots();
     void _DoSave();
     void _UpdateLoad();
     void _UpdateSlots(const CLayoutMenu::Input& input);
@@ -136,9 +121,7 @@ private:
     CLayoutMenu m_Menu{true, kHoverSlots};
     bool m_LayoutRead = false;
     std::array<std::unique_ptr<CConfigNumber>, kDrawerCount> m_Drawers;
-    std::array<std::unique_ptr<CGameScript_ButtonSpriteTask>, kSlotCount> m_FrameButtons;
-    std::array<std::unique_ptr<CGameScript_ButtonSpriteTask>, kSlotCount> m_BackButtons;
-    std::array<std::unique_ptr<CGameScript_DivideSpriteTask>, kSlotCount> m_Thumbnails;
+    std::unique_ptr<CSlotPage> m_Page;
     std::array<SlotSummary, kSlotCount> m_Slots;
     std::unique_ptr<CGameScript_DivideSpriteTask> m_Background;
     int m_Hovered = -1;

@@ -23,7 +23,6 @@ using DuruZudo::CExecuteCgViewScene;
 using DuruZudo::CExecutePlayViewScene;
 using DuruZudo::CLayoutReader;
 using DuruZudo::EntryFrameRecord;
-using DuruZudo::EntryPageGrid;
 
 // ---- the records, read on their own ----
 

@@ -51,8 +51,8 @@ TEST_P(DataSceneGrid, ColumnsTimesRowsStayWithinTheSlotTables) {
     std::string key;
     ASSERT_TRUE(reader.NextKey(&key));
     ASSERT_TRUE(screen.ReadRecord(key, reader));
-    EXPECT_EQ(screen.GetLayout().columns, row.columns) << row.grid;
-    EXPECT_EQ(screen.GetLayout().rows, row.rows) << row.grid;
+    EXPECT_EQ(screen.GetLayout().grid.columns, row.columns) << row.grid;
+    EXPECT_EQ(screen.GetLayout().grid.rows, row.rows) << row.grid;
     EXPECT_LE(screen.GetLayout().SlotsPerPage(), 500);
 }
 
@@ -70,15 +70,15 @@ TEST(DataSceneLayout, SlotPlaces) {
     EXPECT_EQ(d.frameImage, "frame.bmp");
     EXPECT_EQ(d.frameGrid.cy, 5);
     EXPECT_EQ(d.frameCells[9], 4);
-    const POINT slot5 = d.Place(d.thumbOrigin, d.thumbStep, 5);  // column 1, row 1
+    const POINT slot5 = d.grid.Place(5, d.thumbnailOrigin, d.thumbnailStep);  // column 1, row 1
     EXPECT_EQ(slot5.x, 42);
     EXPECT_EQ(slot5.y, 32);
     // A second record cut short keeps 0 and empty names.
     ASSERT_TRUE(reader.NextKey(&key));
     ASSERT_TRUE(screen.ReadRecord(key, reader));
-    EXPECT_EQ(screen.GetLayout().columns, 2);
+    EXPECT_EQ(screen.GetLayout().grid.columns, 2);
     EXPECT_EQ(screen.GetLayout().frameImage, "");
-    EXPECT_EQ(screen.GetLayout().thumbStep.x, 0);
+    EXPECT_EQ(screen.GetLayout().thumbnailStep.x, 0);
     ASSERT_TRUE(reader.NextKey(&key));
     EXPECT_FALSE(screen.ReadRecord(key, reader));
 }
@@ -262,6 +262,10 @@ TEST_F(DataSceneTest, LoadScreenLocksEmptySlotsAndLoadsAfterItsFade) {
     EXPECT_TRUE(Screen()->IsLoadScreen());
     EXPECT_TRUE(Screen()->GetMenu().GetButton(1)->IsDown());
     EXPECT_FALSE(Screen()->GetFrameButton(0)->IsDisable());
+    EXPECT_TRUE(Screen()->GetFrameButton(1)->IsDisable());
+    EXPECT_TRUE(Screen()->GetBackButton(1)->IsDisable());
+    // A box closing sets the slots up again, but an empty one stays locked.
+    Screen()->GetMenu().CloseBox();
     EXPECT_TRUE(Screen()->GetFrameButton(1)->IsDisable());
     EXPECT_TRUE(Screen()->GetBackButton(1)->IsDisable());
     // An empty slot neither hovers nor loads.

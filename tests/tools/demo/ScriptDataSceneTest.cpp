@@ -58,8 +58,8 @@ TEST_F(DemoDataScene, EveryRecordIsCompleteAndEveryPictureLoads) {
     EXPECT_EQ(own, 6);
     EXPECT_EQ(buttons, 12) << "nine menu buttons and three pages";
     const auto& d = screen.GetLayout();
-    EXPECT_EQ(d.columns, 4);
-    EXPECT_EQ(d.rows, 3);
+    EXPECT_EQ(d.grid.columns, 4);
+    EXPECT_EQ(d.grid.rows, 3);
     for (const std::string& name : {d.backImage, d.frameImage, d.background[0].image, d.background[1].image}) {
         pictures.push_back(name);
     }
@@ -67,7 +67,7 @@ TEST_F(DemoDataScene, EveryRecordIsCompleteAndEveryPictureLoads) {
     // The last column's frame ends left of the menu bar.
     Graphics2D::CImageFile frame;
     ASSERT_TRUE(frame.Open(d.frameImage));
-    const POINT last = d.Place(d.frameOrigin, d.frameStep, d.SlotsPerPage() - 1);
+    const POINT last = d.grid.Place(d.SlotsPerPage() - 1, d.frameOrigin, d.frameStep);
     EXPECT_LT(last.x + frame.GetSize().cx, 656);
     EXPECT_LT(last.y + frame.GetSize().cy / d.frameGrid.cy, 420) << "above the page buttons";
 }
