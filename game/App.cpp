@@ -1,7 +1,6 @@
 #include "game/App.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,7 +56,7 @@ constexpr int kRestoreScene = 25;
 constexpr size_t kCommentLimit = 48;
 constexpr size_t kCommentCut = 46;
 // How long after the frames start the movie decoder starts loading.
-constexpr std::chrono::milliseconds kMovieCodecDelay{500};
+constexpr os::Millis kMovieCodecDelay = 500;
 
 }  // namespace
 
@@ -195,7 +194,7 @@ void CApp::MainLoop() {
 
 void CApp::_FrameLoop() {
     AppFrame::IWindow* window = GetApp() != nullptr ? GetApp()->GetWindow() : nullptr;
-    const auto loopStarted = std::chrono::steady_clock::now();
+    const os::Millis loopStarted = os::Now();
     bool movieCodecLoading = false;
     for (;;) {
         if (IFrameObserver* observer = g_FrameObserver.load()) observer->OnFrame(this);
@@ -203,7 +202,7 @@ void CApp::_FrameLoop() {
         if (window == nullptr) return;
         // The movie decoder loads beside the game a little after the first
         // frames: its libraries would only slow the start down.
-        if (!movieCodecLoading && std::chrono::steady_clock::now() - loopStarted > kMovieCodecDelay) {
+        if (!movieCodecLoading && os::Now() - loopStarted > kMovieCodecDelay) {
             dshow::PreloadMovieCodec();
             movieCodecLoading = true;
         }
