@@ -75,6 +75,15 @@
 // AVX2 194 us (3.84x) against 243 us (4.72x), AVX-512 114 us (2.45x)
 // against 124 us (2.63x); six layers AVX2 1.16 ms against 1.45 ms, AVX-512
 // 0.73 ms against 0.78 ms; SSE2 unchanged.  Goal 3x at AVX2: not met.)
+// (2026-12-15, later: the alpha-only loop working the channels in place in
+// 16-bit lanes (24 vector operations a register instead of 27, nothing
+// unpacked or packed) and two registers a round; five rounds alternating
+// with the build before, pinned to core 6, medians, load average 10-16:
+// textured quad AVX2 179 us (3.17x) against 227 us (4.11x), AVX-512 111 us
+// (1.98x) against 123 us (2.30x); six layers AVX2 1.05 ms against 1.38 ms,
+// AVX-512 0.68 ms against 0.77 ms; SSE2 unchanged.  Four quieter pairs
+// (load 8): AVX2 2.88-3.15x against 3.06-3.49x.  Goal 3x at AVX2: met
+// within noise.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>

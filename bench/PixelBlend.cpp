@@ -28,6 +28,12 @@
 // the goal of 2x at AVX2 needs about a fifth fewer, which no exact form found
 // gives (platform/d3d8/Performance.md, "Alpha-only shading and the opacity
 // blend, at AVX2").
+// Later the same day, the weight's product started from the source's
+// green-and-alpha operand (20 operations instead of 21); five rounds
+// alternating with the build before, pinned, load average 10-16, medians:
+// AVX2 2.55x against 2.70x (with the plane 3.06x against 3.42x), AVX-512
+// 1.42x against 1.49x, SSE2 7.5x against 7.7x.  Goal 2x at AVX2: not met
+// (about 2.3x quiet).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
