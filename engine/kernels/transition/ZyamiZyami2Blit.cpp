@@ -2,11 +2,70 @@
 // random length from a random start (LayRuns), and each run is filled with
 // the source pixel of the same column at the run's middle.
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "engine/kernels/transition/TransitionBlit.h"
 #include "engine/kernels/transition/TransitionKernel.h"
 
 namespace TovoGameSDK4th::Base::Graphics {
+
+// The plain full-opacity blend between A8R8G8B8 pixels, a strip of kStrip
+// columns at a time: each column's runs are laid into a strip of the
+// destination's height (the run's source pixel down its rows, 0 where no run
+// reaches: a transparent source keeps the pixel, as the blend would), then
+// the strip is blended row by row, one cache line of the destination a row
+// instead of one pixel a line down each column. The generator is drawn in
+// the same order as column by column.
+constexpr int kStrip = 16;
+
+template <class D, class S>
+void ZyamiZyami2Strips(const BlitArgs& args, TransitionCall& call, int lo, int hi) {
+    CBlitContext& ctx = call.ctx;
+    const int amplitude = 1024 - call.param;
+    Math::CRandom& generator = KernelGenerator<ZyamiZyami2Blit, D, S>();
+    const ClippedBlit& c = call.clipped;
+    std::vector<uint32_t> strip(static_cast<size_t>(hi - lo) * kStrip);
+    for (int first = 0; first < c.Width(); first += kStrip) {
+        const int width = std::min(kStrip, c.Width() - first);
+        std::fill(strip.begin(), strip.end(), 0u);
+        for (int i = 0; i < width; ++i) {
+            const uint8_t* column = args.srcBits + static_cast<ptrdiff_t>(c.src.left + first + i) * S::kBytes;
+            LayRuns(generator, c.Height(), amplitude, [&](int start, int length, int middle) {
+                const int sy = c.src.top + middle;
+                if (sy < 0 || sy >= args.srcH) return;
+                const uint32_t source = PixelAt<S>(column + static_cast<ptrdiff_t>(sy) * args.srcPitch).Raw();
+                const int from = std::max(lo, c.y + start), end = std::min(hi, c.y + start + length);
+                uint32_t* p = strip.data() + static_cast<size_t>(from - lo) * kStrip + i;
+                for (int n = end - from; n > 0; --n, p += kStrip) *p = source;
+            });
+        }
+        for (int dy = lo; dy < hi; ++dy) {
+            const uint32_t* row = strip.data() + static_cast<size_t>(dy - lo) * kStrip;
+            uint32_t all = 0xFFFFFFFFu, any = 0;
+            for (int i = 0; i < kStrip; ++i) all &= row[i], any |= row[i];
+            if (any == 0) continue;  // no run reaches the row: every pixel kept
+            ctx.SetDstPos<D>(c.x + first, dy);
+            if (width == kStrip && (all >> 24) == 255) {  // opaque throughout: copied as stored
+                std::memcpy(ctx.dst, row, sizeof(uint32_t) * kStrip);
+                continue;
+            }
+            // Where runs leave gaps: kept and opaque pixels as stored, the
+            // rest blended.
+            ctx.src = reinterpret_cast<const uint8_t*>(row);
+            auto* out = reinterpret_cast<uint32_t*>(ctx.dst);
+            for (int i = 0; i < width; ++i) {
+                const uint32_t alpha = row[i] >> 24;
+                if (alpha == 255) {
+                    out[i] = row[i];
+                } else if (alpha != 0) {
+                    ctx.BlendPixel<D, S>(i, i, 255);
+                }
+            }
+        }
+    }
+}
 
 template <class D, class S>
 bool ZyamiZyami2Loop(const BlitArgs& args) {
@@ -19,6 +78,12 @@ bool ZyamiZyami2Loop(const BlitArgs& args) {
     const ClippedBlit& c = call.clipped;
     const int lo = std::max(0, static_cast<int>(args.clipRect.top));
     const int hi = std::min(args.dstH, static_cast<int>(args.clipRect.bottom));
+    if constexpr (std::is_same_v<D, CPixelA8R8G8B8> && std::is_same_v<S, CPixelA8R8G8B8>) {
+        if (ctx.mode == Plain && call.opacity == 255) {
+            if (lo < hi) ZyamiZyami2Strips<D, S>(args, call, lo, hi);
+            return true;
+        }
+    }
     for (int i = 0; i < c.Width(); ++i) {
         ctx.SetDstPos<D>(c.x + i, 0);
         ctx.SetSrcPos<S>(c.src.left + i, 0);
