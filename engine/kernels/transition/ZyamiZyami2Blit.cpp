@@ -54,11 +54,10 @@ void ZyamiZyami2Strips(const BlitArgs& args, TransitionCall& call, int lo, int h
             // Where runs leave gaps: kept and opaque pixels as stored, the
             // rest blended.
             ctx.src = reinterpret_cast<const uint8_t*>(row);
-            auto* out = reinterpret_cast<uint32_t*>(ctx.dst);
             for (int i = 0; i < width; ++i) {
                 const uint32_t alpha = row[i] >> 24;
                 if (alpha == 255) {
-                    out[i] = row[i];
+                    PixelAt<D>(ctx.dst + static_cast<ptrdiff_t>(i) * D::kBytes).SetRaw(row[i]);
                 } else if (alpha != 0) {
                     ctx.BlendPixel<D, S>(i, i, 255);
                 }
