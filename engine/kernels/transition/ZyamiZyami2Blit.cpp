@@ -1,8 +1,9 @@
 // Column noise: every column of the clipped rectangle is cut into runs of
 // random length from a random start (LayRuns), and each run is filled with
 // the source pixel of the same column at the run's middle.
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -19,6 +20,36 @@ namespace TovoGameSDK4th::Base::Graphics {
 // instead of one pixel a line down each column. The generator is drawn in
 // the same order as column by column.
 constexpr int kStrip = 16;
+
+// One row of a strip onto the destination cursor's row: where every source
+// pixel is transparent or opaque, four at a time, each pixel kept or replaced
+// (as the blend does); else pixel by pixel.
+template <class D, class S>
+void BlendStripRow(CBlitContext& ctx, const uint32_t* row, int width) {
+    if (width == kStrip) {
+        const __m128i opaque = _mm_set1_epi32(255), none = _mm_setzero_si128();
+        __m128i s[4], keep[4], either = none, kept = _mm_set1_epi32(-1);
+        for (int k = 0; k < 4; ++k) {
+            s[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * k));
+            const __m128i alpha = _mm_srli_epi32(s[k], 24);
+            keep[k] = _mm_cmpeq_epi32(alpha, none);
+            kept = _mm_and_si128(kept, keep[k]);
+            either = _mm_or_si128(either, _mm_xor_si128(_mm_or_si128(keep[k], _mm_cmpeq_epi32(alpha, opaque)),
+                                                        _mm_set1_epi32(-1)));
+        }
+        if (_mm_movemask_epi8(kept) == 0xFFFF) return;  // no run reaches the row
+        if (_mm_movemask_epi8(either) == 0) {
+            for (int k = 0; k < 4; ++k) {
+                auto* out = reinterpret_cast<__m128i*>(ctx.dst + 16 * k);
+                const __m128i d = _mm_loadu_si128(out);
+                _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(keep[k], d), _mm_andnot_si128(keep[k], s[k])));
+            }
+            return;
+        }
+    }
+    ctx.src = reinterpret_cast<const uint8_t*>(row);
+    for (int i = 0; i < width; ++i) ctx.BlendPixel<D, S>(i, i, 255);
+}
 
 template <class D, class S>
 void ZyamiZyami2Strips(const BlitArgs& args, TransitionCall& call, int lo, int hi) {
@@ -42,26 +73,8 @@ void ZyamiZyami2Strips(const BlitArgs& args, TransitionCall& call, int lo, int h
             });
         }
         for (int dy = lo; dy < hi; ++dy) {
-            const uint32_t* row = strip.data() + static_cast<size_t>(dy - lo) * kStrip;
-            uint32_t all = 0xFFFFFFFFu, any = 0;
-            for (int i = 0; i < kStrip; ++i) all &= row[i], any |= row[i];
-            if (any == 0) continue;  // no run reaches the row: every pixel kept
             ctx.SetDstPos<D>(c.x + first, dy);
-            if (width == kStrip && (all >> 24) == 255) {  // opaque throughout: copied as stored
-                std::memcpy(ctx.dst, row, sizeof(uint32_t) * kStrip);
-                continue;
-            }
-            // Where runs leave gaps: kept and opaque pixels as stored, the
-            // rest blended.
-            ctx.src = reinterpret_cast<const uint8_t*>(row);
-            for (int i = 0; i < width; ++i) {
-                const uint32_t alpha = row[i] >> 24;
-                if (alpha == 255) {
-                    PixelAt<D>(ctx.dst + static_cast<ptrdiff_t>(i) * D::kBytes).SetRaw(row[i]);
-                } else if (alpha != 0) {
-                    ctx.BlendPixel<D, S>(i, i, 255);
-                }
-            }
+            BlendStripRow<D, S>(ctx, strip.data() + static_cast<size_t>(dy - lo) * kStrip, width);
         }
     }
 }
