@@ -24,8 +24,11 @@
 //     shaded blurs 38 to 40: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
 //       program over each picture; were 25-58 / 27-99)
 //     shaded noise 55: 2.5-3.3 / 3.4-4.8 (its ps.1.4 program's code)
-//     the rule fade's mask (ps1.1/2): 3.6-3.7 / 3.6-4.6 (was 32)
-//     the software column noise (ps1.1/55): 1.9-2.0 / 1.6-3.1
+//   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
+//     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a
+//     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /
+//     0.9-1.1 (was 1.5-1.7 / 1.5-1.6 the same minutes): under 2 ms at both
+//     levels since the vectorised block stages and the noise's strips
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

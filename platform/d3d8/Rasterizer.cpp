@@ -180,7 +180,7 @@ uint32_t Argument(DWORD arg, const StageArgs& a) {
 // The channel operation of `op` handed to `use`: use(f), f(x, y) giving a
 // channel of two.
 template <class Use>
-decltype(auto) WithOperation(DWORD op, Use use) {
+[[gnu::always_inline]] inline decltype(auto) WithOperation(DWORD op, Use use) {
     switch (op) {
         case D3DTOP_SELECTARG2: return use([](uint32_t, uint32_t y) { return y; });
         case D3DTOP_MODULATE: return use([](uint32_t x, uint32_t y) { return Mul255(x, y); });
@@ -230,54 +230,92 @@ struct BlockArgs {
     uint32_t factor;
 };
 
-// Argument `arg` of each of the n pixels.
-void BlockArgument(DWORD arg, const BlockArgs& a, int n, uint32_t* out) {
+// Argument `arg` of each of the n pixels: the register itself where no
+// modifier applies, else worked out into `scratch`.
+[[gnu::always_inline]] inline const uint32_t* BlockArgument(DWORD arg, const BlockArgs& a, int n, uint32_t* scratch) {
+    const uint32_t* source = nullptr;
     switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE: std::copy_n(a.diffuse, n, out); break;
-        case D3DTA_CURRENT: std::copy_n(a.current, n, out); break;
-        case D3DTA_TEXTURE: std::copy_n(a.texture, n, out); break;
-        case D3DTA_TFACTOR: std::fill_n(out, n, a.factor); break;
-        default: std::fill_n(out, n, 0u); break;
+        case D3DTA_DIFFUSE: source = a.diffuse; break;
+        case D3DTA_CURRENT: source = a.current; break;
+        case D3DTA_TEXTURE: source = a.texture; break;
+        case D3DTA_TFACTOR: std::fill_n(scratch, n, a.factor); break;
+        default: std::fill_n(scratch, n, 0u); break;
     }
+    if ((arg & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) == 0 && source != nullptr) return source;
+    if (source != nullptr) std::copy_n(source, n, scratch);
     if (arg & D3DTA_COMPLEMENT) {
-        for (int k = 0; k < n; ++k) out[k] = Complement(out[k]);
+        for (int k = 0; k < n; ++k) scratch[k] = Complement(scratch[k]);
     }
     if (arg & D3DTA_ALPHAREPLICATE) {
-        for (int k = 0; k < n; ++k) out[k] = ReplicateAlpha(out[k]);
+        for (int k = 0; k < n; ++k) scratch[k] = ReplicateAlpha(scratch[k]);
     }
+    return scratch;
 }
 
 // f on every channel of each pixel's x and y: byte by byte, which the
-// compiler turns into vector operations.
-template <class F>
-void EachChannel(const uint32_t* x, const uint32_t* y, int n, uint32_t* out, F f) {
-    uint8_t a[4 * kShadeBlock], b[4 * kShadeBlock], c[4 * kShadeBlock];
-    const size_t bytes = 4 * static_cast<size_t>(n);
-    std::memcpy(a, x, bytes);
-    std::memcpy(b, y, bytes);
-    for (size_t i = 0; i < bytes; ++i) c[i] = static_cast<uint8_t>(f(uint32_t{a[i]}, uint32_t{b[i]}));
-    std::memcpy(out, c, bytes);
-}
+// compiler turns into vector operations of the width of the function it is
+// inlined into.
+struct EachChannel {
+    const uint8_t* __restrict x;
+    const uint8_t* __restrict y;
+    size_t bytes;
+    uint8_t* __restrict out;
+    template <class F>
+    [[gnu::always_inline]] void operator()(F f) const {
+        for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(f(uint32_t{x[i]}, uint32_t{y[i]}));
+    }
+};
 
-// Operate on every channel of each of the n pixels.
-void BlockOperate(DWORD op, const uint32_t* x, const uint32_t* y, int n, uint32_t* out) {
-    WithOperation(op, [&](auto f) { EachChannel(x, y, n, out, f); });
+// The result of `op` on every channel of the n pixels of x and y: x or y
+// themselves for a selection, else worked out into `scratch` (apart from
+// both).
+[[gnu::always_inline]] inline const uint32_t* BlockOperate(DWORD op, const uint32_t* x, const uint32_t* y, int n,
+                                                           uint32_t* scratch) {
+    if (op == D3DTOP_SELECTARG2) return y;
+    if (Operate(op, 1, 2) == 1) return x;  // SELECTARG1 and the operations the device lacks
+    WithOperation(op, EachChannel{reinterpret_cast<const uint8_t*>(x), reinterpret_cast<const uint8_t*>(y),
+                                  4 * static_cast<size_t>(n), reinterpret_cast<uint8_t*>(scratch)});
+    return scratch;
 }
 
 // Stage `s` over the block: `current` becomes its result.
-void ApplyStageToBlock(const StageState& s, const BlockArgs& a, int n, uint32_t* current) {
-    uint32_t x[kShadeBlock], y[kShadeBlock], rgb[kShadeBlock];
-    BlockArgument(s.colorArg1, a, n, x);
-    BlockArgument(s.colorArg2, a, n, y);
-    BlockOperate(s.colorOp, x, y, n, rgb);
+[[gnu::always_inline]] inline void ApplyStageToBlock(const StageState& s, const BlockArgs& a, int n, uint32_t* current) {
+    alignas(64) uint32_t room[4][kShadeBlock];
+    const uint32_t* rgb = BlockOperate(s.colorOp, BlockArgument(s.colorArg1, a, n, room[0]),
+                                       BlockArgument(s.colorArg2, a, n, room[1]), n, room[2]);
     if (s.alphaOp == D3DTOP_DISABLE) {
         for (int k = 0; k < n; ++k) current[k] = (current[k] & 0xFF000000u) | (rgb[k] & 0xFFFFFFu);
         return;
     }
-    BlockArgument(s.alphaArg1, a, n, x);
-    BlockArgument(s.alphaArg2, a, n, y);
-    BlockOperate(s.alphaOp, x, y, n, x);
-    for (int k = 0; k < n; ++k) current[k] = (x[k] & 0xFF000000u) | (rgb[k] & 0xFFFFFFu);
+    // The alpha's arguments and result in the room the colour's result leaves.
+    uint32_t* left[3];
+    int m = 0;
+    for (auto& r : room) {
+        if (r != rgb && m < 3) left[m++] = r;
+    }
+    const uint32_t* alpha = BlockOperate(s.alphaOp, BlockArgument(s.alphaArg1, a, n, left[0]),
+                                         BlockArgument(s.alphaArg2, a, n, left[1]), n, left[2]);
+    for (int k = 0; k < n; ++k) current[k] = (alpha[k] & 0xFF000000u) | (rgb[k] & 0xFFFFFFu);
+}
+
+// The same compiled for each instruction-set level (the byte loops as wide as
+// it allows).
+#define GLOAM_STAGE_TO_BLOCK(name)                                                           \
+    void name(const StageState& s, const BlockArgs& a, int n, uint32_t* current) {          \
+        ApplyStageToBlock(s, a, n, current);                                                 \
+    }
+GLOAM_STAGE_TO_BLOCK(StageToBlockBaseline)
+__attribute__((target("avx2"))) GLOAM_STAGE_TO_BLOCK(StageToBlockAvx2)
+__attribute__((target("avx512f,avx512bw"))) GLOAM_STAGE_TO_BLOCK(StageToBlockAvx512)
+#undef GLOAM_STAGE_TO_BLOCK
+
+using StageToBlockFn = void (*)(const StageState&, const BlockArgs&, int, uint32_t*);
+
+StageToBlockFn StageToBlock() {
+    const os::SimdLevel level = os::ChosenSimdLevel();
+    return level >= os::SimdLevel::AVX512 ? StageToBlockAvx512
+           : level >= os::SimdLevel::AVX2 ? StageToBlockAvx2
+                                          : StageToBlockBaseline;
 }
 
 // Point samples of a 32-bit texture clamped or wrapped along both axes (a
@@ -288,6 +326,10 @@ struct PointTexels32 {
     float fw, fh;
     bool wrapU, wrapV;
     uint32_t alpha;  // or'ed into every texel (no alpha bits: opaque)
+    // The last texel offsets from which 16 (8) texels read in one load stay
+    // inside the image: a register whose offsets lie within that many of its
+    // first lane's reads them in one load and a lane permute.
+    int32_t lastWindow16, lastWindow8;
 };
 
 // Texels k0 .. n - 1, one by one.
@@ -323,11 +365,18 @@ __attribute__((target("avx512f"))) inline __m512i PointAddressAvx512(__m512i i, 
 __attribute__((target("avx512f"))) void ReadPointTexels32Avx512(const PointTexels32& t, const float* u, const float* v,
                                                                 int n, uint32_t* out) {
     const __m512i stride = _mm512_set1_epi32(t.stride), alpha = _mm512_set1_epi32(static_cast<int>(t.alpha));
+    const __m512i windowEnd = _mm512_set1_epi32(15);
     int k = 0;
     for (; k + 16 <= n; k += 16) {
         const __m512i x = PointAddressAvx512(PointFloorsAvx512(u + k, t.fw), t.wrapU, t.w);
         const __m512i y = PointAddressAvx512(PointFloorsAvx512(v + k, t.fh), t.wrapV, t.h);
-        const __m512i texels = _mm512_i32gather_epi32(_mm512_add_epi32(_mm512_mullo_epi32(y, stride), x), t.image, 4);
+        const __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(y, stride), x);
+        const int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(offset));
+        const __m512i place = _mm512_sub_epi32(offset, _mm512_set1_epi32(first));
+        const __m512i texels =
+            first <= t.lastWindow16 && _mm512_cmpgt_epu32_mask(place, windowEnd) == 0
+                ? _mm512_permutexvar_epi32(place, _mm512_loadu_si512(t.image + first))
+                : _mm512_i32gather_epi32(offset, t.image, 4);
         _mm512_storeu_si512(out + k, _mm512_or_si512(texels, alpha));
     }
     ReadPointTexels32(t, u, v, k, n, out);
@@ -348,15 +397,30 @@ __attribute__((target("avx2"))) inline __m256i PointAddressAvx2(__m256i i, bool 
 __attribute__((target("avx2"))) void ReadPointTexels32Avx2(const PointTexels32& t, const float* u, const float* v,
                                                            int n, uint32_t* out) {
     const __m256i stride = _mm256_set1_epi32(t.stride), alpha = _mm256_set1_epi32(static_cast<int>(t.alpha));
+    const __m256i windowEnd = _mm256_set1_epi32(7);
     int k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256i x = PointAddressAvx2(PointFloorsAvx2(u + k, t.fw), t.wrapU, t.w);
         const __m256i y = PointAddressAvx2(PointFloorsAvx2(v + k, t.fh), t.wrapV, t.h);
-        const __m256i texels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.image),
-                                                      _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x), 4);
+        const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x);
+        const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(offset));
+        const __m256i place = _mm256_sub_epi32(offset, _mm256_set1_epi32(first));
+        // place <= 7 unsigned: max(place, 7) == 7.
+        const bool window = first <= t.lastWindow8 &&
+                            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_max_epu32(place, windowEnd), windowEnd)) == -1;
+        const __m256i texels =
+            window ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.image + first)), place)
+                   : _mm256_i32gather_epi32(reinterpret_cast<const int*>(t.image), offset, 4);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_or_si256(texels, alpha));
     }
     ReadPointTexels32(t, u, v, k, n, out);
+}
+
+// The last texel offset of 32-bit image `img` from which `width` texels lie
+// inside it.
+int32_t LastWindow(const Image& img, int32_t width) {
+    return static_cast<int32_t>(img.height - 1) * static_cast<int32_t>(img.pitch / 4) + static_cast<int32_t>(img.width) -
+           width;
 }
 
 // The point samples of stage `s` where its texture is 32-bit and clamped or
@@ -378,7 +442,9 @@ bool PointSamples32(const StageState& s, const float* u, const float* v, int n, 
                           static_cast<float>(img.height),
                           s.addressU == D3DTADDRESS_WRAP,
                           s.addressV == D3DTADDRESS_WRAP,
-                          img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0};
+                          img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0,
+                          LastWindow(img, 16),
+                          LastWindow(img, 8)};
     static const os::SimdLevel level = os::ChosenSimdLevel();
     if (level >= os::SimdLevel::AVX512) {
         ReadPointTexels32Avx512(t, u, v, n, out);
@@ -411,11 +477,12 @@ public:
         std::copy_n(in.diffuse, n, out);
         uint32_t texels[kShadeBlock];
         const BlockArgs args{in.diffuse, out, texels, ctx.textureFactor};
+        static const StageToBlockFn stageToBlock = StageToBlock();
         for (unsigned i = 0; i < kD3DTextureStages; ++i) {
             const StageState& s = ctx.stages[i];
             if (s.colorOp == D3DTOP_DISABLE) break;
             SampleStage(ctx, s, in, texels);
-            ApplyStageToBlock(s, args, n, out);
+            stageToBlock(s, args, n, out);
         }
     }
 

@@ -1108,6 +1108,107 @@ TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
     device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
 }
 
+// Two stages' arguments and operations over whole blocks (arguments used in
+// place or worked out with their modifiers, operations at the vector width of
+// the chosen level) on an enlarged, axis-aligned quad, whose registers of
+// texels lie within one load (read by a lane permute up to the image's last
+// texels, clamped past it): the general path's pixels.
+TEST_P(RasterEveryKernel, StageOperationsOverBlocksDrawTheGeneralPathsPixels) {
+    struct Vertex2 {
+        float x, y, z, rhw;
+        DWORD color;
+        float u0, v0, u1, v1;
+    };
+    struct Stage {
+        DWORD colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+    };
+    struct Case {
+        const char* name;
+        Stage first, second;
+    };
+    constexpr DWORD kTex = D3DTA_TEXTURE, kCur = D3DTA_CURRENT, kDif = D3DTA_DIFFUSE, kFac = D3DTA_TFACTOR;
+    constexpr DWORD kInv = D3DTA_COMPLEMENT, kRep = D3DTA_ALPHAREPLICATE;
+    const Case cases[] = {
+        {"rule mask: diffuse with the mask's alpha, modulated by the picture",
+         {D3DTOP_SELECTARG1, kDif, kCur, D3DTOP_SELECTARG1, kTex, kCur},
+         {D3DTOP_MODULATE, kTex, kCur, D3DTOP_SELECTARG1, kCur, kTex}},
+        {"modifiers, modulate 4x, add, subtract, modulate 2x",
+         {D3DTOP_MODULATE4X, kTex | kInv, kDif | kRep, D3DTOP_ADD, kTex, kFac},
+         {D3DTOP_SUBTRACT, kCur, kTex | kRep, D3DTOP_MODULATE2X, kCur | kInv, kTex}},
+        {"selections of worked-out arguments, add signed, alpha kept",
+         {D3DTOP_SELECTARG2, kTex, kFac | kInv, D3DTOP_SELECTARG1, kTex | kRep | kInv, kDif},
+         {D3DTOP_ADDSIGNED, kTex | kInv, kCur, D3DTOP_DISABLE, kTex, kCur}},
+        {"selection of a complement, alpha of the colour's arguments",
+         {D3DTOP_SELECTARG1, kTex | kInv, kDif, D3DTOP_MODULATE, kTex | kInv, kDif | kInv},
+         {D3DTOP_ADD, kCur | kRep, kTex, D3DTOP_SUBTRACT, kTex, kCur}},
+    };
+    constexpr UINT kW = 150, kH = 90, kTexW = 32, kTexH = 16;
+    constexpr uint32_t kBackground = 0x80604020;
+    // Set 0 enlarged about 4.7 times and clamped past its right and bottom
+    // edges, set 1 about 2.3 times and wrapped.
+    const float r = static_cast<float>(kW) - 0.5f, b = static_cast<float>(kH) - 0.5f;
+    const Vertex2 quad[4] = {{-0.5f, -0.5f, 0, 1, 0xC0FF4020, 0.0f, 0.0f, 0.25f, 0.5f},
+                             {r, -0.5f, 0, 1, 0x40208040, 1.1f, 0.0f, 2.25f, 0.5f},
+                             {-0.5f, b, 0, 1, 0xFF80FF10, 0.0f, 1.2f, 0.25f, 3.5f},
+                             {r, b, 0, 1, 0x80104080, 1.1f, 1.2f, 2.25f, 3.5f}};
+    std::vector<uint32_t> texels(kTexW * kTexH);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 2654435761u) ^ 0x9E3779B9u;
+    const std::vector<uint32_t> reversed(texels.rbegin(), texels.rend());
+    IDirect3DTexture8* first = MakeTexture(kTexW, kTexH, texels);
+    IDirect3DTexture8* second = MakeTexture(kTexW, kTexH, reversed, D3DFMT_X8R8G8B8);
+    const auto render = [&](d3d8::SpanMode mode, const Case& c) {
+        d3d8::SetSpanMode(mode);
+        IDirect3DTexture8* target = BindTargetTexture(kW, kH, D3DFMT_A8R8G8B8);
+        const D3DVIEWPORT8 vp{0, 0, kW, kH, 0, 1};
+        device->SetViewport(&vp);
+        Clear(kBackground);
+        device->SetTexture(0, first);
+        device->SetTexture(1, second);
+        device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x9C3A71E5);
+        for (DWORD stage = 0; stage < 2; ++stage) {
+            const Stage& s = stage == 0 ? c.first : c.second;
+            const DWORD states[][2] = {{D3DTSS_COLOROP, s.colorOp},     {D3DTSS_COLORARG1, s.colorArg1},
+                                       {D3DTSS_COLORARG2, s.colorArg2}, {D3DTSS_ALPHAOP, s.alphaOp},
+                                       {D3DTSS_ALPHAARG1, s.alphaArg1}, {D3DTSS_ALPHAARG2, s.alphaArg2},
+                                       {D3DTSS_TEXCOORDINDEX, stage},
+                                       {D3DTSS_ADDRESSU, stage == 0 ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP},
+                                       {D3DTSS_ADDRESSV, stage == 0 ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP},
+                                       {D3DTSS_MINFILTER, D3DTEXF_POINT},
+                                       {D3DTSS_MAGFILTER, D3DTEXF_POINT}};
+            for (const auto& [state, value] : states) {
+                device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(state), value);
+            }
+        }
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex2)), D3D_OK);
+        std::vector<uint32_t> pixels = TargetRaw(target);
+        BackToBackBuffer();
+        target->Release();
+        return pixels;
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> general = render(d3d8::SpanMode::General, c);
+        const std::vector<uint32_t> drawn = render(GetParam(), c);
+        ASSERT_EQ(drawn.size(), general.size());
+        const auto wrong = std::mismatch(drawn.begin(), drawn.end(), general.begin());
+        const auto at = static_cast<int>(wrong.first - drawn.begin());
+        EXPECT_TRUE(wrong.first == drawn.end())
+            << c.name << ", first at (" << at % static_cast<int>(kW) << ", " << at / static_cast<int>(kW) << ")";
+    }
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    first->Release();
+    second->Release();
+    device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+}
+
 }  // namespace
 }  // namespace d3d8test
 

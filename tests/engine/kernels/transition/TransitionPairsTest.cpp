@@ -167,3 +167,61 @@ TEST_F(TransitionPairsTest, ColumnNoise) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain full-opacity column noise between A8R8G8B8 pictures is laid into
+// strips of 16 columns and blended row by row: over pictures wider than two
+// strips (the last one narrower), with opaque, transparent and translucent
+// source pixels and runs that leave gaps at the ends, it owes each pixel the
+// same blends as column by column.
+TEST(ColumnNoiseStrips, BlendThePixelsOfTheColumnByColumnReference) {
+    constexpr int kWidth = 37, kHeight = 29;
+    struct Case {
+        const char* name;
+        int param;          // amplitude 1024 - param
+        int translucent;    // of every 8 source pixels: the rest opaque
+        RECT clip;
+    };
+    const Case cases[] = {
+        {"opaque source, long runs", 900, 0, RECT{0, 0, kWidth, kHeight}},
+        {"mixed alphas, short runs, clipped", 1010, 3, RECT{2, 3, kWidth - 1, kHeight - 4}},
+        {"mixed alphas, runs longer than the picture", 600, 5, RECT{0, 0, kWidth, kHeight}},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(static_cast<uint32_t>(c.param));
+        TestImage dst(kWidth, kHeight, 4, false, rng), src(kWidth, kHeight, 4, false, rng);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                auto& p = PixelAt<CPixelA8R8G8B8>(src.Px(x, y, 4));
+                const int kind = static_cast<int>(rng() % 8);
+                const uint32_t alpha = kind >= c.translucent ? 255u : kind == 0 ? 0u : rng() % 255;
+                p.SetRaw((p.Raw() & 0xFFFFFFu) | alpha << 24);
+            }
+        }
+        TestImage expected = dst;
+        BlitArgs a = MakeArgs(dst, src, 0, 0, RECT{0, 0, kWidth, kHeight}, c.clip, 255);
+        a.param2 = c.param;
+        ScriptedDraws draws;
+        ASSERT_TRUE(DispatchBlitArgs(ZyamiZyami2Blit{}, CPixelA8R8G8B8::kFormat, CPixelA8R8G8B8::kFormat, a));
+        Replay replay(draws.Given());
+        // Column by column over the clipped rectangle (the picture drawn at
+        // 0, 0): runs from its top, each pixel from the run's middle row.
+        const int amplitude = 1024 - c.param, top = c.clip.top, height = c.clip.bottom - c.clip.top;
+        for (int x = c.clip.left; x < c.clip.right; ++x) {
+            int start = replay.Random(amplitude) - amplitude / 2;
+            while (start < height + amplitude) {
+                const int n = std::max(2, replay.Random(amplitude));
+                const int sy = top + start + n / 2;
+                for (int dy = std::max(top + start, top); sy >= 0 && sy < kHeight && dy < std::min(top + start + n, c.clip.bottom); ++dy) {
+                    ReferenceBlend<CPixelA8R8G8B8, CPixelA8R8G8B8>(expected, src, a, x, dy, x, sy, 255);
+                }
+                start += n;
+            }
+        }
+        EXPECT_TRUE(replay.AllUsed()) << c.name;
+        EXPECT_EQ(expected.bits, dst.bits) << c.name;
+    }
+}
+
+}  // namespace
