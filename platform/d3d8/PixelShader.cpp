@@ -637,12 +637,14 @@ void CopyRun(const TexelRun& run, int count, uint32_t* texels) {
 // read texels one by one down a column of a 32-bit texture (v advancing one
 // texel a pixel, u staying on one texel; StepsAlong with the axes swapped):
 // the column, and pixel in.x's texel row, wrapped or inside the texture.
+// Columns over 4096 texels are left to the gathers (their strips would be
+// large).
 bool FindColumn(const StageState& st, const PixelBlock& in, int set, int32_t& column, int32_t& first) {
     const Image* img = st.texture;
     if (!in.unitQ || !PointOf32Bits(st)) return false;
     const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
     const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
-    if (!PowerOfTwo(h) || (wrapU && !PowerOfTwo(w))) return false;
+    if (!PowerOfTwo(h) || h > 4096 || (wrapU && !PowerOfTwo(w))) return false;
     int32_t fx = 0;
     if (!StepsAlong(PlaneAxis{in.va[set], in.vrow[set], h}, PlaneAxis{in.ua[set], in.urow[set], w}, in, first, fx)) {
         return false;
