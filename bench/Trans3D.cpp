@@ -16,14 +16,17 @@
 //     the software noise 54 (1.2 / 1.1); the waves 4 and 5 1.1 / 1.5, the
 //     triangle breaks 0.9-1.1 / 1.1-1.2, the dissolves 3 and 4 0.9-1.0 /
 //     1.4-1.9, zoom 3 0.8 / 1.8-1.9
+//   later (22:20-22:30, load 5-8, medians of three repetitions, four
+//     rounds alternating with the build before; the random rows are drawn
+//     from clock-seeded generators, so a frame's blocks vary between runs):
+//     random block dissolve (5) 0.8-1.4 / 0.9-1.5 (was 1.2-2.7 / 1.2-3.7),
+//     noise 54 shaded 0.8-1.2 / 1.1-1.7 (was 1.1-1.75 / 1.3-2.5), shaded
+//     noise 55 1.1-1.85 / 1.4-2.6, 1.4-1.5 at AVX2 in the quieter rounds
+//     (was 2.2-4.0 / 2.7-5.3: its noise texture read down a column)
 //   over the goal:
-//     random block dissolve (5) 1.3-1.4 / 1.7-2.2, noise 54 shaded 1.1-1.4
-//       / 1.5-2.4 (both drawn from clock-seeded generators: a frame's
-//       blocks vary between runs)
 //     wave 6 (17) 1.8 / 1.8-2.6 (was 16 / 13)
 //     shaded blurs 38 to 40: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
 //       program over each picture; were 25-58 / 27-99)
-//     shaded noise 55: 2.5-3.3 / 3.4-4.8 (its ps.1.4 program's code)
 //   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
 //     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a
 //     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /

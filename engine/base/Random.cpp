@@ -6,7 +6,6 @@ namespace TovoGameSDK4th::Base::Math {
 
 namespace {
 
-constexpr int kMiddle = 397;
 constexpr uint32_t kMatrixA = 0x9908B0DFu;
 constexpr uint32_t kUpperMask = 0x80000000u;
 constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
@@ -31,25 +30,15 @@ void CRandom::Seed(uint32_t seed) {
     m_Index = kStateSize;
 }
 
+// Three stretches, so that no index needs wrapping: word i + 397 lies
+// ahead, then (from word 227 on) wraps to i - 227; the last word's next is
+// word 0.  Words are rewritten in order, as the recurrence reads them.
 void CRandom::_Generate() {
-    for (int i = 0; i < kStateSize; ++i) {
-        const int next = (i + 1) % kStateSize;
-        const int middle = (i + kMiddle) % kStateSize;
-        m_State[i] = Twist(m_State[i], m_State[next], m_State[middle]);
-    }
+    int i = 0;
+    for (; i < kStateSize - kMiddle; ++i) m_State[i] = Twist(m_State[i], m_State[i + 1], m_State[i + kMiddle]);
+    for (; i < kStateSize - 1; ++i) m_State[i] = Twist(m_State[i], m_State[i + 1], m_State[i + kMiddle - kStateSize]);
+    m_State[i] = Twist(m_State[i], m_State[0], m_State[kMiddle - 1]);
     m_Index = 0;
 }
-
-uint32_t CRandom::Next() {
-    if (m_Index >= kStateSize) _Generate();
-    uint32_t y = m_State[m_Index++];
-    y ^= y >> 11;
-    y ^= (y << 7) & 0x9D2C5680u;
-    y ^= (y << 15) & 0xEFC60000u;
-    y ^= y >> 18;
-    return y;
-}
-
-uint32_t CRandom::Random(uint32_t n) { return n == 0 ? 0 : Next() % n; }
 
 }  // namespace TovoGameSDK4th::Base::Math

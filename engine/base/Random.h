@@ -18,11 +18,24 @@ public:
     // Restarts the sequence; the same seed always gives the same outputs.
     void Seed(uint32_t seed);
     // The next tempered 32-bit output.
-    uint32_t Next();
-    // Next() modulo n; 0 without a draw when n is 0.
-    uint32_t Random(uint32_t n);
+    uint32_t Next() {
+        if (m_Index >= kStateSize) _Generate();
+        uint32_t y = m_State[m_Index++];
+        y ^= y >> 11;
+        y ^= (y << 7) & 0x9D2C5680u;
+        y ^= (y << 15) & 0xEFC60000u;
+        y ^= y >> 18;
+        return y;
+    }
+    // Next() modulo n (a mask for powers of two); 0 without a draw when n is 0.
+    uint32_t Random(uint32_t n) {
+        if (n == 0) return 0;
+        const uint32_t y = Next();
+        return (n & (n - 1)) == 0 ? y & (n - 1) : y % n;
+    }
 
 private:
+    static constexpr int kMiddle = 397;
     void _Generate();
 
     uint32_t m_State[kStateSize];

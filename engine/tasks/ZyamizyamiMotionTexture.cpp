@@ -185,11 +185,6 @@ int CZyamizyamiMotionTexture::NoiseAmplitude(Axis axis, int v) {
     return (256 - v) * 127 / (axis == kRows ? 256 : 512);
 }
 
-uint32_t CZyamizyamiMotionTexture::NoiseTexel(Axis axis, int d) {
-    const auto byte = static_cast<uint32_t>(128 + d);
-    return axis == kRows ? 0x80008080u | byte << 16 : 0x80800080u | byte << 8;
-}
-
 void CZyamizyamiMotionTexture::FillNoiseRow(CRandom& random, Axis axis, int amplitude, uint32_t* row, int width) {
     const auto draw = [&] { return static_cast<int>(random.Random(static_cast<uint32_t>(amplitude))); };
     FillNoiseRuns(draw(), draw, axis, row, width);

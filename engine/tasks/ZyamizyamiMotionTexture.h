@@ -9,6 +9,7 @@
 // others tear a copy in software, run by run, and draw that.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/base/Random.h"
@@ -42,7 +43,10 @@ public:
     static int NoiseAmplitude(Axis axis, int v);
     // The noise texel that shifts by d (-125 to 125): 128 + d in the red
     // byte for rows, in the green byte for columns.
-    static uint32_t NoiseTexel(Axis axis, int d);
+    static constexpr uint32_t NoiseTexel(Axis axis, int d) {
+        const auto byte = static_cast<uint32_t>(128 + d);
+        return axis == kRows ? 0x80008080u | byte << 16 : 0x80800080u | byte << 8;
+    }
     // One row of noise: ramps of displacement from j down to -j, j drawn
     // below the amplitude for each ramp (a drawn 0 gives one neutral texel),
     // entered a drawn number of steps late.
@@ -50,6 +54,7 @@ public:
                              int width);
     // The same with the late steps given and each ramp's j from nextRun().
     template <class NextRun>
+    // A ramp's skipped steps are left out whole, the rest written in one loop.
     static void FillNoiseRuns(int skip, NextRun nextRun, Axis axis, uint32_t* row, int width) {
         for (int i = 0; i < width;) {
             const int j = nextRun();
@@ -57,14 +62,13 @@ public:
                 row[i++] = kNeutralTexel;
                 continue;
             }
-            for (int d = j; d >= -j; --d) {
-                if (i >= width) return;
-                if (skip > 0) {
-                    --skip;
-                    continue;
-                }
-                row[i++] = NoiseTexel(axis, d);
-            }
+            const int steps = std::max(2 * j + 1, 0);
+            const int skipped = std::min(std::max(skip, 0), steps);
+            skip -= skipped;
+            const int n = std::min(steps - skipped, width - i);
+            const int top = j - skipped;
+            for (int k = 0; k < n; ++k) row[i + k] = NoiseTexel(axis, top - k);
+            i += n;
         }
     }
 

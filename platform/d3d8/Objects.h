@@ -83,6 +83,18 @@ struct Image {
         uint64_t builtAt = ~0ull, wantedAt = ~0ull, wantedBy = 0;
     };
     mutable Paired paired;
+    // Texel columns x0 to x0 + kColumnStrip - 1 of a 32-bit image, each laid
+    // out along a row of `height` texels (column x0 + c from texels + c *
+    // height), for reads that walk down a column (ColumnTexels in
+    // PixelShader.cpp); `builtAt` is the version they were copied from.
+    static constexpr int kColumnStrip = 16;
+    struct Columns {
+        std::unique_ptr<uint32_t[]> texels;
+        size_t size = 0;
+        uint64_t builtAt = ~0ull;
+        int32_t x0 = -1;
+    };
+    mutable Columns columns;
 
     void Touch() { version.fetch_add(1); }
 

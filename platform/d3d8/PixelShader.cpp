@@ -560,40 +560,58 @@ struct TexelRun {
     bool Whole(int count) const { return start + count <= width; }
 };
 
-// A planar block's point samples of stage `st` at set `set`: when they
-// provably read texels one by one along a row of a 32-bit texture, where
-// those texels lie, and the result is true.  With q = 1, v not varying along
-// the row and u advancing 1 / width (a power of two) a pixel, u * width is
-// px + o rounded once, o = urow * width, so its floor is px + floor(o) when
-// o's fraction keeps clear of 0 and 1 by more than that rounding; v is the
-// row's own value in every lane.  Planes a little off those (the triangles
-// of a clipped quad) are bounded by WholeSteps.
-bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run) {
-    const Image* img = st.texture;
-    if (!in.unitQ || !PointOf32Bits(st)) return false;
-    const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
-    const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
-    const auto fw = static_cast<float>(w), fh = static_cast<float>(h);
-    if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
+// One axis of a planar row's texture coordinates: a * px + row, read at
+// `size` texels.
+struct PlaneAxis {
+    float a, row;
+    int32_t size;
+};
+
+// Whether the block's pixels provably step one texel a pixel along `step`
+// (a power-of-two size) and stay on one texel along `fixed`: `first` is
+// then pixel in.x's texel along `step` and `at` the texel along `fixed`
+// (neither wrapped nor clamped).  With `fixed` not varying along the row
+// and `step` advancing 1 / size a pixel, step * size is px + o rounded once,
+// o = row * size, so its floor is px + floor(o) when o's fraction keeps
+// clear of 0 and 1 by more than that rounding; `fixed` is the row's own
+// value in every lane.  Planes a little off those (the triangles of a
+// clipped quad) are bounded by WholeSteps.
+bool StepsAlong(PlaneAxis step, PlaneAxis fixed, const PixelBlock& in, int32_t& first, int32_t& at) {
+    const auto fs = static_cast<float>(step.size), ff = static_cast<float>(fixed.size);
     const int32_t x0 = in.x, x1 = in.x + in.count - 1;
-    int32_t first = 0, fy = 0;
-    if (in.va[set] == 0.0f && in.ua[set] * fw == 1.0f) {
-        const float o = in.urow[set] * fw;
+    if (fixed.a == 0.0f && step.a * fs == 1.0f) {
+        const float o = step.row * fs;
         if (!(std::fabs(o) < 8388608.0f)) return false;
         const float whole = std::floor(o), f = o - whole;
         const float m = static_cast<float>(std::max(std::abs(x0), std::abs(x1))) + std::fabs(o) + 1.0f;
         const float ulp = m * (1.0f / 8388608.0f);
         if (!((f == 0.0f && m < 8388608.0f) || (f >= ulp && f + ulp < 1.0f))) return false;
         first = x0 + static_cast<int32_t>(whole);
-        fy = FloorOf(in.vrow[set], fh);
-    } else {
-        // Only for power-of-two heights: v * height is then exact too.
-        if (!PowerOfTwo(h) || std::max(std::abs(x0), std::abs(x1)) >= (1 << 20) ||
-            !WholeSteps(in.ua[set], in.urow[set], fw, x0, x1, 1, first) ||
-            !WholeSteps(in.va[set], in.vrow[set], fh, x0, x1, 0, fy)) {
-            return false;
-        }
-        first += x0;
+        at = FloorOf(fixed.row, ff);
+        return true;
+    }
+    // Only for power-of-two sizes along `fixed` too: its coordinate times
+    // the size is then exact.
+    if (!PowerOfTwo(fixed.size) || std::max(std::abs(x0), std::abs(x1)) >= (1 << 20) ||
+        !WholeSteps(step.a, step.row, fs, x0, x1, 1, first) || !WholeSteps(fixed.a, fixed.row, ff, x0, x1, 0, at)) {
+        return false;
+    }
+    first += x0;
+    return true;
+}
+
+// A planar block's point samples of stage `st` at set `set`: when they
+// provably read texels one by one along a row of a 32-bit texture (q = 1,
+// StepsAlong), where those texels lie, and the result is true.
+bool FindRun(const StageState& st, const PixelBlock& in, int set, TexelRun& run) {
+    const Image* img = st.texture;
+    if (!in.unitQ || !PointOf32Bits(st)) return false;
+    const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
+    const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+    if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
+    int32_t first = 0, fy = 0;
+    if (!StepsAlong(PlaneAxis{in.ua[set], in.urow[set], w}, PlaneAxis{in.va[set], in.vrow[set], h}, in, first, fy)) {
+        return false;
     }
     if (!wrapU && (first < 0 || first + in.count > w)) return false;
     const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
@@ -613,6 +631,67 @@ void CopyRun(const TexelRun& run, int count, uint32_t* texels) {
     for (int i = 0; i < part; ++i) texels[i] = run.row[run.start + i] | run.alpha;
     for (int i = part; i < count; ++i) texels[i] = run.row[(run.start + i) & (run.width - 1)] | run.alpha;
     std::fill(texels + count, texels + kBlock, 0u);
+}
+
+// A planar block's point samples of stage `st` at set `set` that provably
+// read texels one by one down a column of a 32-bit texture (v advancing one
+// texel a pixel, u staying on one texel; StepsAlong with the axes swapped):
+// the column, and pixel in.x's texel row, wrapped or inside the texture.
+// Columns over 4096 texels are left to the gathers (their strips would be
+// large).
+bool FindColumn(const StageState& st, const PixelBlock& in, int set, int32_t& column, int32_t& first) {
+    const Image* img = st.texture;
+    if (!in.unitQ || !PointOf32Bits(st)) return false;
+    const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
+    const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+    if (!PowerOfTwo(h) || h > 4096 || (wrapU && !PowerOfTwo(w))) return false;
+    int32_t fx = 0;
+    if (!StepsAlong(PlaneAxis{in.va[set], in.vrow[set], h}, PlaneAxis{in.ua[set], in.urow[set], w}, in, first, fx)) {
+        return false;
+    }
+    if (!wrapV && (first < 0 || first + in.count > h)) return false;
+    column = wrapU ? fx & (w - 1) : std::clamp(fx, 0, w - 1);
+    first &= h - 1;  // a clamped column's run lies inside it
+    return true;
+}
+
+// Column `x` of a 32-bit image as a row of texels: the strip of
+// Image::kColumnStrip columns holding it copied (once a version of the
+// pixels) into the image's Columns.
+const uint32_t* ColumnTexels(const Image& img, int32_t x) {
+    constexpr int32_t kStrip = Image::kColumnStrip;
+    Image::Columns& c = img.columns;
+    const uint64_t version = img.version.load();
+    const int32_t x0 = x & -kStrip;
+    const auto h = static_cast<size_t>(img.height);
+    if (c.builtAt != version || c.x0 != x0) {
+        const size_t size = h * kStrip;
+        if (c.size != size) {
+            c.texels.reset();
+            c.texels = std::make_unique_for_overwrite<uint32_t[]>(size);
+            c.size = size;
+        }
+        const int32_t n = std::min(kStrip, static_cast<int32_t>(img.width) - x0);
+        uint32_t* out = c.texels.get();
+        for (size_t y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(img.Row(static_cast<UINT>(y))) + x0;
+            for (int32_t k = 0; k < n; ++k) out[k * h + y] = row[k];
+        }
+        c.builtAt = version;
+        c.x0 = x0;
+    }
+    return c.texels.get() + static_cast<size_t>(x - x0) * h;
+}
+
+// `count` texels of a column laid out as a row (`height` texels) from row
+// `first` on, wrapping around its end, into `texels`.
+void CopyColumn(const uint32_t* column, int32_t height, int32_t first, int count, uint32_t* texels) {
+    for (int i = 0; i < count;) {
+        const int32_t y = (first + i) & (height - 1);
+        const int n = std::min(count - i, height - y);
+        std::memcpy(texels + i, column + y, sizeof(uint32_t) * static_cast<size_t>(n));
+        i += n;
+    }
 }
 
 // Channel c of packed colours as byte / 255.
@@ -1035,8 +1114,27 @@ private:
             f.runAhead = reinterpret_cast<uintptr_t>(f.run) + row;
             return true;
         }
+        if (ColumnRun(s, ctx, in, n, f)) return true;
         f.run = nullptr;
         if (lanes) FrameCoordinates(s, ctx, in, w, n);
+        return true;
+    }
+
+    // The frame of point-sample step `s`, the n-th, when the block's planes
+    // show it reading down a column of a texture other than the target: the
+    // column's texels copied into a row (thread-local, as the draw cache)
+    // and read as a run.
+    static bool ColumnRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, SampleFrame& f) {
+        if (s.planar >= kTextures || !in.planar || ctx.stages[s.stage].texture == ctx.target) return false;
+        const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        int32_t column = 0, first = 0;
+        if (set >= ctx.texCoordSets || !FindColumn(ctx.stages[s.stage], in, set, column, first)) return false;
+        static thread_local RowTexels runs __attribute__((tls_model("initial-exec")));
+        const Image& img = *ctx.stages[s.stage].texture;
+        CopyColumn(ColumnTexels(img, column), static_cast<int32_t>(img.height), first, in.count, runs.texels[n]);
+        f.run = runs.texels[n];
+
+        f.runAhead = reinterpret_cast<uintptr_t>(f.run);
         return true;
     }
 

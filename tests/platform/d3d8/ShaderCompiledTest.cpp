@@ -54,19 +54,24 @@ protected:
     // pixel, v changing by tilt_ across the quad).
     // With `far_`, coordinates run far beyond the texture (to +-3e9 and
     // then NaN in set 0).
+    // With `column_` as well, u and v of set 0 trade places: v runs one
+    // texel a pixel (of a texture `along_` texels tall) down a column.
     void Quad(float rhw) {
         const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
-        float u0 = straight_ ? offset_ / 128 : -0.3f, u1 = straight_ ? u0 + (r - l) / 128 * slope_ : 1.7f;
+        float u0 = straight_ ? offset_ / along_ : -0.3f, u1 = straight_ ? u0 + (r - l) / along_ * slope_ : 1.7f;
         float v1 = straight_ ? 3.0f : 1.4f;
         if (far_) {
             u0 = -3e9f;
             u1 = far_ == 1 ? 3e9f : std::numeric_limits<float>::quiet_NaN();
             v1 = 2e9f;
         }
-        const TwoSetVertex v[4] = {{l, t, 0, 1, 0xFF102030, u0, -0.2f, 0.0f, 0.0f},
-                                   {r, t, 0, rhw, 0x80F0E0D0, u1, -0.2f + tilt_, 1.0f, 0.0f},
-                                   {l, b, 0, 1, 0x40FF00FF, u0 + 0.25f, v1, 0.0f, 1.0f},
-                                   {r, b, 0, rhw, 0xC0008000, u1 + 0.25f, v1 + tilt_, 1.0f, 1.0f}};
+        TwoSetVertex v[4] = {{l, t, 0, 1, 0xFF102030, u0, -0.2f, 0.0f, 0.0f},
+                             {r, t, 0, rhw, 0x80F0E0D0, u1, -0.2f + tilt_, 1.0f, 0.0f},
+                             {l, b, 0, 1, 0x40FF00FF, u0 + 0.25f, v1, 0.0f, 1.0f},
+                             {r, b, 0, rhw, 0xC0008000, u1 + 0.25f, v1 + tilt_, 1.0f, 1.0f}};
+        if (column_) {
+            for (TwoSetVertex& corner : v) std::swap(corner.u0, corner.v0);
+        }
         ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TwoSetVertex)), D3D_OK);
     }
@@ -136,7 +141,8 @@ protected:
         return true;
     }
 
-    bool straight_ = false;
+    bool straight_ = false, column_ = false;
+    float along_ = 128.0f;  // with straight_: the texels a run walks along
     float offset_ = 0.5f;  // with straight_: u of the quad's left edge, in texels
     float slope_ = 1.0f, tilt_ = 0.0f;
     int far_ = 0;  // 1: far coordinates, 2: NaN ones too
@@ -232,6 +238,46 @@ TEST_F(CompiledPrograms, TexelRunsMatchTheInterpreter) {
                 offset_ = offset;
                 EXPECT_TRUE(Matches(text)) << text << " offset " << offset << " slope " << slope_ << " tilt " << tilt_;
             }
+        }
+    }
+}
+
+// Texels read one to one down a texture's columns: rows wrapping around a
+// column (several times a row) or lying inside it, alone, under arithmetic
+// and as the noise read of a dependent read; from planes a little off too.
+TEST_F(CompiledPrograms, TexelColumnsMatchTheInterpreter) {
+    straight_ = column_ = true;
+    struct Case {
+        UINT width, height;
+        float slope, tilt, offset;
+    };
+    static const Case kCases[] = {
+        {8, 64, 1.0f, 0.0f, 0.5f},       {8, 64, 1.0f, 0.0f, 0.25f},       {32, 64, 1.0003f, 0.0f, 0.5f},
+        {8, 256, 1.0f, 0.0f, 0.5f},      {16, 256, 0.9997f, 1e-5f, 0.75f}, {8, 256, 1.0f, -0.02f, 0.5f},
+        {8, 256, 1.0f, 0.0f, 200.5f},    {4, 128, 1.0f, 0.0f, 0.9999f},
+    };
+    // The stage each program reads through set 0.
+    struct Program {
+        const char* text;
+        DWORD stage;
+    };
+    static const Program kPrograms[] = {
+        {"ps.1.1\ntex t0\nmov r0, t0", 0},
+        {"ps.1.1\ntex t0\nmul r0, t0, v0", 0},  // blocks (the diffuse colour), not rows
+        {"ps.1.4\ntexld r0, t0\ntexld r1, t1\nmad r0.rgb, r0, c1, r1", 0},
+        {"ps.1.4\ntexcrd r0.rgb, t1.xyz\ntexld r1, t0\nmad r1.rgb, c0, r1_bx2, r0\nsub r0.rgb, c1, r1\n"
+         "sub r2.rgb, c1, c3\ncmp r1.rgb, r0, r1, r2\ncmp r1.rgb, r1, r1, c2\nphase\ntexld r0, r1",
+         1},
+    };
+    for (const Program& p : kPrograms) {
+        for (const Case& c : kCases) {
+            Bind(p.stage, c.width, c.height, Texels(c.width, c.height, 9));
+            along_ = static_cast<float>(c.height);
+            slope_ = c.slope;
+            tilt_ = c.tilt;
+            offset_ = c.offset;
+            EXPECT_TRUE(Matches(p.text)) << p.text << " texture " << c.width << "x" << c.height << " offset "
+                                         << c.offset << " slope " << c.slope << " tilt " << c.tilt;
         }
     }
 }

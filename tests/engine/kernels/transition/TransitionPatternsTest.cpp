@@ -180,6 +180,34 @@ TEST_F(TransitionPatternsTest, BlockGridStartsAtTheClippedCorner) {
     EXPECT_EQ(g.Row(3), "....");
 }
 
+// Between the 32-bit layouts with alpha at full opacity, a block of opaque
+// source pixels is copied whole; a block holding a translucent or a
+// transparent source pixel (or cut by the edge) ends as the blend leaves it.
+TEST_F(TransitionPatternsTest, OpaqueBlocksEndAsTheBlendLeavesThem) {
+    constexpr int kW = 10, kH = 6;
+    std::vector<uint32_t> src(kW * kH), dst(kW * kH);
+    for (int i = 0; i < kW * kH; ++i) {
+        src[i] = 0xFF000000u | static_cast<uint32_t>(i) * 0x030507u;
+        dst[i] = 0x80402010u + static_cast<uint32_t>(i);
+    }
+    src[1 * kW + 5] = 0x80112233u;  // block (4, 0): translucent
+    src[5 * kW + 2] = 0x00445566u;  // block (0, 4): transparent
+    std::vector<uint32_t> expected = dst;
+    CBlitContext ref;
+    ref.Init(reinterpret_cast<uint8_t*>(expected.data()), reinterpret_cast<const uint8_t*>(src.data()), nullptr,
+             nullptr, false, 0, kW * 4, kW * 4, 0, 0);
+    ref.BlendBlock<CPixelA8R8G8B8, CPixelA8R8G8B8>(0, 0, 255, kW, kH);
+    ScriptedDraws draws;  // every block passes at 1024
+    EXPECT_TRUE(DispatchBlit(TransBit3Blit{}, reinterpret_cast<uint8_t*>(dst.data()),
+                             reinterpret_cast<const uint8_t*>(src.data()), PixelFormat::A8R8G8B8,
+                             PixelFormat::A8R8G8B8, nullptr, nullptr, false, 0, kW, kH, kW, kH, kW * 4, kW * 4, 0, 0,
+                             0, 0, RECT{0, 0, kW, kH}, RECT{0, 0, kW, kH}, 255, 1024));
+    EXPECT_EQ(draws.Given().size(), 6u);
+    EXPECT_EQ(dst, expected);
+    EXPECT_NE(dst[1 * kW + 5], src[1 * kW + 5]);  // blended, not copied
+    EXPECT_EQ(dst[5 * kW + 2], 0x80402010u + 5 * kW + 2);  // kept
+}
+
 // Nothing clipped, nothing drawn; null buffers fail before any draw.
 TEST_F(TransitionPatternsTest, RandomKernelsDrawNothingWithoutAnArea) {
     ScriptedDraws draws;
