@@ -1,6 +1,7 @@
 #include "engine/base/CriticalSection.h"
 
 #include "engine/base/DebugLog.h"
+#include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
 
 namespace TovoGameSDK4th::Base::Thread {
@@ -18,8 +19,11 @@ CCriticalSection::~CCriticalSection() {
 }
 
 void CCriticalSection::Enter() {
-    m_Section.lock();
-    ++m_EnterCount;
+    if (!m_Section.try_lock()) {
+        const os::LockWait wait(m_Owner);
+        m_Section.lock();
+    }
+    if (m_EnterCount++ == 0) m_Owner.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 void CCriticalSection::Leave() {
@@ -27,7 +31,7 @@ void CCriticalSection::Leave() {
         DebugLog("%s", SJIS("CCriticalSection::Leave() Enter()されていないのにLeave()が呼び出された。"));
         return;
     }
-    --m_EnterCount;
+    if (--m_EnterCount == 0) m_Owner.store(std::thread::id{}, std::memory_order_release);
     m_Section.unlock();
 }
 

@@ -2,7 +2,9 @@
 // and its scoped holder.  Misuse is logged, never fatal.
 #pragma once
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace TovoGameSDK4th::Base::Thread {
 
@@ -28,6 +30,8 @@ public:
 private:
     std::recursive_mutex m_Section;
     int m_EnterCount = 0;
+    // The holder, for a virtual clock to see what a blocked thread waits for.
+    std::atomic<std::thread::id> m_Owner{};
 };
 
 class CCriticalLock {

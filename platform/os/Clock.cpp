@@ -11,12 +11,10 @@ class RealClock final : public IClock {
 public:
     Millis Now() override {
         using namespace std::chrono;
-        return static_cast<Millis>(
-            duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        return static_cast<Millis>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
     }
 
-    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                   Millis deadline) override {
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline) override {
         if (deadline == kNever) {
             cv.wait(lock);
             return true;
@@ -55,6 +53,13 @@ void Sleep(uint32_t ms) {
     WaitFor(lock, cv, ms, [] { return false; });
 }
 
+LockWait::LockWait(const std::atomic<std::thread::id>& owner)
+    : clock_(Clock()), waiter_{std::this_thread::get_id(), &owner} {
+    clock_.BeginLockWait(waiter_);
+}
+
+LockWait::~LockWait() { clock_.EndLockWait(waiter_); }
+
 // ---- VirtualClock ----------------------------------------------------------
 
 Millis VirtualClock::Now() {
@@ -62,8 +67,7 @@ Millis VirtualClock::Now() {
     return now_;
 }
 
-bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                             Millis deadline) {
+bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline) {
     Waiter self{&cv, deadline, nullptr, std::this_thread::get_id()};
     {
         std::lock_guard<std::mutex> g(mutex_);
@@ -127,24 +131,54 @@ bool VirtualClock::WaitForWaiters(size_t n, uint32_t realTimeoutMs) {
 
 bool VirtualClock::SettledLocked(size_t n, std::thread::id waiting) const {
     if (waiterCount_ < n) return false;
-    bool found = waiting == std::thread::id{};
     for (const Waiter* w = waiters_; w != nullptr; w = w->next) {
         if (w->deadline <= now_) return false;  // woken, not yet running
-        found = found || w->thread == waiting;
     }
-    return found;
+    return waiting == std::thread::id{} || WaitsLocked(waiting) || WaitsForWaiterLocked(waiting);
+}
+
+bool VirtualClock::WaitsLocked(std::thread::id thread) const {
+    for (const Waiter* w = waiters_; w != nullptr; w = w->next) {
+        if (w->thread == thread) return true;
+    }
+    return false;
+}
+
+// A thread blocked on a lock whose holder sleeps on the clock (a sound's stop
+// ramp, say) waits for time as surely as a sleeping one.
+bool VirtualClock::WaitsForWaiterLocked(std::thread::id thread) const {
+    for (const LockWaiter* l = lockWaiters_; l != nullptr; l = l->next) {
+        if (l->thread != thread) continue;
+        const std::thread::id owner = l->owner->load(std::memory_order_acquire);
+        return owner != std::thread::id{} && WaitsLocked(owner);
+    }
+    return false;
+}
+
+void VirtualClock::BeginLockWait(LockWaiter& waiter) {
+    std::lock_guard<std::mutex> g(mutex_);
+    waiter.next = lockWaiters_;
+    lockWaiters_ = &waiter;
+}
+
+void VirtualClock::EndLockWait(LockWaiter& waiter) {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (LockWaiter** p = &lockWaiters_; *p != nullptr; p = &(*p)->next) {
+        if (*p == &waiter) {
+            *p = waiter.next;
+            return;
+        }
+    }
 }
 
 bool VirtualClock::WaitUntilSettled(size_t n, uint32_t realTimeoutMs) {
     return PollLocked(realTimeoutMs, [&] { return SettledLocked(n); });
 }
 
-VirtualClock::Step VirtualClock::AdvanceWhenSettled(const Settled& settled, Millis limit,
-                                                    uint32_t realTimeoutMs) {
+VirtualClock::Step VirtualClock::AdvanceWhenSettled(const Settled& settled, Millis limit, uint32_t realTimeoutMs) {
     Step step = Step::kTimedOut;
     PollLocked(realTimeoutMs, [&] {
-        if (!SettledLocked(settled.waiters, settled.waiting) || (settled.ready && !settled.ready()))
-            return false;
+        if (!SettledLocked(settled.waiters, settled.waiting) || (settled.ready && !settled.ready())) return false;
         const Millis next = EarliestDeadlineLocked();
         step = Step::kIdle;
         if (next == kNever || next > limit) return true;

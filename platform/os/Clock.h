@@ -7,6 +7,7 @@
 // time-out then end when virtual time passes their deadline.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -27,8 +28,16 @@ public:
     // Blocks on `cv` (with `lock` held by the caller) until it is notified or
     // the clock reaches `deadline`.  Returns false once the deadline passed.
     // May return early (spuriously); callers re-check their condition.
-    virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                           Millis deadline) = 0;
+    virtual bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline) = 0;
+
+    // A thread blocked on a lock, while it waits (see LockWait).
+    struct LockWaiter {
+        std::thread::id thread;
+        const std::atomic<std::thread::id>* owner;  // the lock's holder, kept current by the lock
+        LockWaiter* next = nullptr;
+    };
+    virtual void BeginLockWait(LockWaiter& waiter) { (void)waiter; }
+    virtual void EndLockWait(LockWaiter& waiter) { (void)waiter; }
 };
 
 // The installed clock; the real one unless a test installed another.
@@ -46,8 +55,7 @@ void Sleep(uint32_t ms);
 // Waits until `pred()` holds or `timeoutMs` passes on the clock (kInfinite:
 // no limit).  Returns the last value of `pred()`.
 template <class Pred>
-bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t timeoutMs,
-             Pred pred) {
+bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t timeoutMs, Pred pred) {
     IClock& clock = Clock();
     const Millis deadline = timeoutMs == kInfinite ? kNever : clock.Now() + timeoutMs;
     while (!pred()) {
@@ -56,6 +64,21 @@ bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, ui
     return true;
 }
 
+// Marks the calling thread, for the scope's lifetime, as blocked on a lock
+// whose holder `owner` names.  A virtual clock counts such a thread as
+// settled while the holder waits on the clock: then only time frees the lock.
+class LockWait {
+public:
+    explicit LockWait(const std::atomic<std::thread::id>& owner);
+    ~LockWait();
+    LockWait(const LockWait&) = delete;
+    LockWait& operator=(const LockWait&) = delete;
+
+private:
+    IClock& clock_;
+    IClock::LockWaiter waiter_;
+};
+
 // A clock that only moves when told to.
 class VirtualClock final : public IClock {
 public:
@@ -63,8 +86,7 @@ public:
     ~VirtualClock() override = default;
 
     Millis Now() override;
-    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                   Millis deadline) override;
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline) override;
 
     void Advance(Millis ms);
     void Set(Millis t);
@@ -101,6 +123,9 @@ public:
     enum class Step { kMoved, kIdle, kTimedOut };
     Step AdvanceWhenSettled(const Settled& settled, Millis limit = kNever, uint32_t realTimeoutMs = 10000);
 
+    void BeginLockWait(LockWaiter& waiter) override;
+    void EndLockWait(LockWaiter& waiter) override;
+
 private:
     struct Waiter {
         std::condition_variable* cv;
@@ -111,6 +136,9 @@ private:
     void NotifyAll();
     Millis EarliestDeadlineLocked() const;
     bool SettledLocked(size_t n, std::thread::id waiting = {}) const;
+    // Whether `thread` waits on the clock, or on a lock held by a thread that does.
+    bool WaitsLocked(std::thread::id thread) const;
+    bool WaitsForWaiterLocked(std::thread::id thread) const;
     // Polls (in real time) until `check` succeeds under the lock.
     template <class Check>
     bool PollLocked(uint32_t realTimeoutMs, Check check);
@@ -119,6 +147,7 @@ private:
     Millis now_;
     Waiter* waiters_ = nullptr;
     size_t waiterCount_ = 0;
+    LockWaiter* lockWaiters_ = nullptr;
 };
 
 // Installs a clock for the lifetime of a scope (tests).

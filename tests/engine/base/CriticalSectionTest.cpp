@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
+
+#include "platform/os/Clock.h"
 
 using TovoGameSDK4th::Base::Thread::CCriticalLock;
 using TovoGameSDK4th::Base::Thread::CCriticalSection;
@@ -49,6 +52,40 @@ TEST(CriticalLock, ExcludesOtherThreads) {
     a.join();
     b.join();
     EXPECT_EQ(counter, 20000);
+    EXPECT_EQ(cs.GetEnterCount(), 0);
+}
+
+// A virtual clock moves while the thread it follows waits for a section whose
+// holder sleeps on the clock (a sound stopping with its volume ramp while the
+// frame thread wants the same sound): only time can free the section. While
+// the holder computes, the clock does not move.
+TEST(CriticalSection, AThreadWaitingForASleepingHolderIsSettled) {
+    os::VirtualClock clock;
+    os::ScopedClock installed(&clock);
+    CCriticalSection cs;
+    std::atomic<bool> held{false}, computing{true}, entered{false};
+    std::thread holder([&] {
+        CCriticalLock lock(cs);
+        held = true;
+        while (computing) std::this_thread::yield();
+        for (int i = 0; i < 20; ++i) os::Sleep(1);
+    });
+    while (!held) std::this_thread::yield();
+    std::thread frame([&] {
+        CCriticalLock lock(cs);
+        entered = true;
+    });
+    using Step = os::VirtualClock::Step;
+    const os::VirtualClock::Settled settled{1, frame.get_id(), {}};
+    EXPECT_EQ(clock.AdvanceWhenSettled(settled, os::kNever, 50), Step::kTimedOut);
+    computing = false;
+    for (int i = 0; i < 100 && !entered; ++i) {
+        if (clock.AdvanceWhenSettled(settled, os::kNever, 1000) == Step::kTimedOut && !entered) break;
+    }
+    holder.join();
+    frame.join();
+    EXPECT_TRUE(entered);
+    EXPECT_EQ(clock.Now(), 20u);
     EXPECT_EQ(cs.GetEnterCount(), 0);
 }
 
