@@ -84,6 +84,13 @@
 // AVX-512 0.68 ms against 0.77 ms; SSE2 unchanged.  Four quieter pairs
 // (load 8): AVX2 2.88-3.15x against 3.06-3.49x.  Goal 3x at AVX2: met
 // within noise.)
+// (2026-12-15, evening: footprints of a texture rewritten since its last draw
+// read as 64-bit row pairs into the paired path's registers, and the AVX2
+// sampler asking for the paired texels' lines eight rows ahead; three
+// rounds alternating with the build before, pinned, load 3-12, copy 125-135
+// us on that host: rotated quad AVX2 0.80-0.91 ms against 1.05-1.09 ms,
+// rewritten texture AVX2 1.18-1.23 against 1.23-1.30 ms, AVX-512 0.95-0.97
+// against 1.04-1.05 ms, sprites AVX2 1.18-1.21 against 1.43-1.45 ms.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -969,6 +969,8 @@ bool SpanEligible(const RenderContext& ctx, const Setup& s, SpanJob& j) {
     j.ua = s.u[set].a;
     j.va = s.v[set].a;
     j.qa = s.q.a;
+    j.ub = s.u[set].b;
+    j.vb = s.v[set].b;
     return true;
 }
 

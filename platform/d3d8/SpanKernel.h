@@ -23,6 +23,9 @@ struct SpanJob {
 
     // Texture coordinates: u = (ua * px + rowU) / (qa * px + rowQ).
     float ua, va, qa;
+    // The change of u and v a row down (rowU and rowV of the next row less
+    // this row's): where the rows below read.
+    float ub, vb;
     // Texture (null: opaque white, no sampling).  32-bit texels are read
     // directly; other formats through their expansion (`textureFormat`).
     const uint8_t* texture;

@@ -364,6 +364,55 @@ TEST_F(SpanKernels, TallBilinearQuadsMatchTheGeneralPath) {
     for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 700), quads);
 }
 
+// Rotated and scaled bilinear quads whose texture is rewritten through a
+// lock before every draw (as a movie's frames are), so that no paired copy
+// of its texels ever serves: the footprints are read from the texture's own
+// rows, across every edge (clamped or wrapped), up to the last texel of the
+// image's allocation.
+TEST_F(SpanKernels, RewrittenTextureBilinearQuadsMatchTheGeneralPath) {
+    const Drawer quads = [this](std::mt19937& rng) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        device->SetVertexShader(kTexFvf);
+        IDirect3DTexture8* tex = nullptr;
+        device->GetTexture(0, reinterpret_cast<IDirect3DBaseTexture8**>(&tex));
+        ASSERT_NE(tex, nullptr);
+        for (int i = 0; i < 8; ++i) {
+            D3DLOCKED_RECT lr;
+            ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+            for (int k = 0; k < texHeight * lr.Pitch; ++k)
+                static_cast<uint8_t*>(lr.pBits)[k] = static_cast<uint8_t>(rng());
+            tex->UnlockRect(0);
+            // Every other quad nearly upright: whole registers along the last
+            // rows and columns, reaching past them.
+            const float angle = i % 2 == 0 ? unit(rng) * 0.04f - 0.02f : unit(rng) * 6.2831853f;
+            const float c = std::cos(angle), s = std::sin(angle);
+            const float scale = 0.5f + unit(rng) * 1.5f, half = 30.0f + unit(rng) * 20.0f;
+            // From a little before the texture to a little past it.
+            const float u0 = unit(rng) * 0.2f - 0.15f, v0 = unit(rng) * 0.2f - 0.15f;
+            const float du = 1.1f + unit(rng) * 0.2f, dv = 1.1f + unit(rng) * 0.2f;
+            const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
+            const DWORD color = static_cast<DWORD>(rng()) | 0x80000000u;
+            TexVertex v[4];
+            for (int k = 0; k < 4; ++k) {
+                const float x = corners[k][0] * scale, y = corners[k][1] * scale;
+                v[k] = TexVertex{48.0f + x * c - y * s, 40.0f + x * s + y * c, 0, i % 4 == 3 ? 0.6f : 1.0f, color,
+                                 u0 + (k & 1) * du,     v0 + (k >> 1) * dv};
+            }
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+        }
+        tex->Release();
+    };
+    targetWidth = 96;
+    targetHeight = 80;
+    const int sizes[][2] = {{64, 32}, {32, 64}, {2, 2}};
+    for (const auto& size : sizes) {
+        texWidth = size[0];
+        texHeight = size[1];
+        for (size_t i = 0; i < std::size(kBilinearCombos); ++i)
+            Compare(kBilinearCombos[i], static_cast<unsigned>(i + 850 + 10 * size[0]), quads);
+    }
+}
+
 // Axis-aligned bilinear quads enlarged up to four times (a register's
 // footprints within a few texels of one another), some mirrored, some with
 // a constant rhw other than 1, running up to and past the texture's last
