@@ -633,6 +633,56 @@ void CopyRun(const TexelRun& run, int count, uint32_t* texels) {
     std::fill(texels + count, texels + kBlock, 0u);
 }
 
+// n texels from column `column` of a row of `width` texels (a power of two
+// when wrapped), addressed, into out (the texels as they are).
+void CopyPiece(const uint32_t* row, int32_t width, bool wrap, int32_t column, int32_t n, uint32_t* out) {
+    if (wrap) {
+        for (int32_t i = 0; i < n;) {
+            const int32_t x = (column + i) & (width - 1);
+            const int32_t k = std::min(n - i, width - x);
+            std::memcpy(out + i, row + x, sizeof(uint32_t) * static_cast<size_t>(k));
+            i += k;
+        }
+        return;
+    }
+    const int32_t before = std::clamp(-column, 0, n);
+    std::fill_n(out, before, row[0]);
+    const int32_t inside = std::clamp(width - std::max(column, 0), 0, n - before);
+    std::memcpy(out + before, row + column + before, sizeof(uint32_t) * static_cast<size_t>(inside));
+    std::fill(out + before + inside, out + n, row[width - 1]);
+}
+
+// A planar block's point samples of stage `st` at set `set` when u steps
+// about one texel a pixel (TexelPieces) along one texel row (v not varying
+// along the row, or bounded as by StepsAlong): the texels as they are (no
+// alpha or'ed in) copied into `texels`, piece by piece, and the result is
+// true.
+bool FindPieces(const StageState& st, const PixelBlock& in, int set, uint32_t* texels) {
+    const Image* img = st.texture;
+    if (!in.unitQ || !PointOf32Bits(st)) return false;
+    const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
+    const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+    if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
+    const int32_t x0 = in.x, x1 = in.x + in.count - 1;
+    int32_t fy = 0;
+    if (in.va[set] == 0.0f) {
+        fy = FloorOf(in.vrow[set], static_cast<float>(h));
+    } else if (!PowerOfTwo(h) || std::max(std::abs(x0), std::abs(x1)) >= (1 << 20) ||
+               !WholeSteps(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, 0, fy)) {
+        return false;
+    }
+    TexelPiece pieces[kMostTexelPieces];
+    const int count = TexelPieces(in.ua[set], in.urow[set], w, x0, x1, pieces);
+    if (count < 0) return false;
+    const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
+    const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
+    for (int k = 0; k < count; ++k) {
+        const TexelPiece& p = pieces[k];
+        CopyPiece(row, w, wrapU, p.column, p.n, texels + (p.px - x0));
+    }
+    return true;
+}
+
 // A planar block's point samples of stage `st` at set `set` that provably
 // read texels one by one down a column of a 32-bit texture (v advancing one
 // texel a pixel, u staying on one texel; StepsAlong with the axes swapped):
@@ -1114,7 +1164,7 @@ private:
             f.runAhead = reinterpret_cast<uintptr_t>(f.run) + row;
             return true;
         }
-        if (ColumnRun(s, ctx, in, n, f)) return true;
+        if (ColumnRun(s, ctx, in, n, f) || PieceRun(s, ctx, in, n, f)) return true;
         f.run = nullptr;
         if (lanes) FrameCoordinates(s, ctx, in, w, n);
         return true;
@@ -1129,13 +1179,33 @@ private:
         const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
         int32_t column = 0, first = 0;
         if (set >= ctx.texCoordSets || !FindColumn(ctx.stages[s.stage], in, set, column, first)) return false;
-        static thread_local RowTexels runs __attribute__((tls_model("initial-exec")));
         const Image& img = *ctx.stages[s.stage].texture;
-        CopyColumn(ColumnTexels(img, column), static_cast<int32_t>(img.height), first, in.count, runs.texels[n]);
-        f.run = runs.texels[n];
-
+        uint32_t* texels = RunTexels().texels[n];
+        CopyColumn(ColumnTexels(img, column), static_cast<int32_t>(img.height), first, in.count, texels);
+        f.run = texels;
         f.runAhead = reinterpret_cast<uintptr_t>(f.run);
         return true;
+    }
+
+    // The frame of point-sample step `s`, the n-th, when the block's planes
+    // show it reading pieces of straight runs along a row of a texture other
+    // than the target (FindPieces): the pieces copied into a row and read as
+    // a run.
+    static bool PieceRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, SampleFrame& f) {
+        if (s.planar >= kTextures || !in.planar || ctx.stages[s.stage].texture == ctx.target) return false;
+        const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        uint32_t* texels = RunTexels().texels[n];
+        if (set >= ctx.texCoordSets || !FindPieces(ctx.stages[s.stage], in, set, texels)) return false;
+        f.run = texels;
+        f.runAhead = reinterpret_cast<uintptr_t>(f.run);
+        return true;
+    }
+
+    // The rows the column and piece runs are copied into (thread-local, as
+    // the draw cache: they stay for the code to read).
+    static RowTexels& RunTexels() {
+        static thread_local RowTexels runs __attribute__((tls_model("initial-exec")));
+        return runs;
     }
 
     // The coordinates of Sample step `s`, the n-th, for block code: those
@@ -1952,7 +2022,22 @@ private:
             CopyRun(run, in.count, texels);
             return;
         }
+        if (PiecesOf(s, ctx, in, texels)) return;
         SampleOff(s, ctx, in, w, p, texels);
+    }
+
+    // A Sample step's texels when the block's planes show them as pieces of
+    // straight runs along a texture row (FindPieces), alpha or'ed in and the
+    // lanes from in.count on 0.
+    static bool PiecesOf(const Step& s, const RenderContext& ctx, const PixelBlock& in, uint32_t* texels) {
+        if (s.planar >= kTextures || !in.planar) return false;
+        const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        const StageState& st = ctx.stages[s.stage];
+        if (set >= ctx.texCoordSets || !FindPieces(st, in, set, texels)) return false;
+        const uint32_t alpha = st.texture->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        for (int i = 0; i < in.count; ++i) texels[i] |= alpha;
+        std::fill(texels + in.count, texels + kBlock, 0u);
+        return true;
     }
 
     // A Sample step's texels read at its coordinates (those interpolated
@@ -2173,6 +2258,60 @@ public:
 bool ValidPixelProgram(const Program& program) { return Valid(program); }
 
 void SetPixelCode(PixelCode code) { Code().store(code); }
+
+// The texel columns of pixels x0..x1 (|x| < 2^20) reading
+// floor(size * (a * px + row)) (the multiply and the add each rounded once,
+// as FillCoordinates and the row code give them with q = 1; size a power of
+// two scales exactly) as pieces of straight runs, when u steps about one
+// texel a pixel: the exact value g(px) = size * (a * px + row) - px is linear
+// with a slope d = size * a - 1 of at most 1/16, so the column is px +
+// floor(g(px)) wherever g keeps clear of whole numbers by the rounding's
+// bound (WholeSteps), and changes by one only where g crosses one.  The
+// pixels where g lies within that bound of a whole number take their floor
+// worked out as the code does (FloorOf), one at a time, at most
+// kMostTexelPieces of them.
+int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelPiece* pieces) {
+    const double s = size, da = a, dr = row;
+    const double m = std::max(std::abs(x0), std::abs(x1));
+    const double reach = std::fabs(da) * m + std::fabs(dr);
+    if (!PowerOfTwo(size) || !(s * reach < 4194304.0) || m >= (1 << 20)) return -1;  // also NaN
+    const double error = s * reach * 0x1p-23 * 1.0001 + 1e-6;
+    const double d = s * da - 1.0;
+    if (!(std::fabs(d) <= 1.0 / 16)) return -1;
+    const auto g = [&](int32_t x) { return s * da * x + s * dr - static_cast<double>(x); };
+    const auto clear = [&](double v, double whole) { return v - whole > error && whole + 1.0 - v > error; };
+    const float fs = static_cast<float>(size);
+    int count = 0, exact = 0;
+    for (int32_t px = x0; px <= x1;) {
+        const double gp = g(px), whole = std::floor(gp);
+        int32_t last = px, offset = 0;
+        if (clear(gp, whole)) {
+            // The last pixel whose g keeps clear on the same side, from the
+            // slope, then checked (g is linear: its ends bound it).
+            double k = x1 - px;
+            if (d > 0) k = std::min(k, std::ceil((whole + 1.0 - error - gp) / d) - 1.0);
+            if (d < 0) k = std::min(k, std::ceil((gp - whole - error) / -d) - 1.0);
+            last = px + static_cast<int32_t>(std::max(k, 0.0));
+            while (last > px && !clear(g(last), whole)) --last;
+            while (last < x1 && clear(g(last + 1), whole)) ++last;
+            offset = static_cast<int32_t>(whole);
+        } else {
+            if (++exact > kMostTexelPieces) return -1;
+            offset = FloorOf(a * static_cast<float>(px) + row, fs) - px;
+        }
+        const int32_t n = last - px + 1;
+        TexelPiece* before = count > 0 ? &pieces[count - 1] : nullptr;
+        if (before != nullptr && before->column + before->n == px + offset) {
+            before->n += n;
+        } else if (count == kMostTexelPieces) {
+            return -1;
+        } else {
+            pieces[count++] = TexelPiece{px, px + offset, n};
+        }
+        px = last + 1;
+    }
+    return count;
+}
 
 void SampleProgramTexels(const StageState& stage, const float* u, const float* v, int count, os::SimdLevel level,
                          uint32_t* texels) {

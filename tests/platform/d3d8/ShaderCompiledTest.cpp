@@ -242,6 +242,34 @@ TEST_F(CompiledPrograms, TexelRunsMatchTheInterpreter) {
     }
 }
 
+// Texels read about one a pixel along the rows, u stepping a little under or
+// over one texel (the blur's clamped taps): pieces of straight runs, their
+// step points where the floor of u changes by the pixel's own rounding
+// (offsets putting exact whole numbers on pixel centres: every 32 pixels at
+// 31/32 a pixel, every 16, block edges, at 17/16), runs past the texture's
+// edge clamped and wrapped, rows on and off one texel row (tilted), rows
+// and blocks; a slope beyond the pieces' reach (0.9) reads as before.
+TEST_F(CompiledPrograms, TexelRunPiecesMatchTheInterpreter) {
+    Bind(0, 128, 8, Texels(128, 8, 3));
+    straight_ = true;
+    struct Planes {
+        float slope, tilt, exact;  // exact: an offset putting whole numbers on pixel centres
+    };
+    static const Planes kPlanes[] = {
+        {31.0f / 32, 0.0f, 2.421875f}, {0.9975f, 1e-5f, 2.49375f}, {17.0f / 16, 0.0f, 2.65625f}, {0.9f, 0.0f, 0.5f}};
+    for (const char* text : {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.1\ntex t0\nmul r0, t0, v0",
+                             "ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0"}) {
+        for (const Planes& planes : kPlanes) {
+            slope_ = planes.slope;
+            tilt_ = planes.tilt;
+            for (float offset : {0.5f, 0.9999f, -3.3f, 100.5f, planes.exact}) {
+                offset_ = offset;
+                EXPECT_TRUE(Matches(text)) << text << " offset " << offset << " slope " << slope_ << " tilt " << tilt_;
+            }
+        }
+    }
+}
+
 // Texels read one to one down a texture's columns: rows wrapping around a
 // column (several times a row) or lying inside it, alone, under arithmetic
 // and as the noise read of a dependent read; from planes a little off too.
@@ -429,6 +457,64 @@ TEST(CompiledPixelPrograms, ByteToUnitIsTheQuotientForEveryByte) {
         // ending in a texture read output the texels as read).
         EXPECT_EQ(static_cast<uint32_t>(Hold(quotient, 0.0f, 1.0f) * 255.0f + 0.5f), b);
     }
+}
+
+// The column a point sample reads at pixel px: floor(u * size) of u = a *
+// px + row, the multiply and the add each rounded once (size a power of two,
+// u * size within 2^22).
+int32_t ColumnAt(float a, float row, int32_t size, int32_t px) {
+    volatile float product = a * static_cast<float>(px);
+    volatile float u = product + row;
+    return static_cast<int32_t>(std::floor(u * static_cast<float>(size)));
+}
+
+// The pieces of straight runs of rows whose u steps a little under or over
+// one texel a pixel give every pixel's own floor, rows placed so that whole
+// numbers fall within the rounding of pixel centres (where the floor of the
+// rounded u differs from the exact value's) included; slopes beyond 1/16
+// off one texel are refused.
+TEST(CompiledPixelPrograms, TexelPiecesGiveEveryPixelsFloor) {
+    std::mt19937 random(7);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    int rounded = 0;  // pixels whose floor differs from the exact value's
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int32_t size = 1 << whole(3, 11);
+        const double d = trial % 5 == 0   ? -2.0 / 800
+                         : trial % 5 == 1 ? 1.0 / 16 * (trial % 2 ? 1 : -1)
+                                          : uniform(-0.06, 0.06);
+        const auto a = static_cast<float>((1.0 + d) / size);
+        const int32_t x0 = whole(-1500, 1500), x1 = x0 + whole(0, 1023);
+        // Even trials put a whole number on a pixel centre, up to the
+        // rounding of the row.
+        const int32_t at = whole(x0, x1);
+        const double k = std::floor(uniform(-3.0, 3.0) * size);
+        const auto row = static_cast<float>(trial % 2 == 0 ? (k + at * (1.0 + d)) / size - a * static_cast<double>(at)
+                                                           : uniform(-2.0, 2.0));
+        d3d8::TexelPiece pieces[d3d8::kMostTexelPieces];
+        const int count = d3d8::TexelPieces(a, row, size, x0, x1, pieces);
+        if (trial % 5 == 0) {
+            EXPECT_GE(count, 0) << "the blur's taps: " << a << " " << row;
+        }
+        if (count < 0) continue;
+        int32_t px = x0;
+        for (int p = 0; p < count; ++p) {
+            ASSERT_EQ(pieces[p].px, px);
+            ASSERT_GT(pieces[p].n, 0);
+            for (int32_t i = 0; i < pieces[p].n; ++i, ++px) {
+                const int32_t want = ColumnAt(a, row, size, px);
+                ASSERT_EQ(pieces[p].column + i, want)
+                    << "a " << a << " row " << row << " size " << size << " px " << px;
+                const double exact = static_cast<double>(size) * (static_cast<double>(a) * px + row);
+                if (std::floor(exact) != want) ++rounded;
+            }
+        }
+        ASSERT_EQ(px, x1 + 1);
+    }
+    EXPECT_GT(rounded, 0);  // the rows reached pixels where rounding decides
+    d3d8::TexelPiece pieces[d3d8::kMostTexelPieces];
+    EXPECT_EQ(d3d8::TexelPieces(0.9f / 64, 0.3f, 64, 0, 100, pieces), -1);
+    EXPECT_EQ(d3d8::TexelPieces(1.0f / 48, 0.3f, 48, 0, 100, pieces), -1);  // not a power of two
 }
 
 }  // namespace
