@@ -686,13 +686,7 @@ private:
         e_.IntToFloat(d, cur);
         const int low = NewTemp();
         Op(VOp::MulPs, low, d, Pool(scale * 0x1.010102p-24f));
-        if (w_.wide) {
-            Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
-        } else {
-            // The product is exact: rounding the sum alone, as fused.
-            Op(VOp::MulPs, d, d, Pool(scale * 0x1.01p-8f));
-            Op(VOp::AddPs, d, d, low);
-        }
+        Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
         if (Bits(add) != Bits(-0.0f)) Op(VOp::AddPs, d, d, Pool(add));
     }
 
@@ -1189,6 +1183,8 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
                                               uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa) {
     const bool wide = isa == Isa::Avx512;
     if (os::ProcessorSimdLevel() < (wide ? os::SimdLevel::AVX512 : os::SimdLevel::AVX2)) return nullptr;
+    // AVX2's code converts texel bytes by fused multiply-adds (Channel).
+    if (!wide && !os::ProcessorHasFma()) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
     // Two vectors a round, else one; constants kept in registers, else
     // none (programs reading many texels at once run short of registers).
