@@ -143,7 +143,8 @@ void ModifierTerms(DWORD modifier, float& mul, float& add, float& sign) {
 }
 
 // Whether a texture side (at least 1) is a power of two: wrapping it is a mask.
-bool PowerOfTwo(int32_t n) { return std::has_single_bit(static_cast<uint32_t>(n)); }
+// (Not a population count: the baseline has no instruction for it.)
+bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // The arithmetic steps built for each level: the vector operations below
 // are lowered to the registers of the code they are compiled as.
