@@ -38,6 +38,11 @@ inline float ByteToUnit(uint32_t byte) {
 // most with its generated code (tests cover each).
 enum class PixelCode { Auto, Avx512, Avx2, Baseline, Avx2Generated };
 void SetPixelCode(PixelCode code);
+// A program's generated row code is made again for one draw's constants
+// (the holds their values make idle left out) once rows have shaded this
+// many pixels with them (kRowCodeTuning unless set; tests set 0).
+constexpr int64_t kRowCodeTuning = int64_t{1} << 21;
+void SetRowCodeTuning(int64_t pixels);
 
 // The texels a program's texture read of `stage` takes at (u[i], v[i]) for
 // the first `count` (up to kShadeBlock) pixels, into `texels` (kShadeBlock

@@ -19,14 +19,15 @@ GLOAM_IGNORE_GCC_WARNING("-Wmaybe-uninitialized")
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/d3d8/BlockCode.h"
@@ -890,6 +891,7 @@ bool CpuHasVbmi() { return os::ProcessorHasAvx512Vbmi(); }
 // Whether programs run the code generated for `level` (it is the chosen
 // level and no other code is forced, or AVX2's is).
 bool GeneratedCode(Level level);
+int64_t RowTuning();
 
 // Whether `level` has byte blocks: AVX-512 with VBMI, and AVX2 where its
 // generated code runs.
@@ -961,6 +963,8 @@ public:
         for (const BlockCode::Isa isa : {BlockCode::Isa::Avx2, BlockCode::Isa::Avx512}) {
             code_[static_cast<int>(isa)] = BlockCode::Compile(steps_.block, steps_.draw, out, keep, rows, isa);
         }
+        codeLanes_ = out;
+        codeRows_ = rows;
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -1087,7 +1091,7 @@ private:
         for (int k = 0; k < n; ++k) {
             if (linear[k] != nullptr) RowLinear(*linear[k], ctx, in, level, f, k);
         }
-        code->RunRow(f);
+        RowCode(cache, level, in.count, code)->RunRow(f);
         return out;
     }
 
@@ -1326,6 +1330,11 @@ private:
     struct DrawCache {
         uint64_t program = 0;
         uint32_t constants[kConstants * 4] = {};  // their bits
+        // Row code for these constants (per instruction set: AVX2, AVX-512),
+        // and the row pixels shaded before it was asked for.
+        const BlockCode* tuned[2] = {};
+        bool asked[2] = {};
+        int64_t rowPixels = 0;
         Workspace work;
         uint32_t tables[4][256] = {};
         uint8_t bytes[4][256] = {};  // the tables' entries as their channel's bytes
@@ -1340,6 +1349,9 @@ private:
         if (cache.program == serial_ && std::memcmp(cache.constants, constants, sizeof cache.constants) == 0) return cache;
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
+        cache.tuned[0] = cache.tuned[1] = nullptr;
+        cache.asked[0] = cache.asked[1] = false;
+        cache.rowPixels = 0;
         SpreadConstants(ctx, cache.work);
         RunAnySteps(steps_.draw, ctx, in, cache.work, nullptr);
         if (!tabulated_) return cache;
@@ -1348,6 +1360,40 @@ private:
             for (int i = 0; i < 256; ++i) cache.bytes[c][i] = static_cast<uint8_t>(cache.tables[c][i] >> kChannelShift[c]);
         }
         return cache;
+    }
+
+    // The row code for the draw's constants (TunedRows) once rows have
+    // shaded RowTuning() pixels with them, else the program's own.
+    const BlockCode* RowCode(DrawCache& cache, Level level, int count, const BlockCode* code) const {
+        const int isa = level == Level::Avx512 ? 1 : 0;
+        if (cache.tuned[isa] != nullptr) return cache.tuned[isa];
+        if (cache.asked[isa]) return code;
+        cache.rowPixels += count;
+        if (cache.rowPixels < RowTuning()) return code;
+        cache.asked[isa] = true;
+        cache.tuned[isa] = TunedRows(cache, isa);
+        return cache.tuned[isa] != nullptr ? cache.tuned[isa] : code;
+    }
+
+    // Row code made for the draw's constants as read (BlockCode::Compile
+    // with them): the holds their values make idle left out (a blur's sums
+    // of positive weights).  Found among those made before, else made, up to
+    // kMostTuned a program; null when there is none.
+    const BlockCode* TunedRows(const DrawCache& cache, int isa) const {
+        float values[kConstants * 4];
+        for (int i = 0; i < kConstants * 4; ++i) values[i] = cache.work.lane[kConstSlot + i][0];
+        std::lock_guard<std::mutex> lock(tuneMutex_);
+        for (const TunedCode& t : tuned_) {
+            if (t.isa == isa && std::memcmp(t.constants, values, sizeof values) == 0) return t.code.get();
+        }
+        if (tuned_.size() >= kMostTuned) return nullptr;
+        TunedCode t;
+        t.isa = isa;
+        std::memcpy(t.constants, values, sizeof values);
+        t.code = BlockCode::Compile(steps_.block, steps_.draw, codeLanes_, 0, codeRows_,
+                                    static_cast<BlockCode::Isa>(isa), values);
+        tuned_.push_back(std::move(t));
+        return tuned_.back().code.get();
     }
 
     // Whether r0 is made of texel bytes alone (channels moved unchanged or
@@ -2072,6 +2118,18 @@ private:
     std::vector<Op> ops_;
     Steps steps_, allSteps_;  // ops_ and all_ as steps
     std::unique_ptr<BlockCode> code_[2];  // steps_.block generated for AVX2 and AVX-512, or null
+    uint32_t codeLanes_ = 0;              // what the row code packs (BlockCode::Compile)
+    int codeRows_ = BlockCode::kNoRows;
+    // Row code made for one draw's constants (TunedRows), kept while the
+    // program lives (draw caches point at it).
+    struct TunedCode {
+        int isa = 0;
+        float constants[kConstants * 4] = {};  // as read
+        std::unique_ptr<BlockCode> code;
+    };
+    static constexpr size_t kMostTuned = 8;
+    mutable std::mutex tuneMutex_;
+    mutable std::vector<TunedCode> tuned_;
     bool bytesOnly_ = false;  // r0 is texel bytes alone, made by terms_
     ByteTerms terms_;
     float range_ = 1.0f;
@@ -2116,6 +2174,17 @@ private:
     float defs_[kConstants][4]{};
     bool defined_[kConstants]{};
 };
+
+// Row pixels a program's row code shades with one draw's constants before
+// code made for them is asked for (SetRowCodeTuning, kRowCodeTuning): its
+// making costs about what a few hundred thousand pixels do, so programs
+// whose constants change every frame (a fade's level) keep their own.
+std::atomic<int64_t>& Tuning() {
+    static std::atomic<int64_t> pixels{kRowCodeTuning};
+    return pixels;
+}
+
+int64_t RowTuning() { return Tuning().load(std::memory_order_relaxed); }
 
 std::atomic<PixelCode>& Code() {
     static std::atomic<PixelCode> code{PixelCode::Auto};
@@ -2259,6 +2328,8 @@ public:
 bool ValidPixelProgram(const Program& program) { return Valid(program); }
 
 void SetPixelCode(PixelCode code) { Code().store(code); }
+
+void SetRowCodeTuning(int64_t pixels) { Tuning().store(pixels); }
 
 // The texel columns of pixels x0..x1 (|x| < 2^20) reading
 // floor(size * (a * px + row)) (the multiply and the add each rounded once,

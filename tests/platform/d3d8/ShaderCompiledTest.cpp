@@ -43,6 +43,7 @@ protected:
     void TearDown() override {
         d3d8::SetPixelShaderCompiler(nullptr);
         d3d8::SetPixelCode(d3d8::PixelCode::Auto);
+        d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
         ShaderFixture::TearDown();
     }
 
@@ -94,8 +95,9 @@ protected:
 
     // Draws `text` with the interpreter and with the compiled program (the
     // widest code the processor has, generated code included; the AVX-512
-    // step loops, AVX2 and the baseline) under every sampling state; false
-    // when it does not assemble.
+    // step loops, AVX2 and the baseline; the generated row code also made for
+    // the draw's constants at its first row) under every sampling state;
+    // false when it does not assemble.
     bool Matches(const std::string& text) {
         struct State {
             DWORD address, filter;
@@ -122,24 +124,35 @@ protected:
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), s.rhw);
             if (want.empty()) return false;
-            for (d3d8::PixelCode code :
-                 {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx512, d3d8::PixelCode::Avx2, d3d8::PixelCode::Baseline,
-                  d3d8::PixelCode::Avx2Generated}) {
-                d3d8::SetPixelCode(code);
+            struct Code {
+                d3d8::PixelCode code;
+                bool tuned;
+            };
+            for (const Code code : {Code{d3d8::PixelCode::Auto, false}, Code{d3d8::PixelCode::Avx512, false},
+                                    Code{d3d8::PixelCode::Avx2, false}, Code{d3d8::PixelCode::Baseline, false},
+                                    Code{d3d8::PixelCode::Avx2Generated, false}, Code{d3d8::PixelCode::Auto, true},
+                                    Code{d3d8::PixelCode::Avx2Generated, true}}) {
+                d3d8::SetPixelCode(code.code);
+                if (code.tuned) d3d8::SetRowCodeTuning(0);
                 const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
                 d3d8::SetPixelCode(d3d8::PixelCode::Auto);
+                d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
                 EXPECT_EQ(got.size(), want.size());
                 for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
                     if (got[i] == want[i]) continue;
                     ADD_FAILURE() << text << "\naddress " << s.address << " filter " << s.filter << " code "
-                                  << static_cast<int>(code) << " pixel (" << i % kW << ", " << i / kW
-                                  << "): " << std::hex << got[i] << " instead of " << want[i];
+                                  << static_cast<int>(code.code) << (code.tuned ? " tuned" : "") << " pixel (" << i % kW
+                                  << ", " << i / kW << "): " << std::hex << got[i] << " instead of " << want[i];
                     break;
                 }
             }
         }
         return true;
     }
+
+    // Draws `text` with c0 at 0.25, 0.75 and 0.25 again, with the
+    // interpreter and compiled: the same pixels, and the first two differ.
+    void ExpectDrawsFollowConstants(const char* text);
 
     bool straight_ = false, column_ = false;
     float along_ = 128.0f;  // with straight_: the texels a run walks along
@@ -347,9 +360,40 @@ TEST_F(CompiledPrograms, TexelModifiersAndRangeEndsMatchTheInterpreter) {
 
 // One shader drawn again after its constants change (what it computes
 // from a texel channel and constants follows the new values).
+// Row code made for a draw's constants follows them too: made for the
+// first, again for the second (the sums then need their holds), found again
+// for the first.
 TEST_F(CompiledPrograms, DrawsFollowChangedConstants) {
-    const std::vector<DWORD> tokens =
-        Assemble("ps.1.0\ntex t0\ntex t1\nsub r1.a, c0, t1\nadd_sat r1.a, r1, c0\nmov r0.rgb, t0\n+ mov r0.a, 1-r1");
+    for (const char* text :
+         {"ps.1.0\ntex t0\ntex t1\nsub r1.a, c0, t1\nadd_sat r1.a, r1, c0\nmov r0.rgb, t0\n+ mov r0.a, 1-r1",
+          "ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c0, r0\nmad r0, t0, c0, r0"}) {
+        for (const bool tuned : {false, true}) {
+            d3d8::SetRowCodeTuning(tuned ? 0 : d3d8::kRowCodeTuning);
+            ExpectDrawsFollowConstants(text);
+            d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
+        }
+    }
+}
+
+// Sums of weighed texels as a blur's, drawn with row code made for each
+// set of weights: sums within the register range (whose holds that code
+// leaves out), ending exactly at 1, past it, negative weights and -0.
+TEST_F(CompiledPrograms, WeighedSumsMatchTheInterpreter) {
+    const char* const text =
+        "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\nmul r0, t0, c0\nmad r0, t1, c1, r0\n"
+        "mad r0, t2, c2, r0\nmad r0, t3, c3, r0";
+    static const float kWeights[][4] = {{0.12f, 0.23f, 0.3f, 0.23f}, {0.25f, 0.25f, 0.25f, 0.25f},
+                                        {0.5f, 0.5f, 0.5f, 0.5f},    {-0.0f, 0.3f, 1.0f, -1.0f},
+                                        {1.0f, 1.0f, -1.0f, 1.0f},   {-0.25f, -0.25f, -0.25f, -0.25f}};
+    for (const auto& w : kWeights) {
+        PixelConstants(
+            {{w[0], w[0], w[0], w[0]}, {w[1], w[1], w[1], w[1]}, {w[2], w[2], w[2], w[2]}, {w[3], w[3], w[3], w[3]}});
+        EXPECT_TRUE(Matches(text)) << w[0] << " " << w[1] << " " << w[2] << " " << w[3];
+    }
+}
+
+void CompiledPrograms::ExpectDrawsFollowConstants(const char* text) {
+    const std::vector<DWORD> tokens = Assemble(text);
     ASSERT_FALSE(tokens.empty());
     const auto draw = [&](d3d8::IPixelShaderCompiler& compiler) {
         d3d8::SetPixelShaderCompiler(&compiler);
@@ -369,7 +413,7 @@ TEST_F(CompiledPrograms, DrawsFollowChangedConstants) {
     };
     const auto want = draw(d3d8::ReferencePixelShaderCompiler());
     EXPECT_NE(want[0], want[1]);
-    EXPECT_EQ(draw(d3d8::BuiltInPixelShaderCompiler()), want);
+    EXPECT_EQ(draw(d3d8::BuiltInPixelShaderCompiler()), want) << text;
 }
 
 // Random programs over both instruction sets.
