@@ -31,6 +31,7 @@ GLOAM_IGNORE_GCC_WARNING("-Wmaybe-uninitialized")
 #include <vector>
 
 #include "platform/d3d8/BlockCode.h"
+#include "platform/d3d8/Format.h"
 #include "platform/d3d8/PixelProgram.h"
 #include "platform/d3d8/PixelStep.h"
 #include "platform/os/Cpu.h"
@@ -965,6 +966,7 @@ public:
         }
         codeLanes_ = out;
         codeRows_ = rows;
+        RgbSteps(out, rows);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -1091,7 +1093,7 @@ private:
         for (int k = 0; k < n; ++k) {
             if (linear[k] != nullptr) RowLinear(*linear[k], ctx, in, level, f, k);
         }
-        RowCode(cache, level, in.count, code)->RunRow(f);
+        RowCode(ctx, cache, level, in.count, code)->RunRow(f);
         return out;
     }
 
@@ -1332,8 +1334,9 @@ private:
         uint32_t constants[kConstants * 4] = {};  // their bits
         // Row code for these constants (per instruction set: AVX2, AVX-512),
         // and the row pixels shaded before it was asked for.
-        const BlockCode* tuned[2] = {};
-        bool asked[2] = {};
+        // [isa][1]: for draws that leave the colours' alpha unused.
+        const BlockCode* tuned[2][2] = {};
+        bool asked[2][2] = {};
         int64_t rowPixels = 0;
         Workspace work;
         uint32_t tables[4][256] = {};
@@ -1349,8 +1352,8 @@ private:
         if (cache.program == serial_ && std::memcmp(cache.constants, constants, sizeof cache.constants) == 0) return cache;
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
-        cache.tuned[0] = cache.tuned[1] = nullptr;
-        cache.asked[0] = cache.asked[1] = false;
+        std::fill_n(&cache.tuned[0][0], 4, nullptr);
+        std::fill_n(&cache.asked[0][0], 4, false);
         cache.rowPixels = 0;
         SpreadConstants(ctx, cache.work);
         RunAnySteps(steps_.draw, ctx, in, cache.work, nullptr);
@@ -1364,36 +1367,79 @@ private:
 
     // The row code for the draw's constants (TunedRows) once rows have
     // shaded RowTuning() pixels with them, else the program's own.
-    const BlockCode* RowCode(DrawCache& cache, Level level, int count, const BlockCode* code) const {
+    const BlockCode* RowCode(const RenderContext& ctx, DrawCache& cache, Level level, int count,
+                             const BlockCode* code) const {
         const int isa = level == Level::Avx512 ? 1 : 0;
-        if (cache.tuned[isa] != nullptr) return cache.tuned[isa];
-        if (cache.asked[isa]) return code;
+        const int opaque = !rgbSteps_.block.empty() && AlphaUnused(ctx) ? 1 : 0;
+        if (cache.tuned[isa][opaque] != nullptr) return cache.tuned[isa][opaque];
+        if (cache.asked[isa][opaque]) return code;
         cache.rowPixels += count;
         if (cache.rowPixels < RowTuning()) return code;
-        cache.asked[isa] = true;
-        cache.tuned[isa] = TunedRows(cache, isa);
-        return cache.tuned[isa] != nullptr ? cache.tuned[isa] : code;
+        cache.asked[isa][opaque] = true;
+        cache.tuned[isa][opaque] = TunedRows(cache, isa, opaque != 0);
+        return cache.tuned[isa][opaque] != nullptr ? cache.tuned[isa][opaque] : code;
+    }
+
+    // Whether a draw leaves the alpha of the colours unused: a target
+    // without alpha, no alpha test, no blend factor reading it.
+    static bool AlphaUnused(const RenderContext& ctx) {
+        if (ctx.target == nullptr || HasAlpha(ctx.target->format) || ctx.alphaTest) return false;
+        const auto reads = [](DWORD f) {
+            return f == D3DBLEND_SRCALPHA || f == D3DBLEND_INVSRCALPHA || f == D3DBLEND_SRCALPHASAT ||
+                   f == D3DBLEND_BOTHSRCALPHA || f == D3DBLEND_BOTHINVSRCALPHA;
+        };
+        return !ctx.alphaBlend || (!reads(ctx.srcBlend) && !reads(ctx.destBlend));
     }
 
     // Row code made for the draw's constants as read (BlockCode::Compile
     // with them): the holds their values make idle left out (a blur's sums
-    // of positive weights).  Found among those made before, else made, up to
-    // kMostTuned a program; null when there is none.
-    const BlockCode* TunedRows(const DrawCache& cache, int isa) const {
+    // of positive weights); with `opaque`, r0's alpha and the steps leading
+    // only to it left out too (rgbSteps_).  Found among those made before,
+    // else made, up to kMostTuned a program; null when there is none.
+    const BlockCode* TunedRows(const DrawCache& cache, int isa, bool opaque) const {
         float values[kConstants * 4];
         for (int i = 0; i < kConstants * 4; ++i) values[i] = cache.work.lane[kConstSlot + i][0];
         std::lock_guard<std::mutex> lock(tuneMutex_);
         for (const TunedCode& t : tuned_) {
-            if (t.isa == isa && std::memcmp(t.constants, values, sizeof values) == 0) return t.code.get();
+            if (t.isa == isa && t.opaque == opaque && std::memcmp(t.constants, values, sizeof values) == 0) {
+                return t.code.get();
+            }
         }
         if (tuned_.size() >= kMostTuned) return nullptr;
         TunedCode t;
         t.isa = isa;
+        t.opaque = opaque;
         std::memcpy(t.constants, values, sizeof values);
-        t.code = BlockCode::Compile(steps_.block, steps_.draw, codeLanes_, 0, codeRows_,
+        const Steps& steps = opaque ? rgbSteps_ : steps_;
+        t.code = BlockCode::Compile(steps.block, steps.draw, opaque ? codeLanes_ & 7u : codeLanes_, 0, codeRows_,
                                     static_cast<BlockCode::Isa>(isa), values);
         tuned_.push_back(std::move(t));
         return tuned_.back().code.get();
+    }
+
+    // For draws leaving alpha unused (row code packing r0 from its lanes):
+    // the steps pruned without r0's alpha, when that leaves steps out and
+    // keeps the draw steps (none: their slots are filled by steps_.draw) and
+    // the texture reads (the frames follow steps_'s).
+    void RgbSteps(unsigned out, int rows) {
+        if (rows != BlockCode::kPackLanes || (out & 8u) == 0 || !steps_.draw.empty()) return;
+        const std::vector<Op> ops = ops_;
+        const unsigned diffuseLanes = diffuseLanes_;
+        const bool readsDiffuse = readsDiffuse_;
+        output_[3] = false;
+        Prune(0);
+        Steps rgb = Fold(StepsOf(ops_), out & 7u);
+        ops_ = ops;
+        output_[3] = true;
+        diffuseLanes_ = diffuseLanes;
+        readsDiffuse_ = readsDiffuse;
+        const auto samples = [](const Steps& s) {
+            return std::count_if(s.block.begin(), s.block.end(),
+                                 [](const Step& x) { return x.kind == StepKind::Sample; });
+        };
+        if (rgb.draw.empty() && rgb.block.size() < steps_.block.size() && samples(rgb) == samples(steps_)) {
+            rgbSteps_ = std::move(rgb);
+        }
     }
 
     // Whether r0 is made of texel bytes alone (channels moved unchanged or
@@ -2119,11 +2165,13 @@ private:
     Steps steps_, allSteps_;  // ops_ and all_ as steps
     std::unique_ptr<BlockCode> code_[2];  // steps_.block generated for AVX2 and AVX-512, or null
     uint32_t codeLanes_ = 0;              // what the row code packs (BlockCode::Compile)
+    Steps rgbSteps_;                      // steps_ without r0's alpha, or none
     int codeRows_ = BlockCode::kNoRows;
     // Row code made for one draw's constants (TunedRows), kept while the
     // program lives (draw caches point at it).
     struct TunedCode {
         int isa = 0;
+        bool opaque = false;                   // r0's alpha left out
         float constants[kConstants * 4] = {};  // as read
         std::unique_ptr<BlockCode> code;
     };

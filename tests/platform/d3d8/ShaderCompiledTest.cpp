@@ -392,6 +392,57 @@ TEST_F(CompiledPrograms, WeighedSumsMatchTheInterpreter) {
     }
 }
 
+// On a target without alpha, draws whose blending and alpha test leave the
+// colours' alpha unused run row code made without r0's alpha: the same
+// pixels as the interpreter's, and as the code with it where alpha is read
+// (source-alpha factors, the alpha test).
+TEST_F(CompiledPrograms, RowCodeWithoutAlphaMatchesTheInterpreter) {
+    ASSERT_EQ(device->Release(), 0u);
+    device = nullptr;
+    CreateDevice(kW, kH, D3DFMT_X8R8G8B8);
+    Bind(0, 16, 16, Texels(16, 16, 0));
+    Bind(1, 8, 4, Texels(8, 4, 5));
+    PixelConstants({{0.12f, 0.23f, 0.3f, 0.9f}, {0.23f, 0.2f, 0.1f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}});
+    struct Blend {
+        BOOL enable;
+        DWORD src, dest;
+        BOOL alphaTest;
+    };
+    static const Blend kBlends[] = {{FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, FALSE},
+                                    {TRUE, D3DBLEND_ONE, D3DBLEND_ONE, FALSE},
+                                    {TRUE, D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, FALSE},
+                                    {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, FALSE},
+                                    {TRUE, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, FALSE},
+                                    {FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, TRUE}};
+    for (DWORD stage = 0; stage < 2; ++stage) {
+        Address(stage, D3DTADDRESS_CLAMP);
+        Filter(stage, D3DTEXF_POINT);
+    }
+    for (const char* text : {"ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0",
+                             "ps.1.1\ntex t0\ntex t1\nmul r0.rgb, t0, c0\n+ mul r0.a, t1.b, c2\nmad r0.rgb, t1, c1, r0",
+                             "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmul r2.a, r1.a, c2\nmad r0, r0, r2.a, c0"}) {
+        for (const Blend& b : kBlends) {
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, b.enable);
+            device->SetRenderState(D3DRS_SRCBLEND, b.src);
+            device->SetRenderState(D3DRS_DESTBLEND, b.dest);
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, b.alphaTest);
+            device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+            device->SetRenderState(D3DRS_ALPHAREF, 0x30);
+            const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), 1.0f);
+            ASSERT_FALSE(want.empty()) << text;
+            d3d8::SetRowCodeTuning(0);
+            for (d3d8::PixelCode code : {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx2Generated}) {
+                d3d8::SetPixelCode(code);
+                EXPECT_EQ(Draw(text, d3d8::BuiltInPixelShaderCompiler(), 1.0f), want)
+                    << text << "\nblend " << b.enable << " " << b.src << " " << b.dest << " alpha test " << b.alphaTest
+                    << " code " << static_cast<int>(code);
+            }
+            d3d8::SetPixelCode(d3d8::PixelCode::Auto);
+            d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
+        }
+    }
+}
+
 void CompiledPrograms::ExpectDrawsFollowConstants(const char* text) {
     const std::vector<DWORD> tokens = Assemble(text);
     ASSERT_FALSE(tokens.empty());
