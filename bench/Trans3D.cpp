@@ -26,7 +26,9 @@
 //   over the goal:
 //     wave 6 (17) 1.8 / 1.8-2.6 (was 16 / 13)
 //     shaded blurs 38 to 40: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
-//       program over each picture; were 25-58 / 27-99)
+//       program over each picture; were 25-58 / 27-99); 23:07, load 6:
+//       blur 1 10-17 / 14-16, unchanged by the point taps' run pieces (these
+//       taps step 0.82-0.91 texels a pixel, beyond the pieces' reach)
 //   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
 //     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a
 //     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /

@@ -115,14 +115,17 @@ Range Union(Range a, Range b) {
 }
 Range Exactly(float v) { return Range{v, v, true}; }
 
-// The ranges of the places: constants as read [-1, 1], 0 and 1, results
+// The ranges of the places: constants as read [-1, 1] (or exactly their
+// values, for code made for one draw's constants), 0 and 1, results
 // computed from them once a draw (the draw steps), texel channels [0, 1]
 // and what the steps make of them; coordinates within +-reach when that is
 // not 0, else unknown like the lanes read from the workspace.
 class Ranges {
 public:
-    Ranges(const std::vector<Step>& draw, float reach) : reach_(reach) {
-        for (int p = kConstSlot; p < kZeroSlot; ++p) range_[p] = Range{-1.0f, 1.0f, true};
+    Ranges(const std::vector<Step>& draw, float reach, const float* constants) : reach_(reach) {
+        for (int p = kConstSlot; p < kZeroSlot; ++p) {
+            range_[p] = constants != nullptr ? Exactly(constants[p - kConstSlot]) : Range{-1.0f, 1.0f, true};
+        }
         range_[kZeroSlot] = Exactly(0.0f);
         range_[kOneSlot] = Exactly(1.0f);
         for (const Step& s : draw) Write(s);
@@ -217,9 +220,17 @@ public:
     // 0; `ways` vectors a round.
     BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, const std::vector<Step>& draw,
                        uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, float reach, int ways,
-                       const Width& width)
-        : entry_(entry), steps_(steps), ranges_(draw, reach), lanes_(keepLanes), texels_(keepTexels), row_(row),
-          rowTexels_(rowTexels), ways_(ways), w_(width), e_(width.wide) {
+                       const Width& width, const float* constants)
+        : entry_(entry),
+          steps_(steps),
+          ranges_(draw, reach, constants),
+          lanes_(keepLanes),
+          texels_(keepTexels),
+          row_(row),
+          rowTexels_(rowTexels),
+          ways_(ways),
+          w_(width),
+          e_(width.wide) {
         for (const Step& s : steps) uses_.push_back(UseOf(s));
         for (auto& way : reg_) std::fill(std::begin(way), std::end(way), -1);
         for (auto& way : pendingFrom_) std::fill(std::begin(way), std::end(way), -1);
@@ -686,13 +697,7 @@ private:
         e_.IntToFloat(d, cur);
         const int low = NewTemp();
         Op(VOp::MulPs, low, d, Pool(scale * 0x1.010102p-24f));
-        if (w_.wide) {
-            Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
-        } else {
-            // The product is exact: rounding the sum alone, as fused.
-            Op(VOp::MulPs, d, d, Pool(scale * 0x1.01p-8f));
-            Op(VOp::AddPs, d, d, low);
-        }
+        Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
         if (Bits(add) != Bits(-0.0f)) Op(VOp::AddPs, d, d, Pool(add));
     }
 
@@ -1186,9 +1191,12 @@ private:
 };
 
 std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
-                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa) {
+                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa,
+                                              const float* constants) {
     const bool wide = isa == Isa::Avx512;
     if (os::ProcessorSimdLevel() < (wide ? os::SimdLevel::AVX512 : os::SimdLevel::AVX2)) return nullptr;
+    // AVX2's code converts texel bytes by fused multiply-adds (Channel).
+    if (!wide && !os::ProcessorHasFma()) return nullptr;
     std::unique_ptr<BlockCode> code(new BlockCode());
     // Two vectors a round, else one; constants kept in registers, else
     // none (programs reading many texels at once run short of registers).
@@ -1198,7 +1206,7 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
             for (;; width.heldConstants = 0) {
                 entry = Entry{};
                 if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row,
-                                       row ? rowTexels : kNoRows, reach, ways, width)
+                                       row ? rowTexels : kNoRows, reach, ways, width, constants)
                         .Generate()) {
                     return true;
                 }
@@ -1208,8 +1216,13 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
         entry = Entry{};
         return false;
     };
-    if (!generate(code->block_, false, 0.0f)) return nullptr;
-    if (rowTexels == kNoRows || !generate(code->row_, true, 0.0f)) return code;
+    if (constants != nullptr) {
+        // Rows only, for one draw's constants.
+        if (rowTexels == kNoRows || !generate(code->row_, true, 0.0f)) return nullptr;
+    } else {
+        if (!generate(code->block_, false, 0.0f)) return nullptr;
+        if (rowTexels == kNoRows || !generate(code->row_, true, 0.0f)) return code;
+    }
     // Kept only where knowing the coordinates' range changed the code.
     if (generate(code->near_, true, kNearReach) && code->near_.code->Same(*code->row_.code) &&
         std::memcmp(code->near_.pool, code->row_.pool, sizeof code->row_.pool) == 0) {

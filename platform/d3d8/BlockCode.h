@@ -101,10 +101,14 @@ public:
     // point samples.  Null when a step or its register needs are beyond the
     // generator, or executable memory is refused.
     // `isa` names the code's instruction set (null where the processor
-    // lacks it).
+    // lacks it).  With `constants` (kConstants * 4 values as read, held),
+    // row code only (null without it), made for exactly those constants:
+    // the holds and pinnings their values leave idle are left out, so it
+    // must run with those constants alone.
     enum class Isa : uint8_t { Avx2, Avx512 };
     static std::unique_ptr<BlockCode> Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
-                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa);
+                                              uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa,
+                                              const float* constants = nullptr);
     static constexpr int kPackLanes = -1, kNoRows = -2;
 
     // A block's steps (frame.lanes, texels, coords, end, masks, sample).

@@ -38,6 +38,11 @@ inline float ByteToUnit(uint32_t byte) {
 // most with its generated code (tests cover each).
 enum class PixelCode { Auto, Avx512, Avx2, Baseline, Avx2Generated };
 void SetPixelCode(PixelCode code);
+// A program's generated row code is made again for one draw's constants
+// (the holds their values make idle left out) once rows have shaded this
+// many pixels with them (kRowCodeTuning unless set; tests set 0).
+constexpr int64_t kRowCodeTuning = int64_t{1} << 21;
+void SetRowCodeTuning(int64_t pixels);
 
 // The texels a program's texture read of `stage` takes at (u[i], v[i]) for
 // the first `count` (up to kShadeBlock) pixels, into `texels` (kShadeBlock
@@ -46,6 +51,19 @@ void SetPixelCode(PixelCode code);
 void SampleProgramTexels(const StageState& stage, const float* u, const float* v, int count, os::SimdLevel level,
                          uint32_t* texels);
 
+// Pixels px..px + n - 1 of a row reading texel columns column, column + 1,
+// ... (neither wrapped nor clamped).
+struct TexelPiece {
+    int32_t px, column, n;
+};
+constexpr int kMostTexelPieces = 64;
+// The texel columns point samples read over pixels x0..x1 of a row (|x| <
+// 2^20) at u = a * px + row (q = 1, the multiply and the add each rounded
+// once) on a texture `size` texels wide (a power of two): floor(u * size)
+// as pieces of straight runs, when u steps within 1/16 of one texel a pixel.
+// Their number, at most kMostTexelPieces; -1 when u steps otherwise, lies
+// too far out or would need more pieces.
+int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelPiece* pieces);
 // One pixel as a block of one.
 PixelBlock SinglePixel(const PixelInput& in);
 

@@ -19,17 +19,19 @@ GLOAM_IGNORE_GCC_WARNING("-Wmaybe-uninitialized")
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 #include <memory>
+#include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "platform/d3d8/BlockCode.h"
+#include "platform/d3d8/Format.h"
 #include "platform/d3d8/PixelProgram.h"
 #include "platform/d3d8/PixelStep.h"
 #include "platform/os/Cpu.h"
@@ -143,7 +145,8 @@ void ModifierTerms(DWORD modifier, float& mul, float& add, float& sign) {
 }
 
 // Whether a texture side (at least 1) is a power of two: wrapping it is a mask.
-bool PowerOfTwo(int32_t n) { return std::has_single_bit(static_cast<uint32_t>(n)); }
+// (Not a population count: the baseline has no instruction for it.)
+bool PowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 // The arithmetic steps built for each level: the vector operations below
 // are lowered to the registers of the code they are compiled as.
@@ -633,6 +636,56 @@ void CopyRun(const TexelRun& run, int count, uint32_t* texels) {
     std::fill(texels + count, texels + kBlock, 0u);
 }
 
+// n texels from column `column` of a row of `width` texels (a power of two
+// when wrapped), addressed, into out (the texels as they are).
+void CopyPiece(const uint32_t* row, int32_t width, bool wrap, int32_t column, int32_t n, uint32_t* out) {
+    if (wrap) {
+        for (int32_t i = 0; i < n;) {
+            const int32_t x = (column + i) & (width - 1);
+            const int32_t k = std::min(n - i, width - x);
+            std::memcpy(out + i, row + x, sizeof(uint32_t) * static_cast<size_t>(k));
+            i += k;
+        }
+        return;
+    }
+    const int32_t before = std::clamp(-column, 0, n);
+    std::fill_n(out, before, row[0]);
+    const int32_t inside = std::clamp(width - std::max(column, 0), 0, n - before);
+    std::memcpy(out + before, row + column + before, sizeof(uint32_t) * static_cast<size_t>(inside));
+    std::fill(out + before + inside, out + n, row[width - 1]);
+}
+
+// A planar block's point samples of stage `st` at set `set` when u steps
+// about one texel a pixel (TexelPieces) along one texel row (v not varying
+// along the row, or bounded as by StepsAlong): the texels as they are (no
+// alpha or'ed in) copied into `texels`, piece by piece, and the result is
+// true.
+bool FindPieces(const StageState& st, const PixelBlock& in, int set, uint32_t* texels) {
+    const Image* img = st.texture;
+    if (!in.unitQ || !PointOf32Bits(st)) return false;
+    const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
+    const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
+    if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
+    const int32_t x0 = in.x, x1 = in.x + in.count - 1;
+    int32_t fy = 0;
+    if (in.va[set] == 0.0f) {
+        fy = FloorOf(in.vrow[set], static_cast<float>(h));
+    } else if (!PowerOfTwo(h) || std::max(std::abs(x0), std::abs(x1)) >= (1 << 20) ||
+               !WholeSteps(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, 0, fy)) {
+        return false;
+    }
+    TexelPiece pieces[kMostTexelPieces];
+    const int count = TexelPieces(in.ua[set], in.urow[set], w, x0, x1, pieces);
+    if (count < 0) return false;
+    const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
+    const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
+    for (int k = 0; k < count; ++k) {
+        const TexelPiece& p = pieces[k];
+        CopyPiece(row, w, wrapU, p.column, p.n, texels + (p.px - x0));
+    }
+    return true;
+}
+
 // A planar block's point samples of stage `st` at set `set` that provably
 // read texels one by one down a column of a 32-bit texture (v advancing one
 // texel a pixel, u staying on one texel; StepsAlong with the axes swapped):
@@ -839,6 +892,7 @@ bool CpuHasVbmi() { return os::ProcessorHasAvx512Vbmi(); }
 // Whether programs run the code generated for `level` (it is the chosen
 // level and no other code is forced, or AVX2's is).
 bool GeneratedCode(Level level);
+int64_t RowTuning();
 
 // Whether `level` has byte blocks: AVX-512 with VBMI, and AVX2 where its
 // generated code runs.
@@ -910,6 +964,9 @@ public:
         for (const BlockCode::Isa isa : {BlockCode::Isa::Avx2, BlockCode::Isa::Avx512}) {
             code_[static_cast<int>(isa)] = BlockCode::Compile(steps_.block, steps_.draw, out, keep, rows, isa);
         }
+        codeLanes_ = out;
+        codeRows_ = rows;
+        RgbSteps(out, rows);
     }
 
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -1036,7 +1093,7 @@ private:
         for (int k = 0; k < n; ++k) {
             if (linear[k] != nullptr) RowLinear(*linear[k], ctx, in, level, f, k);
         }
-        code->RunRow(f);
+        RowCode(ctx, cache, level, in.count, code)->RunRow(f);
         return out;
     }
 
@@ -1114,7 +1171,7 @@ private:
             f.runAhead = reinterpret_cast<uintptr_t>(f.run) + row;
             return true;
         }
-        if (ColumnRun(s, ctx, in, n, f)) return true;
+        if (ColumnRun(s, ctx, in, n, f) || PieceRun(s, ctx, in, n, f)) return true;
         f.run = nullptr;
         if (lanes) FrameCoordinates(s, ctx, in, w, n);
         return true;
@@ -1129,13 +1186,33 @@ private:
         const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
         int32_t column = 0, first = 0;
         if (set >= ctx.texCoordSets || !FindColumn(ctx.stages[s.stage], in, set, column, first)) return false;
-        static thread_local RowTexels runs __attribute__((tls_model("initial-exec")));
         const Image& img = *ctx.stages[s.stage].texture;
-        CopyColumn(ColumnTexels(img, column), static_cast<int32_t>(img.height), first, in.count, runs.texels[n]);
-        f.run = runs.texels[n];
-
+        uint32_t* texels = RunTexels().texels[n];
+        CopyColumn(ColumnTexels(img, column), static_cast<int32_t>(img.height), first, in.count, texels);
+        f.run = texels;
         f.runAhead = reinterpret_cast<uintptr_t>(f.run);
         return true;
+    }
+
+    // The frame of point-sample step `s`, the n-th, when the block's planes
+    // show it reading pieces of straight runs along a row of a texture other
+    // than the target (FindPieces): the pieces copied into a row and read as
+    // a run.
+    static bool PieceRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, SampleFrame& f) {
+        if (s.planar >= kTextures || !in.planar || ctx.stages[s.stage].texture == ctx.target) return false;
+        const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        uint32_t* texels = RunTexels().texels[n];
+        if (set >= ctx.texCoordSets || !FindPieces(ctx.stages[s.stage], in, set, texels)) return false;
+        f.run = texels;
+        f.runAhead = reinterpret_cast<uintptr_t>(f.run);
+        return true;
+    }
+
+    // The rows the column and piece runs are copied into (thread-local, as
+    // the draw cache: they stay for the code to read).
+    static RowTexels& RunTexels() {
+        static thread_local RowTexels runs __attribute__((tls_model("initial-exec")));
+        return runs;
     }
 
     // The coordinates of Sample step `s`, the n-th, for block code: those
@@ -1255,6 +1332,12 @@ private:
     struct DrawCache {
         uint64_t program = 0;
         uint32_t constants[kConstants * 4] = {};  // their bits
+        // Row code for these constants (per instruction set: AVX2, AVX-512),
+        // and the row pixels shaded before it was asked for.
+        // [isa][1]: for draws that leave the colours' alpha unused.
+        const BlockCode* tuned[2][2] = {};
+        bool asked[2][2] = {};
+        int64_t rowPixels = 0;
         Workspace work;
         uint32_t tables[4][256] = {};
         uint8_t bytes[4][256] = {};  // the tables' entries as their channel's bytes
@@ -1269,6 +1352,9 @@ private:
         if (cache.program == serial_ && std::memcmp(cache.constants, constants, sizeof cache.constants) == 0) return cache;
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
+        std::fill_n(&cache.tuned[0][0], 4, nullptr);
+        std::fill_n(&cache.asked[0][0], 4, false);
+        cache.rowPixels = 0;
         SpreadConstants(ctx, cache.work);
         RunAnySteps(steps_.draw, ctx, in, cache.work, nullptr);
         if (!tabulated_) return cache;
@@ -1277,6 +1363,83 @@ private:
             for (int i = 0; i < 256; ++i) cache.bytes[c][i] = static_cast<uint8_t>(cache.tables[c][i] >> kChannelShift[c]);
         }
         return cache;
+    }
+
+    // The row code for the draw's constants (TunedRows) once rows have
+    // shaded RowTuning() pixels with them, else the program's own.
+    const BlockCode* RowCode(const RenderContext& ctx, DrawCache& cache, Level level, int count,
+                             const BlockCode* code) const {
+        const int isa = level == Level::Avx512 ? 1 : 0;
+        const int opaque = !rgbSteps_.block.empty() && AlphaUnused(ctx) ? 1 : 0;
+        if (cache.tuned[isa][opaque] != nullptr) return cache.tuned[isa][opaque];
+        if (cache.asked[isa][opaque]) return code;
+        cache.rowPixels += count;
+        if (cache.rowPixels < RowTuning()) return code;
+        cache.asked[isa][opaque] = true;
+        cache.tuned[isa][opaque] = TunedRows(cache, isa, opaque != 0);
+        return cache.tuned[isa][opaque] != nullptr ? cache.tuned[isa][opaque] : code;
+    }
+
+    // Whether a draw leaves the alpha of the colours unused: a target
+    // without alpha, no alpha test, no blend factor reading it.
+    static bool AlphaUnused(const RenderContext& ctx) {
+        if (ctx.target == nullptr || HasAlpha(ctx.target->format) || ctx.alphaTest) return false;
+        const auto reads = [](DWORD f) {
+            return f == D3DBLEND_SRCALPHA || f == D3DBLEND_INVSRCALPHA || f == D3DBLEND_SRCALPHASAT ||
+                   f == D3DBLEND_BOTHSRCALPHA || f == D3DBLEND_BOTHINVSRCALPHA;
+        };
+        return !ctx.alphaBlend || (!reads(ctx.srcBlend) && !reads(ctx.destBlend));
+    }
+
+    // Row code made for the draw's constants as read (BlockCode::Compile
+    // with them): the holds their values make idle left out (a blur's sums
+    // of positive weights); with `opaque`, r0's alpha and the steps leading
+    // only to it left out too (rgbSteps_).  Found among those made before,
+    // else made, up to kMostTuned a program; null when there is none.
+    const BlockCode* TunedRows(const DrawCache& cache, int isa, bool opaque) const {
+        float values[kConstants * 4];
+        for (int i = 0; i < kConstants * 4; ++i) values[i] = cache.work.lane[kConstSlot + i][0];
+        std::lock_guard<std::mutex> lock(tuneMutex_);
+        for (const TunedCode& t : tuned_) {
+            if (t.isa == isa && t.opaque == opaque && std::memcmp(t.constants, values, sizeof values) == 0) {
+                return t.code.get();
+            }
+        }
+        if (tuned_.size() >= kMostTuned) return nullptr;
+        TunedCode t;
+        t.isa = isa;
+        t.opaque = opaque;
+        std::memcpy(t.constants, values, sizeof values);
+        const Steps& steps = opaque ? rgbSteps_ : steps_;
+        t.code = BlockCode::Compile(steps.block, steps.draw, opaque ? codeLanes_ & 7u : codeLanes_, 0, codeRows_,
+                                    static_cast<BlockCode::Isa>(isa), values);
+        tuned_.push_back(std::move(t));
+        return tuned_.back().code.get();
+    }
+
+    // For draws leaving alpha unused (row code packing r0 from its lanes):
+    // the steps pruned without r0's alpha, when that leaves steps out and
+    // keeps the draw steps (none: their slots are filled by steps_.draw) and
+    // the texture reads (the frames follow steps_'s).
+    void RgbSteps(unsigned out, int rows) {
+        if (rows != BlockCode::kPackLanes || (out & 8u) == 0 || !steps_.draw.empty()) return;
+        const std::vector<Op> ops = ops_;
+        const unsigned diffuseLanes = diffuseLanes_;
+        const bool readsDiffuse = readsDiffuse_;
+        output_[3] = false;
+        Prune(0);
+        Steps rgb = Fold(StepsOf(ops_), out & 7u);
+        ops_ = ops;
+        output_[3] = true;
+        diffuseLanes_ = diffuseLanes;
+        readsDiffuse_ = readsDiffuse;
+        const auto samples = [](const Steps& s) {
+            return std::count_if(s.block.begin(), s.block.end(),
+                                 [](const Step& x) { return x.kind == StepKind::Sample; });
+        };
+        if (rgb.draw.empty() && rgb.block.size() < steps_.block.size() && samples(rgb) == samples(steps_)) {
+            rgbSteps_ = std::move(rgb);
+        }
     }
 
     // Whether r0 is made of texel bytes alone (channels moved unchanged or
@@ -1952,7 +2115,22 @@ private:
             CopyRun(run, in.count, texels);
             return;
         }
+        if (PiecesOf(s, ctx, in, texels)) return;
         SampleOff(s, ctx, in, w, p, texels);
+    }
+
+    // A Sample step's texels when the block's planes show them as pieces of
+    // straight runs along a texture row (FindPieces), alpha or'ed in and the
+    // lanes from in.count on 0.
+    static bool PiecesOf(const Step& s, const RenderContext& ctx, const PixelBlock& in, uint32_t* texels) {
+        if (s.planar >= kTextures || !in.planar) return false;
+        const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        const StageState& st = ctx.stages[s.stage];
+        if (set >= ctx.texCoordSets || !FindPieces(st, in, set, texels)) return false;
+        const uint32_t alpha = st.texture->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+        for (int i = 0; i < in.count; ++i) texels[i] |= alpha;
+        std::fill(texels + in.count, texels + kBlock, 0u);
+        return true;
     }
 
     // A Sample step's texels read at its coordinates (those interpolated
@@ -1986,6 +2164,20 @@ private:
     std::vector<Op> ops_;
     Steps steps_, allSteps_;  // ops_ and all_ as steps
     std::unique_ptr<BlockCode> code_[2];  // steps_.block generated for AVX2 and AVX-512, or null
+    uint32_t codeLanes_ = 0;              // what the row code packs (BlockCode::Compile)
+    Steps rgbSteps_;                      // steps_ without r0's alpha, or none
+    int codeRows_ = BlockCode::kNoRows;
+    // Row code made for one draw's constants (TunedRows), kept while the
+    // program lives (draw caches point at it).
+    struct TunedCode {
+        int isa = 0;
+        bool opaque = false;                   // r0's alpha left out
+        float constants[kConstants * 4] = {};  // as read
+        std::unique_ptr<BlockCode> code;
+    };
+    static constexpr size_t kMostTuned = 8;
+    mutable std::mutex tuneMutex_;
+    mutable std::vector<TunedCode> tuned_;
     bool bytesOnly_ = false;  // r0 is texel bytes alone, made by terms_
     ByteTerms terms_;
     float range_ = 1.0f;
@@ -2030,6 +2222,17 @@ private:
     float defs_[kConstants][4]{};
     bool defined_[kConstants]{};
 };
+
+// Row pixels a program's row code shades with one draw's constants before
+// code made for them is asked for (SetRowCodeTuning, kRowCodeTuning): its
+// making costs about what a few hundred thousand pixels do, so programs
+// whose constants change every frame (a fade's level) keep their own.
+std::atomic<int64_t>& Tuning() {
+    static std::atomic<int64_t> pixels{kRowCodeTuning};
+    return pixels;
+}
+
+int64_t RowTuning() { return Tuning().load(std::memory_order_relaxed); }
 
 std::atomic<PixelCode>& Code() {
     static std::atomic<PixelCode> code{PixelCode::Auto};
@@ -2173,6 +2376,62 @@ public:
 bool ValidPixelProgram(const Program& program) { return Valid(program); }
 
 void SetPixelCode(PixelCode code) { Code().store(code); }
+
+void SetRowCodeTuning(int64_t pixels) { Tuning().store(pixels); }
+
+// The texel columns of pixels x0..x1 (|x| < 2^20) reading
+// floor(size * (a * px + row)) (the multiply and the add each rounded once,
+// as FillCoordinates and the row code give them with q = 1; size a power of
+// two scales exactly) as pieces of straight runs, when u steps about one
+// texel a pixel: the exact value g(px) = size * (a * px + row) - px is linear
+// with a slope d = size * a - 1 of at most 1/16, so the column is px +
+// floor(g(px)) wherever g keeps clear of whole numbers by the rounding's
+// bound (WholeSteps), and changes by one only where g crosses one.  The
+// pixels where g lies within that bound of a whole number take their floor
+// worked out as the code does (FloorOf), one at a time, at most
+// kMostTexelPieces of them.
+int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelPiece* pieces) {
+    const double s = size, da = a, dr = row;
+    const double m = std::max(std::abs(x0), std::abs(x1));
+    const double reach = std::fabs(da) * m + std::fabs(dr);
+    if (!PowerOfTwo(size) || !(s * reach < 4194304.0) || m >= (1 << 20)) return -1;  // also NaN
+    const double error = s * reach * 0x1p-23 * 1.0001 + 1e-6;
+    const double d = s * da - 1.0;
+    if (!(std::fabs(d) <= 1.0 / 16)) return -1;
+    const auto g = [&](int32_t x) { return s * da * x + s * dr - static_cast<double>(x); };
+    const auto clear = [&](double v, double whole) { return v - whole > error && whole + 1.0 - v > error; };
+    const float fs = static_cast<float>(size);
+    int count = 0, exact = 0;
+    for (int32_t px = x0; px <= x1;) {
+        const double gp = g(px), whole = std::floor(gp);
+        int32_t last = px, offset = 0;
+        if (clear(gp, whole)) {
+            // The last pixel whose g keeps clear on the same side, from the
+            // slope, then checked (g is linear: its ends bound it).
+            double k = x1 - px;
+            if (d > 0) k = std::min(k, std::ceil((whole + 1.0 - error - gp) / d) - 1.0);
+            if (d < 0) k = std::min(k, std::ceil((gp - whole - error) / -d) - 1.0);
+            last = px + static_cast<int32_t>(std::max(k, 0.0));
+            while (last > px && !clear(g(last), whole)) --last;
+            while (last < x1 && clear(g(last + 1), whole)) ++last;
+            offset = static_cast<int32_t>(whole);
+        } else {
+            if (++exact > kMostTexelPieces) return -1;
+            offset = FloorOf(a * static_cast<float>(px) + row, fs) - px;
+        }
+        const int32_t n = last - px + 1;
+        TexelPiece* before = count > 0 ? &pieces[count - 1] : nullptr;
+        if (before != nullptr && before->column + before->n == px + offset) {
+            before->n += n;
+        } else if (count == kMostTexelPieces) {
+            return -1;
+        } else {
+            pieces[count++] = TexelPiece{px, px + offset, n};
+        }
+        px = last + 1;
+    }
+    return count;
+}
 
 void SampleProgramTexels(const StageState& stage, const float* u, const float* v, int count, os::SimdLevel level,
                          uint32_t* texels) {

@@ -33,8 +33,8 @@ inline Mem Spread(Gpr base, int32_t disp) { return Mem{base, disp, kNoGpr, 1, tr
 // PermT2D: dst = lanes of the table dst (indices 0-15) and src2 (16-31)
 // picked by src1's low five bits (vpermt2d).  FmaddPs: dst = dst * src2 +
 // src1 rounded once (vfmadd132ps).  PermD: dst = lanes of src2 picked by
-// src1 (vpermd).  BlendMPs, PermT2D and FmaddPs are AVX-512 only; EqualD
-// (all ones where equal: vpcmpeqd) AVX2 only.
+// src1 (vpermd).  BlendMPs and PermT2D are AVX-512 only (FmaddPs needs FMA3
+// under AVX2); EqualD (all ones where equal: vpcmpeqd) AVX2 only.
 enum class VOp : uint8_t {
     AddPs, SubPs, MulPs, MaxPs, MinPs, BlendMPs, AndD, OrD, XorD, AddD, SubD, MaxSD, MinSD, MulLoD, PermT2D, FmaddPs,
     EqualD, MinUD, PermD

@@ -83,6 +83,15 @@ bool ProcessorHasSsse3() {
 #endif
 }
 
+bool ProcessorHasFma() {
+#ifdef GLOAM_X86
+    static const bool has = __builtin_cpu_supports("fma");
+    return has;
+#else
+    return false;
+#endif
+}
+
 bool ProcessorHasAvx512Vbmi() {
 #ifdef GLOAM_X86
     static const bool has = ProcessorSimdLevel() == SimdLevel::AVX512 && __builtin_cpu_supports("avx512vbmi");

@@ -38,5 +38,7 @@ SimdLevel ChosenSimdLevel();
 // (128-bit kernels) and AVX-512 VBMI's byte permutes (512-bit kernels).
 bool ProcessorHasSsse3();
 bool ProcessorHasAvx512Vbmi();
+// The fused multiply-adds (FMA3) the AVX2 generated code uses.
+bool ProcessorHasFma();
 
 }  // namespace os

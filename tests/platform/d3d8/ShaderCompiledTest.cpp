@@ -43,6 +43,7 @@ protected:
     void TearDown() override {
         d3d8::SetPixelShaderCompiler(nullptr);
         d3d8::SetPixelCode(d3d8::PixelCode::Auto);
+        d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
         ShaderFixture::TearDown();
     }
 
@@ -94,8 +95,9 @@ protected:
 
     // Draws `text` with the interpreter and with the compiled program (the
     // widest code the processor has, generated code included; the AVX-512
-    // step loops, AVX2 and the baseline) under every sampling state; false
-    // when it does not assemble.
+    // step loops, AVX2 and the baseline; the generated row code also made for
+    // the draw's constants at its first row) under every sampling state;
+    // false when it does not assemble.
     bool Matches(const std::string& text) {
         struct State {
             DWORD address, filter;
@@ -122,24 +124,35 @@ protected:
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), s.rhw);
             if (want.empty()) return false;
-            for (d3d8::PixelCode code :
-                 {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx512, d3d8::PixelCode::Avx2, d3d8::PixelCode::Baseline,
-                  d3d8::PixelCode::Avx2Generated}) {
-                d3d8::SetPixelCode(code);
+            struct Code {
+                d3d8::PixelCode code;
+                bool tuned;
+            };
+            for (const Code code : {Code{d3d8::PixelCode::Auto, false}, Code{d3d8::PixelCode::Avx512, false},
+                                    Code{d3d8::PixelCode::Avx2, false}, Code{d3d8::PixelCode::Baseline, false},
+                                    Code{d3d8::PixelCode::Avx2Generated, false}, Code{d3d8::PixelCode::Auto, true},
+                                    Code{d3d8::PixelCode::Avx2Generated, true}}) {
+                d3d8::SetPixelCode(code.code);
+                if (code.tuned) d3d8::SetRowCodeTuning(0);
                 const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
                 d3d8::SetPixelCode(d3d8::PixelCode::Auto);
+                d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
                 EXPECT_EQ(got.size(), want.size());
                 for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
                     if (got[i] == want[i]) continue;
                     ADD_FAILURE() << text << "\naddress " << s.address << " filter " << s.filter << " code "
-                                  << static_cast<int>(code) << " pixel (" << i % kW << ", " << i / kW
-                                  << "): " << std::hex << got[i] << " instead of " << want[i];
+                                  << static_cast<int>(code.code) << (code.tuned ? " tuned" : "") << " pixel (" << i % kW
+                                  << ", " << i / kW << "): " << std::hex << got[i] << " instead of " << want[i];
                     break;
                 }
             }
         }
         return true;
     }
+
+    // Draws `text` with c0 at 0.25, 0.75 and 0.25 again, with the
+    // interpreter and compiled: the same pixels, and the first two differ.
+    void ExpectDrawsFollowConstants(const char* text);
 
     bool straight_ = false, column_ = false;
     float along_ = 128.0f;  // with straight_: the texels a run walks along
@@ -242,6 +255,34 @@ TEST_F(CompiledPrograms, TexelRunsMatchTheInterpreter) {
     }
 }
 
+// Texels read about one a pixel along the rows, u stepping a little under or
+// over one texel (the blur's clamped taps): pieces of straight runs, their
+// step points where the floor of u changes by the pixel's own rounding
+// (offsets putting exact whole numbers on pixel centres: every 32 pixels at
+// 31/32 a pixel, every 16, block edges, at 17/16), runs past the texture's
+// edge clamped and wrapped, rows on and off one texel row (tilted), rows
+// and blocks; a slope beyond the pieces' reach (0.9) reads as before.
+TEST_F(CompiledPrograms, TexelRunPiecesMatchTheInterpreter) {
+    Bind(0, 128, 8, Texels(128, 8, 3));
+    straight_ = true;
+    struct Planes {
+        float slope, tilt, exact;  // exact: an offset putting whole numbers on pixel centres
+    };
+    static const Planes kPlanes[] = {
+        {31.0f / 32, 0.0f, 2.421875f}, {0.9975f, 1e-5f, 2.49375f}, {17.0f / 16, 0.0f, 2.65625f}, {0.9f, 0.0f, 0.5f}};
+    for (const char* text : {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.1\ntex t0\nmul r0, t0, v0",
+                             "ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0"}) {
+        for (const Planes& planes : kPlanes) {
+            slope_ = planes.slope;
+            tilt_ = planes.tilt;
+            for (float offset : {0.5f, 0.9999f, -3.3f, 100.5f, planes.exact}) {
+                offset_ = offset;
+                EXPECT_TRUE(Matches(text)) << text << " offset " << offset << " slope " << slope_ << " tilt " << tilt_;
+            }
+        }
+    }
+}
+
 // Texels read one to one down a texture's columns: rows wrapping around a
 // column (several times a row) or lying inside it, alone, under arithmetic
 // and as the noise read of a dependent read; from planes a little off too.
@@ -319,9 +360,91 @@ TEST_F(CompiledPrograms, TexelModifiersAndRangeEndsMatchTheInterpreter) {
 
 // One shader drawn again after its constants change (what it computes
 // from a texel channel and constants follows the new values).
+// Row code made for a draw's constants follows them too: made for the
+// first, again for the second (the sums then need their holds), found again
+// for the first.
 TEST_F(CompiledPrograms, DrawsFollowChangedConstants) {
-    const std::vector<DWORD> tokens =
-        Assemble("ps.1.0\ntex t0\ntex t1\nsub r1.a, c0, t1\nadd_sat r1.a, r1, c0\nmov r0.rgb, t0\n+ mov r0.a, 1-r1");
+    for (const char* text :
+         {"ps.1.0\ntex t0\ntex t1\nsub r1.a, c0, t1\nadd_sat r1.a, r1, c0\nmov r0.rgb, t0\n+ mov r0.a, 1-r1",
+          "ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c0, r0\nmad r0, t0, c0, r0"}) {
+        for (const bool tuned : {false, true}) {
+            d3d8::SetRowCodeTuning(tuned ? 0 : d3d8::kRowCodeTuning);
+            ExpectDrawsFollowConstants(text);
+            d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
+        }
+    }
+}
+
+// Sums of weighed texels as a blur's, drawn with row code made for each
+// set of weights: sums within the register range (whose holds that code
+// leaves out), ending exactly at 1, past it, negative weights and -0.
+TEST_F(CompiledPrograms, WeighedSumsMatchTheInterpreter) {
+    const char* const text =
+        "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\nmul r0, t0, c0\nmad r0, t1, c1, r0\n"
+        "mad r0, t2, c2, r0\nmad r0, t3, c3, r0";
+    static const float kWeights[][4] = {{0.12f, 0.23f, 0.3f, 0.23f}, {0.25f, 0.25f, 0.25f, 0.25f},
+                                        {0.5f, 0.5f, 0.5f, 0.5f},    {-0.0f, 0.3f, 1.0f, -1.0f},
+                                        {1.0f, 1.0f, -1.0f, 1.0f},   {-0.25f, -0.25f, -0.25f, -0.25f}};
+    for (const auto& w : kWeights) {
+        PixelConstants(
+            {{w[0], w[0], w[0], w[0]}, {w[1], w[1], w[1], w[1]}, {w[2], w[2], w[2], w[2]}, {w[3], w[3], w[3], w[3]}});
+        EXPECT_TRUE(Matches(text)) << w[0] << " " << w[1] << " " << w[2] << " " << w[3];
+    }
+}
+
+// On a target without alpha, draws whose blending and alpha test leave the
+// colours' alpha unused run row code made without r0's alpha: the same
+// pixels as the interpreter's, and as the code with it where alpha is read
+// (source-alpha factors, the alpha test).
+TEST_F(CompiledPrograms, RowCodeWithoutAlphaMatchesTheInterpreter) {
+    ASSERT_EQ(device->Release(), 0u);
+    device = nullptr;
+    CreateDevice(kW, kH, D3DFMT_X8R8G8B8);
+    Bind(0, 16, 16, Texels(16, 16, 0));
+    Bind(1, 8, 4, Texels(8, 4, 5));
+    PixelConstants({{0.12f, 0.23f, 0.3f, 0.9f}, {0.23f, 0.2f, 0.1f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}});
+    struct Blend {
+        BOOL enable;
+        DWORD src, dest;
+        BOOL alphaTest;
+    };
+    static const Blend kBlends[] = {{FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, FALSE},
+                                    {TRUE, D3DBLEND_ONE, D3DBLEND_ONE, FALSE},
+                                    {TRUE, D3DBLEND_SRCCOLOR, D3DBLEND_INVSRCCOLOR, FALSE},
+                                    {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, FALSE},
+                                    {TRUE, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, FALSE},
+                                    {FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, TRUE}};
+    for (DWORD stage = 0; stage < 2; ++stage) {
+        Address(stage, D3DTADDRESS_CLAMP);
+        Filter(stage, D3DTEXF_POINT);
+    }
+    for (const char* text : {"ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0",
+                             "ps.1.1\ntex t0\ntex t1\nmul r0.rgb, t0, c0\n+ mul r0.a, t1.b, c2\nmad r0.rgb, t1, c1, r0",
+                             "ps.1.4\ntexld r0, t0\ntexld r1, t1\nmul r2.a, r1.a, c2\nmad r0, r0, r2.a, c0"}) {
+        for (const Blend& b : kBlends) {
+            device->SetRenderState(D3DRS_ALPHABLENDENABLE, b.enable);
+            device->SetRenderState(D3DRS_SRCBLEND, b.src);
+            device->SetRenderState(D3DRS_DESTBLEND, b.dest);
+            device->SetRenderState(D3DRS_ALPHATESTENABLE, b.alphaTest);
+            device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+            device->SetRenderState(D3DRS_ALPHAREF, 0x30);
+            const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), 1.0f);
+            ASSERT_FALSE(want.empty()) << text;
+            d3d8::SetRowCodeTuning(0);
+            for (d3d8::PixelCode code : {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx2Generated}) {
+                d3d8::SetPixelCode(code);
+                EXPECT_EQ(Draw(text, d3d8::BuiltInPixelShaderCompiler(), 1.0f), want)
+                    << text << "\nblend " << b.enable << " " << b.src << " " << b.dest << " alpha test " << b.alphaTest
+                    << " code " << static_cast<int>(code);
+            }
+            d3d8::SetPixelCode(d3d8::PixelCode::Auto);
+            d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
+        }
+    }
+}
+
+void CompiledPrograms::ExpectDrawsFollowConstants(const char* text) {
+    const std::vector<DWORD> tokens = Assemble(text);
     ASSERT_FALSE(tokens.empty());
     const auto draw = [&](d3d8::IPixelShaderCompiler& compiler) {
         d3d8::SetPixelShaderCompiler(&compiler);
@@ -341,7 +464,7 @@ TEST_F(CompiledPrograms, DrawsFollowChangedConstants) {
     };
     const auto want = draw(d3d8::ReferencePixelShaderCompiler());
     EXPECT_NE(want[0], want[1]);
-    EXPECT_EQ(draw(d3d8::BuiltInPixelShaderCompiler()), want);
+    EXPECT_EQ(draw(d3d8::BuiltInPixelShaderCompiler()), want) << text;
 }
 
 // Random programs over both instruction sets.
@@ -429,6 +552,64 @@ TEST(CompiledPixelPrograms, ByteToUnitIsTheQuotientForEveryByte) {
         // ending in a texture read output the texels as read).
         EXPECT_EQ(static_cast<uint32_t>(Hold(quotient, 0.0f, 1.0f) * 255.0f + 0.5f), b);
     }
+}
+
+// The column a point sample reads at pixel px: floor(u * size) of u = a *
+// px + row, the multiply and the add each rounded once (size a power of two,
+// u * size within 2^22).
+int32_t ColumnAt(float a, float row, int32_t size, int32_t px) {
+    volatile float product = a * static_cast<float>(px);
+    volatile float u = product + row;
+    return static_cast<int32_t>(std::floor(u * static_cast<float>(size)));
+}
+
+// The pieces of straight runs of rows whose u steps a little under or over
+// one texel a pixel give every pixel's own floor, rows placed so that whole
+// numbers fall within the rounding of pixel centres (where the floor of the
+// rounded u differs from the exact value's) included; slopes beyond 1/16
+// off one texel are refused.
+TEST(CompiledPixelPrograms, TexelPiecesGiveEveryPixelsFloor) {
+    std::mt19937 random(7);
+    const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    const auto whole = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    int rounded = 0;  // pixels whose floor differs from the exact value's
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int32_t size = 1 << whole(3, 11);
+        const double d = trial % 5 == 0   ? -2.0 / 800
+                         : trial % 5 == 1 ? 1.0 / 16 * (trial % 2 ? 1 : -1)
+                                          : uniform(-0.06, 0.06);
+        const auto a = static_cast<float>((1.0 + d) / size);
+        const int32_t x0 = whole(-1500, 1500), x1 = x0 + whole(0, 1023);
+        // Even trials put a whole number on a pixel centre, up to the
+        // rounding of the row.
+        const int32_t at = whole(x0, x1);
+        const double k = std::floor(uniform(-3.0, 3.0) * size);
+        const auto row = static_cast<float>(trial % 2 == 0 ? (k + at * (1.0 + d)) / size - a * static_cast<double>(at)
+                                                           : uniform(-2.0, 2.0));
+        d3d8::TexelPiece pieces[d3d8::kMostTexelPieces];
+        const int count = d3d8::TexelPieces(a, row, size, x0, x1, pieces);
+        if (trial % 5 == 0) {
+            EXPECT_GE(count, 0) << "the blur's taps: " << a << " " << row;
+        }
+        if (count < 0) continue;
+        int32_t px = x0;
+        for (int p = 0; p < count; ++p) {
+            ASSERT_EQ(pieces[p].px, px);
+            ASSERT_GT(pieces[p].n, 0);
+            for (int32_t i = 0; i < pieces[p].n; ++i, ++px) {
+                const int32_t want = ColumnAt(a, row, size, px);
+                ASSERT_EQ(pieces[p].column + i, want)
+                    << "a " << a << " row " << row << " size " << size << " px " << px;
+                const double exact = static_cast<double>(size) * (static_cast<double>(a) * px + row);
+                if (std::floor(exact) != want) ++rounded;
+            }
+        }
+        ASSERT_EQ(px, x1 + 1);
+    }
+    EXPECT_GT(rounded, 0);  // the rows reached pixels where rounding decides
+    d3d8::TexelPiece pieces[d3d8::kMostTexelPieces];
+    EXPECT_EQ(d3d8::TexelPieces(0.9f / 64, 0.3f, 64, 0, 100, pieces), -1);
+    EXPECT_EQ(d3d8::TexelPieces(1.0f / 48, 0.3f, 48, 0, 100, pieces), -1);  // not a power of two
 }
 
 }  // namespace

@@ -107,6 +107,7 @@ TEST(X64Emitter, EncodesEachInstructionForm) {
 TEST(X64Emitter, EncodesEachAvx2InstructionForm) {
     const Case cases[] = {
         {"vaddps %ymm3,%ymm2,%ymm1", [](X64Emitter& e) { e.Op(VOp::AddPs, 1, 2, 3); }, "c4 e1 6c 58 cb"},
+        {"vfmadd132ps %ymm3,%ymm2,%ymm1", [](X64Emitter& e) { e.Op(VOp::FmaddPs, 1, 2, 3); }, "c4 e2 6d 98 cb"},
         {"vmulps 0x100(%rdi),%ymm12,%ymm8", [](X64Emitter& e) { e.Op(VOp::MulPs, 8, 12, At(rdi, 0x100)); }, "c4 61 1c 59 87 00 01 00 00"},
         {"vminps 0x1234(%r9,%rdx,1),%ymm6,%ymm13", [](X64Emitter& e) { e.Op(VOp::MinPs, 13, 6, At(r9, rdx, 0x1234)); }, "c4 41 4c 5d ac 11 34 12 00 00"},
         {"vpcmpeqd %ymm11,%ymm10,%ymm9", [](X64Emitter& e) { e.Op(VOp::EqualD, 9, 10, 11); }, "c4 41 2d 76 cb"},
