@@ -69,7 +69,9 @@ uint32_t Encode(const TestFormat& f, uint32_t argb) {
 }
 
 uint32_t Decode(const TestFormat& f, uint32_t raw) {
-    auto get = [&](Field fl) { return fl.bits == 0 ? 255u : Widen((raw >> fl.shift) & ((1u << fl.bits) - 1), fl.bits); };
+    auto get = [&](Field fl) {
+        return fl.bits == 0 ? 255u : Widen((raw >> fl.shift) & ((1u << fl.bits) - 1), fl.bits);
+    };
     return Argb(get(f.a), get(f.r), get(f.g), get(f.b));
 }
 
@@ -208,7 +210,10 @@ TEST_P(Raster, RandomTrianglesCoverExactlyTheModelsPixels) {
         for (auto& p : v) {
             const int kind = static_cast<int>(rng() % 4);
             for (float& c : p) {
-                c = kind == 0 ? static_cast<float>(whole(rng)) : kind == 1 ? static_cast<float>(grid(rng)) / 16.0f : kind == 2 ? far(rng) : near(rng);
+                c = kind == 0   ? static_cast<float>(whole(rng))
+                    : kind == 1 ? static_cast<float>(grid(rng)) / 16.0f
+                    : kind == 2 ? far(rng)
+                                : near(rng);
             }
         }
         if (n % 5 == 0) v[2][1] = v[0][1];  // a horizontal edge
@@ -218,7 +223,8 @@ TEST_P(Raster, RandomTrianglesCoverExactlyTheModelsPixels) {
         const auto px = BackPixels();
         for (int y = 0; y < static_cast<int>(kHeight); ++y) {
             for (int x = 0; x < static_cast<int>(kWidth); ++x) {
-                ASSERT_EQ(px[y * kWidth + x] & 0xFF, ModelCovers(v, x, y) ? 1u : 0u) << "triangle " << n << " at " << x << "," << y;
+                ASSERT_EQ(px[y * kWidth + x] & 0xFF, ModelCovers(v, x, y) ? 1u : 0u)
+                    << "triangle " << n << " at " << x << "," << y;
             }
         }
     }
@@ -228,7 +234,8 @@ TEST_P(Raster, FanOfArbitraryTrianglesCoversItsPolygonExactlyOnce) {
     Clear(0xFF000000);
     Blend(D3DBLEND_ONE, D3DBLEND_ONE);
     const float cx = 30.3f, cy = 21.7f;
-    const float poly[][2] = {{5.2f, 3.9f}, {40.6f, 1.25f}, {60.1f, 20.0f}, {47.5f, 45.3f}, {12.0f, 40.0f}, {2.6f, 25.1f}};
+    const float poly[][2] = {{5.2f, 3.9f},   {40.6f, 1.25f}, {60.1f, 20.0f},
+                             {47.5f, 45.3f}, {12.0f, 40.0f}, {2.6f, 25.1f}};
     const int n = 6;
     for (int i = 0; i < n; ++i) {
         const auto& a = poly[i];
@@ -329,12 +336,21 @@ TEST_P(Raster, FlatShadingTakesTheFirstVertexOfEachTriangle) {
     };
     const Case cases[] = {
         // Four triangles along x over pixels 0..15 x 0..7.
-        {"strip", true, D3DPT_TRIANGLESTRIP, 4,
+        {"strip",
+         true,
+         D3DPT_TRIANGLESTRIP,
+         4,
          {{-0.5f, -0.5f}, {-0.5f, 7.5f}, {7.5f, -0.5f}, {7.5f, 7.5f}, {15.5f, -0.5f}, {15.5f, 7.5f}},
-         {{1, 1, 0}, {6, 6, 1}, {9, 1, 2}, {14, 6, 3}}, {0, 1, 2, 3}},
+         {{1, 1, 0}, {6, 6, 1}, {9, 1, 2}, {14, 6, 3}},
+         {0, 1, 2, 3}},
         // A quad reaching past every side of the viewport: both triangles cut.
-        {"clipped strip", false, D3DPT_TRIANGLESTRIP, 2, {{-2, 2}, {2, 2}, {-2, -2}, {2, -2}},
-         {{0, 0, 0}, {63, 47, 1}}, {0, 1}},
+        {"clipped strip",
+         false,
+         D3DPT_TRIANGLESTRIP,
+         2,
+         {{-2, 2}, {2, 2}, {-2, -2}, {2, -2}},
+         {{0, 0, 0}, {63, 47, 1}},
+         {0, 1}},
         // A triangle whose first vertex lies outside: no piece starts there.
         {"clipped list", false, D3DPT_TRIANGLELIST, 1, {{-3, 3}, {1, 1}, {-1, -1}}, {{4, 4, 0}}, {0}},
     };
@@ -360,8 +376,8 @@ TEST_P(Raster, FlatShadingTakesTheFirstVertexOfEachTriangle) {
         }
         const auto other = std::count_if(px.begin(), px.end(), [&](uint32_t p) {
             const uint32_t v = p & 0xFFFFFF;
-            return v != 0 && std::none_of(c.leads.begin(), c.leads.end(),
-                                          [&](int k) { return v == (kColor[k] & 0xFFFFFF); });
+            return v != 0 &&
+                   std::none_of(c.leads.begin(), c.leads.end(), [&](int k) { return v == (kColor[k] & 0xFFFFFF); });
         });
         EXPECT_EQ(other, 0);
     }
@@ -511,15 +527,15 @@ uint32_t Factor(DWORD f, uint32_t s, uint32_t d, int shift) {
 }
 
 TEST_P(Raster, BlendFactorsAndTargetFormats) {
-    const DWORD factors[] = {D3DBLEND_ZERO, D3DBLEND_ONE, D3DBLEND_SRCCOLOR, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
-                             D3DBLEND_INVDESTCOLOR};
-    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
-                                 D3DFMT_R8G8B8, D3DFMT_R3G3B2, D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4, D3DFMT_X1R5G5B5};
+    const DWORD factors[] = {D3DBLEND_ZERO,     D3DBLEND_ONE,         D3DBLEND_SRCCOLOR,
+                             D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DBLEND_INVDESTCOLOR};
+    const D3DFORMAT formats[] = {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5,   D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4,
+                                 D3DFMT_R8G8B8,   D3DFMT_R3G3B2,   D3DFMT_A8R3G3B2, D3DFMT_X4R4G4B4, D3DFMT_X1R5G5B5};
     // As the source state the two BOTH factors set both factors, whatever
     // the destination state says.
-    const DWORD sources[] = {D3DBLEND_ZERO,        D3DBLEND_ONE,          D3DBLEND_SRCCOLOR,
-                             D3DBLEND_SRCALPHA,    D3DBLEND_INVSRCALPHA,  D3DBLEND_INVDESTCOLOR,
-                             D3DBLEND_BOTHSRCALPHA, D3DBLEND_BOTHINVSRCALPHA};
+    const DWORD sources[] = {
+        D3DBLEND_ZERO,        D3DBLEND_ONE,          D3DBLEND_SRCCOLOR,     D3DBLEND_SRCALPHA,
+        D3DBLEND_INVSRCALPHA, D3DBLEND_INVDESTCOLOR, D3DBLEND_BOTHSRCALPHA, D3DBLEND_BOTHINVSRCALPHA};
     const uint32_t src = 0x9A4C81F3, dstColor = 0x6533C7A2;
     for (D3DFORMAT format : formats) {
         const TestFormat& tf = Fmt(format);
@@ -534,8 +550,12 @@ TEST_P(Raster, BlendFactorsAndTargetFormats) {
                 const uint32_t raw = TargetRaw(target)[(df % 6) * 6 + col];
                 const uint32_t d = Decode(tf, Encode(tf, dstColor));
                 const bool both = sf == D3DBLEND_BOTHSRCALPHA || sf == D3DBLEND_BOTHINVSRCALPHA;
-                const DWORD ofSource = !both ? sf : sf == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_SRCALPHA : D3DBLEND_INVSRCALPHA;
-                const DWORD ofDest = !both ? df : sf == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_INVSRCALPHA : D3DBLEND_SRCALPHA;
+                const DWORD ofSource = !both                         ? sf
+                                       : sf == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_SRCALPHA
+                                                                     : D3DBLEND_INVSRCALPHA;
+                const DWORD ofDest = !both                         ? df
+                                     : sf == D3DBLEND_BOTHSRCALPHA ? D3DBLEND_INVSRCALPHA
+                                                                   : D3DBLEND_SRCALPHA;
                 uint32_t out = 0;
                 for (int shift = 0; shift < 32; shift += 8) {
                     const uint32_t x = Mul((src >> shift) & 0xFF, Factor(ofSource, src, d, shift));
@@ -563,7 +583,8 @@ TEST_P(Raster, FadedTextureOverTheBackBuffer) {
     const auto px = BackPixels();
     for (int i = 0; i < 4; ++i) {
         const uint32_t t = texels[i];
-        const uint32_t s = Argb(Mul(A(t), A(diffuse)), Mul(R(t), R(diffuse)), Mul(G(t), G(diffuse)), Mul(B(t), B(diffuse)));
+        const uint32_t s =
+            Argb(Mul(A(t), A(diffuse)), Mul(R(t), R(diffuse)), Mul(G(t), G(diffuse)), Mul(B(t), B(diffuse)));
         auto ch = [&](uint32_t sc, uint32_t dc) { return std::min(255u, Mul(sc, A(s)) + Mul(dc, 255 - A(s))); };
         const uint32_t expected = Argb(0, ch(R(s), R(back)), ch(G(s), G(back)), ch(B(s), B(back)));
         EXPECT_EQ(px[(i / 2) * kWidth + i % 2] & 0xFFFFFF, expected) << i;
@@ -647,9 +668,10 @@ TEST_P(Raster, TwoStageCascadeWithTexCoordSetsAndDisable) {
                           {3.5f, 3.5f, 0, 1, diffuse, 0.1f, 0.5f, 0.6f, 0.5f}};
     device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex2)), D3D_OK);
-    const uint32_t s0 = Argb(Mul(A(t0), A(diffuse)), Mul(R(t0), R(diffuse)), Mul(G(t0), G(diffuse)), Mul(B(t0), B(diffuse)));
-    const uint32_t s1 = Argb(A(s0), std::min(255u, R(t1) + R(s0)), std::min(255u, G(t1) + G(s0)),
-                             std::min(255u, B(t1) + B(s0)));
+    const uint32_t s0 =
+        Argb(Mul(A(t0), A(diffuse)), Mul(R(t0), R(diffuse)), Mul(G(t0), G(diffuse)), Mul(B(t0), B(diffuse)));
+    const uint32_t s1 =
+        Argb(A(s0), std::min(255u, R(t1) + R(s0)), std::min(255u, G(t1) + G(s0)), std::min(255u, B(t1) + B(s0)));
     EXPECT_EQ(TargetRaw(target)[5], s1);
 
     // A disabled stage 1 ends the cascade after stage 0.
@@ -711,8 +733,8 @@ TEST_P(Raster, UntransformedVerticesGoThroughTheTransforms) {
     const D3DVIEWPORT8 vp{8, 4, 32, 16, 0, 1};
     device->SetViewport(&vp);
     // Identity transforms: clip space is the input; the quad fills the viewport.
-    const Xyz v[4] = {{-1, 1, 0.5f, 0xFF00FF00}, {1, 1, 0.5f, 0xFF00FF00}, {-1, -1, 0.5f, 0xFF00FF00},
-                      {1, -1, 0.5f, 0xFF00FF00}};
+    const Xyz v[4] = {
+        {-1, 1, 0.5f, 0xFF00FF00}, {1, 1, 0.5f, 0xFF00FF00}, {-1, -1, 0.5f, 0xFF00FF00}, {1, -1, 0.5f, 0xFF00FF00}};
     device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Xyz)), D3D_OK);
     const auto px = BackPixels();
@@ -763,8 +785,10 @@ TEST_P(Raster, VertexBufferDrawsAndRefusals) {
     EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3DERR_INVALIDCALL);
     BYTE* data = nullptr;
     vb->Lock(0, 0, &data, 0);
-    const ColorVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFF0000}, {1.5f, -0.5f, 0, 1, 0xFFFF0000},
-                              {-0.5f, 1.5f, 0, 1, 0xFFFF0000}, {1.5f, 1.5f, 0, 1, 0xFFFF0000}};
+    const ColorVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFF0000},
+                              {1.5f, -0.5f, 0, 1, 0xFFFF0000},
+                              {-0.5f, 1.5f, 0, 1, 0xFFFF0000},
+                              {1.5f, 1.5f, 0, 1, 0xFFFF0000}};
     std::memcpy(data, v, sizeof v);
     vb->Unlock();
     device->SetStreamSource(0, vb, sizeof(ColorVertex));
@@ -800,8 +824,8 @@ TEST_P(Raster, DepthAndAlphaTests) {
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
     device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     auto quad = [&](float x1, float x2, float z, DWORD color) {
-        const ColorVertex v[4] = {{x1, -0.5f, z, 1, color}, {x2, -0.5f, z, 1, color}, {x1, 3.5f, z, 1, color},
-                                  {x2, 3.5f, z, 1, color}};
+        const ColorVertex v[4] = {
+            {x1, -0.5f, z, 1, color}, {x2, -0.5f, z, 1, color}, {x1, 3.5f, z, 1, color}, {x2, 3.5f, z, 1, color}};
         device->SetVertexShader(kColorFvf);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(ColorVertex)), D3D_OK);
     };
@@ -936,8 +960,10 @@ TEST_P(Raster, VertexShadersRunThroughTheRegisteredCompiler) {
 class RasterEveryKernel : public Raster {
 protected:
     void SetUp() override {
-        if (GetParam() == d3d8::SpanMode::Avx2 && !(os::ProcessorSimdLevel() >= os::SimdLevel::AVX2)) GTEST_SKIP() << "no AVX2";
-        if (GetParam() == d3d8::SpanMode::Avx512 && !(os::ProcessorSimdLevel() >= os::SimdLevel::AVX512)) GTEST_SKIP() << "no AVX-512";
+        if (GetParam() == d3d8::SpanMode::Avx2 && !(os::ProcessorSimdLevel() >= os::SimdLevel::AVX2))
+            GTEST_SKIP() << "no AVX2";
+        if (GetParam() == d3d8::SpanMode::Avx512 && !(os::ProcessorSimdLevel() >= os::SimdLevel::AVX512))
+            GTEST_SKIP() << "no AVX-512";
         Raster::SetUp();
     }
 
@@ -945,7 +971,8 @@ protected:
     // a texW x texH texture (u = x / texW, v = y / texH at the pixel edges),
     // pre-transformed or through the identity transforms and the viewport.
     void DrawTexelForPixel(UINT w, UINT h, UINT texW, UINT texH, bool transformed) {
-        const float u = static_cast<float>(w) / static_cast<float>(texW), v = static_cast<float>(h) / static_cast<float>(texH);
+        const float u = static_cast<float>(w) / static_cast<float>(texW),
+                    v = static_cast<float>(h) / static_cast<float>(texH);
         const D3DVIEWPORT8 vp{0, 0, w, h, 0, 1};
         ASSERT_EQ(device->SetViewport(&vp), D3D_OK);
         if (!transformed) {
@@ -963,6 +990,43 @@ protected:
         ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_TEX1), D3D_OK);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(XyzTex)), D3D_OK);
     }
+
+    // A pre-transformed vertex with a diffuse colour and two texture sets.
+    struct Vertex2 {
+        float x, y, z, rhw;
+        DWORD color;
+        float u0, v0, u1, v1;
+    };
+
+    // A w x h render-target texture bound with its viewport, cleared to
+    // `background`, the two textures on stages 0 and 1, drawn in `mode`.
+    IDirect3DTexture8* BeginTwoTextureTarget(d3d8::SpanMode mode, UINT w, UINT h, uint32_t background,
+                                             IDirect3DTexture8* first, IDirect3DTexture8* second) {
+        d3d8::SetSpanMode(mode);
+        IDirect3DTexture8* target = BindTargetTexture(w, h, D3DFMT_A8R8G8B8);
+        const D3DVIEWPORT8 vp{0, 0, w, h, 0, 1};
+        device->SetViewport(&vp);
+        Clear(background);
+        device->SetTexture(0, first);
+        device->SetTexture(1, second);
+        return target;
+    }
+
+    // The quad drawn onto the target, blended by `blendOp` with source alpha
+    // over inverse source alpha (0: not blended); the target's pixels, the
+    // back buffer bound again and the target released.
+    std::vector<uint32_t> DrawTwoTextureQuad(IDirect3DTexture8* target, const Vertex2 (&quad)[4], DWORD blendOp) {
+        device->SetRenderState(D3DRS_ALPHABLENDENABLE, blendOp != 0);
+        device->SetRenderState(D3DRS_BLENDOP, blendOp != 0 ? blendOp : D3DBLENDOP_ADD);
+        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
+        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex2)), D3D_OK);
+        std::vector<uint32_t> pixels = TargetRaw(target);
+        BackToBackBuffer();
+        target->Release();
+        return pixels;
+    }
 };
 
 // A quad drawn texel for pixel with bilinear filtering reproduces its
@@ -973,7 +1037,7 @@ TEST_P(RasterEveryKernel, BilinearTexelForPixelReproducesTheTextureAtEverySize) 
         UINT w, h, texW, texH;
     };
     // The last: a background drawn from a wider texture (u = x / 1024).
-    const Case cases[] = {{100, 75, 100, 75}, {3, 5, 3, 5},   {255, 1, 255, 1},    {1023, 7, 1023, 7},
+    const Case cases[] = {{100, 75, 100, 75}, {3, 5, 3, 5},     {255, 1, 255, 1},     {1023, 7, 1023, 7},
                           {64, 48, 64, 48},   {33, 17, 33, 17}, {800, 600, 1024, 600}};
     UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
     device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
@@ -1014,11 +1078,6 @@ TEST_P(RasterEveryKernel, BilinearTexelForPixelReproducesTheTextureAtEverySize) 
 // addressing, blend operations beyond addition) are shaded a block of
 // pixels at a time with the kernels on: their pixels are the general path's.
 TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
-    struct Vertex2 {
-        float x, y, z, rhw;
-        DWORD color;
-        float u0, v0, u1, v1;
-    };
     struct Case {
         const char* name;
         DWORD op1;         // stage 1's colour operation (DISABLE: one stage)
@@ -1049,13 +1108,7 @@ TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
                              {22.7f, 88.4f, 0, 1, 0xFF80FF10, -0.2f, 1.6f, -0.6f, 0.9f},
                              {147.9f, 70.2f, 0, 1, 0x80104080, 1.3f, 1.2f, 0.8f, -0.2f}};
     const auto render = [&](d3d8::SpanMode mode, const Case& c, IDirect3DTexture8* first, IDirect3DTexture8* second) {
-        d3d8::SetSpanMode(mode);
-        IDirect3DTexture8* target = BindTargetTexture(kW, kH, D3DFMT_A8R8G8B8);
-        const D3DVIEWPORT8 vp{0, 0, kW, kH, 0, 1};
-        device->SetViewport(&vp);
-        Clear(kBackground);
-        device->SetTexture(0, first);
-        device->SetTexture(1, second);
+        IDirect3DTexture8* target = BeginTwoTextureTarget(mode, kW, kH, kBackground, first, second);
         UseStage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
         device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
         device->SetTextureStageState(1, D3DTSS_COLOROP, c.op1);
@@ -1071,16 +1124,7 @@ TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
             device->SetTextureStageState(stage, D3DTSS_MINFILTER, c.filter);
             device->SetTextureStageState(stage, D3DTSS_MAGFILTER, c.filter);
         }
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blendOp != 0);
-        device->SetRenderState(D3DRS_BLENDOP, c.blendOp != 0 ? c.blendOp : D3DBLENDOP_ADD);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
-        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex2)), D3D_OK);
-        std::vector<uint32_t> pixels = TargetRaw(target);
-        BackToBackBuffer();
-        target->Release();
-        return pixels;
+        return DrawTwoTextureQuad(target, quad, c.blendOp);
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> texels(c.texW * c.texH);
@@ -1114,11 +1158,6 @@ TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
 // texels lie within one load (read by a lane permute up to the image's last
 // texels, clamped past it): the general path's pixels.
 TEST_P(RasterEveryKernel, StageOperationsOverBlocksDrawTheGeneralPathsPixels) {
-    struct Vertex2 {
-        float x, y, z, rhw;
-        DWORD color;
-        float u0, v0, u1, v1;
-    };
     struct Stage {
         DWORD colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
     };
@@ -1157,19 +1196,16 @@ TEST_P(RasterEveryKernel, StageOperationsOverBlocksDrawTheGeneralPathsPixels) {
     IDirect3DTexture8* first = MakeTexture(kTexW, kTexH, texels);
     IDirect3DTexture8* second = MakeTexture(kTexW, kTexH, reversed, D3DFMT_X8R8G8B8);
     const auto render = [&](d3d8::SpanMode mode, const Case& c) {
-        d3d8::SetSpanMode(mode);
-        IDirect3DTexture8* target = BindTargetTexture(kW, kH, D3DFMT_A8R8G8B8);
-        const D3DVIEWPORT8 vp{0, 0, kW, kH, 0, 1};
-        device->SetViewport(&vp);
-        Clear(kBackground);
-        device->SetTexture(0, first);
-        device->SetTexture(1, second);
+        IDirect3DTexture8* target = BeginTwoTextureTarget(mode, kW, kH, kBackground, first, second);
         device->SetRenderState(D3DRS_TEXTUREFACTOR, 0x9C3A71E5);
         for (DWORD stage = 0; stage < 2; ++stage) {
             const Stage& s = stage == 0 ? c.first : c.second;
-            const DWORD states[][2] = {{D3DTSS_COLOROP, s.colorOp},     {D3DTSS_COLORARG1, s.colorArg1},
-                                       {D3DTSS_COLORARG2, s.colorArg2}, {D3DTSS_ALPHAOP, s.alphaOp},
-                                       {D3DTSS_ALPHAARG1, s.alphaArg1}, {D3DTSS_ALPHAARG2, s.alphaArg2},
+            const DWORD states[][2] = {{D3DTSS_COLOROP, s.colorOp},
+                                       {D3DTSS_COLORARG1, s.colorArg1},
+                                       {D3DTSS_COLORARG2, s.colorArg2},
+                                       {D3DTSS_ALPHAOP, s.alphaOp},
+                                       {D3DTSS_ALPHAARG1, s.alphaArg1},
+                                       {D3DTSS_ALPHAARG2, s.alphaArg2},
                                        {D3DTSS_TEXCOORDINDEX, stage},
                                        {D3DTSS_ADDRESSU, stage == 0 ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP},
                                        {D3DTSS_ADDRESSV, stage == 0 ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP},
@@ -1179,16 +1215,7 @@ TEST_P(RasterEveryKernel, StageOperationsOverBlocksDrawTheGeneralPathsPixels) {
                 device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(state), value);
             }
         }
-        device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-        device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2);
-        EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex2)), D3D_OK);
-        std::vector<uint32_t> pixels = TargetRaw(target);
-        BackToBackBuffer();
-        target->Release();
-        return pixels;
+        return DrawTwoTextureQuad(target, quad, D3DBLENDOP_ADD);
     };
     for (const Case& c : cases) {
         const std::vector<uint32_t> general = render(d3d8::SpanMode::General, c);
