@@ -1,6 +1,8 @@
 // The compiled pixel programs against the reference interpreter: every
 // instruction, modifier, register file and sampling state, and random
 // programs, drawn both ways over the same inputs; every pixel must match.
+#include <bit>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
@@ -579,6 +581,25 @@ TEST(CompiledPixelPrograms, ByteToUnitIsTheQuotientForEveryByte) {
         // Held and converted back as r0 is, it is the byte again (programs
         // ending in a texture read output the texels as read).
         EXPECT_EQ(static_cast<uint32_t>(Hold(quotient, 0.0f, 1.0f) * 255.0f + 0.5f), b);
+    }
+}
+
+// The generated code takes red and green where they lie in the texel (byte
+// * 2^shift) with ByteToUnit's constants 2^shift smaller: the same bits as
+// the byte shifted down, for every byte and every modifier's scale.
+TEST(CompiledPixelPrograms, ChannelsTakenInPlaceGiveTheSameUnits) {
+    for (const int shift : {8, 16}) {
+        for (const float scale : {1.0f, -1.0f, 2.0f, -2.0f}) {
+            const float unit = std::ldexp(1.0f, -shift);
+            for (uint32_t b = 0; b < 256; ++b) {
+                const auto plain = static_cast<float>(b), placed = static_cast<float>(b << shift);
+                const float want = std::fma(plain, scale * 0x1.01p-8f, plain * (scale * 0x1.010102p-24f));
+                const float got =
+                    std::fma(placed, scale * unit * 0x1.01p-8f, placed * (scale * unit * 0x1.010102p-24f));
+                ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want)) << b << " << " << shift;
+                ASSERT_EQ(want, scale * d3d8::ByteToUnit(b));
+            }
+        }
     }
 }
 
