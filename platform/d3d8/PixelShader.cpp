@@ -1113,7 +1113,7 @@ private:
         }
         Cover(f, in.count);
         int n = 0;
-        const Step* linear[kMaxSamples] = {};
+        const Step* linear[kMaxSamples];  // the first n set; not cleared (a string store every run)
         for (const Step& s : steps_.block) {
             if (s.kind != StepKind::Sample) continue;
             if (ctx.stages[s.stage].texture == ctx.target) return nullptr;
