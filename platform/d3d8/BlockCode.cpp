@@ -688,16 +688,21 @@ private:
     // ByteToUnit's two products, the first exact (nine bits times eight),
     // so one fused step gives their sum's bits.  The scale (1, -1, 2 or -2)
     // rides in both constants, exactly: scaling by a power of two and
-    // negation commute with rounding.
+    // negation commute with rounding.  Red and green are masked where they
+    // lie, not shifted down: byte * 2^shift converts exactly (below 2^24),
+    // and constants 2^shift smaller (still normal) give the same products.
     void Channel(int d, int t, int c, float scale = 1.0f, float add = -0.0f) {
         const int shift = kChannelShift[c];
-        int cur = t;
-        if (shift != 0) e_.ShiftRight(d, cur, static_cast<uint8_t>(shift)), cur = d;
-        if (shift != 24) Op(VOp::AndD, d, cur, Pool(0xFFu)), cur = d;
-        e_.IntToFloat(d, cur);
+        if (shift == 24) {
+            e_.ShiftRight(d, t, static_cast<uint8_t>(shift));
+        } else {
+            Op(VOp::AndD, d, t, Pool(0xFFu << shift));
+        }
+        e_.IntToFloat(d, d);
+        const float unit = shift == 24 ? 1.0f : std::ldexp(1.0f, -shift);
         const int low = NewTemp();
-        Op(VOp::MulPs, low, d, Pool(scale * 0x1.010102p-24f));
-        Op(VOp::FmaddPs, d, low, Pool(scale * 0x1.01p-8f));
+        Op(VOp::MulPs, low, d, Pool(scale * unit * 0x1.010102p-24f));
+        Op(VOp::FmaddPs, d, low, Pool(scale * unit * 0x1.01p-8f));
         if (Bits(add) != Bits(-0.0f)) Op(VOp::AddPs, d, d, Pool(add));
     }
 

@@ -64,6 +64,15 @@ constexpr int kMostTexelPieces = 64;
 // Their number, at most kMostTexelPieces; -1 when u steps otherwise, lies
 // too far out or would need more pieces.
 int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelPiece* pieces);
+// TexelPieces of pixels x0..x1 cut out of its answer over lo..hi (widened to
+// hold x0..x1: the pixels a draw may write), that answer remembered per
+// thread for the last kRememberedPieces planes (a, row, size): a pixel's
+// column depends on those and px alone, so the rows of a triangle whose u
+// does not vary down it work their pieces out once.  The same pieces as
+// TexelPieces of x0..x1 gives where it gives any (-1 where neither gives).
+constexpr int kRememberedPieces = 16;
+int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, int32_t lo, int32_t hi,
+                     TexelPiece* pieces);
 // One pixel as a block of one.
 PixelBlock SinglePixel(const PixelInput& in);
 

@@ -655,12 +655,52 @@ void CopyPiece(const uint32_t* row, int32_t width, bool wrap, int32_t column, in
     std::fill(out + before + inside, out + n, row[width - 1]);
 }
 
+// Whether pixels x0..x1 (|x| < 2^24) read one texel row at v = a * px +
+// row (q = 1, the multiply and the add each rounded once, as
+// FillCoordinates gives them), `size` texels tall: the row at x0, `at`.
+// The multiply, the add and the floor each keep order, so a v finite at
+// both ends lies between them at every pixel, and its floor too: the floors
+// of the ends, when equal, are every pixel's.
+bool OneTexelRow(float a, float row, float size, int32_t x0, int32_t x1, int32_t& at) {
+    const float v0 = a * static_cast<float>(x0) + row, v1 = a * static_cast<float>(x1) + row;
+    if (!std::isfinite(v0) || !std::isfinite(v1)) return false;
+    at = FloorOf(v0, size);
+    return FloorOf(v1, size) == at;
+}
+
+// The pieces of straight runs a block's point samples read along one texel
+// row, and that row.
+struct RowPieces {
+    const uint32_t* row = nullptr;
+    int32_t width = 0;
+    bool wrap = false;
+    int count = 0;
+    TexelPiece pieces[kMostTexelPieces];
+
+    // The block's texels where they lie in the row when they are one piece
+    // inside it (neither clamped nor wrapped around its end), else null.
+    const uint32_t* InPlace() const {
+        if (count != 1) return nullptr;
+        const TexelPiece& p = pieces[0];
+        const int32_t start = wrap ? p.column & (width - 1) : p.column;
+        return start >= 0 && start + p.n <= width ? row + start : nullptr;
+    }
+
+    // The texels as they are (no alpha or'ed in) copied piece by piece for
+    // the pixels from x0 on.
+    void Copy(int32_t x0, uint32_t* texels) const {
+        for (int k = 0; k < count; ++k) {
+            const TexelPiece& p = pieces[k];
+            CopyPiece(row, width, wrap, p.column, p.n, texels + (p.px - x0));
+        }
+    }
+};
+
 // A planar block's point samples of stage `st` at set `set` when u steps
-// about one texel a pixel (TexelPieces) along one texel row (v not varying
-// along the row, or bounded as by StepsAlong): the texels as they are (no
-// alpha or'ed in) copied into `texels`, piece by piece, and the result is
-// true.
-bool FindPieces(const StageState& st, const PixelBlock& in, int set, uint32_t* texels) {
+// about one texel a pixel (TexelPieces, remembered over the pixels lo..hi a
+// draw may write) along one texel row (OneTexelRow): the row and the
+// pieces, and the result is true.
+bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo, int32_t hi, RowPieces& out) {
     const Image* img = st.texture;
     if (!in.unitQ || !PointOf32Bits(st)) return false;
     const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
@@ -668,21 +708,13 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, uint32_t* t
     if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
     const int32_t x0 = in.x, x1 = in.x + in.count - 1;
     int32_t fy = 0;
-    if (in.va[set] == 0.0f) {
-        fy = FloorOf(in.vrow[set], static_cast<float>(h));
-    } else if (!PowerOfTwo(h) || std::max(std::abs(x0), std::abs(x1)) >= (1 << 20) ||
-               !WholeSteps(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, 0, fy)) {
-        return false;
-    }
-    TexelPiece pieces[kMostTexelPieces];
-    const int count = TexelPieces(in.ua[set], in.urow[set], w, x0, x1, pieces);
-    if (count < 0) return false;
+    if (!OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy)) return false;
+    out.count = RememberedPieces(in.ua[set], in.urow[set], w, x0, x1, lo, hi, out.pieces);
+    if (out.count < 0) return false;
     const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
-    const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
-    for (int k = 0; k < count; ++k) {
-        const TexelPiece& p = pieces[k];
-        CopyPiece(row, w, wrapU, p.column, p.n, texels + (p.px - x0));
-    }
+    out.row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
+    out.width = w;
+    out.wrap = wrapU;
     return true;
 }
 
@@ -1081,7 +1113,7 @@ private:
         }
         Cover(f, in.count);
         int n = 0;
-        const Step* linear[kMaxSamples] = {};
+        const Step* linear[kMaxSamples];  // the first n set; not cleared (a string store every run)
         for (const Step& s : steps_.block) {
             if (s.kind != StepKind::Sample) continue;
             if (ctx.stages[s.stage].texture == ctx.target) return nullptr;
@@ -1165,13 +1197,15 @@ private:
         const size_t texels = img.bits.size() / 4;
         f.window = texels >= static_cast<size_t>(kWindow) ? f.image : nullptr;
         f.windowLast = static_cast<int32_t>(std::min<size_t>(texels - std::min<size_t>(texels, kWindow), INT32_MAX));
+        // Pieces first: their answers are remembered from row to row.
+        if (PieceRun(s, ctx, in, n, f)) return true;
         TexelRun run;
         if (PlanarRun(s, ctx, in, run) && run.Whole(in.count)) {
             f.run = run.row + run.start;
             f.runAhead = reinterpret_cast<uintptr_t>(f.run) + row;
             return true;
         }
-        if (ColumnRun(s, ctx, in, n, f) || PieceRun(s, ctx, in, n, f)) return true;
+        if (ColumnRun(s, ctx, in, n, f)) return true;
         f.run = nullptr;
         if (lanes) FrameCoordinates(s, ctx, in, w, n);
         return true;
@@ -1196,13 +1230,24 @@ private:
 
     // The frame of point-sample step `s`, the n-th, when the block's planes
     // show it reading pieces of straight runs along a row of a texture other
-    // than the target (FindPieces): the pieces copied into a row and read as
-    // a run.
+    // than the target (FindPieces): one piece inside the texture read where
+    // it lies (the next texel row asked for ahead), more copied into a row
+    // and read as a run.
     static bool PieceRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, SampleFrame& f) {
         if (s.planar >= kTextures || !in.planar || ctx.stages[s.stage].texture == ctx.target) return false;
         const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        RowPieces pieces;
+        if (set >= ctx.texCoordSets ||
+            !FindPieces(ctx.stages[s.stage], in, set, ctx.clip.left, ctx.clip.right - 1, pieces)) {
+            return false;
+        }
+        if (const uint32_t* run = pieces.InPlace()) {
+            f.run = run;
+            f.runAhead = reinterpret_cast<uintptr_t>(run) + static_cast<uintptr_t>(f.stride) * 4;
+            return true;
+        }
         uint32_t* texels = RunTexels().texels[n];
-        if (set >= ctx.texCoordSets || !FindPieces(ctx.stages[s.stage], in, set, texels)) return false;
+        pieces.Copy(in.x, texels);
         f.run = texels;
         f.runAhead = reinterpret_cast<uintptr_t>(f.run);
         return true;
@@ -2126,7 +2171,10 @@ private:
         if (s.planar >= kTextures || !in.planar) return false;
         const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
         const StageState& st = ctx.stages[s.stage];
-        if (set >= ctx.texCoordSets || !FindPieces(st, in, set, texels)) return false;
+        RowPieces pieces;
+        if (set >= ctx.texCoordSets || !FindPieces(st, in, set, ctx.clip.left, ctx.clip.right - 1, pieces))
+            return false;
+        pieces.Copy(in.x, texels);
         const uint32_t alpha = st.texture->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
         for (int i = 0; i < in.count; ++i) texels[i] |= alpha;
         std::fill(texels + in.count, texels + kBlock, 0u);
@@ -2429,6 +2477,104 @@ int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelP
             pieces[count++] = TexelPiece{px, px + offset, n};
         }
         px = last + 1;
+    }
+    return count;
+}
+
+namespace {
+
+// TexelPieces of a plane (a, size) over the pixels lo..hi, held for its rows
+// rowLo..rowHi: a pixel's column floor(size * (a * px + row)), each
+// operation rounded, never falls as row grows (rounding keeps order), so
+// where two rows read the same columns every row between them does too.
+struct PieceAnswer {
+    uint32_t a = 0;
+    int32_t size = 0, lo = 1, hi = 0;  // none held at first
+    float rowLo = 0, rowHi = 0;
+    int count = -1;  // -1: TexelPieces gave none (at rowLo alone)
+    TexelPiece pieces[kMostTexelPieces];
+
+    bool Of(uint32_t plane, int32_t texels, int32_t from, int32_t to) const {
+        return a == plane && size == texels && lo == from && hi == to;
+    }
+    bool Same(int n, const TexelPiece* p) const {
+        return n == count && std::memcmp(p, pieces, sizeof(TexelPiece) * static_cast<size_t>(n)) == 0;
+    }
+    // Row `r` taken in when it reads the same columns.
+    bool Widen(float r, int n, const TexelPiece* p) {
+        if (n < 0 || !Same(n, p)) return false;
+        rowLo = std::min(rowLo, r);
+        rowHi = std::max(rowHi, r);
+        return true;
+    }
+};
+
+struct PieceAnswers {
+    PieceAnswer answers[kRememberedPieces];
+    int next = 0;
+
+    PieceAnswer* Holding(uint32_t plane, int32_t size, int32_t x0, int32_t x1, float row) {
+        for (PieceAnswer& e : answers) {
+            if (e.a == plane && e.size == size && e.lo <= x0 && x1 <= e.hi && e.rowLo <= row && row <= e.rowHi)
+                return &e;
+        }
+        return nullptr;
+    }
+    PieceAnswer* Matching(uint32_t plane, int32_t size, int32_t lo, int32_t hi, int n, const TexelPiece* p) {
+        for (PieceAnswer& e : answers) {
+            if (e.Of(plane, size, lo, hi) && e.Same(n, p)) return &e;
+        }
+        return nullptr;
+    }
+    PieceAnswer& Fresh() {
+        PieceAnswer& e = answers[next];
+        next = (next + 1) % kRememberedPieces;
+        return e;
+    }
+};
+
+}  // namespace
+
+int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, int32_t lo, int32_t hi,
+                     TexelPiece* pieces) {
+    static thread_local PieceAnswers memo __attribute__((tls_model("initial-exec")));
+    const auto plane = std::bit_cast<uint32_t>(a);
+    lo = std::min(lo, x0);
+    hi = std::max(hi, x1);
+    const PieceAnswer* hit = memo.Holding(plane, size, x0, x1, row);
+    if (hit == nullptr) {
+        TexelPiece found[kMostTexelPieces];
+        const int n = TexelPieces(a, row, size, lo, hi, found);
+        PieceAnswer* e = n < 0 ? nullptr : memo.Matching(plane, size, lo, hi, n, found);
+        if (e != nullptr) {
+            // Rows move along a triangle by about as much each time: a row as
+            // far again several times over is tried, to hold the rows to come.
+            const float step = row < e->rowLo ? row - e->rowLo : row - e->rowHi;
+            e->Widen(row, n, found);
+            for (const float ahead : {64.0f, 8.0f}) {
+                const float probe = row + step * ahead;
+                if (step == 0.0f || !std::isfinite(probe)) break;
+                if (e->Widen(probe, TexelPieces(a, probe, size, lo, hi, found), found)) break;
+            }
+        } else {
+            e = &memo.Fresh();
+            e->a = plane;
+            e->size = size;
+            e->lo = lo;
+            e->hi = hi;
+            e->rowLo = e->rowHi = row;
+            e->count = n;
+            if (n > 0) std::memcpy(e->pieces, found, sizeof(TexelPiece) * static_cast<size_t>(n));
+        }
+        hit = e;
+    }
+    // The wider range may lie too far out or need too many pieces.
+    if (hit->count < 0) return TexelPieces(a, row, size, x0, x1, pieces);
+    int count = 0;
+    for (int k = 0; k < hit->count; ++k) {
+        const TexelPiece& p = hit->pieces[k];
+        const int32_t from = std::max(p.px, x0), to = std::min(p.px + p.n - 1, x1);
+        if (from <= to) pieces[count++] = TexelPiece{from, p.column + (from - p.px), to - from + 1};
     }
     return count;
 }

@@ -1,6 +1,8 @@
 // The compiled pixel programs against the reference interpreter: every
 // instruction, modifier, register file and sampling state, and random
 // programs, drawn both ways over the same inputs; every pixel must match.
+#include <bit>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <random>
@@ -283,6 +285,34 @@ TEST_F(CompiledPrograms, TexelRunPiecesMatchTheInterpreter) {
     }
 }
 
+// The pieces remembered from row to row follow what each draw reads: the
+// same rows drawn again after the texture's texels change, after the
+// constants change, inside a narrower viewport (spans the remembered pixels
+// hold and the viewport's own) and over other planes; rows tilted across
+// texel rows (read otherwise) among them.
+TEST_F(CompiledPrograms, RememberedPiecesFollowEachDraw) {
+    straight_ = true;
+    slope_ = 0.9975f;
+    const char* text = "ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0";
+    for (const float tilt : {1e-5f, 0.3f}) {
+        tilt_ = tilt;
+        for (const float offset : {2.49375f, 0.5f}) {
+            offset_ = offset;
+            Bind(0, 128, 8, Texels(128, 8, 3));
+            EXPECT_TRUE(Matches(text)) << "first draw, tilt " << tilt << " offset " << offset;
+            Bind(0, 128, 8, Texels(128, 8, 21));
+            EXPECT_TRUE(Matches(text)) << "other texels, tilt " << tilt << " offset " << offset;
+            PixelConstants({{0.75f, 0.1f, -0.5f, 0.2f}, {0.125f, 0.9f, 0.3f, -0.6f}});
+            EXPECT_TRUE(Matches(text)) << "other constants, tilt " << tilt << " offset " << offset;
+            D3DVIEWPORT8 narrow{20, 2, 81, 8, 0.0f, 1.0f};
+            ASSERT_EQ(device->SetViewport(&narrow), D3D_OK);
+            EXPECT_TRUE(Matches(text)) << "narrow viewport, tilt " << tilt << " offset " << offset;
+            D3DVIEWPORT8 whole{0, 0, kW, kH, 0.0f, 1.0f};
+            ASSERT_EQ(device->SetViewport(&whole), D3D_OK);
+        }
+    }
+}
+
 // Texels read one to one down a texture's columns: rows wrapping around a
 // column (several times a row) or lying inside it, alone, under arithmetic
 // and as the noise read of a dependent read; from planes a little off too.
@@ -554,6 +584,25 @@ TEST(CompiledPixelPrograms, ByteToUnitIsTheQuotientForEveryByte) {
     }
 }
 
+// The generated code takes red and green where they lie in the texel (byte
+// * 2^shift) with ByteToUnit's constants 2^shift smaller: the same bits as
+// the byte shifted down, for every byte and every modifier's scale.
+TEST(CompiledPixelPrograms, ChannelsTakenInPlaceGiveTheSameUnits) {
+    for (const int shift : {8, 16}) {
+        for (const float scale : {1.0f, -1.0f, 2.0f, -2.0f}) {
+            const float unit = std::ldexp(1.0f, -shift);
+            for (uint32_t b = 0; b < 256; ++b) {
+                const auto plain = static_cast<float>(b), placed = static_cast<float>(b << shift);
+                const float want = std::fma(plain, scale * 0x1.01p-8f, plain * (scale * 0x1.010102p-24f));
+                const float got =
+                    std::fma(placed, scale * unit * 0x1.01p-8f, placed * (scale * unit * 0x1.010102p-24f));
+                ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want)) << b << " << " << shift;
+                ASSERT_EQ(want, scale * d3d8::ByteToUnit(b));
+            }
+        }
+    }
+}
+
 // The column a point sample reads at pixel px: floor(u * size) of u = a *
 // px + row, the multiply and the add each rounded once (size a power of two,
 // u * size within 2^22).
@@ -610,6 +659,73 @@ TEST(CompiledPixelPrograms, TexelPiecesGiveEveryPixelsFloor) {
     d3d8::TexelPiece pieces[d3d8::kMostTexelPieces];
     EXPECT_EQ(d3d8::TexelPieces(0.9f / 64, 0.3f, 64, 0, 100, pieces), -1);
     EXPECT_EQ(d3d8::TexelPieces(1.0f / 48, 0.3f, 48, 0, 100, pieces), -1);  // not a power of two
+}
+
+// Pieces remembered from row to row: rows drifting a unit in the last place
+// at a time up or down (as along a triangle whose u barely varies down it)
+// across step points placed on pixel centres, cut to the two spans a
+// diagonal leaves in each row, some reaching past the pixels remembered;
+// planes taking turns, more of them than are remembered.  Every row's pieces
+// are those TexelPieces gives for its span alone, and every pixel's own
+// column.
+TEST(CompiledPixelPrograms, RememberedPiecesAreEachRowsOwn) {
+    struct Plane {
+        float a, row, toward;
+        int32_t size, at;
+    };
+    std::vector<Plane> planes;
+    for (int k = 0; k < d3d8::kRememberedPieces + 3; ++k) {
+        const int32_t size = k % 3 == 0 ? 1024 : 256;
+        const double d = (k % 5 - 2) / 800.0;
+        const auto a = static_cast<float>((1.0 + d) / size);
+        // A whole number at pixel centre `at` (up to the rounding of the row).
+        const int32_t at = 37 + k * 41;
+        const auto row =
+            static_cast<float>((std::floor(k * 7.3) + at * (1.0 + d)) / size - a * static_cast<double>(at));
+        planes.push_back({a, row, k % 2 == 0 ? 1.0f : -1.0f, size, at});
+    }
+    constexpr int32_t kLo = 0, kHi = 799;
+    int answered = 0, changed = 0;
+    const auto check = [&](Plane& p, int y) {
+        const int32_t diagonal = y * 4 / 3;
+        for (const auto& [x0, x1] : {std::pair{kLo, diagonal}, std::pair{diagonal + 1, y % 7 == 0 ? 900 : kHi}}) {
+            if (x0 > x1) continue;
+            d3d8::TexelPiece got[d3d8::kMostTexelPieces], want[d3d8::kMostTexelPieces];
+            const int count = d3d8::RememberedPieces(p.a, p.row, p.size, x0, x1, kLo, kHi, got);
+            const int wanted = d3d8::TexelPieces(p.a, p.row, p.size, x0, x1, want);
+            if (wanted >= 0) {
+                ASSERT_EQ(count, wanted) << "row " << y << " span " << x0 << ".." << x1;
+                for (int k = 0; k < count; ++k) {
+                    ASSERT_EQ(got[k].px, want[k].px);
+                    ASSERT_EQ(got[k].column, want[k].column);
+                    ASSERT_EQ(got[k].n, want[k].n);
+                }
+            }
+            if (count < 0) continue;
+            ++answered;
+            int32_t px = x0;
+            for (int k = 0; k < count; ++k) {
+                for (int32_t i = 0; i < got[k].n; ++i, ++px) {
+                    ASSERT_EQ(got[k].column + i, ColumnAt(p.a, p.row, p.size, px))
+                        << "a " << p.a << " row " << p.row << " px " << px;
+                }
+            }
+            ASSERT_EQ(px, x1 + 1);
+        }
+        // The row moves on (once in a while not at all).
+        const float before = p.row;
+        if (y % 5 != 0) p.row = std::nextafter(p.row, p.toward);
+        changed += ColumnAt(p.a, before, p.size, p.at) != ColumnAt(p.a, p.row, p.size, p.at);
+    };
+    // A few planes row after row, then all of them in turn.
+    for (int y = 0; y < 600; ++y) {
+        for (int k = 0; k < 4; ++k) check(planes[static_cast<size_t>(k)], y);
+    }
+    for (int y = 0; y < 100; ++y) {
+        for (Plane& p : planes) check(p, y);
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(changed, 0);  // rows crossed step points
 }
 
 }  // namespace
