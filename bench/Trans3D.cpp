@@ -24,7 +24,10 @@
 //     noise 55 1.1-1.85 / 1.4-2.6, 1.4-1.5 at AVX2 in the quieter rounds
 //     (was 2.2-4.0 / 2.7-5.3: its noise texture read down a column)
 //   over the goal:
-//     wave 6 (17) 1.8 / 1.8-2.6 (was 16 / 13)
+//     wave 6 (17) 1.8 / 1.8-2.6 (was 16 / 13); on the Intel host
+//       (2026-12-16 00:20, load 2) 1.9-2.3 / 1.9-2.0, was 2.4 / 2.4-2.6
+//       (runs of 16 rectangle rows, stepped texel rows); wave 5 (16)
+//       1.2-1.3 / 1.3-1.4, was 1.4 / 1.5-1.6
 //     shaded blurs 38 to 40: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
 //       program over each picture; were 25-58 / 27-99); 23:07, load 6:
 //       blur 1 10-17 / 14-16, unchanged by the point taps' run pieces (these

@@ -511,6 +511,67 @@ TEST_F(SpanKernels, NarrowTallStripsMatchTheGeneralPath) {
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 1000), strips);
 }
 
+// Tall strips whose rows read the texel rows one after the other, as a wave
+// draws a picture: a rectangle's rows may step from texel row to texel row
+// where every row provably reads the next one.  Strips clipped at the
+// target's top and bottom, reaching above and below the texture (clamped,
+// wrapped), on and near texel row edges, with v a hair more or less than
+// one row a pixel (a drift crossing a texel edge part way down), upside
+// down, on a texture of a height that is not a power of two.
+TEST_F(SpanKernels, SteppedStripRowsMatchTheGeneralPath) {
+    struct Case {
+        D3DFORMAT target, texture;
+        DWORD src, dst, address;
+        int height;  // texels
+    };
+    const Case cases[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTADDRESS_CLAMP, 150},
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTADDRESS_CLAMP, 600},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, 0, 0, D3DTADDRESS_WRAP, 128},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DBLEND_ONE, D3DBLEND_ONE, D3DTADDRESS_CLAMP, 256},
+    };
+    // Where a strip's top lies against the pixel rows, and where its first
+    // texel row starts against that top (the first pixel centre half a row
+    // below): each pair of them once, side by side, for one scale of v.
+    const float tops[] = {-30.0f, -0.5f, 0.0f, 0.25f, 0.5f, 7.0f, 100.0f};
+    const float starts[] = {0.0f, 0.5f, 1e-5f, -1e-5f, 2e-4f, 1e-3f, -1e-3f, 1.0f / 3};
+    const float firstRows[] = {0, 3, 17, -5, -1, 40};
+    const float scales[] = {1.0f, 1.0f + 1e-5f, 1.0f - 1e-5f, 1.0f + 3e-7f, 1.0f - 3e-7f, -1.0f};
+    const auto strips = [&](float scale) {
+        return [this, scale, &tops, &starts, &firstRows](std::mt19937& rng) {
+            const float texels = static_cast<float>(texWidth), rows = static_cast<float>(texHeight);
+            device->SetVertexShader(kTexFvf);
+            for (size_t i = 0; i < std::size(tops) * std::size(starts); ++i) {
+                const float x = static_cast<float>(4 * i), y = tops[i % std::size(tops)];
+                const float start = starts[i / std::size(tops)], h = static_cast<float>(40 + rng() % 160);
+                float first = firstRows[rng() % std::size(firstRows)] + start;
+                if (i % 9 == 8) first = rows - h + start;  // ends on the last row
+                if (i % 9 == 7) first = rows - 20.0f;      // runs past the last row
+                const float v0 = (first + (scale < 0 ? h : 0.0f)) / rows, v1 = v0 + scale * h / rows;
+                const float u0 = static_cast<float>(rng() % 64) / texels, u1 = u0 + 4.0f / texels;
+                const DWORD color = static_cast<DWORD>(rng()) | 0x00FFFFFFu;
+                const TexVertex v[4] = {{x, y, 0, 1, color, u0, v0},
+                                        {x + 4, y, 0, 1, color, u1, v0},
+                                        {x, y + h, 0, 1, color, u0, v1},
+                                        {x + 4, y + h, 0, 1, color, u1, v1}};
+                device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+            }
+        };
+    };
+    texWidth = 128;
+    targetWidth = static_cast<int>(4 * std::size(tops) * std::size(starts));
+    targetHeight = 150;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        texHeight = k.height;
+        const Combo c{k.target,      k.texture,     D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+                      D3DTA_TEXTURE, D3DTA_DIFFUSE, k.src,           k.dst,         D3DTEXF_POINT, k.address};
+        for (size_t s = 0; s < std::size(scales); ++s) {
+            Compare(c, static_cast<unsigned>(2000 + 10 * i + s), strips(scales[s]));
+        }
+    }
+}
+
 // Triangles a kernel draws two at a time when they share their planes: quads
 // as lists in either order, one triangle drawn twice over itself (blended),
 // a fan, and pairs whose planes differ in one vertex's colour or coordinate.
