@@ -37,6 +37,11 @@
 //     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /
 //     0.9-1.1 (was 1.5-1.7 / 1.5-1.6 the same minutes): under 2 ms at both
 //     levels since the vectorised block stages and the noise's strips
+//   on the Intel host (2026-12-16 00:35, load 1-2, medians of three, runs
+//     10-40% apart): shaded blurs 38-40 8.5-19 / 12-26; wave 6 2.3-3.0 /
+//     2.3; within noise of 2 ms at one level or both: the shaded noise 55
+//     (2.2 / 1.8), the rule fade's mask (2.0 / 1.8), the plain blurs (1.7-2.0
+//     / 1.8), the mosaic fade 3 and the triangle-break fade 1 (2.0 at AVX2)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
