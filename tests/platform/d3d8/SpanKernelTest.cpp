@@ -20,6 +20,21 @@ struct Combo {
     DWORD alphaFunc = 0;  // 0: no alpha test
 };
 
+// A square of half side `half` about (cx, cy) turned by `angle`, its
+// texels from (u0, v0) over du x dv, vertex k coloured colors[k].
+struct TurnedSquare {
+    float cx, cy, half, angle, rhw;
+    float u0, v0, du, dv;
+};
+void MakeTurnedSquare(const TurnedSquare& q, const DWORD (&colors)[4], TexVertex (&v)[4]) {
+    const float c = std::cos(q.angle), s = std::sin(q.angle);
+    for (int k = 0; k < 4; ++k) {
+        const float x = (k & 1) ? q.half : -q.half, y = (k >> 1) ? q.half : -q.half;
+        v[k] = TexVertex{q.cx + x * c - y * s,  q.cy + x * s + y * c,  0, q.rhw, colors[k],
+                         q.u0 + (k & 1) * q.du, q.v0 + (k >> 1) * q.dv};
+    }
+}
+
 class SpanKernels : public DeviceFixture {
 protected:
     using Drawer = std::function<void(std::mt19937&)>;
@@ -51,7 +66,8 @@ protected:
         if ((os::ProcessorSimdLevel() >= os::SimdLevel::AVX2)) modes.push_back(d3d8::SpanMode::Avx2);
         if ((os::ProcessorSimdLevel() >= os::SimdLevel::AVX512)) modes.push_back(d3d8::SpanMode::Avx512);
         for (d3d8::SpanMode mode : modes) {
-            EXPECT_EQ(Render(c, mode, seed, draw), reference) << "seed " << seed << " kernel " << static_cast<int>(mode);
+            EXPECT_EQ(Render(c, mode, seed, draw), reference)
+                << "seed " << seed << " kernel " << static_cast<int>(mode);
         }
     }
 
@@ -68,7 +84,8 @@ protected:
         d3d8::SetSpanMode(mode);
         IDirect3DTexture8* target = nullptr;
         const UINT width = static_cast<UINT>(targetWidth), height = static_cast<UINT>(targetHeight);
-        EXPECT_EQ(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target), D3D_OK);
+        EXPECT_EQ(device->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, c.target, D3DPOOL_DEFAULT, &target),
+                  D3D_OK);
         IDirect3DSurface8* level = nullptr;
         target->GetSurfaceLevel(0, &level);
         device->SetRenderTarget(level, nullptr);
@@ -76,10 +93,12 @@ protected:
         IDirect3DTexture8* tex = nullptr;
         std::mt19937 rng(seed);
         if (c.texture != D3DFMT_UNKNOWN) {
-            device->CreateTexture(static_cast<UINT>(texWidth), static_cast<UINT>(texHeight), 1, 0, c.texture, D3DPOOL_MANAGED, &tex);
+            device->CreateTexture(static_cast<UINT>(texWidth), static_cast<UINT>(texHeight), 1, 0, c.texture,
+                                  D3DPOOL_MANAGED, &tex);
             D3DLOCKED_RECT lr;
             tex->LockRect(0, &lr, nullptr, 0);
-            for (int i = 0; i < texHeight * lr.Pitch; ++i) static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
+            for (int i = 0; i < texHeight * lr.Pitch; ++i)
+                static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
             tex->UnlockRect(0);
         }
         device->SetTexture(0, tex);
@@ -109,7 +128,8 @@ protected:
         device->CopyRects(level, nullptr, 0, copy, nullptr);
         D3DLOCKED_RECT lr;
         copy->LockRect(&lr, nullptr, 0);
-        std::vector<uint8_t> bytes(static_cast<uint8_t*>(lr.pBits), static_cast<uint8_t*>(lr.pBits) + height * lr.Pitch);
+        std::vector<uint8_t> bytes(static_cast<uint8_t*>(lr.pBits),
+                                   static_cast<uint8_t*>(lr.pBits) + height * lr.Pitch);
         copy->UnlockRect();
         copy->Release();
         device->SetTexture(0, nullptr);
@@ -136,20 +156,20 @@ TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         {D3DFMT_X8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
-        {D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
         {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1,
          D3DTA_DIFFUSE, D3DTA_TEXTURE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
         // Targets of other formats go through expanded rows.
-        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
         {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP},
-        {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
         // Any other pair of factors.
-        {D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_X8R8G8B8, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DBLEND_INVDESTCOLOR, D3DBLEND_ZERO, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
         {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_DESTALPHA, D3DBLEND_SRCCOLOR, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
         {D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
@@ -159,8 +179,8 @@ TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
         // The source factors that set both (the destination state ignored).
         {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_DESTCOLOR, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
-        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         // The diffuse colour alone, a texture bound or not.
         {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG2,
          D3DTA_TEXTURE, D3DTA_CURRENT, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
@@ -177,12 +197,12 @@ TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
         {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP, D3DCMP_GREATER},
         // Textures of other formats are read through their expansion.
-        {D3DFMT_R5G6B5, D3DFMT_R5G6B5, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_R5G6B5, D3DFMT_R5G6B5, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
         {D3DFMT_X8R8G8B8, D3DFMT_A4R4G4B4, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_WRAP},
-        {D3DFMT_A1R5G5B5, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A1R5G5B5, D3DFMT_UNKNOWN, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
     };
     const Drawer triangles = [this](std::mt19937& rng) { RandomTriangles(rng); };
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 1), triangles);
@@ -198,10 +218,10 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
          D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP},
-        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
-        {D3DFMT_R5G6B5, D3DFMT_R5G6B5, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_R5G6B5, D3DFMT_R5G6B5, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_DISABLE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
         // Bilinear: texel pairs running along a row.
         {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
@@ -217,7 +237,8 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
             const float y = static_cast<float>(rng() % 40) + dy;
             const float w = static_cast<float>(1 + rng() % 44);
             // u advances one texel per pixel from a random start.
-            const float u0 = static_cast<float>(static_cast<int>(rng() % 24) - 4) / texels + offsets[rng() % 6] / texels;
+            const float u0 =
+                static_cast<float>(static_cast<int>(rng() % 24) - 4) / texels + offsets[rng() % 6] / texels;
             const float v0 = static_cast<float>(rng() % 40) / 8.0f;
             const float y2 = y + 1.0f + static_cast<float>(rng() % 3);
             if (i % 4 != 3) {
@@ -226,8 +247,10 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
             }
             // A horizontal colour ramp over a straight row.
             const DWORD left = rng(), right = rng();
-            const TexVertex ramp[4] = {{x, y, 0, 1, left, u0, v0}, {x + w, y, 0, 1, right, u0 + w / texels, v0},
-                                       {x, y2, 0, 1, left, u0, v0}, {x + w, y2, 0, 1, right, u0 + w / texels, v0}};
+            const TexVertex ramp[4] = {{x, y, 0, 1, left, u0, v0},
+                                       {x + w, y, 0, 1, right, u0 + w / texels, v0},
+                                       {x, y2, 0, 1, left, u0, v0},
+                                       {x + w, y2, 0, 1, right, u0 + w / texels, v0}};
             device->SetVertexShader(kTexFvf);
             device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ramp, sizeof(TexVertex));
         }
@@ -235,7 +258,8 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
     // A narrow texture (clamped and wrapped rows) and one wider than a block of pixels.
     for (int width : {16, 64}) {
         texWidth = width;
-        for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 100 + width), quads);
+        for (size_t i = 0; i < std::size(combos); ++i)
+            Compare(combos[i], static_cast<unsigned>(i + 100 + width), quads);
     }
 }
 
@@ -243,12 +267,12 @@ TEST_F(SpanKernels, StraightRowsMatchTheGeneralPath) {
 // over X8R8G8B8 with clamp, selected and added over A8R8G8B8 with wrap, and
 // modulated without blending into R5G6B5.
 const Combo kBilinearCombos[] = {
-    {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-     D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+    {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+     D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
     {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
      D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_LINEAR, D3DTADDRESS_WRAP},
-    {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
-     D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+    {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+     D3DTA_DIFFUSE, 0, 0, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
 };
 
 // Bilinear quads rotated about their centres, texels near one per pixel, at
@@ -277,8 +301,13 @@ TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
             TexVertex v[4];
             for (int k = 0; k < 4; ++k) {
                 const float x = corners[k][0], y = corners[k][1];
-                v[k] = TexVertex{cx + x * c - y * s, cy + x * s + y * c, 0, rhw, static_cast<DWORD>(rng()),
-                                 (i == 10 ? u0 - du : u0) + (k & 1) * du, (i == 10 ? v0 - dv : v0) + (k >> 1) * dv};
+                v[k] = TexVertex{cx + x * c - y * s,
+                                 cy + x * s + y * c,
+                                 0,
+                                 rhw,
+                                 static_cast<DWORD>(rng()),
+                                 (i == 10 ? u0 - du : u0) + (k & 1) * du,
+                                 (i == 10 ? v0 - dv : v0) + (k >> 1) * dv};
                 v[k].color |= i % 3 == 0 ? 0xFFFFFFFFu : 0x00FFFFFFu;  // constant colour or Gouraud alpha
             }
             if (i % 3 != 2) {
@@ -289,7 +318,8 @@ TEST_F(SpanKernels, RotatedBilinearQuadsMatchTheGeneralPath) {
         }
     };
     texWidth = 64;
-    for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 300), quads);
+    for (size_t i = 0; i < std::size(kBilinearCombos); ++i)
+        Compare(kBilinearCombos[i], static_cast<unsigned>(i + 300), quads);
 }
 
 // Long rotated bilinear spans: several blocks of a row (their offsets worked
@@ -309,20 +339,27 @@ TEST_F(SpanKernels, LongBilinearSpansMatchTheGeneralPath) {
             TexVertex v[4];
             for (int k = 0; k < 4; ++k) {
                 const float x = corners[k][0], y = corners[k][1];
-                v[k] = TexVertex{200.0f + x * c - y * s, 20.0f + x * s + y * c, 0, rhw, static_cast<DWORD>(rng()) | 0xFF000000u,
-                                 (i == 5 ? 1.0f - u0 : u0) + (k & 1) * du, v0 + (k >> 1) * dv};
+                v[k] = TexVertex{200.0f + x * c - y * s,
+                                 20.0f + x * s + y * c,
+                                 0,
+                                 rhw,
+                                 static_cast<DWORD>(rng()) | 0xFF000000u,
+                                 (i == 5 ? 1.0f - u0 : u0) + (k & 1) * du,
+                                 v0 + (k >> 1) * dv};
             }
             if (i % 3 != 2) {
                 for (TexVertex& k : v) k.color = v[0].color;  // constant colour, else Gouraud
             }
             device->SetVertexShader(kTexFvf);
-            for (int again = 0; again < 2; ++again) device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+            for (int again = 0; again < 2; ++again)
+                device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
         }
     };
     texWidth = 256;
     texHeight = 32;
     targetWidth = 400;
-    for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 500), quads);
+    for (size_t i = 0; i < std::size(kBilinearCombos); ++i)
+        Compare(kBilinearCombos[i], static_cast<unsigned>(i + 500), quads);
 }
 
 // Tall rotated bilinear quads and triangles drawn twice over themselves
@@ -334,16 +371,13 @@ TEST_F(SpanKernels, TallBilinearQuadsMatchTheGeneralPath) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         device->SetVertexShader(kTexFvf);
         for (int i = 0; i < 6; ++i) {
-            const float angle = unit(rng) * 6.2831853f, c = std::cos(angle), s = std::sin(angle);
+            const float angle = unit(rng) * 6.2831853f;
             const float half = 40.0f + unit(rng) * 40.0f, u0 = unit(rng) * 0.4f - 0.2f, v0 = unit(rng) * 0.4f - 0.2f;
             const float du = 0.8f + unit(rng) * 0.4f, dv = 0.8f + unit(rng) * 0.4f;
-            const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
+            DWORD colors[4];
+            for (DWORD& color : colors) color = static_cast<DWORD>(rng()) | 0x80000000u;
             TexVertex v[4];
-            for (int k = 0; k < 4; ++k) {
-                const float x = corners[k][0], y = corners[k][1];
-                v[k] = TexVertex{60.0f + x * c - y * s, 75.0f + x * s + y * c, 0, 1, static_cast<DWORD>(rng()) | 0x80000000u,
-                                 u0 + (k & 1) * du, v0 + (k >> 1) * dv};
-            }
+            MakeTurnedSquare({60.0f, 75.0f, half, angle, 1.0f, u0, v0, du, dv}, colors, v);
             if (i % 3 != 2) {
                 for (TexVertex& k : v) k.color = v[0].color;  // constant colour, else Gouraud
             }
@@ -361,7 +395,8 @@ TEST_F(SpanKernels, TallBilinearQuadsMatchTheGeneralPath) {
     texHeight = 64;
     targetWidth = 128;
     targetHeight = 150;
-    for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 700), quads);
+    for (size_t i = 0; i < std::size(kBilinearCombos); ++i)
+        Compare(kBilinearCombos[i], static_cast<unsigned>(i + 700), quads);
 }
 
 // Rotated and scaled bilinear quads whose texture is rewritten through a
@@ -385,19 +420,14 @@ TEST_F(SpanKernels, RewrittenTextureBilinearQuadsMatchTheGeneralPath) {
             // Every other quad nearly upright: whole registers along the last
             // rows and columns, reaching past them.
             const float angle = i % 2 == 0 ? unit(rng) * 0.04f - 0.02f : unit(rng) * 6.2831853f;
-            const float c = std::cos(angle), s = std::sin(angle);
             const float scale = 0.5f + unit(rng) * 1.5f, half = 30.0f + unit(rng) * 20.0f;
             // From a little before the texture to a little past it.
             const float u0 = unit(rng) * 0.2f - 0.15f, v0 = unit(rng) * 0.2f - 0.15f;
             const float du = 1.1f + unit(rng) * 0.2f, dv = 1.1f + unit(rng) * 0.2f;
-            const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
             const DWORD color = static_cast<DWORD>(rng()) | 0x80000000u;
+            const DWORD colors[4] = {color, color, color, color};
             TexVertex v[4];
-            for (int k = 0; k < 4; ++k) {
-                const float x = corners[k][0] * scale, y = corners[k][1] * scale;
-                v[k] = TexVertex{48.0f + x * c - y * s, 40.0f + x * s + y * c, 0, i % 4 == 3 ? 0.6f : 1.0f, color,
-                                 u0 + (k & 1) * du,     v0 + (k >> 1) * dv};
-            }
+            MakeTurnedSquare({48.0f, 40.0f, half * scale, angle, i % 4 == 3 ? 0.6f : 1.0f, u0, v0, du, dv}, colors, v);
             device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
         }
         tex->Release();
@@ -443,7 +473,8 @@ TEST_F(SpanKernels, EnlargedBilinearQuadsMatchTheGeneralPath) {
     texHeight = 16;
     targetWidth = 160;
     targetHeight = 48;
-    for (size_t i = 0; i < std::size(kBilinearCombos); ++i) Compare(kBilinearCombos[i], static_cast<unsigned>(i + 800), quads);
+    for (size_t i = 0; i < std::size(kBilinearCombos); ++i)
+        Compare(kBilinearCombos[i], static_cast<unsigned>(i + 800), quads);
 }
 
 // Point samples far from the texture: coordinates beyond 2^30 texels (pinned
@@ -460,7 +491,8 @@ TEST_F(SpanKernels, FarPointSamplesMatchTheGeneralPath) {
         for (int i = 0; i < 12; ++i) {
             const float x = static_cast<float>(rng() % 40) - 4.0f, y = static_cast<float>(rng() % 36);
             const float w = static_cast<float>(1 + rng() % 44), h = static_cast<float>(1 + rng() % 6);
-            const float u1 = reaches[rng() % 6], v1 = reaches[rng() % 6], u2 = reaches[rng() % 6], v2 = reaches[rng() % 6];
+            const float u1 = reaches[rng() % 6], v1 = reaches[rng() % 6], u2 = reaches[rng() % 6],
+                        v2 = reaches[rng() % 6];
             DrawQuad(x, y, x + w, y + h, static_cast<DWORD>(rng()) | 0xFF000000u, u1, v1, u2, v2);
         }
     };
@@ -482,8 +514,8 @@ TEST_F(SpanKernels, NarrowTallStripsMatchTheGeneralPath) {
          D3DCMP_GREATER},
         {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
-        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
-         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_R5G6B5, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
     };
     const Drawer strips = [this](std::mt19937& rng) {
         const float texels = static_cast<float>(texWidth), rows = static_cast<float>(texHeight);
@@ -495,11 +527,14 @@ TEST_F(SpanKernels, NarrowTallStripsMatchTheGeneralPath) {
             const float y = static_cast<float>(static_cast<int>(rng() % 30) - 10) + offsets[rng() % 5];
             const float w = widths[rng() % 9], h = static_cast<float>(20 + rng() % 140);
             // u one texel a pixel (sometimes a hair off), v one row a pixel.
-            const float u0 = (static_cast<float>(rng() % 32) + x + offsets[rng() % 5]) / texels + (i % 7 == 6 ? 1e-7f : 0.0f);
+            const float u0 =
+                (static_cast<float>(rng() % 32) + x + offsets[rng() % 5]) / texels + (i % 7 == 6 ? 1e-7f : 0.0f);
             const float v0 = static_cast<float>(rng() % 16) / rows;
             const DWORD color = static_cast<DWORD>(rng()) | (i % 3 == 0 ? 0x00FFFFFFu : 0u);
-            TexVertex v[4] = {{x, y, 0, 1, color, u0, v0}, {x + w, y, 0, 1, color, u0 + w / texels, v0},
-                              {x, y + h, 0, 1, color, u0, v0 + h / rows}, {x + w, y + h, 0, 1, color, u0 + w / texels, v0 + h / rows}};
+            TexVertex v[4] = {{x, y, 0, 1, color, u0, v0},
+                              {x + w, y, 0, 1, color, u0 + w / texels, v0},
+                              {x, y + h, 0, 1, color, u0, v0 + h / rows},
+                              {x + w, y + h, 0, 1, color, u0 + w / texels, v0 + h / rows}};
             if (i % 5 == 4) v[3].color = static_cast<DWORD>(rng());  // Gouraud
             device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
         }
@@ -590,9 +625,11 @@ TEST_F(SpanKernels, TrianglePairsMatchTheGeneralPath) {
         for (int i = 0; i < 16; ++i) {
             const float x1 = unit(rng) * 40.0f - 4.0f, y1 = unit(rng) * 32.0f - 4.0f;
             const float x2 = x1 + 1.0f + unit(rng) * 30.0f, y2 = y1 + 1.0f + unit(rng) * 24.0f;
-            const float u1 = unit(rng) - 0.5f, v1 = unit(rng) - 0.5f, u2 = u1 + unit(rng) * 2.0f, v2 = v1 + unit(rng) * 2.0f;
+            const float u1 = unit(rng) - 0.5f, v1 = unit(rng) - 0.5f, u2 = u1 + unit(rng) * 2.0f,
+                        v2 = v1 + unit(rng) * 2.0f;
             const DWORD color = static_cast<DWORD>(rng()) | (i % 2 == 0 ? 0x00FFFFFFu : 0u);
-            const TexVertex a{x1, y1, 0, 1, color, u1, v1}, b{x2, y1, 0, 1, color, u2, v1}, c{x1, y2, 0, 1, color, u1, v2};
+            const TexVertex a{x1, y1, 0, 1, color, u1, v1}, b{x2, y1, 0, 1, color, u2, v1},
+                c{x1, y2, 0, 1, color, u1, v2};
             TexVertex d{x2, y2, 0, 1, color, u2, v2};
             if (i % 4 == 3) d.color ^= 0x01000000u;  // planes differ: drawn apart
             if (i % 8 == 7) d.u += 1.0f / 64;
@@ -672,7 +709,8 @@ protected:
         TexVertex v[4];
         for (int k = 0; k < 4; ++k) {
             const float x = corners[k][0], y = corners[k][1];
-            v[k] = TexVertex{32 + x * c - y * s, 24 + x * s + y * c, 0, 1, 0xC0FFFFFF, 0.1f + 0.8f * (k & 1), 0.1f + 0.8f * (k >> 1)};
+            v[k] = TexVertex{32 + x * c - y * s,    24 + x * s + y * c,    0, 1, 0xC0FFFFFF,
+                             0.1f + 0.8f * (k & 1), 0.1f + 0.8f * (k >> 1)};
         }
         device->SetVertexShader(kTexFvf);
         EXPECT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex)), D3D_OK);
@@ -681,7 +719,8 @@ protected:
 };
 
 TEST_F(PairedTexels, EveryWriteToTheTextureIsSeenByTheNextDraw) {
-    if (!(os::ProcessorSimdLevel() >= os::SimdLevel::AVX2)) GTEST_SKIP() << "the paired texels are read by the AVX2 and AVX-512 kernels only";
+    if (!(os::ProcessorSimdLevel() >= os::SimdLevel::AVX2))
+        GTEST_SKIP() << "the paired texels are read by the AVX2 and AVX-512 kernels only";
     std::vector<d3d8::SpanMode> modes = {d3d8::SpanMode::Avx2};
     if (os::ProcessorSimdLevel() >= os::SimdLevel::AVX512) modes.push_back(d3d8::SpanMode::Avx512);
     struct Case {
