@@ -529,6 +529,12 @@ int32_t FloorOf(float v, float scale) {
     return t - (static_cast<float>(t) > f ? 1 : 0);
 }
 
+// Whether u = a * px + row steps within 1/16 of one texel a pixel on a
+// texture `size` texels wide, as TexelPieces asks of every row.
+bool AboutOneTexel(float a, int32_t size) {
+    return std::fabs(static_cast<double>(size) * static_cast<double>(a) - 1.0) <= 1.0 / 16;
+}
+
 // Bounds the block's pixels x0..x1 (|x| < 2^20) put on the floors of the
 // coordinate (a * px + row) * size that FillCoordinates gives with q = 1 (a
 // multiply and an add, each rounded once; size a power of two scales
@@ -540,6 +546,9 @@ int32_t FloorOf(float v, float scale) {
 // numbers.
 bool WholeSteps(float a, float row, float size, int32_t x0, int32_t x1, int step, int32_t& first) {
     const double s = size, da = a, dr = row;
+    // Ends a whole texel or more apart never pass (the blur's steeper taps
+    // ask every row).
+    if (std::fabs(s * da - step) * (static_cast<double>(x1) - x0) >= 1.001) return false;
     const double m = std::max(std::abs(x0), std::abs(x1));
     const double reach = std::fabs(da) * m + std::fabs(dr);
     if (!(s * reach < 4194304.0)) return false;  // also NaN
@@ -708,7 +717,8 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo,
     if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
     const int32_t x0 = in.x, x1 = in.x + in.count - 1;
     int32_t fy = 0;
-    if (!OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy)) return false;
+    if (!AboutOneTexel(in.ua[set], w) || !OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy))
+        return false;
     out.count = RememberedPieces(in.ua[set], in.urow[set], w, x0, x1, lo, hi, out.pieces);
     if (out.count < 0) return false;
     const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
@@ -2445,7 +2455,7 @@ int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelP
     if (!PowerOfTwo(size) || !(s * reach < 4194304.0) || m >= (1 << 20)) return -1;  // also NaN
     const double error = s * reach * 0x1p-23 * 1.0001 + 1e-6;
     const double d = s * da - 1.0;
-    if (!(std::fabs(d) <= 1.0 / 16)) return -1;
+    if (!AboutOneTexel(a, size)) return -1;
     const auto g = [&](int32_t x) { return s * da * x + s * dr - static_cast<double>(x); };
     const auto clear = [&](double v, double whole) { return v - whole > error && whole + 1.0 - v > error; };
     const float fs = static_cast<float>(size);
@@ -2537,6 +2547,9 @@ struct PieceAnswers {
 
 int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, int32_t lo, int32_t hi,
                      TexelPiece* pieces) {
+    // A slope TexelPieces never takes stays out of the answers (a blur's
+    // steeper taps would push out the others' every row).
+    if (!AboutOneTexel(a, size)) return -1;
     static thread_local PieceAnswers memo __attribute__((tls_model("initial-exec")));
     const auto plane = std::bit_cast<uint32_t>(a);
     lo = std::min(lo, x0);
