@@ -360,6 +360,9 @@ inline void Pick(const uint32_t* p, V ia, V ib, V& ta, V& tb) {
     tb = _mm512_permutex2var_epi32(lo, ib, hi);
 }
 inline V Gather(const uint32_t* base, V at) { return _mm512_i32gather_epi32(at, base, 4); }
+inline bool Same(V a, V b) { return _mm512_cmpneq_epi32_mask(a, b) == 0; }
+// A window of kVec texels from p, the lanes at i picked.
+inline V PickNear(const uint32_t* p, V i) { return _mm512_permutexvar_epi32(i, _mm512_loadu_si512(p)); }
 inline V Low8(V a) { return _mm512_unpacklo_epi8(a, _mm512_setzero_si512()); }
 inline V High8(V a) { return _mm512_unpackhi_epi8(a, _mm512_setzero_si512()); }
 inline V Lerp16(V a, V b, V f128) { return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f128)); }
@@ -429,6 +432,10 @@ inline void Pick(const uint32_t* p, V ia, V ib, V& ta, V& tb) {
 inline V Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 inline V Gather(const uint32_t* base, V at) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4);
+}
+inline bool Same(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+inline V PickNear(const uint32_t* p, V i) {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(p)), i);
 }
 inline V Low8(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
 inline V High8(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
