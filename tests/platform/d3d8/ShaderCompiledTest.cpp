@@ -295,11 +295,12 @@ TEST_F(CompiledPrograms, BilinearRowsMatchTheInterpreter) {
     struct Planes {
         float slope, tilt;
     };
-    static const Planes kPlanes[] = {{0.82f, 0.0f}, {0.82f, 1e-5f}, {0.5f, 0.0f},  {0.9f, 2e-6f},
+    static const Planes kPlanes[] = {{0.82f, 0.0f}, {0.82f, 1e-5f}, {0.5f, 0.0f}, {0.9f, 2e-6f},
                                      {1.0f, 0.0f},  {1.0f, 1e-5f},  {0.97f, 0.3f}};
     for (const UINT height : {8u, 2u}) {
         Bind(0, 128, height, Texels(128, height, 3));
-        for (const char* text : {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0"}) {
+        for (const char* text :
+             {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0"}) {
             for (const Planes& planes : kPlanes) {
                 slope_ = planes.slope;
                 tilt_ = planes.tilt;
