@@ -31,7 +31,11 @@
 //     shaded blurs 38 to 40: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
 //       program over each picture; were 25-58 / 27-99); 23:07, load 6:
 //       blur 1 10-17 / 14-16, unchanged by the point taps' run pieces (these
-//       taps step 0.82-0.91 texels a pixel, beyond the pieces' reach)
+//       taps step 0.82-0.91 texels a pixel, beyond the pieces' reach);
+//       2026-12-16 01:41 (Intel host, load 4, fastest of seven alternating
+//       rounds): 10.4 / 7.9 / 16.4 and 14.6 / 11.0 / 24.7 at AVX2, were
+//       11.1 / 8.2 / 17.6 and 16.5 / 11.7 / 24.9 (bilinear row reads from
+//       one window, kept picture blocks, steep taps out of the pieces)
 //   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
 //     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a
 //     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /

@@ -29,9 +29,17 @@ struct DeviceCore {
     int defaultPoolResources = 0;
 };
 
-// Memory that comes zeroed from calloc, its elements left as they came:
-// a large picture then lies on fresh pages, zero without a pass over them
-// (the picture loads overwrite them anyway).
+// Zeroed blocks of `bytes` for pictures: from calloc (a large picture then
+// lies on fresh pages, zero without a pass over them; the picture loads
+// overwrite them anyway), or a block of the same size given back before,
+// cleared (a render texture made and released every frame would otherwise
+// fault its pages in and have the system clear them each time).
+void* TakeZeroedBlock(size_t bytes);
+// Gives a block from TakeZeroedBlock back: kept for reuse (a few of
+// medium sizes) or freed.
+void GiveBackBlock(void* p, size_t bytes) noexcept;
+
+// Memory for pictures from TakeZeroedBlock, its elements left as they came.
 template <class T>
 struct ZeroedAllocator {
     using value_type = T;
@@ -39,11 +47,11 @@ struct ZeroedAllocator {
     template <class U>
     ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
     T* allocate(size_t n) {
-        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
+        if (void* p = TakeZeroedBlock(n * sizeof(T))) return static_cast<T*>(p);
         throw std::bad_alloc();
     }
-    void deallocate(T* p, size_t) noexcept { std::free(p); }
-    // Value-initialised elements are the zeros calloc gave.
+    void deallocate(T* p, size_t n) noexcept { GiveBackBlock(p, n * sizeof(T)); }
+    // Value-initialised elements are the zeros the block came with.
     template <class U>
     void construct(U*) noexcept {}
     template <class U, class... Args>

@@ -360,6 +360,9 @@ inline void Pick(const uint32_t* p, V ia, V ib, V& ta, V& tb) {
     tb = _mm512_permutex2var_epi32(lo, ib, hi);
 }
 inline V Gather(const uint32_t* base, V at) { return _mm512_i32gather_epi32(at, base, 4); }
+inline bool Same(V a, V b) { return _mm512_cmpneq_epi32_mask(a, b) == 0; }
+// A window of kVec texels from p, the lanes at i picked.
+inline V PickNear(const uint32_t* p, V i) { return _mm512_permutexvar_epi32(i, _mm512_loadu_si512(p)); }
 inline V Low8(V a) { return _mm512_unpacklo_epi8(a, _mm512_setzero_si512()); }
 inline V High8(V a) { return _mm512_unpackhi_epi8(a, _mm512_setzero_si512()); }
 inline V Lerp16(V a, V b, V f128) { return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f128)); }
@@ -429,6 +432,10 @@ inline void Pick(const uint32_t* p, V ia, V ib, V& ta, V& tb) {
 inline V Iota() { return _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7); }
 inline V Gather(const uint32_t* base, V at) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4);
+}
+inline bool Same(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b)) == -1; }
+inline V PickNear(const uint32_t* p, V i) {
+    return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(p)), i);
 }
 inline V Low8(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
 inline V High8(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
@@ -529,6 +536,12 @@ int32_t FloorOf(float v, float scale) {
     return t - (static_cast<float>(t) > f ? 1 : 0);
 }
 
+// Whether u = a * px + row steps within 1/16 of one texel a pixel on a
+// texture `size` texels wide, as TexelPieces asks of every row.
+bool AboutOneTexel(float a, int32_t size) {
+    return std::fabs(static_cast<double>(size) * static_cast<double>(a) - 1.0) <= 1.0 / 16;
+}
+
 // Bounds the block's pixels x0..x1 (|x| < 2^20) put on the floors of the
 // coordinate (a * px + row) * size that FillCoordinates gives with q = 1 (a
 // multiply and an add, each rounded once; size a power of two scales
@@ -540,6 +553,9 @@ int32_t FloorOf(float v, float scale) {
 // numbers.
 bool WholeSteps(float a, float row, float size, int32_t x0, int32_t x1, int step, int32_t& first) {
     const double s = size, da = a, dr = row;
+    // Ends a whole texel or more apart never pass (the blur's steeper taps
+    // ask every row).
+    if (std::fabs(s * da - step) * (static_cast<double>(x1) - x0) >= 1.001) return false;
     const double m = std::max(std::abs(x0), std::abs(x1));
     const double reach = std::fabs(da) * m + std::fabs(dr);
     if (!(s * reach < 4194304.0)) return false;  // also NaN
@@ -708,7 +724,8 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo,
     if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
     const int32_t x0 = in.x, x1 = in.x + in.count - 1;
     int32_t fy = 0;
-    if (!OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy)) return false;
+    if (!AboutOneTexel(in.ua[set], w) || !OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy))
+        return false;
     out.count = RememberedPieces(in.ua[set], in.urow[set], w, x0, x1, lo, hi, out.pieces);
     if (out.count < 0) return false;
     const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
@@ -2445,7 +2462,7 @@ int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelP
     if (!PowerOfTwo(size) || !(s * reach < 4194304.0) || m >= (1 << 20)) return -1;  // also NaN
     const double error = s * reach * 0x1p-23 * 1.0001 + 1e-6;
     const double d = s * da - 1.0;
-    if (!(std::fabs(d) <= 1.0 / 16)) return -1;
+    if (!AboutOneTexel(a, size)) return -1;
     const auto g = [&](int32_t x) { return s * da * x + s * dr - static_cast<double>(x); };
     const auto clear = [&](double v, double whole) { return v - whole > error && whole + 1.0 - v > error; };
     const float fs = static_cast<float>(size);
@@ -2537,6 +2554,9 @@ struct PieceAnswers {
 
 int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, int32_t lo, int32_t hi,
                      TexelPiece* pieces) {
+    // A slope TexelPieces never takes stays out of the answers (a blur's
+    // steeper taps would push out the others' every row).
+    if (!AboutOneTexel(a, size)) return -1;
     static thread_local PieceAnswers memo __attribute__((tls_model("initial-exec")));
     const auto plane = std::bit_cast<uint32_t>(a);
     lo = std::min(lo, x0);

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/d3d8/Device.h"
 #include "platform/os/VideoMemory.h"
@@ -27,7 +29,77 @@ bool InsideImage(const Image& img, const RECT& r) {
            static_cast<UINT>(r.right) <= img.width && static_cast<UINT>(r.bottom) <= img.height;
 }
 
+// Blocks given back for reuse: the sizes a render texture of a frame has
+// (from 64 KiB to 4 MiB), at most kKeptBlocks of them and kKeptBytes in
+// all, the oldest freed first.  Smaller blocks come from the heap anyway,
+// larger ones are pictures better left on fresh pages.
+constexpr size_t kKeptLeast = size_t{64} << 10, kKeptMost = size_t{4} << 20;
+constexpr size_t kKeptBytes = size_t{16} << 20;
+constexpr int kKeptBlocks = 8;
+
+struct KeptBlocks {
+    std::mutex mutex;
+    void* blocks[kKeptBlocks] = {};
+    size_t sizes[kKeptBlocks] = {};
+    int count = 0;  // blocks[0] the oldest
+    size_t bytes = 0;
+
+    // The newest block of `size` taken out, else null.
+    void* Take(size_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (int i = count - 1; i >= 0; --i) {
+            if (sizes[i] != size) continue;
+            void* p = blocks[i];
+            Drop(i);
+            return p;
+        }
+        return nullptr;
+    }
+    // Keeps p, freeing the oldest blocks to make room.
+    void Keep(void* p, size_t size) {
+        std::lock_guard<std::mutex> lock(mutex);
+        while (count > 0 && (count == kKeptBlocks || bytes + size > kKeptBytes)) {
+            std::free(blocks[0]);
+            Drop(0);
+        }
+        blocks[count] = p;
+        sizes[count++] = size;
+        bytes += size;
+    }
+    void Drop(int i) {
+        bytes -= sizes[i];
+        for (int k = i; k + 1 < count; ++k) {
+            blocks[k] = blocks[k + 1];
+            sizes[k] = sizes[k + 1];
+        }
+        --count;
+    }
+};
+
+// Never destroyed: images may be freed while statics are.
+KeptBlocks& Kept() {
+    static KeptBlocks* kept = new KeptBlocks;
+    return *kept;
+}
+
+bool Keepable(size_t bytes) { return bytes >= kKeptLeast && bytes <= kKeptMost; }
+
 }  // namespace
+
+void* TakeZeroedBlock(size_t bytes) {
+    if (Keepable(bytes)) {
+        if (void* p = Kept().Take(bytes)) return std::memset(p, 0, bytes);
+    }
+    return std::calloc(bytes, 1);
+}
+
+void GiveBackBlock(void* p, size_t bytes) noexcept {
+    if (p != nullptr && Keepable(bytes)) {
+        Kept().Keep(p, bytes);
+        return;
+    }
+    std::free(p);
+}
 
 // ---- Image -------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "D3D8Fixture.h"
 #include "platform/d3d8/D3DXErrors.h"
+#include "platform/d3d8/Objects.h"
 #include "platform/ddraw/ddraw.h"
 #include "platform/os/Clock.h"
 #include "platform/os/VideoMemory.h"
@@ -271,6 +272,39 @@ TEST_F(Device, TexturesHaveTheLevelsAsked) {
         device->SetTexture(0, nullptr);
         EXPECT_EQ(tex->Release(), 0u);
         EXPECT_EQ(os::VideoMemoryUsed(), before);
+    }
+}
+
+// A texture made again after one of its size was filled and released (its
+// memory kept for reuse) reads zero everywhere as a new one, render targets
+// of the blur's size and textures of other sizes alike, many at a time.
+TEST_F(Device, TexturesMadeAgainReadAsNew) {
+    struct Case {
+        UINT width, height;
+        DWORD usage;
+        D3DPOOL pool;
+    };
+    static const Case kCases[] = {{256, 256, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT},
+                                  {256, 256, 0, D3DPOOL_MANAGED},
+                                  {128, 200, 0, D3DPOOL_MANAGED},
+                                  {1024, 1024, 0, D3DPOOL_MANAGED},
+                                  {16, 16, 0, D3DPOOL_MANAGED}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        for (int round = 0; round < 3; ++round) {
+            IDirect3DTexture8* made[10] = {};
+            for (IDirect3DTexture8*& tex : made) {
+                ASSERT_EQ(device->CreateTexture(c.width, c.height, 1, c.usage, D3DFMT_A8R8G8B8, c.pool, &tex), D3D_OK);
+                IDirect3DSurface8* surface = nullptr;
+                ASSERT_EQ(tex->GetSurfaceLevel(0, &surface), D3D_OK);
+                d3d8::Image& img = static_cast<d3d8::Surface*>(surface)->image();
+                surface->Release();
+                EXPECT_TRUE(std::all_of(img.bits.begin(), img.bits.end(), [](uint8_t b) { return b == 0; }))
+                    << "round " << round;
+                std::fill(img.bits.begin(), img.bits.end(), uint8_t{0xA5});
+            }
+            for (IDirect3DTexture8* tex : made) EXPECT_EQ(tex->Release(), 0u);
+        }
     }
 }
 

@@ -285,6 +285,35 @@ TEST_F(CompiledPrograms, TexelRunPiecesMatchTheInterpreter) {
     }
 }
 
+// Bilinear reads along rows as a blur's passes make them: u stepping 0.5 to
+// 1 texel a pixel (horizontal taps) or one on texel centres (vertical
+// ones), v on one pair of texel rows across each row (exactly, or moving a
+// little: the triangles of a quad) or crossing rows (tilted), clamped and
+// wrapped, reads near the texture's last texels among them.
+TEST_F(CompiledPrograms, BilinearRowsMatchTheInterpreter) {
+    straight_ = true;
+    struct Planes {
+        float slope, tilt;
+    };
+    static const Planes kPlanes[] = {{0.82f, 0.0f}, {0.82f, 1e-5f}, {0.5f, 0.0f}, {0.9f, 2e-6f},
+                                     {1.0f, 0.0f},  {1.0f, 1e-5f},  {0.97f, 0.3f}};
+    for (const UINT height : {8u, 2u}) {
+        Bind(0, 128, height, Texels(128, height, 3));
+        for (const char* text :
+             {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0"}) {
+            for (const Planes& planes : kPlanes) {
+                slope_ = planes.slope;
+                tilt_ = planes.tilt;
+                for (const float offset : {0.5f, 0.3f, -3.3f, 100.5f, 0.0f}) {
+                    offset_ = offset;
+                    EXPECT_TRUE(Matches(text)) << text << " height " << height << " offset " << offset << " slope "
+                                               << slope_ << " tilt " << tilt_;
+                }
+            }
+        }
+    }
+}
+
 // The pieces remembered from row to row follow what each draw reads: the
 // same rows drawn again after the texture's texels change, after the
 // constants change, inside a narrower viewport (spans the remembered pixels
