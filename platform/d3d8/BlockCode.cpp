@@ -1124,7 +1124,8 @@ private:
         return r;
     }
 
-    // Row code: the colours, r0's components held to [0, 1], converted as
+    // Row code: the colours, r0's components held to [0, 1] (unless their
+    // range lies inside it: -0 packs as +0 does), converted as
     // (int)(v * 255 + 0.5) and packed, or a texel set's texels.
     void StoreColors() {
         if (rowTexels_ >= 0) {
@@ -1135,9 +1136,14 @@ private:
         Op(VOp::XorD, color, color, color);
         for (int c = 0; c < 4; ++c) {
             if ((lanes_ & (1u << c)) == 0) continue;
-            Op(VOp::MaxPs, part, Read(kTempSlot + c), Pool(0.0f));
-            Op(VOp::MinPs, part, part, Pool(1.0f));
-            Op(VOp::MulPs, part, part, Pool(255.0f));
+            const Range r = ranges_.Of(kTempSlot + c);
+            if (r.known && r.lo >= 0.0f && r.hi <= 1.0f) {
+                Op(VOp::MulPs, part, Read(kTempSlot + c), Pool(255.0f));
+            } else {
+                Op(VOp::MaxPs, part, Read(kTempSlot + c), Pool(0.0f));
+                Op(VOp::MinPs, part, part, Pool(1.0f));
+                Op(VOp::MulPs, part, part, Pool(255.0f));
+            }
             Op(VOp::AddPs, part, part, Pool(0.5f));
             e_.FloatToIntTruncated(part, part);
             if (kChannelShift[c] != 0) e_.ShiftLeft(part, part, static_cast<uint8_t>(kChannelShift[c]));
