@@ -279,6 +279,7 @@ private:
         e_.Bind(loop);
         for (way_ = 0; way_ < ways_; ++way_) Start();
         for (size_t j = begin; j < end && !failed_; ++j) {
+            ShareConstants(j);
             for (way_ = 0; way_ < ways_; ++way_) {
                 Emit(steps_[j], sample);
                 temps_.clear();
@@ -303,6 +304,20 @@ private:
         e_.Add64(kMaskAt, w_.lanes / 8 * ways_);
         e_.Compare64(kAt, kEnd);
         e_.Jump(kLess, loop);
+    }
+
+    // The constants step j reads that no register holds, spread once for
+    // every vector of the round.
+    void ShareConstants(size_t j) {
+        if (ways_ < 2) return;
+        way_ = 0;
+        for (int place : uses_[j].reads) {
+            if (!Uniform(place) || Places()[place] >= 0) continue;
+            const int r = Alloc();
+            LoadPlace(place, r);
+            for (way_ = 0; way_ < ways_; ++way_) Map(place, r);
+            way_ = 0;
+        }
     }
 
     // ---- Where the loop splits ----
@@ -761,13 +776,7 @@ private:
             failed_ = true;
             return;
         }
-        // The vector's entry: masks advance a byte a vector of eight, two a
-        // vector of sixteen.
-        const auto at = offsetof(BlockFrame, planeAt) + static_cast<size_t>(read) * sizeof(BlockFrame::planeAt[0]);
-        e_.Load64(rax,
-                  Mem{kFrame, static_cast<int32_t>(at) + 8 * way_, kMaskAt, static_cast<uint8_t>(w_.wide ? 4 : 8)});
-        e_.Load(d, At(rax, c * kPlaneFloats * 4));
-        entry_.channels |= 1u << c;
+        e_.Load(d, PlaneAt(read, c));
         if (scale != 1.0f) Op(VOp::MulPs, d, d, Pool(scale));
         if (Bits(add) != Bits(-0.0f)) Op(VOp::AddPs, d, d, Pool(add));
     }
@@ -989,6 +998,22 @@ private:
         }
     }
 
+    // Channel c of read `read` at the current vector, in its plane.
+    Mem PlaneAt(int read, int c) {
+        // The vector's entry: masks advance a byte a vector of eight, two a
+        // vector of sixteen.  Each vector's own scratch register keeps the
+        // last read's entry.
+        const Gpr entry = way_ == 0 ? rax : r11;
+        if (planeIn_[way_] != read) {
+            const auto at = offsetof(BlockFrame, planeAt) + static_cast<size_t>(read) * sizeof(BlockFrame::planeAt[0]);
+            e_.Load64(entry,
+                      Mem{kFrame, static_cast<int32_t>(at) + 8 * way_, kMaskAt, static_cast<uint8_t>(w_.wide ? 4 : 8)});
+            planeIn_[way_] = read;
+        }
+        entry_.channels |= 1u << c;
+        return At(entry, c * kPlaneFloats * 4);
+    }
+
     // Read `s`, the n-th, from planes: its channels loaded where they are
     // first read, as unpacked channels are.
     void PlaneSample(const Step& s, int sample) {
@@ -1150,6 +1175,7 @@ private:
     // A vector's start: its pixels' mask, and in row code its columns as
     // floats.
     void Start() {
+        planeIn_[way_] = -1;
         const int32_t masks = static_cast<int32_t>(offsetof(BlockFrame, masks));
         if (planar_) {
             // Only the texture reads take the pixels' masks.
@@ -1256,6 +1282,9 @@ private:
     // set's last read, or -1.
     int8_t pendingPlane_[kWays][kPlaces];
     int8_t planeRead_[kAllTexels];
+    // Reading planes: the read whose entry each vector's scratch register
+    // (rax, r11) holds, or -1 (nothing else of that code uses them).
+    int planeIn_[kWays] = {-1, -1};
     bool held_[kPlaces] = {};
     int refs_[kRegisters] = {};
     std::vector<int> temps_;
@@ -1307,7 +1336,11 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
         }
     };
     near(code->near_, code->row_, false);
-    if (generate(code->planes_, true, 0.0f, true)) near(code->nearPlanes_, code->planes_, true);
+    // AVX2 only (AVX-512's own reads were as fast); the planes' reader
+    // converts texels by fused multiply-adds too.
+    if (!wide && os::ProcessorHasFma() && generate(code->planes_, true, 0.0f, true)) {
+        near(code->nearPlanes_, code->planes_, true);
+    }
     return code;
 }
 

@@ -130,7 +130,8 @@ public:
     // out (up to a round past the pixels) within half of kNearReach.
     static bool Near(const BlockFrame& frame);
     // Whether there is row code reading every texture read's channels as
-    // floats from planes (frame.planeAt), and the channels it reads (bit c).
+    // floats from planes (frame.planeAt; AVX2 code, with FMA3), and the
+    // channels it reads (bit c).
     bool Planes() const { return planes_.entry != nullptr; }
     unsigned PlaneChannels() const { return planes_.channels | nearPlanes_.channels; }
     // RunRow's colours from the planes of frame.planeAt instead of texels.

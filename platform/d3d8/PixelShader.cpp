@@ -730,21 +730,33 @@ struct alignas(64) TexelPlanes {
 
 // The channels (bit c) of n texels (alpha or'ed in) into the planes from
 // out on: ByteToUnit's two products, the first exact, summed by one fused
-// step (the same bits).  The lines `ahead` bytes on are asked for.
+// step (the same bits); red and green masked where they lie, not shifted
+// down, with both constants 2^shift smaller (as the generated code takes
+// them: the same products).  The lines `ahead` bytes on are asked for
+// first (all of them: asked for as the texels are read, they came later).
 __attribute__((target("avx2,fma"))) void ConvertTexels(const uint32_t* texels, int32_t n, uint32_t alpha,
                                                        unsigned channels, uintptr_t ahead, float* out) {
-    const __m256i bytes = _mm256_set1_epi32(0xFF), or_ = _mm256_set1_epi32(static_cast<int32_t>(alpha));
-    const __m256 high = _mm256_set1_ps(0x1.01p-8f), low = _mm256_set1_ps(0x1.010102p-24f);
+    __m256i mask[3];
+    __m256 high[4], low[4];
+    for (int c = 0; c < 4; ++c) {
+        const int shift = kChannelShift[c];
+        const float unit = shift == 24 ? 1.0f : std::ldexp(1.0f, -shift);
+        if (c < 3) mask[c] = _mm256_set1_epi32(static_cast<int32_t>(0xFFu << shift));
+        high[c] = _mm256_set1_ps(unit * 0x1.01p-8f);
+        low[c] = _mm256_set1_ps(unit * 0x1.010102p-24f);
+    }
+    const __m256i or_ = _mm256_set1_epi32(static_cast<int32_t>(alpha));
+    for (int32_t k = 0; k < n; k += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(texels + k) + ahead), _MM_HINT_T0);
+    }
     int32_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        if (i % 16 == 0)
-            _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(texels + i) + ahead), _MM_HINT_T0);
-        const __m256i t = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i)), or_);
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
         for (int c = 0; c < 4; ++c) {
             if ((channels & (1u << c)) == 0) continue;
-            const __m128i shift = _mm_cvtsi32_si128(kChannelShift[c]);
-            const __m256 b = _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srl_epi32(t, shift), bytes));
-            _mm256_storeu_ps(out + c * kPlaneFloats + i, _mm256_fmadd_ps(b, high, _mm256_mul_ps(b, low)));
+            const __m256i part = c < 3 ? _mm256_and_si256(t, mask[c]) : _mm256_srli_epi32(_mm256_or_si256(t, or_), 24);
+            const __m256 b = _mm256_cvtepi32_ps(part);
+            _mm256_storeu_ps(out + c * kPlaneFloats + i, _mm256_fmadd_ps(b, high[c], _mm256_mul_ps(b, low[c])));
         }
     }
     for (; i < n; ++i) {
@@ -788,6 +800,19 @@ void ConvertColumns(const RowPieces& r, int64_t column, int32_t n, uint32_t alph
         }
         i += k;
     }
+}
+
+// at[i] = first + i * lanes for i < n.
+__attribute__((target("avx2"))) void PointInTurn(const float** at, int n, const float* first, int lanes) {
+    const auto step = static_cast<int64_t>(sizeof(float)) * lanes;
+    const auto start = static_cast<int64_t>(reinterpret_cast<uintptr_t>(first));
+    __m256i p = _mm256_add_epi64(_mm256_set1_epi64x(start), _mm256_setr_epi64x(0, step, 2 * step, 3 * step));
+    const __m256i four = _mm256_set1_epi64x(4 * step);
+    int i = 0;
+    for (; i + 4 <= n; i += 4, p = _mm256_add_epi64(p, four)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + i), p);
+    }
+    for (; i < n; ++i) at[i] = first + i * lanes;
 }
 
 // The reads of a run along one texel row in pieces, read from planes.
@@ -1224,8 +1249,13 @@ private:
     // row (FindPieces), the same row and alpha for all (none from the
     // target), within kPlaneColumns columns: their pieces, and the columns.
     bool FindPlaneReads(const RenderContext& ctx, const PixelBlock& in, PlaneReads& p) const {
-        if (!in.planar || !os::ProcessorHasFma()) return false;
+        if (!in.planar) return false;
         p.count = 0;
+        // The first read's row (the same row: the same texture, width and
+        // alpha), compared field by field (read as one word across the
+        // fields just stored, it waited for the stores).
+        const uint32_t* row = nullptr;
+        bool wrap = false;
         for (const Step& s : steps_.block) {
             if (s.kind != StepKind::Sample) continue;
             const StageState& st = ctx.stages[s.stage];
@@ -1233,14 +1263,14 @@ private:
             const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
             RowPieces& r = p.reads[p.count];
             if (set >= ctx.texCoordSets || !FindPieces(st, in, set, ctx.clip.left, ctx.clip.right - 1, r)) return false;
-            const uint32_t alpha = st.texture->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
             if (p.count == 0) {
-                p.alpha = alpha;
+                row = r.row;
+                wrap = r.wrap;
+                p.alpha = st.texture->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
                 p.pitch = st.texture->pitch;
                 p.lo = INT64_MAX;
                 p.hi = INT64_MIN;
-            } else if (r.row != p.reads[0].row || r.width != p.reads[0].width || r.wrap != p.reads[0].wrap ||
-                       alpha != p.alpha) {
+            } else if (r.row != row || r.wrap != wrap) {
                 return false;
             }
             for (int k = 0; k < r.count; ++k) {
@@ -1265,14 +1295,16 @@ private:
     // its column.
     static void Patch(const RowPieces& r, int piece, int32_t first, int32_t last, int lanes, unsigned channels,
                       int64_t lo, float* patch) {
-        const float* columns = Planes().f;
+        int64_t columns[16];
         for (int i = 0; i < lanes; ++i) {
             const int32_t px = std::min(first + i, last);
             while (piece + 1 < r.count && r.pieces[piece].px + r.pieces[piece].n <= px) ++piece;
-            const int64_t column = int64_t{r.pieces[piece].column} - lo + (px - r.pieces[piece].px);
-            for (int c = 0; c < 4; ++c) {
-                if ((channels & (1u << c)) != 0) patch[c * kPlaneFloats + i] = columns[c * kPlaneFloats + column];
-            }
+            columns[i] = int64_t{r.pieces[piece].column} - lo + (px - r.pieces[piece].px);
+        }
+        const float* planes = Planes().f;
+        for (int c = 0; c < 4; ++c, planes += kPlaneFloats, patch += kPlaneFloats) {
+            if ((channels & (1u << c)) == 0) continue;
+            for (int i = 0; i < lanes; ++i) patch[i] = planes[columns[i]];
         }
     }
 
@@ -1285,9 +1317,10 @@ private:
         TexelPlanes& planes = Planes();
         const auto columns = static_cast<int32_t>(p.hi - p.lo + 17);
         ConvertColumns(p.reads[0], p.lo, columns, p.alpha, channels, p.pitch, planes.f);
-        const int lanes = level == Level::Avx512 ? 16 : 8;
-        const int vectors = std::min(kShadeRun / 8, (in.count + 15) / 16 * 16 / lanes + 2);
-        const int pixels = (in.count + lanes - 1) / lanes;  // the vectors holding pixels
+        // Vectors of 16 or 8 (shifts: a division here cost as much as the rest).
+        const int shift = level == Level::Avx512 ? 4 : 3, lanes = 1 << shift;
+        const int vectors = std::min(kShadeRun / 8, ((in.count + 15) >> 4 << 4 >> shift) + 2);
+        const int pixels = (in.count + lanes - 1) >> shift;  // the vectors holding pixels
         const int32_t end = in.x + in.count;
         float* const base = planes.f;
         int patches = 0;
@@ -1300,9 +1333,9 @@ private:
                 const TexelPiece& t = r.pieces[piece];
                 // The vectors whose pixels all lie in this piece, then one
                 // reading two pieces.
-                const int32_t stop = t.px + t.n >= end ? pixels : (t.px + t.n - in.x) / lanes;
-                const float* column = base + (t.column - p.lo + (first - t.px));
-                for (; v < stop; ++v, column += lanes) at[v] = column;
+                const int32_t stop = t.px + t.n >= end ? pixels : (t.px + t.n - in.x) >> shift;
+                if (stop > v) PointInTurn(at + v, stop - v, base + (t.column - p.lo + (first - t.px)), lanes);
+                v = std::max(v, stop);
                 if (v == pixels) break;
                 if (patches == kPlanePatches) return false;
                 float* patch = base + kPlaneColumns + 16 * patches++;
@@ -2697,12 +2730,18 @@ struct PieceAnswer {
 
 struct PieceAnswers {
     PieceAnswer answers[kRememberedPieces];
-    int next = 0;
+    int next = 0, found = 0;
 
+    // Looked for from the one after the last found on (a program's reads
+    // ask in turn, each for its own plane).
     PieceAnswer* Holding(uint32_t plane, int32_t size, int32_t x0, int32_t x1, float row) {
-        for (PieceAnswer& e : answers) {
-            if (e.a == plane && e.size == size && e.lo <= x0 && x1 <= e.hi && e.rowLo <= row && row <= e.rowHi)
-                return &e;
+        for (int k = 0; k < kRememberedPieces; ++k) {
+            const int at = (found + 1 + k) % kRememberedPieces;
+            const PieceAnswer& e = answers[at];
+            if (e.a == plane && e.size == size && e.lo <= x0 && x1 <= e.hi && e.rowLo <= row && row <= e.rowHi) {
+                found = at;
+                return &answers[at];
+            }
         }
         return nullptr;
     }

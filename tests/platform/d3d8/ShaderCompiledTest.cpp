@@ -325,11 +325,6 @@ TEST_F(CompiledPrograms, TexelRunPiecesMatchTheInterpreter) {
 // both ends of the texture, slopes giving steps every 32 or 16 pixels
 // (more patches than a run has: read otherwise) and far-apart taps.
 TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
-    Bind(0, 128, 8, Texels(128, 8, 7));
-    IDirect3DBaseTexture8* texture = nullptr;
-    ASSERT_EQ(device->GetTexture(0, &texture), D3D_OK);
-    for (DWORD s = 1; s < 4; ++s) device->SetTexture(s, texture);
-    texture->Release();
     taps_ = true;
     const std::string taps = "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n";
     const std::string blur = taps + "mul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\nmad r0, t3, c3, r0";
@@ -355,15 +350,21 @@ TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
         {1.0f, 0.0f, 0.5f, {-40, -1, 30, 60}, {0, 0, 0, 0}},
         {1.0f, 0.3f, 0.5f, {-2, -1, 0, 1}, {0, 0, 0, 0}},
     };
-    for (const Case& c : kCases) {
-        slope_ = c.slope;
-        tilt_ = c.tilt;
-        offset_ = c.offset;
-        std::copy(std::begin(c.taps), std::end(c.taps), tap_);
-        std::copy(std::begin(c.slopes), std::end(c.slopes), tapSlope_);
-        for (const std::string& text : programs) {
-            EXPECT_TRUE(Matches(text)) << text << " offset " << c.offset << " slope " << c.slope << " tap "
-                                       << c.taps[0];
+    // Textures with alpha and without (alpha read as 1).
+    for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        IDirect3DTexture8* texture = MakeTexture(128, 8, Texels(128, 8, 7), format);
+        for (DWORD s = 0; s < 4; ++s) device->SetTexture(s, texture);
+        texture->Release();
+        for (const Case& c : kCases) {
+            slope_ = c.slope;
+            tilt_ = c.tilt;
+            offset_ = c.offset;
+            std::copy(std::begin(c.taps), std::end(c.taps), tap_);
+            std::copy(std::begin(c.slopes), std::end(c.slopes), tapSlope_);
+            for (const std::string& text : programs) {
+                EXPECT_TRUE(Matches(text)) << text << " offset " << c.offset << " slope " << c.slope << " tap "
+                                           << c.taps[0] << " format " << format;
+            }
         }
     }
     // The blur's weights, summing to 0.88 and to 1.
