@@ -2730,18 +2730,12 @@ struct PieceAnswer {
 
 struct PieceAnswers {
     PieceAnswer answers[kRememberedPieces];
-    int next = 0, found = 0;
+    int next = 0;
 
-    // Looked for from the one after the last found on (a program's reads
-    // ask in turn, each for its own plane).
     PieceAnswer* Holding(uint32_t plane, int32_t size, int32_t x0, int32_t x1, float row) {
-        for (int k = 0; k < kRememberedPieces; ++k) {
-            const int at = (found + 1 + k) % kRememberedPieces;
-            const PieceAnswer& e = answers[at];
-            if (e.a == plane && e.size == size && e.lo <= x0 && x1 <= e.hi && e.rowLo <= row && row <= e.rowHi) {
-                found = at;
-                return &answers[at];
-            }
+        for (PieceAnswer& e : answers) {
+            if (e.a == plane && e.size == size && e.lo <= x0 && x1 <= e.hi && e.rowLo <= row && row <= e.rowHi)
+                return &e;
         }
         return nullptr;
     }
