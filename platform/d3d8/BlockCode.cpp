@@ -217,10 +217,11 @@ class BlockCodeGenerator {
 public:
     // Block code, or with `row`, row code giving the colours as `rowTexels`
     // says (BlockCode::Compile), for coordinates within +-reach unless it is
-    // 0; `ways` vectors a round.
+    // 0; `ways` vectors a round; with `planar` too, row code reading the
+    // texture reads' channels from planes (BlockCode::RunPlanes).
     BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, const std::vector<Step>& draw,
                        uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, float reach, int ways,
-                       const Width& width, const float* constants)
+                       const Width& width, const float* constants, bool planar = false)
         : entry_(entry),
           steps_(steps),
           ranges_(draw, reach, constants),
@@ -230,10 +231,13 @@ public:
           rowTexels_(rowTexels),
           ways_(ways),
           w_(width),
+          planar_(row && planar),
           e_(width.wide) {
         for (const Step& s : steps) uses_.push_back(UseOf(s));
         for (auto& way : reg_) std::fill(std::begin(way), std::end(way), -1);
         for (auto& way : pendingFrom_) std::fill(std::begin(way), std::end(way), -1);
+        for (auto& way : pendingPlane_) std::fill(std::begin(way), std::end(way), -1);
+        std::fill(std::begin(planeRead_), std::end(planeRead_), -1);
     }
 
     bool Generate() {
@@ -243,6 +247,9 @@ public:
         }
         if (samples_ > kMaxSamples) return false;
         Plan();
+        // Planes hold every read's channels: no reads at computed
+        // coordinates, and colours packed from r0.
+        if (planar_ && (split_ < steps_.size() || rowTexels_ != BlockCode::kPackLanes)) return false;
         Prologue();
         int sample = 0;
         const bool split = split_ < steps_.size();
@@ -272,6 +279,7 @@ private:
         e_.Bind(loop);
         for (way_ = 0; way_ < ways_; ++way_) Start();
         for (size_t j = begin; j < end && !failed_; ++j) {
+            ShareConstants(j);
             for (way_ = 0; way_ < ways_; ++way_) {
                 Emit(steps_[j], sample);
                 temps_.clear();
@@ -298,6 +306,20 @@ private:
         e_.Jump(kLess, loop);
     }
 
+    // The constants step j reads that no register holds, spread once for
+    // every vector of the round.
+    void ShareConstants(size_t j) {
+        if (ways_ < 2) return;
+        way_ = 0;
+        for (int place : uses_[j].reads) {
+            if (!Uniform(place) || Places()[place] >= 0) continue;
+            const int r = Alloc();
+            LoadPlace(place, r);
+            for (way_ = 0; way_ < ways_; ++way_) Map(place, r);
+            way_ = 0;
+        }
+    }
+
     // ---- Where the loop splits ----
 
     // The end of the texture reads from the split on.
@@ -312,8 +334,9 @@ private:
     bool ReadsPlanes(size_t begin, size_t end, bool skipAhead) const {
         int sample = 0;
         for (size_t k = 0; k < end; ++k) {
-            const bool ahead = steps_[k].kind == StepKind::Sample && ahead_[sample++] >= 0 && k >= split_;
-            if (k < begin || (ahead && skipAhead)) continue;
+            const bool read = steps_[k].kind == StepKind::Sample;
+            const bool ahead = read && ahead_[sample++] >= 0 && k >= split_;
+            if (k < begin || (ahead && skipAhead) || (read && planar_)) continue;
             for (int place : uses_[k].reads) {
                 if (place >= kCoordPlace && place < kTexelPlace) return true;
             }
@@ -433,6 +456,7 @@ private:
     void Map(int place, int r) {
         Unmap(place);
         pendingFrom_[way_][place] = -1;
+        pendingPlane_[way_][place] = -1;
         Places()[place] = static_cast<int8_t>(r);
         ++refs_[r];
     }
@@ -467,8 +491,10 @@ private:
 
     void Release(size_t j) {
         int16_t* from = pendingFrom_[way_];
+        int8_t* plane = pendingPlane_[way_];
         for (int place = 0; place < kPlaces; ++place) {
             if (from[place] >= 0 && !NeededAfter(place, j)) from[place] = -1;
+            if (plane[place] >= 0 && !NeededAfter(place, j)) plane[place] = -1;
         }
         for (int place = 0; place < kPlaces; ++place) {
             if (Places()[place] >= 0 && !held_[place] && !NeededAfter(place, j) && !Feeds(place)) Unmap(place);
@@ -568,6 +594,13 @@ private:
     // The register holding `place`, loaded on its first read.
     int Read(int place) {
         if (Places()[place] >= 0) return Places()[place];
+        if (const int read = pendingPlane_[way_][place]; read >= 0) {
+            // A texture read's channel from its plane, loaded at its first read.
+            const int r = NewTemp();
+            PlaneChannel(r, read, pendingChannel_[way_][place]);
+            Map(place, r);
+            return r;
+        }
         const int from = pendingFrom_[way_][place];
         if (from >= 0) {
             // A texture read's channel, unpacked at its first read.
@@ -725,18 +758,36 @@ private:
     }
 
     void Unpack(const Step& s) {
-        const int t = Read(kTexelPlace + s.texels);
         const int d = NewTemp();
         const Affine a = AffineOf(s.modifier);
-        Channel(d, t, s.channel, a.scale, a.add);
+        if (planar_) {
+            PlaneChannel(d, planeRead_[s.texels], s.channel, a.scale, a.add);
+        } else {
+            Channel(d, Read(kTexelPlace + s.texels), s.channel, a.scale, a.add);
+        }
         Map(s.out[0], d);
+    }
+
+    // scale * x + add of channel c of texture read `read` (its n-th), x
+    // loaded from the read's plane at the current vector: the bits Channel
+    // gives (scaling by a power of two and negation are exact).
+    void PlaneChannel(int d, int read, int c, float scale = 1.0f, float add = -0.0f) {
+        if (read < 0) {
+            failed_ = true;
+            return;
+        }
+        e_.Load(d, PlaneAt(read, c));
+        if (scale != 1.0f) Op(VOp::MulPs, d, d, Pool(scale));
+        if (Bits(add) != Bits(-0.0f)) Op(VOp::AddPs, d, d, Pool(add));
     }
 
     // A coordinate of a texture read: its register, or loaded from the
     // frame's pointer into a temporary (never mapped: the run's branch
     // does not load it).
     int Coordinate(int place, int sample, size_t field) {
-        if (Places()[place] >= 0 || pendingFrom_[way_][place] >= 0) return Read(place);
+        if (Places()[place] >= 0 || pendingFrom_[way_][place] >= 0 || pendingPlane_[way_][place] >= 0) {
+            return Read(place);
+        }
         const int r = NewTemp();
         if (row_) {
             LoadPlace(place, r);
@@ -913,6 +964,7 @@ private:
     // A texture read (worked out ahead, or the run the frame found, or at
     // the coordinates' offsets), then the channels it unpacks.
     void Sample(const Step& s, int sample) {
+        if (planar_) return PlaneSample(s, sample);
         const int t = NewTemp();
         if (ahead_[sample] >= 0) {
             ReadAhead(t, sample, ahead_[sample]);
@@ -942,6 +994,35 @@ private:
             if ((s.mask & (1u << c)) == 0) continue;
             Unmap(s.out[0] + c);
             pendingFrom_[way_][s.out[0] + c] = static_cast<int16_t>(kTexelPlace + s.texels);
+            pendingChannel_[way_][s.out[0] + c] = static_cast<uint8_t>(c);
+        }
+    }
+
+    // Channel c of read `read` at the current vector, in its plane.
+    Mem PlaneAt(int read, int c) {
+        // The vector's entry: masks advance a byte a vector of eight, two a
+        // vector of sixteen.  Each vector's own scratch register keeps the
+        // last read's entry.
+        const Gpr entry = way_ == 0 ? rax : r11;
+        if (planeIn_[way_] != read) {
+            const auto at = offsetof(BlockFrame, planeAt) + static_cast<size_t>(read) * sizeof(BlockFrame::planeAt[0]);
+            e_.Load64(entry,
+                      Mem{kFrame, static_cast<int32_t>(at) + 8 * way_, kMaskAt, static_cast<uint8_t>(w_.wide ? 4 : 8)});
+            planeIn_[way_] = read;
+        }
+        entry_.channels |= 1u << c;
+        return At(entry, c * kPlaneFloats * 4);
+    }
+
+    // Read `s`, the n-th, from planes: its channels loaded where they are
+    // first read, as unpacked channels are.
+    void PlaneSample(const Step& s, int sample) {
+        planeRead_[s.texels] = static_cast<int8_t>(sample);
+        for (int c = 0; c < 4; ++c) {
+            if ((s.mask & (1u << c)) == 0) continue;
+            Unmap(s.out[0] + c);
+            pendingFrom_[way_][s.out[0] + c] = -1;
+            pendingPlane_[way_][s.out[0] + c] = static_cast<int8_t>(sample);
             pendingChannel_[way_][s.out[0] + c] = static_cast<uint8_t>(c);
         }
     }
@@ -1047,7 +1128,7 @@ private:
         e_.Load64(kEnd, FrameAt(offsetof(BlockFrame, end)));
         e_.Move64(kAt, 0);
         e_.Move64(kMaskAt, 0);
-        if (!w_.wide) {
+        if (!w_.wide && !planar_) {
             // Each vector's pixels as all-ones lanes, from its mask's bits.
             for (int i = 0; i < w_.lanes; ++i) entry_.pool[kMaskBitsAt + i] = 1u << i;
             first_ = pooled_ = kMaskBitsAt + w_.lanes;
@@ -1085,6 +1166,7 @@ private:
     void LetGo() {
         temps_.clear();
         std::fill(std::begin(pendingFrom_[way_]), std::end(pendingFrom_[way_]), -1);
+        std::fill(std::begin(pendingPlane_[way_]), std::end(pendingPlane_[way_]), -1);
         for (int place = 0; place < kPlaces; ++place) {
             if (!held_[place]) Unmap(place);
         }
@@ -1093,8 +1175,11 @@ private:
     // A vector's start: its pixels' mask, and in row code its columns as
     // floats.
     void Start() {
+        planeIn_[way_] = -1;
         const int32_t masks = static_cast<int32_t>(offsetof(BlockFrame, masks));
-        if (w_.wide) {
+        if (planar_) {
+            // Only the texture reads take the pixels' masks.
+        } else if (w_.wide) {
             e_.Load16(rax, At(kFrame, kMaskAt, masks + 2 * way_));
             e_.MaskFrom(kPixels[way_], rax);
         } else {
@@ -1124,7 +1209,8 @@ private:
         return r;
     }
 
-    // Row code: the colours, r0's components held to [0, 1], converted as
+    // Row code: the colours, r0's components held to [0, 1] (unless their
+    // range lies inside it: -0 packs as +0 does), converted as
     // (int)(v * 255 + 0.5) and packed, or a texel set's texels.
     void StoreColors() {
         if (rowTexels_ >= 0) {
@@ -1135,9 +1221,14 @@ private:
         Op(VOp::XorD, color, color, color);
         for (int c = 0; c < 4; ++c) {
             if ((lanes_ & (1u << c)) == 0) continue;
-            Op(VOp::MaxPs, part, Read(kTempSlot + c), Pool(0.0f));
-            Op(VOp::MinPs, part, part, Pool(1.0f));
-            Op(VOp::MulPs, part, part, Pool(255.0f));
+            const Range r = ranges_.Of(kTempSlot + c);
+            if (r.known && r.lo >= 0.0f && r.hi <= 1.0f) {
+                Op(VOp::MulPs, part, Read(kTempSlot + c), Pool(255.0f));
+            } else {
+                Op(VOp::MaxPs, part, Read(kTempSlot + c), Pool(0.0f));
+                Op(VOp::MinPs, part, part, Pool(1.0f));
+                Op(VOp::MulPs, part, part, Pool(255.0f));
+            }
             Op(VOp::AddPs, part, part, Pool(0.5f));
             e_.FloatToIntTruncated(part, part);
             if (kChannelShift[c] != 0) e_.ShiftLeft(part, part, static_cast<uint8_t>(kChannelShift[c]));
@@ -1173,6 +1264,7 @@ private:
     int rowTexels_;
     int ways_, way_ = 0;       // vectors a round, the one being emitted
     Width w_;
+    bool planar_;              // row code reading planes
     int pixels_[kWays] = {};   // AVX2: each vector's pixels (all-ones lanes)
     int column_ = 0;           // row code: the first vector's columns
     bool columns_ = false;     // row code: whether the loop being emitted keeps them
@@ -1185,6 +1277,14 @@ private:
     // (that place, or -1), and the channel.
     int16_t pendingFrom_[kWays][kPlaces];
     uint8_t pendingChannel_[kWays][kPlaces] = {};
+    // Reading planes: each vector's places holding a read's channel not yet
+    // loaded (the read, or -1), the channel in pendingChannel_; each texel
+    // set's last read, or -1.
+    int8_t pendingPlane_[kWays][kPlaces];
+    int8_t planeRead_[kAllTexels];
+    // Reading planes: the read whose entry each vector's scratch register
+    // (rax, r11) holds, or -1 (nothing else of that code uses them).
+    int planeIn_[kWays] = {-1, -1};
     bool held_[kPlaces] = {};
     int refs_[kRegisters] = {};
     std::vector<int> temps_;
@@ -1205,13 +1305,13 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
     std::unique_ptr<BlockCode> code(new BlockCode());
     // Two vectors a round, else one; constants kept in registers, else
     // none (programs reading many texels at once run short of registers).
-    const auto generate = [&](Entry& entry, bool row, float reach) {
+    const auto generate = [&](Entry& entry, bool row, float reach, bool planar = false) {
         for (int ways = kWays; ways > 0; --ways) {
             Width width = wide ? kAvx512 : kAvx2;
             for (;; width.heldConstants = 0) {
                 entry = Entry{};
                 if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row,
-                                       row ? rowTexels : kNoRows, reach, ways, width, constants)
+                                       row ? rowTexels : kNoRows, reach, ways, width, constants, planar)
                         .Generate()) {
                     return true;
                 }
@@ -1229,9 +1329,17 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
         if (rowTexels == kNoRows || !generate(code->row_, true, 0.0f)) return code;
     }
     // Kept only where knowing the coordinates' range changed the code.
-    if (generate(code->near_, true, kNearReach) && code->near_.code->Same(*code->row_.code) &&
-        std::memcmp(code->near_.pool, code->row_.pool, sizeof code->row_.pool) == 0) {
-        code->near_ = Entry{};
+    const auto near = [&](Entry& near, const Entry& far, bool planar) {
+        if (generate(near, true, kNearReach, planar) && near.code->Same(*far.code) &&
+            std::memcmp(near.pool, far.pool, sizeof far.pool) == 0) {
+            near = Entry{};
+        }
+    };
+    near(code->near_, code->row_, false);
+    // AVX2 only (AVX-512's own reads were as fast); the planes' reader
+    // converts texels by fused multiply-adds too.
+    if (!wide && os::ProcessorHasFma() && generate(code->planes_, true, 0.0f, true)) {
+        near(code->nearPlanes_, code->planes_, true);
     }
     return code;
 }

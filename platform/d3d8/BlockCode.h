@@ -40,6 +40,11 @@ constexpr float kPlainReach = 512.0f;
 // range makes idle left out.
 constexpr float kNearReach = 6.0f;
 
+// Row code reading texel planes (BlockCode::RunPlanes): the floats
+// ByteToUnit gives a read's channel c lie at its vector's pointer + c *
+// kPlaneFloats.
+constexpr int kPlaneFloats = kShadeRun + 512;
+
 // One texture read of a block: a point sample of a 32-bit texture, clamped,
 // or wrapped on a power-of-two size.
 struct SampleFrame {
@@ -77,6 +82,9 @@ struct BlockFrame {
     // Each sixteen pixels' (bit i: pixel i; AVX2 reads a byte a vector).
     uint16_t masks[kShadeRun / 16] = {};
     SampleFrame sample[kMaxSamples];      // the Sample steps' in order
+    // Row code reading planes: each read's channel planes at each vector
+    // (the vectors of the run's rounds, eight pixels or sixteen).
+    const float* planeAt[kMaxSamples][kShadeRun / 8] = {};
     // The code's own: the texel offsets of reads at computed coordinates,
     // worked out a loop ahead of their texels (BlockCode).
     int32_t ahead[kTextures][kShadeRun];
@@ -121,6 +129,15 @@ public:
     // Whether the frame's planes keep every coordinate the row code works
     // out (up to a round past the pixels) within half of kNearReach.
     static bool Near(const BlockFrame& frame);
+    // Whether there is row code reading every texture read's channels as
+    // floats from planes (frame.planeAt; AVX2 code, with FMA3), and the
+    // channels it reads (bit c).
+    bool Planes() const { return planes_.entry != nullptr; }
+    unsigned PlaneChannels() const { return planes_.channels | nearPlanes_.channels; }
+    // RunRow's colours from the planes of frame.planeAt instead of texels.
+    void RunPlanes(BlockFrame& frame) const {
+        (nearPlanes_.entry != nullptr && Near(frame) ? nearPlanes_ : planes_).entry(&frame);
+    }
 
 private:
     BlockCode() = default;
@@ -133,8 +150,9 @@ private:
         // over eight entries), their bits; row code starts with the lanes'
         // offsets 0-15 (AVX2: 0-7, then the lanes' mask bits).
         alignas(64) uint32_t pool[512] = {};
+        unsigned channels = 0;  // reading planes: the channels read (bit c)
     };
-    Entry block_, row_, near_;
+    Entry block_, row_, near_, planes_, nearPlanes_;
 };
 
 }  // namespace d3d8::pixel

@@ -735,6 +735,112 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo,
     return true;
 }
 
+// Texel planes of a run's reads (row code reading planes): the channels
+// of the columns of one texel row, as ByteToUnit gives them, channel c
+// kPlaneFloats floats from channel 0; the columns first, then the patches
+// of the vectors whose pixels read two pieces of a read.
+constexpr int kPlaneColumns = kShadeRun + 128;
+constexpr int kPlanePatches = (kPlaneFloats - kPlaneColumns) / 16;
+struct alignas(64) TexelPlanes {
+    float f[4 * kPlaneFloats];
+};
+
+// The channels (bit c) of n texels (alpha or'ed in) into the planes from
+// out on: ByteToUnit's two products, the first exact, summed by one fused
+// step (the same bits); red and green masked where they lie, not shifted
+// down, with both constants 2^shift smaller (as the generated code takes
+// them: the same products).  The lines `ahead` bytes on are asked for
+// first (all of them: asked for as the texels are read, they came later).
+__attribute__((target("avx2,fma"))) void ConvertTexels(const uint32_t* texels, int32_t n, uint32_t alpha,
+                                                       unsigned channels, uintptr_t ahead, float* out) {
+    __m256i mask[3];
+    __m256 high[4], low[4];
+    for (int c = 0; c < 4; ++c) {
+        const int shift = kChannelShift[c];
+        const float unit = shift == 24 ? 1.0f : std::ldexp(1.0f, -shift);
+        if (c < 3) mask[c] = _mm256_set1_epi32(static_cast<int32_t>(0xFFu << shift));
+        high[c] = _mm256_set1_ps(unit * 0x1.01p-8f);
+        low[c] = _mm256_set1_ps(unit * 0x1.010102p-24f);
+    }
+    const __m256i or_ = _mm256_set1_epi32(static_cast<int32_t>(alpha));
+    for (int32_t k = 0; k < n; k += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(texels + k) + ahead), _MM_HINT_T0);
+    }
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + i));
+        for (int c = 0; c < 4; ++c) {
+            if ((channels & (1u << c)) == 0) continue;
+            const __m256i part = c < 3 ? _mm256_and_si256(t, mask[c]) : _mm256_srli_epi32(_mm256_or_si256(t, or_), 24);
+            const __m256 b = _mm256_cvtepi32_ps(part);
+            _mm256_storeu_ps(out + c * kPlaneFloats + i, _mm256_fmadd_ps(b, high[c], _mm256_mul_ps(b, low[c])));
+        }
+    }
+    for (; i < n; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            if ((channels & (1u << c)) != 0) {
+                out[c * kPlaneFloats + i] = ByteToUnit(((texels[i] | alpha) >> kChannelShift[c]) & 0xFF);
+            }
+        }
+    }
+}
+
+// The channels of one texel, n times.
+void FillTexel(uint32_t texel, int32_t n, unsigned channels, float* out) {
+    for (int c = 0; c < 4; ++c) {
+        if ((channels & (1u << c)) != 0) {
+            std::fill_n(out + c * kPlaneFloats, n, ByteToUnit((texel >> kChannelShift[c]) & 0xFF));
+        }
+    }
+}
+
+// The channels of n columns of a row from column `column` on, addressed
+// as CopyPiece does (alpha or'ed in), into the planes from out on; the
+// next row's lines (`ahead` bytes on) asked for.
+void ConvertColumns(const RowPieces& r, int64_t column, int32_t n, uint32_t alpha, unsigned channels, uintptr_t ahead,
+                    float* out) {
+    for (int32_t i = 0; i < n;) {
+        const int64_t x = column + i;
+        int32_t k = n - i;
+        if (r.wrap) {
+            const auto at = static_cast<int32_t>(x & (r.width - 1));
+            k = std::min(k, r.width - at);
+            ConvertTexels(r.row + at, k, alpha, channels, ahead, out + i);
+        } else if (x < 0) {
+            k = static_cast<int32_t>(std::min<int64_t>(k, -x));
+            FillTexel(r.row[0] | alpha, k, channels, out + i);
+        } else if (x >= r.width) {
+            FillTexel(r.row[r.width - 1] | alpha, k, channels, out + i);
+        } else {
+            k = std::min(k, r.width - static_cast<int32_t>(x));
+            ConvertTexels(r.row + x, k, alpha, channels, ahead, out + i);
+        }
+        i += k;
+    }
+}
+
+// at[i] = first + i * lanes for i < n.
+__attribute__((target("avx2"))) void PointInTurn(const float** at, int n, const float* first, int lanes) {
+    const auto step = static_cast<int64_t>(sizeof(float)) * lanes;
+    const auto start = static_cast<int64_t>(reinterpret_cast<uintptr_t>(first));
+    __m256i p = _mm256_add_epi64(_mm256_set1_epi64x(start), _mm256_setr_epi64x(0, step, 2 * step, 3 * step));
+    const __m256i four = _mm256_set1_epi64x(4 * step);
+    int i = 0;
+    for (; i + 4 <= n; i += 4, p = _mm256_add_epi64(p, four)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at + i), p);
+    }
+    for (; i < n; ++i) at[i] = first + i * lanes;
+}
+
+// The reads of a run along one texel row in pieces, read from planes.
+struct PlaneReads {
+    RowPieces reads[kMaxSamples];
+    int count = 0;
+    uint32_t alpha = 0;
+    uintptr_t pitch = 0;     // bytes from the row to the next (asked for ahead)
+    int64_t lo = 0, hi = 0;  // the columns read, unaddressed
+};
+
 // A planar block's point samples of stage `st` at set `set` that provably
 // read texels one by one down a column of a 32-bit texture (v advancing one
 // texel a pixel, u staying on one texel; StepsAlong with the axes swapped):
@@ -1129,6 +1235,16 @@ private:
             f.planeRow[2 * t + 1] = carried ? in.vrow[set] : 0.0f;
         }
         Cover(f, in.count);
+        // Reads along one texel row: its columns converted once for them all.
+        static thread_local PlaneReads planar __attribute__((tls_model("initial-exec")));
+        const BlockCode* rows = nullptr;
+        if (code->Planes() && FindPlaneReads(ctx, in, planar)) {
+            rows = RowCode(ctx, cache, level, in.count, code);
+            if (rows->Planes() && PointPlanes(planar, in, level, rows->PlaneChannels(), f)) {
+                rows->RunPlanes(f);
+                return out;
+            }
+        }
         int n = 0;
         const Step* linear[kMaxSamples];  // the first n set; not cleared (a string store every run)
         for (const Step& s : steps_.block) {
@@ -1142,8 +1258,111 @@ private:
         for (int k = 0; k < n; ++k) {
             if (linear[k] != nullptr) RowLinear(*linear[k], ctx, in, level, f, k);
         }
-        RowCode(ctx, cache, level, in.count, code)->RunRow(f);
+        (rows != nullptr ? rows : RowCode(ctx, cache, level, in.count, code))->RunRow(f);
         return out;
+    }
+
+    // Whether every texture read of the run reads pieces along one texel
+    // row (FindPieces), the same row and alpha for all (none from the
+    // target), within kPlaneColumns columns: their pieces, and the columns.
+    bool FindPlaneReads(const RenderContext& ctx, const PixelBlock& in, PlaneReads& p) const {
+        if (!in.planar) return false;
+        p.count = 0;
+        // The first read's row (the same row: the same texture, width and
+        // alpha), compared field by field (read as one word across the
+        // fields just stored, it waited for the stores).
+        const uint32_t* row = nullptr;
+        bool wrap = false;
+        for (const Step& s : steps_.block) {
+            if (s.kind != StepKind::Sample) continue;
+            const StageState& st = ctx.stages[s.stage];
+            if (s.planar >= kTextures || st.texture == nullptr || st.texture == ctx.target) return false;
+            const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+            RowPieces& r = p.reads[p.count];
+            if (set >= ctx.texCoordSets || !FindPieces(st, in, set, ctx.clip.left, ctx.clip.right - 1, r)) return false;
+            if (p.count == 0) {
+                row = r.row;
+                wrap = r.wrap;
+                p.alpha = st.texture->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+                p.pitch = st.texture->pitch;
+                p.lo = INT64_MAX;
+                p.hi = INT64_MIN;
+            } else if (r.row != row || r.wrap != wrap) {
+                return false;
+            }
+            for (int k = 0; k < r.count; ++k) {
+                p.lo = std::min<int64_t>(p.lo, r.pieces[k].column);
+                p.hi = std::max<int64_t>(p.hi, int64_t{r.pieces[k].column} + r.pieces[k].n - 1);
+            }
+            ++p.count;
+        }
+        return p.count > 0 && p.hi - p.lo + 17 <= kPlaneColumns;
+    }
+
+    // The planes row code reads (thread-local, as the draw cache: they stay
+    // for the code to read).
+    static TexelPlanes& Planes() {
+        static thread_local TexelPlanes planes __attribute__((tls_model("initial-exec")));
+        return planes;
+    }
+
+    // The lanes of a vector of pixels first..last reading two pieces of `r`
+    // (from piece `piece` on) copied from the planes' columns (column `lo`
+    // first) into `patch` (in the same planes); lanes past `last` repeat
+    // its column.
+    static void Patch(const RowPieces& r, int piece, int32_t first, int32_t last, int lanes, unsigned channels,
+                      int64_t lo, float* patch) {
+        int64_t columns[16];
+        for (int i = 0; i < lanes; ++i) {
+            const int32_t px = std::min(first + i, last);
+            while (piece + 1 < r.count && r.pieces[piece].px + r.pieces[piece].n <= px) ++piece;
+            columns[i] = int64_t{r.pieces[piece].column} - lo + (px - r.pieces[piece].px);
+        }
+        const float* planes = Planes().f;
+        for (int c = 0; c < 4; ++c, planes += kPlaneFloats, patch += kPlaneFloats) {
+            if ((channels & (1u << c)) == 0) continue;
+            for (int i = 0; i < lanes; ++i) patch[i] = planes[columns[i]];
+        }
+    }
+
+    // The planes of reads `p` (`channels`, bit c) and each read's vectors
+    // pointed at the columns they read (frame.planeAt): a vector whose
+    // pixels read two pieces at a patch of its own, the lanes past the
+    // pixels repeating the last pixel's column, the vectors past them at
+    // the first column.  False when the patches run out.
+    static bool PointPlanes(const PlaneReads& p, const PixelBlock& in, Level level, unsigned channels, BlockFrame& f) {
+        TexelPlanes& planes = Planes();
+        const auto columns = static_cast<int32_t>(p.hi - p.lo + 17);
+        ConvertColumns(p.reads[0], p.lo, columns, p.alpha, channels, p.pitch, planes.f);
+        // Vectors of 16 or 8 (shifts: a division here cost as much as the rest).
+        const int shift = level == Level::Avx512 ? 4 : 3, lanes = 1 << shift;
+        const int vectors = std::min(kShadeRun / 8, ((in.count + 15) >> 4 << 4 >> shift) + 2);
+        const int pixels = (in.count + lanes - 1) >> shift;  // the vectors holding pixels
+        const int32_t end = in.x + in.count;
+        float* const base = planes.f;
+        int patches = 0;
+        for (int k = 0; k < p.count; ++k) {
+            const RowPieces& r = p.reads[k];
+            const float** at = f.planeAt[k];
+            for (int v = 0, piece = 0; v < pixels;) {
+                const int32_t first = in.x + v * lanes;
+                while (piece + 1 < r.count && r.pieces[piece].px + r.pieces[piece].n <= first) ++piece;
+                const TexelPiece& t = r.pieces[piece];
+                // The vectors whose pixels all lie in this piece, then one
+                // reading two pieces.
+                const int32_t stop = t.px + t.n >= end ? pixels : (t.px + t.n - in.x) >> shift;
+                if (stop > v) PointInTurn(at + v, stop - v, base + (t.column - p.lo + (first - t.px)), lanes);
+                v = std::max(v, stop);
+                if (v == pixels) break;
+                if (patches == kPlanePatches) return false;
+                float* patch = base + kPlaneColumns + 16 * patches++;
+                Patch(r, piece, in.x + v * lanes, std::min(in.x + (v + 1) * lanes, end) - 1, lanes, channels, p.lo,
+                      patch);
+                at[v++] = patch;
+            }
+            std::fill(at + pixels, at + vectors, base);
+        }
+        return true;
     }
 
     // Whether Sample step `s` samples bilinearly what the linear block

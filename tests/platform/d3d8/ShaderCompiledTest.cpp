@@ -60,6 +60,7 @@ protected:
     // With `column_` as well, u and v of set 0 trade places: v runs one
     // texel a pixel (of a texture `along_` texels tall) down a column.
     void Quad(float rhw) {
+        if (taps_) return TapQuad(rhw);
         const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
         float u0 = straight_ ? offset_ / along_ : -0.3f, u1 = straight_ ? u0 + (r - l) / along_ * slope_ : 1.7f;
         float v1 = straight_ ? 3.0f : 1.4f;
@@ -77,6 +78,33 @@ protected:
         }
         ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
         ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TwoSetVertex)), D3D_OK);
+    }
+
+    // With `taps_`: four coordinate sets a blur's taps read along the rows
+    // of one texture (bound to every stage), `tap_[k]` texels from
+    // offset_, each stepping slope_ + `tapSlope_[k]` texels a pixel (the
+    // blur's clamped taps step 798/800 or 799/800 a texel), v on one texel
+    // row (the same for all) but for tilt_, the rows going down the texture.
+    void TapQuad(float rhw) {
+        struct Vertex {
+            float x, y, z, rhw;
+            DWORD color;
+            float uv[4][2];
+        };
+        const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
+        Vertex v[4] = {{l, t, 0, 1, 0xFF102030, {}},
+                       {r, t, 0, rhw, 0x80F0E0D0, {}},
+                       {l, b, 0, 1, 0x40FF00FF, {}},
+                       {r, b, 0, rhw, 0xC0008000, {}}};
+        for (int k = 0; k < 4; ++k) {
+            const float u0 = (offset_ + tap_[k]) / along_, u1 = u0 + (r - l) / along_ * (slope_ + tapSlope_[k]);
+            for (int corner = 0; corner < 4; ++corner) {
+                v[corner].uv[k][0] = corner % 2 == 0 ? u0 : u1;
+                v[corner].uv[k][1] = (corner < 2 ? 0.1f : 0.9f) + (corner % 2 == 0 ? 0.0f : tilt_);
+            }
+        }
+        ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX4), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex)), D3D_OK);
     }
 
     // The pixels `text` draws through `compiler` (empty when it does not
@@ -156,7 +184,8 @@ protected:
     // interpreter and compiled: the same pixels, and the first two differ.
     void ExpectDrawsFollowConstants(const char* text);
 
-    bool straight_ = false, column_ = false;
+    bool straight_ = false, column_ = false, taps_ = false;
+    float tap_[4] = {-2.0f, -1.0f, 0.0f, 1.0f}, tapSlope_[4] = {};
     float along_ = 128.0f;  // with straight_: the texels a run walks along
     float offset_ = 0.5f;  // with straight_: u of the quad's left edge, in texels
     float slope_ = 1.0f, tilt_ = 0.0f;
@@ -311,6 +340,69 @@ TEST_F(CompiledPrograms, BilinearRowsMatchTheInterpreter) {
                 }
             }
         }
+    }
+}
+
+// A blur's taps: four reads of one texture along its rows at nearby
+// columns, each in pieces of its own (row code reading the texel row's
+// channels converted once, as floats: the vectors inside a piece read
+// them where they lie, those reading two pieces a patch of their own),
+// under arithmetic with weights (also made for them, whose sums then
+// need no holds), modifiers, a channel replicated, coordinates read as
+// lanes too, reads on other texel rows (v tilted, or other stages' rows:
+// read otherwise), runs ending inside a vector; clamped and wrapped past
+// both ends of the texture, slopes giving steps every 32 or 16 pixels
+// (more patches than a run has: read otherwise) and far-apart taps.
+TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
+    taps_ = true;
+    const std::string taps = "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n";
+    const std::string blur = taps + "mul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\nmad r0, t3, c3, r0";
+    const std::string programs[] = {
+        blur,
+        "ps.1.1\ntex t0\ntex t1\ntex t2\ntex t3\nmad r0, t0_bx2, c0, -t1\nmad r0, 1-t2, c1, r0\n"
+        "mul r0.a, t3_bias, t0.b",
+        "ps.1.1\ntex t1\ntex t3\nmul r0, t1.a, t3",
+        "ps.1.4\ntexcrd r2.rgb, t2\ntexld r0, t0\ntexld r1, t3\nmad r0, r0, c1, r1\nadd r0.g, r0, r2.r",
+    };
+    struct Case {
+        float slope, tilt, offset;
+        float taps[4], slopes[4];
+    };
+    static const Case kCases[] = {
+        {1.0f, 0.0f, 0.5f, {-2, -1, 0, 1}, {-2.0f / 800, -1.0f / 800, 0, 0}},
+        {1.0f, 0.0f, 0.25f, {-2, -1, 0, 1}, {-2.0f / 144, -1.0f / 144, 0, 1.0f / 144}},
+        {0.9975f, 1e-5f, 2.49375f, {-2, -1, 0, 1}, {0, 0.001f, -0.002f, 0}},
+        {1.0f, 0.0f, -3.3f, {-2, -1, 0, 1}, {-3.0f / 144, 0, 0, 2.0f / 144}},
+        {1.0f, 0.0f, 100.5f, {-2, -1, 0, 1}, {0, 1.0f / 144, 0, -1.0f / 144}},
+        {31.0f / 32, 0.0f, 2.421875f, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {17.0f / 16, 0.0f, 2.65625f, {-2, -1, 0, 1}, {0, 0, 0, 0}},
+        {1.0f, 0.0f, 0.5f, {-40, -1, 30, 60}, {0, 0, 0, 0}},
+        {1.0f, 0.3f, 0.5f, {-2, -1, 0, 1}, {0, 0, 0, 0}},
+    };
+    // Textures with alpha and without (alpha read as 1).
+    for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+        IDirect3DTexture8* texture = MakeTexture(128, 8, Texels(128, 8, 7), format);
+        for (DWORD s = 0; s < 4; ++s) device->SetTexture(s, texture);
+        texture->Release();
+        for (const Case& c : kCases) {
+            slope_ = c.slope;
+            tilt_ = c.tilt;
+            offset_ = c.offset;
+            std::copy(std::begin(c.taps), std::end(c.taps), tap_);
+            std::copy(std::begin(c.slopes), std::end(c.slopes), tapSlope_);
+            for (const std::string& text : programs) {
+                EXPECT_TRUE(Matches(text)) << text << " offset " << c.offset << " slope " << c.slope << " tap "
+                                           << c.taps[0] << " format " << format;
+            }
+        }
+    }
+    // The blur's weights, summing to 0.88 and to 1.
+    for (const float last : {0.23f, 0.35f}) {
+        PixelConstants({{0.12f, 0.12f, 0.12f, 0.12f},
+                        {0.23f, 0.23f, 0.23f, 0.23f},
+                        {0.3f, 0.3f, 0.3f, 0.3f},
+                        {last, last, last, last}});
+        EXPECT_TRUE(Matches(blur)) << "weights to " << last;
     }
 }
 
