@@ -342,6 +342,23 @@ void ReadPointTexels32(const PointTexels32& t, const float* u, const float* v, i
     }
 }
 
+// The offset of the texel row every pixel of the block reads when their v
+// are one float, bit for bit (an upright quad's rows), else -1.  Inlined
+// into each reader (no instructions of another width between theirs).
+[[gnu::always_inline]] inline int32_t LevelRow(const PointTexels32& t, const float* v, int n) {
+    if (n <= 0) return -1;
+    uint32_t first = 0, differ = 0;
+    std::memcpy(&first, v, sizeof first);
+    for (int k = 1; k < n; ++k) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, v + k, sizeof bits);
+        differ |= bits ^ first;
+    }
+    if (differ != 0) return -1;
+    const int32_t y = FloorToInt(v[0] * t.fh);
+    return (t.wrapV ? (y & (t.h - 1)) : std::clamp(y, 0, t.h - 1)) * t.stride;
+}
+
 // The same sixteen (eight) texels at a time, gathered: FloorToInt's pinning
 // of NaN and far values to -+2^30 by max (NaN gives its second operand) and
 // min, then the floor; the rest after the whole vectors one by one.
@@ -362,15 +379,23 @@ __attribute__((target("avx512f"))) inline __m512i PointAddressAvx512(__m512i i, 
     return wrap ? _mm512_and_si512(i, last) : _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), last);
 }
 
+// The offsets of the texel rows of v's point samples.
+__attribute__((target("avx512f"))) inline __m512i PointRowsAvx512(const PointTexels32& t, const float* v,
+                                                                   __m512i stride) {
+    return _mm512_mullo_epi32(PointAddressAvx512(PointFloorsAvx512(v, t.fh), t.wrapV, t.h), stride);
+}
+
 __attribute__((target("avx512f"))) void ReadPointTexels32Avx512(const PointTexels32& t, const float* u, const float* v,
                                                                 int n, uint32_t* out) {
     const __m512i stride = _mm512_set1_epi32(t.stride), alpha = _mm512_set1_epi32(static_cast<int>(t.alpha));
     const __m512i windowEnd = _mm512_set1_epi32(15);
+    // A level row's offset is worked out once.
+    const int32_t level = LevelRow(t, v, n);
+    const __m512i row = _mm512_set1_epi32(level);
     int k = 0;
     for (; k + 16 <= n; k += 16) {
         const __m512i x = PointAddressAvx512(PointFloorsAvx512(u + k, t.fw), t.wrapU, t.w);
-        const __m512i y = PointAddressAvx512(PointFloorsAvx512(v + k, t.fh), t.wrapV, t.h);
-        const __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(y, stride), x);
+        const __m512i offset = _mm512_add_epi32(level >= 0 ? row : PointRowsAvx512(t, v + k, stride), x);
         const int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(offset));
         const __m512i place = _mm512_sub_epi32(offset, _mm512_set1_epi32(first));
         const __m512i texels =
@@ -394,15 +419,21 @@ __attribute__((target("avx2"))) inline __m256i PointAddressAvx2(__m256i i, bool 
     return wrap ? _mm256_and_si256(i, last) : _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
+__attribute__((target("avx2"))) inline __m256i PointRowsAvx2(const PointTexels32& t, const float* v, __m256i stride) {
+    return _mm256_mullo_epi32(PointAddressAvx2(PointFloorsAvx2(v, t.fh), t.wrapV, t.h), stride);
+}
+
 __attribute__((target("avx2"))) void ReadPointTexels32Avx2(const PointTexels32& t, const float* u, const float* v,
                                                            int n, uint32_t* out) {
     const __m256i stride = _mm256_set1_epi32(t.stride), alpha = _mm256_set1_epi32(static_cast<int>(t.alpha));
     const __m256i windowEnd = _mm256_set1_epi32(7);
+    // A level row's offset is worked out once.
+    const int32_t level = LevelRow(t, v, n);
+    const __m256i row = _mm256_set1_epi32(level);
     int k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256i x = PointAddressAvx2(PointFloorsAvx2(u + k, t.fw), t.wrapU, t.w);
-        const __m256i y = PointAddressAvx2(PointFloorsAvx2(v + k, t.fh), t.wrapV, t.h);
-        const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x);
+        const __m256i offset = _mm256_add_epi32(level >= 0 ? row : PointRowsAvx2(t, v + k, stride), x);
         const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(offset));
         const __m256i place = _mm256_sub_epi32(offset, _mm256_set1_epi32(first));
         // place <= 7 unsigned: max(place, 7) == 7.

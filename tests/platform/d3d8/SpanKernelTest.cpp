@@ -477,17 +477,23 @@ TEST_F(SpanKernels, EnlargedBilinearQuadsMatchTheGeneralPath) {
         Compare(kBilinearCombos[i], static_cast<unsigned>(i + 800), quads);
 }
 
-// Upright bilinear quads without perspective, whose rows share their
-// columns' horizontal steps: enlarged and shrunk by whole and odd factors
-// along either side, mirrored, from before the texture's first texel to past
-// its last (clamped and wrapped), far outside it, one to a few pixels wide or
-// tall, at whole, half and random pixel positions, and wider than the
-// kernel's band of columns.
-TEST_F(SpanKernels, UprightBilinearRectanglesMatchTheGeneralPath) {
+// Upright quads without perspective, point-sampled and bilinear, whose rows
+// share their columns (and bilinear ones their columns' horizontal steps):
+// enlarged and shrunk by whole and odd factors along either side, mirrored,
+// from before the texture's first texel to past its last (clamped and
+// wrapped), far outside it, one to a few pixels wide or tall, at whole, half
+// and random pixel positions, and wider than the kernel's band of columns.
+TEST_F(SpanKernels, UprightRectanglesMatchTheGeneralPath) {
     struct Case {
         int texWidth, texHeight, targetWidth, targetHeight;
     };
     const Case cases[] = {{32, 16, 96, 64}, {30, 20, 96, 64}, {64, 8, 1100, 24}};
+    std::vector<Combo> combos(std::begin(kBilinearCombos), std::end(kBilinearCombos));
+    for (const DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+        combos.push_back(Combo{D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT,
+                               D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                               D3DTEXF_POINT, address});
+    }
     const Drawer quads = [this](std::mt19937& rng) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         const float scales[] = {8.0f, 3.0f, 2.0f, 1.37f, 1.0f, 0.5f, 0.3f};
@@ -519,10 +525,10 @@ TEST_F(SpanKernels, UprightBilinearRectanglesMatchTheGeneralPath) {
         texHeight = k.texHeight;
         targetWidth = k.targetWidth;
         targetHeight = k.targetHeight;
-        for (size_t i = 0; i < std::size(kBilinearCombos); ++i) {
+        for (size_t i = 0; i < std::size(combos); ++i) {
             // Wrapping takes sides of powers of two.
-            if (kBilinearCombos[i].address == D3DTADDRESS_WRAP && (texWidth & (texWidth - 1)) != 0) continue;
-            Compare(kBilinearCombos[i], static_cast<unsigned>(3000 + 10 * (&k - cases) + i), quads);
+            if (combos[i].address == D3DTADDRESS_WRAP && (texWidth & (texWidth - 1)) != 0) continue;
+            Compare(combos[i], static_cast<unsigned>(3000 + 10 * (&k - cases) + i), quads);
         }
     }
 }
