@@ -487,6 +487,29 @@ bool PointSamples32(const StageState& s, const float* u, const float* v, int n, 
     return true;
 }
 
+// The texels of stage `s` for the block straight from its texture's row
+// where its point samples of a 32-bit texture with alpha read the row's
+// texels one to one (u scaled by the power-of-two width, StraightColumns; v
+// level along the row, as ReadPointTexels32 reads its row), else null.
+const uint32_t* StraightTexels(const StageState& s, const PixelBlock& in, unsigned set) {
+    const Image& img = *s.texture;
+    const auto fits = [](DWORD mode, UINT size) {
+        return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && std::has_single_bit(size));
+    };
+    int shift = 0;
+    if (!in.planar || !in.unitQ || in.va[set] != 0.0f || s.magFilter == D3DTEXF_LINEAR ||
+        s.magFilter == D3DTEXF_ANISOTROPIC || img.format != D3DFMT_A8R8G8B8 || !std::has_single_bit(img.width) ||
+        !fits(s.addressV, img.height) ||
+        !StraightColumns(in.ua[set], in.urow[set], static_cast<int>(img.width), in.x, in.x + in.count - 1, shift)) {
+        return nullptr;
+    }
+    const auto h = static_cast<int32_t>(img.height);
+    const int32_t y = FloorToInt(in.v[set][0] * static_cast<float>(h));
+    const int32_t row = s.addressV == D3DTADDRESS_WRAP ? (y & (h - 1)) : std::clamp(y, 0, h - 1);
+    const uint8_t* bytes = img.bits.data() + static_cast<size_t>(row) * static_cast<size_t>(img.pitch);
+    return reinterpret_cast<const uint32_t*>(bytes) + (in.x + shift);
+}
+
 class FixedStages final : public IPixelCombiner {
 public:
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -507,12 +530,11 @@ public:
         const int n = in.count;
         std::copy_n(in.diffuse, n, out);
         uint32_t texels[kShadeBlock];
-        const BlockArgs args{in.diffuse, out, texels, ctx.textureFactor};
         static const StageToBlockFn stageToBlock = StageToBlock();
         for (unsigned i = 0; i < kD3DTextureStages; ++i) {
             const StageState& s = ctx.stages[i];
             if (s.colorOp == D3DTOP_DISABLE) break;
-            SampleStage(ctx, s, in, texels);
+            const BlockArgs args{in.diffuse, out, SampleStage(ctx, s, in, texels), ctx.textureFactor};
             stageToBlock(s, args, n, out);
         }
     }
@@ -524,19 +546,26 @@ private:
     static bool Coordinates(const RenderContext& ctx, const StageState& s) {
         return static_cast<int>(s.texCoordIndex & 0xFFFF) < ctx.texCoordSets;
     }
-    static void SampleStage(const RenderContext& ctx, const StageState& s, const PixelBlock& in, uint32_t* texels) {
+    // The stage's texels: `texels` filled, or the texture's row where the
+    // block reads it straight.
+    static const uint32_t* SampleStage(const RenderContext& ctx, const StageState& s, const PixelBlock& in,
+                                       uint32_t* texels) {
         const int n = in.count;
         if (!UsesTexture(s)) {
             std::fill_n(texels, n, 0xFFFFFFFFu);
-            return;
+            return texels;
         }
         if (!Coordinates(ctx, s)) {
             std::fill_n(texels, n, SampleTexture(s, s.magFilter, 0.0f, 0.0f));
-            return;
+            return texels;
         }
         const DWORD set = s.texCoordIndex & 0xFFFF;
-        if (s.texture != nullptr && PointSamples32(s, in.u[set], in.v[set], n, texels)) return;
+        if (s.texture != nullptr) {
+            if (const uint32_t* row = StraightTexels(s, in, set)) return row;
+            if (PointSamples32(s, in.u[set], in.v[set], n, texels)) return texels;
+        }
         for (int k = 0; k < n; ++k) texels[k] = SampleTexture(s, s.magFilter, in.u[set][k], in.v[set][k]);
+        return texels;
     }
 };
 
