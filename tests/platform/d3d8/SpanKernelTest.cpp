@@ -496,7 +496,9 @@ TEST_F(SpanKernels, UprightRectanglesMatchTheGeneralPath) {
     }
     const Drawer quads = [this](std::mt19937& rng) {
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        const float scales[] = {8.0f, 3.0f, 2.0f, 1.37f, 1.0f, 0.5f, 0.3f};
+        // About one texel a pixel: the columns run one to one, drifting too
+        // far for the straight rows' proof or not.
+        const float scales[] = {8.0f, 3.0f, 2.0f, 1.37f, 1.0f, 1.0f + 1e-6f, 1.0f - 3e-7f, 0.5f, 0.3f};
         const float texels = static_cast<float>(texWidth), rows = static_cast<float>(texHeight);
         const float pixels = static_cast<float>(targetWidth), lines = static_cast<float>(targetHeight);
         for (int i = 0; i < 30; ++i) {
