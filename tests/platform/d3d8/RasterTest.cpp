@@ -1168,9 +1168,9 @@ TEST_P(RasterEveryKernel, StraightStageTexelsInBlocksDrawTheGeneralPathsPixels) 
     const Case cases[] = {
         {128, D3DTADDRESS_CLAMP, -0.5f, 0.0f, 0.0f, 1.0f},          // texel centres on pixel centres
         {128, D3DTADDRESS_CLAMP, -0.5f, 0.5f, -0.3f, 1.4f},         // texel edges on them, rows clamped both ways
-        {128, D3DTADDRESS_CLAMP, -0.5f, 2e-4f, 0.2f, 0.7f},         // just past texel edges
-        {128, D3DTADDRESS_CLAMP, -0.5f, -1e-6f, 0.0f, 1.0f},        // a rounding before them
-        {128, D3DTADDRESS_CLAMP, -0.5f, 3.0f + 1e-6f, 0.0f, 1.0f},  // a rounding past them
+        {128, D3DTADDRESS_CLAMP, -0.5f, 0.5f + 2e-4f, 0.2f, 0.7f},  // just past texel edges
+        {128, D3DTADDRESS_CLAMP, -0.5f, 2.5f - 1e-6f, 0.0f, 1.0f},  // a rounding before them
+        {128, D3DTADDRESS_CLAMP, -0.5f, 2.5f + 1e-6f, 0.0f, 1.0f},  // a rounding past them
         {128, D3DTADDRESS_CLAMP, 10.25f, 1.0f / 3, 0.1f, 0.9f},     // starting inside a pixel
         {128, D3DTADDRESS_CLAMP, -20.5f, 0.25f, 0.1f, 0.9f},        // clipped on the left
         {128, D3DTADDRESS_CLAMP, -0.5f, -3.25f, 0.0f, 1.0f},        // from before the first column
