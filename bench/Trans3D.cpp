@@ -46,6 +46,16 @@
 //     2.3; within noise of 2 ms at one level or both: the shaded noise 55
 //     (2.2 / 1.8), the rule fade's mask (2.0 / 1.8), the plain blurs (1.7-2.0
 //     / 1.8), the mosaic fade 3 and the triangle-break fade 1 (2.0 at AVX2)
+//   on the Intel host (2026-12-16 02:07-02:16, load 2.2-2.9, medians of
+//     three, two rounds alternating with the build before; the upright
+//     rectangles, straight stage texels, ordered dissolves in fours):
+//     plain blurs (three-stages) 0.5-1.0 / 0.7-1.15 (were 1.3-2.0 /
+//     1.6-2.75), zoom 3 (53) 0.8-0.9 / 0.9-1.0 (were 1.3-1.5 / 1.7-2.6),
+//     mosaic fades 1 and 3 (7, 11) 0.4-0.7 / 0.4-0.85 (were 1.1-2.1 /
+//     1.2-1.75), dissolves 1 and 2 (3, 4) 1.1-1.4 / 1.35-1.6 (were 1.7-1.9 /
+//     1.5-2.2), the rule fade's mask (ps1.1/2, four rounds) median 1.53 / 2.0
+//     (was 1.80 / 2.17); still at 2 ms or over: wave 6 (17) 1.9-2.3 / 1.9-2.0
+//     and the rule fade's mask at AVX2
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

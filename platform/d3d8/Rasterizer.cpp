@@ -342,6 +342,23 @@ void ReadPointTexels32(const PointTexels32& t, const float* u, const float* v, i
     }
 }
 
+// The offset of the texel row every pixel of the block reads when their v
+// are one float, bit for bit (an upright quad's rows), else -1.  Inlined
+// into each reader (no instructions of another width between theirs).
+[[gnu::always_inline]] inline int32_t LevelRow(const PointTexels32& t, const float* v, int n) {
+    if (n <= 0) return -1;
+    uint32_t first = 0, differ = 0;
+    std::memcpy(&first, v, sizeof first);
+    for (int k = 1; k < n; ++k) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, v + k, sizeof bits);
+        differ |= bits ^ first;
+    }
+    if (differ != 0) return -1;
+    const int32_t y = FloorToInt(v[0] * t.fh);
+    return (t.wrapV ? (y & (t.h - 1)) : std::clamp(y, 0, t.h - 1)) * t.stride;
+}
+
 // The same sixteen (eight) texels at a time, gathered: FloorToInt's pinning
 // of NaN and far values to -+2^30 by max (NaN gives its second operand) and
 // min, then the floor; the rest after the whole vectors one by one.
@@ -362,15 +379,23 @@ __attribute__((target("avx512f"))) inline __m512i PointAddressAvx512(__m512i i, 
     return wrap ? _mm512_and_si512(i, last) : _mm512_min_epi32(_mm512_max_epi32(i, _mm512_setzero_si512()), last);
 }
 
+// The offsets of the texel rows of v's point samples.
+__attribute__((target("avx512f"))) inline __m512i PointRowsAvx512(const PointTexels32& t, const float* v,
+                                                                   __m512i stride) {
+    return _mm512_mullo_epi32(PointAddressAvx512(PointFloorsAvx512(v, t.fh), t.wrapV, t.h), stride);
+}
+
 __attribute__((target("avx512f"))) void ReadPointTexels32Avx512(const PointTexels32& t, const float* u, const float* v,
                                                                 int n, uint32_t* out) {
     const __m512i stride = _mm512_set1_epi32(t.stride), alpha = _mm512_set1_epi32(static_cast<int>(t.alpha));
     const __m512i windowEnd = _mm512_set1_epi32(15);
+    // A level row's offset is worked out once.
+    const int32_t level = LevelRow(t, v, n);
+    const __m512i row = _mm512_set1_epi32(level);
     int k = 0;
     for (; k + 16 <= n; k += 16) {
         const __m512i x = PointAddressAvx512(PointFloorsAvx512(u + k, t.fw), t.wrapU, t.w);
-        const __m512i y = PointAddressAvx512(PointFloorsAvx512(v + k, t.fh), t.wrapV, t.h);
-        const __m512i offset = _mm512_add_epi32(_mm512_mullo_epi32(y, stride), x);
+        const __m512i offset = _mm512_add_epi32(level >= 0 ? row : PointRowsAvx512(t, v + k, stride), x);
         const int32_t first = _mm_cvtsi128_si32(_mm512_castsi512_si128(offset));
         const __m512i place = _mm512_sub_epi32(offset, _mm512_set1_epi32(first));
         const __m512i texels =
@@ -394,15 +419,21 @@ __attribute__((target("avx2"))) inline __m256i PointAddressAvx2(__m256i i, bool 
     return wrap ? _mm256_and_si256(i, last) : _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), last);
 }
 
+__attribute__((target("avx2"))) inline __m256i PointRowsAvx2(const PointTexels32& t, const float* v, __m256i stride) {
+    return _mm256_mullo_epi32(PointAddressAvx2(PointFloorsAvx2(v, t.fh), t.wrapV, t.h), stride);
+}
+
 __attribute__((target("avx2"))) void ReadPointTexels32Avx2(const PointTexels32& t, const float* u, const float* v,
                                                            int n, uint32_t* out) {
     const __m256i stride = _mm256_set1_epi32(t.stride), alpha = _mm256_set1_epi32(static_cast<int>(t.alpha));
     const __m256i windowEnd = _mm256_set1_epi32(7);
+    // A level row's offset is worked out once.
+    const int32_t level = LevelRow(t, v, n);
+    const __m256i row = _mm256_set1_epi32(level);
     int k = 0;
     for (; k + 8 <= n; k += 8) {
         const __m256i x = PointAddressAvx2(PointFloorsAvx2(u + k, t.fw), t.wrapU, t.w);
-        const __m256i y = PointAddressAvx2(PointFloorsAvx2(v + k, t.fh), t.wrapV, t.h);
-        const __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(y, stride), x);
+        const __m256i offset = _mm256_add_epi32(level >= 0 ? row : PointRowsAvx2(t, v + k, stride), x);
         const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(offset));
         const __m256i place = _mm256_sub_epi32(offset, _mm256_set1_epi32(first));
         // place <= 7 unsigned: max(place, 7) == 7.
@@ -456,6 +487,29 @@ bool PointSamples32(const StageState& s, const float* u, const float* v, int n, 
     return true;
 }
 
+// The texels of stage `s` for the block straight from its texture's row
+// where its point samples of a 32-bit texture with alpha read the row's
+// texels one to one (u scaled by the power-of-two width, StraightColumns; v
+// level along the row, as ReadPointTexels32 reads its row), else null.
+const uint32_t* StraightTexels(const StageState& s, const PixelBlock& in, unsigned set) {
+    const Image& img = *s.texture;
+    const auto fits = [](DWORD mode, UINT size) {
+        return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && std::has_single_bit(size));
+    };
+    int shift = 0;
+    if (!in.planar || !in.unitQ || in.va[set] != 0.0f || s.magFilter == D3DTEXF_LINEAR ||
+        s.magFilter == D3DTEXF_ANISOTROPIC || img.format != D3DFMT_A8R8G8B8 || !std::has_single_bit(img.width) ||
+        !fits(s.addressV, img.height) ||
+        !StraightColumns(in.ua[set], in.urow[set], static_cast<int>(img.width), in.x, in.x + in.count - 1, shift)) {
+        return nullptr;
+    }
+    const auto h = static_cast<int32_t>(img.height);
+    const int32_t y = FloorToInt(in.v[set][0] * static_cast<float>(h));
+    const int32_t row = s.addressV == D3DTADDRESS_WRAP ? (y & (h - 1)) : std::clamp(y, 0, h - 1);
+    const uint8_t* bytes = img.bits.data() + static_cast<size_t>(row) * static_cast<size_t>(img.pitch);
+    return reinterpret_cast<const uint32_t*>(bytes) + (in.x + shift);
+}
+
 class FixedStages final : public IPixelCombiner {
 public:
     uint32_t Shade(const RenderContext& ctx, const PixelInput& in) const override {
@@ -476,12 +530,11 @@ public:
         const int n = in.count;
         std::copy_n(in.diffuse, n, out);
         uint32_t texels[kShadeBlock];
-        const BlockArgs args{in.diffuse, out, texels, ctx.textureFactor};
         static const StageToBlockFn stageToBlock = StageToBlock();
         for (unsigned i = 0; i < kD3DTextureStages; ++i) {
             const StageState& s = ctx.stages[i];
             if (s.colorOp == D3DTOP_DISABLE) break;
-            SampleStage(ctx, s, in, texels);
+            const BlockArgs args{in.diffuse, out, SampleStage(ctx, s, in, texels), ctx.textureFactor};
             stageToBlock(s, args, n, out);
         }
     }
@@ -493,19 +546,26 @@ private:
     static bool Coordinates(const RenderContext& ctx, const StageState& s) {
         return static_cast<int>(s.texCoordIndex & 0xFFFF) < ctx.texCoordSets;
     }
-    static void SampleStage(const RenderContext& ctx, const StageState& s, const PixelBlock& in, uint32_t* texels) {
+    // The stage's texels: `texels` filled, or the texture's row where the
+    // block reads it straight.
+    static const uint32_t* SampleStage(const RenderContext& ctx, const StageState& s, const PixelBlock& in,
+                                       uint32_t* texels) {
         const int n = in.count;
         if (!UsesTexture(s)) {
             std::fill_n(texels, n, 0xFFFFFFFFu);
-            return;
+            return texels;
         }
         if (!Coordinates(ctx, s)) {
             std::fill_n(texels, n, SampleTexture(s, s.magFilter, 0.0f, 0.0f));
-            return;
+            return texels;
         }
         const DWORD set = s.texCoordIndex & 0xFFFF;
-        if (s.texture != nullptr && PointSamples32(s, in.u[set], in.v[set], n, texels)) return;
+        if (s.texture != nullptr) {
+            if (const uint32_t* row = StraightTexels(s, in, set)) return row;
+            if (PointSamples32(s, in.u[set], in.v[set], n, texels)) return texels;
+        }
         for (int k = 0; k < n; ++k) texels[k] = SampleTexture(s, s.magFilter, in.u[set][k], in.v[set][k]);
+        return texels;
     }
 };
 

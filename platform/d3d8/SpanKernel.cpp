@@ -1,6 +1,8 @@
 #include "platform/d3d8/SpanKernel.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 
 #include "platform/os/Cpu.h"
 
@@ -17,6 +19,19 @@ bool Runs(os::SimdLevel level) { return os::ProcessorSimdLevel() >= level; }
 }  // namespace
 
 void SetSpanMode(SpanMode mode) { Mode().store(mode); }
+
+bool StraightColumns(float ua, float rowU, int width, int x0, int x1, int& shift) {
+    const auto magnitude = [](float a) { return a < 0.0f ? -a : a; };
+    if (ua * static_cast<float>(width) != 1.0f) return false;
+    const float o = rowU * static_cast<float>(width);
+    if (!(magnitude(o) < 8388608.0f)) return false;
+    const float whole = __builtin_floorf(o), f = o - whole;
+    const float m = static_cast<float>(std::max(std::abs(x0), std::abs(x1))) + magnitude(o) + 1.0f;
+    const float ulp = m * (1.0f / 8388608.0f);
+    const bool exact = (f == 0.0f && m < 8388608.0f) || (f >= ulp && f + ulp < 1.0f);
+    shift = static_cast<int>(whole);
+    return exact && x0 + shift >= 0 && x1 + shift <= width - 1;
+}
 
 SpanKernel CurrentSpanKernel() {
     switch (Mode().load()) {

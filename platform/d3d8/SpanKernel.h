@@ -77,6 +77,15 @@ struct SpanRow {
     float rowColor[4];
 };
 
+// Whether point samples of pixels x0 .. x1 of a row whose u is ua * px +
+// rowU (one rounding) read the texel columns px + shift of a texture
+// `width` texels wide, each inside it, and the shift.  The float coordinate
+// u * width of pixel px is px + o rounded once (u scaled by a power of two),
+// so its floor is px + floor(o) whenever o's fraction keeps clear of 0 and 1
+// by more than that rounding.  A range passing passes over any part of it
+// (a narrower range only lowers the rounding).
+bool StraightColumns(float ua, float rowU, int width, int x0, int x1, int& shift);
+
 // The most rows a run holds.
 constexpr int kSpanRows = 64;
 

@@ -1152,6 +1152,83 @@ TEST_P(RasterEveryKernel, StageCascadeInBlocksDrawsTheGeneralPathsPixels) {
     device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
 }
 
+// The rule mask's stages over blocks where set 1 reads its texels one to one
+// along the rows (taken straight from the texture's row when provably so):
+// texel columns from before the first to past the last, sub-texel offsets on
+// texel edges, just off them and between them, rows clamped above and below
+// or wrapped, a width that is not a power of two: the general path's pixels.
+TEST_P(RasterEveryKernel, StraightStageTexelsInBlocksDrawTheGeneralPathsPixels) {
+    struct Case {
+        UINT texW;
+        DWORD address;  // both stages, both axes
+        float left;     // the quad's left edge; it is 128 pixels wide
+        float column;   // set 1's texel column at that edge
+        float v0, v1;   // set 1's rows, top and bottom
+    };
+    const Case cases[] = {
+        {128, D3DTADDRESS_CLAMP, -0.5f, 0.0f, 0.0f, 1.0f},          // texel centres on pixel centres
+        {128, D3DTADDRESS_CLAMP, -0.5f, 0.5f, -0.3f, 1.4f},         // texel edges on them, rows clamped both ways
+        {128, D3DTADDRESS_CLAMP, -0.5f, 0.5f + 2e-4f, 0.2f, 0.7f},  // just past texel edges
+        {128, D3DTADDRESS_CLAMP, -0.5f, 2.5f - 1e-6f, 0.0f, 1.0f},  // a rounding before them
+        {128, D3DTADDRESS_CLAMP, -0.5f, 2.5f + 1e-6f, 0.0f, 1.0f},  // a rounding past them
+        {128, D3DTADDRESS_CLAMP, 10.25f, 1.0f / 3, 0.1f, 0.9f},     // starting inside a pixel
+        {128, D3DTADDRESS_CLAMP, -20.5f, 0.25f, 0.1f, 0.9f},        // clipped on the left
+        {128, D3DTADDRESS_CLAMP, -0.5f, -3.25f, 0.0f, 1.0f},        // from before the first column
+        {128, D3DTADDRESS_CLAMP, 5.5f, 17.5f, 0.0f, 1.0f},          // past the last
+        {128, D3DTADDRESS_WRAP, -0.5f, 5.5f, -1.3f, 2.2f},          // rows wrapped
+        {128, D3DTADDRESS_WRAP, 3.75f, -40.5f, 0.5f, 3.5f},         // columns and rows wrapped
+        {96, D3DTADDRESS_CLAMP, -0.5f, 0.5f, 0.0f, 1.0f},           // not a power of two wide
+    };
+    constexpr UINT kW = 150, kH = 40, kTexH = 32;
+    constexpr uint32_t kBackground = 0x80604020;
+    for (const Case& c : cases) {
+        std::vector<uint32_t> texels(c.texW * kTexH);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 2654435761u) ^ 0x9E3779B9u;
+        const std::vector<uint32_t> reversed(texels.rbegin(), texels.rend());
+        IDirect3DTexture8* mask = MakeTexture(c.texW, kTexH, texels);
+        IDirect3DTexture8* picture = MakeTexture(c.texW, kTexH, reversed);
+        // Set 0 enlarged twice, set 1 a texel a pixel (128 pixels, 128 texels).
+        const float r = c.left + 128.0f, b = static_cast<float>(kH) - 0.5f, w = static_cast<float>(c.texW);
+        const float u0 = c.column / w, u1 = (c.column + 128.0f) / w;
+        const Vertex2 quad[4] = {{c.left, -0.5f, 0, 1, 0xFFFFFFFF, 0.0f, 0.0f, u0, c.v0},
+                                 {r, -0.5f, 0, 1, 0xFFFFFFFF, 0.5f, 0.0f, u1, c.v0},
+                                 {c.left, b, 0, 1, 0xFFFFFFFF, 0.0f, 1.0f, u0, c.v1},
+                                 {r, b, 0, 1, 0xFFFFFFFF, 0.5f, 1.0f, u1, c.v1}};
+        const auto render = [&](d3d8::SpanMode mode) {
+            IDirect3DTexture8* target = BeginTwoTextureTarget(mode, kW, kH, kBackground, mask, picture);
+            UseStage0(D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
+            device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+            device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+            device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+            device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+            device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+            for (DWORD stage = 0; stage < 2; ++stage) {
+                device->SetTextureStageState(stage, D3DTSS_ADDRESSU, c.address);
+                device->SetTextureStageState(stage, D3DTSS_ADDRESSV, c.address);
+                device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
+                device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+            }
+            return DrawTwoTextureQuad(target, quad, D3DBLENDOP_ADD);
+        };
+        const std::vector<uint32_t> general = render(d3d8::SpanMode::General);
+        const std::vector<uint32_t> drawn = render(GetParam());
+        ASSERT_EQ(drawn.size(), general.size());
+        const auto wrong = std::mismatch(drawn.begin(), drawn.end(), general.begin());
+        const auto at = static_cast<int>(wrong.first - drawn.begin());
+        EXPECT_TRUE(wrong.first == drawn.end())
+            << "left " << c.left << " column " << c.column << ", first at (" << at % static_cast<int>(kW) << ", "
+            << at / static_cast<int>(kW) << ")";
+        device->SetTexture(0, nullptr);
+        device->SetTexture(1, nullptr);
+        mask->Release();
+        picture->Release();
+    }
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+
 // Two stages' arguments and operations over whole blocks (arguments used in
 // place or worked out with their modifiers, operations at the vector width of
 // the chosen level) on an enlarged, axis-aligned quad, whose registers of

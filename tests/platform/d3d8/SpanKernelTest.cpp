@@ -477,6 +477,64 @@ TEST_F(SpanKernels, EnlargedBilinearQuadsMatchTheGeneralPath) {
         Compare(kBilinearCombos[i], static_cast<unsigned>(i + 800), quads);
 }
 
+// Upright quads without perspective, point-sampled and bilinear, whose rows
+// share their columns (and bilinear ones their columns' horizontal steps):
+// enlarged and shrunk by whole and odd factors along either side, mirrored,
+// from before the texture's first texel to past its last (clamped and
+// wrapped), far outside it, one to a few pixels wide or tall, at whole, half
+// and random pixel positions, and wider than the kernel's band of columns.
+TEST_F(SpanKernels, UprightRectanglesMatchTheGeneralPath) {
+    struct Case {
+        int texWidth, texHeight, targetWidth, targetHeight;
+    };
+    const Case cases[] = {{32, 16, 96, 64}, {30, 20, 96, 64}, {64, 8, 1100, 24}};
+    std::vector<Combo> combos(std::begin(kBilinearCombos), std::end(kBilinearCombos));
+    for (const DWORD address : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP}) {
+        combos.push_back(Combo{D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT,
+                               D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                               D3DTEXF_POINT, address});
+    }
+    const Drawer quads = [this](std::mt19937& rng) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        // About one texel a pixel: the columns run one to one, drifting too
+        // far for the straight rows' proof or not.
+        const float scales[] = {8.0f, 3.0f, 2.0f, 1.37f, 1.0f, 1.0f + 1e-6f, 1.0f - 3e-7f, 0.5f, 0.3f};
+        const float texels = static_cast<float>(texWidth), rows = static_cast<float>(texHeight);
+        const float pixels = static_cast<float>(targetWidth), lines = static_cast<float>(targetHeight);
+        for (int i = 0; i < 30; ++i) {
+            const float sx = scales[rng() % std::size(scales)], sy = scales[rng() % std::size(scales)];
+            const float fraction = i % 3 == 0 ? 0.0f : i % 3 == 1 ? 0.5f : unit(rng);
+            float x = std::floor(unit(rng) * pixels * 0.8f) - 2.0f + fraction,
+                  y = std::floor(unit(rng) * lines * 0.8f) - 2.0f + fraction;
+            float w = 1.0f + std::floor(unit(rng) * pixels * 0.5f), h = 1.0f + std::floor(unit(rng) * lines * 0.5f);
+            if (i % 5 == 3) w = static_cast<float>(1 + rng() % 3);
+            if (i % 7 == 5) h = static_cast<float>(2 + rng() % 3);
+            if (i % 6 == 4) x = -3.0f, w = pixels + 6.0f;  // every column, more than a band on the widest target
+            const float du = w / sx / texels, dv = h / sy / rows;
+            // From before the first texel, inside, or far outside (pinned).
+            float u0 = i % 4 == 0 ? -0.3f * unit(rng) : unit(rng) * 0.7f,
+                  v0 = i % 4 == 1 ? -0.3f * unit(rng) : unit(rng) * 0.7f;
+            if (i == 29) u0 = 3.0e7f, v0 = -1.0e9f;
+            const bool mirrorU = i % 5 == 2, mirrorV = i % 8 == 6;
+            const float ua = mirrorU ? u0 + du : u0, ub = mirrorU ? u0 : u0 + du;
+            const float va = mirrorV ? v0 + dv : v0, vb = mirrorV ? v0 : v0 + dv;
+            DrawQuad(x, y, x + w, y + h, static_cast<DWORD>(rng()) | (i % 2 == 0 ? 0xFF000000u : 0x40000000u), ua, va,
+                     ub, vb);
+        }
+    };
+    for (const Case& k : cases) {
+        texWidth = k.texWidth;
+        texHeight = k.texHeight;
+        targetWidth = k.targetWidth;
+        targetHeight = k.targetHeight;
+        for (size_t i = 0; i < std::size(combos); ++i) {
+            // Wrapping takes sides of powers of two.
+            if (combos[i].address == D3DTADDRESS_WRAP && (texWidth & (texWidth - 1)) != 0) continue;
+            Compare(combos[i], static_cast<unsigned>(3000 + 10 * (&k - cases) + i), quads);
+        }
+    }
+}
+
 // Point samples far from the texture: coordinates beyond 2^30 texels (pinned
 // there), clamped and wrapped, short and long spans, some quads mirrored.
 TEST_F(SpanKernels, FarPointSamplesMatchTheGeneralPath) {

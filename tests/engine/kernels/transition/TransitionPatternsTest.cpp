@@ -208,6 +208,55 @@ TEST_F(TransitionPatternsTest, OpaqueBlocksEndAsTheBlendLeavesThem) {
     EXPECT_EQ(dst[5 * kW + 2], 0x80402010u + 5 * kW + 2);  // kept
 }
 
+// Between the 32-bit layouts with alpha at full opacity, the ordered
+// dissolves leave every shown pixel as the blend does and every other one
+// untouched: opaque, translucent and transparent sources over pixels that are
+// transparent, equal to their source or neither, on clips of every column
+// phase and of widths that leave no, some or all of a row to four-pixel steps.
+TEST_F(TransitionPatternsTest, OrderedDissolvesEndAsTheBlendLeavesEachShownPixel) {
+    constexpr int kW = 15, kH = 9;
+    std::vector<uint32_t> src(kW * kH), old(kW * kH);
+    for (int i = 0; i < kW * kH; ++i) {
+        const uint32_t alpha = i % 7 == 3 ? 0x80000000u : i % 11 == 5 ? 0u : 0xFF000000u;
+        src[i] = alpha | (static_cast<uint32_t>(i) * 0x030507u & 0xFFFFFFu);
+        old[i] = i % 5 == 1 ? 0x00102030u : i % 13 == 4 ? src[i] : 0x80402010u + static_cast<uint32_t>(i);
+    }
+    // Clips from column 0 to 3 (each column phase), widths 1 to 11, both
+    // dissolves at several thresholds.
+    for (int left = 0; left < 4; ++left) {
+        for (int width = 1; width <= 11; ++width) {
+            for (const int threshold : {0, 300, 640, 1024}) {
+                for (const bool spiral : {false, true}) {
+                    const RECT clip{left, 1, left + width, kH};
+                    const auto run = [&](uint32_t* dst, const uint8_t* from, int srcFormat) {
+                        const auto go = [&](auto op) {
+                            return DispatchBlit(op, reinterpret_cast<uint8_t*>(dst), from, PixelFormat::A8R8G8B8,
+                                                srcFormat, nullptr, nullptr, false, 0, kW, kH, kW, kH, kW * 4, kW * 4,
+                                                0, 0, 0, 0, RECT{0, 0, kW, kH}, clip, 255, threshold);
+                        };
+                        return spiral ? go(TransBit2Blit{}) : go(TransBit1Blit{});
+                    };
+                    // Where the dissolve shows a pixel: an opaque copy of distinct pixels.
+                    Copy shown(kW, kH, kW, kH);
+                    ASSERT_TRUE(run(shown.dst.data(), reinterpret_cast<const uint8_t*>(shown.src.data()),
+                                    PixelFormat::X8R8G8B8));
+                    std::vector<uint32_t> expected = old, dst = old;
+                    CBlitContext ref;
+                    ref.Init(reinterpret_cast<uint8_t*>(expected.data()), reinterpret_cast<const uint8_t*>(src.data()),
+                             nullptr, nullptr, false, 0, kW * 4, kW * 4, 0, 0);
+                    for (int y = 0; y < kH; ++y, ref.NextRow()) {
+                        for (int x = 0; x < kW; ++x) {
+                            if (shown.At(x, y) != kOld) ref.BlendPixel<CPixelA8R8G8B8, CPixelA8R8G8B8>(x, x, 255);
+                        }
+                    }
+                    ASSERT_TRUE(run(dst.data(), reinterpret_cast<const uint8_t*>(src.data()), PixelFormat::A8R8G8B8));
+                    EXPECT_EQ(dst, expected) << "clip from " << left << " width " << width << " threshold " << threshold
+                                             << (spiral ? " spiral" : "");
+                }
+            }
+        }
+    }
+}
 // Nothing clipped, nothing drawn; null buffers fail before any draw.
 TEST_F(TransitionPatternsTest, RandomKernelsDrawNothingWithoutAnArea) {
     ScriptedDraws draws;
