@@ -56,6 +56,10 @@
 //     1.5-2.2), the rule fade's mask (ps1.1/2, four rounds) median 1.53 / 2.0
 //     (was 1.80 / 2.17); still at 2 ms or over: wave 6 (17) 1.9-2.3 / 1.9-2.0
 //     and the rule fade's mask at AVX2
+//   on the Intel host (2026-12-16 03:03, load 3.9-4.2, core 3, medians of
+//     seven, four rounds alternating with main): the rule fade's mask
+//     (ps1.1/2) 1.39-1.48 at AVX2 (main 1.49-1.67; the mask read a texel
+//     twice from its row), at AVX-512 1.34-1.41 (main 1.34-1.35)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

@@ -487,27 +487,69 @@ bool PointSamples32(const StageState& s, const float* u, const float* v, int n, 
     return true;
 }
 
-// The texels of stage `s` for the block straight from its texture's row
-// where its point samples of a 32-bit texture with alpha read the row's
-// texels one to one (u scaled by the power-of-two width, StraightColumns; v
-// level along the row, as ReadPointTexels32 reads its row), else null.
-const uint32_t* StraightTexels(const StageState& s, const PixelBlock& in, unsigned set) {
+// The texel row every point sample of stage `s` for the block reads where
+// its u runs along the row's plane and v is level along it (as
+// ReadPointTexels32 reads its row) in a power-of-two wide texture, else null.
+const uint32_t* LevelTexelRow(const StageState& s, const PixelBlock& in, unsigned set) {
     const Image& img = *s.texture;
     const auto fits = [](DWORD mode, UINT size) {
         return mode == D3DTADDRESS_CLAMP || (mode == D3DTADDRESS_WRAP && std::has_single_bit(size));
     };
-    int shift = 0;
     if (!in.planar || !in.unitQ || in.va[set] != 0.0f || s.magFilter == D3DTEXF_LINEAR ||
-        s.magFilter == D3DTEXF_ANISOTROPIC || img.format != D3DFMT_A8R8G8B8 || !std::has_single_bit(img.width) ||
-        !fits(s.addressV, img.height) ||
-        !StraightColumns(in.ua[set], in.urow[set], static_cast<int>(img.width), in.x, in.x + in.count - 1, shift)) {
+        s.magFilter == D3DTEXF_ANISOTROPIC || !std::has_single_bit(img.width) || !fits(s.addressV, img.height)) {
         return nullptr;
     }
     const auto h = static_cast<int32_t>(img.height);
     const int32_t y = FloorToInt(in.v[set][0] * static_cast<float>(h));
     const int32_t row = s.addressV == D3DTADDRESS_WRAP ? (y & (h - 1)) : std::clamp(y, 0, h - 1);
-    const uint8_t* bytes = img.bits.data() + static_cast<size_t>(row) * static_cast<size_t>(img.pitch);
-    return reinterpret_cast<const uint32_t*>(bytes) + (in.x + shift);
+    return reinterpret_cast<const uint32_t*>(img.bits.data() +
+                                             static_cast<size_t>(row) * static_cast<size_t>(img.pitch));
+}
+
+// The texels of stage `s` for the block straight from its texture's row
+// where its point samples of a 32-bit texture with alpha read the row's
+// texels one to one (u scaled by the power-of-two width, StraightColumns),
+// else null.
+const uint32_t* StraightTexels(const StageState& s, const PixelBlock& in, unsigned set) {
+    if (s.texture->format != D3DFMT_A8R8G8B8) return nullptr;
+    const uint32_t* row = LevelTexelRow(s, in, set);
+    int shift = 0;
+    if (row == nullptr || !StraightColumns(in.ua[set], in.urow[set], static_cast<int>(s.texture->width), in.x,
+                                           in.x + in.count - 1, shift)) {
+        return nullptr;
+    }
+    return row + (in.x + shift);
+}
+
+// Texels `row`[(k + odd) >> 1] | alpha for k = 0 .. n - 1: each read twice,
+// four at a time.
+void DoubleTexels(const uint32_t* row, int odd, int n, uint32_t alpha, uint32_t* out) {
+    int k = 0;
+    if (odd != 0 && n > 0) out[k++] = row[0] | alpha;
+    const uint32_t* from = row + odd;  // out[k] is from[(k - odd) >> 1] from here on
+    const __m128i a = _mm_set1_epi32(static_cast<int>(alpha));
+    for (; k + 8 <= n; k += 8, from += 4) {
+        const __m128i t = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi32(t, t));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm_unpackhi_epi32(t, t));
+    }
+    for (int j = 0; k < n; ++k, ++j) out[k] = from[j >> 1] | alpha;
+}
+
+// The texels of stage `s` for the block into `texels` where its point
+// samples of a 32-bit texture read the row's texels twice each (the texture
+// drawn at twice its size, HalfStepColumns); false for any other.
+bool HalfStepTexels(const StageState& s, const PixelBlock& in, unsigned set, uint32_t* texels) {
+    const Image& img = *s.texture;
+    if (!Is32Bits(img.format)) return false;
+    const uint32_t* row = LevelTexelRow(s, in, set);
+    int first = 0, odd = 0;
+    if (row == nullptr || !HalfStepColumns(in.ua[set], in.urow[set], static_cast<int>(img.width), in.x,
+                                           in.x + in.count - 1, first, odd)) {
+        return false;
+    }
+    DoubleTexels(row + first, odd, in.count, img.format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0, texels);
+    return true;
 }
 
 class FixedStages final : public IPixelCombiner {
@@ -562,6 +604,7 @@ private:
         const DWORD set = s.texCoordIndex & 0xFFFF;
         if (s.texture != nullptr) {
             if (const uint32_t* row = StraightTexels(s, in, set)) return row;
+            if (HalfStepTexels(s, in, set, texels)) return texels;
             if (PointSamples32(s, in.u[set], in.v[set], n, texels)) return texels;
         }
         for (int k = 0; k < n; ++k) texels[k] = SampleTexture(s, s.magFilter, in.u[set][k], in.v[set][k]);

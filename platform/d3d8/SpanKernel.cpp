@@ -33,6 +33,23 @@ bool StraightColumns(float ua, float rowU, int width, int x0, int x1, int& shift
     return exact && x0 + shift >= 0 && x1 + shift <= width - 1;
 }
 
+bool HalfStepColumns(float ua, float rowU, int width, int x0, int x1, int& first, int& odd) {
+    const auto magnitude = [](float a) { return a < 0.0f ? -a : a; };
+    if (ua * static_cast<float>(width) != 0.5f) return false;
+    const float o = rowU * static_cast<float>(width);
+    if (!(magnitude(o) < 4194304.0f)) return false;
+    const float whole = __builtin_floorf(o), f = o - whole;
+    const bool upper = f >= 0.5f;
+    const float g = upper ? f - 0.5f : f;  // the fraction of every px / 2 + o, less a half where over it
+    const float m = static_cast<float>(std::max(std::abs(x0), std::abs(x1))) + magnitude(o) + 1.0f;
+    const float ulp = m * (1.0f / 8388608.0f);
+    const bool exact = (g == 0.0f && m < 4194304.0f) || (g >= ulp && g + ulp < 0.5f);
+    const int b = upper ? 1 : 0, shift = static_cast<int>(whole);
+    first = ((x0 + b) >> 1) + shift;
+    odd = (x0 + b) & 1;
+    return exact && first >= 0 && ((x1 + b) >> 1) + shift <= width - 1;
+}
+
 SpanKernel CurrentSpanKernel() {
     switch (Mode().load()) {
         case SpanMode::General: return nullptr;

@@ -86,6 +86,15 @@ struct SpanRow {
 // (a narrower range only lowers the rounding).
 bool StraightColumns(float ua, float rowU, int width, int x0, int x1, int& shift);
 
+// The same for rows stepping half a texel a pixel (a texture drawn at twice
+// its size): whether pixels x0 .. x1 read texel columns first + ((k + odd)
+// >> 1) for pixel x0 + k, each inside the texture, and first and odd.  Here
+// u * width is px / 2 + o rounded once, whose floor is floor(o) + ((px + b)
+// >> 1) (b: o's fraction at least a half) whenever that fraction keeps clear
+// of 0, 1/2 and 1 by more than the rounding, or lies on 0 or 1/2 (the sum
+// then exact).
+bool HalfStepColumns(float ua, float rowU, int width, int x0, int x1, int& first, int& odd);
+
 // The most rows a run holds.
 constexpr int kSpanRows = 64;
 

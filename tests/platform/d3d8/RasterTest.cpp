@@ -1229,6 +1229,90 @@ TEST_P(RasterEveryKernel, StraightStageTexelsInBlocksDrawTheGeneralPathsPixels) 
     device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
 
+// The rule fade's mask drawn at twice its size over blocks, where stage 0's
+// point samples read each texel of the row twice (taken from the texture's
+// row when provably so): texel edges on pixel centres, a rounding before and
+// after them, the first pixel odd or inside a pixel, clipped on either side
+// (the last block an odd count), columns from before the first and past the
+// last, rows and columns wrapped, an opaque format, a width that is not a
+// power of two: the general path's pixels, alpha bits included.
+TEST_P(RasterEveryKernel, HalfStepStageTexelsInBlocksDrawTheGeneralPathsPixels) {
+    struct Case {
+        UINT texW;
+        D3DFORMAT format;  // of the mask
+        DWORD address;     // both stages, both axes
+        float left;        // the quad's left edge; it is 128 pixels wide
+        float column;      // the mask's texel column at that edge (64 texels over the quad)
+        float v0, v1;      // the mask's rows, top and bottom
+    };
+    const Case cases[] = {
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -0.5f, 0.0f, 0.0f, 1.0f},           // as the rule fade draws it
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -0.5f, 0.25f, -0.3f, 1.4f},         // edges on odd pixel centres
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -0.5f, -0.25f, 0.2f, 0.7f},         // on even ones, from column -1
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -0.5f, 0.25f - 1e-6f, 0.0f, 1.0f},  // a rounding before them
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -0.5f, 0.25f + 1e-6f, 0.0f, 1.0f},  // a rounding past them
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -0.5f, 0.75f - 1e-6f, 0.0f, 1.0f},  // before the even ones
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -0.5f, 0.75f + 1e-6f, 0.0f, 1.0f},  // past them
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, 4.5f, 0.0f, 0.1f, 0.9f},            // from an odd pixel
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, 4.5f, 0.25f, 0.1f, 0.9f},           // the same, edges shifted
+        {64, D3DFMT_X8R8G8B8, D3DTADDRESS_CLAMP, 10.25f, 1.0f / 3, 0.1f, 0.9f},      // inside a pixel, opaque
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -20.5f, 0.25f, 0.1f, 0.9f},         // clipped on the left
+        {128, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, 41.5f, 7.0f, 0.1f, 0.9f},          // on the right, an odd count
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -0.5f, -3.25f, 0.0f, 1.0f},         // from before the first column
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, 5.5f, 17.5f, 0.0f, 1.0f},           // past the last
+        {64, D3DFMT_A8R8G8B8, D3DTADDRESS_WRAP, -0.5f, 0.0f, -1.3f, 2.2f},           // rows wrapped
+        {64, D3DFMT_X8R8G8B8, D3DTADDRESS_WRAP, 3.75f, -40.5f, 0.5f, 3.5f},          // columns and rows wrapped
+        {48, D3DFMT_A8R8G8B8, D3DTADDRESS_CLAMP, -0.5f, 0.0f, 0.0f, 1.0f},           // not a power of two wide
+    };
+    constexpr UINT kW = 151, kH = 40, kTexH = 32;
+    constexpr uint32_t kBackground = 0x80604020;
+    for (const Case& c : cases) {
+        std::vector<uint32_t> texels(c.texW * kTexH);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint32_t>(i * 2654435761u) ^ 0x9E3779B9u;
+        const std::vector<uint32_t> reversed(texels.rbegin(), texels.rend());
+        IDirect3DTexture8* mask = MakeTexture(c.texW, kTexH, texels, c.format);
+        IDirect3DTexture8* picture = MakeTexture(c.texW, kTexH, reversed);
+        const float r = c.left + 128.0f, b = static_cast<float>(kH) - 0.5f, w = static_cast<float>(c.texW);
+        const float u0 = c.column / w, u1 = (c.column + 64.0f) / w;
+        const Vertex2 quad[4] = {{c.left, -0.5f, 0, 1, 0xFFFFFFFF, u0, c.v0, 0.0f, 0.0f},
+                                 {r, -0.5f, 0, 1, 0xFFFFFFFF, u1, c.v0, 1.0f, 0.0f},
+                                 {c.left, b, 0, 1, 0xFFFFFFFF, u0, c.v1, 0.0f, 1.0f},
+                                 {r, b, 0, 1, 0xFFFFFFFF, u1, c.v1, 1.0f, 1.0f}};
+        const auto render = [&](d3d8::SpanMode mode) {
+            IDirect3DTexture8* target = BeginTwoTextureTarget(mode, kW, kH, kBackground, mask, picture);
+            UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
+            device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+            device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+            device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+            device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+            device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+            device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+            for (DWORD stage = 0; stage < 2; ++stage) {
+                device->SetTextureStageState(stage, D3DTSS_ADDRESSU, c.address);
+                device->SetTextureStageState(stage, D3DTSS_ADDRESSV, c.address);
+                device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
+                device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+            }
+            return DrawTwoTextureQuad(target, quad, 0);
+        };
+        const std::vector<uint32_t> general = render(d3d8::SpanMode::General);
+        const std::vector<uint32_t> drawn = render(GetParam());
+        ASSERT_EQ(drawn.size(), general.size());
+        const auto wrong = std::mismatch(drawn.begin(), drawn.end(), general.begin());
+        const auto at = static_cast<int>(wrong.first - drawn.begin());
+        EXPECT_TRUE(wrong.first == drawn.end())
+            << "left " << c.left << " column " << c.column << ", first at (" << at % static_cast<int>(kW) << ", "
+            << at / static_cast<int>(kW) << ")";
+        device->SetTexture(0, nullptr);
+        device->SetTexture(1, nullptr);
+        mask->Release();
+        picture->Release();
+    }
+    device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
+
 // Two stages' arguments and operations over whole blocks (arguments used in
 // place or worked out with their modifiers, operations at the vector width of
 // the chosen level) on an enlarged, axis-aligned quad, whose registers of
@@ -1318,6 +1402,45 @@ TEST_P(RasterEveryKernel, StageOperationsOverBlocksDrawTheGeneralPathsPixels) {
 
 namespace d3d8test {
 namespace {
+
+// HalfStepColumns against the floors of the coordinates as the lanes work
+// them out, ua * px + rowU rounded at each step, then scaled: offsets on
+// the texel edges at either parity, a few roundings either side of them and
+// between, ranges from odd and negative pixels and running out of the
+// texture.  Where the rule holds, every column is the floor; the rule fade's
+// own planes pass it.
+TEST(HalfStepColumns, HoldOnlyWhereEveryColumnIsTheFloor) {
+    struct Range {
+        int width, x0, x1;
+    };
+    const Range ranges[] = {{512, 0, 799}, {64, 5, 68}, {64, -37, 90}, {64, 0, 127}, {64, 0, 128}, {16, -3, 1}};
+    const float edges[] = {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, -0.5f, -2.25f, 7.5f, 1.0f / 3};
+    int held = 0;
+    for (const Range& r : ranges) {
+        const float w = static_cast<float>(r.width), ua = 0.5f / w;
+        for (const float edge : edges) {
+            float o = edge;
+            for (int step = 0; step < 8; ++step) o = std::nextafter(o, -10.0f);
+            for (int step = 0; step < 17; ++step, o = std::nextafter(o, 10.0f)) {
+                const float rowU = o / w;
+                int first = 0, odd = 0;
+                if (!d3d8::HalfStepColumns(ua, rowU, r.width, r.x0, r.x1, first, odd)) continue;
+                ++held;
+                for (int px = r.x0; px <= r.x1; ++px) {
+                    const float along = ua * static_cast<float>(px);
+                    const float u = along + rowU;
+                    const int column = static_cast<int>(std::floor(u * w));
+                    ASSERT_EQ(first + ((px - r.x0 + odd) >> 1), column) << "o " << o << " px " << px;
+                    ASSERT_TRUE(column >= 0 && column < r.width) << "o " << o << " px " << px;
+                }
+            }
+        }
+    }
+    EXPECT_GT(held, 0);
+    int first = 0, odd = 0;
+    EXPECT_TRUE(d3d8::HalfStepColumns(0.5f / 512.0f, 0.25f / 512.0f, 512, 0, 799, first, odd));
+    EXPECT_FALSE(d3d8::HalfStepColumns(0.5f / 64.0f + 1e-9f, 0.0f, 64, 0, 100, first, odd));
+}
 
 INSTANTIATE_TEST_SUITE_P(Kernels, RasterEveryKernel,
                          ::testing::Values(d3d8::SpanMode::General, d3d8::SpanMode::Sse2, d3d8::SpanMode::Avx2,
