@@ -1312,6 +1312,7 @@ private:
     // its column.
     static void Patch(const RowPieces& r, int piece, int32_t first, int32_t last, int lanes, unsigned channels,
                       int64_t lo, float* patch) {
+        if (lanes == 8 && PatchOfTwo(r, piece, first, last, channels, lo, patch)) return;
         int64_t columns[16];
         for (int i = 0; i < lanes; ++i) {
             const int32_t px = std::min(first + i, last);
@@ -1323,6 +1324,32 @@ private:
             if ((channels & (1u << c)) == 0) continue;
             for (int i = 0; i < lanes; ++i) patch[i] = planes[columns[i]];
         }
+    }
+
+    // Patch for a vector of eight whose pixels read two pieces of `r` (piece
+    // `piece` and the next, which holds the rest): each lane's column worked
+    // out at once and the channels gathered. False for more pieces.
+    __attribute__((target("avx2"))) static bool PatchOfTwo(const RowPieces& r, int piece, int32_t first, int32_t last,
+                                                           unsigned channels, int64_t lo, float* patch) {
+        if (piece + 1 >= r.count) return false;
+        const TexelPiece& a = r.pieces[piece];
+        const TexelPiece& b = r.pieces[piece + 1];
+        if (b.px != a.px + a.n || b.px + b.n <= last || a.px > first) return false;
+        // Columns from lo: px + (column - px - lo) of the piece holding px.
+        const int64_t da = int64_t{a.column} - a.px - lo, db = int64_t{b.column} - b.px - lo;
+        if (std::min(da, db) + first < 0 || std::max(da, db) + last >= kPlaneColumns) return false;
+        const __m256i px =
+            _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                             _mm256_set1_epi32(last));
+        const __m256i inB = _mm256_cmpgt_epi32(px, _mm256_set1_epi32(b.px - 1));
+        const __m256i d = _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int32_t>(da)),
+                                             _mm256_set1_epi32(static_cast<int32_t>(db)), inB);
+        const __m256i columns = _mm256_add_epi32(px, d);
+        const float* planes = Planes().f;
+        for (int c = 0; c < 4; ++c, planes += kPlaneFloats, patch += kPlaneFloats) {
+            if ((channels & (1u << c)) != 0) _mm256_storeu_ps(patch, _mm256_i32gather_ps(planes, columns, 4));
+        }
+        return true;
     }
 
     // The planes of reads `p` (`channels`, bit c) and each read's vectors

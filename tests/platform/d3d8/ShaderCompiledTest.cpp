@@ -352,7 +352,9 @@ TEST_F(CompiledPrograms, BilinearRowsMatchTheInterpreter) {
 // lanes too, reads on other texel rows (v tilted, or other stages' rows:
 // read otherwise), runs ending inside a vector; clamped and wrapped past
 // both ends of the texture, slopes giving steps every 32 or 16 pixels
-// (more patches than a run has: read otherwise) and far-apart taps.
+// (more patches than a run has: read otherwise), far-apart taps and taps
+// whose pieces are as short as a read along a row takes (a vector of eight
+// reading across two or more of them).
 TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
     taps_ = true;
     const std::string taps = "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n";
@@ -378,6 +380,8 @@ TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
         {17.0f / 16, 0.0f, 2.65625f, {-2, -1, 0, 1}, {0, 0, 0, 0}},
         {1.0f, 0.0f, 0.5f, {-40, -1, 30, 60}, {0, 0, 0, 0}},
         {1.0f, 0.3f, 0.5f, {-2, -1, 0, 1}, {0, 0, 0, 0}},
+        {1.0f, 0.0f, 0.3f, {-2, -1, 0, 1}, {0.0625f, 0, 0, -0.0625f}},
+        {1.0f, 0.0f, 7.7f, {-2, -1, 0, 1}, {0.06f, 0, 0, -0.06f}},
     };
     // Textures with alpha and without (alpha read as 1).
     for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
