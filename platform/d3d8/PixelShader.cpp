@@ -735,6 +735,16 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo,
     return true;
 }
 
+// Whether stage `st` at set `set` reads the texel row stage `first` at set
+// `at` reads (the same texture, filter and addressing, the same v plane,
+// bit for bit): FindPieces then finds the same row for both, and only their
+// pieces (u's plane, whose slope each takes or not) differ.
+bool SameRowRead(const StageState& st, int set, const StageState& first, int at, const PixelBlock& in) {
+    const auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    return st.texture == first.texture && st.magFilter == first.magFilter && st.addressU == first.addressU &&
+           st.addressV == first.addressV && same(in.va[set], in.va[at]) && same(in.vrow[set], in.vrow[at]);
+}
+
 // Texel planes of a run's reads (row code reading planes): the channels
 // of the columns of one texel row, as ByteToUnit gives them, channel c
 // kPlaneFloats floats from channel 0; the columns first, then the patches
@@ -1273,14 +1283,30 @@ private:
         // fields just stored, it waited for the stores).
         const uint32_t* row = nullptr;
         bool wrap = false;
+        const StageState* first = nullptr;
+        int firstSet = 0;
         for (const Step& s : steps_.block) {
             if (s.kind != StepKind::Sample) continue;
             const StageState& st = ctx.stages[s.stage];
             if (s.planar >= kTextures || st.texture == nullptr || st.texture == ctx.target) return false;
             const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+            if (set >= ctx.texCoordSets) return false;
             RowPieces& r = p.reads[p.count];
-            if (set >= ctx.texCoordSets || !FindPieces(st, in, set, ctx.clip.left, ctx.clip.right - 1, r)) return false;
+            if (first != nullptr && SameRowRead(st, set, *first, firstSet, in)) {
+                // The first read's row: its pieces alone looked for (a blur's
+                // taps). RememberedPieces takes the slopes FindPieces does.
+                r.row = p.reads[0].row;
+                r.width = p.reads[0].width;
+                r.wrap = p.reads[0].wrap;
+                r.count = RememberedPieces(in.ua[set], in.urow[set], r.width, in.x, in.x + in.count - 1, ctx.clip.left,
+                                           ctx.clip.right - 1, r.pieces);
+                if (r.count < 0) return false;
+            } else if (!FindPieces(st, in, set, ctx.clip.left, ctx.clip.right - 1, r)) {
+                return false;
+            }
             if (p.count == 0) {
+                first = &st;
+                firstSet = set;
                 row = r.row;
                 wrap = r.wrap;
                 p.alpha = st.texture->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
