@@ -735,6 +735,16 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo,
     return true;
 }
 
+// Whether stage `st` at set `set` reads the texel row stage `first` at set
+// `at` reads (the same texture, filter and addressing, the same v plane,
+// bit for bit): FindPieces then finds the same row for both, and only their
+// pieces (u's plane, whose slope each takes or not) differ.
+bool SameRowRead(const StageState& st, int set, const StageState& first, int at, const PixelBlock& in) {
+    const auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
+    return st.texture == first.texture && st.magFilter == first.magFilter && st.addressU == first.addressU &&
+           st.addressV == first.addressV && same(in.va[set], in.va[at]) && same(in.vrow[set], in.vrow[at]);
+}
+
 // Texel planes of a run's reads (row code reading planes): the channels
 // of the columns of one texel row, as ByteToUnit gives them, channel c
 // kPlaneFloats floats from channel 0; the columns first, then the patches
@@ -1273,14 +1283,30 @@ private:
         // fields just stored, it waited for the stores).
         const uint32_t* row = nullptr;
         bool wrap = false;
+        const StageState* first = nullptr;
+        int firstSet = 0;
         for (const Step& s : steps_.block) {
             if (s.kind != StepKind::Sample) continue;
             const StageState& st = ctx.stages[s.stage];
             if (s.planar >= kTextures || st.texture == nullptr || st.texture == ctx.target) return false;
             const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+            if (set >= ctx.texCoordSets) return false;
             RowPieces& r = p.reads[p.count];
-            if (set >= ctx.texCoordSets || !FindPieces(st, in, set, ctx.clip.left, ctx.clip.right - 1, r)) return false;
+            if (first != nullptr && SameRowRead(st, set, *first, firstSet, in)) {
+                // The first read's row: its pieces alone looked for (a blur's
+                // taps). RememberedPieces takes the slopes FindPieces does.
+                r.row = p.reads[0].row;
+                r.width = p.reads[0].width;
+                r.wrap = p.reads[0].wrap;
+                r.count = RememberedPieces(in.ua[set], in.urow[set], r.width, in.x, in.x + in.count - 1, ctx.clip.left,
+                                           ctx.clip.right - 1, r.pieces);
+                if (r.count < 0) return false;
+            } else if (!FindPieces(st, in, set, ctx.clip.left, ctx.clip.right - 1, r)) {
+                return false;
+            }
             if (p.count == 0) {
+                first = &st;
+                firstSet = set;
                 row = r.row;
                 wrap = r.wrap;
                 p.alpha = st.texture->format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
@@ -1312,6 +1338,7 @@ private:
     // its column.
     static void Patch(const RowPieces& r, int piece, int32_t first, int32_t last, int lanes, unsigned channels,
                       int64_t lo, float* patch) {
+        if (lanes == 8 && PatchOfTwo(r, piece, first, last, channels, lo, patch)) return;
         int64_t columns[16];
         for (int i = 0; i < lanes; ++i) {
             const int32_t px = std::min(first + i, last);
@@ -1323,6 +1350,32 @@ private:
             if ((channels & (1u << c)) == 0) continue;
             for (int i = 0; i < lanes; ++i) patch[i] = planes[columns[i]];
         }
+    }
+
+    // Patch for a vector of eight whose pixels read two pieces of `r` (piece
+    // `piece` and the next, which holds the rest): each lane's column worked
+    // out at once and the channels gathered. False for more pieces.
+    __attribute__((target("avx2"))) static bool PatchOfTwo(const RowPieces& r, int piece, int32_t first, int32_t last,
+                                                           unsigned channels, int64_t lo, float* patch) {
+        if (piece + 1 >= r.count) return false;
+        const TexelPiece& a = r.pieces[piece];
+        const TexelPiece& b = r.pieces[piece + 1];
+        if (b.px != a.px + a.n || b.px + b.n <= last || a.px > first) return false;
+        // Columns from lo: px + (column - px - lo) of the piece holding px.
+        const int64_t da = int64_t{a.column} - a.px - lo, db = int64_t{b.column} - b.px - lo;
+        if (std::min(da, db) + first < 0 || std::max(da, db) + last >= kPlaneColumns) return false;
+        const __m256i px =
+            _mm256_min_epi32(_mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)),
+                             _mm256_set1_epi32(last));
+        const __m256i inB = _mm256_cmpgt_epi32(px, _mm256_set1_epi32(b.px - 1));
+        const __m256i d = _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int32_t>(da)),
+                                             _mm256_set1_epi32(static_cast<int32_t>(db)), inB);
+        const __m256i columns = _mm256_add_epi32(px, d);
+        const float* planes = Planes().f;
+        for (int c = 0; c < 4; ++c, planes += kPlaneFloats, patch += kPlaneFloats) {
+            if ((channels & (1u << c)) != 0) _mm256_storeu_ps(patch, _mm256_i32gather_ps(planes, columns, 4));
+        }
+        return true;
     }
 
     // The planes of reads `p` (`channels`, bit c) and each read's vectors

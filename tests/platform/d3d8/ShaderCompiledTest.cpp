@@ -84,7 +84,8 @@ protected:
     // of one texture (bound to every stage), `tap_[k]` texels from
     // offset_, each stepping slope_ + `tapSlope_[k]` texels a pixel (the
     // blur's clamped taps step 798/800 or 799/800 a texel), v on one texel
-    // row (the same for all) but for tilt_, the rows going down the texture.
+    // row (the same for all, moved by `tapRow_[k]`) but for tilt_, the rows
+    // going down the texture.
     void TapQuad(float rhw) {
         struct Vertex {
             float x, y, z, rhw;
@@ -100,7 +101,7 @@ protected:
             const float u0 = (offset_ + tap_[k]) / along_, u1 = u0 + (r - l) / along_ * (slope_ + tapSlope_[k]);
             for (int corner = 0; corner < 4; ++corner) {
                 v[corner].uv[k][0] = corner % 2 == 0 ? u0 : u1;
-                v[corner].uv[k][1] = (corner < 2 ? 0.1f : 0.9f) + (corner % 2 == 0 ? 0.0f : tilt_);
+                v[corner].uv[k][1] = (corner < 2 ? 0.1f : 0.9f) + (corner % 2 == 0 ? 0.0f : tilt_) + tapRow_[k];
             }
         }
         ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX4), D3D_OK);
@@ -149,6 +150,7 @@ protected:
                 Filter(stage, s.filter);
                 device->SetTextureStageState(stage, D3DTSS_BORDERCOLOR, 0x20406080);
             }
+            if (restate_) restate_();
             device->SetRenderState(D3DRS_ALPHABLENDENABLE, s.blend);
             device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
@@ -185,7 +187,15 @@ protected:
     void ExpectDrawsFollowConstants(const char* text);
 
     bool straight_ = false, column_ = false, taps_ = false;
-    float tap_[4] = {-2.0f, -1.0f, 0.0f, 1.0f}, tapSlope_[4] = {};
+    float tap_[4] = {-2.0f, -1.0f, 0.0f, 1.0f}, tapSlope_[4] = {}, tapRow_[4] = {};
+    std::function<void()> restate_;  // a stage's states changed after each state Matches sets
+
+    // Stage `stage`'s `type` set to `a` where stage 0's is `b`, else to `b`.
+    void Other(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD a, DWORD b) {
+        DWORD first = 0;
+        device->GetTextureStageState(0, type, &first);
+        device->SetTextureStageState(stage, type, first == b ? a : b);
+    }
     float along_ = 128.0f;  // with straight_: the texels a run walks along
     float offset_ = 0.5f;  // with straight_: u of the quad's left edge, in texels
     float slope_ = 1.0f, tilt_ = 0.0f;
@@ -352,7 +362,9 @@ TEST_F(CompiledPrograms, BilinearRowsMatchTheInterpreter) {
 // lanes too, reads on other texel rows (v tilted, or other stages' rows:
 // read otherwise), runs ending inside a vector; clamped and wrapped past
 // both ends of the texture, slopes giving steps every 32 or 16 pixels
-// (more patches than a run has: read otherwise) and far-apart taps.
+// (more patches than a run has: read otherwise), far-apart taps and taps
+// whose pieces are as short as a read along a row takes (a vector of eight
+// reading across two or more of them).
 TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
     taps_ = true;
     const std::string taps = "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n";
@@ -378,6 +390,8 @@ TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
         {17.0f / 16, 0.0f, 2.65625f, {-2, -1, 0, 1}, {0, 0, 0, 0}},
         {1.0f, 0.0f, 0.5f, {-40, -1, 30, 60}, {0, 0, 0, 0}},
         {1.0f, 0.3f, 0.5f, {-2, -1, 0, 1}, {0, 0, 0, 0}},
+        {1.0f, 0.0f, 0.3f, {-2, -1, 0, 1}, {0.0625f, 0, 0, -0.0625f}},
+        {1.0f, 0.0f, 7.7f, {-2, -1, 0, 1}, {0.06f, 0, 0, -0.06f}},
     };
     // Textures with alpha and without (alpha read as 1).
     for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
@@ -403,6 +417,31 @@ TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
                         {0.3f, 0.3f, 0.3f, 0.3f},
                         {last, last, last, last}});
         EXPECT_TRUE(Matches(blur)) << "weights to " << last;
+    }
+    // A read takes the first read's texel row only where it reads that row
+    // as the first does: one read a texel row down, clamped where the others
+    // wrap, of another texture of the same size, or filtered otherwise;
+    // past the texture's left end and inside it.
+    const std::function<void()> others[] = {
+        [&] { tapRow_[2] = 1.0f / 8; },
+        [&] { restate_ = [&] { Other(1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP); }; },
+        [&] { Bind(3, 128, 8, Texels(128, 8, 11)); },
+        [&] { restate_ = [&] { Other(2, D3DTSS_MAGFILTER, D3DTEXF_POINT, D3DTEXF_LINEAR); }; },
+    };
+    slope_ = 1.0f;
+    tilt_ = 0.0f;
+    std::fill(std::begin(tapSlope_), std::end(tapSlope_), 0.0f);
+    for (size_t k = 0; k < std::size(others); ++k) {
+        IDirect3DTexture8* texture = MakeTexture(128, 8, Texels(128, 8, 7));
+        for (DWORD s = 0; s < 4; ++s) device->SetTexture(s, texture);
+        texture->Release();
+        std::fill(std::begin(tapRow_), std::end(tapRow_), 0.0f);
+        others[k]();
+        for (const float offset : {-3.3f, 0.5f}) {
+            offset_ = offset;
+            EXPECT_TRUE(Matches(blur)) << "other read " << k << " offset " << offset;
+        }
+        restate_ = nullptr;
     }
 }
 
