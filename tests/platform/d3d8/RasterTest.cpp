@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -1027,6 +1028,39 @@ protected:
         target->Release();
         return pixels;
     }
+
+    // Stage 1 on set 1: its texture combined with the current colour by
+    // `colorOp`, the current alpha kept.
+    void UseStage1OnSet1(DWORD colorOp) {
+        device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+        device->SetTextureStageState(1, D3DTSS_COLOROP, colorOp);
+        device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+        device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
+    }
+
+    // The pixels drawn in the parameter's mode are the general path's, the
+    // first that differs named with `what`.
+    static void ExpectGeneralPixels(const std::vector<uint32_t>& drawn, const std::vector<uint32_t>& general, UINT w,
+                                    const std::string& what) {
+        ASSERT_EQ(drawn.size(), general.size());
+        const auto wrong = std::mismatch(drawn.begin(), drawn.end(), general.begin());
+        const auto at = static_cast<int>(wrong.first - drawn.begin());
+        EXPECT_TRUE(wrong.first == drawn.end())
+            << what << ", first at (" << at % static_cast<int>(w) << ", " << at / static_cast<int>(w) << ")";
+    }
+
+    // Stages 0 and 1 point-sampled, addressed by `address` on both axes.
+    void UsePointStages(DWORD address) {
+        for (DWORD stage = 0; stage < 2; ++stage) {
+            device->SetTextureStageState(stage, D3DTSS_ADDRESSU, address);
+            device->SetTextureStageState(stage, D3DTSS_ADDRESSV, address);
+            device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
+            device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+        }
+    }
 };
 
 // A quad drawn texel for pixel with bilinear filtering reproduces its
@@ -1197,29 +1231,12 @@ TEST_P(RasterEveryKernel, StraightStageTexelsInBlocksDrawTheGeneralPathsPixels) 
         const auto render = [&](d3d8::SpanMode mode) {
             IDirect3DTexture8* target = BeginTwoTextureTarget(mode, kW, kH, kBackground, mask, picture);
             UseStage0(D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
-            device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-            device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-            device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-            device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-            device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-            device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-            device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
-            for (DWORD stage = 0; stage < 2; ++stage) {
-                device->SetTextureStageState(stage, D3DTSS_ADDRESSU, c.address);
-                device->SetTextureStageState(stage, D3DTSS_ADDRESSV, c.address);
-                device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
-                device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-            }
+            UseStage1OnSet1(D3DTOP_MODULATE);
+            UsePointStages(c.address);
             return DrawTwoTextureQuad(target, quad, D3DBLENDOP_ADD);
         };
-        const std::vector<uint32_t> general = render(d3d8::SpanMode::General);
-        const std::vector<uint32_t> drawn = render(GetParam());
-        ASSERT_EQ(drawn.size(), general.size());
-        const auto wrong = std::mismatch(drawn.begin(), drawn.end(), general.begin());
-        const auto at = static_cast<int>(wrong.first - drawn.begin());
-        EXPECT_TRUE(wrong.first == drawn.end())
-            << "left " << c.left << " column " << c.column << ", first at (" << at % static_cast<int>(kW) << ", "
-            << at / static_cast<int>(kW) << ")";
+        ExpectGeneralPixels(render(GetParam()), render(d3d8::SpanMode::General), kW,
+                            "left " + std::to_string(c.left) + " column " + std::to_string(c.column));
         device->SetTexture(0, nullptr);
         device->SetTexture(1, nullptr);
         mask->Release();
@@ -1281,29 +1298,12 @@ TEST_P(RasterEveryKernel, HalfStepStageTexelsInBlocksDrawTheGeneralPathsPixels) 
         const auto render = [&](d3d8::SpanMode mode) {
             IDirect3DTexture8* target = BeginTwoTextureTarget(mode, kW, kH, kBackground, mask, picture);
             UseStage0(D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT);
-            device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
-            device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
-            device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-            device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-            device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-            device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
-            device->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_TEXTURE);
-            for (DWORD stage = 0; stage < 2; ++stage) {
-                device->SetTextureStageState(stage, D3DTSS_ADDRESSU, c.address);
-                device->SetTextureStageState(stage, D3DTSS_ADDRESSV, c.address);
-                device->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_POINT);
-                device->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-            }
+            UseStage1OnSet1(D3DTOP_ADD);
+            UsePointStages(c.address);
             return DrawTwoTextureQuad(target, quad, 0);
         };
-        const std::vector<uint32_t> general = render(d3d8::SpanMode::General);
-        const std::vector<uint32_t> drawn = render(GetParam());
-        ASSERT_EQ(drawn.size(), general.size());
-        const auto wrong = std::mismatch(drawn.begin(), drawn.end(), general.begin());
-        const auto at = static_cast<int>(wrong.first - drawn.begin());
-        EXPECT_TRUE(wrong.first == drawn.end())
-            << "left " << c.left << " column " << c.column << ", first at (" << at % static_cast<int>(kW) << ", "
-            << at / static_cast<int>(kW) << ")";
+        ExpectGeneralPixels(render(GetParam()), render(d3d8::SpanMode::General), kW,
+                            "left " + std::to_string(c.left) + " column " + std::to_string(c.column));
         device->SetTexture(0, nullptr);
         device->SetTexture(1, nullptr);
         mask->Release();
