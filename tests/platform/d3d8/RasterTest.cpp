@@ -1052,6 +1052,14 @@ protected:
             << what << ", first at (" << at % static_cast<int>(w) << ", " << at / static_cast<int>(w) << ")";
     }
 
+    // The two textures unbound from stages 0 and 1 and released.
+    void ReleaseTwoTextures(IDirect3DTexture8* first, IDirect3DTexture8* second) {
+        device->SetTexture(0, nullptr);
+        device->SetTexture(1, nullptr);
+        first->Release();
+        second->Release();
+    }
+
     // Stages 0 and 1 point-sampled, addressed by `address` on both axes.
     void UsePointStages(DWORD address) {
         for (DWORD stage = 0; stage < 2; ++stage) {
@@ -1237,10 +1245,7 @@ TEST_P(RasterEveryKernel, StraightStageTexelsInBlocksDrawTheGeneralPathsPixels) 
         };
         ExpectGeneralPixels(render(GetParam()), render(d3d8::SpanMode::General), kW,
                             "left " + std::to_string(c.left) + " column " + std::to_string(c.column));
-        device->SetTexture(0, nullptr);
-        device->SetTexture(1, nullptr);
-        mask->Release();
-        picture->Release();
+        ReleaseTwoTextures(mask, picture);
     }
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
@@ -1304,10 +1309,7 @@ TEST_P(RasterEveryKernel, HalfStepStageTexelsInBlocksDrawTheGeneralPathsPixels) 
         };
         ExpectGeneralPixels(render(GetParam()), render(d3d8::SpanMode::General), kW,
                             "left " + std::to_string(c.left) + " column " + std::to_string(c.column));
-        device->SetTexture(0, nullptr);
-        device->SetTexture(1, nullptr);
-        mask->Release();
-        picture->Release();
+        ReleaseTwoTextures(mask, picture);
     }
     device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     device->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
