@@ -158,8 +158,9 @@ float PlaneDistance(const ClipVertex& v, int plane) {
     }
 }
 
-std::vector<ClipVertex> ClipPolygon(std::vector<ClipVertex> poly) {
-    for (int plane = 0; plane < 6 && !poly.empty(); ++plane) {
+// Clips a polygon against clip planes first .. last - 1.
+std::vector<ClipVertex> ClipPolygon(std::vector<ClipVertex> poly, int first, int last) {
+    for (int plane = first; plane < last && !poly.empty(); ++plane) {
         std::vector<ClipVertex> out;
         for (size_t i = 0; i < poly.size(); ++i) {
             const ClipVertex& a = poly[i];
@@ -171,6 +172,19 @@ std::vector<ClipVertex> ClipPolygon(std::vector<ClipVertex> poly) {
         poly = std::move(out);
     }
     return poly;
+}
+
+// Whether every vertex lies in front of the eye and maps inside the guard
+// band, where the rasterizer takes a triangle whole and keeps to the viewport
+// itself: the sides of the view volume need not cut it.
+bool InsideGuardBand(const std::vector<ClipVertex>& poly, const D3DVIEWPORT8& vp) {
+    constexpr float kBand = 4194304.0f;  // pixels from the viewport's centre, well inside the rasterizer's 2^23
+    constexpr float kMinW = 1.0f / 65536.0f;
+    const float halfW = static_cast<float>(vp.Width) * 0.5f, halfH = static_cast<float>(vp.Height) * 0.5f;
+    return std::all_of(poly.begin(), poly.end(), [&](const ClipVertex& v) {
+        const float w = v.p[3];
+        return w >= kMinW && std::fabs(v.p[0]) * halfW <= kBand * w && std::fabs(v.p[1]) * halfH <= kBand * w;
+    });
 }
 
 uint32_t ColorBits(const float c[4]) {
@@ -1168,7 +1182,9 @@ void Device::DrawClipped(const RenderContext& ctx, D3DPRIMITIVETYPE type, UINT c
         // strip's vertex i, whatever order keeps the winding) on every piece
         // the clipping leaves, whichever vertex a piece starts with.
         const float* lead = clip[type == D3DPT_TRIANGLELIST ? 3 * i : type == D3DPT_TRIANGLESTRIP ? i : i + 1].color;
-        poly = ClipPolygon(std::move(poly));
+        // Depth is clipped always; the sides only outside the guard band.
+        poly = ClipPolygon(std::move(poly), 4, 6);
+        if (!InsideGuardBand(poly, viewport_)) poly = ClipPolygon(std::move(poly), 0, 4);
         if (flat) {
             for (ClipVertex& v : poly) std::memcpy(v.color, lead, sizeof v.color);
         }

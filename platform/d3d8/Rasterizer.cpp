@@ -723,10 +723,13 @@ struct Geometry {
 Plane MakePlane(const Geometry& g, double a0, double a1, double a2) {
     const double dx = ((a1 - a0) * (g.y[2] - g.y[0]) - (a2 - a0) * (g.y[1] - g.y[0])) / g.det;
     const double dy = ((a2 - a0) * (g.x[1] - g.x[0]) - (a1 - a0) * (g.x[2] - g.x[0])) / g.det;
+    // Zeros are kept positive (+ 0.0f turns -0 into +0, leaving every other
+    // value as it is), so that the two halves of a quad, solved from their
+    // own vertices, have the same plane bit for bit and are drawn as one.
     Plane p;
-    p.a = static_cast<float>(dx);
-    p.b = static_cast<float>(dy);
-    p.c = static_cast<float>(a0 - dx * g.x[0] - dy * g.y[0]);
+    p.a = static_cast<float>(dx) + 0.0f;
+    p.b = static_cast<float>(dy) + 0.0f;
+    p.c = static_cast<float>(a0 - dx * g.x[0] - dy * g.y[0]) + 0.0f;
     return p;
 }
 

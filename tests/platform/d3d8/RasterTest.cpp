@@ -344,16 +344,19 @@ TEST_P(Raster, FlatShadingTakesTheFirstVertexOfEachTriangle) {
          {{-0.5f, -0.5f}, {-0.5f, 7.5f}, {7.5f, -0.5f}, {7.5f, 7.5f}, {15.5f, -0.5f}, {15.5f, 7.5f}},
          {{1, 1, 0}, {6, 6, 1}, {9, 1, 2}, {14, 6, 3}},
          {0, 1, 2, 3}},
-        // A quad reaching past every side of the viewport: both triangles cut.
+        // A quad reaching past every side of the guard band: both triangles cut.
         {"clipped strip",
          false,
          D3DPT_TRIANGLESTRIP,
          2,
-         {{-2, 2}, {2, 2}, {-2, -2}, {2, -2}},
+         {{-2e5f, 2e5f}, {2e5f, 2e5f}, {-2e5f, -2e5f}, {2e5f, -2e5f}},
          {{0, 0, 0}, {63, 47, 1}},
          {0, 1}},
-        // A triangle whose first vertex lies outside: no piece starts there.
-        {"clipped list", false, D3DPT_TRIANGLELIST, 1, {{-3, 3}, {1, 1}, {-1, -1}}, {{4, 4, 0}}, {0}},
+        // A triangle whose first vertex lies beyond the guard band: no piece
+        // starts there.
+        {"clipped list", false, D3DPT_TRIANGLELIST, 1, {{-2e5f, 3}, {1, 1}, {-1, -1}}, {{4, 4, 0}}, {0}},
+        // The same inside the guard band: drawn whole.
+        {"whole list", false, D3DPT_TRIANGLELIST, 1, {{-3, 3}, {1, 1}, {-1, -1}}, {{4, 4, 0}}, {0}},
     };
     device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
     for (const Case& c : cases) {
@@ -387,8 +390,9 @@ TEST_P(Raster, FlatShadingTakesTheFirstVertexOfEachTriangle) {
 
 // A vertex that clipping made keeps its own position for the planes, unless
 // that leaves the triangle (nearly) flat where snapping opened it: three
-// points on a line crossing the viewport's left edge, clipped there, leave a
-// sliver between the clip vertex and the two others snapped off the line.
+// points on a line, one behind the eye, clipped at the near plane left of the
+// viewport, leave a sliver between the clip vertex and the two others
+// snapped off the line.
 // Its pixels take the snapped positions' plane, within the vertices' range
 // (solved at the points on the line, it would divide by about nothing and
 // throw them to either end).
@@ -398,23 +402,27 @@ TEST_P(Raster, PlanesOfASliverSnappingOpenedStayWithinTheVertexValues) {
         DWORD color;
     };
     // Screen (x, y) through the identity transforms and the 64 x 48 viewport.
-    const auto at = [](float x, float y, DWORD color) { return Xyzc{x / 32 - 1, 1 - y / 24, 0.5f, color}; };
+    const auto at = [](float x, float y, float z, DWORD color) { return Xyzc{x / 32 - 1, 1 - y / 24, z, color}; };
     const float bx = 23, by = 40, cx = 47, cy = 4, ax = -16, ay = by + (ax - bx) * (cy - by) / (cx - bx);
-    // Red not linear along the line: 0, 100, 240.
-    const Xyzc v[3] = {at(ax, ay, 0xFF000000), at(bx, by, 0xFF640000), at(cx, cy, 0xFFF00000)};
-    Clear(0xFF0000FF);
-    ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
-    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Xyzc)), D3D_OK);
-    const auto px = BackPixels();
-    int drawn = 0;
-    for (size_t i = 0; i < px.size(); ++i) {
-        const uint32_t c = px[i] & 0xFFFFFF;
-        if (c == 0x0000FF) continue;
-        ++drawn;
-        EXPECT_EQ(c & 0xFFFF, 0u) << i % kWidth << "," << i / kWidth;
-        EXPECT_LE(c >> 16, 240u) << i % kWidth << "," << i / kWidth;
+    // How far behind the eye the first point is sets where on the line the
+    // clip vertex falls, and how its rounding leaves it off the line.
+    for (const float az : {-0.05f, -0.6065f, -1.3856f}) {
+        // Red not linear along the line: 0, 100, 240.
+        const Xyzc v[3] = {at(ax, ay, az, 0xFF000000), at(bx, by, 0.5f, 0xFF640000), at(cx, cy, 0.5f, 0xFFF00000)};
+        Clear(0xFF0000FF);
+        ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Xyzc)), D3D_OK);
+        const auto px = BackPixels();
+        int drawn = 0;
+        for (size_t i = 0; i < px.size(); ++i) {
+            const uint32_t c = px[i] & 0xFFFFFF;
+            if (c == 0x0000FF) continue;
+            ++drawn;
+            EXPECT_EQ(c & 0xFFFF, 0u) << az << ": " << i % kWidth << "," << i / kWidth;
+            EXPECT_LE(c >> 16, 240u) << az << ": " << i % kWidth << "," << i / kWidth;
+        }
+        EXPECT_GT(drawn, 0) << az;
     }
-    EXPECT_GT(drawn, 0);
 }
 
 TEST_P(Raster, TextureCoordinatesArePerspectiveCorrect) {
@@ -723,6 +731,58 @@ TEST_P(Raster, RenderToTextureThenDrawIt) {
     image->Release();
     device->SetTexture(0, nullptr);
     target->Release();
+}
+
+// Inside the guard band the sides of the view volume do not cut a triangle:
+// the rasterizer takes it whole and keeps to the viewport, so a clip-space
+// quad reaching past a viewport smaller than the target draws exactly what
+// the same quad pre-transformed draws (planes solved at its own corners).
+TEST_P(Raster, ClipSpaceTrianglesInsideTheGuardBandDrawAsPreTransformed) {
+    struct XyzTex {
+        float x, y, z;
+        DWORD color;
+        float u, v;
+    };
+    std::vector<uint32_t> texels(16 * 8);
+    for (size_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x0B0705 + 0x102030);
+    IDirect3DTexture8* tex = MakeTexture(16, 8, texels);
+    device->SetTexture(0, tex);
+    UseStage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    const D3DVIEWPORT8 vp{8, 4, 32, 16, 0, 1};
+    device->SetViewport(&vp);
+    // Clip-space corners 1.75 viewports wide: screen x -20 .. 36 + 8, y -10 .. 18 + 4.
+    const float corners[4][2] = {{-1.75f, 1.75f}, {1.75f, 1.25f}, {-1.25f, -1.75f}, {1.75f, -1.75f}};
+    const DWORD colors[4] = {0xFFFF8040, 0xFF40FF80, 0xFF8040FF, 0xFFFFFFFF};
+    const float uv[4][2] = {{-0.3f, -0.2f}, {1.4f, 0.1f}, {0.2f, 1.3f}, {1.1f, 1.2f}};
+    XyzTex space[4];
+    TexVertex screen[4];
+    for (int i = 0; i < 4; ++i) {
+        const float x = corners[i][0], y = corners[i][1];
+        space[i] = {x, y, 0.5f, colors[i], uv[i][0], uv[i][1]};
+        screen[i] = {8 + (1 + x) * 16, 4 + (1 - y) * 8, 0.5f, 1, colors[i], uv[i][0], uv[i][1]};
+    }
+    for (DWORD filter : {D3DTEXF_POINT, D3DTEXF_LINEAR}) {
+        device->SetTextureStageState(0, D3DTSS_MINFILTER, filter);
+        device->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
+        Clear(0xFF000000);
+        device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, space, sizeof(XyzTex)), D3D_OK);
+        const auto fromSpace = BackPixels();
+        Clear(0xFF000000);
+        device->SetVertexShader(kTexFvf);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, screen, sizeof(TexVertex)), D3D_OK);
+        const auto fromScreen = BackPixels();
+        for (int y = 0; y < static_cast<int>(kHeight); ++y) {
+            for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+                const uint32_t p = fromSpace[y * kWidth + x];
+                EXPECT_EQ(p, fromScreen[y * kWidth + x]) << filter << ":" << x << "," << y;
+                const bool inside = x >= 8 && x < 40 && y >= 4 && y < 20;
+                EXPECT_EQ((p & 0xFFFFFF) != 0, inside) << filter << ":" << x << "," << y;
+            }
+        }
+    }
+    device->SetTexture(0, nullptr);
+    tex->Release();
 }
 
 TEST_P(Raster, UntransformedVerticesGoThroughTheTransforms) {
