@@ -20,34 +20,51 @@ bool Runs(os::SimdLevel level) { return os::ProcessorSimdLevel() >= level; }
 
 void SetSpanMode(SpanMode mode) { Mode().store(mode); }
 
-bool StraightColumns(float ua, float rowU, int width, int x0, int x1, int& shift) {
+namespace {
+
+// Where a row's u * width steps `step` texel a pixel (1 or 1/2): the whole
+// part of its offset o = rowU * width, whether o's fraction is at least
+// `step` (below 1 a half step further on), and whether the floor of px *
+// step + o, rounded once, is that whole part plus the floor of px * step
+// (plus one step where over) for every pixel x0 .. x1: the fraction less
+// that keeps clear of 0 and `step` by more than the rounding, or lies on 0
+// (the sum then exact).
+struct StepOffset {
+    int whole = 0;
+    bool over = false;
+};
+
+bool SteppedOffset(float ua, float rowU, int width, int x0, int x1, float step, StepOffset& out) {
     const auto magnitude = [](float a) { return a < 0.0f ? -a : a; };
-    if (ua * static_cast<float>(width) != 1.0f) return false;
+    if (ua * static_cast<float>(width) != step) return false;
+    const float limit = 8388608.0f * step;
     const float o = rowU * static_cast<float>(width);
-    if (!(magnitude(o) < 8388608.0f)) return false;
+    if (!(magnitude(o) < limit)) return false;
     const float whole = __builtin_floorf(o), f = o - whole;
+    out.over = f >= step;
+    const float g = out.over ? f - step : f;
     const float m = static_cast<float>(std::max(std::abs(x0), std::abs(x1))) + magnitude(o) + 1.0f;
     const float ulp = m * (1.0f / 8388608.0f);
-    const bool exact = (f == 0.0f && m < 8388608.0f) || (f >= ulp && f + ulp < 1.0f);
-    shift = static_cast<int>(whole);
-    return exact && x0 + shift >= 0 && x1 + shift <= width - 1;
+    out.whole = static_cast<int>(whole);
+    return (g == 0.0f && m < limit) || (g >= ulp && g + ulp < step);
+}
+
+}  // namespace
+
+bool StraightColumns(float ua, float rowU, int width, int x0, int x1, int& shift) {
+    StepOffset o;
+    if (!SteppedOffset(ua, rowU, width, x0, x1, 1.0f, o)) return false;
+    shift = o.whole;
+    return x0 + shift >= 0 && x1 + shift <= width - 1;
 }
 
 bool HalfStepColumns(float ua, float rowU, int width, int x0, int x1, int& first, int& odd) {
-    const auto magnitude = [](float a) { return a < 0.0f ? -a : a; };
-    if (ua * static_cast<float>(width) != 0.5f) return false;
-    const float o = rowU * static_cast<float>(width);
-    if (!(magnitude(o) < 4194304.0f)) return false;
-    const float whole = __builtin_floorf(o), f = o - whole;
-    const bool upper = f >= 0.5f;
-    const float g = upper ? f - 0.5f : f;  // the fraction of every px / 2 + o, less a half where over it
-    const float m = static_cast<float>(std::max(std::abs(x0), std::abs(x1))) + magnitude(o) + 1.0f;
-    const float ulp = m * (1.0f / 8388608.0f);
-    const bool exact = (g == 0.0f && m < 4194304.0f) || (g >= ulp && g + ulp < 0.5f);
-    const int b = upper ? 1 : 0, shift = static_cast<int>(whole);
-    first = ((x0 + b) >> 1) + shift;
+    StepOffset o;
+    if (!SteppedOffset(ua, rowU, width, x0, x1, 0.5f, o)) return false;
+    const int b = o.over ? 1 : 0;
+    first = ((x0 + b) >> 1) + o.whole;
     odd = (x0 + b) & 1;
-    return exact && first >= 0 && ((x1 + b) >> 1) + shift <= width - 1;
+    return first >= 0 && ((x1 + b) >> 1) + o.whole <= width - 1;
 }
 
 SpanKernel CurrentSpanKernel() {
