@@ -1463,7 +1463,7 @@ private:
         const int pu = s.src[0] - kCoordPlace, pv = s.src[1] - kCoordPlace;
         uint32_t* texels = row.texels[n];
         const auto sample = level == Level::Avx512 ? linear512::SampleLinearPlanes : linear256::SampleLinearPlanes;
-        sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, texels);
+        sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, n, texels);
         SampleFrame& sf = f.sample[n];
         sf.run = texels;
         sf.runAhead = reinterpret_cast<uintptr_t>(sf.run);

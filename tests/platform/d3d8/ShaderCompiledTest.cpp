@@ -61,7 +61,7 @@ protected:
     // texel a pixel (of a texture `along_` texels tall) down a column.
     void Quad(float rhw) {
         if (taps_) return TapQuad(rhw);
-        const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
+        const float l = 2.5f, t = 0.5f, r = static_cast<float>(width_) - 3.5f, b = kH - 1.5f;
         float u0 = straight_ ? offset_ / along_ : -0.3f, u1 = straight_ ? u0 + (r - l) / along_ * slope_ : 1.7f;
         float v1 = straight_ ? 3.0f : 1.4f;
         if (far_) {
@@ -95,7 +95,7 @@ protected:
             DWORD color;
             float uv[4][2];
         };
-        const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
+        const float l = 2.5f, t = 0.5f, r = static_cast<float>(width_) - 3.5f, b = kH - 1.5f;
         Vertex v[4] = {{l, t, 0, 1, 0xFF102030, {}},
                        {r, t, 0, rhw, 0x80F0E0D0, {}},
                        {l, b, 0, 1, 0x40FF00FF, {}},
@@ -182,8 +182,9 @@ protected:
                 for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
                     if (got[i] == want[i]) continue;
                     ADD_FAILURE() << text << "\naddress " << s.address << " filter " << s.filter << " code "
-                                  << static_cast<int>(code.code) << (code.tuned ? " tuned" : "") << " pixel (" << i % kW
-                                  << ", " << i / kW << "): " << std::hex << got[i] << " instead of " << want[i];
+                                  << static_cast<int>(code.code) << (code.tuned ? " tuned" : "") << " pixel ("
+                                  << i % width_ << ", " << i / width_ << "): " << std::hex << got[i] << " instead of "
+                                  << want[i];
                     break;
                 }
             }
@@ -208,7 +209,8 @@ protected:
     float along_ = 128.0f;  // with straight_: the texels a run walks along
     float offset_ = 0.5f;  // with straight_: u of the quad's left edge, in texels
     float slope_ = 1.0f, tilt_ = 0.0f;
-    int far_ = 0;  // 1: far coordinates, 2: NaN ones too
+    int far_ = 0;      // 1: far coordinates, 2: NaN ones too
+    UINT width_ = kW;  // the target's width
 };
 
 // Every instruction, source and destination modifier, selector, mask,
@@ -367,6 +369,28 @@ TEST_F(CompiledPrograms, BilinearRowsMatchTheInterpreter) {
     }
 }
 
+// Bilinear reads along rows longer than the sampler works out in one part
+// (a 600-pixel target): u stepping 0.82 and 1 texel a pixel along a texture
+// 1024 wide, inside it and past either end.
+TEST_F(CompiledPrograms, LongBilinearRowsMatchTheInterpreter) {
+    ASSERT_EQ(device->Release(), 0u);
+    device = nullptr;
+    width_ = 600;
+    CreateDevice(width_, kH, D3DFMT_A8R8G8B8);
+    Bind(0, 1024, 8, Texels(1024, 8, 3));
+    Bind(1, 8, 4, Texels(8, 4, 5));
+    straight_ = true;
+    along_ = 1024.0f;
+    for (const float slope : {0.82f, 1.0f}) {
+        slope_ = slope;
+        for (const float offset : {0.3f, -3.3f, 700.5f}) {
+            offset_ = offset;
+            EXPECT_TRUE(Matches("ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0"))
+                << "offset " << offset << " slope " << slope;
+        }
+    }
+}
+
 // A blur's taps: four reads of one texture along its rows at nearby
 // columns, each in pieces of its own (row code reading the texel row's
 // channels converted once, as floats: the vectors inside a piece read
@@ -464,7 +488,8 @@ TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
 // pixel: the outer taps' pieces a few pixels long) or down the columns (v
 // stepping so, u on texel centres), clamped and wrapped past both ends, on
 // a target 150 pixels wide (the pieces of the steep taps fit); the blur's
-// weights.  Every code level against the interpreter.
+// weights; draws of one span each, clamped and wrapped.  Every code level
+// against the interpreter.
 TEST_F(CompiledPrograms, ShadedBlurTapsMatchTheInterpreter) {
     taps_ = true;
     const std::string blur =
@@ -503,6 +528,15 @@ TEST_F(CompiledPrograms, ShadedBlurTapsMatchTheInterpreter) {
         std::copy(std::begin(c.slopes), std::end(c.slopes), tapSlope_);
         EXPECT_TRUE(Matches(blur)) << (c.vertical ? "vertical" : "horizontal") << " offset " << c.offset;
     }
+    // One span a draw (a viewport one row tall inside the upper triangle):
+    // the draws under each address mode read the same plane over the same
+    // pixels, past the texture's left end.
+    vertical_ = false;
+    along_ = 128.0f;
+    offset_ = -3.3f;
+    D3DVIEWPORT8 row{3, 1, 100, 1, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&row), D3D_OK);
+    EXPECT_TRUE(Matches(blur)) << "one span";
     restate_ = nullptr;
 }
 
