@@ -679,15 +679,25 @@ void CopyPiece(const uint32_t* row, int32_t width, bool wrap, int32_t column, in
 // The texels of `count` pixels at columns[i] of a row of `width` texels (a
 // power of two when wrapped), addressed, into out (as they are), eight at
 // a time: columns hold the lanes up to a whole vector, out (kShadeRun at
-// most) too.
+// most) too.  A vector whose columns lie within eight of its first one,
+// inside the row, is one permute of the texels loaded from there.
 __attribute__((target("avx2"))) void GatherColumns(const uint32_t* row, int32_t width, bool wrap,
                                                    const int32_t* columns, int count, uint32_t* out) {
     const __m256i last = _mm256_set1_epi32(width - 1), zero = _mm256_setzero_si256();
+    const __m256i far = _mm256_set1_epi32(~7);
     const auto* texels = reinterpret_cast<const int*>(row);
     for (int k = 0; k < count; k += 8) {
         const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + k));
+        const int32_t first = _mm256_cvtsi256_si32(c);
+        const __m256i near = _mm256_sub_epi32(c, _mm256_set1_epi32(first));
+        auto* to = reinterpret_cast<__m256i*>(out + k);
+        if (first >= 0 && first <= width - 8 && _mm256_testz_si256(near, far)) {
+            _mm256_storeu_si256(to, _mm256_permutevar8x32_epi32(
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), near));
+            continue;
+        }
         const __m256i at = wrap ? _mm256_and_si256(c, last) : _mm256_min_epi32(_mm256_max_epi32(c, zero), last);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_i32gather_epi32(texels, at, 4));
+        _mm256_storeu_si256(to, _mm256_i32gather_epi32(texels, at, 4));
     }
 }
 
