@@ -35,7 +35,15 @@
 //       2026-12-16 01:41 (Intel host, load 4, fastest of seven alternating
 //       rounds): 10.4 / 7.9 / 16.4 and 14.6 / 11.0 / 24.7 at AVX2, were
 //       11.1 / 8.2 / 17.6 and 16.5 / 11.7 / 24.9 (bilinear row reads from
-//       one window, kept picture blocks, steep taps out of the pieces)
+//       one window, kept picture blocks, steep taps out of the pieces);
+//       2026-12-16 05:04 (Intel host, load 6-7, core 5, fastest of five,
+//       three rounds alternating with main 81086f3), at AVX2 7.9-12.4 /
+//       6.8-10.3 / 13.6-18.9, main 9.9-15.2 / 7.8-12.0 / 16.9-27.3; at
+//       AVX-512 6.3-7.5 / 5.7-7.3 / 10.9-11.0, main 7.2-8.6 / 8.7-9.2 /
+//       11.9-18.0 (the steep taps in pieces, their columns gathered; the
+//       bilinear read's columns kept from row to row); 05:13, load 2-2.6,
+//       AVX2: 7.8-8.1 / 6.8-7.3 / 13.8-14.6, main 10.3-10.6 / 7.7-8.1 /
+//       17.1-18.0
 //   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
 //     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a
 //     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /

@@ -60,8 +60,9 @@ constexpr int kMostTexelPieces = 64;
 // The texel columns point samples read over pixels x0..x1 of a row (|x| <
 // 2^20) at u = a * px + row (q = 1, the multiply and the add each rounded
 // once) on a texture `size` texels wide (a power of two): floor(u * size)
-// as pieces of straight runs, when u steps within 1/16 of one texel a pixel.
-// Their number, at most kMostTexelPieces; -1 when u steps otherwise, lies
+// as pieces of straight runs, when u steps within 1/16 of one texel a pixel,
+// or within 1/2 where that drifts by at most kMostTexelPieces - 16 texels
+// over the pixels (a small target's blur taps).  Their number, at most kMostTexelPieces; -1 when u steps otherwise, lies
 // too far out or would need more pieces.
 int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelPiece* pieces);
 // TexelPieces of pixels x0..x1 cut out of its answer over lo..hi (widened to
@@ -70,9 +71,13 @@ int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelP
 // column depends on those and px alone, so the rows of a triangle whose u
 // does not vary down it work their pieces out once.  The same pieces as
 // TexelPieces of x0..x1 gives where it gives any (-1 where neither gives).
+// With `columns`, where the answer is of several pieces and x0..x1 reads two
+// or more of them, *columns is set to their pixels' columns instead (pixel
+// x0's first, then each pixel's, and 8 more lanes; held until the next
+// call) and the pieces are not written; their number is returned.
 constexpr int kRememberedPieces = 16;
 int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, int32_t lo, int32_t hi,
-                     TexelPiece* pieces);
+                     TexelPiece* pieces, const int32_t** columns = nullptr);
 // One pixel as a block of one.
 PixelBlock SinglePixel(const PixelInput& in);
 

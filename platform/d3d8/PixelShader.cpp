@@ -536,10 +536,15 @@ int32_t FloorOf(float v, float scale) {
     return t - (static_cast<float>(t) > f ? 1 : 0);
 }
 
-// Whether u = a * px + row steps within 1/16 of one texel a pixel on a
-// texture `size` texels wide, as TexelPieces asks of every row.
-bool AboutOneTexel(float a, int32_t size) {
-    return std::fabs(static_cast<double>(size) * static_cast<double>(a) - 1.0) <= 1.0 / 16;
+// Whether u = a * px + row read as pieces of straight runs over pixels
+// x0..x1 on a texture `size` texels wide gives few of them: u steps within
+// 1/16 of one texel a pixel, or within 1/2 where the pieces (about one more
+// than the texels u drifts from px over the pixels, and the few pixels
+// whose floor rounding decides) stay well inside kMostTexelPieces: the
+// shaded blurs' outer taps (0.82-0.94 a pixel) on their 200-pixel targets.
+bool FewPieces(float a, int32_t size, int32_t x0, int32_t x1) {
+    const double d = std::fabs(static_cast<double>(size) * static_cast<double>(a) - 1.0);
+    return d <= 1.0 / 16 || (d <= 0.5 && d * (static_cast<double>(x1) - x0 + 1) <= kMostTexelPieces - 16);
 }
 
 // Bounds the block's pixels x0..x1 (|x| < 2^20) put on the floors of the
@@ -671,6 +676,31 @@ void CopyPiece(const uint32_t* row, int32_t width, bool wrap, int32_t column, in
     std::fill(out + before + inside, out + n, row[width - 1]);
 }
 
+// The texels of `count` pixels at columns[i] of a row of `width` texels (a
+// power of two when wrapped), addressed, into out (as they are), eight at
+// a time: columns hold the lanes up to a whole vector, out (kShadeRun at
+// most) too.  A vector whose columns lie within eight of its first one,
+// inside the row, is one permute of the texels loaded from there.
+__attribute__((target("avx2"))) void GatherColumns(const uint32_t* row, int32_t width, bool wrap,
+                                                   const int32_t* columns, int count, uint32_t* out) {
+    const __m256i last = _mm256_set1_epi32(width - 1), zero = _mm256_setzero_si256();
+    const __m256i far = _mm256_set1_epi32(~7);
+    const auto* texels = reinterpret_cast<const int*>(row);
+    for (int k = 0; k < count; k += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + k));
+        const int32_t first = _mm256_cvtsi256_si32(c);
+        const __m256i near = _mm256_sub_epi32(c, _mm256_set1_epi32(first));
+        auto* to = reinterpret_cast<__m256i*>(out + k);
+        if (first >= 0 && first <= width - 8 && _mm256_testz_si256(near, far)) {
+            _mm256_storeu_si256(to, _mm256_permutevar8x32_epi32(
+                                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + first)), near));
+            continue;
+        }
+        const __m256i at = wrap ? _mm256_and_si256(c, last) : _mm256_min_epi32(_mm256_max_epi32(c, zero), last);
+        _mm256_storeu_si256(to, _mm256_i32gather_epi32(texels, at, 4));
+    }
+}
+
 // Whether pixels x0..x1 (|x| < 2^24) read one texel row at v = a * px +
 // row (q = 1, the multiply and the add each rounded once, as
 // FillCoordinates gives them), `size` texels tall: the row at x0, `at`.
@@ -691,6 +721,7 @@ struct RowPieces {
     int32_t width = 0;
     bool wrap = false;
     int count = 0;
+    const int32_t* columns = nullptr;  // when set, each pixel's column (the pieces not written)
     TexelPiece pieces[kMostTexelPieces];
 
     // The block's texels where they lie in the row when they are one piece
@@ -715,8 +746,11 @@ struct RowPieces {
 // A planar block's point samples of stage `st` at set `set` when u steps
 // about one texel a pixel (TexelPieces, remembered over the pixels lo..hi a
 // draw may write) along one texel row (OneTexelRow): the row and the
-// pieces, and the result is true.
-bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo, int32_t hi, RowPieces& out) {
+// pieces, and the result is true.  With `tabled`, pieces of a remembered
+// answer that holds its pixels' columns come as those columns (out.columns)
+// when there are two or more.
+bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo, int32_t hi, RowPieces& out,
+                bool tabled = false) {
     const Image* img = st.texture;
     if (!in.unitQ || !PointOf32Bits(st)) return false;
     const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
@@ -724,9 +758,11 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo,
     if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
     const int32_t x0 = in.x, x1 = in.x + in.count - 1;
     int32_t fy = 0;
-    if (!AboutOneTexel(in.ua[set], w) || !OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy))
+    if (!FewPieces(in.ua[set], w, std::min(lo, x0), std::max(hi, x1)) ||
+        !OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy))
         return false;
-    out.count = RememberedPieces(in.ua[set], in.urow[set], w, x0, x1, lo, hi, out.pieces);
+    out.count =
+        RememberedPieces(in.ua[set], in.urow[set], w, x0, x1, lo, hi, out.pieces, tabled ? &out.columns : nullptr);
     if (out.count < 0) return false;
     const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
     out.row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
@@ -1437,7 +1473,7 @@ private:
         const int pu = s.src[0] - kCoordPlace, pv = s.src[1] - kCoordPlace;
         uint32_t* texels = row.texels[n];
         const auto sample = level == Level::Avx512 ? linear512::SampleLinearPlanes : linear256::SampleLinearPlanes;
-        sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, texels);
+        sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, n, texels);
         SampleFrame& sf = f.sample[n];
         sf.run = texels;
         sf.runAhead = reinterpret_cast<uintptr_t>(sf.run);
@@ -1527,7 +1563,7 @@ private:
         const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
         RowPieces pieces;
         if (set >= ctx.texCoordSets ||
-            !FindPieces(ctx.stages[s.stage], in, set, ctx.clip.left, ctx.clip.right - 1, pieces)) {
+            !FindPieces(ctx.stages[s.stage], in, set, ctx.clip.left, ctx.clip.right - 1, pieces, true)) {
             return false;
         }
         if (const uint32_t* run = pieces.InPlace()) {
@@ -1536,7 +1572,12 @@ private:
             return true;
         }
         uint32_t* texels = RunTexels().texels[n];
-        pieces.Copy(in.x, texels);
+        if (pieces.columns != nullptr) {
+            // Row code runs on processors with AVX2 only.
+            GatherColumns(pieces.row, pieces.width, pieces.wrap, pieces.columns, in.count, texels);
+        } else {
+            pieces.Copy(in.x, texels);
+        }
         f.run = texels;
         f.runAhead = reinterpret_cast<uintptr_t>(f.run);
         return true;
@@ -2720,8 +2761,8 @@ void SetRowCodeTuning(int64_t pixels) { Tuning().store(pixels); }
 // floor(size * (a * px + row)) (the multiply and the add each rounded once,
 // as FillCoordinates and the row code give them with q = 1; size a power of
 // two scales exactly) as pieces of straight runs, when u steps about one
-// texel a pixel: the exact value g(px) = size * (a * px + row) - px is linear
-// with a slope d = size * a - 1 of at most 1/16, so the column is px +
+// texel a pixel (FewPieces): the exact value g(px) = size * (a * px + row) -
+// px is linear with a slope d = size * a - 1, so the column is px +
 // floor(g(px)) wherever g keeps clear of whole numbers by the rounding's
 // bound (WholeSteps), and changes by one only where g crosses one.  The
 // pixels where g lies within that bound of a whole number take their floor
@@ -2734,7 +2775,7 @@ int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelP
     if (!PowerOfTwo(size) || !(s * reach < 4194304.0) || m >= (1 << 20)) return -1;  // also NaN
     const double error = s * reach * 0x1p-23 * 1.0001 + 1e-6;
     const double d = s * da - 1.0;
-    if (!AboutOneTexel(a, size)) return -1;
+    if (!FewPieces(a, size, x0, x1)) return -1;
     const auto g = [&](int32_t x) { return s * da * x + s * dr - static_cast<double>(x); };
     const auto clear = [&](double v, double whole) { return v - whole > error && whole + 1.0 - v > error; };
     const float fs = static_cast<float>(size);
@@ -2782,6 +2823,21 @@ struct PieceAnswer {
     float rowLo = 0, rowHi = 0;
     int count = -1;  // -1: TexelPieces gave none (at rowLo alone)
     TexelPiece pieces[kMostTexelPieces];
+    // Each pixel's column from lo, and 16 more past hi (the last repeated),
+    // for answers of several short pieces (under 32 pixels on average: longer
+    // ones copy faster) over up to kShadeRun * 4 pixels; else empty.
+    std::vector<int32_t> columns;
+
+    void Tabulate() {
+        columns.clear();
+        if (count < 2 || hi - lo >= kShadeRun * 4 || hi - lo + 1 >= 32 * count) return;
+        columns.resize(static_cast<size_t>(hi - lo + 1 + 16));
+        for (int k = 0; k < count; ++k) {
+            for (int32_t i = 0; i < pieces[k].n; ++i)
+                columns[static_cast<size_t>(pieces[k].px - lo + i)] = pieces[k].column + i;
+        }
+        std::fill(columns.begin() + (hi - lo + 1), columns.end(), columns[static_cast<size_t>(hi - lo)]);
+    }
 
     bool Of(uint32_t plane, int32_t texels, int32_t from, int32_t to) const {
         return a == plane && size == texels && lo == from && hi == to;
@@ -2825,14 +2881,15 @@ struct PieceAnswers {
 }  // namespace
 
 int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, int32_t lo, int32_t hi,
-                     TexelPiece* pieces) {
-    // A slope TexelPieces never takes stays out of the answers (a blur's
-    // steeper taps would push out the others' every row).
-    if (!AboutOneTexel(a, size)) return -1;
-    static thread_local PieceAnswers memo __attribute__((tls_model("initial-exec")));
-    const auto plane = std::bit_cast<uint32_t>(a);
+                     TexelPiece* pieces, const int32_t** columns) {
+    // A slope TexelPieces never takes over the draw's pixels stays out of
+    // the answers (a blur's steeper taps would push out the others' every
+    // row).
     lo = std::min(lo, x0);
     hi = std::max(hi, x1);
+    if (!FewPieces(a, size, lo, hi)) return -1;
+    static thread_local PieceAnswers memo __attribute__((tls_model("initial-exec")));
+    const auto plane = std::bit_cast<uint32_t>(a);
     const PieceAnswer* hit = memo.Holding(plane, size, x0, x1, row);
     if (hit == nullptr) {
         TexelPiece found[kMostTexelPieces];
@@ -2857,16 +2914,25 @@ int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, i
             e->rowLo = e->rowHi = row;
             e->count = n;
             if (n > 0) std::memcpy(e->pieces, found, sizeof(TexelPiece) * static_cast<size_t>(n));
+            e->Tabulate();
         }
         hit = e;
     }
     // The wider range may lie too far out or need too many pieces.
     if (hit->count < 0) return TexelPieces(a, row, size, x0, x1, pieces);
+    // The pieces in order along the pixels: from the one holding x0 to the
+    // one holding x1.
+    const TexelPiece* p = std::partition_point(hit->pieces, hit->pieces + hit->count,
+                                               [x0](const TexelPiece& t) { return t.px + t.n <= x0; });
+    const TexelPiece* const end = hit->pieces + hit->count;
+    if (columns != nullptr && !hit->columns.empty() && p != end && p->px + p->n <= x1) {
+        *columns = hit->columns.data() + (x0 - hit->lo);
+        return static_cast<int>(std::partition_point(p, end, [x1](const TexelPiece& t) { return t.px <= x1; }) - p);
+    }
     int count = 0;
-    for (int k = 0; k < hit->count; ++k) {
-        const TexelPiece& p = hit->pieces[k];
-        const int32_t from = std::max(p.px, x0), to = std::min(p.px + p.n - 1, x1);
-        if (from <= to) pieces[count++] = TexelPiece{from, p.column + (from - p.px), to - from + 1};
+    for (; p != end && p->px <= x1; ++p) {
+        const int32_t from = std::max(p->px, x0), to = std::min(p->px + p->n - 1, x1);
+        pieces[count++] = TexelPiece{from, p->column + (from - p->px), to - from + 1};
     }
     return count;
 }

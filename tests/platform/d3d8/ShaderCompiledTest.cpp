@@ -61,7 +61,7 @@ protected:
     // texel a pixel (of a texture `along_` texels tall) down a column.
     void Quad(float rhw) {
         if (taps_) return TapQuad(rhw);
-        const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
+        const float l = 2.5f, t = 0.5f, r = static_cast<float>(width_) - 3.5f, b = kH - 1.5f;
         float u0 = straight_ ? offset_ / along_ : -0.3f, u1 = straight_ ? u0 + (r - l) / along_ * slope_ : 1.7f;
         float v1 = straight_ ? 3.0f : 1.4f;
         if (far_) {
@@ -85,14 +85,17 @@ protected:
     // offset_, each stepping slope_ + `tapSlope_[k]` texels a pixel (the
     // blur's clamped taps step 798/800 or 799/800 a texel), v on one texel
     // row (the same for all, moved by `tapRow_[k]`) but for tilt_, the rows
-    // going down the texture.
+    // going down the texture.  With `vertical_` the taps run down the
+    // columns instead (v from offset_ + tap_[k] texels of a texture
+    // `along_` tall, stepping slope_ + tapSlope_[k] texels a row), u one
+    // texel a pixel on texel centres.
     void TapQuad(float rhw) {
         struct Vertex {
             float x, y, z, rhw;
             DWORD color;
             float uv[4][2];
         };
-        const float l = 2.5f, t = 0.5f, r = kW - 3.5f, b = kH - 1.5f;
+        const float l = 2.5f, t = 0.5f, r = static_cast<float>(width_) - 3.5f, b = kH - 1.5f;
         Vertex v[4] = {{l, t, 0, 1, 0xFF102030, {}},
                        {r, t, 0, rhw, 0x80F0E0D0, {}},
                        {l, b, 0, 1, 0x40FF00FF, {}},
@@ -102,6 +105,12 @@ protected:
             for (int corner = 0; corner < 4; ++corner) {
                 v[corner].uv[k][0] = corner % 2 == 0 ? u0 : u1;
                 v[corner].uv[k][1] = (corner < 2 ? 0.1f : 0.9f) + (corner % 2 == 0 ? 0.0f : tilt_) + tapRow_[k];
+            }
+            if (!vertical_) continue;
+            const float v0 = (offset_ + tap_[k]) / along_, v1 = v0 + (b - t) / along_ * (slope_ + tapSlope_[k]);
+            for (int corner = 0; corner < 4; ++corner) {
+                v[corner].uv[k][0] = (corner % 2 == 0 ? l + 3.0f : r + 3.0f) / 128.0f;
+                v[corner].uv[k][1] = corner < 2 ? v0 : v1;
             }
         }
         ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX4), D3D_OK);
@@ -173,8 +182,9 @@ protected:
                 for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
                     if (got[i] == want[i]) continue;
                     ADD_FAILURE() << text << "\naddress " << s.address << " filter " << s.filter << " code "
-                                  << static_cast<int>(code.code) << (code.tuned ? " tuned" : "") << " pixel (" << i % kW
-                                  << ", " << i / kW << "): " << std::hex << got[i] << " instead of " << want[i];
+                                  << static_cast<int>(code.code) << (code.tuned ? " tuned" : "") << " pixel ("
+                                  << i % width_ << ", " << i / width_ << "): " << std::hex << got[i] << " instead of "
+                                  << want[i];
                     break;
                 }
             }
@@ -186,7 +196,7 @@ protected:
     // interpreter and compiled: the same pixels, and the first two differ.
     void ExpectDrawsFollowConstants(const char* text);
 
-    bool straight_ = false, column_ = false, taps_ = false;
+    bool straight_ = false, column_ = false, taps_ = false, vertical_ = false;
     float tap_[4] = {-2.0f, -1.0f, 0.0f, 1.0f}, tapSlope_[4] = {}, tapRow_[4] = {};
     std::function<void()> restate_;  // a stage's states changed after each state Matches sets
 
@@ -199,7 +209,8 @@ protected:
     float along_ = 128.0f;  // with straight_: the texels a run walks along
     float offset_ = 0.5f;  // with straight_: u of the quad's left edge, in texels
     float slope_ = 1.0f, tilt_ = 0.0f;
-    int far_ = 0;  // 1: far coordinates, 2: NaN ones too
+    int far_ = 0;      // 1: far coordinates, 2: NaN ones too
+    UINT width_ = kW;  // the target's width
 };
 
 // Every instruction, source and destination modifier, selector, mask,
@@ -302,15 +313,20 @@ TEST_F(CompiledPrograms, TexelRunsMatchTheInterpreter) {
 // (offsets putting exact whole numbers on pixel centres: every 32 pixels at
 // 31/32 a pixel, every 16, block edges, at 17/16), runs past the texture's
 // edge clamped and wrapped, rows on and off one texel row (tilted), rows
-// and blocks; a slope beyond the pieces' reach (0.9) reads as before.
+// and blocks; a steeper slope (0.9) in short pieces over the target's 150
+// pixels (their columns gathered), one beyond the pieces' reach (0.5)
+// read as before.
 TEST_F(CompiledPrograms, TexelRunPiecesMatchTheInterpreter) {
     Bind(0, 128, 8, Texels(128, 8, 3));
     straight_ = true;
     struct Planes {
         float slope, tilt, exact;  // exact: an offset putting whole numbers on pixel centres
     };
-    static const Planes kPlanes[] = {
-        {31.0f / 32, 0.0f, 2.421875f}, {0.9975f, 1e-5f, 2.49375f}, {17.0f / 16, 0.0f, 2.65625f}, {0.9f, 0.0f, 0.5f}};
+    static const Planes kPlanes[] = {{31.0f / 32, 0.0f, 2.421875f},
+                                     {0.9975f, 1e-5f, 2.49375f},
+                                     {17.0f / 16, 0.0f, 2.65625f},
+                                     {0.9f, 0.0f, 0.5f},
+                                     {0.5f, 0.0f, 0.5f}};
     for (const char* text : {"ps.1.1\ntex t0\nmov r0, t0", "ps.1.1\ntex t0\nmul r0, t0, v0",
                              "ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0"}) {
         for (const Planes& planes : kPlanes) {
@@ -349,6 +365,28 @@ TEST_F(CompiledPrograms, BilinearRowsMatchTheInterpreter) {
                                                << slope_ << " tilt " << tilt_;
                 }
             }
+        }
+    }
+}
+
+// Bilinear reads along rows longer than the sampler works out in one part
+// (a 600-pixel target): u stepping 0.82 and 1 texel a pixel along a texture
+// 1024 wide, inside it and past either end.
+TEST_F(CompiledPrograms, LongBilinearRowsMatchTheInterpreter) {
+    ASSERT_EQ(device->Release(), 0u);
+    device = nullptr;
+    width_ = 600;
+    CreateDevice(width_, kH, D3DFMT_A8R8G8B8);
+    Bind(0, 1024, 8, Texels(1024, 8, 3));
+    Bind(1, 8, 4, Texels(8, 4, 5));
+    straight_ = true;
+    along_ = 1024.0f;
+    for (const float slope : {0.82f, 1.0f}) {
+        slope_ = slope;
+        for (const float offset : {0.3f, -3.3f, 700.5f}) {
+            offset_ = offset;
+            EXPECT_TRUE(Matches("ps.1.0\ntex t0\ntex t1\nmul r0, t0, c0\nmad r0, t1, c1, r0"))
+                << "offset " << offset << " slope " << slope;
         }
     }
 }
@@ -443,6 +481,63 @@ TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
         }
         restate_ = nullptr;
     }
+}
+
+// A shaded blur's passes: stage 0 read bilinearly, stages 1-3 by point,
+// four taps of one texture along the rows (u stepping 0.82 to 1 texel a
+// pixel: the outer taps' pieces a few pixels long) or down the columns (v
+// stepping so, u on texel centres), clamped and wrapped past both ends, on
+// a target 150 pixels wide (the pieces of the steep taps fit); the blur's
+// weights; draws of one span each, clamped and wrapped.  Every code level
+// against the interpreter.
+TEST_F(CompiledPrograms, ShadedBlurTapsMatchTheInterpreter) {
+    taps_ = true;
+    const std::string blur =
+        "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n"
+        "mul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\nmad r0, t3, c3, r0";
+    PixelConstants({{0.12f, 0.12f, 0.12f, 0.12f},
+                    {0.23f, 0.23f, 0.23f, 0.23f},
+                    {0.3f, 0.3f, 0.3f, 0.3f},
+                    {0.23f, 0.23f, 0.23f, 0.23f}});
+    restate_ = [&] {
+        Filter(0, D3DTEXF_LINEAR);
+        for (DWORD s = 1; s < 4; ++s) Filter(s, D3DTEXF_POINT);
+    };
+    IDirect3DTexture8* texture = MakeTexture(128, 32, Texels(128, 32, 7));
+    for (DWORD s = 0; s < 4; ++s) device->SetTexture(s, texture);
+    texture->Release();
+    struct Case {
+        bool vertical;
+        float offset;
+        float taps[4], slopes[4];
+    };
+    static const Case kCases[] = {
+        {false, 0.5f, {0, -36, -20, 30}, {0, -0.18f, -0.1f, -0.06f}},
+        {false, -3.3f, {0, -36, -20, 30}, {-0.03f, -0.18f, -0.12f, 0}},
+        {false, 100.5f, {0, -36, -20, 30}, {-0.18f, -0.1f, -0.06f, -0.01f}},
+        {false, 0.35f, {0, -1, 1, 2}, {-0.18f, -0.14f, -0.09f, -0.18f}},
+        {true, 0.5f, {0, -3, -2, 4}, {0, -0.18f, -0.1f, -0.06f}},
+        {true, -1.7f, {0, -3, -2, 4}, {-0.18f, -0.18f, -0.12f, 0}},
+        {true, 24.3f, {0, -3, -2, 4}, {-0.06f, -0.1f, -0.18f, -0.01f}},
+    };
+    for (const Case& c : kCases) {
+        vertical_ = c.vertical;
+        along_ = c.vertical ? 32.0f : 128.0f;
+        offset_ = c.offset;
+        std::copy(std::begin(c.taps), std::end(c.taps), tap_);
+        std::copy(std::begin(c.slopes), std::end(c.slopes), tapSlope_);
+        EXPECT_TRUE(Matches(blur)) << (c.vertical ? "vertical" : "horizontal") << " offset " << c.offset;
+    }
+    // One span a draw (a viewport one row tall inside the upper triangle):
+    // the draws under each address mode read the same plane over the same
+    // pixels, past the texture's left end.
+    vertical_ = false;
+    along_ = 128.0f;
+    offset_ = -3.3f;
+    D3DVIEWPORT8 row{3, 1, 100, 1, 0.0f, 1.0f};
+    ASSERT_EQ(device->SetViewport(&row), D3D_OK);
+    EXPECT_TRUE(Matches(blur)) << "one span";
+    restate_ = nullptr;
 }
 
 // The pieces remembered from row to row follow what each draw reads: the
@@ -775,8 +870,10 @@ int32_t ColumnAt(float a, float row, int32_t size, int32_t px) {
 // The pieces of straight runs of rows whose u steps a little under or over
 // one texel a pixel give every pixel's own floor, rows placed so that whole
 // numbers fall within the rounding of pixel centres (where the floor of the
-// rounded u differs from the exact value's) included; slopes beyond 1/16
-// off one texel are refused.
+// rounded u differs from the exact value's) included, and steeper slopes
+// (up to 1/2 off one texel) over rows short enough for few pieces: the
+// shaded blurs' outer taps on their 200-pixel targets; slopes beyond those
+// are refused.
 TEST(CompiledPixelPrograms, TexelPiecesGiveEveryPixelsFloor) {
     std::mt19937 random(7);
     const auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
@@ -784,11 +881,18 @@ TEST(CompiledPixelPrograms, TexelPiecesGiveEveryPixelsFloor) {
     int rounded = 0;  // pixels whose floor differs from the exact value's
     for (int trial = 0; trial < 3000; ++trial) {
         const int32_t size = 1 << whole(3, 11);
-        const double d = trial % 5 == 0   ? -2.0 / 800
+        // Every seventh trial a steep slope over a short row (the blur's
+        // taps 0.82 a pixel over 200 among them).
+        const bool steep = trial % 7 == 3;
+        const double d = steep            ? (trial % 2 ? -0.18 : uniform(-0.5, 0.5))
+                         : trial % 5 == 0 ? -2.0 / 800
                          : trial % 5 == 1 ? 1.0 / 16 * (trial % 2 ? 1 : -1)
                                           : uniform(-0.06, 0.06);
         const auto a = static_cast<float>((1.0 + d) / size);
-        const int32_t x0 = whole(-1500, 1500), x1 = x0 + whole(0, 1023);
+        const int32_t x0 = whole(-1500, 1500);
+        const int32_t x1 =
+            x0 + (steep ? (trial % 2 ? 199 : whole(0, static_cast<int>(std::min(1023.0, 40 / std::fabs(d)))))
+                        : whole(0, 1023));
         // Even trials put a whole number on a pixel centre, up to the
         // rounding of the row.
         const int32_t at = whole(x0, x1);
@@ -797,7 +901,7 @@ TEST(CompiledPixelPrograms, TexelPiecesGiveEveryPixelsFloor) {
                                                            : uniform(-2.0, 2.0));
         d3d8::TexelPiece pieces[d3d8::kMostTexelPieces];
         const int count = d3d8::TexelPieces(a, row, size, x0, x1, pieces);
-        if (trial % 5 == 0) {
+        if (trial % 5 == 0 || (steep && trial % 2 == 1)) {
             EXPECT_GE(count, 0) << "the blur's taps: " << a << " " << row;
         }
         if (count < 0) continue;
@@ -817,8 +921,10 @@ TEST(CompiledPixelPrograms, TexelPiecesGiveEveryPixelsFloor) {
     }
     EXPECT_GT(rounded, 0);  // the rows reached pixels where rounding decides
     d3d8::TexelPiece pieces[d3d8::kMostTexelPieces];
-    EXPECT_EQ(d3d8::TexelPieces(0.9f / 64, 0.3f, 64, 0, 100, pieces), -1);
-    EXPECT_EQ(d3d8::TexelPieces(1.0f / 48, 0.3f, 48, 0, 100, pieces), -1);  // not a power of two
+    EXPECT_GE(d3d8::TexelPieces(0.9f / 64, 0.3f, 64, 0, 100, pieces), 0);
+    EXPECT_EQ(d3d8::TexelPieces(0.9f / 64, 0.3f, 64, 0, 1000, pieces), -1);  // too many pieces
+    EXPECT_EQ(d3d8::TexelPieces(0.4f / 64, 0.3f, 64, 0, 20, pieces), -1);    // too steep
+    EXPECT_EQ(d3d8::TexelPieces(1.0f / 48, 0.3f, 48, 0, 100, pieces), -1);   // not a power of two
 }
 
 // Pieces remembered from row to row: rows drifting a unit in the last place
@@ -886,6 +992,64 @@ TEST(CompiledPixelPrograms, RememberedPiecesAreEachRowsOwn) {
     }
     EXPECT_GT(answered, 0);
     EXPECT_GT(changed, 0);  // rows crossed step points
+}
+
+// Steep taps on a small target (the shaded blurs' 0.82-0.94 texels a pixel
+// over 200 pixels, and 1.18) remembered from row to row: asked for their
+// pixels' columns, rows reading two or more pieces get every pixel's own
+// column (and a vector's more: the next pixels', past the pixels
+// remembered the last column again), as many pieces as TexelPieces gives;
+// rows of one piece get it; the plain pieces
+// stay each row's own.  Rows drift a unit in the last place at a time
+// across step points on pixel centres, in two spans a row (a diagonal).
+// A slope too steep for the pixels (0.6 over 200) is refused.
+TEST(CompiledPixelPrograms, RememberedColumnsOfSteepTapsAreEachPixelsOwn) {
+    constexpr int32_t kLo = 0, kHi = 199, kSize = 256;
+    int tabled = 0, changed = 0;
+    for (const double slope : {0.82, 0.88, 0.94, 1.18, 0.6}) {
+        const auto a = static_cast<float>(slope / kSize);
+        // A whole number of texels at pixel `at`, the row a few units in the
+        // last place below it (the drift upwards crosses it).
+        const int32_t at = 61;
+        float row = static_cast<float>((std::floor(slope * at) + 3.0) / kSize - a * static_cast<double>(at));
+        for (int k = 0; k < 40; ++k) row = std::nextafter(row, -1.0f);
+        for (int y = 0; y < 300; ++y) {
+            const int32_t diagonal = y * 2 / 3;
+            for (const auto& [x0, x1] : {std::pair{kLo, diagonal}, std::pair{diagonal + 1, kHi}}) {
+                if (x0 > x1) continue;
+                d3d8::TexelPiece got[d3d8::kMostTexelPieces], want[d3d8::kMostTexelPieces];
+                const int wanted = d3d8::TexelPieces(a, row, kSize, x0, x1, want);
+                const int32_t* columns = nullptr;
+                const int count = d3d8::RememberedPieces(a, row, kSize, x0, x1, kLo, kHi, got, &columns);
+                if (slope == 0.6) {
+                    ASSERT_EQ(count, -1) << "row " << y;
+                    continue;
+                }
+                ASSERT_EQ(count, wanted) << "slope " << slope << " row " << y << " span " << x0 << ".." << x1;
+                if (columns != nullptr) {
+                    ++tabled;
+                    ASSERT_GE(count, 2);
+                    for (int32_t px = x0; px <= x1 + 8; ++px) {
+                        ASSERT_EQ(columns[px - x0], ColumnAt(a, row, kSize, std::min(px, kHi)))
+                            << "slope " << slope << " row " << y << " px " << px;
+                    }
+                    ASSERT_EQ(d3d8::RememberedPieces(a, row, kSize, x0, x1, kLo, kHi, got), count);
+                } else {
+                    ASSERT_EQ(count, 1) << "slope " << slope << " row " << y;
+                }
+                for (int k = 0; k < count; ++k) {
+                    ASSERT_EQ(got[k].px, want[k].px);
+                    ASSERT_EQ(got[k].column, want[k].column);
+                    ASSERT_EQ(got[k].n, want[k].n);
+                }
+            }
+            const float before = row;
+            if (y % 3 != 0) row = std::nextafter(row, 1.0f);
+            changed += ColumnAt(a, before, kSize, at) != ColumnAt(a, row, kSize, at);
+        }
+    }
+    EXPECT_GT(tabled, 0);
+    EXPECT_GT(changed, 0);
 }
 
 }  // namespace
