@@ -115,6 +115,13 @@ Range Union(Range a, Range b) {
 }
 Range Exactly(float v) { return Range{v, v, true}; }
 
+// Whether sources a and b of `s` are one place read with one modifier.
+bool SameSources(const Step& s, int a, int b) {
+    if (s.src[a] != s.src[b]) return false;
+    return !s.modified ||
+           (Bits(s.mul[a]) == Bits(s.mul[b]) && Bits(s.add[a]) == Bits(s.add[b]) && Bits(s.sign[a]) == Bits(s.sign[b]));
+}
+
 // The ranges of the places: constants as read [-1, 1] (or exactly their
 // values, for code made for one draw's constants), 0 and 1, results
 // computed from them once a draw (the draw steps), texel channels [0, 1]
@@ -145,6 +152,9 @@ public:
         const bool coordinate = place >= kCoordPlace && place < kCoordPlace + kTextures * 2;
         return coordinate && reach_ > 0.0f ? Range{-reach_, reach_, true} : Range{};
     }
+
+    // Source k of `s` as its modifier leaves it.
+    Range SourceOf(const Step& s, int k) const { return Source(s, k); }
 
     // Records what step `s` writes.
     void Write(const Step& s) {
@@ -200,7 +210,15 @@ private:
                     r = Add(Mul(x, Source(s, 1)), Mul(Sub(Exactly(1.0f), x), Source(s, 2)));
                     break;
                 }
-                case kCnd: case kCmp: r = Union(Source(s, 1), Source(s, 2)); break;
+                case kCnd: r = Union(Source(s, 1), Source(s, 2)); break;
+                case kCmp: {
+                    // Picking a source by its own sign keeps only its part at or above 0.
+                    const Range x = Source(s, 1);
+                    const Range picked =
+                        SameSources(s, 0, 1) && x.known ? Range{std::max(x.lo, 0.0f), std::max(x.hi, 0.0f), true} : x;
+                    r = Union(picked, Source(s, 2));
+                    break;
+                }
                 default: return Range{};
             }
         }
@@ -654,6 +672,7 @@ private:
     }
 
     void Arith(const Step& s) {
+        if (Rectified(s)) return;
         int x[3] = {};
         const int n = s.opcode == kMov ? 1 : s.opcode == kAdd || s.opcode == kSub || s.opcode == kMul ? 2 : 3;
         for (int k = 0; k < n; ++k) x[k] = Source(s, k);
@@ -693,6 +712,20 @@ private:
             default: failed_ = true; return;
         }
         Finish(s, d, cur);
+    }
+
+    // `cmp d, x, x, 0` (0 exactly: code made for one draw's constants) as
+    // max(x, 0): the same value for every x, NaN included, but for -0,
+    // which becomes +0; a zero's sign reaches no pixel (no operation of the
+    // programs tells the zeros apart but by the sign of a zero result).
+    bool Rectified(const Step& s) {
+        if (s.opcode != kCmp || !SameSources(s, 0, 1)) return false;
+        const Range zero = ranges_.SourceOf(s, 2);
+        if (!zero.known || Bits(zero.lo) != Bits(0.0f) || Bits(zero.hi) != Bits(0.0f)) return false;
+        const int x = Source(s, 0), d = NewTemp();
+        Op(VOp::MaxPs, d, x, Pool(0.0f));
+        Finish(s, d, d);
+        return true;
     }
 
     void Dot(const Step& s) {
@@ -805,7 +838,9 @@ private:
     void Texel(int f, int c, Range range, int sample, size_t size, size_t wrap, size_t last, size_t clamped) {
         Op(VOp::MulPs, f, c, FrameSpread(SampleAt(sample, size)));
         const bool plain = range.known && std::max(std::fabs(range.lo), std::fabs(range.hi)) <= kPlainReach;
-        if (plain) {
+        if (plain && range.lo >= 0.0f) {
+            e_.FloatToIntTruncated(f, f);  // the floor of a value at or above 0 (-0 too)
+        } else if (plain) {
             e_.FloatToIntDown(f, f);
         } else {
             Pinned(f);
