@@ -51,9 +51,22 @@ struct Width {
 };
 constexpr Width kAvx512{true, 32, 16, 12};
 constexpr Width kAvx2{false, 16, 8, 0};
-// AVX2 pool: the lanes' offsets 0-7, then their mask bits, then constants
-// eight entries each.
-constexpr int kMaskBitsAt = 8;
+// AVX2 pool (row code): the lanes' offsets 0-7, then constants eight
+// entries each.
+
+// AVX2: each mask byte's pixels as all-ones lanes, a vector's mask loaded
+// as it is (no vector operations).
+struct LaneMasks {
+    alignas(32) uint32_t lanes[256][8];
+};
+constexpr LaneMasks MakeLaneMasks() {
+    LaneMasks m{};
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+        for (uint32_t i = 0; i < 8; ++i) m.lanes[byte][i] = (byte >> i & 1) != 0 ? ~0u : 0u;
+    }
+    return m;
+}
+constexpr LaneMasks kLaneMasks = MakeLaneMasks();
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -1164,15 +1177,13 @@ private:
         e_.Move64(kAt, 0);
         e_.Move64(kMaskAt, 0);
         if (!w_.wide && !planar_) {
-            // Each vector's pixels as all-ones lanes, from its mask's bits.
-            for (int i = 0; i < w_.lanes; ++i) entry_.pool[kMaskBitsAt + i] = 1u << i;
-            first_ = pooled_ = kMaskBitsAt + w_.lanes;
+            // Each vector's pixels as all-ones lanes (kLaneMasks).
             for (int way = 0; way < ways_; ++way) pixels_[way] = Reserve();
         }
         if (row_) {
             // The columns of the vector's pixels, and them as floats.
             for (int i = 0; i < w_.lanes; ++i) entry_.pool[i] = static_cast<uint32_t>(i);
-            first_ = pooled_ = std::max(pooled_, 16);
+            first_ = pooled_ = w_.lanes;
             column_ = Reserve();
             for (int& px : px_) px = Reserve();
             StartColumns();
@@ -1220,10 +1231,9 @@ private:
         } else {
             const int m = pixels_[way_];
             e_.Load8(rax, At(kFrame, kMaskAt, masks + way_));
-            e_.VectorFrom(m, rax);
-            e_.SpreadLane0(m, m);
-            e_.Op(VOp::AndD, m, m, At(kPool, kMaskBitsAt * 4));
-            e_.Op(VOp::EqualD, m, m, At(kPool, kMaskBitsAt * 4));
+            e_.ShiftLeft64(rax, 5);
+            e_.Move64(r11, reinterpret_cast<uintptr_t>(&kLaneMasks));
+            e_.Load(m, Mem{r11, 0, rax, 1});
         }
         if (!columns_) return;
         if (way_ == 0) {
