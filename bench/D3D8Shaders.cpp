@@ -8,7 +8,12 @@
 // come clipped into three spans, one of a single pixel); texture floor
 // 1.0-1.1x; diffuse floor 2.0x; constant 0.9x; noise 3.7x over the
 // engine's noise texture at its peak amplitude and 4.0x over the scattered
-// one, with the programs' generated code (11-13.5x before it).
+// one, with the programs' generated code (11-13.5x before it).  On the
+// Intel Xeon host with GLOAM_SIMD=avx2 (2026-12-16, load 2-6, core 3
+// pinned, rounds alternating with the build before, minimum to median):
+// the engine's noise 0.85-0.88 ms (0.94-1.17 before the pass's vector
+// operations were cut), the scattered one 0.78-0.85 ms (0.90-1.03); the
+// frame copy there 130-150 us.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -51,9 +51,22 @@ struct Width {
 };
 constexpr Width kAvx512{true, 32, 16, 12};
 constexpr Width kAvx2{false, 16, 8, 0};
-// AVX2 pool: the lanes' offsets 0-7, then their mask bits, then constants
-// eight entries each.
-constexpr int kMaskBitsAt = 8;
+// AVX2 pool (row code): the lanes' offsets 0-7, then constants eight
+// entries each.
+
+// AVX2: each mask byte's pixels as all-ones lanes, a vector's mask loaded
+// as it is (no vector operations).
+struct LaneMasks {
+    alignas(32) uint32_t lanes[256][8];
+};
+constexpr LaneMasks MakeLaneMasks() {
+    LaneMasks m{};
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+        for (uint32_t i = 0; i < 8; ++i) m.lanes[byte][i] = (byte >> i & 1) != 0 ? ~0u : 0u;
+    }
+    return m;
+}
+constexpr LaneMasks kLaneMasks = MakeLaneMasks();
 
 uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -115,6 +128,13 @@ Range Union(Range a, Range b) {
 }
 Range Exactly(float v) { return Range{v, v, true}; }
 
+// Whether sources a and b of `s` are one place read with one modifier.
+bool SameSources(const Step& s, int a, int b) {
+    if (s.src[a] != s.src[b]) return false;
+    return !s.modified ||
+           (Bits(s.mul[a]) == Bits(s.mul[b]) && Bits(s.add[a]) == Bits(s.add[b]) && Bits(s.sign[a]) == Bits(s.sign[b]));
+}
+
 // The ranges of the places: constants as read [-1, 1] (or exactly their
 // values, for code made for one draw's constants), 0 and 1, results
 // computed from them once a draw (the draw steps), texel channels [0, 1]
@@ -145,6 +165,9 @@ public:
         const bool coordinate = place >= kCoordPlace && place < kCoordPlace + kTextures * 2;
         return coordinate && reach_ > 0.0f ? Range{-reach_, reach_, true} : Range{};
     }
+
+    // Source k of `s` as its modifier leaves it.
+    Range SourceOf(const Step& s, int k) const { return Source(s, k); }
 
     // Records what step `s` writes.
     void Write(const Step& s) {
@@ -200,7 +223,15 @@ private:
                     r = Add(Mul(x, Source(s, 1)), Mul(Sub(Exactly(1.0f), x), Source(s, 2)));
                     break;
                 }
-                case kCnd: case kCmp: r = Union(Source(s, 1), Source(s, 2)); break;
+                case kCnd: r = Union(Source(s, 1), Source(s, 2)); break;
+                case kCmp: {
+                    // Picking a source by its own sign keeps only its part at or above 0.
+                    const Range x = Source(s, 1);
+                    const Range picked =
+                        SameSources(s, 0, 1) && x.known ? Range{std::max(x.lo, 0.0f), std::max(x.hi, 0.0f), true} : x;
+                    r = Union(picked, Source(s, 2));
+                    break;
+                }
                 default: return Range{};
             }
         }
@@ -654,6 +685,7 @@ private:
     }
 
     void Arith(const Step& s) {
+        if (Rectified(s)) return;
         int x[3] = {};
         const int n = s.opcode == kMov ? 1 : s.opcode == kAdd || s.opcode == kSub || s.opcode == kMul ? 2 : 3;
         for (int k = 0; k < n; ++k) x[k] = Source(s, k);
@@ -693,6 +725,20 @@ private:
             default: failed_ = true; return;
         }
         Finish(s, d, cur);
+    }
+
+    // `cmp d, x, x, 0` (0 exactly: code made for one draw's constants) as
+    // max(x, 0): the same value for every x, NaN included, but for -0,
+    // which becomes +0; a zero's sign reaches no pixel (no operation of the
+    // programs tells the zeros apart but by the sign of a zero result).
+    bool Rectified(const Step& s) {
+        if (s.opcode != kCmp || !SameSources(s, 0, 1)) return false;
+        const Range zero = ranges_.SourceOf(s, 2);
+        if (!zero.known || Bits(zero.lo) != Bits(0.0f) || Bits(zero.hi) != Bits(0.0f)) return false;
+        const int x = Source(s, 0), d = NewTemp();
+        Op(VOp::MaxPs, d, x, Pool(0.0f));
+        Finish(s, d, d);
+        return true;
     }
 
     void Dot(const Step& s) {
@@ -805,7 +851,9 @@ private:
     void Texel(int f, int c, Range range, int sample, size_t size, size_t wrap, size_t last, size_t clamped) {
         Op(VOp::MulPs, f, c, FrameSpread(SampleAt(sample, size)));
         const bool plain = range.known && std::max(std::fabs(range.lo), std::fabs(range.hi)) <= kPlainReach;
-        if (plain) {
+        if (plain && range.lo >= 0.0f) {
+            e_.FloatToIntTruncated(f, f);  // the floor of a value at or above 0 (-0 too)
+        } else if (plain) {
             e_.FloatToIntDown(f, f);
         } else {
             Pinned(f);
@@ -1129,15 +1177,13 @@ private:
         e_.Move64(kAt, 0);
         e_.Move64(kMaskAt, 0);
         if (!w_.wide && !planar_) {
-            // Each vector's pixels as all-ones lanes, from its mask's bits.
-            for (int i = 0; i < w_.lanes; ++i) entry_.pool[kMaskBitsAt + i] = 1u << i;
-            first_ = pooled_ = kMaskBitsAt + w_.lanes;
+            // Each vector's pixels as all-ones lanes (kLaneMasks).
             for (int way = 0; way < ways_; ++way) pixels_[way] = Reserve();
         }
         if (row_) {
             // The columns of the vector's pixels, and them as floats.
             for (int i = 0; i < w_.lanes; ++i) entry_.pool[i] = static_cast<uint32_t>(i);
-            first_ = pooled_ = std::max(pooled_, 16);
+            first_ = pooled_ = w_.lanes;
             column_ = Reserve();
             for (int& px : px_) px = Reserve();
             StartColumns();
@@ -1185,10 +1231,9 @@ private:
         } else {
             const int m = pixels_[way_];
             e_.Load8(rax, At(kFrame, kMaskAt, masks + way_));
-            e_.VectorFrom(m, rax);
-            e_.SpreadLane0(m, m);
-            e_.Op(VOp::AndD, m, m, At(kPool, kMaskBitsAt * 4));
-            e_.Op(VOp::EqualD, m, m, At(kPool, kMaskBitsAt * 4));
+            e_.ShiftLeft64(rax, 5);
+            e_.Move64(r11, reinterpret_cast<uintptr_t>(&kLaneMasks));
+            e_.Load(m, Mem{r11, 0, rax, 1});
         }
         if (!columns_) return;
         if (way_ == 0) {

@@ -297,6 +297,13 @@ void X64Emitter::Registers64(uint8_t opcode, Gpr a, Gpr b) {
 
 void X64Emitter::Add64(Gpr dst, int32_t value) { Immediate64(0, dst, value); }
 
+void X64Emitter::ShiftLeft64(Gpr dst, uint8_t bits) {
+    Rex(true, 0, Reg(dst));
+    Put(0xC1);
+    ModRm(4, Reg(dst));
+    Put(bits);
+}
+
 void X64Emitter::Compare64(Gpr a, Gpr b) { Registers64(0x39, a, b); }
 
 void X64Emitter::Test64(Gpr a, Gpr b) { Registers64(0x85, a, b); }

@@ -106,6 +106,7 @@ public:
     void Load8(Gpr dst, const Mem& m);       // movzx r32, byte [m]
     void Move64(Gpr dst, uint64_t value);    // mov r64, imm64
     void Add64(Gpr dst, int32_t value);      // add r64, imm32
+    void ShiftLeft64(Gpr dst, uint8_t bits);  // shl r64, imm8
     void Compare64(Gpr a, Gpr b);            // cmp a, b
     void Test64(Gpr a, Gpr b);               // test a, b
     void Ret();

@@ -643,6 +643,26 @@ TEST_F(CompiledPrograms, TexelModifiersAndRangeEndsMatchTheInterpreter) {
     }
 }
 
+// `cmp d, x, x, 0` keeps x at or above 0, else 0 (row code made for the
+// draw's constants takes it as a maximum, and floors the coordinates it
+// gives by truncation): negative values, -0 (from -c6), NaN and far
+// coordinates, one source modified alike and unalike, a -0 constant, and
+// dependent reads through the kept coordinates.
+TEST_F(CompiledPrograms, SourcesPickedByTheirOwnSignMatchTheInterpreter) {
+    const char* const kPrograms[] = {
+        "ps.1.4\ntexld r0, t0\nmul_x8 r1, r0_bx2, c2\ncmp r2, r1, r1, c6\nmov_d8 r0, r2",
+        "ps.1.4\ntexld r0, t0\nmul r1, r0, -c6\ncmp r0, r1, r1, c6\ncmp r0.a, r1.a, r1.a, -c6",
+        "ps.1.4\ntexld r0, t0\nmad r1, r0_bx2, c0, c7\ncmp r2, -r1, -r1, c6\ncmp r3, r1, -r1, c6\nadd r0, r2, r3",
+        "ps.1.4\ntexcrd r1.rgb, t0\ntexld r2, t1\nmad r3.rg, r2_bx2, c0, r1\ncmp r3.rg, r3, r3, c6\nphase\n"
+        "texld r0, r3\nmov r0.a, r3.r",
+        "ps.1.4\ntexcrd r1.rgb, t0\nmul_x2 r1.rg, r1, c5\ncmp r1.rg, r1, r1, c6\nphase\ntexld r0, r1",
+    };
+    for (int far : {0, 1, 2}) {
+        far_ = far;
+        for (const char* text : kPrograms) EXPECT_TRUE(Matches(text)) << text;
+    }
+}
+
 // One shader drawn again after its constants change (what it computes
 // from a texel channel and constants follows the new values).
 // Row code made for a draw's constants follows them too: made for the

@@ -80,6 +80,8 @@ TEST(X64Emitter, EncodesEachInstructionForm) {
         {"movzwl 0x4(%r9,%r14,2),%r10d", [](X64Emitter& e) { e.Load16(r10, Mem{r9, 4, r14, 2}); }, "47 0f b7 54 71 04"},
         {"movabs $0x1122334455667788,%r8", [](X64Emitter& e) { e.Move64(r8, 0x1122334455667788ull); }, "49 b8 88 77 66 55 44 33 22 11"},
         {"add $0xffffffffffffffff,%r9", [](X64Emitter& e) { e.Add64(r9, -1); }, "49 81 c1 ff ff ff ff"},
+        {"shl $0x5,%r9", [](X64Emitter& e) { e.ShiftLeft64(r9, 5); }, "49 c1 e1 05"},
+        {"shl $0x5,%rax", [](X64Emitter& e) { e.ShiftLeft64(rax, 5); }, "48 c1 e0 05"},
         {"cmp %r11,%r10", [](X64Emitter& e) { e.Compare64(r10, r11); }, "4d 39 da"},
         {"test %r9,%r8", [](X64Emitter& e) { e.Test64(r8, r9); }, "4d 85 c8"},
         {"ret", [](X64Emitter& e) { e.Ret(); }, "c3"},
