@@ -11,19 +11,28 @@ CCriticalSection::CCriticalSection() = default;
 CCriticalSection::~CCriticalSection() {
     if (m_EnterCount > 0) {
         DebugLog("%s", SJIS("CCriticalSection::~CCriticalSection() Leave()されていないまま解放されようとしている。"));
-        while (m_EnterCount > 0) {
-            --m_EnterCount;
-            m_Section.unlock();
-        }
+        m_EnterCount = 0;
+        m_Owner.store(std::thread::id{}, std::memory_order_release);
+        m_Section.unlock();
     }
 }
 
+// The mutex is held once, by the outermost Enter: a nested one (the draws'
+// every state call within the device's lock) only counts.  The owner is read
+// without ordering: only this thread writes its own id, and it clears it
+// before the mutex goes.
 void CCriticalSection::Enter() {
+    const std::thread::id self = std::this_thread::get_id();
+    if (m_Owner.load(std::memory_order_relaxed) == self) {
+        ++m_EnterCount;
+        return;
+    }
     if (!m_Section.try_lock()) {
         const os::LockWait wait(m_Owner);
         m_Section.lock();
     }
-    if (m_EnterCount++ == 0) m_Owner.store(std::this_thread::get_id(), std::memory_order_release);
+    m_EnterCount = 1;
+    m_Owner.store(self, std::memory_order_release);
 }
 
 void CCriticalSection::Leave() {
@@ -31,7 +40,8 @@ void CCriticalSection::Leave() {
         DebugLog("%s", SJIS("CCriticalSection::Leave() Enter()されていないのにLeave()が呼び出された。"));
         return;
     }
-    if (--m_EnterCount == 0) m_Owner.store(std::thread::id{}, std::memory_order_release);
+    if (--m_EnterCount > 0) return;
+    m_Owner.store(std::thread::id{}, std::memory_order_release);
     m_Section.unlock();
 }
 

@@ -28,7 +28,8 @@ public:
     int GetEnterCount() const { return m_EnterCount; }
 
 private:
-    std::recursive_mutex m_Section;
+    // Locked by the outermost Enter only (see Enter).
+    std::mutex m_Section;
     int m_EnterCount = 0;
     // The holder, for a virtual clock to see what a blocked thread waits for.
     std::atomic<std::thread::id> m_Owner{};

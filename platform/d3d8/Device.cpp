@@ -389,9 +389,11 @@ void Device::MarkLost() { lost_ = true; }
 
 // ---- Device state ------------------------------------------------------------
 
+// Asked before every state call of the engine: a device in use answers
+// without the lock.
 HRESULT Device::TestCooperativeLevel() {
-    Lock lock(core_->mutex);
     if (!lost_) return D3D_OK;
+    Lock lock(core_->mutex);
     return IsApplicationActive() ? D3DERR_DEVICENOTRESET : D3DERR_DEVICELOST;
 }
 
@@ -1094,7 +1096,11 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
         DrawClipped(ctx, type, count, TransformFixed(layout, data, needed, stride));
         return D3D_OK;
     }
-    std::vector<RasterVertex> vertices(needed);
+    // A few triangles' vertices (a quad's, a strip's) stay on the stack.
+    constexpr UINT kKept = 16;
+    RasterVertex kept[kKept];
+    std::vector<RasterVertex> many(needed > kKept ? needed : 0);
+    RasterVertex* vertices = needed > kKept ? many.data() : kept;
     for (UINT i = 0; i < needed; ++i) {
         const uint8_t* p = data + static_cast<size_t>(i) * stride;
         RasterVertex& v = vertices[i];
@@ -1105,7 +1111,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
         v.rhw = ReadFloat(p + 12);
         ReadAttributes(layout, p, 0xFFFFFFFF, v);
     }
-    DrawTriangles(ctx, type, vertices.data(), count);
+    DrawTriangles(ctx, type, vertices, count);
     return D3D_OK;
 }
 
