@@ -27,7 +27,13 @@
 //     wave 6 (17) 1.8 / 1.8-2.6 (was 16 / 13); on the Intel host
 //       (2026-12-16 00:20, load 2) 1.9-2.3 / 1.9-2.0, was 2.4 / 2.4-2.6
 //       (runs of 16 rectangle rows, stepped texel rows); wave 5 (16)
-//       1.2-1.3 / 1.3-1.4, was 1.4 / 1.5-1.6
+//       1.2-1.3 / 1.3-1.4, was 1.4 / 1.5-1.6; on the Intel host
+//       (2026-12-16 05:12, load 2-4, core 4, medians of seven, four rounds
+//       alternating with main; nested lock entries counted, opaque texels
+//       blended by constant factors): wave 6 1.74-2.06 / 1.68-1.92 (main
+//       1.93-2.12 / 1.83-2.35; fastest 1.70-1.86 / 1.64-1.78), waves 4
+//       and 5 1.0-1.5 / 1.1-1.6 (fastest 1.0-1.15 / 1.05-1.2, main
+//       1.15-1.35 / 1.2-1.25)
 //     shaded blurs 38 to 40: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
 //       program over each picture; were 25-58 / 27-99); 23:07, load 6:
 //       blur 1 10-17 / 14-16, unchanged by the point taps' run pieces (these

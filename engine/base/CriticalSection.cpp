@@ -11,53 +11,37 @@ CCriticalSection::CCriticalSection() = default;
 CCriticalSection::~CCriticalSection() {
     if (m_EnterCount > 0) {
         DebugLog("%s", SJIS("CCriticalSection::~CCriticalSection() Leave()されていないまま解放されようとしている。"));
-        while (m_EnterCount > 0) {
-            --m_EnterCount;
-            m_Section.unlock();
-        }
+        m_EnterCount = 0;
+        m_Owner.store(std::thread::id{}, std::memory_order_release);
+        m_Section.unlock();
     }
 }
 
-void CCriticalSection::Enter() {
+void CCriticalSection::_EnterFirst() {
     if (!m_Section.try_lock()) {
         const os::LockWait wait(m_Owner);
         m_Section.lock();
     }
-    if (m_EnterCount++ == 0) m_Owner.store(std::this_thread::get_id(), std::memory_order_release);
+    m_EnterCount = 1;
+    m_Owner.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
-void CCriticalSection::Leave() {
+void CCriticalSection::_LeaveLast() {
     if (m_EnterCount == 0) {
         DebugLog("%s", SJIS("CCriticalSection::Leave() Enter()されていないのにLeave()が呼び出された。"));
         return;
     }
-    if (--m_EnterCount == 0) m_Owner.store(std::thread::id{}, std::memory_order_release);
+    m_EnterCount = 0;
+    m_Owner.store(std::thread::id{}, std::memory_order_release);
     m_Section.unlock();
 }
 
-CCriticalLock::CCriticalLock(CCriticalSection* section) : m_Section(section) {
-    if (m_Section == nullptr) {
-        DebugLog("%s", SJIS("CCriticalLock::CCriticalLock() 無効なクリティカルセクションが渡された。"));
-    }
-    CCriticalLock::Enter();
+void CCriticalLock::_NoSection() {
+    DebugLog("%s", SJIS("CCriticalLock::CCriticalLock() 無効なクリティカルセクションが渡された。"));
 }
 
-CCriticalLock::~CCriticalLock() {
-    while (m_EnterCount > 0) CCriticalLock::Leave();
-}
-
-void CCriticalLock::Enter() {
-    if (m_Section != nullptr) m_Section->Enter();
-    ++m_EnterCount;
-}
-
-void CCriticalLock::Leave() {
-    if (m_EnterCount == 0) {
-        DebugLog("%s", SJIS("CCriticalLock::Leave() Enter()されていないのにLeaveが呼び出された。"));
-        return;
-    }
-    --m_EnterCount;
-    if (m_Section != nullptr) m_Section->Leave();
+void CCriticalLock::_Unbalanced() {
+    DebugLog("%s", SJIS("CCriticalLock::Leave() Enter()されていないのにLeaveが呼び出された。"));
 }
 
 }  // namespace TovoGameSDK4th::Base::Thread

@@ -215,12 +215,34 @@ uint32_t ToColor(const D3DCOLORVALUE& c) {
     return ColorBits(channels);
 }
 
-// Fills a rectangle (inside the image) with one colour: one row built, then copied.
+// `n` copies of a 32-bit value from p: a string store, whose whole lines
+// are written without first being read.
+void FillWords(uint8_t* p, uint32_t value, size_t n) {
+#if defined(__x86_64__)
+    asm volatile("rep stosl" : "+D"(p), "+c"(n) : "a"(value) : "memory");
+#else
+    for (size_t i = 0; i < n; ++i) std::memcpy(p + 4 * i, &value, 4);
+#endif
+}
+
+// Fills a rectangle (inside the image) with one colour: one row built, then
+// copied; 32-bit pixels stored as they are (whole rows at once).
 void FillColor(Image& img, const RECT& r, D3DCOLOR color) {
     const size_t bytes = img.info->bytes, width = static_cast<size_t>(r.right - r.left);
     std::vector<uint32_t> argb(width, color);
     std::vector<uint8_t> row(width * bytes);
     img.codec->narrow(argb.data(), row.data(), static_cast<int>(width));
+    if (bytes == 4) {
+        uint32_t value;
+        std::memcpy(&value, row.data(), 4);
+        const bool whole = r.left == 0 && static_cast<size_t>(img.pitch) == 4 * width;
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            const size_t n = whole ? width * static_cast<size_t>(r.bottom - y) : width;
+            FillWords(img.Row(static_cast<UINT>(y)) + static_cast<size_t>(r.left) * 4, value, n);
+            if (whole) break;
+        }
+        return;
+    }
     for (LONG y = r.top; y < r.bottom; ++y) {
         std::memcpy(img.Row(static_cast<UINT>(y)) + static_cast<size_t>(r.left) * bytes, row.data(), row.size());
     }
@@ -389,9 +411,11 @@ void Device::MarkLost() { lost_ = true; }
 
 // ---- Device state ------------------------------------------------------------
 
+// Asked before every state call of the engine: a device in use answers
+// without the lock.
 HRESULT Device::TestCooperativeLevel() {
-    Lock lock(core_->mutex);
     if (!lost_) return D3D_OK;
+    Lock lock(core_->mutex);
     return IsApplicationActive() ? D3DERR_DEVICENOTRESET : D3DERR_DEVICELOST;
 }
 
@@ -1094,7 +1118,11 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
         DrawClipped(ctx, type, count, TransformFixed(layout, data, needed, stride));
         return D3D_OK;
     }
-    std::vector<RasterVertex> vertices(needed);
+    // A few triangles' vertices (a quad's, a strip's) stay on the stack.
+    constexpr UINT kKept = 16;
+    RasterVertex kept[kKept];
+    std::vector<RasterVertex> many(needed > kKept ? needed : 0);
+    RasterVertex* vertices = needed > kKept ? many.data() : kept;
     for (UINT i = 0; i < needed; ++i) {
         const uint8_t* p = data + static_cast<size_t>(i) * stride;
         RasterVertex& v = vertices[i];
@@ -1105,7 +1133,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, UINT count, const uint8_t* data, siz
         v.rhw = ReadFloat(p + 12);
         ReadAttributes(layout, p, 0xFFFFFFFF, v);
     }
-    DrawTriangles(ctx, type, vertices.data(), count);
+    DrawTriangles(ctx, type, vertices, count);
     return D3D_OK;
 }
 

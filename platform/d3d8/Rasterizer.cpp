@@ -1793,8 +1793,10 @@ void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const Raster
     ctx.target->Touch();
     const uint64_t draw = NextDraw();
     // A triangle a kernel or a pixel program draws is held back until the
-    // next one is set up: the two may be drawn together.
-    Raster rasters[2];
+    // next one is set up: the two may be drawn together.  (SetUp sets every
+    // field it reads: the pair is kept from draw to draw rather than
+    // constructed, with its large structures cleared, every draw.)
+    thread_local Raster rasters[2];
     Raster* held = nullptr;
     for (UINT i = 0; i < count; ++i) {
         Triangle t{};

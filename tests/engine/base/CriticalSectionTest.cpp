@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/os/Clock.h"
@@ -52,6 +53,29 @@ TEST(CriticalLock, ExcludesOtherThreads) {
     a.join();
     b.join();
     EXPECT_EQ(counter, 20000);
+    EXPECT_EQ(cs.GetEnterCount(), 0);
+}
+
+// Nested entries only count: another thread gets in once the outermost one
+// has left, not before.
+TEST(CriticalSection, NestedEntriesHoldOtherThreadsOutUntilTheLastLeave) {
+    CCriticalSection cs;
+    cs.Enter();
+    cs.Enter();
+    cs.Enter();
+    std::atomic<bool> entered{false};
+    std::thread other([&] {
+        CCriticalLock lock(cs);
+        entered = true;
+    });
+    cs.Leave();
+    cs.Leave();
+    EXPECT_EQ(cs.GetEnterCount(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(entered);
+    cs.Leave();
+    other.join();
+    EXPECT_TRUE(entered);
     EXPECT_EQ(cs.GetEnterCount(), 0);
 }
 

@@ -73,6 +73,8 @@ protected:
 
     // The texture is texWidth x texHeight texels, the target targetWidth x targetHeight pixels.
     int texWidth = 16, texHeight = 8, targetWidth = 48, targetHeight = 40;
+    // A8R8G8B8 textures: alpha 255 but in about one texel of 40.
+    bool mostlyOpaque = false;
 
     void TearDown() override {
         d3d8::SetSpanMode(d3d8::SpanMode::Auto);
@@ -97,8 +99,11 @@ protected:
                                   D3DPOOL_MANAGED, &tex);
             D3DLOCKED_RECT lr;
             tex->LockRect(0, &lr, nullptr, 0);
-            for (int i = 0; i < texHeight * lr.Pitch; ++i)
-                static_cast<uint8_t*>(lr.pBits)[i] = static_cast<uint8_t>(rng());
+            auto* bits = static_cast<uint8_t*>(lr.pBits);
+            for (int i = 0; i < texHeight * lr.Pitch; ++i) bits[i] = static_cast<uint8_t>(rng());
+            for (int i = 0; mostlyOpaque && c.texture == D3DFMT_A8R8G8B8 && i < texHeight * lr.Pitch; i += 4) {
+                if (bits[i] % 40 != 0) bits[i + 3] = 0xFF;
+            }
             tex->UnlockRect(0);
         }
         device->SetTexture(0, tex);
@@ -602,6 +607,51 @@ TEST_F(SpanKernels, NarrowTallStripsMatchTheGeneralPath) {
     targetWidth = 48;
     targetHeight = 150;
     for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 1000), strips);
+}
+
+// Narrow strips blended by their alpha where the texels are opaque (a
+// texture without alpha, or one with alpha 255 in nearly every texel): the
+// diffuse alpha alone then sets the blend, the colour white, opaque, or
+// neither; targets with and without alpha.
+TEST_F(SpanKernels, OpaqueTexelsBlendedByAlphaMatchTheGeneralPath) {
+    const D3DFORMAT targets[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
+    const D3DFORMAT textures[] = {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8};
+    const DWORD colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0x00FFFFFFu, 0x01FFFFFFu, 0xFEFFFFFFu, 0x80FF8040u, 0xFFFFFF7Fu};
+    const Drawer strips = [this, &colors](std::mt19937& rng) {
+        const float texels = static_cast<float>(texWidth), rows = static_cast<float>(texHeight);
+        const float widths[] = {1, 2, 3, 4, 4, 4, 5, 8, 12};
+        device->SetVertexShader(kTexFvf);
+        float x = 0.0f;
+        for (int i = 0; x < static_cast<float>(targetWidth); ++i) {
+            const float w = widths[rng() % std::size(widths)],
+                        y = static_cast<float>(static_cast<int>(rng() % 20) - 10);
+            const float h = static_cast<float>(60 + rng() % 100), u0 = static_cast<float>(rng() % 64) / texels;
+            const float v0 = static_cast<float>(rng() % 32) / rows;
+            const DWORD color = colors[i % std::size(colors)];
+            const TexVertex v[4] = {{x, y, 0, 1, color, u0, v0},
+                                    {x + w, y, 0, 1, color, u0 + w / texels, v0},
+                                    {x, y + h, 0, 1, color, u0, v0 + h / rows},
+                                    {x + w, y + h, 0, 1, color, u0 + w / texels, v0 + h / rows}};
+            device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+            // Every other strip drawn again over itself.
+            if (i % 2 == 1) device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+            x += w;
+        }
+    };
+    texWidth = 128;
+    texHeight = 256;
+    targetWidth = 96;
+    targetHeight = 150;
+    mostlyOpaque = true;
+    unsigned seed = 3000;
+    for (D3DFORMAT target : targets) {
+        for (D3DFORMAT texture : textures) {
+            const Combo c{target,          texture,          D3DTOP_MODULATE, D3DTA_TEXTURE,     D3DTA_CURRENT,
+                          D3DTOP_MODULATE, D3DTA_TEXTURE,    D3DTA_DIFFUSE,   D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+                          D3DTEXF_POINT,   D3DTADDRESS_CLAMP};
+            Compare(c, seed++, strips);
+        }
+    }
 }
 
 // Tall strips whose rows read the texel rows one after the other, as a wave
