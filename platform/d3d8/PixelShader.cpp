@@ -2856,11 +2856,21 @@ struct PieceAnswer {
 struct PieceAnswers {
     PieceAnswer answers[kRememberedPieces];
     int next = 0;
+    // The answer last found for a plane, by a few bits of it: tried first
+    // (a blur's taps each come back to their own every row).
+    uint8_t last[64] = {};
 
+    static unsigned Slot(uint32_t plane) { return (plane * 0x9E3779B1u) >> 26; }
+    static bool Holds(const PieceAnswer& e, uint32_t plane, int32_t size, int32_t x0, int32_t x1, float row) {
+        return e.a == plane && e.size == size && e.lo <= x0 && x1 <= e.hi && e.rowLo <= row && row <= e.rowHi;
+    }
     PieceAnswer* Holding(uint32_t plane, int32_t size, int32_t x0, int32_t x1, float row) {
-        for (PieceAnswer& e : answers) {
-            if (e.a == plane && e.size == size && e.lo <= x0 && x1 <= e.hi && e.rowLo <= row && row <= e.rowHi)
-                return &e;
+        uint8_t& hint = last[Slot(plane)];
+        if (Holds(answers[hint], plane, size, x0, x1, row)) return &answers[hint];
+        for (int k = 0; k < kRememberedPieces; ++k) {
+            if (!Holds(answers[k], plane, size, x0, x1, row)) continue;
+            hint = static_cast<uint8_t>(k);
+            return &answers[k];
         }
         return nullptr;
     }
