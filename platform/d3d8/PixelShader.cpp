@@ -2934,10 +2934,10 @@ int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, i
     // A run usually covers the draw's whole row: its first piece and its
     // last are the answer's.
     const TexelPiece* const end = hit->pieces + hit->count;
-    const TexelPiece* p = hit->pieces->px + hit->pieces->n > x0
-                              ? hit->pieces
-                              : std::partition_point(hit->pieces, end,
-                                                     [x0](const TexelPiece& t) { return t.px + t.n <= x0; });
+    const TexelPiece* p =
+        hit->pieces->px + hit->pieces->n > x0
+            ? hit->pieces
+            : std::partition_point(hit->pieces, end, [x0](const TexelPiece& t) { return t.px + t.n <= x0; });
     if (columns != nullptr && !hit->columns.empty() && p != end && p->px + p->n <= x1) {
         *columns = hit->columns.data() + (x0 - hit->lo);
         const TexelPiece* const past =
