@@ -49,7 +49,10 @@
 //       11.9-18.0 (the steep taps in pieces, their columns gathered; the
 //       bilinear read's columns kept from row to row); 05:13, load 2-2.6,
 //       AVX2: 7.8-8.1 / 6.8-7.3 / 13.8-14.6, main 10.3-10.6 / 7.7-8.1 /
-//       17.1-18.0
+//       17.1-18.0; 05:31, load 6-10, four rounds alternating with main
+//       b9225d2, AVX2 medians: 7.4-10.0 / 6.9-7.7 / 13.7-21.4, main
+//       7.8-12.3 / 7.0-11.6 / 13.6-15.1 (within noise; callgrind: 3.3% /
+//       0.4% / 2.5% fewer instructions, the remembered pieces found sooner)
 //   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
 //     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a
 //     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /

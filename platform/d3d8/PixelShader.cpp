@@ -758,9 +758,8 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo,
     if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
     const int32_t x0 = in.x, x1 = in.x + in.count - 1;
     int32_t fy = 0;
-    if (!FewPieces(in.ua[set], w, std::min(lo, x0), std::max(hi, x1)) ||
-        !OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy))
-        return false;
+    // RememberedPieces turns away the slopes that give too many pieces.
+    if (!OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy)) return false;
     out.count =
         RememberedPieces(in.ua[set], in.urow[set], w, x0, x1, lo, hi, out.pieces, tabled ? &out.columns : nullptr);
     if (out.count < 0) return false;
@@ -2857,11 +2856,21 @@ struct PieceAnswer {
 struct PieceAnswers {
     PieceAnswer answers[kRememberedPieces];
     int next = 0;
+    // The answer last found for a plane, by a few bits of it: tried first
+    // (a blur's taps each come back to their own every row).
+    uint8_t last[64] = {};
 
+    static unsigned Slot(uint32_t plane) { return (plane * 0x9E3779B1u) >> 26; }
+    static bool Holds(const PieceAnswer& e, uint32_t plane, int32_t size, int32_t x0, int32_t x1, float row) {
+        return e.a == plane && e.size == size && e.lo <= x0 && x1 <= e.hi && e.rowLo <= row && row <= e.rowHi;
+    }
     PieceAnswer* Holding(uint32_t plane, int32_t size, int32_t x0, int32_t x1, float row) {
-        for (PieceAnswer& e : answers) {
-            if (e.a == plane && e.size == size && e.lo <= x0 && x1 <= e.hi && e.rowLo <= row && row <= e.rowHi)
-                return &e;
+        uint8_t& hint = last[Slot(plane)];
+        if (Holds(answers[hint], plane, size, x0, x1, row)) return &answers[hint];
+        for (int k = 0; k < kRememberedPieces; ++k) {
+            if (!Holds(answers[k], plane, size, x0, x1, row)) continue;
+            hint = static_cast<uint8_t>(k);
+            return &answers[k];
         }
         return nullptr;
     }
@@ -2919,15 +2928,21 @@ int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, i
         hit = e;
     }
     // The wider range may lie too far out or need too many pieces.
-    if (hit->count < 0) return TexelPieces(a, row, size, x0, x1, pieces);
+    if (hit->count <= 0) return hit->count < 0 ? TexelPieces(a, row, size, x0, x1, pieces) : 0;
     // The pieces in order along the pixels: from the one holding x0 to the
     // one holding x1.
-    const TexelPiece* p = std::partition_point(hit->pieces, hit->pieces + hit->count,
-                                               [x0](const TexelPiece& t) { return t.px + t.n <= x0; });
+    // A run usually covers the draw's whole row: its first piece and its
+    // last are the answer's.
     const TexelPiece* const end = hit->pieces + hit->count;
+    const TexelPiece* p =
+        hit->pieces->px + hit->pieces->n > x0
+            ? hit->pieces
+            : std::partition_point(hit->pieces, end, [x0](const TexelPiece& t) { return t.px + t.n <= x0; });
     if (columns != nullptr && !hit->columns.empty() && p != end && p->px + p->n <= x1) {
         *columns = hit->columns.data() + (x0 - hit->lo);
-        return static_cast<int>(std::partition_point(p, end, [x1](const TexelPiece& t) { return t.px <= x1; }) - p);
+        const TexelPiece* const past =
+            end[-1].px <= x1 ? end : std::partition_point(p, end, [x1](const TexelPiece& t) { return t.px <= x1; });
+        return static_cast<int>(past - p);
     }
     int count = 0;
     for (; p != end && p->px <= x1; ++p) {

@@ -1072,5 +1072,45 @@ TEST(CompiledPixelPrograms, RememberedColumnsOfSteepTapsAreEachPixelsOwn) {
     EXPECT_GT(changed, 0);
 }
 
+// A blur's steep taps taking turns every row (each coming back to its own
+// remembered answer), whole rows and rows cut short at either end, with
+// and without their columns: every row gets the pieces TexelPieces gives
+// and every pixel its own column.
+TEST(CompiledPixelPrograms, SteepTapsTakingTurnsGetEachRowsOwnPieces) {
+    constexpr int32_t kLo = 0, kHi = 199, kSize = 256;
+    const double slopes[] = {0.82, 0.865, 0.91, 0.955, 1.0, 1.045};
+    float rows[std::size(slopes)];
+    for (size_t k = 0; k < std::size(slopes); ++k) rows[k] = static_cast<float>((k * 3.0 + 0.25) / kSize);
+    int tabled = 0;
+    for (int y = 0; y < 200; ++y) {
+        const int32_t x0 = y % 4 == 1 ? y / 2 : kLo, x1 = y % 4 == 2 ? kHi - y / 2 : kHi;
+        for (size_t k = 0; k < std::size(slopes); ++k) {
+            const auto a = static_cast<float>(slopes[k] / kSize);
+            d3d8::TexelPiece got[d3d8::kMostTexelPieces], want[d3d8::kMostTexelPieces];
+            const int wanted = d3d8::TexelPieces(a, rows[k], kSize, x0, x1, want);
+            const int32_t* columns = nullptr;
+            const int count =
+                d3d8::RememberedPieces(a, rows[k], kSize, x0, x1, kLo, kHi, got, y % 2 ? &columns : nullptr);
+            ASSERT_EQ(count, wanted) << "slope " << slopes[k] << " row " << y;
+            if (columns != nullptr) {
+                ++tabled;
+                for (int32_t px = x0; px <= x1; ++px)
+                    ASSERT_EQ(columns[px - x0], ColumnAt(a, rows[k], kSize, px)) << "row " << y << " px " << px;
+                continue;
+            }
+            for (int i = 0; i < count; ++i) {
+                ASSERT_EQ(got[i].px, want[i].px);
+                ASSERT_EQ(got[i].column, want[i].column);
+                ASSERT_EQ(got[i].n, want[i].n);
+            }
+        }
+        // Every few rows the taps move on (a vertical drift of the quad).
+        if (y % 8 == 7) {
+            for (float& r : rows) r = std::nextafter(r + 1.0f / 4096, 1.0f);
+        }
+    }
+    EXPECT_GT(tabled, 0);
+}
+
 }  // namespace
 }  // namespace d3d8test
