@@ -5,7 +5,8 @@
 // (goal: each shader pass within 4x of it).  Latest (release, AMD Zen 5 with
 // AVX-512 VBMI, loaded machine, pinned to one core, minima and quartiles of
 // interleaved rounds): the quad 0.115-0.145 ms; rule fade 2.7-2.8x (its rows
-// come clipped into three spans, one of a single pixel); texture floor
+// then came clipped into three spans, one of a single pixel: a clip-space
+// quad inside the guard band is now drawn whole, one span a row); texture floor
 // 1.0-1.1x; diffuse floor 2.0x; constant 0.9x; noise 3.7x over the
 // engine's noise texture at its peak amplitude and 4.0x over the scattered
 // one, with the programs' generated code (11-13.5x before it).  On the
@@ -13,7 +14,10 @@
 // pinned, rounds alternating with the build before, minimum to median):
 // the engine's noise 0.85-0.88 ms (0.94-1.17 before the pass's vector
 // operations were cut), the scattered one 0.78-0.85 ms (0.90-1.03); the
-// frame copy there 130-150 us.
+// frame copy there 130-150 us.  The clip-space passes after the quad was
+// drawn whole (same host, avx2, medians of three, alternating with the
+// build before): blur 0.73-0.79 ms (1.28-1.73), rule fade 0.37-0.55 ms
+// (0.61-0.89).
 #include <benchmark/benchmark.h>
 
 #include <string>
