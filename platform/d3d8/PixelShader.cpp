@@ -749,6 +749,21 @@ struct RowPieces {
 // pieces, and the result is true.  With `tabled`, pieces of a remembered
 // answer that holds its pixels' columns come as those columns (out.columns)
 // when there are two or more.
+// A block's pieces of the texel row `row` (`width` texels, wrapped or not)
+// along its u plane at set `set` (RememberedPieces, which turns away the
+// slopes that give too many), that row's, and true; false where there are
+// too many.
+bool PiecesAlong(const uint32_t* row, int32_t width, bool wrap, const PixelBlock& in, int set, int32_t lo, int32_t hi,
+                 RowPieces& out, bool tabled = false) {
+    out.count = RememberedPieces(in.ua[set], in.urow[set], width, in.x, in.x + in.count - 1, lo, hi, out.pieces,
+                                 tabled ? &out.columns : nullptr);
+    if (out.count < 0) return false;
+    out.row = row;
+    out.width = width;
+    out.wrap = wrap;
+    return true;
+}
+
 bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo, int32_t hi, RowPieces& out,
                 bool tabled = false) {
     const Image* img = st.texture;
@@ -760,14 +775,9 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo,
     int32_t fy = 0;
     // RememberedPieces turns away the slopes that give too many pieces.
     if (!OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy)) return false;
-    out.count =
-        RememberedPieces(in.ua[set], in.urow[set], w, x0, x1, lo, hi, out.pieces, tabled ? &out.columns : nullptr);
-    if (out.count < 0) return false;
     const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
-    out.row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
-    out.width = w;
-    out.wrap = wrapU;
-    return true;
+    const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
+    return PiecesAlong(row, w, wrapU, in, set, lo, hi, out, tabled);
 }
 
 // Whether stage `st` at set `set` reads the texel row stage `first` at set
@@ -1329,13 +1339,10 @@ private:
             RowPieces& r = p.reads[p.count];
             if (first != nullptr && SameRowRead(st, set, *first, firstSet, in)) {
                 // The first read's row: its pieces alone looked for (a blur's
-                // taps). RememberedPieces takes the slopes FindPieces does.
-                r.row = p.reads[0].row;
-                r.width = p.reads[0].width;
-                r.wrap = p.reads[0].wrap;
-                r.count = RememberedPieces(in.ua[set], in.urow[set], r.width, in.x, in.x + in.count - 1, ctx.clip.left,
-                                           ctx.clip.right - 1, r.pieces);
-                if (r.count < 0) return false;
+                // taps), as FindPieces would find them.
+                const RowPieces& on = p.reads[0];
+                if (!PiecesAlong(on.row, on.width, on.wrap, in, set, ctx.clip.left, ctx.clip.right - 1, r))
+                    return false;
             } else if (!FindPieces(st, in, set, ctx.clip.left, ctx.clip.right - 1, r)) {
                 return false;
             }
