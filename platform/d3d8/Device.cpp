@@ -225,24 +225,33 @@ void FillWords(uint8_t* p, uint32_t value, size_t n) {
 #endif
 }
 
+// Fills a rectangle (inside the image) of 32-bit pixels with one value:
+// rows that follow one another with nothing between them as one run.
+void FillColor32(Image& img, const RECT& r, D3DCOLOR color) {
+    uint32_t value;
+    img.codec->narrow(&color, reinterpret_cast<uint8_t*>(&value), 1);
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    const size_t width = static_cast<size_t>(r.right - r.left), rows = static_cast<size_t>(r.bottom - r.top);
+    if (r.left == 0 && static_cast<size_t>(img.pitch) == 4 * width) {
+        FillWords(img.Row(static_cast<UINT>(r.top)), value, width * rows);
+        return;
+    }
+    for (LONG y = r.top; y < r.bottom; ++y) {
+        FillWords(img.Row(static_cast<UINT>(y)) + static_cast<size_t>(r.left) * 4, value, width);
+    }
+}
+
 // Fills a rectangle (inside the image) with one colour: one row built, then
-// copied; 32-bit pixels stored as they are (whole rows at once).
+// copied.
 void FillColor(Image& img, const RECT& r, D3DCOLOR color) {
     const size_t bytes = img.info->bytes, width = static_cast<size_t>(r.right - r.left);
+    if (bytes == 4) {
+        FillColor32(img, r, color);
+        return;
+    }
     std::vector<uint32_t> argb(width, color);
     std::vector<uint8_t> row(width * bytes);
     img.codec->narrow(argb.data(), row.data(), static_cast<int>(width));
-    if (bytes == 4) {
-        uint32_t value;
-        std::memcpy(&value, row.data(), 4);
-        const bool whole = r.left == 0 && static_cast<size_t>(img.pitch) == 4 * width;
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            const size_t n = whole ? width * static_cast<size_t>(r.bottom - y) : width;
-            FillWords(img.Row(static_cast<UINT>(y)) + static_cast<size_t>(r.left) * 4, value, n);
-            if (whole) break;
-        }
-        return;
-    }
     for (LONG y = r.top; y < r.bottom; ++y) {
         std::memcpy(img.Row(static_cast<UINT>(y)) + static_cast<size_t>(r.left) * bytes, row.data(), row.size());
     }

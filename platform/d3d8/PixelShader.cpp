@@ -743,12 +743,6 @@ struct RowPieces {
     }
 };
 
-// A planar block's point samples of stage `st` at set `set` when u steps
-// about one texel a pixel (TexelPieces, remembered over the pixels lo..hi a
-// draw may write) along one texel row (OneTexelRow): the row and the
-// pieces, and the result is true.  With `tabled`, pieces of a remembered
-// answer that holds its pixels' columns come as those columns (out.columns)
-// when there are two or more.
 // A block's pieces of the texel row `row` (`width` texels, wrapped or not)
 // along its u plane at set `set` (RememberedPieces, which turns away the
 // slopes that give too many), that row's, and true; false where there are
@@ -764,6 +758,12 @@ bool PiecesAlong(const uint32_t* row, int32_t width, bool wrap, const PixelBlock
     return true;
 }
 
+// A planar block's point samples of stage `st` at set `set` when u steps
+// about one texel a pixel (TexelPieces, remembered over the pixels lo..hi a
+// draw may write) along one texel row (OneTexelRow): the row and the
+// pieces, and the result is true.  With `tabled`, pieces of a remembered
+// answer that holds its pixels' columns come as those columns (out.columns)
+// when there are two or more.
 bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo, int32_t hi, RowPieces& out,
                 bool tabled = false) {
     const Image* img = st.texture;
@@ -2936,10 +2936,9 @@ int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, i
     }
     // The wider range may lie too far out or need too many pieces.
     if (hit->count <= 0) return hit->count < 0 ? TexelPieces(a, row, size, x0, x1, pieces) : 0;
-    // The pieces in order along the pixels: from the one holding x0 to the
-    // one holding x1.
-    // A run usually covers the draw's whole row: its first piece and its
-    // last are the answer's.
+    // The pieces in order along the pixels, from the one holding x0 to the
+    // one holding x1 (a run usually covers the draw's whole row: its first
+    // piece and its last are the answer's, found without a search).
     const TexelPiece* const end = hit->pieces + hit->count;
     const TexelPiece* p =
         hit->pieces->px + hit->pieces->n > x0
