@@ -758,6 +758,17 @@ bool PiecesAlong(const uint32_t* row, int32_t width, bool wrap, const PixelBlock
     return true;
 }
 
+// The texel row (wrapped or clamped) a planar block's pixels read along set
+// `set` of `img` when they read one (OneTexelRow).
+bool TexelRowOf(const Image& img, bool wrapV, const PixelBlock& in, int set, const uint32_t*& row) {
+    const auto h = static_cast<int32_t>(img.height);
+    int32_t fy = 0;
+    if (!OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), in.x, in.x + in.count - 1, fy)) return false;
+    const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
+    row = reinterpret_cast<const uint32_t*>(img.bits.data()) + static_cast<size_t>(y) * (img.pitch / 4);
+    return true;
+}
+
 // A planar block's point samples of stage `st` at set `set` when u steps
 // about one texel a pixel (TexelPieces, remembered over the pixels lo..hi a
 // draw may write) along one texel row (OneTexelRow): the row and the
@@ -771,12 +782,9 @@ bool FindPieces(const StageState& st, const PixelBlock& in, int set, int32_t lo,
     const auto w = static_cast<int32_t>(img->width), h = static_cast<int32_t>(img->height);
     const bool wrapU = st.addressU == D3DTADDRESS_WRAP, wrapV = st.addressV == D3DTADDRESS_WRAP;
     if (!PowerOfTwo(w) || (wrapV && !PowerOfTwo(h))) return false;
-    const int32_t x0 = in.x, x1 = in.x + in.count - 1;
-    int32_t fy = 0;
+    const uint32_t* row = nullptr;
     // RememberedPieces turns away the slopes that give too many pieces.
-    if (!OneTexelRow(in.va[set], in.vrow[set], static_cast<float>(h), x0, x1, fy)) return false;
-    const int32_t y = wrapV ? fy & (h - 1) : std::clamp(fy, 0, h - 1);
-    const auto* row = reinterpret_cast<const uint32_t*>(img->bits.data()) + static_cast<size_t>(y) * (img->pitch / 4);
+    if (!TexelRowOf(*img, wrapV, in, set, row)) return false;
     return PiecesAlong(row, w, wrapU, in, set, lo, hi, out, tabled);
 }
 
@@ -788,6 +796,99 @@ bool SameRowRead(const StageState& st, int set, const StageState& first, int at,
     const auto same = [](float x, float y) { return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y); };
     return st.texture == first.texture && st.magFilter == first.magFilter && st.addressU == first.addressU &&
            st.addressV == first.addressV && same(in.va[set], in.va[at]) && same(in.vrow[set], in.vrow[at]);
+}
+
+// What the run of a point tap read by row code depends on besides its texel
+// row: the program and which of its reads, the texture as described (not
+// its texels) and addressed, the set and its u plane, the pixels and the
+// draw's columns.  The rows of a draw whose taps keep their u planes bit for
+// bit (a blur's passes, horizontal and vertical) share it.
+struct TapKey {
+    uint64_t program = 0;  // 0: none kept
+    const uint8_t* bits = nullptr;
+    size_t size = 0;
+    uint32_t width = 0, height = 0, pitch = 0, format = 0, addressU = 0, addressV = 0, filter = 0;
+    int32_t set = 0, left = 0, right = 0, x = 0, count = 0;
+    uint32_t ua = 0, urow = 0;
+    bool operator==(const TapKey&) const = default;
+};
+
+TapKey KeyOf(uint64_t program, const StageState& st, int set, const RenderContext& ctx, const PixelBlock& in) {
+    const Image& img = *st.texture;
+    TapKey k;
+    k.program = program;
+    k.bits = img.bits.data();
+    k.size = img.bits.size();
+    k.width = img.width;
+    k.height = img.height;
+    k.pitch = static_cast<uint32_t>(img.pitch);
+    k.format = static_cast<uint32_t>(img.format);
+    k.addressU = st.addressU;
+    k.addressV = st.addressV;
+    k.filter = st.magFilter;
+    k.set = set;
+    k.left = ctx.clip.left;
+    k.right = ctx.clip.right;
+    k.x = in.x;
+    k.count = in.count;
+    k.ua = std::bit_cast<uint32_t>(in.ua[set]);
+    k.urow = std::bit_cast<uint32_t>(in.urow[set]);
+    return k;
+}
+
+// A point tap's run found on a draw's row in the form the draw's later rows
+// with its key read it from their own texel row: in place, its pixels'
+// columns gathered a vector at a time, or pieces copied.
+struct KeptTap {
+    enum class Form : uint8_t { InPlace, Columns, Pieces };
+    TapKey key;
+    SampleFrame frame;  // the texture's fields (not the run)
+    Form form = Form::InPlace;
+    int32_t start = 0;  // InPlace: the run's first texel in the row
+    int vectors = 0;    // Columns: of eight pixels
+    // Columns: vector v's texels are the eight from column base[v] of the
+    // row permuted by index[v], or, where base[v] is -1, the texels at the
+    // columns index[v] (addressed) gathered.
+    int32_t base[kShadeRun / 8];
+    alignas(32) int32_t index[kShadeRun / 8][8];
+    RowPieces pieces;  // Pieces: their columns (the row unset)
+
+    // Columns from `columns` (`count` pixels', held up to a whole vector) of
+    // a row `width` texels wide (a power of two when wrapped), addressed as
+    // GatherColumns does: a vector whose addressed columns lie within eight
+    // of each other is one permute of eight texels inside the row.
+    void KeepColumns(const int32_t* columns, int count, int32_t width, bool wrap) {
+        form = Form::Columns;
+        vectors = (count + 7) / 8;
+        for (int v = 0; v < vectors; ++v) {
+            int32_t* at = index[v];
+            int32_t lo = INT32_MAX, hi = INT32_MIN;
+            for (int i = 0; i < 8; ++i) {
+                const int32_t c = columns[v * 8 + i];
+                at[i] = wrap ? c & (width - 1) : std::clamp(c, 0, width - 1);
+                lo = std::min(lo, at[i]);
+                hi = std::max(hi, at[i]);
+            }
+            base[v] = -1;
+            if (hi - lo > 7 || width < 8) continue;
+            base[v] = std::min(lo, width - 8);
+            for (int i = 0; i < 8; ++i) at[i] -= base[v];
+        }
+    }
+};
+
+// The texels of kept columns (KeptTap::KeepColumns) of `row`, a whole vector
+// at a time (out has room for kShadeRun).
+__attribute__((target("avx2"))) void GatherKept(const uint32_t* row, const KeptTap& k, uint32_t* out) {
+    const auto* texels = reinterpret_cast<const int*>(row);
+    for (int v = 0; v < k.vectors; ++v) {
+        const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.index[v]));
+        const int32_t base = k.base[v];
+        const __m256i t = base >= 0 ? _mm256_permutevar8x32_epi32(
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base)), at)
+                                    : _mm256_i32gather_epi32(texels, at, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + v * 8), t);
+    }
 }
 
 // Texel planes of a run's reads (row code reading planes): the channels
@@ -1300,19 +1401,32 @@ private:
                 return out;
             }
         }
-        int n = 0;
-        const Step* linear[kMaxSamples];  // the first n set; not cleared (a string store every run)
+        int n = 0, linears = 0;
+        // The bilinear reads: their steps, places and images, the first
+        // `linears` set (left unset, not cleared: a string store every run).
+        struct Linear {
+            const Step* step;
+            int n;
+            LinearImage img;
+        };
+        union Linears {
+            Linears() {}
+            Linear at[kMaxSamples];
+        } linear;
         for (const Step& s : steps_.block) {
             if (s.kind != StepKind::Sample) continue;
             if (ctx.stages[s.stage].texture == ctx.target) return nullptr;
-            LinearImage img;
-            const bool point = FrameSample(s, ctx, in, w, n, false);
-            if (!point && !LinearAtPlanes(s, ctx, img)) return nullptr;
-            linear[n++] = point ? nullptr : &s;
+            if (FrameSample(s, ctx, in, w, n, false)) {
+                ++n;
+                continue;
+            }
+            Linear& l = linear.at[linears];
+            if (!LinearAtPlanes(s, ctx, l.img)) return nullptr;
+            l.step = &s;
+            l.n = n++;
+            ++linears;
         }
-        for (int k = 0; k < n; ++k) {
-            if (linear[k] != nullptr) RowLinear(*linear[k], ctx, in, level, f, k);
-        }
+        for (int k = 0; k < linears; ++k) RowLinear(*linear.at[k].step, linear.at[k].img, in, level, f, linear.at[k].n);
         (rows != nullptr ? rows : RowCode(ctx, cache, level, in.count, code))->RunRow(f);
         return out;
     }
@@ -1470,10 +1584,8 @@ private:
     // bilinearly at the coordinates of the planes: the run's texels sampled
     // before the code runs, at coordinates worked out as FillCoordinates
     // does (a * px + row, q being 1), and read as a run.
-    static void RowLinear(const Step& s, const RenderContext& ctx, const PixelBlock& in, Level level, BlockFrame& f,
+    static void RowLinear(const Step& s, const LinearImage& img, const PixelBlock& in, Level level, BlockFrame& f,
                           int n) {
-        LinearImage img;
-        LinearAtPlanes(s, ctx, img);
         // Thread-local, as the draw cache: the texels stay for the code to read.
         static thread_local RowTexels row __attribute__((tls_model("initial-exec")));
         const int pu = s.src[0] - kCoordPlace, pv = s.src[1] - kCoordPlace;
@@ -1503,6 +1615,9 @@ private:
     // code (`lanes`), coordinates only planes give are filled.
     bool FrameSample(const Step& s, const RenderContext& ctx, const PixelBlock& in, Workspace& w, int n,
                      bool lanes) const {
+        // Row code: a run kept from the draw's earlier rows first.
+        KeptTap* keep = lanes ? nullptr : &KeptTaps()[n];
+        if (keep != nullptr && KeptRun(s, ctx, in, n, *keep, w.frame.sample[n])) return true;
         const StageState& st = ctx.stages[s.stage];
         if (!PointOf32Bits(st)) return lanes && FrameLinear(s, ctx, in, w, n);
         const Image& img = *st.texture;
@@ -1529,7 +1644,13 @@ private:
         f.window = texels >= static_cast<size_t>(kWindow) ? f.image : nullptr;
         f.windowLast = static_cast<int32_t>(std::min<size_t>(texels - std::min<size_t>(texels, kWindow), INT32_MAX));
         // Pieces first: their answers are remembered from row to row.
-        if (PieceRun(s, ctx, in, n, f)) return true;
+        if (PieceRun(s, ctx, in, n, f, keep)) {
+            if (keep == nullptr) return true;
+            const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+            keep->key = KeyOf(serial_, st, set, ctx, in);
+            keep->frame = f;
+            return true;
+        }
         TexelRun run;
         if (PlanarRun(s, ctx, in, run) && run.Whole(in.count)) {
             f.run = run.row + run.start;
@@ -1564,7 +1685,10 @@ private:
     // than the target (FindPieces): one piece inside the texture read where
     // it lies (the next texel row asked for ahead), more copied into a row
     // and read as a run.
-    static bool PieceRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, SampleFrame& f) {
+    // With `keep`, the run's form is kept for the draw's later rows (all
+    // but the key and the frame, which the caller keeps).
+    static bool PieceRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, SampleFrame& f,
+                         KeptTap* keep) {
         if (s.planar >= kTextures || !in.planar || ctx.stages[s.stage].texture == ctx.target) return false;
         const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
         RowPieces pieces;
@@ -1575,18 +1699,70 @@ private:
         if (const uint32_t* run = pieces.InPlace()) {
             f.run = run;
             f.runAhead = reinterpret_cast<uintptr_t>(run) + static_cast<uintptr_t>(f.stride) * 4;
+            if (keep != nullptr) {
+                keep->form = KeptTap::Form::InPlace;
+                keep->start = static_cast<int32_t>(run - pieces.row);
+            }
             return true;
         }
         uint32_t* texels = RunTexels().texels[n];
         if (pieces.columns != nullptr) {
             // Row code runs on processors with AVX2 only.
             GatherColumns(pieces.row, pieces.width, pieces.wrap, pieces.columns, in.count, texels);
+            if (keep != nullptr) keep->KeepColumns(pieces.columns, in.count, pieces.width, pieces.wrap);
         } else {
             pieces.Copy(in.x, texels);
+            if (keep != nullptr) {
+                keep->form = KeptTap::Form::Pieces;
+                keep->pieces.width = pieces.width;
+                keep->pieces.wrap = pieces.wrap;
+                keep->pieces.count = pieces.count;
+                std::copy_n(pieces.pieces, pieces.count, keep->pieces.pieces);
+            }
         }
         f.run = texels;
         f.runAhead = reinterpret_cast<uintptr_t>(f.run);
         return true;
+    }
+
+    // The frame of point-tap step `s`, the n-th, for row code from the run
+    // kept from an earlier row (`k`, PieceRun) when this row has its key and
+    // reads one texel row: PieceRun's run read from this row's texel row.
+    bool KeptRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, const KeptTap& k,
+                 SampleFrame& f) const {
+        if (k.key.program != serial_ || s.planar >= kTextures || !in.planar || !in.unitQ) return false;
+        const StageState& st = ctx.stages[s.stage];
+        const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        if (st.texture == nullptr || st.texture == ctx.target || set >= ctx.texCoordSets) return false;
+        const uint32_t* row = nullptr;
+        if (!(KeyOf(serial_, st, set, ctx, in) == k.key) || !TexelRowOf(*st.texture, k.frame.clampV == 0, in, set, row))
+            return false;
+        f = k.frame;
+        if (k.form == KeptTap::Form::InPlace) {
+            f.run = row + k.start;
+            f.runAhead = reinterpret_cast<uintptr_t>(f.run) + static_cast<uintptr_t>(f.stride) * 4;
+            return true;
+        }
+        uint32_t* texels = RunTexels().texels[n];
+        if (k.form == KeptTap::Form::Columns) {
+            GatherKept(row, k, texels);
+        } else {
+            const RowPieces& p = k.pieces;
+            for (int i = 0; i < p.count; ++i) {
+                const TexelPiece& t = p.pieces[i];
+                CopyPiece(row, p.width, p.wrap, t.column, t.n, texels + (t.px - in.x));
+            }
+        }
+        f.run = texels;
+        f.runAhead = reinterpret_cast<uintptr_t>(f.run);
+        return true;
+    }
+
+    // The point taps' runs kept for a draw's rows (thread-local, as the draw
+    // cache), one a read.
+    static KeptTap* KeptTaps() {
+        static thread_local KeptTap kept[kMaxSamples] __attribute__((tls_model("initial-exec")));
+        return kept;
     }
 
     // The rows the column and piece runs are copied into (thread-local, as

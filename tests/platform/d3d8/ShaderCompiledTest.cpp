@@ -3,6 +3,7 @@
 // programs, drawn both ways over the same inputs; every pixel must match.
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <random>
@@ -88,14 +89,16 @@ protected:
     // going down the texture.  With `vertical_` the taps run down the
     // columns instead (v from offset_ + tap_[k] texels of a texture
     // `along_` tall, stepping slope_ + tapSlope_[k] texels a row), u one
-    // texel a pixel on texel centres.
+    // texel a pixel on texel centres.  `drift_` moves u of the lower corners
+    // (each row's u plane its own) and `nudge_` every u by that many ulps.
+    // The quad reaches down to row height_ - 2 (cover_ below).
     void TapQuad(float rhw) {
         struct Vertex {
             float x, y, z, rhw;
             DWORD color;
             float uv[4][2];
         };
-        const float l = 2.5f, t = 0.5f, r = static_cast<float>(width_) - 3.5f, b = kH - 1.5f;
+        const float l = 2.5f, t = 0.5f, r = static_cast<float>(width_) - 3.5f, b = static_cast<float>(height_) - 1.5f;
         Vertex v[4] = {{l, t, 0, 1, 0xFF102030, {}},
                        {r, t, 0, rhw, 0x80F0E0D0, {}},
                        {l, b, 0, 1, 0x40FF00FF, {}},
@@ -113,8 +116,30 @@ protected:
                 v[corner].uv[k][1] = corner < 2 ? v0 : v1;
             }
         }
+        for (int corner = 2; corner < 4; ++corner) {
+            for (float(&uv)[2] : v[corner].uv) uv[0] += drift_;
+        }
+        // With `cover_`, one triangle over the quad's planes (its corners
+        // four times as far from the first) whose rows all run from the
+        // quad's left edge past the target's right one.
+        const int corners = cover_ ? 3 : 4;
+        if (cover_) {
+            for (const int corner : {1, 2}) {
+                Vertex& to = v[corner];
+                to.x = v[0].x + 4.0f * (to.x - v[0].x);
+                to.y = v[0].y + 4.0f * (to.y - v[0].y);
+                for (int k = 0; k < 4; ++k) {
+                    for (int c = 0; c < 2; ++c) to.uv[k][c] = v[0].uv[k][c] + 4.0f * (to.uv[k][c] - v[0].uv[k][c]);
+                }
+            }
+        }
+        for (int corner = 0; corner < corners; ++corner) {
+            for (float(&uv)[2] : v[corner].uv) {
+                for (int n = 0; n < std::abs(nudge_); ++n) uv[0] = std::nextafter(uv[0], nudge_ * 1.0f);
+            }
+        }
         ASSERT_EQ(device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX4), D3D_OK);
-        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex)), D3D_OK);
+        ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, corners - 2, v, sizeof(Vertex)), D3D_OK);
     }
 
     // The pixels `text` draws through `compiler` (empty when it does not
@@ -196,8 +221,9 @@ protected:
     // interpreter and compiled: the same pixels, and the first two differ.
     void ExpectDrawsFollowConstants(const char* text);
 
-    bool straight_ = false, column_ = false, taps_ = false, vertical_ = false;
-    float tap_[4] = {-2.0f, -1.0f, 0.0f, 1.0f}, tapSlope_[4] = {}, tapRow_[4] = {};
+    bool straight_ = false, column_ = false, taps_ = false, vertical_ = false, cover_ = false;
+    float tap_[4] = {-2.0f, -1.0f, 0.0f, 1.0f}, tapSlope_[4] = {}, tapRow_[4] = {}, drift_ = 0.0f;
+    int nudge_ = 0;
     std::function<void()> restate_;  // a stage's states changed after each state Matches sets
 
     // Stage `stage`'s `type` set to `a` where stage 0's is `b`, else to `b`.
@@ -210,7 +236,7 @@ protected:
     float offset_ = 0.5f;  // with straight_: u of the quad's left edge, in texels
     float slope_ = 1.0f, tilt_ = 0.0f;
     int far_ = 0;      // 1: far coordinates, 2: NaN ones too
-    UINT width_ = kW;  // the target's width
+    UINT width_ = kW, height_ = kH;  // the target's size
 };
 
 // Every instruction, source and destination modifier, selector, mask,
@@ -537,6 +563,135 @@ TEST_F(CompiledPrograms, ShadedBlurTapsMatchTheInterpreter) {
     D3DVIEWPORT8 row{3, 1, 100, 1, 0.0f, 1.0f};
     ASSERT_EQ(device->SetViewport(&row), D3D_OK);
     EXPECT_TRUE(Matches(blur)) << "one span";
+    restate_ = nullptr;
+}
+
+// Passes of many rows whose point taps' runs are kept from row to row, as a
+// shaded blur's (stage 0 bilinear, 1-3 point): along the rows (steep taps'
+// columns gathered, long pieces copied, runs in place) and down the columns
+// (in place), clamped and wrapped past both ends, on textures 128 and 4
+// texels wide, v tilted across texel rows too, and u drifting down the quad
+// (each row's plane its own); then one program's draws whose rows must not
+// take the last draw's runs.  Every level against the interpreter.
+TEST_F(CompiledPrograms, KeptTapRunsFollowEachRow) {
+    ASSERT_EQ(device->Release(), 0u);
+    device = nullptr;
+    width_ = 200;
+    height_ = 40;
+    CreateDevice(width_, height_, D3DFMT_A8R8G8B8);
+    taps_ = cover_ = true;
+    const std::string blur =
+        "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n"
+        "mul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\nmad r0, t3, c3, r0";
+    PixelConstants({{0.12f, 0.12f, 0.12f, 0.12f},
+                    {0.23f, 0.23f, 0.23f, 0.23f},
+                    {0.3f, 0.3f, 0.3f, 0.3f},
+                    {0.23f, 0.23f, 0.23f, 0.23f}});
+    restate_ = [&] {
+        Filter(0, D3DTEXF_LINEAR);
+        for (DWORD s = 1; s < 4; ++s) Filter(s, D3DTEXF_POINT);
+    };
+    const auto bindAll = [&](UINT w, UINT h, uint32_t seed) {
+        IDirect3DTexture8* texture = MakeTexture(w, h, Texels(w, h, seed));
+        for (DWORD s = 0; s < 4; ++s) device->SetTexture(s, texture);
+        return texture;
+    };
+    struct Case {
+        bool vertical;
+        UINT width;
+        float offset, tilt, drift;
+        float taps[4], slopes[4];
+    };
+    static const Case kCases[] = {
+        {false, 128, 0.5f, 0, 0, {0, -36, -20, 30}, {0, -0.18f, -1.0f / 32, -0.06f}},
+        {false, 128, -3.3f, 0, 0, {0, -36, -20, 30}, {-0.03f, -0.18f, -0.12f, 0}},
+        {false, 128, 100.5f, 0, 0, {0, -36, -20, 30}, {-0.18f, -0.1f, -1.0f / 32, -0.01f}},
+        {false, 128, 0.5f, 0.02f, 0, {0, -36, -20, 30}, {0, -0.18f, -0.1f, -0.06f}},
+        {false, 4, 0.35f, 0, 0, {0, -1, 1, 2}, {-0.18f, -0.14f, -0.09f, 0}},
+        {true, 128, 0.5f, 0, 0, {0, -3, -2, 4}, {0, -0.18f, -0.1f, -0.06f}},
+        {true, 128, -1.7f, 0, 0, {0, -3, -2, 4}, {-0.18f, -0.18f, -0.12f, 0}},
+        {true, 128, 40.3f, 0, 0, {0, -3, -2, 4}, {-0.06f, -0.1f, -0.18f, -0.01f}},
+        {false, 128, 0.5f, 0, 0.37f / 128, {0, -36, -20, 30}, {0, -0.18f, -1.0f / 32, -0.06f}},
+        {true, 128, 0.5f, 0, 0.37f / 128, {0, -3, -2, 4}, {0, -0.18f, -0.1f, -0.06f}},
+    };
+    for (const Case& c : kCases) {
+        bindAll(c.width, 64, 7)->Release();
+        vertical_ = c.vertical;
+        along_ = c.vertical ? 64.0f : static_cast<float>(c.width);
+        offset_ = c.offset;
+        tilt_ = c.tilt;
+        drift_ = c.drift;
+        std::copy(std::begin(c.taps), std::end(c.taps), tap_);
+        std::copy(std::begin(c.slopes), std::end(c.slopes), tapSlope_);
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << " width " << c.width
+                                        << " offset " << c.offset << " tilt " << c.tilt << " drift " << c.drift);
+        EXPECT_TRUE(Matches(blur));
+    }
+    vertical_ = false;
+    along_ = 128.0f;
+    tilt_ = drift_ = 0.0f;
+    std::fill(std::begin(tapSlope_), std::end(tapSlope_), 0.0f);
+    // One program's draws in turn, whose rows must not take the runs the
+    // draw before kept: u a few ulps either side of where pixel 100 of each
+    // tap lies on a texel's edge (moving its column, or not); the texture's
+    // texels replaced in place; the texture swapped for one half as wide.
+    // Each code against the interpreter.
+    vertical_ = false;
+    along_ = 128.0f;
+    tilt_ = drift_ = 0.0f;
+    std::fill(std::begin(tapSlope_), std::end(tapSlope_), 0.0f);
+    slope_ = 0.9975f;
+    offset_ = 2.74375f;
+    for (DWORD s = 0; s < 4; ++s) Address(s, D3DTADDRESS_CLAMP);
+    restate_();
+    IDirect3DTexture8* texture = nullptr;
+    const std::function<void()> steps[] = {
+        [&] { texture = bindAll(128, 64, 7); },
+        [&] { nudge_ = -1; },
+        [&] { nudge_ = 1; },
+        [&] { nudge_ = -2; },
+        [&] { nudge_ = 0; },
+        [&] {
+            D3DLOCKED_RECT locked{};
+            ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+            const std::vector<uint32_t> other = Texels(128, 64, 29);
+            for (UINT y = 0; y < 64; ++y) {
+                std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                            &other[y * 128], 128 * sizeof(uint32_t));
+            }
+            ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        },
+        [&] { bindAll(64, 64, 7)->Release(); },
+    };
+    const auto drawSteps = [&](d3d8::IPixelShaderCompiler& compiler) {
+        std::vector<std::vector<uint32_t>> pixels;
+        d3d8::SetPixelShaderCompiler(&compiler);
+        const std::vector<DWORD> tokens = Assemble(blur);
+        DWORD h = 0;
+        EXPECT_EQ(device->CreatePixelShader(tokens.data(), &h), D3D_OK);
+        device->SetPixelShader(h);
+        for (const std::function<void()>& step : steps) {
+            step();
+            Clear(0x80406080);
+            Quad(1.0f);
+            pixels.push_back(BackPixels());
+        }
+        device->SetPixelShader(0);
+        device->DeletePixelShader(h);
+        texture->Release();
+        nudge_ = 0;
+        return pixels;
+    };
+    const std::vector<std::vector<uint32_t>> want = drawSteps(d3d8::ReferencePixelShaderCompiler());
+    for (const d3d8::PixelCode code : {d3d8::PixelCode::Auto, d3d8::PixelCode::Avx2, d3d8::PixelCode::Avx2Generated}) {
+        d3d8::SetPixelCode(code);
+        const std::vector<std::vector<uint32_t>> got = drawSteps(d3d8::BuiltInPixelShaderCompiler());
+        d3d8::SetPixelCode(d3d8::PixelCode::Auto);
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_TRUE(got[k] == want[k]) << "step " << k << " code " << static_cast<int>(code);
+        }
+    }
     restate_ = nullptr;
 }
 
