@@ -851,6 +851,11 @@ struct KeptTap {
     // columns index[v] (addressed) gathered.
     int32_t base[kShadeRun / 8];
     alignas(32) int32_t index[kShadeRun / 8][8];
+    // The same for AVX-512 over pairs of those vectors: the sixteen texels
+    // from wide[p] permuted by wideIndex[p], or, where wide[p] is -1, the
+    // pair read as above.
+    int32_t wide[kShadeRun / 16];
+    alignas(64) int32_t wideIndex[kShadeRun / 16][16];
     RowPieces pieces;  // Pieces: their columns (the row unset)
 
     // Columns from `columns` (`count` pixels', held up to a whole vector) of
@@ -869,25 +874,90 @@ struct KeptTap {
                 lo = std::min(lo, at[i]);
                 hi = std::max(hi, at[i]);
             }
-            base[v] = -1;
-            if (hi - lo > 7 || width < 8) continue;
-            base[v] = std::min(lo, width - 8);
-            for (int i = 0; i < 8; ++i) at[i] -= base[v];
+            base[v] = Near(at, 8, lo, hi, width);
         }
+        for (int p = 0; p < vectors / 2; ++p) {
+            int32_t* at = wideIndex[p];
+            for (int i = 0; i < 16; ++i) {
+                const int32_t c = index[2 * p + i / 8][i % 8];
+                at[i] = c + (base[2 * p + i / 8] >= 0 ? base[2 * p + i / 8] : 0);
+            }
+            const auto [lo, hi] = std::minmax_element(at, at + 16);
+            wide[p] = Near(at, 16, *lo, *hi, width);
+        }
+    }
+
+    // Where `n` addressed columns lo..hi of a row `width` texels wide lie
+    // within n of each other: the first of n texels inside the row holding
+    // them, `at` made relative to it; else -1 (`at` kept).
+    static int32_t Near(int32_t* at, int n, int32_t lo, int32_t hi, int32_t width) {
+        if (hi - lo >= n || width < n) return -1;
+        const int32_t first = std::min(lo, width - n);
+        for (int i = 0; i < n; ++i) at[i] -= first;
+        return first;
     }
 };
 
-// The texels of kept columns (KeptTap::KeepColumns) of `row`, a whole vector
-// at a time (out has room for kShadeRun).
+// TexelRowOf for kept runs, the last answer taken again for the same image,
+// addressing, pixels and v plane (a blur's point taps share theirs).
+bool SharedTexelRow(const Image& img, bool wrapV, const PixelBlock& in, int set, const uint32_t*& row) {
+    struct Found {
+        const uint8_t* bits = nullptr;
+        uint32_t height = 0, pitch = 0, va = 0, vrow = 0;
+        int32_t x = 0, count = 0;
+        bool wrap = false;
+        bool operator==(const Found&) const = default;
+    };
+    static thread_local Found last __attribute__((tls_model("initial-exec")));
+    static thread_local const uint32_t* lastRow __attribute__((tls_model("initial-exec"))) = nullptr;
+    const Found now{img.bits.data(),
+                    img.height,
+                    static_cast<uint32_t>(img.pitch),
+                    std::bit_cast<uint32_t>(in.va[set]),
+                    std::bit_cast<uint32_t>(in.vrow[set]),
+                    in.x,
+                    in.count,
+                    wrapV};
+    if (lastRow != nullptr && now == last) {
+        row = lastRow;
+        return true;
+    }
+    lastRow = nullptr;
+    if (!TexelRowOf(img, wrapV, in, set, row)) return false;
+    last = now;
+    lastRow = row;
+    return true;
+}
+
+// Vector v of kept columns' texels (KeptTap::KeepColumns) of `row` into out.
+__attribute__((target("avx2"), always_inline)) inline void KeptVector(const uint32_t* row, const KeptTap& k, int v,
+                                                                      uint32_t* out) {
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.index[v]));
+    const int32_t base = k.base[v];
+    const __m256i t =
+        base >= 0 ? _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base)), at)
+                  : _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), t);
+}
+
+// The texels of kept columns of `row`, a whole vector at a time (out has
+// room for kShadeRun).
 __attribute__((target("avx2"))) void GatherKept(const uint32_t* row, const KeptTap& k, uint32_t* out) {
-    const auto* texels = reinterpret_cast<const int*>(row);
+    for (int v = 0; v < k.vectors; ++v) KeptVector(row, k, v, out + v * 8);
+}
+
+// The same a pair of vectors at a time where the pair's texels lie within
+// sixteen (one permute), for AVX-512.
+__attribute__((target("avx512f,avx512vl,avx2"))) void GatherKeptWide(const uint32_t* row, const KeptTap& k,
+                                                                     uint32_t* out) {
     for (int v = 0; v < k.vectors; ++v) {
-        const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(k.index[v]));
-        const int32_t base = k.base[v];
-        const __m256i t = base >= 0 ? _mm256_permutevar8x32_epi32(
-                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base)), at)
-                                    : _mm256_i32gather_epi32(texels, at, 4);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + v * 8), t);
+        if (v % 2 == 0 && v + 1 < k.vectors && k.wide[v / 2] >= 0) {
+            const __m512i at = _mm512_load_si512(k.wideIndex[v / 2]);
+            _mm512_storeu_si512(out + v * 8, _mm512_permutexvar_epi32(at, _mm512_loadu_si512(row + k.wide[v / 2])));
+            ++v;
+            continue;
+        }
+        KeptVector(row, k, v, out + v * 8);
     }
 }
 
@@ -1259,6 +1329,9 @@ public:
             out |= computed && table_[c] == kNoTable ? 1u << c : 0u;
         }
         steps_ = Fold(StepsOf(ops_), out);
+        for (size_t i = 0; i < steps_.block.size(); ++i) {
+            if (steps_.block[i].kind == StepKind::Sample) sampleSteps_.push_back(i);
+        }
         allSteps_ = Fold(StepsOf(all_), all);
         bytesOnly_ = out == 0 && ByteTermsOf(terms_);
         uint32_t keep = texelsOut_ >= 0 ? 1u << texelsOut_ : 0u;
@@ -1378,6 +1451,7 @@ private:
         if (code == nullptr || !code->Rows() || !in.planar || !in.unitQ) return nullptr;
         DrawCache& cache = Prepared(ctx, in, level);
         Workspace& w = cache.work;
+        w.level = level;
         BlockFrame& f = w.frame;
         f.lanes = w.lane[0];
         f.out = out;
@@ -1413,8 +1487,8 @@ private:
             Linears() {}
             Linear at[kMaxSamples];
         } linear;
-        for (const Step& s : steps_.block) {
-            if (s.kind != StepKind::Sample) continue;
+        for (const size_t i : sampleSteps_) {
+            const Step& s = steps_.block[i];
             if (ctx.stages[s.stage].texture == ctx.target) return nullptr;
             if (FrameSample(s, ctx, in, w, n, false)) {
                 ++n;
@@ -1617,7 +1691,7 @@ private:
                      bool lanes) const {
         // Row code: a run kept from the draw's earlier rows first.
         KeptTap* keep = lanes ? nullptr : &KeptTaps()[n];
-        if (keep != nullptr && KeptRun(s, ctx, in, n, *keep, w.frame.sample[n])) return true;
+        if (keep != nullptr && KeptRun(s, ctx, in, n, *keep, w.level, w.frame.sample[n])) return true;
         const StageState& st = ctx.stages[s.stage];
         if (!PointOf32Bits(st)) return lanes && FrameLinear(s, ctx, in, w, n);
         const Image& img = *st.texture;
@@ -1728,14 +1802,15 @@ private:
     // The frame of point-tap step `s`, the n-th, for row code from the run
     // kept from an earlier row (`k`, PieceRun) when this row has its key and
     // reads one texel row: PieceRun's run read from this row's texel row.
-    bool KeptRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, const KeptTap& k,
+    bool KeptRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, const KeptTap& k, Level level,
                  SampleFrame& f) const {
         if (k.key.program != serial_ || s.planar >= kTextures || !in.planar || !in.unitQ) return false;
         const StageState& st = ctx.stages[s.stage];
         const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
         if (st.texture == nullptr || st.texture == ctx.target || set >= ctx.texCoordSets) return false;
         const uint32_t* row = nullptr;
-        if (!(KeyOf(serial_, st, set, ctx, in) == k.key) || !TexelRowOf(*st.texture, k.frame.clampV == 0, in, set, row))
+        if (!(KeyOf(serial_, st, set, ctx, in) == k.key) ||
+            !SharedTexelRow(*st.texture, k.frame.clampV == 0, in, set, row))
             return false;
         f = k.frame;
         if (k.form == KeptTap::Form::InPlace) {
@@ -1744,7 +1819,9 @@ private:
             return true;
         }
         uint32_t* texels = RunTexels().texels[n];
-        if (k.form == KeptTap::Form::Columns) {
+        if (k.form == KeptTap::Form::Columns && level == Level::Avx512) {
+            GatherKeptWide(row, k, texels);
+        } else if (k.form == KeptTap::Form::Columns) {
             GatherKept(row, k, texels);
         } else {
             const RowPieces& p = k.pieces;
@@ -2723,6 +2800,7 @@ private:
 
     std::vector<Op> ops_;
     Steps steps_, allSteps_;  // ops_ and all_ as steps
+    std::vector<size_t> sampleSteps_;     // where the Sample steps of steps_.block lie, in order
     std::unique_ptr<BlockCode> code_[2];  // steps_.block generated for AVX2 and AVX-512, or null
     uint32_t codeLanes_ = 0;              // what the row code packs (BlockCode::Compile)
     Steps rgbSteps_;                      // steps_ without r0's alpha, or none
