@@ -382,6 +382,7 @@ inline __mmask16 Lanes(int k, int count) {
 inline void StoreLanes(uint32_t* p, int k, int count, V v) {
     _mm512_storeu_si512(p, _mm512_maskz_mov_epi32(Lanes(k, count), v));
 }
+inline void Store(uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
 #include "platform/d3d8/PixelLinear.inc"
 }  // namespace linear512
 GLOAM_TARGET_END
@@ -448,6 +449,7 @@ inline void StoreLanes(uint32_t* p, int k, int count, V v) {
     const V lanes = _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(count - k)), Iota());
     _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_and_si256(v, lanes));
 }
+inline void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
 #include "platform/d3d8/PixelLinear.inc"
 }  // namespace linear256
 GLOAM_TARGET_END
@@ -840,10 +842,12 @@ TapKey KeyOf(uint64_t program, const StageState& st, int set, const RenderContex
 // with its key read it from their own texel row: in place, its pixels'
 // columns gathered a vector at a time, or pieces copied.
 struct KeptTap {
-    enum class Form : uint8_t { InPlace, Columns, Pieces };
+    // Noted: the key met on a row, nothing kept yet (kept from the next row
+    // with it on: rows whose planes change every row keep nothing).
+    enum class Form : uint8_t { Noted, InPlace, Columns, Pieces };
     TapKey key;
     SampleFrame frame;  // the texture's fields (not the run)
-    Form form = Form::InPlace;
+    Form form = Form::Noted;
     int32_t start = 0;  // InPlace: the run's first texel in the row
     int vectors = 0;    // Columns: of eight pixels
     // Columns: vector v's texels are the eight from column base[v] of the
@@ -1718,11 +1722,9 @@ private:
         f.window = texels >= static_cast<size_t>(kWindow) ? f.image : nullptr;
         f.windowLast = static_cast<int32_t>(std::min<size_t>(texels - std::min<size_t>(texels, kWindow), INT32_MAX));
         // Pieces first: their answers are remembered from row to row.
-        if (PieceRun(s, ctx, in, n, f, keep)) {
-            if (keep == nullptr) return true;
-            const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
-            keep->key = KeyOf(serial_, st, set, ctx, in);
-            keep->frame = f;
+        KeptTap* record = keep != nullptr && Keeping(s, ctx, in, *keep) ? keep : nullptr;
+        if (PieceRun(s, ctx, in, n, f, record)) {
+            if (record != nullptr) record->frame = f;
             return true;
         }
         TexelRun run;
@@ -1759,8 +1761,8 @@ private:
     // than the target (FindPieces): one piece inside the texture read where
     // it lies (the next texel row asked for ahead), more copied into a row
     // and read as a run.
-    // With `keep`, the run's form is kept for the draw's later rows (all
-    // but the key and the frame, which the caller keeps).
+    // With `keep`, the run's form is kept for the draw's later rows (not
+    // the frame, which the caller keeps).
     static bool PieceRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, SampleFrame& f,
                          KeptTap* keep) {
         if (s.planar >= kTextures || !in.planar || ctx.stages[s.stage].texture == ctx.target) return false;
@@ -1804,7 +1806,10 @@ private:
     // reads one texel row: PieceRun's run read from this row's texel row.
     bool KeptRun(const Step& s, const RenderContext& ctx, const PixelBlock& in, int n, const KeptTap& k, Level level,
                  SampleFrame& f) const {
-        if (k.key.program != serial_ || s.planar >= kTextures || !in.planar || !in.unitQ) return false;
+        if (k.form == KeptTap::Form::Noted || k.key.program != serial_ || s.planar >= kTextures || !in.planar ||
+            !in.unitQ) {
+            return false;
+        }
         const StageState& st = ctx.stages[s.stage];
         const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
         if (st.texture == nullptr || st.texture == ctx.target || set >= ctx.texCoordSets) return false;
@@ -1833,6 +1838,21 @@ private:
         f.run = texels;
         f.runAhead = reinterpret_cast<uintptr_t>(f.run);
         return true;
+    }
+
+    // Whether the run of point-tap step `s` this row finds is to be kept
+    // (`k`): its key noted on an earlier row, nothing kept for it yet.  A
+    // key met anew is noted (and `k` forgets what it kept).
+    bool Keeping(const Step& s, const RenderContext& ctx, const PixelBlock& in, KeptTap& k) const {
+        if (s.planar >= kTextures) return false;
+        const StageState& st = ctx.stages[s.stage];
+        const auto set = static_cast<int>(ctx.stages[s.planar].texCoordIndex & 0xFFFF);
+        if (st.texture == nullptr || set >= ctx.texCoordSets) return false;
+        const TapKey key = KeyOf(serial_, st, set, ctx, in);
+        if (key == k.key) return k.form == KeptTap::Form::Noted;
+        k.key = key;
+        k.form = KeptTap::Form::Noted;
+        return false;
     }
 
     // The point taps' runs kept for a draw's rows (thread-local, as the draw

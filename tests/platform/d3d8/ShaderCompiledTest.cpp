@@ -627,10 +627,6 @@ TEST_F(CompiledPrograms, KeptTapRunsFollowEachRow) {
                                         << " offset " << c.offset << " tilt " << c.tilt << " drift " << c.drift);
         EXPECT_TRUE(Matches(blur));
     }
-    vertical_ = false;
-    along_ = 128.0f;
-    tilt_ = drift_ = 0.0f;
-    std::fill(std::begin(tapSlope_), std::end(tapSlope_), 0.0f);
     // One program's draws in turn, whose rows must not take the runs the
     // draw before kept: u a few ulps either side of where pixel 100 of each
     // tap lies on a texel's edge (moving its column, or not); the texture's
