@@ -53,10 +53,10 @@
 //       b9225d2, AVX2 medians: 7.4-10.0 / 6.9-7.7 / 13.7-21.4, main
 //       7.8-12.3 / 7.0-11.6 / 13.6-15.1 (within noise; callgrind: 3.3% /
 //       0.4% / 2.5% fewer instructions, the remembered pieces found sooner);
-//       07:34-07:38, load 3.4-5.1, core 4, five rounds alternating with
-//       main a96d139, fastest of each: AVX2 6.5 / 6.1 / 11.7 (main 7.5 /
-//       6.7 / 13.7), AVX-512 5.5 / 5.1 / 10.0 (main 5.9 / 5.0 / 10.3);
-//       callgrind at AVX2 9.1% / 5.7% / 8.2% fewer instructions (the point
+//       07:48-07:52, load 4.3-5.5, core 4, five rounds alternating with
+//       main a96d139, fastest of each: AVX2 7.1 / 6.4 / 12.3 (main 7.6 /
+//       7.5 / 14.2), AVX-512 5.4 / 4.9 / 9.3 (main 6.0 / 5.0 / 10.5);
+//       callgrind at AVX2 9.3% / 6.3% / 8.6% fewer instructions (the point
 //       taps' runs kept for the draw's rows)
 //   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
 //     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a

@@ -708,8 +708,13 @@ __attribute__((target("avx2"))) void GatherColumns(const uint32_t* row, int32_t 
 // FillCoordinates gives them), `size` texels tall: the row at x0, `at`.
 // The multiply, the add and the floor each keep order, so a v finite at
 // both ends lies between them at every pixel, and its floor too: the floors
-// of the ends, when equal, are every pixel's.
+// of the ends, when equal, are every pixel's.  With a 0 (v constant along
+// the row: a blur pass's), every v is `row` (a signed zero's floor is 0).
 bool OneTexelRow(float a, float row, float size, int32_t x0, int32_t x1, int32_t& at) {
+    if (a == 0.0f) {
+        at = FloorOf(row, size);
+        return std::isfinite(row);
+    }
     const float v0 = a * static_cast<float>(x0) + row, v1 = a * static_cast<float>(x1) + row;
     if (!std::isfinite(v0) || !std::isfinite(v1)) return false;
     at = FloorOf(v0, size);
