@@ -343,6 +343,63 @@ void BM_SixFullScreenLayers16Bit(benchmark::State& state) {
 }
 BENCHMARK(BM_SixFullScreenLayers16Bit)->Unit(benchmark::kMicrosecond);
 
+// A quarter-size picture stretched back over the frame, as the blurs draw
+// it: the texels (0, 0) to (200, 150) of a 256 x 256 texture drawn bilinear
+// over 800 x 600 (four pixels a texel each way), blended source alpha over
+// inverse source alpha with `color` (opaque white, or white at half
+// opacity).  Texels opaque, a smooth picture.
+void StretchQuarter(benchmark::State& state, DWORD color) {
+    Scene scene;
+    scene.Filter(D3DTEXF_LINEAR);
+    IDirect3DDevice8* d = scene.device();
+    IDirect3DTexture8* quarter = nullptr;
+    d->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &quarter);
+    Fill(quarter, 256, 256,
+         [](UINT x, UINT y) { return 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF); });
+    d->SetTexture(0, quarter);
+    const float u = 200.0f / 256.0f, v = 150.0f / 256.0f;
+    const Vertex quad[4] = {{-0.5f, -0.5f, 0, 1, color, 0, 0},
+                            {kW - 0.5f, -0.5f, 0, 1, color, u, 0},
+                            {-0.5f, kH - 0.5f, 0, 1, color, 0, v},
+                            {kW - 0.5f, kH - 0.5f, 0, 1, color, u, v}};
+    for (auto _ : state) d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    d->SetTexture(0, nullptr);
+    quarter->Release();
+}
+void BM_BilinearStretchQuarterOpaque(benchmark::State& state) { StretchQuarter(state, 0xFFFFFFFF); }
+BENCHMARK(BM_BilinearStretchQuarterOpaque)->Unit(benchmark::kMicrosecond);
+void BM_BilinearStretchQuarterHalf(benchmark::State& state) { StretchQuarter(state, 0x80FFFFFF); }
+BENCHMARK(BM_BilinearStretchQuarterHalf)->Unit(benchmark::kMicrosecond);
+
+// The other way: an 800 x 600 picture (opaque texels) drawn bilinear into a
+// 200 x 150 render texture, blended with opaque white, as the blurs shrink
+// each picture.
+void BM_BilinearShrinkToQuarter(benchmark::State& state) {
+    Scene scene;
+    scene.Filter(D3DTEXF_LINEAR);
+    IDirect3DDevice8* d = scene.device();
+    Fill(scene.texture(), kW, kH,
+         [](UINT x, UINT y) { return 0xFF000000u | (x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | ((x ^ y) & 0xFF); });
+    IDirect3DTexture8* quarter = nullptr;
+    IDirect3DSurface8* surface = nullptr;
+    IDirect3DSurface8* back = nullptr;
+    d->CreateTexture(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &quarter);
+    quarter->GetSurfaceLevel(0, &surface);
+    d->GetRenderTarget(&back);
+    d->SetRenderTarget(surface, nullptr);
+    const float u = kW / 1024.0f, v = kH / 1024.0f;
+    const Vertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                            {199.5f, -0.5f, 0, 1, 0xFFFFFFFF, u, 0},
+                            {-0.5f, 149.5f, 0, 1, 0xFFFFFFFF, 0, v},
+                            {199.5f, 149.5f, 0, 1, 0xFFFFFFFF, u, v}};
+    for (auto _ : state) d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    d->SetRenderTarget(back, nullptr);
+    back->Release();
+    surface->Release();
+    quarter->Release();
+}
+BENCHMARK(BM_BilinearShrinkToQuarter)->Unit(benchmark::kMicrosecond);
+
 // The clear that starts every frame.
 void BM_ClearBackBuffer(benchmark::State& state) {
     Scene scene;
