@@ -371,15 +371,21 @@ BENCHMARK(BM_BilinearStretchQuarterOpaque)->Unit(benchmark::kMicrosecond);
 void BM_BilinearStretchQuarterHalf(benchmark::State& state) { StretchQuarter(state, 0x80FFFFFF); }
 BENCHMARK(BM_BilinearStretchQuarterHalf)->Unit(benchmark::kMicrosecond);
 
-// The other way: an 800 x 600 picture (opaque texels) drawn bilinear into a
+// The other way: 800 x 600 pictures (opaque texels) drawn bilinear into a
 // 200 x 150 render texture, blended with opaque white, as the blurs shrink
-// each picture.
+// each picture: four pictures in turn, so that their texels come from
+// beyond the core's own caches, as a frame's do.
 void BM_BilinearShrinkToQuarter(benchmark::State& state) {
     Scene scene;
     scene.Filter(D3DTEXF_LINEAR);
     IDirect3DDevice8* d = scene.device();
-    Fill(scene.texture(), kW, kH,
-         [](UINT x, UINT y) { return 0xFF000000u | (x * 7 & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | ((x ^ y) & 0xFF); });
+    IDirect3DTexture8* pictures[4];
+    for (int i = 0; i < 4; ++i) {
+        pictures[i] = MakeTexture(d);
+        Fill(pictures[i], kW, kH, [&](UINT x, UINT y) {
+            return 0xFF000000u | ((x * 7 + i) & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | ((x ^ y) & 0xFF);
+        });
+    }
     IDirect3DTexture8* quarter = nullptr;
     IDirect3DSurface8* surface = nullptr;
     IDirect3DSurface8* back = nullptr;
@@ -392,11 +398,17 @@ void BM_BilinearShrinkToQuarter(benchmark::State& state) {
                             {199.5f, -0.5f, 0, 1, 0xFFFFFFFF, u, 0},
                             {-0.5f, 149.5f, 0, 1, 0xFFFFFFFF, 0, v},
                             {199.5f, 149.5f, 0, 1, 0xFFFFFFFF, u, v}};
-    for (auto _ : state) d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    int next = 0;
+    for (auto _ : state) {
+        d->SetTexture(0, pictures[next++ & 3]);
+        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    }
+    d->SetTexture(0, nullptr);
     d->SetRenderTarget(back, nullptr);
     back->Release();
     surface->Release();
     quarter->Release();
+    for (IDirect3DTexture8* picture : pictures) picture->Release();
 }
 BENCHMARK(BM_BilinearShrinkToQuarter)->Unit(benchmark::kMicrosecond);
 
