@@ -1001,6 +1001,8 @@ bool KernelFactor(DWORD f) { return f >= D3DBLEND_ZERO && f <= D3DBLEND_INVDESTC
 int BlendMode(const RenderContext& ctx) {
     if (!ctx.alphaBlend) return 0;
     if (ctx.blendOp != D3DBLENDOP_ADD) return -1;
+    // min(255, mul(s, 255) + mul(d, 0)) is s in every channel: no blend.
+    if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_ZERO) return 0;
     if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA) return 1;
     if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_ONE) return 2;
     if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_ONE) return 3;
