@@ -91,6 +91,13 @@
 // us on that host: rotated quad AVX2 0.80-0.91 ms against 1.05-1.09 ms,
 // rewritten texture AVX2 1.18-1.23 against 1.23-1.30 ms, AVX-512 0.95-0.97
 // against 1.04-1.05 ms, sprites AVX2 1.18-1.21 against 1.43-1.45 ms.)
+// (2026-12-16, Intel host, load 2-9, fastest of three alternating rounds:
+// the quarter-size picture stretched over the frame, opaque texels and
+// colour, AVX2 266-282 us → 147-149 us, AVX-512 209-223 → 116-141 us (opaque
+// registers copied, rows shaded from their vertical steps); at half alpha
+// 270-290 / 214-240 us, unchanged; the shrink of one hot picture 48-51 →
+// 40-42 us at AVX2 (pairs read instead of gathers), of four in turn 120-170
+// us, the texel reads.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
