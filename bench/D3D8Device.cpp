@@ -91,6 +91,13 @@
 // us on that host: rotated quad AVX2 0.80-0.91 ms against 1.05-1.09 ms,
 // rewritten texture AVX2 1.18-1.23 against 1.23-1.30 ms, AVX-512 0.95-0.97
 // against 1.04-1.05 ms, sprites AVX2 1.18-1.21 against 1.43-1.45 ms.)
+// (2026-12-16, Intel host, load 2-9, fastest of three alternating rounds:
+// the quarter-size picture stretched over the frame, opaque texels and
+// colour, AVX2 266-282 us → 147-149 us, AVX-512 209-223 → 116-141 us (opaque
+// registers copied, rows shaded from their vertical steps); at half alpha
+// 270-290 / 214-240 us, unchanged; the shrink of one hot picture 48-51 →
+// 40-42 us at AVX2 (pairs read instead of gathers), of four in turn 120-170
+// us, the texel reads.)
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -342,6 +349,75 @@ void BM_SixFullScreenLayers16Bit(benchmark::State& state) {
     DrawLayers(state, D3DTEXF_POINT, 0, 6, 0x80FFFFFF, D3DFMT_R5G6B5);
 }
 BENCHMARK(BM_SixFullScreenLayers16Bit)->Unit(benchmark::kMicrosecond);
+
+// A quarter-size picture stretched back over the frame, as the blurs draw
+// it: the texels (0, 0) to (200, 150) of a 256 x 256 texture drawn bilinear
+// over 800 x 600 (four pixels a texel each way), blended source alpha over
+// inverse source alpha with `color` (opaque white, or white at half
+// opacity).  Texels opaque, a smooth picture.
+void StretchQuarter(benchmark::State& state, DWORD color) {
+    Scene scene;
+    scene.Filter(D3DTEXF_LINEAR);
+    IDirect3DDevice8* d = scene.device();
+    IDirect3DTexture8* quarter = nullptr;
+    d->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &quarter);
+    Fill(quarter, 256, 256,
+         [](UINT x, UINT y) { return 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) & 0xFF); });
+    d->SetTexture(0, quarter);
+    const float u = 200.0f / 256.0f, v = 150.0f / 256.0f;
+    const Vertex quad[4] = {{-0.5f, -0.5f, 0, 1, color, 0, 0},
+                            {kW - 0.5f, -0.5f, 0, 1, color, u, 0},
+                            {-0.5f, kH - 0.5f, 0, 1, color, 0, v},
+                            {kW - 0.5f, kH - 0.5f, 0, 1, color, u, v}};
+    for (auto _ : state) d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    d->SetTexture(0, nullptr);
+    quarter->Release();
+}
+void BM_BilinearStretchQuarterOpaque(benchmark::State& state) { StretchQuarter(state, 0xFFFFFFFF); }
+BENCHMARK(BM_BilinearStretchQuarterOpaque)->Unit(benchmark::kMicrosecond);
+void BM_BilinearStretchQuarterHalf(benchmark::State& state) { StretchQuarter(state, 0x80FFFFFF); }
+BENCHMARK(BM_BilinearStretchQuarterHalf)->Unit(benchmark::kMicrosecond);
+
+// The other way: 800 x 600 pictures (opaque texels) drawn bilinear into a
+// 200 x 150 render texture, blended with opaque white, as the blurs shrink
+// each picture: four pictures in turn, so that their texels come from
+// beyond the core's own caches, as a frame's do.
+void BM_BilinearShrinkToQuarter(benchmark::State& state) {
+    Scene scene;
+    scene.Filter(D3DTEXF_LINEAR);
+    IDirect3DDevice8* d = scene.device();
+    IDirect3DTexture8* pictures[4];
+    for (int i = 0; i < 4; ++i) {
+        pictures[i] = MakeTexture(d);
+        Fill(pictures[i], kW, kH, [&](UINT x, UINT y) {
+            return 0xFF000000u | ((x * 7 + i) & 0xFF) << 16 | (y * 3 & 0xFF) << 8 | ((x ^ y) & 0xFF);
+        });
+    }
+    IDirect3DTexture8* quarter = nullptr;
+    IDirect3DSurface8* surface = nullptr;
+    IDirect3DSurface8* back = nullptr;
+    d->CreateTexture(256, 256, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &quarter);
+    quarter->GetSurfaceLevel(0, &surface);
+    d->GetRenderTarget(&back);
+    d->SetRenderTarget(surface, nullptr);
+    const float u = kW / 1024.0f, v = kH / 1024.0f;
+    const Vertex quad[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                            {199.5f, -0.5f, 0, 1, 0xFFFFFFFF, u, 0},
+                            {-0.5f, 149.5f, 0, 1, 0xFFFFFFFF, 0, v},
+                            {199.5f, 149.5f, 0, 1, 0xFFFFFFFF, u, v}};
+    int next = 0;
+    for (auto _ : state) {
+        d->SetTexture(0, pictures[next++ & 3]);
+        d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex));
+    }
+    d->SetTexture(0, nullptr);
+    d->SetRenderTarget(back, nullptr);
+    back->Release();
+    surface->Release();
+    quarter->Release();
+    for (IDirect3DTexture8* picture : pictures) picture->Release();
+}
+BENCHMARK(BM_BilinearShrinkToQuarter)->Unit(benchmark::kMicrosecond);
 
 // The clear that starts every frame.
 void BM_ClearBackBuffer(benchmark::State& state) {

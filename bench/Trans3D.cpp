@@ -34,7 +34,13 @@
 //       1.93-2.12 / 1.83-2.35; fastest 1.70-1.86 / 1.64-1.78), waves 4
 //       and 5 1.0-1.5 / 1.1-1.6 (fastest 1.0-1.15 / 1.05-1.2, main
 //       1.15-1.35 / 1.2-1.25)
-//     shaded blurs 38 to 40: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
+//     shaded blurs 38 to 40: 2026-12-16 08:00 (Intel host, load 2.5-3,
+//       fastest of three alternating with main a96d139): 6.5 / 6.1 / 10.9
+//       and 7.6 / 6.5 / 13.7 at AVX2, main 6.9 / 5.7 / 11.1 and 7.7 / 8.2 /
+//       13.8 (within noise; callgrind at AVX2 4-4.5% fewer instructions: the
+//       stretch's opaque registers copied from the rows' vertical steps, the
+//       shrink's pairs read without gathers, the passes' rows not walked);
+//       earlier: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
 //       program over each picture; were 25-58 / 27-99); 23:07, load 6:
 //       blur 1 10-17 / 14-16, unchanged by the point taps' run pieces (these
 //       taps step 0.82-0.91 texels a pixel, beyond the pieces' reach);

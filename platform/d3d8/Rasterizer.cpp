@@ -1001,6 +1001,8 @@ bool KernelFactor(DWORD f) { return f >= D3DBLEND_ZERO && f <= D3DBLEND_INVDESTC
 int BlendMode(const RenderContext& ctx) {
     if (!ctx.alphaBlend) return 0;
     if (ctx.blendOp != D3DBLENDOP_ADD) return -1;
+    // min(255, mul(s, 255) + mul(d, 0)) is s in every channel: no blend.
+    if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_ZERO) return 0;
     if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_INVSRCALPHA) return 1;
     if (ctx.srcBlend == D3DBLEND_ONE && ctx.destBlend == D3DBLEND_ONE) return 2;
     if (ctx.srcBlend == D3DBLEND_SRCALPHA && ctx.destBlend == D3DBLEND_ONE) return 3;
@@ -1687,16 +1689,21 @@ void DrawInnerRows(const RenderContext& ctx, const Raster& r, int64_t py0, int64
 // span.  Each pixel still sees a's write before b's, and both kernels' jobs
 // are the same, so the bits are those of drawing one triangle after the other.
 // The two halves of a rectangle drawn in runs of rows (jobs equal byte for
-// byte) take their inner rows' run from the first of them without walking
-// the edges again.
+// byte) or by a pixel program take their inner rows' run from the first of
+// them without walking the edges again: the kernel's rows at once, the
+// program's one by one.
 void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b, RowRun& run) {
     int64_t top = 0, bottom = 0;
-    const bool rectangle = a.fast && run.Rect() != nullptr && std::memcmp(&a.job, &b.job, sizeof(SpanJob)) == 0 &&
-                           SplitRectangle(a, b, top, bottom);
+    const bool rows = a.fast && run.Rect() != nullptr && std::memcmp(&a.job, &b.job, sizeof(SpanJob)) == 0;
+    const bool rectangle = (rows || a.program) && SplitRectangle(a, b, top, bottom);
     bool inner = false;  // the inner rows' run known
     int64_t x0 = 0, x1 = -1;
     for (int64_t py = std::min(a.yStart, b.yStart); py <= std::max(a.yEnd, b.yEnd); ++py) {
         const bool innerRow = rectangle && 16 * py > top && 16 * py < bottom;
+        if (innerRow && inner && !rows) {
+            if (x0 <= x1) DrawRow(ctx, a, py, x0, x1, run);
+            continue;
+        }
         if (innerRow && inner) {
             // The rest of the inner rows at once.
             const int64_t last = std::min(std::max(a.yEnd, b.yEnd), CeilDiv(bottom, 16) - 1);

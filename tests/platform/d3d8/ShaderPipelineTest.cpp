@@ -4,6 +4,7 @@
 // two halves of a quad drawn as one span.  Every kernel the processor has,
 // with the compiled programs, against the general path drawing through the
 // reference interpreter, byte for byte.
+#include <cmath>
 #include <random>
 
 #include "ShaderFixture.h"
@@ -39,6 +40,8 @@ struct Case {
     // With whole: stage 1 reads a texture of this format 2048 texels wide
     // through set 0, one texel a pixel along the rows (runs of texels).
     D3DFORMAT runs = D3DFMT_UNKNOWN;
+    // Instead of the quad and triangles: upright rectangles of one colour.
+    bool rectangles = false;
 };
 
 const char* const kNothing = "ps.1.1\nmov r0, c0";
@@ -91,6 +94,10 @@ protected:
                                 {r, t, 0.5f, rhw(1), color(0x80F0E0D0), 1.7f, -0.2f, 1.0f, 0.0f},
                                 {l, b, 0.5f, rhw(2), color(0x40FF00FF), -0.05f, 1.4f, 0.0f, 1.0f},
                                 {r, b, 0.5f, rhw(3), color(0xC0008000), 1.95f, 1.4f, 1.0f, 1.0f}};
+        if (c.rectangles) {
+            DrawRectangles(rng);
+            return;
+        }
         if (c.whole) {
             const float w = static_cast<float>(c.columns), h = static_cast<float>(c.rows);
             for (int k = 0; k < 4; ++k) {
@@ -109,6 +116,28 @@ protected:
                                     uv(rng),  uv(rng),  uv(rng), uv(rng)};
             }
             ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(TwoSetVertex)), D3D_OK);
+        }
+    }
+
+    // Upright rectangles whose halves share their planes (one colour), at
+    // whole, half and random positions, one to many pixels wide and tall,
+    // some reaching past the target's sides and some with a diagonal nearly
+    // flat or nearly upright, a few over others.
+    void DrawRectangles(std::mt19937& rng) {
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const float sizes[] = {0.6f, 1.0f, 1.5f, 3.0f, 17.0f, 40.0f, 150.0f};
+        for (int i = 0; i < 24; ++i) {
+            const float fraction = i % 3 == 0 ? 0.0f : i % 3 == 1 ? 0.5f : unit(rng);
+            const float l = std::floor(unit(rng) * 140.0f) - 10.0f + fraction;
+            const float t = std::floor(unit(rng) * 40.0f) - 6.0f + fraction;
+            const float r = l + sizes[rng() % std::size(sizes)], b = t + sizes[rng() % std::size(sizes)] * 0.3f;
+            const DWORD color = static_cast<DWORD>(rng());
+            const TwoSetVertex quad[4] = {{l, t, 0.5f, 1.0f, color, -0.3f, -0.2f, 0.0f, 0.0f},
+                                          {r, t, 0.5f, 1.0f, color, 1.7f, -0.2f, 1.0f, 0.0f},
+                                          {l, b, 0.5f, 1.0f, color, -0.3f, 1.4f, 0.0f, 1.0f},
+                                          {r, b, 0.5f, 1.0f, color, 1.7f, 1.4f, 1.0f, 1.0f}};
+            ASSERT_EQ(device->SetVertexShader(kTwoSetFvf), D3D_OK);
+            ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(TwoSetVertex)), D3D_OK);
         }
     }
 
@@ -239,6 +268,21 @@ TEST_F(ShaderPipeline, TestsAndBlendsMatchTheGeneralPath) {
     cases.push_back({.program = kDiffuse, .rhw = Rhw::Perspective, .depth = true});
     cases.push_back({.program = kSet1, .alphaFunc = D3DCMP_GREATER, .whole = true});
     cases.push_back({.program = kSet1, .depth = true, .whole = true});
+    for (const Case& c : cases) Compare(c);
+}
+
+// The halves of upright rectangles drawn by a program take their inner
+// rows' pixels from the first row's: added as the blur's passes are,
+// blended by alpha, not blended, into targets with and without alpha and
+// a 16-bit one.
+TEST_F(ShaderPipeline, ProgramRectanglesMatchTheGeneralPath) {
+    std::vector<Case> cases;
+    for (D3DFORMAT target : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
+        cases.push_back({.program = kSet1, .target = target, .src = D3DBLEND_ONE, .dst = D3DBLEND_ONE, .rows = 40,
+                         .rectangles = true});
+    }
+    cases.push_back({.program = kSet1, .rows = 40, .rectangles = true});
+    cases.push_back({.program = kDiffuse, .src = 0, .dst = 0, .rows = 40, .rectangles = true});
     for (const Case& c : cases) Compare(c);
 }
 

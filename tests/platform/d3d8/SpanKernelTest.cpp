@@ -181,6 +181,11 @@ TEST_F(SpanKernels, EveryKernelMatchesTheGeneralPathBitForBit) {
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_INVDESTALPHA, D3DBLEND_INVSRCCOLOR, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
         {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_DESTCOLOR, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        // One over zero, drawn as no blend.
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
+        {D3DFMT_A1R5G5B5, D3DFMT_A8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ZERO, D3DTEXF_POINT, D3DTADDRESS_WRAP},
         // The source factors that set both (the destination state ignored).
         {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
          D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_DESTCOLOR, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP},
@@ -652,6 +657,66 @@ TEST_F(SpanKernels, OpaqueTexelsBlendedByAlphaMatchTheGeneralPath) {
             Compare(c, seed++, strips);
         }
     }
+}
+
+// Quads over texels opaque but in about one of 40, as a picture is shrunk
+// to a quarter and stretched back: upright ones four and three times larger
+// and smaller, at half and whole pixel positions, some reaching past the
+// texture's last texel, and a few turned a little; blended by their alpha
+// with a white colour (opaque, half, nearly opaque or clear) or a tinted
+// one, not blended, and added; targets and textures with and without alpha,
+// clamped and wrapped.  Registers of opaque texels and others meet in every
+// row, and the spans end in whole registers and in ragged ones.
+TEST_F(SpanKernels, MostlyOpaqueRectanglesMatchTheGeneralPath) {
+    const DWORD colors[] = {0xFFFFFFFFu, 0x80FFFFFFu, 0xFEFFFFFFu, 0xFFFF8040u, 0x00FFFFFFu};
+    const Drawer quads = [this, &colors](std::mt19937& rng) {
+        const float texels = static_cast<float>(texWidth), rows = static_cast<float>(texHeight);
+        const float scales[] = {4.0f, 0.25f, 3.0f, 1.0f / 3.0f, 4.0f, 2.5f};
+        for (int i = 0; i < 12; ++i) {
+            const float scale = scales[i % std::size(scales)];
+            const DWORD color = colors[rng() % std::size(colors)];
+            // The whole target from its corner, or texels from a random one at a random place.
+            const bool whole = i % 6 == 0;
+            const float x = whole ? 0.0f : static_cast<float>(rng() % 40) + (i % 2 == 0 ? 0.5f : 0.0f);
+            const float y = whole ? 0.0f : static_cast<float>(rng() % 30);
+            const float w = whole ? static_cast<float>(targetWidth) : static_cast<float>(9 + rng() % 150);
+            const float h = whole ? static_cast<float>(targetHeight) : static_cast<float>(5 + rng() % 100);
+            const float u0 = whole ? 0.0f : static_cast<float>(rng() % 24) / texels;
+            const float v0 = whole ? 0.0f : static_cast<float>(rng() % 24) / rows;
+            const float du = w / scale / texels, dv = h / scale / rows;
+            if (i % 4 == 3) {
+                const DWORD corners[4] = {color, color, color, color};
+                TexVertex v[4];
+                MakeTurnedSquare(
+                    TurnedSquare{x + w / 2, y + h / 2, h / 2, 0.05f * static_cast<float>(i), 1.0f, u0, v0, du, dv},
+                    corners, v);
+                device->SetVertexShader(kTexFvf);
+                device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TexVertex));
+                continue;
+            }
+            DrawQuad(x - 0.5f, y - 0.5f, x + w - 0.5f, y + h - 0.5f, color, u0, v0, u0 + du, v0 + dv);
+        }
+    };
+    struct Blend {
+        DWORD src, dst;
+    };
+    const Blend blends[] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA}, {0, 0}, {D3DBLEND_ONE, D3DBLEND_ONE}};
+    std::vector<Combo> combos;
+    for (const D3DFORMAT target : {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8}) {
+        for (const D3DFORMAT texture : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+            for (const Blend& b : blends) {
+                const DWORD address = combos.size() % 4 == 1 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP;
+                combos.push_back(Combo{target, texture, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+                                       D3DTA_TEXTURE, D3DTA_DIFFUSE, b.src, b.dst, D3DTEXF_LINEAR, address});
+            }
+        }
+    }
+    texWidth = 64;
+    texHeight = 64;
+    targetWidth = 200;
+    targetHeight = 150;
+    mostlyOpaque = true;
+    for (size_t i = 0; i < combos.size(); ++i) Compare(combos[i], static_cast<unsigned>(5000 + i), quads);
 }
 
 // Tall strips whose rows read the texel rows one after the other, as a wave
