@@ -136,15 +136,22 @@ bool SameSources(const Step& s, int a, int b) {
 }
 
 // The ranges of the places: constants as read [-1, 1] (or exactly their
-// values, for code made for one draw's constants), 0 and 1, results
+// values, or within bounds, for code made for one draw's constants or
+// for every set within those bounds), 0 and 1, results
 // computed from them once a draw (the draw steps), texel channels [0, 1]
 // and what the steps make of them; coordinates within +-reach when that is
 // not 0, else unknown like the lanes read from the workspace.
 class Ranges {
 public:
-    Ranges(const std::vector<Step>& draw, float reach, const float* constants) : reach_(reach) {
+    Ranges(const std::vector<Step>& draw, float reach, const float* constants, const float* constantsHi)
+        : reach_(reach) {
         for (int p = kConstSlot; p < kZeroSlot; ++p) {
-            range_[p] = constants != nullptr ? Exactly(constants[p - kConstSlot]) : Range{-1.0f, 1.0f, true};
+            const int i = p - kConstSlot;
+            if (constants == nullptr) {
+                range_[p] = Range{-1.0f, 1.0f, true};
+            } else {
+                range_[p] = Range{constants[i], constantsHi != nullptr ? constantsHi[i] : constants[i], true};
+            }
         }
         range_[kZeroSlot] = Exactly(0.0f);
         range_[kOneSlot] = Exactly(1.0f);
@@ -252,10 +259,10 @@ public:
     // texture reads' channels from planes (BlockCode::RunPlanes).
     BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, const std::vector<Step>& draw,
                        uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, float reach, int ways,
-                       const Width& width, const float* constants, bool planar = false)
+                       const Width& width, const float* constants, const float* constantsHi, bool planar = false)
         : entry_(entry),
           steps_(steps),
-          ranges_(draw, reach, constants),
+          ranges_(draw, reach, constants, constantsHi),
           lanes_(keepLanes),
           texels_(keepTexels),
           row_(row),
@@ -1342,7 +1349,7 @@ private:
 
 std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
                                               uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa,
-                                              const float* constants) {
+                                              const float* constants, const float* constantsHi) {
     const bool wide = isa == Isa::Avx512;
     if (os::ProcessorSimdLevel() < (wide ? os::SimdLevel::AVX512 : os::SimdLevel::AVX2)) return nullptr;
     // AVX2's code converts texel bytes by fused multiply-adds (Channel).
@@ -1356,7 +1363,7 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
             for (;; width.heldConstants = 0) {
                 entry = Entry{};
                 if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row,
-                                       row ? rowTexels : kNoRows, reach, ways, width, constants, planar)
+                                       row ? rowTexels : kNoRows, reach, ways, width, constants, constantsHi, planar)
                         .Generate()) {
                     return true;
                 }

@@ -112,11 +112,13 @@ public:
     // lacks it).  With `constants` (kConstants * 4 values as read, held),
     // row code only (null without it), made for exactly those constants:
     // the holds and pinnings their values leave idle are left out, so it
-    // must run with those constants alone.
+    // must run with those constants alone.  With `constantsHi` as well, made
+    // for any constants within [constants, constantsHi] component by
+    // component: it runs with every such set.
     enum class Isa : uint8_t { Avx2, Avx512 };
     static std::unique_ptr<BlockCode> Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
                                               uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa,
-                                              const float* constants = nullptr);
+                                              const float* constants = nullptr, const float* constantsHi = nullptr);
     static constexpr int kPackLanes = -1, kNoRows = -2;
 
     // A block's steps (frame.lanes, texels, coords, end, masks, sample).
