@@ -127,7 +127,14 @@ public:
     bool Rows() const { return row_.entry != nullptr; }
     // The colours of up to kShadeRun pixels of a row (frame.lanes, out, x,
     // planes, end, masks, sample).
-    void RunRow(BlockFrame& frame) const { (near_.entry != nullptr && Near(frame) ? near_ : row_).entry(&frame); }
+    void RunRow(BlockFrame& frame) const {
+        if (runs_.entry != nullptr && Runs(frame)) return runs_.entry(&frame);
+        (near_.entry != nullptr && Near(frame) ? near_ : row_).entry(&frame);
+    }
+    // Whether every texture read of the frame is a run of texels with
+    // alpha (the row code's form without the checks and the reads at
+    // coordinates).
+    bool Runs(const BlockFrame& frame) const;
     // Whether the frame's planes keep every coordinate the row code works
     // out (up to a round past the pixels) within half of kNearReach.
     static bool Near(const BlockFrame& frame);
@@ -154,7 +161,8 @@ private:
         alignas(64) uint32_t pool[512] = {};
         unsigned channels = 0;  // reading planes: the channels read (bit c)
     };
-    Entry block_, row_, near_, planes_, nearPlanes_;
+    Entry block_, row_, near_, planes_, nearPlanes_, runs_;
+    int reads_ = 0;  // the steps' texture reads
 };
 
 }  // namespace d3d8::pixel
