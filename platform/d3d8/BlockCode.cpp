@@ -1028,7 +1028,7 @@ private:
         if (runs_) {
             // Every read a run of texels with alpha (BlockCode::Runs).
             e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
-            RunTexels(t, sample);
+            RunTexels(t, sample, false);
         } else if (ahead_[sample] >= 0) {
             ReadAhead(t, sample, ahead_[sample]);
         } else {
@@ -1110,13 +1110,15 @@ private:
     }
 
     // The texels of the run at rax into t (the lanes past the pixels 0),
-    // the next texel row's asked for ahead.
-    void RunTexels(int t, int sample) {
+    // with `ahead` the next texel row's asked for ahead (else by the caller:
+    // BlockCode::RunRow).
+    void RunTexels(int t, int sample, bool ahead = true) {
         if (w_.wide) {
             e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
         } else {
             e_.MaskedLoad(t, pixels_[way_], At(rax, kAt, Shift()));
         }
+        if (!ahead) return;
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, runAhead))));
         e_.Prefetch(At(r11, kAt, Shift()));
     }
@@ -1288,23 +1290,28 @@ private:
             e_.Store(At(kOut, kAt, Shift()), Read(kTexelPlace + rowTexels_));
             return;
         }
+        // The first component converted into the colour itself, the others
+        // or'ed in.
         const int color = NewTemp(), part = NewTemp();
-        Op(VOp::XorD, color, color, color);
+        bool started = false;
         for (int c = 0; c < 4; ++c) {
             if ((lanes_ & (1u << c)) == 0) continue;
+            const int d = started ? part : color;
             const Range r = ranges_.Of(kTempSlot + c);
             if (r.known && r.lo >= 0.0f && r.hi <= 1.0f) {
-                Op(VOp::MulPs, part, Read(kTempSlot + c), Pool(255.0f));
+                Op(VOp::MulPs, d, Read(kTempSlot + c), Pool(255.0f));
             } else {
-                Op(VOp::MaxPs, part, Read(kTempSlot + c), Pool(0.0f));
-                Op(VOp::MinPs, part, part, Pool(1.0f));
-                Op(VOp::MulPs, part, part, Pool(255.0f));
+                Op(VOp::MaxPs, d, Read(kTempSlot + c), Pool(0.0f));
+                Op(VOp::MinPs, d, d, Pool(1.0f));
+                Op(VOp::MulPs, d, d, Pool(255.0f));
             }
-            Op(VOp::AddPs, part, part, Pool(0.5f));
-            e_.FloatToIntTruncated(part, part);
-            if (kChannelShift[c] != 0) e_.ShiftLeft(part, part, static_cast<uint8_t>(kChannelShift[c]));
-            Op(VOp::OrD, color, color, part);
+            Op(VOp::AddPs, d, d, Pool(0.5f));
+            e_.FloatToIntTruncated(d, d);
+            if (kChannelShift[c] != 0) e_.ShiftLeft(d, d, static_cast<uint8_t>(kChannelShift[c]));
+            if (started) Op(VOp::OrD, color, color, part);
+            started = true;
         }
+        if (!started) Op(VOp::XorD, color, color, color);
         e_.Store(At(kOut, kAt, Shift()), color);
     }
 
@@ -1417,6 +1424,18 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
         near(code->nearPlanes_, code->planes_, true);
     }
     return code;
+}
+
+void BlockCode::RunRuns(BlockFrame& frame) const {
+    // The next texel row of the runs read where they lie (the others are
+    // their own ahead), a line at a time.
+    for (int n = 0; n < reads_; ++n) {
+        const SampleFrame& s = frame.sample[n];
+        if (s.runAhead == reinterpret_cast<uintptr_t>(s.run)) continue;
+        for (int64_t at = 0; at < frame.end; at += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(s.runAhead + at));
+    }
+    runs_.entry(&frame);
 }
 
 bool BlockCode::Runs(const BlockFrame& frame) const {

@@ -128,7 +128,7 @@ public:
     // The colours of up to kShadeRun pixels of a row (frame.lanes, out, x,
     // planes, end, masks, sample).
     void RunRow(BlockFrame& frame) const {
-        if (runs_.entry != nullptr && Runs(frame)) return runs_.entry(&frame);
+        if (runs_.entry != nullptr && Runs(frame)) return RunRuns(frame);
         (near_.entry != nullptr && Near(frame) ? near_ : row_).entry(&frame);
     }
     // Whether every texture read of the frame is a run of texels with
@@ -150,6 +150,8 @@ public:
 
 private:
     BlockCode() = default;
+    // The runs' form of the row code, the next texel rows asked for first.
+    void RunRuns(BlockFrame& frame) const;
     friend class BlockCodeGenerator;
 
     struct Entry {

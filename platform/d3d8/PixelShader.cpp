@@ -445,8 +445,8 @@ inline V Spread(V w, int a, int b) {
 }
 inline V Pack16(V a, V b) { return _mm256_packus_epi16(a, b); }
 inline void StoreLanes(uint32_t* p, int k, int count, V v) {
-    const V lanes = _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(count - k)), Iota());
-    _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_and_si256(v, lanes));
+    if (count - k < kVec) v = _mm256_and_si256(v, _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(count - k)), Iota()));
+    _mm256_storeu_si256(reinterpret_cast<V*>(p), v);
 }
 #include "platform/d3d8/PixelLinear.inc"
 }  // namespace linear256
