@@ -1720,7 +1720,8 @@ private:
         const BlockCode* tuned[2][2] = {};
         bool asked[2][2] = {};
         int64_t rowPixels = 0;
-        // Row code for the bounds these constants lie in (BoundedRows), and
+        // Row code for the bounds these constants lie in (TunedRows with
+        // `bounded`), and
         // the row pixels the program shaded with its own code since it last
         // came to this cache (any constants).
         const BlockCode* bounded[2][2] = {};
@@ -1758,7 +1759,7 @@ private:
 
     // The row code for the draw's constants (TunedRows) once rows have
     // shaded RowTuning() pixels with them, else that for the bounds they
-    // lie in (BoundedRows) once the program's rows have shaded
+    // lie in (TunedRows with `bounded`) once the program's rows have shaded
     // RowBoundsTuning() pixels, else the program's own.
     const BlockCode* RowCode(const RenderContext& ctx, DrawCache& cache, Level level, int count,
                              const BlockCode* code) const {
@@ -1783,7 +1784,7 @@ private:
     }
 
     // The bounds of a draw's constants (as read) that row code is made for
-    // with BoundedRows: +0 exactly; within [0, 1/4] or [-1/4, 0] (a sum of
+    // (TunedRows with `bounded`): +0 exactly; within [0, 1/4] or [-1/4, 0] (a sum of
     // four products of such a constant and a texel channel stays within
     // [-1, 1]: a blur's weights); else [-1, 1], as for any constants.  False
     // when every component takes [-1, 1] (the program's own code).
@@ -1829,10 +1830,14 @@ private:
     // too (rgbSteps_).  Found among those made before, else made, up to
     // kMostTuned a program of each kind; null when there is none.
     const BlockCode* TunedRows(const DrawCache& cache, int isa, bool opaque, bool bounded) const {
-        float lo[kConstants * 4], hi[kConstants * 4];
-        for (int i = 0; i < kConstants * 4; ++i) lo[i] = cache.work.lane[kConstSlot + i][0];
-        std::memcpy(hi, lo, sizeof hi);
-        if (bounded && !ConstantBounds(hi, lo, hi)) return nullptr;
+        float values[kConstants * 4], lo[kConstants * 4], hi[kConstants * 4];
+        for (int i = 0; i < kConstants * 4; ++i) values[i] = cache.work.lane[kConstSlot + i][0];
+        if (!bounded) {
+            std::memcpy(lo, values, sizeof lo);
+            std::memcpy(hi, values, sizeof hi);
+        } else if (!ConstantBounds(values, lo, hi)) {
+            return nullptr;
+        }
         std::lock_guard<std::mutex> lock(tuneMutex_);
         size_t made = 0;
         for (const TunedCode& t : tuned_) {
