@@ -64,6 +64,12 @@
 //       7.5 / 14.2), AVX-512 5.4 / 4.9 / 9.3 (main 6.0 / 5.0 / 10.5);
 //       callgrind at AVX2 9.3% / 6.3% / 8.6% fewer instructions (the point
 //       taps' runs kept for the draw's rows)
+//       07:29-07:34 (load 4-5, cores 2-3, fastest of five, seven rounds
+//       alternating with main a96d139): AVX2 6.8-10.9 / 6.1-10.4 /
+//       12.0-17.0, main 8.4-12.8 / 7.2-11.3 / 14.7-21.6; AVX-512 5.3-8.8 /
+//       5.5-7.5 / 10.9-15.6, main 6.0-9.1 / 5.1-7.8 / 10.5-16.9 (row code
+//       made for the bounds of the blur's weights, shared by its passes: no
+//       holds; a form for rows whose reads are all runs: no checks a read)
 //   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
 //     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a
 //     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /

@@ -136,15 +136,22 @@ bool SameSources(const Step& s, int a, int b) {
 }
 
 // The ranges of the places: constants as read [-1, 1] (or exactly their
-// values, for code made for one draw's constants), 0 and 1, results
+// values, or within bounds, for code made for one draw's constants or
+// for every set within those bounds), 0 and 1, results
 // computed from them once a draw (the draw steps), texel channels [0, 1]
 // and what the steps make of them; coordinates within +-reach when that is
 // not 0, else unknown like the lanes read from the workspace.
 class Ranges {
 public:
-    Ranges(const std::vector<Step>& draw, float reach, const float* constants) : reach_(reach) {
+    Ranges(const std::vector<Step>& draw, float reach, const float* constants, const float* constantsHi)
+        : reach_(reach) {
         for (int p = kConstSlot; p < kZeroSlot; ++p) {
-            range_[p] = constants != nullptr ? Exactly(constants[p - kConstSlot]) : Range{-1.0f, 1.0f, true};
+            const int i = p - kConstSlot;
+            if (constants == nullptr) {
+                range_[p] = Range{-1.0f, 1.0f, true};
+            } else {
+                range_[p] = Range{constants[i], constantsHi != nullptr ? constantsHi[i] : constants[i], true};
+            }
         }
         range_[kZeroSlot] = Exactly(0.0f);
         range_[kOneSlot] = Exactly(1.0f);
@@ -252,10 +259,11 @@ public:
     // texture reads' channels from planes (BlockCode::RunPlanes).
     BlockCodeGenerator(BlockCode::Entry& entry, const std::vector<Step>& steps, const std::vector<Step>& draw,
                        uint32_t keepLanes, uint32_t keepTexels, bool row, int rowTexels, float reach, int ways,
-                       const Width& width, const float* constants, bool planar = false)
+                       const Width& width, const float* constants, const float* constantsHi, bool planar = false,
+                       bool runs = false)
         : entry_(entry),
           steps_(steps),
-          ranges_(draw, reach, constants),
+          ranges_(draw, reach, constants, constantsHi),
           lanes_(keepLanes),
           texels_(keepTexels),
           row_(row),
@@ -263,6 +271,7 @@ public:
           ways_(ways),
           w_(width),
           planar_(row && planar),
+          runs_(row && runs && !planar),
           e_(width.wide) {
         for (const Step& s : steps) uses_.push_back(UseOf(s));
         for (auto& way : reg_) std::fill(std::begin(way), std::end(way), -1);
@@ -281,6 +290,8 @@ public:
         // Planes hold every read's channels: no reads at computed
         // coordinates, and colours packed from r0.
         if (planar_ && (split_ < steps_.size() || rowTexels_ != BlockCode::kPackLanes)) return false;
+        // Runs only: no reads at computed coordinates.
+        if (runs_ && (split_ < steps_.size() || samples_ == 0)) return false;
         Prologue();
         int sample = 0;
         const bool split = split_ < steps_.size();
@@ -367,7 +378,7 @@ private:
         for (size_t k = 0; k < end; ++k) {
             const bool read = steps_[k].kind == StepKind::Sample;
             const bool ahead = read && ahead_[sample++] >= 0 && k >= split_;
-            if (k < begin || (ahead && skipAhead) || (read && planar_)) continue;
+            if (k < begin || (ahead && skipAhead) || (read && (planar_ || runs_))) continue;
             for (int place : uses_[k].reads) {
                 if (place >= kCoordPlace && place < kTexelPlace) return true;
             }
@@ -1014,22 +1025,16 @@ private:
     void Sample(const Step& s, int sample) {
         if (planar_) return PlaneSample(s, sample);
         const int t = NewTemp();
-        if (ahead_[sample] >= 0) {
+        if (runs_) {
+            // Every read a run of texels with alpha (BlockCode::Runs).
+            e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
+            RunTexels(t, sample, false);
+        } else if (ahead_[sample] >= 0) {
             ReadAhead(t, sample, ahead_[sample]);
         } else {
             ReadRunOrAt(s, t, sample);
         }
-        // Alpha or'ed in for formats without it, the lanes past the pixels
-        // cleared; else those lanes keep texels of the image, which nothing reads.
-        const X64Emitter::Label opaque = e_.NewLabel();
-        JumpOnFlag(SampleAt(sample, offsetof(SampleFrame, opaque)), kEqual, opaque);
-        if (w_.wide) {
-            Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
-        } else {
-            Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))));
-            Op(VOp::AndD, t, t, pixels_[way_]);
-        }
-        e_.Bind(opaque);
+        if (!runs_) Opaque(t, sample);
         // Channels still to come from the texels this read replaces first.
         for (int place = 0; place < kPlaces; ++place) {
             if (pendingFrom_[way_][place] == kTexelPlace + s.texels) Read(place);
@@ -1082,17 +1087,40 @@ private:
         e_.Load64(rax, FrameAt(SampleAt(sample, offsetof(SampleFrame, run))));
         e_.Test64(rax, rax);
         e_.Jump(kEqual, read);
+        RunTexels(t, sample);
+        e_.Jump(done);
+        e_.Bind(read);
+        ReadAt(t, Offsets(s, sample), sample);
+        e_.Bind(done);
+    }
+
+    // Alpha or'ed into the texels in t for formats without it, the lanes
+    // past the pixels cleared; else those lanes keep texels of the image,
+    // which nothing reads.
+    void Opaque(int t, int sample) {
+        const X64Emitter::Label opaque = e_.NewLabel();
+        JumpOnFlag(SampleAt(sample, offsetof(SampleFrame, opaque)), kEqual, opaque);
+        if (w_.wide) {
+            Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))), kPixels[way_], true);
+        } else {
+            Op(VOp::OrD, t, t, FrameSpread(SampleAt(sample, offsetof(SampleFrame, alpha))));
+            Op(VOp::AndD, t, t, pixels_[way_]);
+        }
+        e_.Bind(opaque);
+    }
+
+    // The texels of the run at rax into t (the lanes past the pixels 0),
+    // with `ahead` the next texel row's asked for ahead (else by the caller:
+    // BlockCode::RunRow).
+    void RunTexels(int t, int sample, bool ahead = true) {
         if (w_.wide) {
             e_.Load(t, At(rax, kAt, Shift()), kPixels[way_], true);
         } else {
             e_.MaskedLoad(t, pixels_[way_], At(rax, kAt, Shift()));
         }
+        if (!ahead) return;
         e_.Load64(r11, FrameAt(SampleAt(sample, offsetof(SampleFrame, runAhead))));
         e_.Prefetch(At(r11, kAt, Shift()));
-        e_.Jump(done);
-        e_.Bind(read);
-        ReadAt(t, Offsets(s, sample), sample);
-        e_.Bind(done);
     }
 
     // The texel offsets (row * stride + column) of the coordinates `s`
@@ -1262,23 +1290,28 @@ private:
             e_.Store(At(kOut, kAt, Shift()), Read(kTexelPlace + rowTexels_));
             return;
         }
+        // The first component converted into the colour itself, the others
+        // or'ed in.
         const int color = NewTemp(), part = NewTemp();
-        Op(VOp::XorD, color, color, color);
+        bool started = false;
         for (int c = 0; c < 4; ++c) {
             if ((lanes_ & (1u << c)) == 0) continue;
+            const int d = started ? part : color;
             const Range r = ranges_.Of(kTempSlot + c);
             if (r.known && r.lo >= 0.0f && r.hi <= 1.0f) {
-                Op(VOp::MulPs, part, Read(kTempSlot + c), Pool(255.0f));
+                Op(VOp::MulPs, d, Read(kTempSlot + c), Pool(255.0f));
             } else {
-                Op(VOp::MaxPs, part, Read(kTempSlot + c), Pool(0.0f));
-                Op(VOp::MinPs, part, part, Pool(1.0f));
-                Op(VOp::MulPs, part, part, Pool(255.0f));
+                Op(VOp::MaxPs, d, Read(kTempSlot + c), Pool(0.0f));
+                Op(VOp::MinPs, d, d, Pool(1.0f));
+                Op(VOp::MulPs, d, d, Pool(255.0f));
             }
-            Op(VOp::AddPs, part, part, Pool(0.5f));
-            e_.FloatToIntTruncated(part, part);
-            if (kChannelShift[c] != 0) e_.ShiftLeft(part, part, static_cast<uint8_t>(kChannelShift[c]));
-            Op(VOp::OrD, color, color, part);
+            Op(VOp::AddPs, d, d, Pool(0.5f));
+            e_.FloatToIntTruncated(d, d);
+            if (kChannelShift[c] != 0) e_.ShiftLeft(d, d, static_cast<uint8_t>(kChannelShift[c]));
+            if (started) Op(VOp::OrD, color, color, part);
+            started = true;
         }
+        if (!started) Op(VOp::XorD, color, color, color);
         e_.Store(At(kOut, kAt, Shift()), color);
     }
 
@@ -1310,6 +1343,7 @@ private:
     int ways_, way_ = 0;       // vectors a round, the one being emitted
     Width w_;
     bool planar_;              // row code reading planes
+    bool runs_;                // row code whose reads are all runs of texels with alpha
     int pixels_[kWays] = {};   // AVX2: each vector's pixels (all-ones lanes)
     int column_ = 0;           // row code: the first vector's columns
     bool columns_ = false;     // row code: whether the loop being emitted keeps them
@@ -1342,7 +1376,7 @@ private:
 
 std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
                                               uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa,
-                                              const float* constants) {
+                                              const float* constants, const float* constantsHi) {
     const bool wide = isa == Isa::Avx512;
     if (os::ProcessorSimdLevel() < (wide ? os::SimdLevel::AVX512 : os::SimdLevel::AVX2)) return nullptr;
     // AVX2's code converts texel bytes by fused multiply-adds (Channel).
@@ -1350,13 +1384,14 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
     std::unique_ptr<BlockCode> code(new BlockCode());
     // Two vectors a round, else one; constants kept in registers, else
     // none (programs reading many texels at once run short of registers).
-    const auto generate = [&](Entry& entry, bool row, float reach, bool planar = false) {
+    const auto generate = [&](Entry& entry, bool row, float reach, bool planar = false, bool runs = false) {
         for (int ways = kWays; ways > 0; --ways) {
             Width width = wide ? kAvx512 : kAvx2;
             for (;; width.heldConstants = 0) {
                 entry = Entry{};
                 if (BlockCodeGenerator(entry, steps, draw, keepLanes, row ? 0 : keepTexels, row,
-                                       row ? rowTexels : kNoRows, reach, ways, width, constants, planar)
+                                       row ? rowTexels : kNoRows, reach, ways, width, constants, constantsHi, planar,
+                                       runs)
                         .Generate()) {
                     return true;
                 }
@@ -1381,12 +1416,33 @@ std::unique_ptr<BlockCode> BlockCode::Compile(const std::vector<Step>& steps, co
         }
     };
     near(code->near_, code->row_, false);
+    generate(code->runs_, true, 0.0f, false, true);
+    for (const Step& s : steps) code->reads_ += s.kind == StepKind::Sample;
     // AVX2 only (AVX-512's own reads were as fast); the planes' reader
     // converts texels by fused multiply-adds too.
     if (!wide && os::ProcessorHasFma() && generate(code->planes_, true, 0.0f, true)) {
         near(code->nearPlanes_, code->planes_, true);
     }
     return code;
+}
+
+void BlockCode::RunRuns(BlockFrame& frame) const {
+    // The next texel row of the runs read where they lie (the others are
+    // their own ahead), a line at a time.
+    for (int n = 0; n < reads_; ++n) {
+        const SampleFrame& s = frame.sample[n];
+        if (s.runAhead == reinterpret_cast<uintptr_t>(s.run)) continue;
+        for (int64_t at = 0; at < frame.end; at += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(s.runAhead + at));
+    }
+    runs_.entry(&frame);
+}
+
+bool BlockCode::Runs(const BlockFrame& frame) const {
+    for (int n = 0; n < reads_; ++n) {
+        if (frame.sample[n].run == nullptr || frame.sample[n].opaque != 0) return false;
+    }
+    return true;
 }
 
 bool BlockCode::Near(const BlockFrame& frame) {

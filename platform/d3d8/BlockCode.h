@@ -112,11 +112,13 @@ public:
     // lacks it).  With `constants` (kConstants * 4 values as read, held),
     // row code only (null without it), made for exactly those constants:
     // the holds and pinnings their values leave idle are left out, so it
-    // must run with those constants alone.
+    // must run with those constants alone.  With `constantsHi` as well, made
+    // for any constants within [constants, constantsHi] component by
+    // component: it runs with every such set.
     enum class Isa : uint8_t { Avx2, Avx512 };
     static std::unique_ptr<BlockCode> Compile(const std::vector<Step>& steps, const std::vector<Step>& draw,
                                               uint32_t keepLanes, uint32_t keepTexels, int rowTexels, Isa isa,
-                                              const float* constants = nullptr);
+                                              const float* constants = nullptr, const float* constantsHi = nullptr);
     static constexpr int kPackLanes = -1, kNoRows = -2;
 
     // A block's steps (frame.lanes, texels, coords, end, masks, sample).
@@ -125,7 +127,14 @@ public:
     bool Rows() const { return row_.entry != nullptr; }
     // The colours of up to kShadeRun pixels of a row (frame.lanes, out, x,
     // planes, end, masks, sample).
-    void RunRow(BlockFrame& frame) const { (near_.entry != nullptr && Near(frame) ? near_ : row_).entry(&frame); }
+    void RunRow(BlockFrame& frame) const {
+        if (runs_.entry != nullptr && Runs(frame)) return RunRuns(frame);
+        (near_.entry != nullptr && Near(frame) ? near_ : row_).entry(&frame);
+    }
+    // Whether every texture read of the frame is a run of texels with
+    // alpha (the row code's form without the checks and the reads at
+    // coordinates).
+    bool Runs(const BlockFrame& frame) const;
     // Whether the frame's planes keep every coordinate the row code works
     // out (up to a round past the pixels) within half of kNearReach.
     static bool Near(const BlockFrame& frame);
@@ -141,6 +150,8 @@ public:
 
 private:
     BlockCode() = default;
+    // The runs' form of the row code, the next texel rows asked for first.
+    void RunRuns(BlockFrame& frame) const;
     friend class BlockCodeGenerator;
 
     struct Entry {
@@ -152,7 +163,8 @@ private:
         alignas(64) uint32_t pool[512] = {};
         unsigned channels = 0;  // reading planes: the channels read (bit c)
     };
-    Entry block_, row_, near_, planes_, nearPlanes_;
+    Entry block_, row_, near_, planes_, nearPlanes_, runs_;
+    int reads_ = 0;  // the steps' texture reads
 };
 
 }  // namespace d3d8::pixel

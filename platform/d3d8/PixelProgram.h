@@ -43,6 +43,12 @@ void SetPixelCode(PixelCode code);
 // many pixels with them (kRowCodeTuning unless set; tests set 0).
 constexpr int64_t kRowCodeTuning = int64_t{1} << 21;
 void SetRowCodeTuning(int64_t pixels);
+// Before that, once the program's rows have shaded this many pixels with
+// any constants, it is made for the bounds a draw's constants lie in (small
+// weights of either sign, zeros), shared by every draw whose constants lie
+// in the same bounds (kRowCodeBoundsTuning unless set; tests set 0).
+constexpr int64_t kRowCodeBoundsTuning = int64_t{1} << 16;
+void SetRowCodeBoundsTuning(int64_t pixels);
 
 // The texels a program's texture read of `stage` takes at (u[i], v[i]) for
 // the first `count` (up to kShadeBlock) pixels, into `texels` (kShadeBlock

@@ -446,8 +446,8 @@ inline V Spread(V w, int a, int b) {
 }
 inline V Pack16(V a, V b) { return _mm256_packus_epi16(a, b); }
 inline void StoreLanes(uint32_t* p, int k, int count, V v) {
-    const V lanes = _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(count - k)), Iota());
-    _mm256_storeu_si256(reinterpret_cast<V*>(p), _mm256_and_si256(v, lanes));
+    if (count - k < kVec) v = _mm256_and_si256(v, _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(count - k)), Iota()));
+    _mm256_storeu_si256(reinterpret_cast<V*>(p), v);
 }
 inline void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
 #include "platform/d3d8/PixelLinear.inc"
@@ -1283,6 +1283,7 @@ bool CpuHasVbmi() { return os::ProcessorHasAvx512Vbmi(); }
 // level and no other code is forced, or AVX2's is).
 bool GeneratedCode(Level level);
 int64_t RowTuning();
+int64_t RowBoundsTuning();
 
 // Whether `level` has byte blocks: AVX-512 with VBMI, and AVX2 where its
 // generated code runs.
@@ -1997,6 +1998,13 @@ private:
         const BlockCode* tuned[2][2] = {};
         bool asked[2][2] = {};
         int64_t rowPixels = 0;
+        // Row code for the bounds these constants lie in (TunedRows with
+        // `bounded`), and
+        // the row pixels the program shaded with its own code since it last
+        // came to this cache (any constants).
+        const BlockCode* bounded[2][2] = {};
+        bool boundedAsked[2][2] = {};
+        int64_t programPixels = 0;
         Workspace work;
         uint32_t tables[4][256] = {};
         uint8_t bytes[4][256] = {};  // the tables' entries as their channel's bytes
@@ -2009,10 +2017,13 @@ private:
         static const float kZero[kConstants][4] = {};
         const float* constants = ctx.pixelConstants != nullptr ? ctx.pixelConstants[0] : kZero[0];
         if (cache.program == serial_ && std::memcmp(cache.constants, constants, sizeof cache.constants) == 0) return cache;
+        if (cache.program != serial_) cache.programPixels = 0;
         cache.program = serial_;
         std::memcpy(cache.constants, constants, sizeof cache.constants);
         std::fill_n(&cache.tuned[0][0], 4, nullptr);
         std::fill_n(&cache.asked[0][0], 4, false);
+        std::fill_n(&cache.bounded[0][0], 4, nullptr);
+        std::fill_n(&cache.boundedAsked[0][0], 4, false);
         cache.rowPixels = 0;
         SpreadConstants(ctx, cache.work);
         RunAnySteps(steps_.draw, ctx, in, cache.work, nullptr);
@@ -2025,18 +2036,56 @@ private:
     }
 
     // The row code for the draw's constants (TunedRows) once rows have
-    // shaded RowTuning() pixels with them, else the program's own.
+    // shaded RowTuning() pixels with them, else that for the bounds they
+    // lie in (TunedRows with `bounded`) once the program's rows have shaded
+    // RowBoundsTuning() pixels, else the program's own.
     const BlockCode* RowCode(const RenderContext& ctx, DrawCache& cache, Level level, int count,
                              const BlockCode* code) const {
         const int isa = level == Level::Avx512 ? 1 : 0;
         const int opaque = !rgbSteps_.block.empty() && AlphaUnused(ctx) ? 1 : 0;
         if (cache.tuned[isa][opaque] != nullptr) return cache.tuned[isa][opaque];
-        if (cache.asked[isa][opaque]) return code;
-        cache.rowPixels += count;
-        if (cache.rowPixels < RowTuning()) return code;
-        cache.asked[isa][opaque] = true;
-        cache.tuned[isa][opaque] = TunedRows(cache, isa, opaque != 0);
-        return cache.tuned[isa][opaque] != nullptr ? cache.tuned[isa][opaque] : code;
+        if (!cache.asked[isa][opaque]) {
+            cache.rowPixels += count;
+            if (cache.rowPixels >= RowTuning()) {
+                cache.asked[isa][opaque] = true;
+                cache.tuned[isa][opaque] = TunedRows(cache, isa, opaque != 0, false);
+                if (cache.tuned[isa][opaque] != nullptr) return cache.tuned[isa][opaque];
+            }
+        }
+        if (cache.bounded[isa][opaque] != nullptr) return cache.bounded[isa][opaque];
+        if (cache.boundedAsked[isa][opaque]) return code;
+        cache.programPixels += count;
+        if (cache.programPixels < RowBoundsTuning()) return code;
+        cache.boundedAsked[isa][opaque] = true;
+        cache.bounded[isa][opaque] = TunedRows(cache, isa, opaque != 0, true);
+        return cache.bounded[isa][opaque] != nullptr ? cache.bounded[isa][opaque] : code;
+    }
+
+    // The bounds of a draw's constants (as read) that row code is made for
+    // (TunedRows with `bounded`): +0 exactly; within [0, 1/4] or [-1/4, 0] (a sum of
+    // four products of such a constant and a texel channel stays within
+    // [-1, 1]: a blur's weights); else [-1, 1], as for any constants.  False
+    // when every component takes [-1, 1] (the program's own code).
+    static bool ConstantBounds(const float* values, float* lo, float* hi) {
+        bool narrower = false;
+        for (int i = 0; i < kConstants * 4; ++i) {
+            const float v = values[i];
+            if (std::bit_cast<uint32_t>(v) == 0) {
+                lo[i] = hi[i] = 0.0f;
+            } else if (v > 0.0f && v <= 0.25f) {
+                lo[i] = 0.0f;
+                hi[i] = 0.25f;
+            } else if (v < 0.0f && v >= -0.25f) {
+                lo[i] = -0.25f;
+                hi[i] = 0.0f;
+            } else {
+                lo[i] = -1.0f;
+                hi[i] = 1.0f;
+                continue;
+            }
+            narrower = true;
+        }
+        return narrower;
     }
 
     // Whether a draw leaves the alpha of the colours unused: a target
@@ -2052,26 +2101,41 @@ private:
 
     // Row code made for the draw's constants as read (BlockCode::Compile
     // with them): the holds their values make idle left out (a blur's sums
-    // of positive weights); with `opaque`, r0's alpha and the steps leading
-    // only to it left out too (rgbSteps_).  Found among those made before,
-    // else made, up to kMostTuned a program; null when there is none.
-    const BlockCode* TunedRows(const DrawCache& cache, int isa, bool opaque) const {
-        float values[kConstants * 4];
+    // of positive weights); with `bounded`, made for the bounds they lie in
+    // (ConstantBounds) instead, so that it serves every draw whose constants
+    // lie in the same bounds (a blur's passes, each weighing its own taps);
+    // with `opaque`, r0's alpha and the steps leading only to it left out
+    // too (rgbSteps_).  Found among those made before, else made, up to
+    // kMostTuned a program of each kind; null when there is none.
+    const BlockCode* TunedRows(const DrawCache& cache, int isa, bool opaque, bool bounded) const {
+        float values[kConstants * 4], lo[kConstants * 4], hi[kConstants * 4];
         for (int i = 0; i < kConstants * 4; ++i) values[i] = cache.work.lane[kConstSlot + i][0];
+        if (!bounded) {
+            std::memcpy(lo, values, sizeof lo);
+            std::memcpy(hi, values, sizeof hi);
+        } else if (!ConstantBounds(values, lo, hi)) {
+            return nullptr;
+        }
         std::lock_guard<std::mutex> lock(tuneMutex_);
+        size_t made = 0;
         for (const TunedCode& t : tuned_) {
-            if (t.isa == isa && t.opaque == opaque && std::memcmp(t.constants, values, sizeof values) == 0) {
+            if (t.bounded != bounded) continue;
+            ++made;
+            if (t.isa == isa && t.opaque == opaque && std::memcmp(t.constants, lo, sizeof lo) == 0 &&
+                std::memcmp(t.constantsHi, hi, sizeof hi) == 0) {
                 return t.code.get();
             }
         }
-        if (tuned_.size() >= kMostTuned) return nullptr;
+        if (made >= kMostTuned) return nullptr;
         TunedCode t;
         t.isa = isa;
         t.opaque = opaque;
-        std::memcpy(t.constants, values, sizeof values);
+        t.bounded = bounded;
+        std::memcpy(t.constants, lo, sizeof lo);
+        std::memcpy(t.constantsHi, hi, sizeof hi);
         const Steps& steps = opaque ? rgbSteps_ : steps_;
         t.code = BlockCode::Compile(steps.block, steps.draw, opaque ? codeLanes_ & 7u : codeLanes_, 0, codeRows_,
-                                    static_cast<BlockCode::Isa>(isa), values);
+                                    static_cast<BlockCode::Isa>(isa), lo, hi);
         tuned_.push_back(std::move(t));
         return tuned_.back().code.get();
     }
@@ -2835,7 +2899,9 @@ private:
     struct TunedCode {
         int isa = 0;
         bool opaque = false;                   // r0's alpha left out
-        float constants[kConstants * 4] = {};  // as read
+        bool bounded = false;                  // made for bounds (ConstantBounds), not values
+        float constants[kConstants * 4] = {};  // as read, or their bounds' low ends
+        float constantsHi[kConstants * 4] = {};  // the same, or their high ends
         std::unique_ptr<BlockCode> code;
     };
     static constexpr size_t kMostTuned = 8;
@@ -2896,6 +2962,16 @@ std::atomic<int64_t>& Tuning() {
 }
 
 int64_t RowTuning() { return Tuning().load(std::memory_order_relaxed); }
+
+// Row pixels a program shades with its own row code, whatever its
+// constants, before code made for the bounds of a draw's constants is
+// asked for (SetRowCodeBoundsTuning, kRowCodeBoundsTuning).
+std::atomic<int64_t>& BoundsTuning() {
+    static std::atomic<int64_t> pixels{kRowCodeBoundsTuning};
+    return pixels;
+}
+
+int64_t RowBoundsTuning() { return BoundsTuning().load(std::memory_order_relaxed); }
 
 std::atomic<PixelCode>& Code() {
     static std::atomic<PixelCode> code{PixelCode::Auto};
@@ -3041,6 +3117,8 @@ bool ValidPixelProgram(const Program& program) { return Valid(program); }
 void SetPixelCode(PixelCode code) { Code().store(code); }
 
 void SetRowCodeTuning(int64_t pixels) { Tuning().store(pixels); }
+
+void SetRowCodeBoundsTuning(int64_t pixels) { BoundsTuning().store(pixels); }
 
 // The texel columns of pixels x0..x1 (|x| < 2^20) reading
 // floor(size * (a * px + row)) (the multiply and the add each rounded once,

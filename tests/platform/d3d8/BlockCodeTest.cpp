@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -151,6 +152,68 @@ TEST_P(BlockCodeTest, RowCodeReadsAtComputedCoordinates) {
                 ASSERT_EQ(got[static_cast<size_t>(i)], image_[2 * kWidth + Column(v, wrap)])
                     << "step " << step << (wrap ? " wrapped" : " clamped") << " pixel " << i;
             }
+        }
+    }
+}
+
+// Reads whose texels all come as runs with alpha take the code's form
+// without the checks: the run's texels as they lie, over runs ending inside
+// a vector, and rows starting past column 0.  A run whose texels need their
+// alpha or'ed in, or a read at coordinates beside a run, takes the code
+// that checks: the same texels.
+TEST_P(BlockCodeTest, RowCodeReadsRunsOfTexels) {
+    Step second = ReadOfT0();
+    second.texels = 1;
+    const std::unique_ptr<BlockCode> code = BlockCode::Compile({ReadOfT0(), second}, {}, 0, 0, 1, GetParam());
+    ASSERT_NE(code, nullptr);
+    std::vector<uint32_t> run(kShadeRun + 1);
+    for (size_t i = 0; i < run.size(); ++i) run[i] = 0x00F00000u + static_cast<uint32_t>(i * 3);
+    struct Case {
+        int x, count;
+        bool firstRun;  // else read at (u, v)
+        uint32_t alpha;
+        bool runs;  // the form without checks
+    };
+    const Case cases[] = {{0, kShadeRun, true, 0, true},
+                          {0, 1, true, 0, true},
+                          {5, 37, true, 0, true},
+                          {3, 8, true, 0, true},
+                          {0, 9, true, 0, true},
+                          {0, 100, false, 0, false},
+                          {0, 100, true, 0xFF000000u, false}};
+    for (const Case& c : cases) {
+        auto lanes = std::make_unique<float[]>(static_cast<size_t>(kWorkSlots) * kBlock);
+        BlockFrame f;
+        f.lanes = lanes.get();
+        f.out = out_;
+        f.x = c.x;
+        f.planeA[0] = 1.0f / kWidth;
+        f.planeRow[1] = 2.5f / kHeight;
+        f.end = (c.count + 15) / 16 * 64;
+        for (int k = 0; k < kShadeRun / 16; ++k) {
+            const int left = c.count - k * 16;
+            f.masks[k] = left >= 16 ? 0xFFFF : left <= 0 ? 0 : static_cast<uint16_t>((1u << left) - 1);
+        }
+        for (SampleFrame& s : {std::ref(f.sample[0]), std::ref(f.sample[1])}) {
+            s.image = image_;
+            s.imageAhead = reinterpret_cast<uintptr_t>(image_);
+            s.width = kWidth;
+            s.height = kHeight;
+            s.lastU = kWidth - 1;
+            s.lastV = kHeight - 1;
+            s.clampU = s.clampV = 1;
+            s.stride = kWidth;
+        }
+        f.sample[0].run = c.firstRun ? run.data() : nullptr;
+        f.sample[0].runAhead = reinterpret_cast<uintptr_t>(run.data());
+        f.sample[1].run = run.data() + 1;
+        f.sample[1].runAhead = reinterpret_cast<uintptr_t>(run.data());
+        f.sample[1].alpha = c.alpha;
+        f.sample[1].opaque = c.alpha != 0;
+        EXPECT_EQ(code->Runs(f), c.runs) << "from " << c.x << " count " << c.count;
+        code->RunRow(f);
+        for (int i = 0; i < c.count; ++i) {
+            ASSERT_EQ(out_[i], run[static_cast<size_t>(i) + 1] | c.alpha) << "from " << c.x << " pixel " << i;
         }
     }
 }

@@ -47,6 +47,7 @@ protected:
         d3d8::SetPixelShaderCompiler(nullptr);
         d3d8::SetPixelCode(d3d8::PixelCode::Auto);
         d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
+        d3d8::SetRowCodeBoundsTuning(d3d8::kRowCodeBoundsTuning);
         ShaderFixture::TearDown();
     }
 
@@ -190,26 +191,33 @@ protected:
             device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
             const std::vector<uint32_t> want = Draw(text, d3d8::ReferencePixelShaderCompiler(), s.rhw);
             if (want.empty()) return false;
+            // Row code: the program's own, made for the draw's constants, or
+            // for the bounds they lie in.
+            enum class Rows { Own, Tuned, Bounded };
             struct Code {
                 d3d8::PixelCode code;
-                bool tuned;
+                Rows rows;
             };
-            for (const Code code : {Code{d3d8::PixelCode::Auto, false}, Code{d3d8::PixelCode::Avx512, false},
-                                    Code{d3d8::PixelCode::Avx2, false}, Code{d3d8::PixelCode::Baseline, false},
-                                    Code{d3d8::PixelCode::Avx2Generated, false}, Code{d3d8::PixelCode::Auto, true},
-                                    Code{d3d8::PixelCode::Avx2Generated, true}}) {
+            for (const Code code :
+                 {Code{d3d8::PixelCode::Auto, Rows::Own}, Code{d3d8::PixelCode::Avx512, Rows::Own},
+                  Code{d3d8::PixelCode::Avx2, Rows::Own}, Code{d3d8::PixelCode::Baseline, Rows::Own},
+                  Code{d3d8::PixelCode::Avx2Generated, Rows::Own}, Code{d3d8::PixelCode::Auto, Rows::Tuned},
+                  Code{d3d8::PixelCode::Avx2Generated, Rows::Tuned}, Code{d3d8::PixelCode::Auto, Rows::Bounded},
+                  Code{d3d8::PixelCode::Avx2Generated, Rows::Bounded}}) {
                 d3d8::SetPixelCode(code.code);
-                if (code.tuned) d3d8::SetRowCodeTuning(0);
+                if (code.rows == Rows::Tuned) d3d8::SetRowCodeTuning(0);
+                d3d8::SetRowCodeBoundsTuning(code.rows == Rows::Bounded ? 0 : INT64_MAX);
                 const std::vector<uint32_t> got = Draw(text, d3d8::BuiltInPixelShaderCompiler(), s.rhw);
                 d3d8::SetPixelCode(d3d8::PixelCode::Auto);
                 d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
+                d3d8::SetRowCodeBoundsTuning(d3d8::kRowCodeBoundsTuning);
                 EXPECT_EQ(got.size(), want.size());
                 for (size_t i = 0; i < want.size() && i < got.size(); ++i) {
                     if (got[i] == want[i]) continue;
                     ADD_FAILURE() << text << "\naddress " << s.address << " filter " << s.filter << " code "
-                                  << static_cast<int>(code.code) << (code.tuned ? " tuned" : "") << " pixel ("
-                                  << i % width_ << ", " << i / width_ << "): " << std::hex << got[i] << " instead of "
-                                  << want[i];
+                                  << static_cast<int>(code.code) << " rows " << static_cast<int>(code.rows)
+                                  << " pixel (" << i % width_ << ", " << i / width_ << "): " << std::hex << got[i]
+                                  << " instead of " << want[i];
                     break;
                 }
             }
@@ -818,7 +826,8 @@ TEST_F(CompiledPrograms, SourcesPickedByTheirOwnSignMatchTheInterpreter) {
 // from a texel channel and constants follows the new values).
 // Row code made for a draw's constants follows them too: made for the
 // first, again for the second (the sums then need their holds), found again
-// for the first.
+// for the first; so does code made for the bounds they lie in (the
+// second's, past them, runs the program's own).
 TEST_F(CompiledPrograms, DrawsFollowChangedConstants) {
     for (const char* text :
          {"ps.1.0\ntex t0\ntex t1\nsub r1.a, c0, t1\nadd_sat r1.a, r1, c0\nmov r0.rgb, t0\n+ mov r0.a, 1-r1",
@@ -828,6 +837,9 @@ TEST_F(CompiledPrograms, DrawsFollowChangedConstants) {
             ExpectDrawsFollowConstants(text);
             d3d8::SetRowCodeTuning(d3d8::kRowCodeTuning);
         }
+        d3d8::SetRowCodeBoundsTuning(0);
+        ExpectDrawsFollowConstants(text);
+        d3d8::SetRowCodeBoundsTuning(d3d8::kRowCodeBoundsTuning);
     }
 }
 
