@@ -34,42 +34,15 @@
 //       1.93-2.12 / 1.83-2.35; fastest 1.70-1.86 / 1.64-1.78), waves 4
 //       and 5 1.0-1.5 / 1.1-1.6 (fastest 1.0-1.15 / 1.05-1.2, main
 //       1.15-1.35 / 1.2-1.25)
-//     shaded blurs 38 to 40: 2026-12-16 08:00 (Intel host, load 2.5-3,
-//       fastest of three alternating with main a96d139): 6.5 / 6.1 / 10.9
-//       and 7.6 / 6.5 / 13.7 at AVX2, main 6.9 / 5.7 / 11.1 and 7.7 / 8.2 /
-//       13.8 (within noise; callgrind at AVX2 4-4.5% fewer instructions: the
-//       stretch's opaque registers copied from the rows' vertical steps, the
-//       shrink's pairs read without gathers, the passes' rows not walked);
-//       earlier: 6.2-12.6 / 9.8-25 (19 passes of a four-tap
-//       program over each picture; were 25-58 / 27-99); 23:07, load 6:
-//       blur 1 10-17 / 14-16, unchanged by the point taps' run pieces (these
-//       taps step 0.82-0.91 texels a pixel, beyond the pieces' reach);
-//       2026-12-16 01:41 (Intel host, load 4, fastest of seven alternating
-//       rounds): 10.4 / 7.9 / 16.4 and 14.6 / 11.0 / 24.7 at AVX2, were
-//       11.1 / 8.2 / 17.6 and 16.5 / 11.7 / 24.9 (bilinear row reads from
-//       one window, kept picture blocks, steep taps out of the pieces);
-//       2026-12-16 05:04 (Intel host, load 6-7, core 5, fastest of five,
-//       three rounds alternating with main 81086f3), at AVX2 7.9-12.4 /
-//       6.8-10.3 / 13.6-18.9, main 9.9-15.2 / 7.8-12.0 / 16.9-27.3; at
-//       AVX-512 6.3-7.5 / 5.7-7.3 / 10.9-11.0, main 7.2-8.6 / 8.7-9.2 /
-//       11.9-18.0 (the steep taps in pieces, their columns gathered; the
-//       bilinear read's columns kept from row to row); 05:13, load 2-2.6,
-//       AVX2: 7.8-8.1 / 6.8-7.3 / 13.8-14.6, main 10.3-10.6 / 7.7-8.1 /
-//       17.1-18.0; 05:31, load 6-10, four rounds alternating with main
-//       b9225d2, AVX2 medians: 7.4-10.0 / 6.9-7.7 / 13.7-21.4, main
-//       7.8-12.3 / 7.0-11.6 / 13.6-15.1 (within noise; callgrind: 3.3% /
-//       0.4% / 2.5% fewer instructions, the remembered pieces found sooner);
-//       07:48-07:52, load 4.3-5.5, core 4, five rounds alternating with
-//       main a96d139, fastest of each: AVX2 7.1 / 6.4 / 12.3 (main 7.6 /
-//       7.5 / 14.2), AVX-512 5.4 / 4.9 / 9.3 (main 6.0 / 5.0 / 10.5);
-//       callgrind at AVX2 9.3% / 6.3% / 8.6% fewer instructions (the point
-//       taps' runs kept for the draw's rows)
-//       07:29-07:34 (load 4-5, cores 2-3, fastest of five, seven rounds
-//       alternating with main a96d139): AVX2 6.8-10.9 / 6.1-10.4 /
-//       12.0-17.0, main 8.4-12.8 / 7.2-11.3 / 14.7-21.6; AVX-512 5.3-8.8 /
-//       5.5-7.5 / 10.9-15.6, main 6.0-9.1 / 5.1-7.8 / 10.5-16.9 (row code
-//       made for the bounds of the blur's weights, shared by its passes: no
-//       holds; a form for rows whose reads are all runs: no checks a read)
+//     shaded blurs 38 to 40 (19 passes of a four-tap program over each
+//       picture, a direction): 2026-12-16 08:24 (Intel host, load 2-3,
+//       core 5, fastest of five, three rounds alternating with a96d139):
+//       AVX2 5.5-5.8 (8.6 in one round) / 5.2-5.8 / 10.3-11.1 (a96d139
+//       7.5-12.2 / 6.8-7.7 / 13.6-15.2), AVX-512 4.5-5.6 / 4.0-4.3 /
+//       7.8-9.9 (6.1-6.9 / 5.1-5.5 / 10.9-12.2): the taps' runs kept for
+//       the draw's rows, row code made for the bounds of the weights, the
+//       stretch's opaque registers copied; the rounds before (25-58 /
+//       27-99 ms at first) are in platform/d3d8/Performance.md
 //   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
 //     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a
 //     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /
