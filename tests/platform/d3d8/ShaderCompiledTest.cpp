@@ -229,6 +229,21 @@ protected:
     // interpreter and compiled: the same pixels, and the first two differ.
     void ExpectDrawsFollowConstants(const char* text);
 
+    // The shaded blur's program with its weights, stage 0 read bilinearly
+    // and stages 1-3 by point.
+    std::string ShadedBlur() {
+        PixelConstants({{0.12f, 0.12f, 0.12f, 0.12f},
+                        {0.23f, 0.23f, 0.23f, 0.23f},
+                        {0.3f, 0.3f, 0.3f, 0.3f},
+                        {0.23f, 0.23f, 0.23f, 0.23f}});
+        restate_ = [this] {
+            Filter(0, D3DTEXF_LINEAR);
+            for (DWORD s = 1; s < 4; ++s) Filter(s, D3DTEXF_POINT);
+        };
+        return "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n"
+               "mul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\nmad r0, t3, c3, r0";
+    }
+
     bool straight_ = false, column_ = false, taps_ = false, vertical_ = false, cover_ = false;
     float tap_[4] = {-2.0f, -1.0f, 0.0f, 1.0f}, tapSlope_[4] = {}, tapRow_[4] = {}, drift_ = 0.0f;
     int nudge_ = 0;
@@ -526,17 +541,7 @@ TEST_F(CompiledPrograms, BlurTapsMatchTheInterpreter) {
 // against the interpreter.
 TEST_F(CompiledPrograms, ShadedBlurTapsMatchTheInterpreter) {
     taps_ = true;
-    const std::string blur =
-        "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n"
-        "mul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\nmad r0, t3, c3, r0";
-    PixelConstants({{0.12f, 0.12f, 0.12f, 0.12f},
-                    {0.23f, 0.23f, 0.23f, 0.23f},
-                    {0.3f, 0.3f, 0.3f, 0.3f},
-                    {0.23f, 0.23f, 0.23f, 0.23f}});
-    restate_ = [&] {
-        Filter(0, D3DTEXF_LINEAR);
-        for (DWORD s = 1; s < 4; ++s) Filter(s, D3DTEXF_POINT);
-    };
+    const std::string blur = ShadedBlur();
     IDirect3DTexture8* texture = MakeTexture(128, 32, Texels(128, 32, 7));
     for (DWORD s = 0; s < 4; ++s) device->SetTexture(s, texture);
     texture->Release();
@@ -588,17 +593,7 @@ TEST_F(CompiledPrograms, KeptTapRunsFollowEachRow) {
     height_ = 40;
     CreateDevice(width_, height_, D3DFMT_A8R8G8B8);
     taps_ = cover_ = true;
-    const std::string blur =
-        "ps.1.0\ntex t0\ntex t1\ntex t2\ntex t3\n"
-        "mul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\nmad r0, t3, c3, r0";
-    PixelConstants({{0.12f, 0.12f, 0.12f, 0.12f},
-                    {0.23f, 0.23f, 0.23f, 0.23f},
-                    {0.3f, 0.3f, 0.3f, 0.3f},
-                    {0.23f, 0.23f, 0.23f, 0.23f}});
-    restate_ = [&] {
-        Filter(0, D3DTEXF_LINEAR);
-        for (DWORD s = 1; s < 4; ++s) Filter(s, D3DTEXF_POINT);
-    };
+    const std::string blur = ShadedBlur();
     const auto bindAll = [&](UINT w, UINT h, uint32_t seed) {
         IDirect3DTexture8* texture = MakeTexture(w, h, Texels(w, h, seed));
         for (DWORD s = 0; s < 4; ++s) device->SetTexture(s, texture);
