@@ -278,7 +278,11 @@ TEST_F(ShaderPipeline, TestsAndBlendsMatchTheGeneralPath) {
 TEST_F(ShaderPipeline, ProgramRectanglesMatchTheGeneralPath) {
     std::vector<Case> cases;
     for (D3DFORMAT target : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DFMT_R5G6B5}) {
-        cases.push_back({.program = kSet1, .target = target, .src = D3DBLEND_ONE, .dst = D3DBLEND_ONE, .rows = 40,
+        cases.push_back({.program = kSet1,
+                         .target = target,
+                         .src = D3DBLEND_ONE,
+                         .dst = D3DBLEND_ONE,
+                         .rows = 40,
                          .rectangles = true});
     }
     cases.push_back({.program = kSet1, .rows = 40, .rectangles = true});
