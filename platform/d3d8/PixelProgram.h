@@ -68,8 +68,9 @@ constexpr int kMostTexelPieces = 64;
 // once) on a texture `size` texels wide (a power of two): floor(u * size)
 // as pieces of straight runs, when u steps within 1/16 of one texel a pixel,
 // or within 1/2 where that drifts by at most kMostTexelPieces - 16 texels
-// over the pixels (a small target's blur taps).  Their number, at most kMostTexelPieces; -1 when u steps otherwise, lies
-// too far out or would need more pieces.
+// over the pixels (a small target's blur taps).  Their number, at most
+// kMostTexelPieces; -1 when u steps otherwise, lies too far out or would
+// need more pieces.
 int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelPiece* pieces);
 // TexelPieces of pixels x0..x1 cut out of its answer over lo..hi (widened to
 // hold x0..x1: the pixels a draw may write), that answer remembered per
@@ -79,7 +80,7 @@ int TexelPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, TexelP
 // TexelPieces of x0..x1 gives where it gives any (-1 where neither gives).
 // With `columns`, where the answer is of several pieces and x0..x1 reads two
 // or more of them, *columns is set to their pixels' columns instead (pixel
-// x0's first, then each pixel's, and 8 more lanes; held until the next
+// x0's first, then each pixel's, and 16 more lanes; held until the next
 // call) and the pieces are not written; their number is returned.
 constexpr int kRememberedPieces = 16;
 int RememberedPieces(float a, float row, int32_t size, int32_t x0, int32_t x1, int32_t lo, int32_t hi,
