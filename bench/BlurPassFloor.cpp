@@ -12,13 +12,13 @@
 //  - `Fixed`: what a 16-bit fixed-point model (1.0 = 4096, rounding
 //    multiplies) would cost; the device does not use it.
 //
-// Xeon 2.6 GHz (AVX-512), 2026-12-16 09:34 UTC, load 1.9-2.4, core 6, medians
-// of five, three runs; 76 passes, CPU ms (ns a pass pixel):
-//   Float AVX2 3.26-3.47 (1.43-1.52), Float AVX-512 2.49-2.53 (1.09-1.11),
-//   Fixed AVX2 1.42-1.74 (0.62-0.76), Fixed AVX-512 1.23-1.24 (0.54).
+// Xeon 2.6 GHz (AVX-512), 2026-12-16 09:42 UTC, load 1.9, core 6, medians of
+// five, three runs; 76 passes, CPU ms (ns a pass pixel):
+//   Float AVX2 3.61-3.77 (1.59-1.65), Float AVX-512 2.84-2.90 (1.25-1.27),
+//   Fixed AVX2 1.38-1.46 (0.60-0.64), Fixed AVX-512 1.24-1.31 (0.55-0.57).
 // The blur frame's other work (the two shrinks, the two stretches, the
 // clear) takes about 0.8-0.9 ms there, so even these loops would leave
-// blur 1 and 2 at 2.1-2.6 ms and blur 3 at 3.3-4.4 ms in the float model;
+// blur 1 and 2 at 2.2-2.8 ms and blur 3 at 3.6-4.7 ms in the float model;
 // see platform/d3d8/Performance.md ("The blur passes' floor").
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
