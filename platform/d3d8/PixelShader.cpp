@@ -375,6 +375,10 @@ inline void StoreLanes(uint32_t* p, int k, int count, V v) {
     _mm512_storeu_si512(p, _mm512_maskz_mov_epi32(Lanes(k, count), v));
 }
 inline void Store(uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+inline V Iota() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+// Whether the lanes before `left` of a are all 0, or equal to b's.
+inline bool ZeroBefore(V a, int left) { return _mm512_mask_test_epi32_mask(Lanes(0, left), a, a) == 0; }
+inline bool SameBefore(V a, V b, int left) { return _mm512_mask_cmpneq_epi32_mask(Lanes(0, left), a, b) == 0; }
 #include "platform/d3d8/PixelLinear.inc"
 }  // namespace linear512
 GLOAM_TARGET_END
@@ -440,6 +444,9 @@ inline void StoreLanes(uint32_t* p, int k, int count, V v) {
     _mm256_storeu_si256(reinterpret_cast<V*>(p), v);
 }
 inline void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+inline V Before(int left) { return _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(left)), Iota()); }
+inline bool ZeroBefore(V a, int left) { return _mm256_testz_si256(a, Before(left)) != 0; }
+inline bool SameBefore(V a, V b, int left) { return _mm256_testc_si256(_mm256_cmpeq_epi32(a, b), Before(left)) != 0; }
 #include "platform/d3d8/PixelLinear.inc"
 }  // namespace linear256
 GLOAM_TARGET_END
@@ -1665,12 +1672,19 @@ private:
         const int pu = s.src[0] - kCoordPlace, pv = s.src[1] - kCoordPlace;
         uint32_t* texels = row.texels[n];
         const auto sample = level == Level::Avx512 ? linear512::SampleLinearPlanes : linear256::SampleLinearPlanes;
-        sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, n, texels);
+        const uint32_t* run =
+            sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, n, texels);
         SampleFrame& sf = f.sample[n];
-        sf.run = texels;
+        sf.run = run;
         sf.runAhead = reinterpret_cast<uintptr_t>(sf.run);
         sf.alpha = 0;
         sf.opaque = 0;
+        if (run == texels) return;
+        // Read on texel centres: the texels where they lie, as a point tap's
+        // run (the next texel row asked for ahead, alpha or'ed by the code).
+        sf.runAhead += static_cast<uintptr_t>(img.stride) * 4;
+        sf.alpha = img.alpha;
+        sf.opaque = img.alpha != 0;
     }
 
     // The frame's end and masks for `count` pixels: the vectors past them
