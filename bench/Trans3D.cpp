@@ -42,7 +42,11 @@
 //       7.8-9.9 (6.1-6.9 / 5.1-5.5 / 10.9-12.2): the taps' runs kept for
 //       the draw's rows, row code made for the bounds of the weights, the
 //       stretch's opaque registers copied; the rounds before (25-58 /
-//       27-99 ms at first) are in platform/d3d8/Performance.md
+//       27-99 ms at first) are in platform/d3d8/Performance.md; 10:03
+//       (core 4, load 2-3, medians of five, three rounds alternating with
+//       main; the bilinear tap weighed without shuffles): AVX2 5.5-6.6 /
+//       5.0-5.8 / 9.9-10.1, AVX-512 4.3-4.7 / 4.0-4.6 / 7.9-8.8, main in
+//       noise of them (its taps never read on texel centres)
 //   the rule fade's mask (ps1.1/2): 1.0 / 1.3-1.4 (was 3.3-3.6 / 3.4-3.6
 //     the same minutes, 32 before the block shading; 1.7-1.9 / 1.5-2.4 at a
 //     load of 9-11) and the software column noise (ps1.1/55): 0.9-1.0 /

@@ -311,12 +311,6 @@ struct LinearImage {
     int32_t windowLast = -1;
 };
 
-// The byte shuffle's selectors putting the low word of double word d of a
-// 128-bit lane in four words (Spread).
-constexpr long long SpreadBytes(int d) {
-    return static_cast<long long>(0x0100010001000100ULL + 0x0404040404040404ULL * static_cast<unsigned>(d));
-}
-
 GLOAM_TARGET_BEGIN("avx512f,avx512bw,avx512dq,avx512vl")
 namespace linear512 {
 using V = __m512i;
@@ -363,16 +357,14 @@ inline V Gather(const uint32_t* base, V at) { return _mm512_i32gather_epi32(at, 
 inline bool Same(V a, V b) { return _mm512_cmpneq_epi32_mask(a, b) == 0; }
 // A window of kVec texels from p, the lanes at i picked.
 inline V PickNear(const uint32_t* p, V i) { return _mm512_permutexvar_epi32(i, _mm512_loadu_si512(p)); }
-inline V Low8(V a) { return _mm512_unpacklo_epi8(a, _mm512_setzero_si512()); }
-inline V High8(V a) { return _mm512_unpackhi_epi8(a, _mm512_setzero_si512()); }
+// The even bytes of each texel (blue, red) in the low bytes of its words;
+// the odd ones (green, alpha) likewise; both put back together.
+inline V Even8(V a) { return _mm512_and_si512(a, Splat(0x00FF00FFu)); }
+inline V Odd8(V a) { return _mm512_srli_epi16(a, 8); }
+inline V Join8(V even, V odd) { return _mm512_or_si512(even, _mm512_slli_epi16(odd, 8)); }
 inline V Lerp16(V a, V b, V f128) { return _mm512_add_epi16(a, _mm512_mulhrs_epi16(_mm512_sub_epi16(b, a), f128)); }
-// The low word of double word `a` of each 128-bit lane in its low four
-// words, that of double word `b` in its high four.
-inline V Spread(V w, int a, int b) {
-    const long long wa = SpreadBytes(a), wb = SpreadBytes(b);
-    return _mm512_shuffle_epi8(w, _mm512_set_epi64(wb, wa, wb, wa, wb, wa, wb, wa));
-}
-inline V Pack16(V a, V b) { return _mm512_packus_epi16(a, b); }
+// The low word of each double word in both its words.
+inline V Both16(V w) { return _mm512_or_si512(w, _mm512_slli_epi32(w, 16)); }
 // The lanes of the sixteen pixels from k that lie before `count`.
 inline __mmask16 Lanes(int k, int count) {
     const int left = count - k;
@@ -383,6 +375,10 @@ inline void StoreLanes(uint32_t* p, int k, int count, V v) {
     _mm512_storeu_si512(p, _mm512_maskz_mov_epi32(Lanes(k, count), v));
 }
 inline void Store(uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+inline V Iota() { return _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
+// Whether the lanes before `left` of a are all 0, or equal to b's.
+inline bool ZeroBefore(V a, int left) { return _mm512_mask_test_epi32_mask(Lanes(0, left), a, a) == 0; }
+inline bool SameBefore(V a, V b, int left) { return _mm512_mask_cmpneq_epi32_mask(Lanes(0, left), a, b) == 0; }
 #include "platform/d3d8/PixelLinear.inc"
 }  // namespace linear512
 GLOAM_TARGET_END
@@ -438,18 +434,19 @@ inline bool Same(V a, V b) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(a, b
 inline V PickNear(const uint32_t* p, V i) {
     return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const V*>(p)), i);
 }
-inline V Low8(V a) { return _mm256_unpacklo_epi8(a, _mm256_setzero_si256()); }
-inline V High8(V a) { return _mm256_unpackhi_epi8(a, _mm256_setzero_si256()); }
+inline V Even8(V a) { return _mm256_and_si256(a, Splat(0x00FF00FFu)); }
+inline V Odd8(V a) { return _mm256_srli_epi16(a, 8); }
+inline V Join8(V even, V odd) { return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8)); }
 inline V Lerp16(V a, V b, V f128) { return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), f128)); }
-inline V Spread(V w, int a, int b) {
-    return _mm256_shuffle_epi8(w, _mm256_set_epi64x(SpreadBytes(b), SpreadBytes(a), SpreadBytes(b), SpreadBytes(a)));
-}
-inline V Pack16(V a, V b) { return _mm256_packus_epi16(a, b); }
+inline V Both16(V w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
 inline void StoreLanes(uint32_t* p, int k, int count, V v) {
     if (count - k < kVec) v = _mm256_and_si256(v, _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(count - k)), Iota()));
     _mm256_storeu_si256(reinterpret_cast<V*>(p), v);
 }
 inline void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+inline V Before(int left) { return _mm256_cmpgt_epi32(Splat(static_cast<uint32_t>(left)), Iota()); }
+inline bool ZeroBefore(V a, int left) { return _mm256_testz_si256(a, Before(left)) != 0; }
+inline bool SameBefore(V a, V b, int left) { return _mm256_testc_si256(_mm256_cmpeq_epi32(a, b), Before(left)) != 0; }
 #include "platform/d3d8/PixelLinear.inc"
 }  // namespace linear256
 GLOAM_TARGET_END
@@ -1675,12 +1672,19 @@ private:
         const int pu = s.src[0] - kCoordPlace, pv = s.src[1] - kCoordPlace;
         uint32_t* texels = row.texels[n];
         const auto sample = level == Level::Avx512 ? linear512::SampleLinearPlanes : linear256::SampleLinearPlanes;
-        sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, n, texels);
+        const uint32_t* run =
+            sample(img, f.planeA[pu], f.planeRow[pu], f.planeA[pv], f.planeRow[pv], in.x, in.count, n, texels);
         SampleFrame& sf = f.sample[n];
-        sf.run = texels;
+        sf.run = run;
         sf.runAhead = reinterpret_cast<uintptr_t>(sf.run);
         sf.alpha = 0;
         sf.opaque = 0;
+        if (run == texels) return;
+        // Read on texel centres: the texels where they lie, as a point tap's
+        // run (the next texel row asked for ahead, alpha or'ed by the code).
+        sf.runAhead += static_cast<uintptr_t>(img.stride) * 4;
+        sf.alpha = img.alpha;
+        sf.opaque = img.alpha != 0;
     }
 
     // The frame's end and masks for `count` pixels: the vectors past them

@@ -104,16 +104,21 @@ protected:
                        {r, t, 0, rhw, 0x80F0E0D0, {}},
                        {l, b, 0, 1, 0x40FF00FF, {}},
                        {r, b, 0, rhw, 0xC0008000, {}}};
+        // With `centres_`, the coordinate across the taps on texel centres
+        // for bilinear reads: v of a texture `down_` tall one texel a row,
+        // or u (vertical_) one texel a pixel of a texture `across_` wide.
+        const float top = centres_ ? (t + 0.5f) / down_ : 0.1f, bottom = centres_ ? (b + 0.5f) / down_ : 0.9f;
+        const float across = centres_ ? 3.5f : 3.0f, wide = centres_ ? across_ : 128.0f;
         for (int k = 0; k < 4; ++k) {
             const float u0 = (offset_ + tap_[k]) / along_, u1 = u0 + (r - l) / along_ * (slope_ + tapSlope_[k]);
             for (int corner = 0; corner < 4; ++corner) {
                 v[corner].uv[k][0] = corner % 2 == 0 ? u0 : u1;
-                v[corner].uv[k][1] = (corner < 2 ? 0.1f : 0.9f) + (corner % 2 == 0 ? 0.0f : tilt_) + tapRow_[k];
+                v[corner].uv[k][1] = (corner < 2 ? top : bottom) + (corner % 2 == 0 ? 0.0f : tilt_) + tapRow_[k];
             }
             if (!vertical_) continue;
             const float v0 = (offset_ + tap_[k]) / along_, v1 = v0 + (b - t) / along_ * (slope_ + tapSlope_[k]);
             for (int corner = 0; corner < 4; ++corner) {
-                v[corner].uv[k][0] = (corner % 2 == 0 ? l + 3.0f : r + 3.0f) / 128.0f;
+                v[corner].uv[k][0] = (corner % 2 == 0 ? l + across : r + across) / wide;
                 v[corner].uv[k][1] = corner < 2 ? v0 : v1;
             }
         }
@@ -244,7 +249,8 @@ protected:
                "mul r0, t0, c0\nmad r0, t1, c1, r0\nmad r0, t2, c2, r0\nmad r0, t3, c3, r0";
     }
 
-    bool straight_ = false, column_ = false, taps_ = false, vertical_ = false, cover_ = false;
+    bool straight_ = false, column_ = false, taps_ = false, vertical_ = false, cover_ = false, centres_ = false;
+    float down_ = 64.0f, across_ = 128.0f;  // with centres_: the texture's height and width
     float tap_[4] = {-2.0f, -1.0f, 0.0f, 1.0f}, tapSlope_[4] = {}, tapRow_[4] = {}, drift_ = 0.0f;
     int nudge_ = 0;
     std::function<void()> restate_;  // a stage's states changed after each state Matches sets
@@ -691,6 +697,91 @@ TEST_F(CompiledPrograms, KeptTapRunsFollowEachRow) {
             EXPECT_TRUE(got[k] == want[k]) << "step " << k << " code " << static_cast<int>(code);
         }
     }
+    restate_ = nullptr;
+}
+
+// A shaded blur's passes whose bilinear tap reads on texel centres along
+// both axes (every weight 0: its texels alone, in place where the columns
+// run one by one) and rows where some pixels' weights are not 0: along
+// the rows and down the columns, clamped and wrapped past either end of
+// the texture (clamped columns), u drifting off the centres along the row
+// (the first pixels on them) or down the quad, v tilted along the rows
+// (the first pixels on centres), the tap stepping two texels a pixel, a
+// texture whose width is not a power of two and one without alpha; then
+// the texels replaced between draws.
+// Every level against the interpreter.
+TEST_F(CompiledPrograms, CentredBilinearTapsMatchTheInterpreter) {
+    ASSERT_EQ(device->Release(), 0u);
+    device = nullptr;
+    width_ = 200;
+    height_ = 40;
+    CreateDevice(width_, height_, D3DFMT_A8R8G8B8);
+    taps_ = cover_ = centres_ = true;
+    const std::string blur = ShadedBlur();
+    // Texels whose rows differ (those of a texture 256 wide would repeat).
+    const auto rows = [](UINT w, uint32_t seed) {
+        std::vector<uint32_t> texels = Texels(w, 64, seed);
+        for (size_t i = 0; i < texels.size(); ++i) texels[i] ^= static_cast<uint32_t>(i / w) * 0x01030507u;
+        return texels;
+    };
+    IDirect3DTexture8* texture = nullptr;
+    const auto bindAll = [&](UINT w, D3DFORMAT format, uint32_t seed) {
+        if (texture != nullptr) texture->Release();
+        texture = MakeTexture(w, 64, rows(w, seed), format);
+        for (DWORD s = 0; s < 4; ++s) device->SetTexture(s, texture);
+    };
+    struct Case {
+        bool vertical;
+        UINT width;
+        D3DFORMAT format;
+        float offset;
+        // The bilinear tap's slope past one texel a pixel; u's drift down
+        // the quad, v's tilt along it, in texels.
+        float slope, drift, tilt;
+    };
+    static const Case kCases[] = {
+        {false, 256, D3DFMT_A8R8G8B8, 1.0f, 0.0f, 0.0f, 0.0f},
+        {false, 256, D3DFMT_X8R8G8B8, 1.0f, 0.0f, 0.0f, 0.0f},
+        {false, 128, D3DFMT_A8R8G8B8, 1.0f, 0.0f, 0.0f, 0.0f},
+        {false, 256, D3DFMT_X8R8G8B8, -3.0f, 0.0f, 0.0f, 0.0f},
+        {false, 256, D3DFMT_A8R8G8B8, 1.0f, 1.0f / 1024, 0.0f, 0.0f},
+        {false, 256, D3DFMT_A8R8G8B8, 0.5f, 1.0f, 0.0f, 0.0f},
+        {false, 100, D3DFMT_A8R8G8B8, 1.0f, 0.0f, 0.0f, 0.0f},
+        {false, 256, D3DFMT_A8R8G8B8, 1.0f, 0.0f, 0.0f, 0.1f},
+        {true, 256, D3DFMT_A8R8G8B8, 1.0f, 0.0f, 0.0f, 0.0f},
+        {true, 256, D3DFMT_X8R8G8B8, -3.0f, 0.0f, 0.0f, 0.0f},
+        {true, 128, D3DFMT_A8R8G8B8, 1.0f, 0.0f, 0.0f, 0.0f},
+        {true, 256, D3DFMT_A8R8G8B8, 1.0f, 0.0f, 0.1f, 0.0f},
+    };
+    for (const Case& c : kCases) {
+        bindAll(c.width, c.format, 7);
+        vertical_ = c.vertical;
+        along_ = c.vertical ? 64.0f : static_cast<float>(c.width);
+        across_ = static_cast<float>(c.width);
+        offset_ = c.offset;
+        drift_ = c.drift / static_cast<float>(c.width);
+        tilt_ = c.tilt / down_;
+        const float taps[2][4] = {{0, -36, -20, 30}, {0, -3, -2, 4}};
+        std::copy(std::begin(taps[c.vertical]), std::end(taps[c.vertical]), tap_);
+        std::fill(std::begin(tapSlope_), std::end(tapSlope_), 0.0f);
+        tapSlope_[0] = c.slope;
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << " width " << c.width
+                                        << " format " << c.format << " offset " << c.offset << " slope " << c.slope
+                                        << " drift " << c.drift << " tilt " << c.tilt);
+        EXPECT_TRUE(Matches(blur));
+        // The same texture's texels replaced: the next draws read them.
+        D3DLOCKED_RECT locked{};
+        ASSERT_EQ(texture->LockRect(0, &locked, nullptr, 0), D3D_OK);
+        const std::vector<uint32_t> other = rows(c.width, 29);
+        for (UINT y = 0; y < 64; ++y) {
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<size_t>(y) * locked.Pitch,
+                        &other[y * c.width], c.width * sizeof(uint32_t));
+        }
+        ASSERT_EQ(texture->UnlockRect(0), D3D_OK);
+        EXPECT_TRUE(Matches(blur)) << "texels replaced";
+    }
+    texture->Release();
+    drift_ = tilt_ = 0.0f;
     restate_ = nullptr;
 }
 
