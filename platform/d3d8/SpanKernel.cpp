@@ -100,4 +100,10 @@ RectKernel RectKernelOf(SpanKernel kernel) {
     return kernel != nullptr ? DrawRectSse2 : nullptr;
 }
 
+RectsKernel RectsKernelOf(SpanKernel kernel) {
+    if (kernel == DrawSpanAvx512) return DrawRectsAvx512;
+    if (kernel == DrawSpanAvx2) return DrawRectsAvx2;
+    return kernel != nullptr ? DrawRectsSse2 : nullptr;
+}
+
 }  // namespace d3d8

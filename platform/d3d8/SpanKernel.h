@@ -127,6 +127,18 @@ void DrawRectSse2(const SpanJob& job, const SpanRect& rect);
 void DrawRectAvx2(const SpanJob& job, const SpanRect& rect);
 void DrawRectAvx512(const SpanJob& job, const SpanRect& rect);
 
+// The most rectangles drawn together.
+constexpr int kSpanRects = 16;
+
+// Draws up to kSpanRects rectangles, `jobs[i]` giving every field of
+// rectangle i's job but the row fields: the bits of the rectangle kernel
+// drawing each in turn.
+using RectsKernel = void (*)(const SpanJob* jobs, const SpanRect* rects, int n);
+
+void DrawRectsSse2(const SpanJob* jobs, const SpanRect* rects, int n);
+void DrawRectsAvx2(const SpanJob* jobs, const SpanRect* rects, int n);
+void DrawRectsAvx512(const SpanJob* jobs, const SpanRect* rects, int n);
+
 // The kernels' last step alone: `colors` (0xAARRGGBB, one a pixel, as the
 // colour stage left them: a pixel program's output) alpha-tested and blended
 // into `job.dst` by the job's blend, alpha test and target fields.  The job
@@ -152,5 +164,6 @@ ColorSpan CurrentColorSpan();
 // The runs of rows and the rectangles of a span kernel (null for null).
 RowsKernel RowsKernelOf(SpanKernel kernel);
 RectKernel RectKernelOf(SpanKernel kernel);
+RectsKernel RectsKernelOf(SpanKernel kernel);
 
 }  // namespace d3d8
