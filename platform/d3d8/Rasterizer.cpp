@@ -1716,17 +1716,16 @@ void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b, RowRun& run) {
     const bool rectangle = (rows || a.program) && SplitRectangle(a, b, top, bottom);
     bool inner = false;  // the inner rows' run known
     int64_t x0 = 0, x1 = -1;
+    // The inner rows from py on at once (kept in `run`); the last of them.
+    const auto innerRows = [&](int64_t py) {
+        const int64_t last = std::min(std::max(a.yEnd, b.yEnd), CeilDiv(bottom, 16) - 1);
+        if (x0 <= x1) DrawInnerRows(ctx, a, py, last, x0, x1, run);
+        return last;
+    };
     for (int64_t py = std::min(a.yStart, b.yStart); py <= std::max(a.yEnd, b.yEnd); ++py) {
         const bool innerRow = rectangle && 16 * py > top && 16 * py < bottom;
         if (innerRow && inner && !rows) {
             if (x0 <= x1) DrawRow(ctx, a, py, x0, x1, run);
-            continue;
-        }
-        if (innerRow && inner) {
-            // The rest of the inner rows at once.
-            const int64_t last = std::min(std::max(a.yEnd, b.yEnd), CeilDiv(bottom, 16) - 1);
-            if (x0 <= x1) DrawInnerRows(ctx, a, py, last, x0, x1, run);
-            py = last;
             continue;
         }
         const MergedRow m = RowOfBoth(a, b, py);
@@ -1734,6 +1733,12 @@ void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b, RowRun& run) {
             inner = true;
             x0 = m.one ? std::min(m.a0, m.b0) : m.inA ? m.a0 : m.inB ? m.b0 : 0;
             x1 = m.one ? std::max(m.a1, m.b1) : m.inA ? m.a1 : m.inB ? m.b1 : -1;
+            // The first inner row's run is every inner row's: all of them
+            // at once, so that nothing is drawn between rectangles kept.
+            if (rows) {
+                py = innerRows(py);
+                continue;
+            }
         }
         if (m.one) {
             DrawRow(ctx, a, py, std::min(m.a0, m.b0), std::max(m.a1, m.b1), run);
