@@ -23,7 +23,7 @@
 //     noise 54 shaded 0.8-1.2 / 1.1-1.7 (was 1.1-1.75 / 1.3-2.5), shaded
 //     noise 55 1.1-1.85 / 1.4-2.6, 1.4-1.5 at AVX2 in the quieter rounds
 //     (was 2.2-4.0 / 2.7-5.3: its noise texture read down a column)
-//   over the goal:
+//   the waves, over the goal before their strips were drawn together:
 //     wave 6 (17) 1.8 / 1.8-2.6 (was 16 / 13); on the Intel host
 //       (2026-12-16 00:20, load 2) 1.9-2.3 / 1.9-2.0, was 2.4 / 2.4-2.6
 //       (runs of 16 rectangle rows, stepped texel rows); wave 5 (16)
@@ -34,6 +34,12 @@
 //       1.93-2.12 / 1.83-2.35; fastest 1.70-1.86 / 1.64-1.78), waves 4
 //       and 5 1.0-1.5 / 1.1-1.6 (fastest 1.0-1.15 / 1.05-1.2, main
 //       1.15-1.35 / 1.2-1.25)
+//   under 2 ms since the strips went to the device 32 a call and were drawn
+//     a band of rows across them (Intel host, 2026-12-16 10:37, load 1-1.5,
+//     core 3, medians of seven, three rounds alternating with 9f19336):
+//     wave 6 (17) 1.07-1.29 / 1.16-1.24 (was 1.63-1.80 / 1.73-1.80), waves
+//     4 and 5 0.76-0.85 / 0.82-1.10 (were 1.04-1.23 / 1.07-1.18)
+//   over the goal:
 //     shaded blurs 38 to 40 (19 passes of a four-tap program over each
 //       picture, a direction): 2026-12-16 08:24 (Intel host, load 2-3,
 //       core 5, fastest of five, three rounds alternating with a96d139):

@@ -484,16 +484,55 @@ void CD3DTexture::OnDestroyDevice() { Release(); }
 
 // ---- drawing ----
 
+namespace {
+
+// The corners of the plain quad dst <- src (texels of a texture aw x ah
+// allocated) in strip order: top left, top right, bottom left, bottom right.
+void QuadCorners(FloatRect dst, FloatRect src, float aw, float ah, D3DCOLOR colour, TextureVertex* quad) {
+    const float lu = src.left / aw, tv = src.top / ah, ru = src.right / aw, bv = src.bottom / ah;
+    quad[0] = TextureVertex{dst.left - 0.5f, dst.top - 0.5f, 0, 1, colour, lu, tv};
+    quad[1] = TextureVertex{dst.right - 0.5f, dst.top - 0.5f, 0, 1, colour, ru, tv};
+    quad[2] = TextureVertex{dst.left - 0.5f, dst.bottom - 0.5f, 0, 1, colour, lu, bv};
+    quad[3] = TextureVertex{dst.right - 0.5f, dst.bottom - 0.5f, 0, 1, colour, ru, bv};
+}
+
+}  // namespace
+
 bool CD3DTexture::DrawQuad(TextureBlend blend, FloatRect dst, FloatRect src, D3DCOLOR colour) {
     CDeviceThenOwnLock lock(m_Lock);
     if (m_Texture == nullptr) return false;
-    const float aw = static_cast<float>(m_TextureWidth), ah = static_cast<float>(m_TextureHeight);
-    const float lu = src.left / aw, tv = src.top / ah, ru = src.right / aw, bv = src.bottom / ah;
-    const TextureVertex quad[4] = {{dst.left - 0.5f, dst.top - 0.5f, 0, 1, colour, lu, tv},
-                                   {dst.right - 0.5f, dst.top - 0.5f, 0, 1, colour, ru, tv},
-                                   {dst.left - 0.5f, dst.bottom - 0.5f, 0, 1, colour, lu, bv},
-                                   {dst.right - 0.5f, dst.bottom - 0.5f, 0, 1, colour, ru, bv}};
+    TextureVertex quad[4];
+    QuadCorners(dst, src, static_cast<float>(m_TextureWidth), static_cast<float>(m_TextureHeight), colour, quad);
     return DrawVerticesAs(blend, quad, sizeof(TextureVertex), kTextureVertexFVF, D3DPT_TRIANGLESTRIP, 2);
+}
+
+bool CD3DTexture::DrawQuads(TextureBlend blend, const FloatRect* dst, const FloatRect* src, int count,
+                            D3DCOLOR colour) {
+    // The strip's two triangles (0, 1, 2) and (2, 1, 3), as the device takes
+    // the second from the strip: the same vertices in the same order.
+    constexpr int kQuads = 64, kOrder[6] = {0, 1, 2, 2, 1, 3};
+    CDeviceThenOwnLock lock(m_Lock);
+    if (m_Texture == nullptr) return false;
+    bool ok = true;
+    // A subtraction inverts the screen around each quad.
+    if (blend == TextureBlend::Sub) {
+        for (int i = 0; i < count; ++i) ok = DrawQuad(blend, dst[i], src[i], colour) && ok;
+        return ok;
+    }
+    const float aw = static_cast<float>(m_TextureWidth), ah = static_cast<float>(m_TextureHeight);
+    TextureVertex list[6 * kQuads];
+    for (int done = 0; done < count; done += kQuads) {
+        const int n = std::min(kQuads, count - done);
+        for (int i = 0; i < n; ++i) {
+            TextureVertex quad[4];
+            QuadCorners(dst[done + i], src[done + i], aw, ah, colour, quad);
+            for (int k = 0; k < 6; ++k) list[6 * i + k] = quad[kOrder[k]];
+        }
+        ok = DrawVerticesAs(blend, list, sizeof(TextureVertex), kTextureVertexFVF, D3DPT_TRIANGLELIST,
+                            static_cast<UINT>(2 * n)) &&
+             ok;
+    }
+    return ok;
 }
 
 bool ProjectCorners(const D3DMATRIX* m, FloatRect dst, float cx, float cy, ProjectedCorner out[4]) {

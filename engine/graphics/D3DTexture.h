@@ -217,6 +217,9 @@ public:
     // centre by f / (z + f) with f = 7 * max(cx, cy): a corner at or behind
     // the eye (z + f <= 0) draws nothing and fails.
     bool DrawQuad(TextureBlend blend, FloatRect dst, FloatRect src, D3DCOLOR colour);
+    // The plain quads dst[i] <- src[i] one after the other, a triangle list
+    // of many at a time: the triangles DrawQuad gives each, in its order.
+    bool DrawQuads(TextureBlend blend, const FloatRect* dst, const FloatRect* src, int count, D3DCOLOR colour);
     bool DrawPerspective(TextureBlend blend, const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR colour,
                          float cx, float cy);
     bool DrawVerticesAs(TextureBlend blend, const void* vertices, UINT stride, DWORD fvf, D3DPRIMITIVETYPE type,

@@ -74,22 +74,58 @@ uint32_t ITexture::GetPixel(int x, int y) {
     return pixel;
 }
 
+namespace {
+
+// The piece of dst <- src a tile (r: its rectangle in the picture) draws:
+// where it lies and its texels in the tile; false when it draws nothing.
+bool TilePiece(RECT r, FloatRect dst, FloatRect src, FloatRect& piece, FloatRect& inTile) {
+    const float kx = dst.Width() / src.Width(), ky = dst.Height() / src.Height();
+    const float left = static_cast<float>(r.left), top = static_cast<float>(r.top);
+    const float l = std::max(left, src.left), t = std::max(top, src.top);
+    const float rt = std::min(static_cast<float>(r.right), src.right);
+    const float b = std::min(static_cast<float>(r.bottom), src.bottom);
+    if (!(l < rt && t < b)) return false;
+    piece = FloatRect{dst.left + (l - src.left) * kx, dst.top + (t - src.top) * ky, 0, 0};
+    piece.right = piece.left + (rt - l) * kx;
+    piece.bottom = piece.top + (b - t) * ky;
+    inTile = FloatRect{l - left, t - top, rt - left, b - top};
+    return true;
+}
+
+}  // namespace
+
 bool ITexture::_DrawTiles(TextureBlend blend, const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR colour) {
     const SIZE image = GetSize();
     const float cx = static_cast<float>(image.cx) * 0.5f, cy = static_cast<float>(image.cy) * 0.5f;
-    const float kx = dst.Width() / src.Width(), ky = dst.Height() / src.Height();
     return _WalkTiles(false, [&](CD3DTexture* tile, RECT r) {
-        const float left = static_cast<float>(r.left), top = static_cast<float>(r.top);
-        const float l = std::max(left, src.left), t = std::max(top, src.top);
-        const float rt = std::min(static_cast<float>(r.right), src.right);
-        const float b = std::min(static_cast<float>(r.bottom), src.bottom);
-        if (!(l < rt && t < b)) return true;
-        FloatRect piece{dst.left + (l - src.left) * kx, dst.top + (t - src.top) * ky, 0, 0};
-        piece.right = piece.left + (rt - l) * kx;
-        piece.bottom = piece.top + (b - t) * ky;
-        const FloatRect inTile{l - left, t - top, rt - left, b - top};
+        FloatRect piece, inTile;
+        if (!TilePiece(r, dst, src, piece, inTile)) return true;
         return m != nullptr ? tile->DrawPerspective(blend, m, piece, inTile, colour, cx, cy)
                             : tile->DrawQuad(blend, piece, inTile, colour);
+    });
+}
+
+bool ITexture::DrawRects(const FloatRect* dst, const FloatRect* src, int count, D3DCOLOR c) {
+    const SIZE tiles = GetTileCount();
+    // The pieces of several tiles would be drawn tile by tile, out of order.
+    if (tiles.cx != 1 || tiles.cy != 1) {
+        bool ok = true;
+        for (int i = 0; i < count; ++i) ok = Draw(dst[i], src[i], c) && ok;
+        return ok;
+    }
+    constexpr int kPieces = 64;
+    return _WalkTiles(false, [&](CD3DTexture* tile, RECT r) {
+        FloatRect pieces[kPieces], inTile[kPieces];
+        bool ok = true;
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            if (TilePiece(r, dst[i], src[i], pieces[n], inTile[n])) ++n;
+            if (n == kPieces || (i + 1 == count && n > 0)) {
+                ok = tile->DrawQuads(TextureBlend::Alpha, pieces, inTile, n, c) && ok;
+                n = 0;
+            }
+        }
+        return ok;
     });
 }
 

@@ -60,6 +60,9 @@ public:
     GLOAM_TEXTURE_DRAW_GROUP(DrawAdd, TextureBlend::Add)
     GLOAM_TEXTURE_DRAW_GROUP(DrawSub, TextureBlend::Sub)
     GLOAM_TEXTURE_DRAW_GROUP(DrawReplace, TextureBlend::Replace)
+    // Draw(dst[i], src[i], c) for each i in turn, the same bits in fewer
+    // device draws: a picture of one tile draws them as lists of quads.
+    virtual bool DrawRects(const FloatRect* dst, const FloatRect* src, int count, D3DCOLOR c);
 
     // Device copies (equal formats) and the software conversion of any surface.
     virtual bool CopyFromSurface(CD3DSurface* source, int dx, int dy, int sx, int sy, int width, int height);

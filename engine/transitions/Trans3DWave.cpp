@@ -1,5 +1,7 @@
 #include "engine/transitions/Trans3DWave.h"
 
+#include <algorithm>
+
 #include "engine/base/SinTable.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/Texture.h"
@@ -15,6 +17,9 @@ namespace {
 
 // Strips are this many rows (or columns) wide.
 constexpr int kStrip = 4;
+// Strips drawn by one call: the device draws a call's narrow strips a band of
+// rows across them all at a time, sharing their memory lines.
+constexpr int kStripsADraw = 32;
 
 // The strips of a picture: strip i covers [4i, 4i + 4) along the axis and
 // is drawn moved across by an offset.
@@ -23,17 +28,28 @@ public:
     StripPainter(SIZE size, bool columns) : m_Size(size), m_Columns(columns) {}
     // Strips that fit wholly.
     int Count() const { return (m_Columns ? m_Size.cx : m_Size.cy) / kStrip; }
-    void Paint(ITexture* picture, int index, int offset, uint32_t colour) const {
-        const float a = static_cast<float>(index * kStrip), b = a + kStrip, d = static_cast<float>(offset);
-        const float w = static_cast<float>(m_Size.cx), h = static_cast<float>(m_Size.cy);
-        if (m_Columns) {
-            picture->Draw(FloatRect{a, d, b, h + d}, FloatRect{a, 0, b, h}, colour);
-        } else {
-            picture->Draw(FloatRect{d, a, w + d, b}, FloatRect{0, a, w, b}, colour);
-        }
+    // Strips first .. first + n - 1 (n up to kStripsADraw), strip i moved by
+    // offset(i), in one call.
+    template <class Offset>
+    void Paint(ITexture* picture, int first, int n, uint32_t colour, const Offset& offset) const {
+        FloatRect dst[kStripsADraw], src[kStripsADraw];
+        for (int k = 0; k < n; ++k) Place(first + k, offset(first + k), dst[k], src[k]);
+        picture->DrawRects(dst, src, n, colour);
     }
 
 private:
+    void Place(int index, int offset, FloatRect& dst, FloatRect& src) const {
+        const float a = static_cast<float>(index * kStrip), b = a + kStrip, d = static_cast<float>(offset);
+        const float w = static_cast<float>(m_Size.cx), h = static_cast<float>(m_Size.cy);
+        if (m_Columns) {
+            dst = FloatRect{a, d, b, h + d};
+            src = FloatRect{a, 0, b, h};
+        } else {
+            dst = FloatRect{d, a, w + d, b};
+            src = FloatRect{0, a, w, b};
+        }
+    }
+
     SIZE m_Size;
     bool m_Columns;
 };
@@ -45,22 +61,26 @@ int WaveOffset(int angle, int amplitude) { return (FixedSin(angle) * amplitude) 
 // a strip, fading as `colour` says.
 bool DrawRiding(ITexture* picture, int phase, int amplitude, uint32_t colour, bool columns) {
     const StripPainter strips(picture->GetSize(), columns);
-    for (int i = 0; i < strips.Count(); ++i) {
-        strips.Paint(picture, i, WaveOffset(phase + i * kStrip, amplitude), colour);
+    const auto offset = [&](int i) { return WaveOffset(phase + i * kStrip, amplitude); };
+    for (int i = 0; i < strips.Count(); i += kStripsADraw) {
+        strips.Paint(picture, i, std::min(kStripsADraw, strips.Count() - i), colour, offset);
     }
     return true;
 }
 
 // Both pictures on one wave that swells to the midpoint and calms again:
-// each strip of the outgoing picture, then the incoming one's over it.
+// each strip of the outgoing picture, then the incoming one's over it (a
+// run of the outgoing strips, then the same run of incoming ones: the strips
+// lie apart, so each pixel sees the same two draws in the same order).
 bool DrawBoth(CD3DDevice* device, ITexture* oldPicture, ITexture* newPicture, int progress, bool columns) {
     device->ClearTarget(0xFF000000);
     const StripPainter strips(newPicture->GetSize(), columns);
     const int amplitude = (progress < 512 ? progress : 1024 - progress) >> 1;
-    for (int i = 0; i < strips.Count(); ++i) {
-        const int offset = WaveOffset(progress + 2 * kStrip * i, amplitude);
-        strips.Paint(oldPicture, i, offset, kTrans3DOpaque);
-        strips.Paint(newPicture, i, offset, Trans3DAlphaIn(progress));
+    const auto offset = [&](int i) { return WaveOffset(progress + 2 * kStrip * i, amplitude); };
+    for (int i = 0; i < strips.Count(); i += kStripsADraw) {
+        const int n = std::min(kStripsADraw, strips.Count() - i);
+        strips.Paint(oldPicture, i, n, kTrans3DOpaque, offset);
+        strips.Paint(newPicture, i, n, Trans3DAlphaIn(progress), offset);
     }
     return true;
 }

@@ -1500,14 +1500,16 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
 
 // Rows a span kernel draws in place (on a 32-bit target), kept to be drawn
 // a run at a time, in the order given; a run holds the rows of one job.
+// Rectangles' rows are kept the same way, to be drawn together (up to
+// kSpanRects of them); rows and rectangles are never kept at once.
 class RowRun {
 public:
     RowRun(SpanKernel kernel, const Image& target)
         : kernel_(target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8 ? RowsKernelOf(kernel) : nullptr),
-          rect_(kernel_ != nullptr && target.pitch % 4 == 0 ? RectKernelOf(kernel) : nullptr) {}
+          rects_(kernel_ != nullptr && target.pitch % 4 == 0 ? RectsKernelOf(kernel) : nullptr) {}
     bool Open() const { return kernel_ != nullptr; }
-    // Rectangles' rows are drawn at once by `Rect()` (null: not).
-    RectKernel Rect() const { return rect_; }
+    // Whether rectangles' rows are drawn at once (AddRect).
+    bool Rects() const { return rects_ != nullptr; }
     // A row of `job` to fill in.
     SpanRow& Add(const SpanJob& job) {
         if (n_ == kSpanRows || (n_ > 0 && &job != job_)) Flush();
@@ -1519,13 +1521,28 @@ public:
         if (n_ > 0) kernel_(*job_, rows_, n_);
         n_ = 0;
     }
+    // The rows of `rect` with `job` (copied), after the rows and rectangles
+    // kept.
+    void AddRect(const SpanJob& job, const SpanRect& rect) {
+        Flush();
+        if (m_ == kSpanRects) FlushRects();
+        jobs_[m_] = job;
+        boxes_[m_++] = rect;
+    }
+    // Draws the rectangles kept; before anything else is drawn.
+    void FlushRects() {
+        if (m_ > 0) rects_(jobs_, boxes_, m_);
+        m_ = 0;
+    }
 
 private:
     RowsKernel kernel_;
-    RectKernel rect_;
+    RectsKernel rects_;
     const SpanJob* job_ = nullptr;
-    int n_ = 0;
+    int n_ = 0, m_ = 0;
     SpanRow rows_[kSpanRows];  // filled by Add's callers (the colour terms for Gouraud jobs)
+    SpanJob jobs_[kSpanRects];
+    SpanRect boxes_[kSpanRects];
 };
 
 // The row fields of a span kernel's row py, pixels x0..x1 (not `dst`).
@@ -1550,6 +1567,7 @@ void FillRow(const Raster& r, int py, int64_t x0, int64_t x1, SpanRow& row) {
 // Draws pixels x0..x1 of row py with the triangle's planes (a span kernel's
 // row may be kept in `run`).
 void DrawRow(const RenderContext& ctx, Raster& r, int64_t py64, int64_t x0, int64_t x1, RowRun& run) {
+    run.FlushRects();
     const Setup& s = r.s;
     const int py = static_cast<int>(py64);
     if (r.fast) {
@@ -1659,10 +1677,10 @@ MergedRow RowOfBoth(Raster& a, Raster& b, int64_t py) {
     return m;
 }
 
-// Rows py0 .. py1 of a span kernel's triangle, pixels x0 .. x1 of each, by
-// the rectangle kernel.
+// Rows py0 .. py1 of a span kernel's triangle, pixels x0 .. x1 of each, kept
+// in `run` for the rectangle kernel.
 void DrawInnerRows(const RenderContext& ctx, const Raster& r, int64_t py0, int64_t py1, int64_t x0, int64_t x1,
-                   RectKernel draw) {
+                   RowRun& run) {
     const Setup& s = r.s;
     SpanRect rect{};
     rect.x0 = static_cast<int>(x0);
@@ -1682,7 +1700,7 @@ void DrawInnerRows(const RenderContext& ctx, const Raster& r, int64_t py0, int64
         terms(s.q, rect.q);
     }
     for (int c = 0; c < 4 && r.job.gouraud; ++c) terms(s.color[c], rect.color[c]);
-    draw(r.job, rect);
+    run.AddRect(r.job, rect);
 }
 
 // Draws two mergeable triangles row by row: where a row's spans meet, as one
@@ -1694,24 +1712,20 @@ void DrawInnerRows(const RenderContext& ctx, const Raster& r, int64_t py0, int64
 // program's one by one.
 void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b, RowRun& run) {
     int64_t top = 0, bottom = 0;
-    const bool rows = a.fast && run.Rect() != nullptr && std::memcmp(&a.job, &b.job, sizeof(SpanJob)) == 0;
+    const bool rows = a.fast && run.Rects() && std::memcmp(&a.job, &b.job, sizeof(SpanJob)) == 0;
     const bool rectangle = (rows || a.program) && SplitRectangle(a, b, top, bottom);
     bool inner = false;  // the inner rows' run known
     int64_t x0 = 0, x1 = -1;
+    // The inner rows from py on at once (kept in `run`); the last of them.
+    const auto innerRows = [&](int64_t py) {
+        const int64_t last = std::min(std::max(a.yEnd, b.yEnd), CeilDiv(bottom, 16) - 1);
+        if (x0 <= x1) DrawInnerRows(ctx, a, py, last, x0, x1, run);
+        return last;
+    };
     for (int64_t py = std::min(a.yStart, b.yStart); py <= std::max(a.yEnd, b.yEnd); ++py) {
         const bool innerRow = rectangle && 16 * py > top && 16 * py < bottom;
         if (innerRow && inner && !rows) {
             if (x0 <= x1) DrawRow(ctx, a, py, x0, x1, run);
-            continue;
-        }
-        if (innerRow && inner) {
-            // The rest of the inner rows at once.
-            const int64_t last = std::min(std::max(a.yEnd, b.yEnd), CeilDiv(bottom, 16) - 1);
-            if (x0 <= x1) {
-                run.Flush();
-                DrawInnerRows(ctx, a, py, last, x0, x1, run.Rect());
-            }
-            py = last;
             continue;
         }
         const MergedRow m = RowOfBoth(a, b, py);
@@ -1719,6 +1733,12 @@ void DrawMerged(const RenderContext& ctx, Raster& a, Raster& b, RowRun& run) {
             inner = true;
             x0 = m.one ? std::min(m.a0, m.b0) : m.inA ? m.a0 : m.inB ? m.b0 : 0;
             x1 = m.one ? std::max(m.a1, m.b1) : m.inA ? m.a1 : m.inB ? m.b1 : -1;
+            // The first inner row's run is every inner row's: all of them
+            // at once, so that nothing is drawn between rectangles kept.
+            if (rows) {
+                py = innerRows(py);
+                continue;
+            }
         }
         if (m.one) {
             DrawRow(ctx, a, py, std::min(m.a0, m.b0), std::max(m.a1, m.b1), run);
@@ -1824,6 +1844,7 @@ void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const Raster
         DrawRaster(ctx, r, run);
     }
     if (held != nullptr) DrawRaster(ctx, *held, run);
+    run.FlushRects();
 }
 
 }  // namespace d3d8

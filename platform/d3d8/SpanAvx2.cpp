@@ -4,5 +4,5 @@
 #define SPAN_KERNEL_NAME DrawSpanAvx2
 #define SPAN_COLORS_NAME BlendColorsAvx2
 #define SPAN_ROWS_NAME DrawRowsAvx2
-#define SPAN_RECT_NAME DrawRectAvx2
+#define SPAN_RECTS_NAME DrawRectsAvx2
 #include "platform/d3d8/SpanKernel.inc"

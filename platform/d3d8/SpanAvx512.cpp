@@ -5,5 +5,5 @@
 #define SPAN_KERNEL_NAME DrawSpanAvx512
 #define SPAN_COLORS_NAME BlendColorsAvx512
 #define SPAN_ROWS_NAME DrawRowsAvx512
-#define SPAN_RECT_NAME DrawRectAvx512
+#define SPAN_RECTS_NAME DrawRectsAvx512
 #include "platform/d3d8/SpanKernel.inc"

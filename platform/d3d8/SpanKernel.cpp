@@ -94,10 +94,10 @@ RowsKernel RowsKernelOf(SpanKernel kernel) {
     return kernel != nullptr ? DrawRowsSse2 : nullptr;
 }
 
-RectKernel RectKernelOf(SpanKernel kernel) {
-    if (kernel == DrawSpanAvx512) return DrawRectAvx512;
-    if (kernel == DrawSpanAvx2) return DrawRectAvx2;
-    return kernel != nullptr ? DrawRectSse2 : nullptr;
+RectsKernel RectsKernelOf(SpanKernel kernel) {
+    if (kernel == DrawSpanAvx512) return DrawRectsAvx512;
+    if (kernel == DrawSpanAvx2) return DrawRectsAvx2;
+    return kernel != nullptr ? DrawRectsSse2 : nullptr;
 }
 
 }  // namespace d3d8

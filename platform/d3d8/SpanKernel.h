@@ -119,13 +119,17 @@ struct SpanRect {
     float color[4][2];
 };
 
-// Draws the rows of a rectangle: the bits of the span kernel drawing each
-// row in turn.
-using RectKernel = void (*)(const SpanJob& job, const SpanRect& rect);
+// The most rectangles drawn together.
+constexpr int kSpanRects = 16;
 
-void DrawRectSse2(const SpanJob& job, const SpanRect& rect);
-void DrawRectAvx2(const SpanJob& job, const SpanRect& rect);
-void DrawRectAvx512(const SpanJob& job, const SpanRect& rect);
+// Draws the rows of up to kSpanRects rectangles, `jobs[i]` giving every
+// field of rectangle i's job but the row fields: the bits of the span kernel
+// drawing each rectangle's rows in turn, the rectangles in order.
+using RectsKernel = void (*)(const SpanJob* jobs, const SpanRect* rects, int n);
+
+void DrawRectsSse2(const SpanJob* jobs, const SpanRect* rects, int n);
+void DrawRectsAvx2(const SpanJob* jobs, const SpanRect* rects, int n);
+void DrawRectsAvx512(const SpanJob* jobs, const SpanRect* rects, int n);
 
 // The kernels' last step alone: `colors` (0xAARRGGBB, one a pixel, as the
 // colour stage left them: a pixel program's output) alpha-tested and blended
@@ -151,6 +155,6 @@ SpanKernel CurrentSpanKernel();
 ColorSpan CurrentColorSpan();
 // The runs of rows and the rectangles of a span kernel (null for null).
 RowsKernel RowsKernelOf(SpanKernel kernel);
-RectKernel RectKernelOf(SpanKernel kernel);
+RectsKernel RectsKernelOf(SpanKernel kernel);
 
 }  // namespace d3d8

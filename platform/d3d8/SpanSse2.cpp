@@ -3,5 +3,5 @@
 #define SPAN_KERNEL_NAME DrawSpanSse2
 #define SPAN_COLORS_NAME BlendColorsSse2
 #define SPAN_ROWS_NAME DrawRowsSse2
-#define SPAN_RECT_NAME DrawRectSse2
+#define SPAN_RECTS_NAME DrawRectsSse2
 #include "platform/d3d8/SpanKernel.inc"

@@ -94,6 +94,11 @@ public:
     bool DrawSubTransformed(const D3DMATRIX* m, FloatRect dst, FloatRect src, D3DCOLOR c) override {
         return Record(Group::Sub, m, dst, src, c);
     }
+    // Each rectangle as its own Draw call.
+    bool DrawRects(const FloatRect* dst, const FloatRect* src, int count, D3DCOLOR c) override {
+        for (int i = 0; i < count; ++i) Draw(dst[i], src[i], c);
+        return true;
+    }
 
     bool CopyFromSurface(TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DSurface*, int dx, int dy, int sx, int sy,
                          int width, int height) override {

@@ -2,10 +2,12 @@
 // compared pixel for pixel with the blend model of the device's README.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <vector>
 
+#include "engine/graphics/TextureMulti.h"
 #include "engine/graphics/TextureSingle.h"
 #include "tests/engine/graphics/TextureFixture.h"
 
@@ -252,6 +254,41 @@ TEST_F(TextureDrawTest, SubtractWithWhiteBlackensAndAddWithBlackKeepsTheTarget) 
     EXPECT_EQ(capture.At(3, 3), 0u);
     EXPECT_EQ(capture.At(11, 1), 0x204060u);
     EXPECT_EQ(capture.At(30, 30), 0x204060u);  // the two inversions outside the quad cancel
+}
+
+// Rectangles drawn by one call leave what one draw each leaves, on a picture
+// of one tile (drawn as lists of quads) and on one of two tiles (one by one):
+// strips side by side and over one another, scaled, mirrored, partly off the
+// screen, empty, and more of them than one list holds.
+TEST_F(TextureDrawTest, RectanglesDrawnTogetherLeaveWhatOneDrawEachLeaves) {
+    CTextureMulti wide;
+    ASSERT_TRUE(wide.Create(1030, 12, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false));
+    ASSERT_EQ(wide.GetTileCount().cx, 2);
+    for (int x = 0; x < 1030; x += 10)
+        ASSERT_TRUE(wide.FillRect(Texel(x % 20, 0) ^ (x * 0x10203u), RECT{x, 0, x + 10, 12}));
+    struct Picture {
+        ITexture* texture;
+        float left;  // the first source column (the wide one's second tile starts at 1024)
+    };
+    for (const Picture p : {Picture{&picture, 0}, Picture{&wide, 1016}}) {
+        std::vector<FloatRect> dst, src;
+        for (int i = 0; i < 70; ++i) {
+            const float x = static_cast<float>(i * 3 % 72 - 4), y = static_cast<float>(i % 9 * 5 - 6);
+            const float w = static_cast<float>(1 + i % 3), h = static_cast<float>(10 + i % 7 * 4);
+            const float sx = p.left + static_cast<float>(i % 17), scale = i % 5 == 4 ? 1.5f : 1.0f;
+            dst.push_back(i % 11 == 5 ? FloatRect{x + w, y, x, y + h} : FloatRect{x, y, x + w, y + h});
+            src.push_back(FloatRect{sx, 0, i % 13 == 6 ? sx : sx + w * scale, 12});
+        }
+        Render(kBackground, [&] {
+            for (size_t i = 0; i < dst.size(); ++i) p.texture->Draw(dst[i], src[i], kColour);
+        });
+        const std::vector<uint32_t> each = capture.pixels;
+        bool result = false;
+        Render(kBackground, [&] { result = p.texture->DrawRects(dst.data(), src.data(), 70, kColour); });
+        EXPECT_TRUE(result);
+        EXPECT_EQ(capture.pixels, each) << "first source column " << p.left;
+        EXPECT_NE(std::count(each.begin(), each.end(), kBackground & 0xffffffu), static_cast<long>(each.size()));
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "D3D8Fixture.h"
 #include "platform/d3d8/SpanKernel.h"
@@ -778,6 +779,70 @@ TEST_F(SpanKernels, SteppedStripRowsMatchTheGeneralPath) {
             Compare(c, static_cast<unsigned>(2000 + 10 * i + s), strips(scales[s]));
         }
     }
+}
+
+// Narrow strips drawn many to a call (a triangle list of quads), which the
+// kernels draw a band of rows across them all at a time: strips side by side
+// at different heights and colours, later strips over earlier ones of the
+// same call, more strips than are drawn together, and calls where one strip
+// does not read its texels straight (scaled) or a lone triangle comes between
+// two strips.
+TEST_F(SpanKernels, StripListsMatchTheGeneralPath) {
+    const Combo combos[] = {
+        {D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+        {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, 0, D3DTEXF_POINT, D3DTADDRESS_WRAP},
+        {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_MODULATE,
+         D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_ONE, D3DTEXF_POINT, D3DTADDRESS_CLAMP},
+    };
+    enum class Odd { None, Scaled, Triangle };
+    struct Call {
+        int strips;
+        bool over;  // strips start again at the left, over those before them
+        Odd odd;    // in the middle of the call
+    };
+    const Call calls[] = {{12, false, Odd::None}, {40, true, Odd::None},     {2, false, Odd::None},
+                          {9, true, Odd::Scaled}, {20, true, Odd::Triangle}, {17, false, Odd::None}};
+    const Drawer lists = [&](std::mt19937& rng) {
+        const float texels = static_cast<float>(texWidth), rows = static_cast<float>(texHeight);
+        const float offsets[] = {-0.5f, 0.0f, 0.25f, 0.5f};
+        const float widths[] = {1, 2, 3, 4, 4, 4, 5};
+        const float scales[] = {1.0f, 1.0f + 1e-5f, 1.0f - 3e-7f};
+        device->SetVertexShader(kTexFvf);
+        for (const Call& call : calls) {
+            std::vector<TexVertex> list;
+            float x = call.over ? 0.0f : 1.5f;
+            for (int k = 0; k < call.strips; ++k) {
+                const float w = widths[rng() % std::size(widths)], h = static_cast<float>(30 + rng() % 150);
+                const float y = static_cast<float>(static_cast<int>(rng() % 40) - 20) + offsets[rng() % 4];
+                const float xk = x + offsets[rng() % 4];
+                x = x + w > static_cast<float>(targetWidth) ? 0.0f : x + w;
+                const bool scaled = call.odd == Odd::Scaled && k == call.strips / 2;
+                // Pixel centres on texel centres, or a quarter texel off them.
+                const float u0 = (static_cast<float>(rng() % 32) + xk + (k % 2 == 0 ? 0.5f : 0.25f)) / texels;
+                const float u1 = u0 + (scaled ? 1.5f : 1.0f) * w / texels;
+                const float v0 = (static_cast<float>(rng() % 40) + offsets[rng() % 4]) / rows;
+                const float v1 = v0 + scales[rng() % std::size(scales)] * h / rows;
+                const DWORD color = static_cast<DWORD>(rng()) | (k % 3 == 0 ? 0x00FFFFFFu : 0u);
+                const TexVertex a{xk, y, 0, 1, color, u0, v0}, b{xk + w, y, 0, 1, color, u1, v0},
+                    c{xk, y + h, 0, 1, color, u0, v1}, d{xk + w, y + h, 0, 1, color, u1, v1};
+                list.insert(list.end(), {a, b, c, c, b, d});
+                if (call.odd == Odd::Triangle && k == call.strips / 2) {
+                    const DWORD tint = static_cast<DWORD>(rng());
+                    list.insert(list.end(), {TexVertex{0, 20, 0, 1, tint, 0, 0}, TexVertex{60, 40, 0, 1, tint, 1, 0},
+                                             TexVertex{10, 120, 0, 1, tint, 0, 1}});
+                }
+            }
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(list.size() / 3), list.data(),
+                                    sizeof(TexVertex));
+        }
+    };
+    texWidth = 128;
+    texHeight = 256;
+    targetWidth = 64;
+    targetHeight = 150;
+    for (size_t i = 0; i < std::size(combos); ++i) Compare(combos[i], static_cast<unsigned>(i + 3000), lists);
 }
 
 // Triangles a kernel draws two at a time when they share their planes: quads
