@@ -1505,7 +1505,8 @@ void ShadeRow(const RenderContext& ctx, const Raster& r, const RowTerms& row, in
 class RowRun {
 public:
     RowRun(SpanKernel kernel, const Image& target)
-        : kernel_(target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8 ? RowsKernelOf(kernel) : nullptr),
+        : kernel_(target.format == D3DFMT_A8R8G8B8 || target.format == D3DFMT_X8R8G8B8 ? RowsKernelOf(kernel)
+                                                                                       : nullptr),
           rects_(kernel_ != nullptr && target.pitch % 4 == 0 ? RectsKernelOf(kernel) : nullptr) {}
     bool Open() const { return kernel_ != nullptr; }
     // Whether rectangles' rows are drawn at once (AddRect).

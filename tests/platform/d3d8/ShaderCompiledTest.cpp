@@ -31,9 +31,7 @@ class CompiledPrograms : public ShaderFixture {
 protected:
     void SetUp() override {
         ShaderFixture::SetUp();
-        ASSERT_EQ(device->Release(), 0u);
-        device = nullptr;
-        CreateDevice(kW, kH, D3DFMT_A8R8G8B8);
+        NewDevice(kW, kH);
         Bind(0, 16, 16, Texels(16, 16, 0));
         Bind(1, 8, 4, Texels(8, 4, 5));
         Bind(2, 4, 4, Texels(4, 4, 11));
@@ -41,6 +39,15 @@ protected:
         PixelConstants({{0.25f, -0.5f, 2.0f, 0.75f}, {0.5f, 0.5f, -0.25f, 1.0f}, {-3.0f, 0.1f, 0.6f, -0.2f},
                         {0.01f, 0.02f, -0.7f, 0.5f}, {1.0f, 0.0f, -1.0f, 0.3f}, {0.9f, -0.9f, 0.45f, 0.55f},
                         {0.0f, 0.0f, 0.0f, 0.0f}, {0.33f, 0.66f, 0.99f, -0.01f}});
+    }
+
+    // The device made again with a w x h target, nothing bound.
+    void NewDevice(UINT w, UINT h, D3DFORMAT format = D3DFMT_A8R8G8B8) {
+        ASSERT_EQ(device->Release(), 0u);
+        device = nullptr;
+        width_ = w;
+        height_ = h;
+        CreateDevice(w, h, format);
     }
 
     void TearDown() override {
@@ -428,10 +435,7 @@ TEST_F(CompiledPrograms, BilinearRowsMatchTheInterpreter) {
 // (a 600-pixel target): u stepping 0.82 and 1 texel a pixel along a texture
 // 1024 wide, inside it and past either end.
 TEST_F(CompiledPrograms, LongBilinearRowsMatchTheInterpreter) {
-    ASSERT_EQ(device->Release(), 0u);
-    device = nullptr;
-    width_ = 600;
-    CreateDevice(width_, kH, D3DFMT_A8R8G8B8);
+    NewDevice(600, kH);
     Bind(0, 1024, 8, Texels(1024, 8, 3));
     Bind(1, 8, 4, Texels(8, 4, 5));
     straight_ = true;
@@ -593,11 +597,7 @@ TEST_F(CompiledPrograms, ShadedBlurTapsMatchTheInterpreter) {
 // (each row's plane its own); then one program's draws whose rows must not
 // take the last draw's runs.  Every level against the interpreter.
 TEST_F(CompiledPrograms, KeptTapRunsFollowEachRow) {
-    ASSERT_EQ(device->Release(), 0u);
-    device = nullptr;
-    width_ = 200;
-    height_ = 40;
-    CreateDevice(width_, height_, D3DFMT_A8R8G8B8);
+    NewDevice(200, 40);
     taps_ = cover_ = true;
     const std::string blur = ShadedBlur();
     const auto bindAll = [&](UINT w, UINT h, uint32_t seed) {
@@ -711,11 +711,7 @@ TEST_F(CompiledPrograms, KeptTapRunsFollowEachRow) {
 // the texels replaced between draws.
 // Every level against the interpreter.
 TEST_F(CompiledPrograms, CentredBilinearTapsMatchTheInterpreter) {
-    ASSERT_EQ(device->Release(), 0u);
-    device = nullptr;
-    width_ = 200;
-    height_ = 40;
-    CreateDevice(width_, height_, D3DFMT_A8R8G8B8);
+    NewDevice(200, 40);
     taps_ = cover_ = centres_ = true;
     const std::string blur = ShadedBlur();
     // Texels whose rows differ (those of a texture 256 wide would repeat).
@@ -951,9 +947,7 @@ TEST_F(CompiledPrograms, WeighedSumsMatchTheInterpreter) {
 // pixels as the interpreter's, and as the code with it where alpha is read
 // (source-alpha factors, the alpha test).
 TEST_F(CompiledPrograms, RowCodeWithoutAlphaMatchesTheInterpreter) {
-    ASSERT_EQ(device->Release(), 0u);
-    device = nullptr;
-    CreateDevice(kW, kH, D3DFMT_X8R8G8B8);
+    NewDevice(kW, kH, D3DFMT_X8R8G8B8);
     Bind(0, 16, 16, Texels(16, 16, 0));
     Bind(1, 8, 4, Texels(8, 4, 5));
     PixelConstants({{0.12f, 0.23f, 0.3f, 0.9f}, {0.23f, 0.2f, 0.1f, 0.5f}, {0.5f, 0.5f, 0.5f, 0.5f}});
@@ -1076,9 +1070,7 @@ TEST_F(CompiledPrograms, BlendedProgramsFollowTheModel) {
         const std::string text = "ps.1.1\nmov r0, v0";
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         const std::vector<uint32_t> source = Draw(text, d3d8::BuiltInPixelShaderCompiler(), 0.5f);
-        ASSERT_EQ(device->Release(), 0u);
-        device = nullptr;
-        CreateDevice(kW, kH, format);
+        NewDevice(kW, kH, format);
         device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
