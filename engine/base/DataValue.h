@@ -1,0 +1,52 @@
+// Arithmetic on numbers that come from data: scenario commands, layout and
+// list files, scripts and saves.  Such a number may be anything its field
+// can hold, so sums, products and negations of it saturate at the type's
+// limits instead of overflowing, and a value that must lie in a range is
+// brought into it with one log line that names the place.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+
+namespace TovoGameSDK4th::Base::DataValue {
+
+template <std::integral T>
+constexpr T Add(T a, T b) {
+    T sum{};
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+}
+
+template <std::integral T>
+constexpr T Sub(T a, T b) {
+    T difference{};
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b < 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+}
+
+template <std::integral T>
+constexpr T Mul(T a, T b) {
+    T product{};
+    if (!__builtin_mul_overflow(a, b, &product)) return product;
+    return (a < 0) != (b < 0) ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+}
+
+template <std::signed_integral T>
+constexpr T Neg(T a) {
+    return a == std::numeric_limits<T>::min() ? std::numeric_limits<T>::max() : static_cast<T>(-a);
+}
+
+// `value` brought into [low, high].  A value outside logs one line naming
+// `where` (a "CClass::Operation()" and what the value is) with the value
+// and the range.
+int32_t Clamp(int32_t value, int32_t low, int32_t high, const char* where);
+// The same check without changing the value: whether it lies in range,
+// logging as Clamp does when it does not.
+bool InRange(int32_t value, int32_t low, int32_t high, const char* where);
+
+// A count of things to make from data (elements, particles, strips) capped
+// at `limit` with one log line naming `where`; a negative count is 0.
+int32_t Cap(int64_t count, int32_t limit, const char* where);
+
+}  // namespace TovoGameSDK4th::Base::DataValue
