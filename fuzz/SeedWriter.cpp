@@ -15,6 +15,7 @@
 #include "engine/scenario/ScriptReadChecker.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/RecordStream.h"
+#include "fuzz/SeedRegistry.h"
 #include "installer/SetupInformation.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/ShiftJis.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 namespace Pak = TovoGameSDK4th::Base::File::Pak;
 using namespace DuruZudo;
 
-using Seeds = std::vector<std::pair<std::string, std::string>>;  // file name, bytes
+using gloam::fuzz::Seeds;
 
 std::string Bytes(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -312,7 +313,24 @@ struct Target {
     std::function<Seeds()> make;
 };
 
+std::vector<const gloam::fuzz::SeedGroup*>& Groups() {
+    static std::vector<const gloam::fuzz::SeedGroup*> groups;
+    return groups;
+}
+
+void WriteSeeds(const fs::path& folder, const Seeds& seeds) {
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : seeds) std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 }  // namespace
+
+gloam::fuzz::SeedGroup::SeedGroup(const char* target, std::function<Seeds()> make)
+    : target(target), make(std::move(make)) {
+    Groups().push_back(this);
+}
+
+const std::vector<const gloam::fuzz::SeedGroup*>& gloam::fuzz::RegisteredSeedGroups() { return Groups(); }
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -332,12 +350,7 @@ int main(int argc, char** argv) {
     // The system data looks for its list files in the current folder: an
     // empty one.
     gloam::fuzz::Workspace();
-    for (const Target& target : targets) {
-        const fs::path folder = root / target.name;
-        fs::create_directories(folder);
-        for (const auto& [name, bytes] : target.make()) {
-            std::ofstream(folder / name, std::ios::binary | std::ios::trunc) << bytes;
-        }
-    }
+    for (const Target& target : targets) WriteSeeds(root / target.name, target.make());
+    for (const auto* group : gloam::fuzz::RegisteredSeedGroups()) WriteSeeds(root / group->target, group->make());
     return 0;
 }
