@@ -29,8 +29,8 @@ public:
     // The plane from a picture already in memory, repeated or cut as Load
     // does: each pixel's blue widened to 8 bits, from 24- and 32-bit
     // pictures, R5G6B5 and A4R4G4B4. False, with no plane, for no picture,
-    // an empty or unlockable one, another format, or a plane side below 0
-    // or above kMaxSide.
+    // an empty or unlockable one, another format, a negative side, or a
+    // plane (asked for or the picture's own) wider or taller than kMaxSide.
     bool CreateFromSurface(Graphics2D::ISurface* surface, int width, int height);
     static constexpr int kMaxSide = 16384;
     void Release();
