@@ -2,7 +2,9 @@
 #include "engine/scenario/TalkCgImageAnime2.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/ScriptReader.h"
@@ -16,6 +18,7 @@ namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
 namespace Aux = TovoGameSDK4th::Base::Auxiliary;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 using TovoGameSDK4th::Base::DebugLog;
 using TovoGameSDK4th::Base::File::CScriptReader;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
@@ -43,6 +46,17 @@ bool LoopMovesOn(const std::vector<CTalkCgImageAnime2::Frame>& frames) {
     int64_t total = 0;
     for (const auto& frame : frames) total += frame.duration;
     return total > 0;
+}
+
+// The time a frame takes: a negative duration takes none, so skipping a
+// frame never gives time back to the ones after it.
+float TimeOf(const CTalkCgImageAnime2::Frame& frame) { return static_cast<float>(std::max(frame.duration, 0)); }
+
+// The time one pass over all frames takes.
+double PassTime(const std::vector<CTalkCgImageAnime2::Frame>& frames) {
+    double total = 0.0;
+    for (const auto& frame : frames) total += TimeOf(frame);
+    return total;
 }
 
 }  // namespace
@@ -110,6 +124,7 @@ bool CTalkCgImageAnime2::Load(const std::string& fileName, int speed, bool loop)
     m_Loop = loop;
     m_Elapsed = 0.0f;
     m_Current = 0;
+    m_PassTime = PassTime(m_Frames);
     return true;
 }
 
@@ -120,18 +135,26 @@ void CTalkCgImageAnime2::Release() {
 
 // ---- frame ----
 
+// One update never walks more than once over the frames, whatever the
+// speed and the durations: a loop first drops the whole passes the elapsed
+// time holds (they would end on the frame it stands on), so what is left ends
+// inside one pass; the step limit holds the walk to that pass even where
+// float rounding of large durations would not let the time run out.
 void CTalkCgImageAnime2::_Advance() {
     m_Elapsed += m_Speed;
-    while (m_Running && m_Current < static_cast<int>(m_Frames.size()) &&
-           static_cast<float>(m_Frames[m_Current].duration) <= m_Elapsed) {
-        m_Elapsed -= static_cast<float>(m_Frames[m_Current].duration);
-        if (++m_Current < static_cast<int>(m_Frames.size())) continue;
+    if (m_Loop && m_PassTime > 0.0 && m_Elapsed >= m_PassTime) {
+        m_Elapsed = static_cast<float>(std::fmod(static_cast<double>(m_Elapsed), m_PassTime));
+    }
+    const int count = static_cast<int>(m_Frames.size());
+    for (int steps = 0; steps < count && m_Running && TimeOf(m_Frames[m_Current]) <= m_Elapsed; ++steps) {
+        m_Elapsed -= TimeOf(m_Frames[m_Current]);
+        if (++m_Current < count) continue;
         if (m_Loop) {
             m_Current = 0;
             continue;
         }
         m_Running = false;
-        m_Current = static_cast<int>(m_Frames.size()) - 1;
+        m_Current = count - 1;
         Release();
     }
 }
@@ -147,8 +170,8 @@ void CTalkCgImageAnime2::Draw() {
     if (frame.part < 0 || frame.part >= static_cast<int>(m_Parts.size())) return;
     const Part& part = m_Parts[frame.part];
     if (part.texture == nullptr) return;
-    POINT p{m_Position.x + frame.dx, m_Position.y + frame.dy};
-    if (_IsEffectOn()) p.x += m_Offset.x, p.y += m_Offset.y;
+    POINT p{DataValue::Add(m_Position.x, frame.dx), DataValue::Add(m_Position.y, frame.dy)};
+    if (_IsEffectOn()) p = POINT{DataValue::Add(p.x, m_Offset.x), DataValue::Add(p.y, m_Offset.y)};
     const D3DMATRIX transform = m_Placement.Transform(p);
     CDivideTexture cells;
     cells.SetTexture(part.texture.get(), part.columns, part.rows);

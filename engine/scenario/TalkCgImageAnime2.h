@@ -94,6 +94,7 @@ private:
     bool m_Running = false;
     bool m_Loop = false;
     float m_Elapsed = 0.0f;
+    double m_PassTime = 0.0;  // one pass over the frames
     int32_t m_Current = 0;
     POINT m_Position{0, 0};
     POINT m_Offset{0, 0};

@@ -1,5 +1,6 @@
 #include "engine/transitions/MotionBlur3D.h"
 
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DDeviceCaps.h"
@@ -55,7 +56,9 @@ void CMotionBlur3D::Begin(int alpha) {
     const CD3DDeviceCaps* caps = GetDeviceCaps();
     if (caps == nullptr || caps->GetTotalVideoMemory() <= kSmallTextureMemory) return;
     _Create();
-    m_Alpha = alpha;
+    // Scenarios and saves hand the strength over as they hold it; outside
+    // 0..255 it would wrap around in the blend colour.
+    m_Alpha = TovoGameSDK4th::Base::DataValue::Clamp(alpha, 0, 255, "CMotionBlur3D::Begin() strength");
     m_Fresh = true;
     m_Lost = false;
 }

@@ -10,6 +10,10 @@
 
 namespace TovoGameSDK4th::Base::Graphics {
 
+namespace Graphics2D {
+class ISurface;
+}
+
 class CBitmapFadeInfo {
 public:
     CBitmapFadeInfo() = default;
@@ -22,6 +26,13 @@ public:
     // picture, a smaller one takes its top-left part. False, with no plane,
     // when the picture cannot be loaded.
     bool Load(const std::string& fileName, int width, int height);
+    // The plane from a picture already in memory, repeated or cut as Load
+    // does: each pixel's blue widened to 8 bits, from 24- and 32-bit
+    // pictures, R5G6B5 and A4R4G4B4. False, with no plane, for no picture,
+    // an empty or unlockable one, another format, a negative side, or a
+    // plane (asked for or the picture's own) wider or taller than kMaxSide.
+    bool CreateFromSurface(Graphics2D::ISurface* surface, int width, int height);
+    static constexpr int kMaxSide = 16384;
     void Release();
     // Clamped to 0..255.
     void SetParam(int edge);

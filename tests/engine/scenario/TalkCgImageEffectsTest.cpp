@@ -73,6 +73,10 @@ TEST_F(EffectTest, LayoutFramesAdvanceByTheirDurations) {
         {"once: the last frame runs out", "#frame 0,0,0,0,0,255,1\n#frame 0,1,0,0,0,255,2\n", 1000, false,
          {1, 1, -1, -1}},
         {"a single looping frame stays", "#frame 0,1,1,0,0,255,3\n", 1000, true, {0, 0, 0, 0, 0}},
+        {"negative durations take no time", "#frame 0,0,0,0,0,255,-3\n#frame 0,1,0,0,0,255,2\n#frame 0,0,1,0,0,255,1\n",
+         1000, false, {1, 2, -1}},
+        {"a huge speed goes round whole loops", "#frame 0,0,0,0,0,255,1\n#frame 0,1,0,0,0,255,2\n"
+                                                "#frame 0,0,1,0,0,255,1\n", 2000001000, true, {1, 1, 2, 0}},
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,6 +91,27 @@ TEST_F(EffectTest, LayoutFramesAdvanceByTheirDurations) {
             seen.push_back(anime->IsLoaded() ? anime->GetCurrentFrame() : -1);
         }
         EXPECT_EQ(seen, c.sequence);
+    }
+}
+
+// Durations far apart in size whose sum is small once passed the loop guard
+// and then never used up their time; every update now ends within one walk
+// over the frames.
+TEST_F(EffectTest, LayoutNumbersAtTheirLimitsKeepUpdatesShort) {
+    stage.images.Add("cells", 40, 20);
+    dir.Write("anim.txt", "#anime_text\n#init cells,2,2\n#frame 0,0,0,2147483647,0,255,-100000000\n"
+                          "#frame 0,1,0,2147483647,-2147483648,255,100000001\n");
+    for (int speed : {1000, 2147483647, -2147483647 - 1}) {
+        SCOPED_TRACE(speed);
+        ASSERT_TRUE(M().LoadAnime2(50, true, "anim.txt", speed, true));
+        auto* anime = As<CTalkCgImageAnime2>(M().FindImage(50));
+        anime->SetPosition(2147483647, -2147483647 - 1);
+        for (int i = 0; i < 3; ++i) {
+            anime->Update();
+            DrawnBy(anime);
+        }
+        EXPECT_EQ(anime->GetCurrentFrame(), speed > 0 ? 1 : 0);
+        EXPECT_TRUE(anime->IsLoaded());
     }
 }
 

@@ -186,13 +186,20 @@ private:
     size_t m_Frame = 0;
 };
 
+struct BlurStrength {
+    int asked;  // as a scenario or a save hands it over
+    int alpha;  // the strength the blur blends with
+};
+
 TEST_F(TransitionTest, MotionBlurBlendsTheKeptFrameOnceOrThreeTimes) {
     const std::vector<uint32_t> colours = {0xFF0000F0, 0xFF00F000, 0xFFF00000, 0xFF808080};
-    for (int alpha : {100, 200}) {
-        SCOPED_TRACE(alpha);
+    const BlurStrength strengths[] = {{100, 100}, {200, 200}, {-10, 0}, {600, 255}};
+    for (const BlurStrength& strength : strengths) {
+        const int alpha = strength.alpha;
+        SCOPED_TRACE(strength.asked);
         CTaskControlWithTrans control;
         control.AddTask(new Changing(colours), 1, true);
-        EXPECT_TRUE(control.BeginMotionBlur(alpha));
+        EXPECT_TRUE(control.BeginMotionBlur(strength.asked));
         EXPECT_TRUE(control.IsMotionBlur());
         uint32_t kept = 0;
         for (size_t k = 0; k < colours.size(); ++k) {

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "engine/graphics/SurfaceImage.h"
 #include "engine/kernels/transition/BitmapFadeInfo.h"
+#include "engine/pixel/Pixel.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -79,6 +81,75 @@ TEST_F(BitmapFadeInfoTest, FailuresLeaveNoRuleAndKeepTheEdge) {
     EXPECT_NE(GetBitmapFadeInfo()->GetData(), nullptr);
     ASSERT_EQ(g_LoaderCalls.size(), 2u);
     EXPECT_EQ(g_LoaderCalls[0], rule);
+}
+
+// A 3 x 2 picture whose pixel (x, y) has the blue 0x10 * (4 * y + x) + 0x0f
+// and red and green that must not show.
+struct SurfaceRule {
+    int format;
+    uint8_t level01;  // the level of pixel (0, 1) (blue 0x4f)
+};
+
+TEST(BitmapFadeInfoSurface, TakesTheBlueFieldOfEachFormatWidened) {
+    const SurfaceRule cases[] = {
+        {PixelFormat::R8G8B8, 0x4f}, {PixelFormat::A8R8G8B8, 0x4f}, {PixelFormat::X8R8G8B8, 0x4f},
+        {PixelFormat::R5G6B5, 0x48},  // 5 bits: 0x4f >> 3 = 9, back as 9 << 3
+        {PixelFormat::A4R4G4B4, 0x40},
+    };
+    for (const SurfaceRule& c : cases) {
+        SCOPED_TRACE(c.format);
+        Graphics2D::CSurface picture;
+        ASSERT_TRUE(picture.Create(3, 2, false, false, c.format, false));
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) picture.SetPixel(x, y, 0xffa0c000u | (0x10u * (4 * y + x) + 0x0f));
+        }
+        CBitmapFadeInfo info;
+        ASSERT_TRUE(info.CreateFromSurface(&picture, 5, 3));
+        EXPECT_EQ(info.GetWidth(), 5);
+        EXPECT_EQ(info.GetHeight(), 3);
+        EXPECT_EQ(info.GetPitch(), 8);
+        const uint8_t* p = info.GetData();
+        EXPECT_EQ(p[8], c.level01);
+        EXPECT_EQ(p[8 + 3], c.level01) << "column 3 repeats column 0";
+        EXPECT_EQ(p[2 * 8 + 4], p[1]) << "row 2 repeats row 0, column 4 column 1";
+        ASSERT_TRUE(info.CreateFromSurface(&picture, 0, 0)) << "0 is the picture's own size";
+        EXPECT_EQ(info.GetWidth(), 3);
+        EXPECT_EQ(info.GetHeight(), 2);
+        EXPECT_EQ(info.GetData()[4], c.level01);
+    }
+}
+
+struct RefusedSurface {
+    const char* name;
+    int format;  // 0: no picture at all
+    int width, height;
+};
+
+TEST(BitmapFadeInfoSurface, RefusesOtherFormatsAndSizesAndLeavesNoPlane) {
+    const RefusedSurface cases[] = {
+        {"no picture", 0, 0, 0},
+        {"X1R5G5B5", PixelFormat::X1R5G5B5, 0, 0},
+        {"A8R3G3B2", PixelFormat::A8R3G3B2, 0, 0},
+        {"a negative width", PixelFormat::R8G8B8, -1, 4},
+        {"a negative height", PixelFormat::R8G8B8, 4, -800},
+        {"a plane wider than any screen", PixelFormat::R8G8B8, 0x7ffffffe, 1},
+        {"a plane taller than any screen", PixelFormat::R8G8B8, 1, CBitmapFadeInfo::kMaxSide + 1},
+    };
+    Graphics2D::CSurface empty, good;
+    ASSERT_TRUE(good.Create(2, 2, false, false, PixelFormat::R8G8B8, false));
+    EXPECT_FALSE(CBitmapFadeInfo().CreateFromSurface(&empty, 4, 4)) << "a surface of no size";
+    for (const RefusedSurface& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graphics2D::CSurface picture;
+        if (c.format != 0) {
+            ASSERT_TRUE(picture.Create(2, 2, false, false, c.format, false));
+        }
+        CBitmapFadeInfo info;
+        ASSERT_TRUE(info.CreateFromSurface(&good, 0, 0)) << "a plane the refusal drops";
+        EXPECT_FALSE(info.CreateFromSurface(c.format != 0 ? &picture : nullptr, c.width, c.height));
+        EXPECT_EQ(info.GetData(), nullptr);
+        EXPECT_EQ(info.GetWidth(), 0);
+    }
 }
 
 TEST_F(BitmapFadeInfoTest, DispatchReadsTheCurrentRule) {

@@ -1,0 +1,110 @@
+// A layout-animation text ("anim.txt") with a part image ("p.bmp"), loaded
+// as a talk picture on the headless software device and updated and drawn
+// for a bounded number of frames, looping and playing once, at the speed
+// of a whole frame per update, a third of one and a speed taken from the
+// input.  The input is the text, then the separator line and the image
+// when there is one.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "engine/base/AppManager.h"
+#include "engine/base/Window.h"
+#include "engine/graphics/Direct3DDrawFrame.h"
+#include "engine/pixel/MulTable.h"
+#include "engine/scenario/ConfigData.h"
+#include "engine/scenario/TalkCgImageManager.h"
+#include "engine/tasks/TexturePool.h"
+#include "fuzz/FuzzSupport.h"
+#include "platform/d3d8/Settings.h"
+#include "platform/os/VideoMemory.h"
+#include "platform/window/WinUser.h"
+#include "platform/window/Window.h"
+#include "tests/support/WindowOnlyApp.h"
+
+namespace {
+
+namespace AppFrame = TovoGameSDK4th::Base::AppFrame;
+using TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame;
+
+constexpr int kScreenW = 64, kScreenH = 48;
+constexpr int kUpdates = 24;
+constexpr int kPictureId = 50;
+
+// The headless window, its software device and a picture manager over a
+// real texture pool, made once for the whole run and kept to its end.
+struct Stage {
+    Stage() {
+        gloam::fuzz::Workspace();
+        setenv("XDG_DATA_HOME", gloam::fuzz::Workspace().c_str(), 1);
+        window::Startup(window::Backend::kHeadless);
+        os::ResetVideoMemory();
+        d3d8::ResetSettings();
+        AppFrame::CWindowInfo info;
+        info.m_Width = kScreenW;
+        info.m_Height = kScreenH;
+        if (!window.Create(info)) return;
+        SetActiveWindow(window.GetHWnd());
+        AppFrame::RegisterApp(&app);
+        d3d8::ResetSettings();
+        window.SetClientSize(kScreenW, kScreenH);
+        d3d8::CurrentSettings().clientSize = [](HWND) { return SIZE{kScreenW, kScreenH}; };
+        TovoGameSDK4th::Base::Graphics::InitBlendTables();
+        frame = std::make_unique<CDirect3DDrawFrame>();
+        config.SetEffect(true);
+        manager = std::make_unique<DuruZudo::CTalkCgImageManager>(&config, &pool);
+    }
+
+    AppFrame::CWindow window;
+    gloam::testing::WindowOnlyApp app{&window};
+    std::unique_ptr<CDirect3DDrawFrame> frame;
+    DuruZudo::CConfigData config;
+    DuruZudo::CTexturePool pool;
+    std::unique_ptr<DuruZudo::CTalkCgImageManager> manager;
+};
+
+// A speed from the input's last four bytes, so that a mutation reaches
+// every value.
+int SpeedOf(const uint8_t* data, size_t size) {
+    uint32_t bits = 0;
+    for (size_t i = size >= 4 ? size - 4 : 0; i < size; ++i) bits = (bits << 8) | data[i];
+    int32_t speed = 0;
+    std::memcpy(&speed, &bits, sizeof speed);
+    return speed;
+}
+
+void Play(Stage& stage, int speed, bool loop) {
+    if (!stage.manager->LoadAnime2(kPictureId, true, "anim.txt", speed, loop)) return;
+    DuruZudo::ITalkCgImageTaskBase* picture = stage.manager->FindImage(kPictureId);
+    if (picture == nullptr) return;
+    picture->SetPosition(speed % kScreenW, 3);
+    picture->SetParam((speed & 0x300) >> 8);
+    for (int i = 0; i < kUpdates; ++i) {
+        picture->Update();
+        if (!stage.frame->BeginScene()) continue;
+        stage.frame->Clear(0xff000000);
+        picture->Draw();
+        stage.frame->EndScene();
+    }
+    picture->GetSize();
+    stage.manager->RemoveImage(kPictureId, true);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Stage& stage = *new Stage;
+    if (stage.frame == nullptr || stage.frame->GetDevice() == nullptr) return 0;
+    const auto parts = gloam::fuzz::SplitParts(data, size, 2);
+    gloam::fuzz::WriteFile("anim.txt", parts[0]);
+    if (parts[1].empty()) {
+        gloam::fuzz::RemoveFile("p.bmp");
+    } else {
+        gloam::fuzz::WriteFile("p.bmp", parts[1]);
+    }
+    for (const int speed : {1000, 333, SpeedOf(data, size)}) {
+        for (const bool loop : {true, false}) Play(stage, speed, loop);
+    }
+    return 0;
+}
