@@ -110,7 +110,6 @@ public:
 
     bool Load(bool particles, bool rain, bool aura) {
         const ScopedEffectSeed seed(2026);
-        for (int kind = 0; kind < CParticleBase::kKinds; ++kind) CParticleBase::SeedRandom(kind, 7);
         if (particles) {
             ParticleInitializeInfo info;
             info.textures[0] = "ptc\\star.bmp";
