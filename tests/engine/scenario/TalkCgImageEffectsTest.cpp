@@ -320,6 +320,14 @@ TEST_F(EffectTest, FieldEdgeCases) {
     }
 }
 
+// One log line naming the place when a value was capped, none otherwise.
+void ExpectCapLine(const std::vector<std::string>& lines, bool capped, const char* where) {
+    ASSERT_EQ(lines.size(), capped ? 1u : 0u);
+    if (capped) {
+        EXPECT_NE(lines[0].find(where), std::string::npos) << lines[0];
+    }
+}
+
 // A field made from scenario values of any size: its count stays under
 // the cap (one log line names it), its arithmetic saturates, and the
 // demo's values run as they are.
@@ -373,11 +381,7 @@ TEST_F(EffectTest, FieldsHoldTheirCountAndTheirArithmeticOnAnyValues) {
             EXPECT_LE(e.headAlpha, 255);
             EXPECT_EQ(e.screenX, e.x / 16);
         }
-        const std::vector<std::string> lines = log.Take();
-        EXPECT_EQ(lines.size(), c.capped ? 1u : 0u);
-        if (c.capped && !lines.empty()) {
-            EXPECT_NE(lines[0].find("CTalkCgImageWeather::_Start()"), std::string::npos) << lines[0];
-        }
+        ExpectCapLine(log.Take(), c.capped, "CTalkCgImageWeather::_Start()");
     }
 }
 
@@ -564,11 +568,7 @@ TEST_F(EffectTest, ParticleSystemsHoldTheirCountAndTheirArithmeticOnAnyValues) {
         stage.images.log.clear();
         system->Draw();
         EXPECT_LE(stage.images.log.size(), system->GetParticles().size());
-        const std::vector<std::string> lines = log.Take();
-        EXPECT_EQ(lines.size(), c.capped ? 1u : 0u);
-        if (c.capped && !lines.empty()) {
-            EXPECT_NE(lines[0].find("CParticleBase::"), std::string::npos) << lines[0];
-        }
+        ExpectCapLine(log.Take(), c.capped, "CParticleBase::");
     }
 }
 
