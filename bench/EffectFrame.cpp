@@ -29,33 +29,20 @@
 #include <memory>
 #include <string>
 
-#include "engine/base/AppBase.h"
-#include "engine/base/AppManager.h"
-#include "engine/base/Window.h"
-#include "engine/graphics/Direct3D8.h"
-#include "engine/graphics/Direct3DDrawFrame.h"
-#include "engine/pixel/MulTable.h"
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/ParticleBase.h"
 #include "engine/scenario/TalkCgImageEffect.h"
 #include "engine/scenario/TalkCgImageManager.h"
 #include "engine/scenario/TalkCgImageParticle1.h"
 #include "engine/tasks/TexturePool.h"
-#include "platform/d3d8/Settings.h"
-#include "platform/os/VideoMemory.h"
-#include "platform/window/Window.h"
 #include "tests/support/BmpFixture.h"
-#include "tests/support/WindowOnlyApp.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace {
 
-namespace AppFrame = TovoGameSDK4th::Base::AppFrame;
-namespace G3 = TovoGameSDK4th::Base::Graphics::Graphics3D;
 using namespace DuruZudo;
 
 constexpr int kW = 800, kH = 600;
-
-using BenchApp = gloam::testing::WindowOnlyApp;
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -79,38 +66,19 @@ gloam::testing::BmpSpec Picture(int w, int h, uint32_t rgb) {
 class Stage {
 public:
     Stage() : m_Folder(std::filesystem::temp_directory_path() / ("gloam-effect-bench-" + std::to_string(getpid()))) {
-        TovoGameSDK4th::Base::Graphics::InitBlendTables();
         WriteFiles();
         std::filesystem::current_path(m_Folder);
-        window::Startup(window::Backend::kHeadless);
-        os::ResetVideoMemory();
-        d3d8::ResetSettings();
-        AppFrame::CWindowInfo info;
-        info.m_Width = kW;
-        info.m_Height = kH;
-        m_Window.Create(info);
-        AppFrame::RegisterApp(&m_App);
-        d3d8::ResetSettings();
-        m_Window.SetClientSize(kW, kH);
-        d3d8::CurrentSettings().clientSize = [](HWND) { return SIZE{kW, kH}; };
-        m_Frame = std::make_unique<G3::CDirect3DDrawFrame>();
         m_Config.SetEffect(true);
         m_Manager = std::make_unique<CTalkCgImageManager>(&m_Config, &m_Pool);
     }
     ~Stage() {
         m_Manager.reset();
-        m_Frame.reset();
-        G3::CDirect3DManager::Release(m_Window.GetHWnd());
-        AppFrame::UnregisterApp(&m_App);
-        m_Window.Destroy();
-        window::Shutdown();
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
     }
 
     bool Load(bool particles, bool rain, bool aura) {
         const ScopedEffectSeed seed(2026);
-        for (int kind = 0; kind < CParticleBase::kKinds; ++kind) CParticleBase::SeedRandom(kind, 7);
         if (particles) {
             ParticleInitializeInfo info;
             info.textures[0] = "ptc\\star.bmp";
@@ -131,10 +99,10 @@ public:
     }
     void Frame() {
         m_Manager->Update();
-        m_Frame->BeginScene();
-        m_Frame->Clear(0xff000000);
+        m_Device.Frame().BeginScene();
+        m_Device.Frame().Clear(0xff000000);
         m_Manager->Draw();
-        m_Frame->EndScene();
+        m_Device.Frame().EndScene();
     }
     int Particles() {
         auto* p = dynamic_cast<CTalkCgImageParticle1*>(m_Manager->FindImage(900));
@@ -155,9 +123,7 @@ private:
     }
 
     std::filesystem::path m_Folder;
-    AppFrame::CWindow m_Window;
-    BenchApp m_App{&m_Window};
-    std::unique_ptr<G3::CDirect3DDrawFrame> m_Frame;
+    gloam::testing::HeadlessDevice m_Device{kW, kH};
     CConfigData m_Config;
     CTexturePool m_Pool;
     std::unique_ptr<CTalkCgImageManager> m_Manager;

@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/base/SinTable.h"
 #include "engine/base/Utility.h"
 #include "engine/pixel/Pixel.h"
 #include "engine/scenario/TalkCgImageEffect.h"
+#include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
 namespace Aux = TovoGameSDK4th::Base::Auxiliary;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 using TovoGameSDK4th::Base::File::CScriptReader;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::FloatRect;
@@ -137,6 +140,7 @@ void CAura::SetSharedFlip(bool value) { g_SharedFlip = value; }
 void CAura::Release() {
     m_Strips.clear();
     m_Textures.clear();
+    m_Area = 0;
 }
 
 void CAura::Reload() {
@@ -155,14 +159,21 @@ void CAura::Generate(CD3DTexture* texture, int phase, int counter, int colourKin
 }
 
 bool CAura::_AddStrip(int height, int x1, int x2) {
-    const int width = x2 - x1;
-    if (width < kMinStripSide || height < kMinStripSide) return false;
+    const int32_t columns = DataValue::Sub(x2, x1);
+    if (columns < kMinStripSide || height < kMinStripSide) return true;
+    const int width = DataValue::Clamp(columns, kMinStripSide, kCanvasWidth, SJIS("CAura::_AddStrip() 帯の幅"));
+    height = DataValue::Clamp(height, kMinStripSide, kCanvasHeight, SJIS("CAura::_AddStrip() 帯の高さ"));
+    const int64_t area = m_Area + int64_t{width} * height;
+    if (area > kMaxStripArea) {
+        DataValue::Cap(area, kMaxStripArea, SJIS("CAura::_AddStrip() 帯の面積"));
+        return false;
+    }
     auto texture = std::make_unique<CD3DTexture>();
-    if (!texture->Create(width, height, PixelFormat::A8R8G8B8, kPoolManaged, false)) return false;
+    if (!texture->Create(width, height, PixelFormat::A8R8G8B8, kPoolManaged, false)) return true;
     texture->Fill(0xff000000u);
     Strip strip;
     strip.texture = m_Textures.size();
-    strip.dst = RECT{x1, 0, x2, height};
+    strip.dst = RECT{x1, 0, DataValue::Add(x1, width), height};
     strip.src = RECT{0, 0, width, height};
     for (int i = 0; i < (height >> 1); ++i) {
         strip.phase = (strip.phase + 1) & kPhaseMask;
@@ -171,6 +182,7 @@ bool CAura::_AddStrip(int height, int x1, int x2) {
     }
     m_Textures.push_back(std::move(texture));
     m_Strips.push_back(strip);
+    m_Area = area;
     return true;
 }
 
@@ -182,7 +194,11 @@ bool CAura::Load(const std::string& fileName, int colourKind) {
     std::string f[3];
     if (!reader.Load(fileName) || !reader.Read(3, f) || !reader.Read(3, f) || f[0] != "#aura_pos") return false;
     while (reader.Read(3, f) && f[0] != "##") {
-        _AddStrip(Aux::StringToInt(f[0]), Aux::StringToInt(f[1]), Aux::StringToInt(f[2]));
+        if (m_Strips.size() == size_t{kMaxStrips}) {
+            DataValue::Cap(kMaxStrips + 1, kMaxStrips, SJIS("CAura::Load() 帯の数"));
+            break;
+        }
+        if (!_AddStrip(Aux::StringToInt(f[0]), Aux::StringToInt(f[1]), Aux::StringToInt(f[2]))) break;
     }
     m_Position = POINT{0, 0};
     m_FileName = fileName;
@@ -201,7 +217,8 @@ void CAura::Draw() {
             if (g_SharedFlip) Generate(texture, strip.phase, strip.counter, m_ColourKind);
         }
         const float w = static_cast<float>(strip.src.right), h = static_cast<float>(strip.src.bottom - 2);
-        const float x = static_cast<float>(strip.dst.left + m_Position.x), y = static_cast<float>(m_Position.y);
+        const float x = static_cast<float>(DataValue::Add<int32_t>(strip.dst.left, m_Position.x));
+        const float y = static_cast<float>(m_Position.y);
         for (int i = 0; i < 4; ++i) texture->DrawAdd(FloatRect{x, y, x + w, y + h}, FloatRect{0, 0, w, h}, 0xffffffffu);
     }
 }

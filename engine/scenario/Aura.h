@@ -33,6 +33,17 @@ bool GenerateAura(uint8_t* bits, int pitch, int width, int height, int format, i
 class CAura {
 public:
     static constexpr int kMinStripSide = 3;
+    // What a strip file may ask for.  A strip larger than the 800 x 600
+    // canvas is shown only in part, so its sides are held to the canvas's;
+    // all strips of a file together stop at the canvas's area (they
+    // overlap beyond that), which also bounds the pre-roll at load (H / 2
+    // generations of every strip) to 300 generations of one canvas.  An
+    // aura is a few flames along a figure (the demo's has three): 64 strips
+    // are far more than any file needs.
+    static constexpr int kCanvasWidth = 800;
+    static constexpr int kCanvasHeight = 600;
+    static constexpr int64_t kMaxStripArea = int64_t{kCanvasWidth} * kCanvasHeight;
+    static constexpr int kMaxStrips = 64;
     struct Strip {
         size_t texture = 0;
         RECT dst{0, 0, 0, 0};
@@ -48,7 +59,9 @@ public:
     CAura& operator=(const CAura&) = delete;
 
     // Reads the strip file and pre-rolls every strip; false when it is
-    // missing or malformed.  Strips below 3 pixels either way are skipped.
+    // missing or malformed.  Strips below 3 pixels either way are skipped;
+    // larger ones are held to the limits above (one log line each), and
+    // reading ends at the strip count or area limit.
     bool Load(const std::string& fileName, int colourKind);
     void Release();
     // Release, then Load with the kept file and colour kind.
@@ -68,6 +81,7 @@ public:
     static void SetSharedFlip(bool value);
 
 private:
+    // The strip of one line; false when it would pass the area limit.
     bool _AddStrip(int height, int x1, int x2);
 
     std::vector<std::unique_ptr<TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture>> m_Textures;
@@ -76,6 +90,7 @@ private:
     POINT m_Position{0, 0};
     std::string m_FileName;
     int32_t m_ColourKind = 0;
+    int64_t m_Area = 0;  // of the strips so far
 };
 
 class CAuraOutline {

@@ -4,13 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/SinTable.h"
 #include "engine/scenario/TalkCgImageEffect.h"
+#include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 using Math::CRandom;
 
 namespace {
@@ -20,34 +23,32 @@ constexpr int kPoolManaged = 1;
 constexpr int kTurn = 512;
 constexpr int kPreRunUpdates = 1000;
 
-std::unique_ptr<CRandom> g_Randoms[CParticleBase::kKinds];
+// An angle of any size (the settings' direction and window are
+// anything) in 0..511.
+int Wrap(int64_t angle) { return static_cast<int>(((angle % kTurn) + kTurn) % kTurn); }
+float Cos(int a) { return Math::FloatSin(Wrap(a) + 128); }
+float Sin(int a) { return Math::FloatSin(Wrap(a)); }
 
-int Wrap(int angle) { return ((angle % kTurn) + kTurn) % kTurn; }
-float Cos(int a) { return Math::FloatSin(a + 128); }
-float Sin(int a) { return Math::FloatSin(a); }
+// The table angle of a float angle's integer part, modulo a turn; 0 for an
+// angle beyond every integer (a wobble phase grown without end).
+int TableAngle(float a) {
+    if (!std::isfinite(a)) return 0;
+    return Wrap(static_cast<int64_t>(std::fmod(std::trunc(a), static_cast<float>(kTurn))));
+}
+
+// The integer part of a float that may be far outside the int range, held
+// to it (a NaN gives 0).
+int Whole(float v) {
+    if (std::isnan(v)) return 0;
+    constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+    return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+}
 
 }  // namespace
 
-CParticleBase::CParticleBase(IEffectImageSource* images) : m_Images(images) {}
+CParticleBase::CParticleBase(IEffectImageSource* images) : m_Images(images), m_Random(MakeEffectRandom()) {}
 
 CParticleBase::~CParticleBase() { CParticleBase::Release(); }
-
-// ---- generators ----
-
-CRandom& CParticleBase::_Random(int kind) {
-    std::unique_ptr<CRandom>& random = g_Randoms[std::clamp(kind, 0, kKinds - 1)];
-    if (random == nullptr) {
-        random = std::make_unique<CRandom>();
-        random->Seed(EffectSeed());
-    }
-    return *random;
-}
-
-void CParticleBase::SeedRandom(int kind, uint32_t seed) {
-    std::unique_ptr<CRandom>& random = g_Randoms[std::clamp(kind, 0, kKinds - 1)];
-    if (random == nullptr) random = std::make_unique<CRandom>();
-    random->Seed(seed);
-}
 
 // ---- set up ----
 
@@ -88,18 +89,33 @@ void CParticleBase::Update() {
 // ---- emission ----
 
 bool CParticleBase::InWindow(int angle, int direction, int width) {
-    const int lo = Wrap(direction - width / 2), hi = Wrap(direction + width / 2);
+    const int lo = Wrap(int64_t{direction} - width / 2), hi = Wrap(int64_t{direction} + width / 2);
     if (lo == hi) return true;
     if (lo < hi) return lo <= angle && angle <= hi;
     return angle >= lo || angle <= hi;
 }
 
-int32_t CParticleBase::_DrawSlot(int kind) {
+int32_t CParticleBase::_DrawSlot() {
     int32_t slot = 0;
     do {
-        slot = static_cast<int32_t>(_Random(kind).Random(kSlots));
+        slot = static_cast<int32_t>(m_Random.Random(kSlots));
     } while (m_Slots[slot] == nullptr);
     return slot;
+}
+
+int32_t CParticleBase::_StepCount(int32_t rate, int32_t perMille) {
+    const int32_t count = DataValue::Mul(rate, perMille) / 1000;
+    if (count <= kMaxParticles || m_CapLogged) return std::clamp(count, 0, kMaxParticles);
+    m_CapLogged = true;
+    return DataValue::Cap(count, kMaxParticles, SJIS("CParticleBase::_StepCount() 一度に作るパーティクル"));
+}
+
+bool CParticleBase::_HasRoom() {
+    const int64_t count = static_cast<int64_t>(m_Particles.size());
+    if (count < kMaxParticles) return true;
+    if (!m_CapLogged) DataValue::Cap(count + 1, kMaxParticles, SJIS("CParticleBase::_HasRoom() パーティクル"));
+    m_CapLogged = true;
+    return false;
 }
 
 void CParticleBase::_AddRadial(int32_t slot, int angle, bool inward, float alphaStep) {
@@ -124,14 +140,14 @@ void CParticleBase::_AddRadial(int32_t slot, int angle, bool inward, float alpha
     m_Particles.push_back(p);
 }
 
-void CParticleBase::_TryStream(int kind) {
-    CRandom& random = _Random(kind);
+void CParticleBase::_TryStream() {
+    CRandom& random = m_Random;
     if (random.Random(10) != 0) return;
     const float f = m_Info.speedFactor;
     const int spread = static_cast<int>(random.Random(200)) - 100;
     const float speed = static_cast<float>(spread) * 2.0f * f / 100.0f + 8.0f * f;
     Particle p;
-    p.texture = _DrawSlot(kind);
+    p.texture = _DrawSlot();
     const int t = static_cast<int>(random.Random(1024));
     p.x = Cos(t) * 512.0f + 400.0f, p.y = Sin(t) * 512.0f + 300.0f;
     p.alpha = 255.0f;
@@ -157,20 +173,20 @@ void CParticleBase::_MoveAll(Dies dies) {
 
 void CParticleBase::_Burst(bool inward, float alphaStep) {
     if (!IsLoaded()) return;
-    const int n = m_Info.rate * 30 / 1000;
+    // Start has emptied the list: the burst fits.
+    const int n = _StepCount(m_Info.rate, 30);
     for (int k = 0; k < n; ++k) {
         const int a = kTurn * k / n;
-        if (InWindow(a, m_Info.direction, m_Info.windowWidth)) _AddRadial(_DrawSlot(Kind()), a, inward, alphaStep);
+        if (InWindow(a, m_Info.direction, m_Info.windowWidth)) _AddRadial(_DrawSlot(), a, inward, alphaStep);
     }
 }
 
 void CParticleBase::_Fountain(bool inward, float alphaStep) {
     if (!IsLoaded()) return;
-    CRandom& random = _Random(Kind());
-    const int n = static_cast<int>(RandomBelow(random, m_Info.rate * 6 / 1000));
-    for (int i = 0; i < n; ++i) {
-        const int32_t slot = _DrawSlot(Kind());
-        const int a = static_cast<int>(random.Random(kTurn));
+    const int n = static_cast<int>(RandomBelow(m_Random, _StepCount(m_Info.rate, 6)));
+    for (int i = 0; i < n && _HasRoom(); ++i) {
+        const int32_t slot = _DrawSlot();
+        const int a = static_cast<int>(m_Random.Random(kTurn));
         if (InWindow(a, m_Info.direction, m_Info.windowWidth)) _AddRadial(slot, a, inward, alphaStep);
     }
 }
@@ -213,8 +229,8 @@ void CParticle4::UpdateParticles() {
 
 void CParticle5::UpdateParticles() {
     if (IsLoaded()) {
-        const int tries = static_cast<int>(RandomBelow(_Random(Kind()), m_Info.rate * 60 / 1000));
-        for (int i = 0; i < tries; ++i) _TryStream(Kind());
+        const int tries = static_cast<int>(RandomBelow(m_Random, _StepCount(m_Info.rate, 60)));
+        for (int i = 0; i < tries && _HasRoom(); ++i) _TryStream();
     }
     _MoveAll(Beyond);
 }
@@ -227,14 +243,15 @@ void CParticle6::Emit() {
 
 bool CParticleBase::Place(const Particle& p, SIZE image, D3DMATRIX* translation) {
     const double theta = (p.vx == 0 && p.vy == 0) ? 0.0 : std::atan2(p.vy, p.vx);
-    const float d = Math::FloatSin(static_cast<int>(p.phase)) * p.wobble;
+    const float d = Math::FloatSin(TableAngle(p.phase)) * p.wobble;
     const float wx = d * static_cast<float>(std::cos(theta + M_PI / 2));
     const float wy = d * static_cast<float>(std::sin(theta + M_PI / 2));
     const float tw = static_cast<float>(image.cx), th = static_cast<float>(image.cy);
     const float left = p.x - tw / 2 + wx, top = p.y - th / 2 + wy;
     Math::MatrixTranslation(translation, left, top, 0.0f);
-    const int l = static_cast<int>(std::min(left, left + tw)) - 1, r = static_cast<int>(std::max(left, left + tw)) + 1;
-    const int t = static_cast<int>(std::min(top, top + th)) - 1, b = static_cast<int>(std::max(top, top + th)) + 1;
+    if (!std::isfinite(left) || !std::isfinite(top)) return false;
+    const int l = Whole(std::min(left, left + tw)) - 1, r = Whole(std::max(left, left + tw)) + 1;
+    const int t = Whole(std::min(top, top + th)) - 1, b = Whole(std::max(top, top + th)) + 1;
     return l < 800 && r > 0 && t < 600 && b > 0;
 }
 
@@ -245,7 +262,7 @@ void CParticleBase::Draw() {
         ITexture* image = m_Slots[p.texture].get();
         D3DMATRIX translation;
         if (!Place(p, image->GetSize(), &translation)) continue;
-        const int b = std::clamp(static_cast<int>(static_cast<float>(m_Alpha) * p.alpha / 255.0f), 0, 255);
+        const int b = std::clamp(Whole(static_cast<float>(m_Alpha) * p.alpha / 255.0f), 0, 255);
         image->DrawAddTransformed(&translation, 0.0f, 0.0f, 0xff000000u | (static_cast<uint32_t>(b) * 0x010101u));
     }
 }

@@ -8,8 +8,9 @@
 //   CParticle5 (kind 4) a stream crossing the whole screen in one direction
 //   CParticle6 (kind 5) the same, the screen already full when it starts
 // Particles add their light (brighter = more opaque) and are culled against
-// the 800 x 600 canvas.  Every kind draws from one generator shared by all
-// systems of that kind.
+// the 800 x 600 canvas.  Every system draws from a generator of its own,
+// seeded when it is made: the picture loader's thread pre-runs new systems
+// while the application thread updates those on stage.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,12 @@ public:
     using ITexture = TovoGameSDK4th::Base::Graphics::Graphics3D::ITexture;
     static constexpr int kSlots = 5;
     static constexpr int kKinds = 6;
+    // The most particles a system holds, and makes or tries in one step.
+    // A particle is an additive dot of 16 to 32 pixels: 8 192 of the
+    // smallest cover the 800 x 600 canvas four times over, where more only
+    // adds up to white; the demo's densest stream holds about 2 000.  Kinds
+    // whose particles never die (a speed factor of 0) stop growing there.
+    static constexpr int32_t kMaxParticles = 8192;
 
     struct Particle {
         bool alive = true;
@@ -76,8 +83,8 @@ public:
     const std::vector<Particle>& GetParticles() const { return m_Particles; }
     const ParticleInitializeInfo& GetInfo() const { return m_Info; }
     ITexture* GetSlot(int i) const { return m_Slots[i].get(); }
-    // Restarts the shared generator of a kind (tests).
-    static void SeedRandom(int kind, uint32_t seed);
+    // Restarts the system's random sequence (tests).
+    void Seed(uint32_t seed) { m_Random.Seed(seed); }
 
     // Whether a direction (0..511) lies in the emission window about the
     // centre direction.
@@ -87,17 +94,20 @@ public:
     static bool Place(const Particle& p, SIZE image, D3DMATRIX* translation);
 
 protected:
-    // The shared generator of the kind (made on first use).
-    TovoGameSDK4th::Base::Math::CRandom& _Random(int kind);
     // A slot that holds an image, drawn until one does.
-    int32_t _DrawSlot(int kind);
+    int32_t _DrawSlot();
     // One particle of an outward (inward) emission at the angle.
     void _AddRadial(int32_t slot, int angle, bool inward, float alphaStep);
     // The burst of kinds 0 and 1 and the fountain step of kinds 2 and 3.
     void _Burst(bool inward, float alphaStep);
     void _Fountain(bool inward, float alphaStep);
     // A particle of the stream kinds, when the try hits.
-    void _TryStream(int kind);
+    void _TryStream();
+    // A count of particles (or tries) of one step from the settings,
+    // `rate` x `perMille` / 1000, held to kMaxParticles.
+    int32_t _StepCount(int32_t rate, int32_t perMille);
+    // Whether one more particle fits.
+    bool _HasRoom();
     // Moves every particle and drops those the test kills.
     template <class Dies>
     void _MoveAll(Dies dies);
@@ -108,6 +118,8 @@ protected:
     int32_t m_Alpha = 255;
     bool m_Running = false;
     IEffectImageSource* m_Images;
+    TovoGameSDK4th::Base::Math::CRandom m_Random;
+    bool m_CapLogged = false;  // a system logs its first cap only
 };
 
 // kind 0: a burst outward; dies dark.

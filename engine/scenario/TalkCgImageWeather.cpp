@@ -2,14 +2,18 @@
 #include "engine/scenario/TalkCgImageWeather.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/SinTable.h"
 #include "engine/graphics/D3DTexture.h"
+#include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture;
 
 namespace {
@@ -26,10 +30,20 @@ constexpr int kStreakAlphaLimit = 200;
 
 int32_t Wrap(int32_t angle) { return ((angle % kTurn) + kTurn) % kTurn; }
 
-// speed x FixedSin(angle) >> 16, arithmetic.
+// speed x FixedSin(angle) >> 16, arithmetic; a whole turn of the largest
+// speed (2^31) is held to the int32 range.
 int32_t Along(int32_t speed, int angle) {
-    return static_cast<int32_t>((static_cast<int64_t>(speed) * Math::FixedSin(angle)) >> 16);
+    const int64_t step = (static_cast<int64_t>(speed) * Math::FixedSin(angle)) >> 16;
+    return static_cast<int32_t>(std::clamp<int64_t>(step, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
+
+// The field turn of the drawing: twice the field angle, taken modulo a turn
+// first (the same rotation, without overflow).
+int FieldTurn(int32_t angle) { return 2 * (angle & (kTurn - 1)); }
+
+// A screen pixel in 1/16 pixel.
+int32_t Sixteenths(int32_t pixel) { return DataValue::Mul(pixel, 16); }
 
 // Which of the four bounds an element moving in the direction is tested
 // against: (x beyond the far right?, y beyond the bottom?) per quadrant.
@@ -61,7 +75,8 @@ void CTalkCgImageWeather::_StopField() {
 void CTalkCgImageWeather::_Start(int speedBase, int angle, int maxCount) {
     m_SpeedBase = speedBase;
     m_Angle = angle;
-    m_MaxCount = maxCount;
+    m_MaxCount = DataValue::Clamp(maxCount, std::numeric_limits<int32_t>::min(), kMaxElements,
+                                  SJIS("CTalkCgImageWeather::_Start() 最大数"));
     m_DirectionBase = 0;
     m_Running = true;
     for (int i = 0; i < kPreRunSteps; ++i) Update();
@@ -69,10 +84,13 @@ void CTalkCgImageWeather::_Start(int speedBase, int angle, int maxCount) {
 
 int32_t CTalkCgImageWeather::_Speed(int kind) {
     const int32_t s = m_SpeedBase;
+    const auto band = [this](int32_t span, int32_t low) {
+        return DataValue::Add(static_cast<int32_t>(RandomBelow(m_Random, span)), low);
+    };
     switch (kind) {
-        case 0: return static_cast<int32_t>(RandomBelow(m_Random, s / 2)) + s - s / 4;
-        case 1: return static_cast<int32_t>(RandomBelow(m_Random, s / 4)) + s / 2 - s / 8;
-        default: return static_cast<int32_t>(RandomBelow(m_Random, s / 4)) + s / 3 - s / 8;
+        case 0: return band(s / 2, s - s / 4);
+        case 1: return band(s / 4, s / 2 - s / 8);
+        default: return band(s / 4, s / 3 - s / 8);
     }
 }
 
@@ -81,8 +99,8 @@ int32_t CTalkCgImageWeather::_Direction(int span, int half) {
 }
 
 void CTalkCgImageWeather::_Step(Element* e) {
-    e->x += -Along(e->speed, e->direction + 384);
-    e->y += Along(e->speed, e->direction + 256);
+    e->x = DataValue::Sub(e->x, Along(e->speed, e->direction + 384));
+    e->y = DataValue::Add(e->y, Along(e->speed, e->direction + 256));
     _StepAlpha(e);
     e->screenX = e->x / 16;
     e->screenY = e->y / 16;
@@ -144,7 +162,7 @@ void CTalkCgImageSand::_Spawn(Element* e) {
         case 2: p = POINT{static_cast<LONG>(m_Random.Random(800)), -m}; break;
         default: p = POINT{static_cast<LONG>(m_Random.Random(800)), m + 600}; break;
     }
-    e->x = p.x * 16, e->y = p.y * 16;
+    e->x = Sixteenths(p.x), e->y = Sixteenths(p.y);
     e->speed = _Speed(e->kind);
 }
 
@@ -159,7 +177,7 @@ void CTalkCgImageSand::_DrawElement(const Element& e) {
     Math::MatrixTranslation(&m, -32.0f, -32.0f, 0.0f);
     AppendScaling(&m, e.scale, e.scale);
     AppendTranslation(&m, static_cast<float>(e.screenX + 32), static_cast<float>(e.screenY + 32));
-    AppendRotation(&m, 2 * m_Angle);
+    AppendRotation(&m, FieldTurn(m_Angle));
     texture->DrawTransformed(&m, 0.0f, 0.0f, 0xffffffffu);
 }
 
@@ -172,7 +190,7 @@ D3DMATRIX MakeRainTransform(int screenX, int screenY, int direction, int fieldAn
     AppendRotation(&m, -direction);
     AppendTranslation(&m, static_cast<float>(screenX + 202), static_cast<float>(screenY + 3));
     AppendTranslation(&m, -400.0f, -300.0f);
-    AppendRotation(&m, 2 * fieldAngle);
+    AppendRotation(&m, FieldTurn(fieldAngle));
     return *AppendTranslation(&m, 400.0f, 300.0f);
 }
 
@@ -211,7 +229,7 @@ void CTalkCgImageRain::_Spawn(Element* e) {
         case 2: p = POINT{static_cast<LONG>(m_Random.Random(1200)) - 120, -888}; break;
         default: p = POINT{static_cast<LONG>(m_Random.Random(1200)) - 120, 1488}; break;
     }
-    e->x = p.x * 16, e->y = p.y * 16;
+    e->x = Sixteenths(p.x), e->y = Sixteenths(p.y);
     e->speed = _Speed(e->kind);
 }
 
@@ -270,15 +288,23 @@ void CTalkCgImageRainEx::_Spawn(Element* e) {
     e->direction = static_cast<int32_t>(m_Random.Random(512));
     e->scale = static_cast<float>(m_Random.Random(20480)) / 1024.0f;
     e->tailAlpha = -128, e->headAlpha = 0;
-    e->x = (m_Emitter.x + static_cast<int32_t>(m_Random.Random(20)) - 10 - 202) * 16;
-    e->y = (m_Emitter.y + static_cast<int32_t>(m_Random.Random(20)) - 10) * 16;
+    const auto near = [this](int32_t emitter, int32_t shift) {
+        return Sixteenths(DataValue::Add(emitter, static_cast<int32_t>(m_Random.Random(20)) - 10 + shift));
+    };
+    e->x = near(m_Emitter.x, -202);
+    e->y = near(m_Emitter.y, 0);
     e->speed = _Speed(e->kind);
 }
 
 void CTalkCgImageRainEx::_StepAlpha(Element* e) {
     const double d = e->speed / 50.0;
-    e->tailAlpha = std::min(static_cast<int32_t>(e->tailAlpha + d), 255);
-    e->headAlpha = std::min(static_cast<int32_t>(e->headAlpha + d), 255);
+    // A streak running backward (a negative speed) fades without end: its
+    // alphas stop at the bottom of their range.
+    const auto step = [d](int32_t alpha) {
+        return static_cast<int32_t>(std::clamp(alpha + d, double{std::numeric_limits<int32_t>::min()}, 255.0));
+    };
+    e->tailAlpha = step(e->tailAlpha);
+    e->headAlpha = step(e->headAlpha);
 }
 
 void CTalkCgImageRainEx::_DrawElement(const Element& e) {

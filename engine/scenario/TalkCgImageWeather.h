@@ -24,6 +24,13 @@ class CTalkCgImageWeather : public CTalkCgImageStoring {
 public:
     static constexpr int kPreRunSteps = 1000;
     static constexpr int kKinds = 3;
+    // The largest maximum count a field takes.  Every element is one
+    // filtered quad on the software device (a little under 3 us each), so
+    // 4 096 keep the densest field's draw inside a 60 Hz frame; that is
+    // seven times the demo's heaviest rain (600), and about ten layers of
+    // drops over the whole 800 x 600 canvas, more than the eye can tell
+    // apart.  A field so holds at most this plus one batch (1/24 of it).
+    static constexpr int32_t kMaxElements = 4096;
 
     // One grain or drop.
     struct Element {

@@ -3,7 +3,9 @@
 // and what the picture draws with the effects on and off.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/base/Random.h"
@@ -183,6 +185,56 @@ TEST_F(AuraDeviceTest, StripFileMakesStripsAndSkipsThoseTooSmall) {
     dir.Write("ev/bad.txt", "aura\nnot_aura_pos\n40,100,160\n");
     EXPECT_FALSE(aura.Load("ev\\bad.txt", 0));
     EXPECT_TRUE(aura.GetStrips().empty());
+}
+
+// Strip files asking for strips of any size and number: each strip is held
+// to the canvas (one log line), the strips stop at the canvas's area and
+// at the strip limit, and their arithmetic holds wherever the picture is.
+struct StripLimitCase {
+    const char* name;
+    std::string lines;           // after "#aura_pos"
+    std::vector<SIZE> textures;  // the strips' texture sizes; the first's columns:
+    LONG left, right;
+    size_t logLines;
+};
+
+std::string Repeat(const std::string& line, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += line;
+    return all;
+}
+
+TEST_F(AuraDeviceTest, StripFilesAreHeldToWhatTheCanvasShows) {
+    const StripLimitCase cases[] = {
+        {"the demo's strips", "262,30,110\n206,90,210\n", {{80, 262}, {120, 206}}, 30, 110, 0},
+        {"wider than the canvas", "40,0,1500\n", {{800, 40}}, 0, 800, 1},
+        {"taller than the canvas", "2000,10,110\n", {{100, 600}}, 10, 110, 1},
+        {"columns at the ends of the integers", "40,-2147483648,2147483647\n", {{800, 40}}, INT_MIN,
+         INT_MIN + 800, 1},
+        {"more strips than the limit", Repeat("4,0,4\n", 100),
+         std::vector<SIZE>(CAura::kMaxStrips, SIZE{4, 4}), 0, 4, 1},
+        {"more than the canvas's area", Repeat("75,0,800\n", 9), std::vector<SIZE>(8, SIZE{800, 75}), 0, 800, 1},
+    };
+    for (const StripLimitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("ev/fire.txt", "fire\n#aura_pos\n" + c.lines + "##\n");
+        CAura aura;
+        log.Clear();
+        ASSERT_TRUE(aura.Load("ev\\fire.txt", 0));
+        ASSERT_EQ(aura.GetStrips().size(), c.textures.size());
+        for (size_t i = 0; i < c.textures.size(); ++i) {
+            EXPECT_EQ(aura.GetTexture(i)->GetSize().cx, c.textures[i].cx) << i;
+            EXPECT_EQ(aura.GetTexture(i)->GetSize().cy, c.textures[i].cy) << i;
+        }
+        EXPECT_EQ(aura.GetStrips()[0].dst.left, c.left);
+        EXPECT_EQ(aura.GetStrips()[0].dst.right, c.right);
+        EXPECT_EQ(log.Take().size(), c.logLines);
+        for (const POINT at : {POINT{0, 0}, POINT{INT_MAX, INT_MAX}, POINT{INT_MIN, INT_MIN}}) {
+            aura.SetPosition(at);
+            aura.ClearDrawn();
+            Render(0xff000000, [&] { aura.Draw(); });
+        }
+    }
 }
 
 TEST_F(AuraDeviceTest, OneAuraRegeneratesEverySecondFrame) {

@@ -87,7 +87,6 @@ protected:
     // The frame hashes of the scene: made, then updated and drawn kFrames times.
     std::vector<uint64_t> Play(const EffectScene& scene) {
         const ScopedEffectSeed seed(1234);
-        for (int kind = 0; kind < CParticleBase::kKinds; ++kind) CParticleBase::SeedRandom(kind, 99);
         CAura::SetSharedFlip(false);
         CTexturePool pool;
         CTalkCgImageManager manager(&config, &pool);

@@ -4,8 +4,10 @@
 // of their random sequences injected.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -343,6 +345,71 @@ TEST_F(EffectTest, FieldEdgeCases) {
     }
 }
 
+// One log line naming the place when a value was capped, none otherwise.
+void ExpectCapLine(const std::vector<std::string>& lines, bool capped, const char* where) {
+    ASSERT_EQ(lines.size(), capped ? 1u : 0u);
+    if (capped) {
+        EXPECT_NE(lines[0].find(where), std::string::npos) << lines[0];
+    }
+}
+
+// A field made from scenario values of any size: its count stays under
+// the cap (one log line names it), its arithmetic saturates, and the
+// demo's values run as they are.
+struct HostileFieldCase {
+    const char* name;
+    std::function<bool(CTalkCgImageManager&)> load;
+    int id;
+    bool capped;  // the maximum count is above the cap
+};
+
+TEST_F(EffectTest, FieldsHoldTheirCountAndTheirArithmeticOnAnyValues) {
+    stage.images.Add("sys\\rain.bmp", 404, 40);
+    for (const char* grain : {"parts\\0_000_000.bmp", "parts\\0_000_001.bmp", "parts\\0_000_002.bmp"})
+        stage.images.Add(grain, 64, 64);
+    // Speed 1 keeps the elements of the first band on the field for good.
+    const HostileFieldCase cases[] = {
+        {"slow sand of 100 000", [](CTalkCgImageManager& m) { return m.LoadSand(9998, true, 1, 0, 100000, 1); }, 9998,
+         true},
+        {"slow rain of INT_MAX", [](CTalkCgImageManager& m) { return m.LoadRain(9997, true, 1, 0, INT_MAX, 1); }, 9997,
+         true},
+        {"slow streaks of INT_MAX",
+         [](CTalkCgImageManager& m) { return m.LoadRainEx(9996, true, 1, 0, INT_MAX, 400, 300, 1); }, 9996, true},
+        {"sand at the largest speed and angle",
+         [](CTalkCgImageManager& m) { return m.LoadSand(9998, true, INT_MAX, INT_MAX, 300, 1); }, 9998, false},
+        {"rain at the largest speed", [](CTalkCgImageManager& m) { return m.LoadRain(9997, true, INT_MAX, INT_MIN, 600, 1); },
+         9997, false},
+        {"rain running backward", [](CTalkCgImageManager& m) { return m.LoadRain(9997, true, INT_MIN, 64, 600, 1); },
+         9997, false},
+        {"streaks from the far corner",
+         [](CTalkCgImageManager& m) { return m.LoadRainEx(9996, true, INT_MAX, 0, 400, INT_MAX, INT_MIN, 1); }, 9996,
+         false},
+        {"streaks running backward",
+         [](CTalkCgImageManager& m) { return m.LoadRainEx(9996, true, INT_MIN, 0, 400, INT_MIN, INT_MAX, 1); }, 9996,
+         false},
+        {"the demo's rain", [](CTalkCgImageManager& m) { return m.LoadRain(9997, true, 400, 32, 600, 1); }, 9997, false},
+    };
+    constexpr size_t kBound = CTalkCgImageWeather::kMaxElements + CTalkCgImageWeather::kMaxElements / 24 + 5;
+    for (const HostileFieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEffectSeed seed(17);
+        gloam::testing::LogCapture log;
+        ASSERT_TRUE(c.load(M()));
+        auto* field = As<CTalkCgImageWeather>(M().FindImage(c.id));
+        ASSERT_NE(field, nullptr);
+        for (int i = 0; i < 100; ++i) {
+            field->Update();
+            ASSERT_LE(field->GetElements().size(), kBound);
+        }
+        DrawnBy(field);
+        for (const Element& e : field->GetElements()) {
+            EXPECT_LE(e.headAlpha, 255);
+            EXPECT_EQ(e.screenX, e.x / 16);
+        }
+        ExpectCapLine(log.Take(), c.capped, "CTalkCgImageWeather::_Start()");
+    }
+}
+
 TEST_F(EffectTest, RainDrawsTurnedStreaksAndSandItsGrains) {
     stage.images.Add("sys\\rain.bmp", 404, 40);
     stage.images.Add("parts\\0_000_000.bmp", 64, 64);
@@ -459,7 +526,7 @@ TEST_F(EffectTest, StreamsFollowTheirSeedAndDieBeyondTheFarBound) {
     stage.images.Add("spark", 8, 8);
     std::vector<std::vector<float>> runs;
     for (uint32_t seed : {11u, 11u}) {
-        CParticleBase::SeedRandom(4, seed);
+        const ScopedEffectSeed fixed(seed);
         auto system = MakeParticleSystem(4, &stage.images);
         ASSERT_TRUE(system->Initialize(Info(0, 0, 1000, 1.0f)));
         system->Start();
@@ -474,6 +541,84 @@ TEST_F(EffectTest, StreamsFollowTheirSeedAndDieBeyondTheFarBound) {
         runs.push_back(xs);
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Particle pictures made from scenario values of any size (through the
+// manager, with its 1000 pre-run updates): the systems stay under the cap,
+// logging it once, and their arithmetic holds; the demo's stream runs as
+// it is.
+struct HostileParticleCase {
+    const char* name;
+    int kind;
+    ParticleInitializeInfo info;
+    bool capped;
+};
+
+ParticleInitializeInfo With(ParticleInitializeInfo info, const std::function<void(ParticleInitializeInfo&)>& change) {
+    change(info);
+    return info;
+}
+
+TEST_F(EffectTest, ParticleSystemsHoldTheirCountAndTheirArithmeticOnAnyValues) {
+    stage.images.Add("spark", 8, 8);
+    const auto rate = [](int r, float f) { return Info(0, 0, r, f); };
+    const HostileParticleCase cases[] = {
+        {"a burst of INT_MAX", 0, rate(INT_MAX, 1.0f), true},
+        {"an inward burst over the cap", 1, rate(300000, 1.0f), true},
+        {"a fountain that never fades", 2, rate(100000, 0.0f), true},
+        {"an inward fountain that never brightens", 3, rate(INT_MAX, 0.0f), true},
+        {"a stream of INT_MAX", 4, rate(INT_MAX, 1.0f), true},
+        {"a stream that hardly moves", 5, rate(100000, 1e-6f), true},
+        {"the far directions and windows", 2,
+         With(rate(1000, 1.0f), [](ParticleInitializeInfo& i) { i.direction = INT_MAX, i.windowWidth = INT_MAX; }),
+         false},
+        {"a stream toward the far direction", 4,
+         With(rate(1000, 1.0f), [](ParticleInitializeInfo& i) { i.direction = INT_MAX; }), false},
+        {"speeds and wobbles beyond every float", 2,
+         With(rate(10000, -1e30f), [](ParticleInitializeInfo& i) { i.wobbleFactor = 1e30f; }), true},
+        {"the demo's stream",
+         5, With(rate(1500, 1.0f), [](ParticleInitializeInfo& i) { i.direction = 140, i.wobbleFactor = 0.3f; }),
+         false},
+    };
+    for (const HostileParticleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedEffectSeed seed(23);
+        gloam::testing::LogCapture log;
+        ASSERT_TRUE(M().LoadParticle(900, true, c.kind, c.info, 0));
+        CParticleBase* system = As<CTalkCgImageParticle1>(M().FindImage(900))->GetSystem();
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_LE(system->GetParticles().size(), size_t{CParticleBase::kMaxParticles});
+            system->Update();
+        }
+        stage.images.log.clear();
+        system->Draw();
+        EXPECT_LE(stage.images.log.size(), system->GetParticles().size());
+        ExpectCapLine(log.Take(), c.capped, "CParticleBase::");
+    }
+}
+
+// The picture loader's thread makes and pre-runs new particle pictures
+// while the application thread updates those on stage: each system draws
+// from its own generator (the thread sanitizer build runs this).
+TEST_F(EffectTest, ParticlePicturesAreMadeOnTheLoaderThreadWhileOthersRun) {
+    stage.images.Add("spark", 8, 8);
+    const ParticleInitializeInfo info = Info(0, 0, 3000, 1.0f);
+    const int kinds[] = {2, 3, 4, 5};
+    for (const int kind : kinds) ASSERT_TRUE(M().LoadParticle(900 + kind, true, kind, info, 0));
+    std::thread loader([&] {
+        for (int round = 0; round < 2; ++round) {
+            for (const int kind : kinds) {
+                std::unique_ptr<ITalkCgImageTaskBase> made(M().CreateParticle(kind, info));
+                EXPECT_NE(made, nullptr);
+            }
+        }
+    });
+    for (int frame = 0; frame < 200; ++frame) M().Update();
+    loader.join();
+    for (const int kind : kinds) {
+        auto* picture = As<CTalkCgImageParticle1>(M().FindImage(900 + kind));
+        EXPECT_FALSE(picture->GetSystem()->GetParticles().empty()) << kind;
+    }
 }
 
 TEST_F(EffectTest, ParticlesAddTheirLightScaledByTheSystemAlphaAndAreCulled) {
