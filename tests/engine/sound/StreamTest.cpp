@@ -92,6 +92,33 @@ TEST_F(StreamTest, LongOggPlaysWholeThroughTheRingWithNoGapOrRepeat) {
     EXPECT_EQ(sound.GetCurrentPos(), 0.0);
 }
 
+// A long Ogg file whose second link is damaged beyond decoding: the stream
+// plays the first link once and ends there, looping or not, with one log
+// line; the decoder is not asked again (it would die in the system library).
+TEST_F(StreamTest, OggStreamEndsAtDamageLoopingOrNot) {
+    const std::string first = soundfix::Reserial(soundfix::Ogg(3.5), 7);
+    dir.Write("first.ogg", first);
+    const auto whole = soundfix::DecodeOgg(dir.Native("first.ogg"));
+    dir.Write("chain.ogg", first + soundfix::DamagedCodebookOgg());
+    gloam::testing::LogCapture log;
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        CWaveSoundDS sound(device);
+        auto guard = StopAtExit(sound);
+        ASSERT_TRUE(sound.Open(Path("chain.ogg")));
+        dsound::TakeCapture();
+        ASSERT_TRUE(sound.Play(loop, 0.0));
+        PlayOut(sound, 15000);
+        EXPECT_FALSE(sound.IsPlay());
+        const auto captured = dsound::TakeCapture();
+        const long at = Find(captured, whole);
+        ASSERT_GE(at, 0);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), captured.begin() + at));
+        EXPECT_TRUE(std::all_of(captured.begin() + at + whole.size(), captured.end(), [](int16_t v) { return v == 0; }));
+        EXPECT_EQ(log.Take().size(), 1u);
+    }
+}
+
 TEST_F(StreamTest, LoopingStreamWrapsWithoutGapAndPositionStaysInRange) {
     dir.Write("loop.wav", soundfix::Wave(soundfix::Ramp(44100 * 3), 2, 44100));
     const auto once = soundfix::Ramp(44100 * 3);
