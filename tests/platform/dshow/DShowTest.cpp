@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dshow/MovieModule.h"
@@ -146,6 +149,16 @@ TEST_F(DShowTest, StopTimeEndsEarlyAndBadFilesFail) {
     EXPECT_NE(player.Open(dir.Native("bad.avi")), S_OK);
     EXPECT_NE(player.Run(), S_OK);
     EXPECT_NE(player.Open(dir.Native("missing.avi")), S_OK);
+    // A picture wider or taller than the largest texture fails before its
+    // frame buffers are made.
+    for (const auto& [width, height] : {std::pair{2049, 1}, std::pair{1, 2049}}) {
+        gloam::testing::MovieSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.frames = 1;
+        ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("big.avi"), spec, Pixel));
+        EXPECT_EQ(player.Open(dir.Native("big.avi")), E_FAIL) << width << "x" << height;
+    }
     // A renderer that refuses the picture fails the open.
     renderer.refuse = true;
     EXPECT_EQ(player.Open(dir.Native("m.avi")), dshow::VFW_E_TYPE_NOT_ACCEPTED);
@@ -174,6 +187,60 @@ TEST_F(DShowTest, MoviesFailToOpenWithoutTheDecoderModule) {
     player.Run();
     RunTo(1000);
     EXPECT_EQ(player.FramesDelivered(), static_cast<uint64_t>(kFrames));
+}
+
+// Only the containers and codecs of the game's movies are played: any other
+// file libav reads is refused at open, before anything of it is decoded,
+// with one log line naming the file, the container and the codec.  A
+// playlist that names other files is a container like any other.
+TEST_F(DShowTest, OnlyTheContainersAndCodecsOfTheGamesMoviesPlay) {
+    struct Case {
+        const char* file;
+        const char* container;
+        AVCodecID video, audio;  // audio AV_CODEC_ID_NONE: silent
+        const char* refusal;     // null: it plays
+    } cases[] = {
+        {"plays.avi", "avi", AV_CODEC_ID_RAWVIDEO, AV_CODEC_ID_PCM_S16LE, nullptr},
+        {"m.nut", "nut", AV_CODEC_ID_RAWVIDEO, AV_CODEC_ID_NONE, "container nut is"},
+        {"m.mkv", "matroska", AV_CODEC_ID_MJPEG, AV_CODEC_ID_NONE, "container matroska,webm is"},
+        {"ffv1.avi", "avi", AV_CODEC_ID_FFV1, AV_CODEC_ID_NONE, "codec ffv1 in container avi is"},
+        {"float.avi", "avi", AV_CODEC_ID_RAWVIDEO, AV_CODEC_ID_PCM_F32LE, "codec pcm_f32le in container avi is"},
+        {"list.ffconcat", nullptr, AV_CODEC_ID_NONE, AV_CODEC_ID_NONE, "container concat is"},
+    };
+    dir.Write("list.ffconcat", "ffconcat version 1.0\nfile " + dir.Native("m.avi") + "\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.Native(c.file);
+        if (c.container != nullptr) {
+            gloam::testing::MovieSpec spec;
+            spec.container = c.container;
+            spec.videoCodec = c.video;
+            spec.withSound = c.audio != AV_CODEC_ID_NONE;
+            spec.audioCodec = c.audio;
+            ASSERT_TRUE(gloam::testing::WriteMovie(path, spec, Pixel));
+        }
+        ::testing::internal::CaptureStderr();
+        const HRESULT opened = player.Open(path);
+        std::istringstream log(::testing::internal::GetCapturedStderr());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) {
+            if (line.starts_with("dshow:")) lines.push_back(line);
+        }
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(lines.empty());
+            ASSERT_EQ(opened, S_OK);
+            ASSERT_EQ(player.Run(), S_OK);
+            for (const os::Millis start = clock.Now(); clock.Now() < start + 1000;) RunTo(clock.Now() + 10);
+            EXPECT_EQ(player.FramesDelivered(), static_cast<uint64_t>(kFrames));
+            player.Close();
+            continue;
+        }
+        EXPECT_EQ(opened, dshow::VFW_E_UNSUPPORTED_STREAM);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "dshow: refused the movie " + path + ": " + c.refusal + " not one the game's movies use");
+        EXPECT_EQ(player.FramesDelivered(), 0u);
+        EXPECT_NE(player.Run(), S_OK);
+    }
 }
 
 TEST_F(DShowTest, SoundPlaysThroughTheMixerAtTheMovieVolume) {
@@ -213,8 +280,8 @@ TEST_F(DShowTest, SmallPlanarYuvPicturesOfEveryWidthKeepTheirColour) {
         spec.height = height;
         spec.frames = 3;
         spec.pixelFormat = AV_PIX_FMT_YUV420P;
-        spec.container = "nut";
-        const std::string path = dir.Native("yuv" + std::to_string(cell) + ".nut");
+        spec.container = "avi";
+        const std::string path = dir.Native("yuv" + std::to_string(cell) + ".avi");
         ASSERT_TRUE(gloam::testing::WriteMovie(path, spec, [&](int f, int, int) { return colours[f]; }));
         ASSERT_EQ(player.Open(path), S_OK);
         const int pitch = (width * 3 + 3) & ~3;
