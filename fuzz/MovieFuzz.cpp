@@ -8,6 +8,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/dshow/DShow.h"
+#include "platform/dshow/MovieModule.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
 
@@ -66,6 +67,13 @@ private:
 };
 
 }  // namespace
+
+// The decoder module is loaded before libFuzzer takes stock of the program's
+// code, so that the module's own code guides the fuzzing too.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    dshow::MovieCodec();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dsound::SetOutputMode(dsound::Output::Clock);

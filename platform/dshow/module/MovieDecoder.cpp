@@ -26,6 +26,10 @@ constexpr int kAudioRate = 44100;
 // The largest picture played: the largest texture the graphics device makes
 // (a movie's frame buffers are made at open, from the size the file gives).
 constexpr int kMostSide = 2048;
+// The sound's rates and channels taken.
+constexpr int kLeastRate = 8000;
+constexpr int kMostRate = 192000;
+constexpr int kMostChannels = 8;
 
 // The containers and codecs of the movies games ship, and nothing else:
 // every demuxer and decoder is code that a hostile file could reach.
@@ -191,8 +195,17 @@ void Close(void* handle) {
     delete m;
 }
 
+// Sound a movie could have: at other rates the resampler's filter grows
+// with the ratio to 44.1 kHz, and a rate from a damaged header can make it
+// take minutes and gigabytes.
+bool SoundFits(const AVCodecContext* sound) {
+    const int channels = sound->ch_layout.nb_channels;
+    return sound->sample_rate >= kLeastRate && sound->sample_rate <= kMostRate && channels >= 1 &&
+           channels <= kMostChannels;
+}
+
 // The sound, converted to 44.1 kHz 16-bit stereo; a movie whose sound
-// cannot be decoded plays silent.
+// cannot be decoded (or does not fit) plays silent.
 void OpenAudio(Movie* m) {
     m->audioStream = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m->audioStream < 0) return;
@@ -203,7 +216,7 @@ void OpenAudio(Movie* m) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     const bool ok = m->audioCodec != nullptr && m->audioFrame != nullptr &&
                     avcodec_parameters_to_context(m->audioCodec, st->codecpar) >= 0 &&
-                    avcodec_open2(m->audioCodec, decoder, nullptr) >= 0 &&
+                    avcodec_open2(m->audioCodec, decoder, nullptr) >= 0 && SoundFits(m->audioCodec) &&
                     swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &m->audioCodec->ch_layout,
                                         m->audioCodec->sample_fmt, m->audioCodec->sample_rate, 0, nullptr) >= 0 &&
                     swr_init(m->swr) >= 0;

@@ -81,6 +81,11 @@ protected:
         clock.Set(t);
         ASSERT_TRUE(player.WaitUntilCaughtUp());
     }
+    // `ms` of the clock in steps of 10 ms, so that the mixer plays a
+    // movie's sound along.
+    void RunFor(os::Millis ms) {
+        for (const os::Millis start = clock.Now(); clock.Now() < start + ms;) RunTo(clock.Now() + 10);
+    }
     int Blue() {
         std::lock_guard lock(renderer.mu);
         return renderer.last.empty() ? -1 : renderer.last[0];
@@ -230,7 +235,7 @@ TEST_F(DShowTest, OnlyTheContainersAndCodecsOfTheGamesMoviesPlay) {
             EXPECT_TRUE(lines.empty());
             ASSERT_EQ(opened, S_OK);
             ASSERT_EQ(player.Run(), S_OK);
-            for (const os::Millis start = clock.Now(); clock.Now() < start + 1000;) RunTo(clock.Now() + 10);
+            RunFor(1000);
             EXPECT_EQ(player.FramesDelivered(), static_cast<uint64_t>(kFrames));
             player.Close();
             continue;
@@ -262,6 +267,27 @@ TEST_F(DShowTest, SoundPlaysThroughTheMixerAtTheMovieVolume) {
     EXPECT_GT(heard, 44100u * 3 / 10);
     player.Close();
     EXPECT_EQ(dsound::BufferCount(), 0u);
+}
+
+// Sound whose header gives a rate no movie has (a damaged file's: resampled
+// from there it could take minutes and gigabytes) is left out: the pictures
+// play, silent.  The rate is that of the sound's WAVE format in the AVI.
+TEST_F(DShowTest, SoundAtARateNoMovieHasIsLeftOut) {
+    ASSERT_TRUE(WriteMovie(dir.Native("s.avi"), true));
+    std::string avi = dir.ReadAll("s.avi");
+    const size_t format = avi.find("strf", avi.find("auds"));
+    ASSERT_NE(format, std::string::npos);
+    for (const uint32_t rate : {4000u, 400000u}) {
+        SCOPED_TRACE(rate);
+        for (int i = 0; i < 4; ++i) avi[format + 12 + i] = static_cast<char>(rate >> (8 * i));
+        dir.Write("rate.avi", avi);
+        ASSERT_EQ(player.Open(dir.Native("rate.avi")), S_OK);
+        EXPECT_EQ(dsound::BufferCount(), 0u);
+        ASSERT_EQ(player.Run(), S_OK);
+        RunFor(1000);
+        EXPECT_EQ(player.FramesDelivered(), static_cast<uint64_t>(kFrames));
+        player.Close();
+    }
 }
 
 // Planar 4:2:0 pictures of every small width and an even and an odd height
