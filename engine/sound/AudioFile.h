@@ -18,8 +18,9 @@ public:
     virtual const WAVEFORMATEX* GetFormat() = 0;
     virtual double Tell() = 0;
     virtual bool Seek(double seconds) = 0;
-    // Looping reads go on from the start at the end; otherwise *end (when
-    // given) becomes 1 on the read that reaches it.
+    // Looping reads go on from the start at the end.  *end (when given)
+    // becomes 1 on a read that stops short: at the end when not looping,
+    // or when the sound cannot go on (nothing to loop, or damaged data).
     virtual uint32_t Read(void* buffer, uint32_t bytes, bool loop, int* end) = 0;
     virtual uint32_t GetFileSize() = 0;
     virtual bool IsOpen() = 0;

@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/base/DebugLog.h"
+#include "platform/os/ShiftJis.h"
+
 namespace TovoGameSDK4th::Base::Sound {
 
 namespace {
 // Damaged stretches in a row after which a read gives up.
 constexpr int kMaxHoles = 64;
+
+// A seek to a position outside the stream is refused (OV_EINVAL), and one
+// that finds no page there (OV_FALSE) leaves the decoder cleared for the
+// next read; any other failure is damage vorbisfile cannot get past.
+bool IsHardSeekError(int result) { return result < 0 && result != OV_EINVAL && result != OV_FALSE; }
 
 }  // namespace
 
@@ -69,7 +77,15 @@ bool CAudioFileOGG::Open(const std::string& name) {
     const WORD align = static_cast<WORD>(info->channels * 2);
     const DWORD rate = static_cast<DWORD>(info->rate);
     m_Format = WAVEFORMATEX{WAVE_FORMAT_PCM, static_cast<WORD>(info->channels), rate, rate * align, align, 16, 0};
-    Seek(0.0);
+    // The first seek decodes the first packets: a file that fails there
+    // hard is not played at all.
+    const int first = ov_time_seek(&m_Vorbis, 0.0);
+    if (IsHardSeekError(first)) {
+        DebugLog("%s%s] (%d)", SJIS("CAudioFileOGG::Open() デコードできないファイルです["), name.c_str(), first);
+        Close();
+        return false;
+    }
+    m_Name = name;
     return true;
 }
 
@@ -79,6 +95,13 @@ void CAudioFileOGG::Close() {
         _ReleaseFile();
     }
     m_Format = WAVEFORMATEX{};
+    m_Name.clear();
+    m_Error = 0;
+}
+
+void CAudioFileOGG::_Fail(const char* where, long error) {
+    m_Error = error;
+    DebugLog("%s%s] (%ld)", where, m_Name.c_str(), error);
 }
 
 double CAudioFileOGG::GetLength() { return m_File != nullptr ? ov_time_total(&m_Vorbis, -1) : 0.0; }
@@ -92,7 +115,12 @@ double CAudioFileOGG::Tell() {
     return ov_time_tell(&m_Vorbis);
 }
 
-bool CAudioFileOGG::Seek(double seconds) { return m_File != nullptr && ov_time_seek(&m_Vorbis, seconds) == 0; }
+bool CAudioFileOGG::Seek(double seconds) {
+    if (m_File == nullptr || m_Error != 0) return false;
+    const int result = ov_time_seek(&m_Vorbis, seconds);
+    if (IsHardSeekError(result)) _Fail(SJIS("CAudioFileOGG::Seek() デコードできないため再生を終えます["), result);
+    return result == 0;
+}
 
 uint32_t CAudioFileOGG::Read(void* buffer, uint32_t bytes, bool loop, int* end) {
     if (end != nullptr) *end = 0;
@@ -101,7 +129,8 @@ uint32_t CAudioFileOGG::Read(void* buffer, uint32_t bytes, bool loop, int* end) 
     uint32_t delivered = 0;
     bool rewound = false;
     int holes = 0;
-    while (delivered < bytes) {
+    // Leaves the loop early only at the end of the stream.
+    while (delivered < bytes && m_Error == 0) {
         const int want = static_cast<int>(std::min<uint32_t>(bytes - delivered, 1u << 30));
         const long n = ov_read(&m_Vorbis, out + delivered, want, 0, 2, 1, nullptr);
         if (n > 0) {
@@ -110,16 +139,19 @@ uint32_t CAudioFileOGG::Read(void* buffer, uint32_t bytes, bool loop, int* end) 
             holes = 0;
             continue;
         }
-        // A hole or damage: read on, but not for ever.
-        if (n < 0 && ++holes < kMaxHoles) continue;
+        // A hole (pages lost or damaged) is read past, but not for ever;
+        // any other error ends the stream.
+        if (n == OV_HOLE && ++holes < kMaxHoles) continue;
+        if (n < 0 && n != OV_HOLE) {
+            _Fail(SJIS("CAudioFileOGG::Read() デコードできないため再生を終えます["), n);
+            break;
+        }
         // The end.  A loop starts again unless the rewind fails or brings
         // nothing.
-        if (!loop || rewound || !Seek(0.0)) {
-            if (end != nullptr) *end = 1;
-            return delivered;
-        }
+        if (!loop || rewound || !Seek(0.0)) break;
         rewound = true;
     }
+    if (delivered < bytes && end != nullptr) *end = 1;
     return delivered;
 }
 

@@ -1,5 +1,8 @@
 // Ogg Vorbis decoder over vorbisfile, fed from the engine's file layer.
 // Delivers 16-bit little-endian PCM; only seekable streams are accepted.
+// The first hard error of a read or a seek ends the stream: vorbisfile is
+// not called again until the next Open (called again after some errors, the
+// system library divides by zero).
 #pragma once
 
 #include <vorbis/vorbisfile.h>
@@ -35,10 +38,18 @@ public:
 private:
     bool _OpenFile(const std::string& name);
     void _ReleaseFile();
+    // ov_time_seek's result; a hard error ends the stream.
+    int _Seek(double seconds);
+    // Ends the stream after vorbisfile's hard error `error` in `where`,
+    // with one log line.
+    void _Fail(const char* where, long error);
 
     File::CFile* m_File = nullptr;
     OggVorbis_File m_Vorbis{};
     WAVEFORMATEX m_Format{};
+    std::string m_Name;
+    // vorbisfile's first hard error; 0 while the stream is sound.
+    long m_Error = 0;
 };
 
 }  // namespace TovoGameSDK4th::Base::Sound

@@ -280,9 +280,10 @@ int CWaveSoundDSStream::_WriteBuffer(uint32_t offset, uint32_t bytes, uint32_t* 
         uint32_t got = 0;
         if (!end) {
             int reachedEnd = 0;
+            // A looping read reaches an end only when the sound cannot go on.
             got = m_Decoder.Read(part[i], size[i], m_Loop, &reachedEnd);
             *written += got;
-            end = !m_Loop && reachedEnd != 0;
+            end = reachedEnd != 0;
         }
         std::memset(static_cast<uint8_t*>(part[i]) + got, 0, size[i] - got);
     }
@@ -392,7 +393,7 @@ CWaveSoundDSStream::Next CWaveSoundDSStream::_Pass(uint32_t& writeAt) {
             DebugLog("%s", SJIS("CWaveSoundDSStream::ThreadProc() バッファ初期化中にロスト"));
             return _FailPass();
         }
-        endPending = r == 1 && !m_Loop;
+        endPending = r == 1;
     }
     if (_Quit()) return Next::Quit;
     {
@@ -428,7 +429,7 @@ CWaveSoundDSStream::Next CWaveSoundDSStream::_Refill(uint32_t& writeAt) {
                 m_DataEnd = (writeAt + written) % ring.size;
                 writeAt = static_cast<uint32_t>((uint64_t{writeAt} + m) % ring.size);
             }
-            if (r == 1 && !m_Loop) return Next::Drain;
+            if (r == 1) return Next::Drain;
             if (r == -1) return _FailPass();
         }
         m_Feeder.Sleep(kRefillMs);

@@ -71,6 +71,8 @@ private:
     // heard position for Replay.
     bool _Halt(bool paused);
     void _ResetToStart();
+    // Decoded sound into the ring: -1 the buffer is lost, 1 the sound has
+    // ended (looping or not, it cannot go on), else 0.
     int _WriteBuffer(uint32_t offset, uint32_t bytes, uint32_t* written);
     int _WriteBufferZero(uint32_t offset, uint32_t bytes);
     void _StopInnerThread();

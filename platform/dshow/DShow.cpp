@@ -80,6 +80,7 @@ struct CMoviePlayer::Impl {
     std::thread thread;
     CBaseVideoRenderer* renderer = nullptr;
     std::unique_ptr<IMovieSource> source;
+    std::string name;  // the movie's, for the log
     // The decoder module's functions and the open movie's decoder.
     const GloamMovieApi* codec = nullptr;
     GloamMovieIo io{};
@@ -117,6 +118,8 @@ struct CMoviePlayer::Impl {
 
     os::Millis MediaAt(os::Millis now) const;
     HRESULT OpenLocked();
+    // One log line for a movie the decoder will not play.
+    HRESULT Refused(const GloamMovieInfo& info) const;
     // Offers the picture to the renderer.
     HRESULT ConnectLocked();
     // Waits on the clock until `deadline`, noting that all that was due at
@@ -149,13 +152,21 @@ os::Millis CMoviePlayer::Impl::MediaAt(os::Millis now) const {
     return pausedAt + (played * 1000 + kAudioRate / 2) / kAudioRate;
 }
 
+HRESULT CMoviePlayer::Impl::Refused(const GloamMovieInfo& info) const {
+    const bool byCodec = info.codec[0] != '\0';
+    std::fprintf(stderr, "dshow: refused the movie %s: %s %s%s%s is not one the game's movies use\n", name.c_str(),
+                 byCodec ? "codec" : "container", byCodec ? info.codec : info.container,
+                 byCodec ? " in container " : "", byCodec ? info.container : "");
+    return VFW_E_UNSUPPORTED_STREAM;
+}
+
 HRESULT CMoviePlayer::Impl::OpenLocked() {
     codec = MovieCodec();
     if (codec == nullptr) return E_FAIL;
     io = GloamMovieIo{source.get(), &ReadSource, &SeekSource, &SourceSize};
     GloamMovieInfo info{};
     movie = codec->open(&io, 1, &info);
-    if (movie == nullptr) return E_FAIL;
+    if (movie == nullptr) return info.refused != 0 ? Refused(info) : E_FAIL;
     duration = stopTime = info.duration;
     video.width = info.width;
     video.height = info.height;
@@ -316,14 +327,15 @@ void CMoviePlayer::SetRenderer(CBaseVideoRenderer* renderer) {
 HRESULT CMoviePlayer::Open(const std::string& nativePath) {
     std::FILE* file = std::fopen(nativePath.c_str(), "rb");
     if (file == nullptr) return E_FAIL;
-    return Open(std::make_unique<FileSource>(file));
+    return Open(std::make_unique<FileSource>(file), nativePath);
 }
 
-HRESULT CMoviePlayer::Open(std::unique_ptr<IMovieSource> source) {
+HRESULT CMoviePlayer::Open(std::unique_ptr<IMovieSource> source, const std::string& name) {
     Close();
     if (source == nullptr) return E_POINTER;
     std::lock_guard lock(m_Impl->mu);
     m_Impl->source = std::move(source);
+    m_Impl->name = name;
     m_Impl->delivered = 0;
     m_Impl->quit = false;
     m_Impl->Changed();

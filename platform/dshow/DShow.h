@@ -46,6 +46,8 @@ public:
 };
 
 constexpr HRESULT VFW_E_TYPE_NOT_ACCEPTED = static_cast<HRESULT>(0x8004022Au);
+// A file in a container or codec that the game's movies do not use.
+constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265u);
 
 // The video renderer a player draws into.  The player offers the movie's
 // type once, at open: CheckMediaType, then SetMediaType; then every frame
@@ -80,8 +82,11 @@ public:
     // Open connects: the movie is converted to 24-bit RGB, bottom-up, and
     // an open whose type the renderer refuses fails.
     void SetRenderer(CBaseVideoRenderer* renderer);
+    // Only the containers and codecs of the game's movies are played: any
+    // other file fails with VFW_E_UNSUPPORTED_STREAM and one log line
+    // naming the file (`name` for a source), the container and the codec.
     HRESULT Open(const std::string& nativePath);
-    HRESULT Open(std::unique_ptr<IMovieSource> source);
+    HRESULT Open(std::unique_ptr<IMovieSource> source, const std::string& name);
     void Close();
 
     HRESULT Run();

@@ -11,7 +11,7 @@
 extern "C" {
 
 // Raised whenever a function below changes its meaning.
-#define GLOAM_MOVIE_API_VERSION 1u
+#define GLOAM_MOVIE_API_VERSION 2u
 
 // Where the movie's bytes come from.  read: bytes read, 0 at the end,
 // negative on failure; seek: whence 0 start, 1 current, 2 end, the new
@@ -28,6 +28,13 @@ struct GloamMovieInfo {
     int height;
     double duration;  // seconds
     int hasAudio;     // the sound decodes to 44.1 kHz 16-bit stereo
+    // A file libav reads in a container or with a codec that the game's
+    // movies do not use is refused before anything of it is decoded: open
+    // gives null, `refused` 1 and the container's name, and the codec's
+    // when it is the codec that is refused (else empty).
+    int refused;
+    char container[32];
+    char codec[32];
 };
 
 // Decoded sound: `bytes` of 44.1 kHz 16-bit stereo.
@@ -36,7 +43,8 @@ typedef void (*GloamMovieAudioSink)(void* opaque, const uint8_t* pcm, int bytes)
 struct GloamMovieApi {
     uint32_t version;
     // A decoder on `io` (which must outlive it), or null when the bytes are
-    // not a movie it can play.  `wantAudio` zero: the sound is not decoded.
+    // not a movie it can play (info->refused tells one it will not play).
+    // `wantAudio` zero: the sound is not decoded.
     void* (*open)(const GloamMovieIo* io, int wantAudio, GloamMovieInfo* info);
     // Decodes the next picture: 1 and its time in seconds, 0 at the end or
     // on failure.  Sound met on the way goes to `sink` (null: dropped).

@@ -6,19 +6,44 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kIoBufferSize = 32768;
 constexpr int kAudioRate = 44100;
+// The largest picture played: the largest texture the graphics device makes
+// (a movie's frame buffers are made at open, from the size the file gives).
+constexpr int kMostSide = 2048;
+// The sound's rates and channels taken.
+constexpr int kLeastRate = 8000;
+constexpr int kMostRate = 192000;
+constexpr int kMostChannels = 8;
+
+// The containers and codecs of the movies games ship, and nothing else:
+// every demuxer and decoder is code that a hostile file could reach.
+// Containers by their demuxers' names: AVI, MPEG program streams, QuickTime
+// and MP4, Ogg.
+constexpr char kContainers[] = "avi,mpeg,mov,ogg";
+// Pictures: uncompressed, MPEG-1 and -2, MPEG-4 part 2, H.264, Motion JPEG,
+// Theora.  Sound: 8- and 16-bit PCM, the ADPCMs of WAVE files, MPEG audio
+// layers II and III, AC-3, AAC, Vorbis.
+constexpr AVCodecID kCodecs[] = {
+    AV_CODEC_ID_RAWVIDEO,  AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MPEG2VIDEO,    AV_CODEC_ID_MPEG4, AV_CODEC_ID_H264,
+    AV_CODEC_ID_MJPEG,     AV_CODEC_ID_THEORA,     AV_CODEC_ID_PCM_U8,        AV_CODEC_ID_PCM_S16LE,
+    AV_CODEC_ID_PCM_S16BE, AV_CODEC_ID_ADPCM_MS,   AV_CODEC_ID_ADPCM_IMA_WAV, AV_CODEC_ID_MP2,   AV_CODEC_ID_MP3,
+    AV_CODEC_ID_AC3,       AV_CODEC_ID_AAC,        AV_CODEC_ID_VORBIS};
 
 struct Movie {
     GloamMovieIo io{};
@@ -54,6 +79,77 @@ int64_t SeekSource(void* opaque, int64_t offset, int whence) {
     const GloamMovieIo* io = static_cast<const GloamMovieIo*>(opaque);
     if ((whence & AVSEEK_SIZE) != 0) return io->size(io->opaque);
     return io->seek(io->opaque, offset, whence & ~AVSEEK_FORCE);
+}
+
+bool Allowed(AVCodecID id) { return std::find(std::begin(kCodecs), std::end(kCodecs), id) != std::end(kCodecs); }
+
+// The decoders of kCodecs by name: the only ones libav may open while it
+// looks at the streams.
+std::string DecoderNames() {
+    std::string names;
+    for (AVCodecID id : kCodecs) {
+        const AVCodec* decoder = avcodec_find_decoder(id);
+        if (decoder != nullptr) names += (names.empty() ? "" : ",") + std::string(decoder->name);
+    }
+    return names;
+}
+
+// The first sound or picture stream whose codec is not one of kCodecs, or
+// null.
+const AVStream* RefusedStream(const AVFormatContext* format) {
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVCodecParameters* p = format->streams[i]->codecpar;
+        const bool media = p->codec_type == AVMEDIA_TYPE_VIDEO || p->codec_type == AVMEDIA_TYPE_AUDIO;
+        if (media && !Allowed(p->codec_id)) return format->streams[i];
+    }
+    return nullptr;
+}
+
+bool Refuse(GloamMovieInfo* info, const char* container, const char* codec) {
+    info->refused = 1;
+    std::snprintf(info->container, sizeof info->container, "%s", container);
+    std::snprintf(info->codec, sizeof info->codec, "%s", codec);
+    return false;
+}
+
+bool CodecsAllowed(const AVFormatContext* format, GloamMovieInfo* info) {
+    const AVStream* refused = RefusedStream(format);
+    return refused == nullptr || Refuse(info, format->iformat->name, avcodec_get_name(refused->codecpar->codec_id));
+}
+
+// A movie reads nothing but its own bytes: no playlists, references to
+// other files or URLs, or image sequences.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
+
+// The container, probed first so that a refused one is named, then read by
+// its own demuxer.  The codecs are looked at once the header is read, and
+// again after libav's look at the streams (some containers, MPEG program
+// streams, name their streams only there; it decodes allowed codecs only).
+bool OpenContainer(Movie* m, GloamMovieInfo* info) {
+    auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    m->avio = avio_alloc_context(ioBuffer, kIoBufferSize, 0, &m->io, &ReadPacket, nullptr, &SeekSource);
+    if (m->avio == nullptr) {
+        av_free(ioBuffer);
+        return false;
+    }
+    const AVInputFormat* container = nullptr;
+    if (av_probe_input_buffer2(m->avio, &container, "", nullptr, 0, 0) < 0 || container == nullptr) return false;
+    if (av_match_list(container->name, kContainers, ',') <= 0) return Refuse(info, container->name, "");
+    m->format = avformat_alloc_context();
+    if (m->format == nullptr) return false;
+    m->format->pb = m->avio;
+    m->format->io_open = &RefuseNestedOpen;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kContainers, 0);
+    av_dict_set(&options, "codec_whitelist", DecoderNames().c_str(), 0);
+    const int opened = avformat_open_input(&m->format, nullptr, container, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        m->format = nullptr;
+        return false;
+    }
+    return CodecsAllowed(m->format, info) && avformat_find_stream_info(m->format, nullptr) >= 0 &&
+           CodecsAllowed(m->format, info);
 }
 
 // The format libswscale knows a decoded picture by: the full-range YUV
@@ -99,8 +195,17 @@ void Close(void* handle) {
     delete m;
 }
 
+// Sound a movie could have: at other rates the resampler's filter grows
+// with the ratio to 44.1 kHz, and a rate from a damaged header can make it
+// take minutes and gigabytes.
+bool SoundFits(const AVCodecContext* sound) {
+    const int channels = sound->ch_layout.nb_channels;
+    return sound->sample_rate >= kLeastRate && sound->sample_rate <= kMostRate && channels >= 1 &&
+           channels <= kMostChannels;
+}
+
 // The sound, converted to 44.1 kHz 16-bit stereo; a movie whose sound
-// cannot be decoded plays silent.
+// cannot be decoded (or does not fit) plays silent.
 void OpenAudio(Movie* m) {
     m->audioStream = av_find_best_stream(m->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m->audioStream < 0) return;
@@ -111,7 +216,7 @@ void OpenAudio(Movie* m) {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     const bool ok = m->audioCodec != nullptr && m->audioFrame != nullptr &&
                     avcodec_parameters_to_context(m->audioCodec, st->codecpar) >= 0 &&
-                    avcodec_open2(m->audioCodec, decoder, nullptr) >= 0 &&
+                    avcodec_open2(m->audioCodec, decoder, nullptr) >= 0 && SoundFits(m->audioCodec) &&
                     swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &m->audioCodec->ch_layout,
                                         m->audioCodec->sample_fmt, m->audioCodec->sample_rate, 0, nullptr) >= 0 &&
                     swr_init(m->swr) >= 0;
@@ -119,20 +224,7 @@ void OpenAudio(Movie* m) {
 }
 
 bool OpenVideo(Movie* m, GloamMovieInfo* info) {
-    auto* ioBuffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
-    m->avio = avio_alloc_context(ioBuffer, kIoBufferSize, 0, &m->io, &ReadPacket, nullptr, &SeekSource);
-    if (m->avio == nullptr) {
-        av_free(ioBuffer);
-        return false;
-    }
-    m->format = avformat_alloc_context();
-    if (m->format == nullptr) return false;
-    m->format->pb = m->avio;
-    if (avformat_open_input(&m->format, nullptr, nullptr, nullptr) < 0) {
-        m->format = nullptr;
-        return false;
-    }
-    if (avformat_find_stream_info(m->format, nullptr) < 0) return false;
+    if (!OpenContainer(m, info)) return false;
     m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (m->stream < 0) return false;
     AVStream* st = m->format->streams[m->stream];
@@ -140,7 +232,8 @@ bool OpenVideo(Movie* m, GloamMovieInfo* info) {
     if (decoder == nullptr) return false;
     m->codec = avcodec_alloc_context3(decoder);
     if (m->codec == nullptr || avcodec_parameters_to_context(m->codec, st->codecpar) < 0 ||
-        avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->width <= 0 || m->codec->height <= 0) {
+        avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->width <= 0 || m->codec->height <= 0 ||
+        m->codec->width > kMostSide || m->codec->height > kMostSide) {
         return false;
     }
     m->timeBase = av_q2d(st->time_base);

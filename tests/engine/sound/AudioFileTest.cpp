@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "SoundFixtures.h"
 #include "engine/sound/AudioFileOGG.h"
 #include "engine/sound/AudioFileWAVE.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -203,6 +205,59 @@ TEST_F(AudioFileTest, OggPositionAfterAFailedSeekIsTheStart) {
     EXPECT_EQ(file.Read(out.data(), 1024, false, nullptr), 1024u);
     EXPECT_GT(file.Tell(), 0.0);
     EXPECT_LT(file.Tell(), 0.2);
+}
+
+// A stream that meets damage vorbisfile cannot get past ends there, with one
+// log line: the system library is not called again (a second decode after
+// a bad link divides by zero).  A file whose first seek meets it does not
+// open; one that meets it later (a damaged second link) plays up to it, and
+// however it meets it, it reads nothing more and seeks nowhere after until
+// it is opened again.
+TEST_F(AudioFileTest, OggStopsAtTheFirstHardError) {
+    gloam::testing::LogCapture log;
+    const std::string damaged = soundfix::DamagedCodebookOgg();
+    ASSERT_FALSE(damaged.empty());
+    CAudioFile file;
+    EXPECT_FALSE(file.Open(Write("damaged.ogg", damaged)));
+    EXPECT_EQ(log.Take().size(), 1u);
+    EXPECT_FALSE(file.IsOpen());
+
+    const std::string first = soundfix::Reserial(soundfix::Ogg(0.3, 22050, 1), 7);
+    Write("first.ogg", first);
+    const auto whole = soundfix::DecodeOgg(dir.Native("first.ogg"));
+    ASSERT_EQ(whole.size(), 6615u);
+    const std::string chain = Write("chain.ogg", first + damaged);
+    std::vector<int16_t> out(whole.size() + 1000);
+    const auto bytes = static_cast<uint32_t>(out.size() * 2);
+    struct Case {
+        const char* way;
+        std::function<void()> meet;
+    } cases[] = {
+        {"read through", [&] {
+             int end = 0;
+             EXPECT_EQ(file.Read(out.data(), bytes, false, &end), whole.size() * 2);
+             EXPECT_EQ(end, 1);
+             EXPECT_TRUE(std::equal(whole.begin(), whole.end(), out.begin()));
+         }},
+        {"looping read", [&] {
+             int end = 0;
+             EXPECT_EQ(file.Read(out.data(), bytes, true, &end), whole.size() * 2);
+             EXPECT_EQ(end, 1);
+         }},
+        {"seek into the damage", [&] { EXPECT_FALSE(file.Seek(0.31)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        ASSERT_TRUE(file.Open(chain));
+        c.meet();
+        EXPECT_EQ(log.Take().size(), 1u);
+        int end = 0;
+        EXPECT_EQ(file.Read(out.data(), bytes, true, &end), 0u);
+        EXPECT_EQ(end, 1);
+        EXPECT_FALSE(file.Seek(0.0));
+        EXPECT_GE(file.Tell(), 0.0);
+        EXPECT_TRUE(log.Take().empty());
+    }
 }
 
 }  // namespace

@@ -156,13 +156,13 @@ TEST_F(MovieTextureTest, AStopTimeHoldsItsFrameAndReopeningStartsAFreshMovie) {
 TEST_F(MovieTextureTest, VideoInAnotherFormatArrivesConvertedToRgb) {
     gloam::testing::MovieSpec spec;
     spec.height = kMovieH;
-    // Planar 4:2:0 rows of 16 pixels in a container that keeps them as they are.
+    // Planar 4:2:0 rows of 16 pixels, uncompressed.
     spec.pixelFormat = AV_PIX_FMT_YUV420P;
-    spec.container = "nut";
+    spec.container = "avi";
     spec.width = 16;
     // One colour a frame, so that the shared chroma loses nothing.
-    ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("yuv.nut"), spec, [](int f, int, int) { return Pixel(f, 1, 1); }));
-    ASSERT_TRUE(movie->Open(Name("yuv.nut")));
+    ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("yuv.avi"), spec, [](int f, int, int) { return Pixel(f, 1, 1); }));
+    ASSERT_TRUE(movie->Open(Name("yuv.avi")));
     ASSERT_TRUE(movie->Play());
     RunTo(100);
     const std::vector<uint32_t> shown = Shown(), expected(kMovieW * kMovieH, 0xFF000000u | Pixel(1, 1, 1));
@@ -190,7 +190,7 @@ TEST_F(MovieTextureTest, AFrameDrawnOneToOneReachesTheBackBufferPixelForPixel) {
     };
     const Case cases[] = {
         {"m.avi", kMovieW, kMovieH, 0, AV_PIX_FMT_BGR24, Pixel},
-        {"y.nut", 7, 5, 4, AV_PIX_FMT_YUV420P, [](int f, int, int) { return Pixel(f, 3, 2); }},
+        {"y.avi", 7, 5, 4, AV_PIX_FMT_YUV420P, [](int f, int, int) { return Pixel(f, 3, 2); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -199,7 +199,7 @@ TEST_F(MovieTextureTest, AFrameDrawnOneToOneReachesTheBackBufferPixelForPixel) {
             spec.width = c.width;
             spec.height = c.height;
             spec.pixelFormat = c.format;
-            spec.container = "nut";
+            spec.container = "avi";
             ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native(c.file), spec, c.pixel));
         }
         ASSERT_TRUE(movie->Open(Name(c.file)));

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,39 @@ inline std::string Ogg(double seconds, uint32_t rate = 44100, int channels = 2) 
     vorbis_info_clear(&vi);
     return out;
 }
+
+// The Ogg pages of `ogg` moved to logical stream `serial`, so that it can
+// be chained with another stream.
+inline std::string Reserial(const std::string& ogg, uint32_t serial) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* in = ogg_sync_buffer(&sync, static_cast<long>(ogg.size()));
+    std::memcpy(in, ogg.data(), ogg.size());
+    ogg_sync_wrote(&sync, static_cast<long>(ogg.size()));
+    std::string out;
+    ogg_page og;
+    while (ogg_sync_pageout(&sync, &og) == 1) {
+        for (int i = 0; i < 4; ++i) og.header[14 + i] = static_cast<unsigned char>(serial >> (8 * i));
+        ogg_page_checksum_set(&og);
+        out.append(reinterpret_cast<const char*>(og.header), static_cast<size_t>(og.header_len));
+        out.append(reinterpret_cast<const char*>(og.body), static_cast<size_t>(og.body_len));
+    }
+    ogg_sync_clear(&sync);
+    return out;
+}
+
+#ifdef GLOAM_SOURCE_DIR
+// A file the Ogg reader must refuse (fuzz/regressions/ogg; the tests only):
+// mono 22050 Hz whose codebook is over-subscribed.  vorbisfile opens it, its
+// first decode answers a bad-link error, and a second decode divides by
+// zero in the system library.
+inline std::string DamagedCodebookOgg() {
+    std::ifstream in(GLOAM_SOURCE_DIR "/fuzz/regressions/ogg/oversubscribed_codebook.ogg", std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+#endif
 
 // The whole file decoded with vorbisfile straight from disk.
 inline std::vector<int16_t> DecodeOgg(const std::string& nativePath) {

@@ -39,6 +39,18 @@ protected:
         }
         return -1;
     }
+    // Where `whole` is heard in `captured`, once, complete, with silence
+    // after it to the end; -1 (a failure) when it is not.
+    static long HeardOnceThenSilence(const std::vector<int16_t>& captured, const std::vector<int16_t>& whole) {
+        const long at = Find(captured, whole);
+        if (at < 0 || captured.size() < at + whole.size()) {
+            ADD_FAILURE() << "not heard whole";
+            return -1;
+        }
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), captured.begin() + at));
+        EXPECT_TRUE(std::all_of(captured.begin() + at + whole.size(), captured.end(), [](int16_t v) { return v == 0; }));
+        return at;
+    }
 };
 
 // Tells which player a sound chose.
@@ -80,16 +92,36 @@ TEST_F(StreamTest, LongOggPlaysWholeThroughTheRingWithNoGapOrRepeat) {
     PlayOut(sound, 15000);
     EXPECT_FALSE(sound.IsPlay());
     const auto captured = dsound::TakeCapture();
-    const long at = Find(captured, whole);
-    ASSERT_GE(at, 0);
-    ASSERT_GE(captured.size(), at + whole.size());
     // Every sample once, in order (two and a half laps of the ring), then silence.
-    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), captured.begin() + at));
-    EXPECT_TRUE(std::all_of(captured.begin() + at + whole.size(), captured.end(), [](int16_t v) { return v == 0; }));
+    const long at = HeardOnceThenSilence(captured, whole);
+    ASSERT_GE(at, 0);
     // Stopped within about 10 ms of the last sample, back at the start.
     const size_t tail = (captured.size() - at - whole.size()) / 2;
     EXPECT_LE(tail, 44100u * 25 / 1000);
     EXPECT_EQ(sound.GetCurrentPos(), 0.0);
+}
+
+// A long Ogg file whose second link is damaged beyond decoding: the stream
+// plays the first link once and ends there, looping or not, with one log
+// line; the decoder is not asked again (it would die in the system library).
+TEST_F(StreamTest, OggStreamEndsAtDamageLoopingOrNot) {
+    const std::string first = soundfix::Reserial(soundfix::Ogg(3.5), 7);
+    dir.Write("first.ogg", first);
+    const auto whole = soundfix::DecodeOgg(dir.Native("first.ogg"));
+    dir.Write("chain.ogg", first + soundfix::DamagedCodebookOgg());
+    gloam::testing::LogCapture log;
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "looping" : "once");
+        CWaveSoundDS sound(device);
+        auto guard = StopAtExit(sound);
+        ASSERT_TRUE(sound.Open(Path("chain.ogg")));
+        dsound::TakeCapture();
+        ASSERT_TRUE(sound.Play(loop, 0.0));
+        PlayOut(sound, 15000);
+        EXPECT_FALSE(sound.IsPlay());
+        EXPECT_GE(HeardOnceThenSilence(dsound::TakeCapture(), whole), 0);
+        EXPECT_EQ(log.Take().size(), 1u);
+    }
 }
 
 TEST_F(StreamTest, LoopingStreamWrapsWithoutGapAndPositionStaysInRange) {

@@ -8,7 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dshow/MovieModule.h"
@@ -78,6 +81,11 @@ protected:
         clock.Set(t);
         ASSERT_TRUE(player.WaitUntilCaughtUp());
     }
+    // `ms` of the clock in steps of 10 ms, so that the mixer plays a
+    // movie's sound along.
+    void RunFor(os::Millis ms) {
+        for (const os::Millis start = clock.Now(); clock.Now() < start + ms;) RunTo(clock.Now() + 10);
+    }
     int Blue() {
         std::lock_guard lock(renderer.mu);
         return renderer.last.empty() ? -1 : renderer.last[0];
@@ -146,6 +154,16 @@ TEST_F(DShowTest, StopTimeEndsEarlyAndBadFilesFail) {
     EXPECT_NE(player.Open(dir.Native("bad.avi")), S_OK);
     EXPECT_NE(player.Run(), S_OK);
     EXPECT_NE(player.Open(dir.Native("missing.avi")), S_OK);
+    // A picture wider or taller than the largest texture fails before its
+    // frame buffers are made.
+    for (const auto& [width, height] : {std::pair{2049, 1}, std::pair{1, 2049}}) {
+        gloam::testing::MovieSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.frames = 1;
+        ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("big.avi"), spec, Pixel));
+        EXPECT_EQ(player.Open(dir.Native("big.avi")), E_FAIL) << width << "x" << height;
+    }
     // A renderer that refuses the picture fails the open.
     renderer.refuse = true;
     EXPECT_EQ(player.Open(dir.Native("m.avi")), dshow::VFW_E_TYPE_NOT_ACCEPTED);
@@ -176,6 +194,60 @@ TEST_F(DShowTest, MoviesFailToOpenWithoutTheDecoderModule) {
     EXPECT_EQ(player.FramesDelivered(), static_cast<uint64_t>(kFrames));
 }
 
+// Only the containers and codecs of the game's movies are played: any other
+// file libav reads is refused at open, before anything of it is decoded,
+// with one log line naming the file, the container and the codec.  A
+// playlist that names other files is a container like any other.
+TEST_F(DShowTest, OnlyTheContainersAndCodecsOfTheGamesMoviesPlay) {
+    struct Case {
+        const char* file;
+        const char* container;
+        AVCodecID video, audio;  // audio AV_CODEC_ID_NONE: silent
+        const char* refusal;     // null: it plays
+    } cases[] = {
+        {"plays.avi", "avi", AV_CODEC_ID_RAWVIDEO, AV_CODEC_ID_PCM_S16LE, nullptr},
+        {"m.nut", "nut", AV_CODEC_ID_RAWVIDEO, AV_CODEC_ID_NONE, "container nut is"},
+        {"m.mkv", "matroska", AV_CODEC_ID_MJPEG, AV_CODEC_ID_NONE, "container matroska,webm is"},
+        {"ffv1.avi", "avi", AV_CODEC_ID_FFV1, AV_CODEC_ID_NONE, "codec ffv1 in container avi is"},
+        {"float.avi", "avi", AV_CODEC_ID_RAWVIDEO, AV_CODEC_ID_PCM_F32LE, "codec pcm_f32le in container avi is"},
+        {"list.ffconcat", nullptr, AV_CODEC_ID_NONE, AV_CODEC_ID_NONE, "container concat is"},
+    };
+    dir.Write("list.ffconcat", "ffconcat version 1.0\nfile " + dir.Native("m.avi") + "\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir.Native(c.file);
+        if (c.container != nullptr) {
+            gloam::testing::MovieSpec spec;
+            spec.container = c.container;
+            spec.videoCodec = c.video;
+            spec.withSound = c.audio != AV_CODEC_ID_NONE;
+            spec.audioCodec = c.audio;
+            ASSERT_TRUE(gloam::testing::WriteMovie(path, spec, Pixel));
+        }
+        ::testing::internal::CaptureStderr();
+        const HRESULT opened = player.Open(path);
+        std::istringstream log(::testing::internal::GetCapturedStderr());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(log, line);) {
+            if (line.starts_with("dshow:")) lines.push_back(line);
+        }
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(lines.empty());
+            ASSERT_EQ(opened, S_OK);
+            ASSERT_EQ(player.Run(), S_OK);
+            RunFor(1000);
+            EXPECT_EQ(player.FramesDelivered(), static_cast<uint64_t>(kFrames));
+            player.Close();
+            continue;
+        }
+        EXPECT_EQ(opened, dshow::VFW_E_UNSUPPORTED_STREAM);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "dshow: refused the movie " + path + ": " + c.refusal + " not one the game's movies use");
+        EXPECT_EQ(player.FramesDelivered(), 0u);
+        EXPECT_NE(player.Run(), S_OK);
+    }
+}
+
 TEST_F(DShowTest, SoundPlaysThroughTheMixerAtTheMovieVolume) {
     ASSERT_TRUE(WriteMovie(dir.Native("s.avi"), true));
     ASSERT_EQ(player.Open(dir.Native("s.avi")), S_OK);
@@ -197,6 +269,27 @@ TEST_F(DShowTest, SoundPlaysThroughTheMixerAtTheMovieVolume) {
     EXPECT_EQ(dsound::BufferCount(), 0u);
 }
 
+// Sound whose header gives a rate no movie has (a damaged file's: resampled
+// from there it could take minutes and gigabytes) is left out: the pictures
+// play, silent.  The rate is that of the sound's WAVE format in the AVI.
+TEST_F(DShowTest, SoundAtARateNoMovieHasIsLeftOut) {
+    ASSERT_TRUE(WriteMovie(dir.Native("s.avi"), true));
+    std::string avi = dir.ReadAll("s.avi");
+    const size_t format = avi.find("strf", avi.find("auds"));
+    ASSERT_NE(format, std::string::npos);
+    for (const uint32_t rate : {4000u, 400000u}) {
+        SCOPED_TRACE(rate);
+        for (int i = 0; i < 4; ++i) avi[format + 12 + i] = static_cast<char>(rate >> (8 * i));
+        dir.Write("rate.avi", avi);
+        ASSERT_EQ(player.Open(dir.Native("rate.avi")), S_OK);
+        EXPECT_EQ(dsound::BufferCount(), 0u);
+        ASSERT_EQ(player.Run(), S_OK);
+        RunFor(1000);
+        EXPECT_EQ(player.FramesDelivered(), static_cast<uint64_t>(kFrames));
+        player.Close();
+    }
+}
+
 // Planar 4:2:0 pictures of every small width and an even and an odd height
 // (the last chroma row and column may cover one pixel) come out in their
 // colour at every pixel: one solid colour a frame, so the shared chroma
@@ -213,8 +306,8 @@ TEST_F(DShowTest, SmallPlanarYuvPicturesOfEveryWidthKeepTheirColour) {
         spec.height = height;
         spec.frames = 3;
         spec.pixelFormat = AV_PIX_FMT_YUV420P;
-        spec.container = "nut";
-        const std::string path = dir.Native("yuv" + std::to_string(cell) + ".nut");
+        spec.container = "avi";
+        const std::string path = dir.Native("yuv" + std::to_string(cell) + ".avi");
         ASSERT_TRUE(gloam::testing::WriteMovie(path, spec, [&](int f, int, int) { return colours[f]; }));
         ASSERT_EQ(player.Open(path), S_OK);
         const int pitch = (width * 3 + 3) & ~3;
