@@ -6,6 +6,8 @@
 
 #include "engine/base/AppManager.h"
 #include "engine/base/Window.h"
+#include "engine/graphics/Direct3DDrawFrame.h"
+#include "engine/tasks/Task.h"
 #include "engine/pixel/MulTable.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/d3d8/Settings.h"
@@ -138,6 +140,17 @@ HeadlessGame::HeadlessGame() : m_Parts(std::make_unique<Parts>()) {
 }
 
 void HeadlessGame::Tick() { m_Parts->clock.Advance(kFrameMillis); }
+
+void HeadlessGame::Frame(TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame& draw, DuruZudo::ITask& scene) {
+    scene.Update();
+    if (draw.BeginScene()) {
+        draw.Clear(0xff000000);
+        scene.Draw();
+        draw.EndScene();
+        draw.Present();
+    }
+    Tick();
+}
 
 const std::vector<std::string>& FixturePictures() {
     static const std::vector<std::string> names = [] {

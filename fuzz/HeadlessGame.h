@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace os {
-class VirtualClock;
+namespace DuruZudo {
+class ITask;
+}
+namespace TovoGameSDK4th::Base::Graphics::Graphics3D {
+class CDirect3DDrawFrame;
 }
 
 namespace gloam::fuzz {
@@ -29,6 +32,9 @@ public:
     static HeadlessGame& Get();
     // Moves the virtual clock on by one frame.
     void Tick();
+    // One frame of a scene: its update, its picture drawn and presented,
+    // then the clock moved on.
+    void Frame(TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame& draw, DuruZudo::ITask& scene);
 
 private:
     HeadlessGame();

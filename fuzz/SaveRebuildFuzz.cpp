@@ -35,17 +35,7 @@ void WriteSave(const char* suffix, std::string_view stream) {
 }
 
 void RunFrames(gloam::fuzz::HeadlessGame& game, CApp& app, DuruZudo::ITask& scene) {
-    auto* draw = app.GetDrawFrame();
-    for (int i = 0; i < kFrames; ++i) {
-        scene.Update();
-        if (draw->BeginScene()) {
-            draw->Clear(0xff000000);
-            scene.Draw();
-            draw->EndScene();
-            draw->Present();
-        }
-        game.Tick();
-    }
+    for (int i = 0; i < kFrames; ++i) game.Frame(*app.GetDrawFrame(), scene);
 }
 
 // The load screen's part: the slot read from its files and taken by the game.

@@ -160,14 +160,7 @@ void RunFrames(gloam::fuzz::HeadlessGame& game, CGameFrameWithScript& frame, Dev
     for (int i = 0; i < kFrames; ++i) {
         devices.keyboard.Update();
         devices.mouse.Update();
-        frame.Update();
-        if (devices.draw.BeginScene()) {
-            devices.draw.Clear(0xff000000);
-            frame.Draw();
-            devices.draw.EndScene();
-            devices.draw.Present();
-        }
-        game.Tick();
+        game.Frame(devices.draw, frame);
     }
 }
 
