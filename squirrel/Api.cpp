@@ -40,6 +40,7 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize) {
   auto* v = new SQVM(ss);
   v->_uiRef++;
   ss->_rootvm = v;
+  ss->_steplimit = DefaultStepLimit();
   v->Init(nullptr, initialstacksize);
   InitDefaultDelegates(v);
   RegisterBaseLibrary(v);

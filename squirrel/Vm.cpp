@@ -1,6 +1,7 @@
 // The machine's object protocol, calls and interpreter loop.
 #include "squirrel/Vm.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -83,6 +84,13 @@ void SetStepLimit(HSQUIRRELVM v, int64_t steps) {
   v->_ss->_steplimit = steps;
   v->_ss->_steps = 0;
 }
+
+namespace {
+std::atomic<int64_t> g_defaultStepLimit{0};
+}  // namespace
+
+void SetDefaultStepLimit(int64_t steps) { g_defaultStepLimit = steps; }
+int64_t DefaultStepLimit() { return g_defaultStepLimit; }
 
 // --------------------------------------------------------------------- stack
 

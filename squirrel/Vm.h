@@ -112,6 +112,10 @@ struct SQVM : Collectable {
 // Bounds the back jumps and calls the machine family may still make before a
 // script error (0: no bound); the fuzz tests use it to run arbitrary programs.
 void SetStepLimit(HSQUIRRELVM v, int64_t steps);
+// The bound every machine sq_open makes from now on starts with (0: none, the
+// default): for fuzzing programs that open their machines themselves.
+void SetDefaultStepLimit(int64_t steps);
+int64_t DefaultStepLimit();
 
 // Compiles source text into a closure's function; false sets the machine's
 // last error (and reports to the compiler error handler when asked).

@@ -105,7 +105,11 @@ void CTaskControlWithTrans::_SortById(EntryList& list) {
 
 bool CTaskControlWithTrans::_Register(TransTaskInfo* entry, EntryList& list) {
     m_Master.push_back(entry);
+    // Listed only once it is ready, but never collected before: its
+    // Initialize may draw the snapshot, which collects.
+    entry->initializing = true;
     entry->task->Initialize();
+    entry->initializing = false;
     _Append(list, entry);
     return true;
 }
@@ -188,7 +192,7 @@ void CTaskControlWithTrans::_Collect() {
     _SortById(m_Current);
     EntryList garbage;
     std::erase_if(m_Master, [&](TransTaskInfo* entry) {
-        if (entry->lists != 0) return false;
+        if (entry->lists != 0 || entry->initializing) return false;
         garbage.push_back(entry);
         return true;
     });

@@ -31,6 +31,7 @@ struct TransTaskInfo {
     int32_t sleep = 0;                // 0 awake
     bool owned = false;               // released when collected
     int32_t lists = 0;                // entries of the four lists pointing here
+    bool initializing = false;        // in its Initialize: not collected yet
 };
 
 // A request that waits for a transition.

@@ -119,4 +119,17 @@ TEST_F(Fuzz, StepLimitStopsEndlessLoops) {
   SetStepLimit(v, 0);
 }
 
+// Machines a program opens itself get the default bound when they are made.
+TEST_F(Fuzz, DefaultStepLimitBoundsMachinesOpenedLater) {
+  SetDefaultStepLimit(1000);
+  HSQUIRRELVM later = sq_open(1024);
+  SetDefaultStepLimit(0);
+  const std::string loop = "while (true) {}";
+  ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(later, loop.data(), SQInteger(loop.size()), "loop", SQFalse)));
+  sq_pushroottable(later);
+  EXPECT_TRUE(SQ_FAILED(sq_call(later, 1, SQFalse, SQFalse)));
+  sq_close(later);
+  EXPECT_EQ(DefaultStepLimit(), 0);
+}
+
 }  // namespace

@@ -16,12 +16,15 @@ using DuruZudo::ITask;
 using DuruZudo::ITaskFactory;
 
 // A task that records every call as "<name>.<operation>" in a shared log and
-// can run a hook from inside its Update or Finalize.
+// can run a hook from inside its Initialize, Update or Finalize.
 class RecordingTask : public ITask {
 public:
     RecordingTask(std::string name, std::vector<std::string>* log) : m_Name(std::move(name)), m_Log(log) {}
     ~RecordingTask() override { Note("delete"); }
-    void Initialize() override { Note("init"); }
+    void Initialize() override {
+        Note("init");
+        if (onInitialize) onInitialize();
+    }
     void Update() override {
         Note("update");
         if (onUpdate) onUpdate();
@@ -35,6 +38,7 @@ public:
         if (onFinalize) onFinalize();
     }
 
+    std::function<void()> onInitialize;
     std::function<void()> onUpdate;
     std::function<void()> onFinalize;
 

@@ -274,6 +274,24 @@ TEST_F(TaskControlWithTransTest, TasksMayChangeTheControlWhileItWalks) {
     EXPECT_EQ(Frame(), (Log{"late.update", "late.draw"}));
 }
 
+// A scene script that moves to a menu in its first run draws the save
+// thumbnail (the control's snapshot) from inside its task's Initialize: the
+// task is kept, in either list.
+TEST_F(TaskControlWithTransTest, ASnapshotDrawnWhileATaskInitializesKeepsIt) {
+    for (bool next : {false, true}) {
+        {
+            CTaskControlWithTrans fresh;
+            auto* task = new RecordingTask("t", &log);
+            task->onInitialize = [&] { fresh.DrawSnapshot(); };
+            ASSERT_TRUE(next ? fresh.AddNextTask(task, 1, true) : fresh.AddTask(task, 1, true));
+            EXPECT_TRUE(fresh.IsExistTaskById(1)) << next;
+            fresh.DrawSnapshot();
+            EXPECT_EQ(Take(), (next ? Log{"t.init"} : Log{"t.init", "t.draw"})) << next;
+        }
+        EXPECT_EQ(Take(), (Log{"t.final", "t.delete"})) << next;
+    }
+}
+
 TEST_F(TaskControlWithTransTest, ReleaseAllFinalizesEverythingAtOnce) {
     auto* a = Add(1);
     Add(2, true);
