@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/Utility.h"
 #include "engine/graphics/D3DDevice.h"
@@ -16,6 +17,7 @@
 #include "platform/os/ShiftJis.h"
 
 using TovoGameSDK4th::Base::DebugLogInDebugMode;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 
 namespace {
 
@@ -204,7 +206,7 @@ void CAdvMainScene::SetFlag(int index, int value) {
     data->SetLocalSenarioData(index, value);
 }
 
-void CAdvMainScene::IncFlag(int index) { SetFlag(index, GetFlag(index) + 1); }
+void CAdvMainScene::IncFlag(int index) { SetFlag(index, DataValue::Add(GetFlag(index), 1)); }
 
 int CAdvMainScene::GetFlag(int index) { return GetApp()->GetGameData()->GetLocalSenarioData(index); }
 
@@ -231,7 +233,7 @@ void CAdvMainScene::UpdatePlateValues() {
         if (!any) return;
         for (int i = 0; i < count; ++i) {
             const int change = value(kPlateChangeSlot + first + i);
-            data->SetLocalSystemData(kPlateValueSlot + first + i, value(kPlateValueSlot + first + i) + change);
+            data->SetLocalSystemData(kPlateValueSlot + first + i, DataValue::Add(value(kPlateValueSlot + first + i), change));
             m_DataPlate->SetPendingChange(i, change);
             data->SetLocalSystemData(kPlateChangeSlot + first + i, 0);
         }

@@ -1,9 +1,9 @@
 #include "game/StoryChart.h"
 
 #include <charconv>
-#include <functional>
 #include <map>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/scenario/ConfigData.h"
@@ -12,6 +12,7 @@
 
 using TovoGameSDK4th::Base::DebugLog;
 using TovoGameSDK4th::Base::File::CScriptReader;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 
 namespace {
 
@@ -208,6 +209,39 @@ std::vector<int> Successors(int number, const Step& step) {
     return out;
 }
 
+enum WalkState : char { kNew, kOnTheWalk, kDone };
+
+// Whether the steps that run at once from `start` (waiting steps end a way)
+// come back to a step of the way: a depth-first walk with a stack of its
+// own, as a chain may be as long as the table.  Steps found done are kept
+// in `state` for the next start.
+bool HasCycleFrom(int start, const std::vector<Step>& steps, std::vector<char>* state) {
+    struct Visit {
+        int number;
+        std::vector<int> next;
+        size_t at = 0;
+    };
+    std::vector<Visit> walk;
+    const auto enter = [&](int number) {
+        (*state)[number] = kOnTheWalk;
+        walk.push_back(Visit{number, Successors(number, steps[number])});
+    };
+    enter(start);
+    while (!walk.empty()) {
+        Visit& visit = walk.back();
+        if (visit.at == visit.next.size()) {
+            (*state)[visit.number] = kDone;
+            walk.pop_back();
+            continue;
+        }
+        const int to = visit.next[visit.at++];
+        if (steps[to].IsWaiting()) continue;
+        if ((*state)[to] == kOnTheWalk) return true;
+        if ((*state)[to] == kNew) enter(to);
+    }
+    return false;
+}
+
 bool Compare(int left, CStoryChart::Condition::Op op, int right) {
     switch (op) {
         case CStoryChart::Condition::Eq:
@@ -348,21 +382,12 @@ bool CStoryChart::_Check(std::string* error) const {
     for (int number = 0; number < size; ++number) {
         if (m_Steps[number].kind != Step::None && !seen[number]) return fail(number, "unreachable");
     }
-    // No cycle of steps that run at once: a depth-first walk over them.
-    std::vector<char> state(size, 0);  // 0 new, 1 on the walk, 2 done
-    std::function<bool(int)> cycleFrom = [&](int number) {
-        state[number] = 1;
-        for (int to : Successors(number, m_Steps[number])) {
-            if (m_Steps[to].IsWaiting()) continue;
-            if (state[to] == 1 || (state[to] == 0 && cycleFrom(to))) return true;
-        }
-        state[number] = 2;
-        return false;
-    };
+    // No cycle of steps that run at once.
+    std::vector<char> state(size, kNew);
     for (int number = 0; number < size; ++number) {
         const Step& step = m_Steps[number];
-        if (step.kind == Step::None || step.IsWaiting() || state[number] != 0) continue;
-        if (cycleFrom(number)) return fail(number, "steps that run at once form a cycle");
+        if (step.kind == Step::None || step.IsWaiting() || state[number] != kNew) continue;
+        if (HasCycleFrom(number, m_Steps, &state)) return fail(number, "steps that run at once form a cycle");
     }
     return true;
 }
@@ -405,7 +430,7 @@ void CStoryChart::_Apply(const std::vector<Effect>& effects, IStoryChartHost& ho
                 data->SetLocalSystemData(e.a, e.b);
                 break;
             case Effect::AddValue:
-                data->SetLocalSystemData(e.a, data->GetLocalSystemData(e.a) + e.b);
+                data->SetLocalSystemData(e.a, DataValue::Add(data->GetLocalSystemData(e.a), e.b));
                 break;
             case Effect::Marks:
                 _SetMarks(e.a, e.b, host);

@@ -1,5 +1,6 @@
 #include "engine/tasks/Button.h"
 
+#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/SinTable.h"
 #include "engine/graphics/D3DDevice.h"
@@ -8,6 +9,7 @@
 namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
 
 bool CButton::Create(ITexture* image, int cols, int rows, int normalCol, int normalRow, int overCol, int overRow,
@@ -37,7 +39,8 @@ void CButton::Release() {
 void CButton::SetPos(int x, int y) {
     m_Pos = POINT{x, y};
     const SIZE cell = GetSize();
-    m_Rect = RECT{x, y, x + cell.cx, y + cell.cy};
+    // The position comes from layout files: the far edges stop at the range's end.
+    m_Rect = RECT{x, y, DataValue::Add(x, static_cast<int>(cell.cx)), DataValue::Add(y, static_cast<int>(cell.cy))};
 }
 
 bool CButton::_IsActive() {

@@ -84,7 +84,14 @@ TEST_F(AdvMainSceneTest, PlateValuesTakeTheirChangesWithinBounds) {
     struct Case {
         int value, change, result;
     };
-    const Case cases[] = {{0, 30, 30}, {190, 30, 200}, {10, -25, 0}};
+    // Values and changes from a save may be anything.
+    const Case cases[] = {{0, 30, 30},
+                          {190, 30, 200},
+                          {10, -25, 0},
+                          {190, 2147483647, 200},
+                          {10, -2147483647 - 1, 0},
+                          {2147483647, 1, 200},
+                          {-2147483647 - 1, -1, 0}};
     for (const Case& c : cases) {
         SetV(120, c.value);
         SetV(125, c.change);
@@ -99,6 +106,16 @@ TEST_F(AdvMainSceneTest, PlateValuesTakeTheirChangesWithinBounds) {
     scene->UpdatePlateValues();
     EXPECT_EQ(V(124), 7);
     EXPECT_EQ(scene->GetDataPlate()->GetPendingChange(1), 7);
+}
+
+// The chart's "inc" on a flag a save or a "set" left at the top stays there.
+TEST_F(AdvMainSceneTest, AFlagCountsUpToItsLimit) {
+    auto scene = Make();
+    for (const int start : {0, -1, 2147483646, 2147483647}) {
+        scene->SetFlag(7, start);
+        scene->IncFlag(7);
+        EXPECT_EQ(scene->GetFlag(7), start == 2147483647 ? start : start + 1) << start;
+    }
 }
 
 TEST_F(AdvMainSceneTest, RestoringTheSnapshotKeepsItsMarksInTheGameAndClearsTheSnapshot) {

@@ -228,6 +228,31 @@ TEST(StoryChartRunTest, ACallRunsAtMostTheCapOfImmediateSteps) {
     EXPECT_EQ(host.RunFrom(chart, host.GetStep()), Moves{"title"});
 }
 
+// A long chain of immediate steps is checked without running out of stack
+// (the check once went down one call a step).
+TEST(StoryChartLoadTest, ALongChainOfImmediateStepsLoads) {
+    const int last = 30000;
+    std::string text;
+    for (int i = 0; i < last; ++i) text += std::to_string(i) + " jump " + std::to_string(i + 1) + "\n";
+    CStoryChart chart;
+    EXPECT_TRUE(chart.LoadFromText(text + std::to_string(last) + " title\n"));
+    EXPECT_FALSE(chart.LoadFromText(text + std::to_string(last) + " jump 0\n"));
+}
+
+// Values added to by the chart stay at their limits, whatever the save held.
+TEST(StoryChartRunTest, AddedValuesStopAtTheirLimits) {
+    CStoryChart chart;
+    ASSERT_TRUE(chart.LoadFromText("0 jump 1 addv 125 1000000 addv 126 -1000000 addv 127 -3\n1 title\n"));
+    RecordingHost host;
+    host.data.SetLocalSystemData(125, 2147483647 - 5);
+    host.data.SetLocalSystemData(126, -2147483647 - 1 + 5);
+    host.data.SetLocalSystemData(127, 2);
+    EXPECT_EQ(host.RunFrom(chart, 0), Moves{"title"});
+    EXPECT_EQ(host.data.GetLocalSystemData(125), 2147483647);
+    EXPECT_EQ(host.data.GetLocalSystemData(126), -2147483647 - 1);
+    EXPECT_EQ(host.data.GetLocalSystemData(127), -1);
+}
+
 // The demo's own chart loads.
 TEST(StoryChartLoadTest, TheDemoChartIsValid) {
     CStoryChart chart;

@@ -163,6 +163,33 @@ TEST(ButtonTest, RestoreKeepsPositionAndFlags) {
     EXPECT_EQ(button.GetRect().right, 5);
 }
 
+// Positions come from layout files: a button placed at the edge of the
+// number range keeps its rectangle there, and a cursor on the screen
+// misses it.
+TEST(ButtonTest, PositionsAtTheEdgesOfTheRangeKeepTheirRectangle) {
+    RecordingTexture image(100, 20);
+    struct Case {
+        int x, y;
+        RECT rect;
+    };
+    constexpr int kMax = 2147483647, kMin = -2147483647 - 1;
+    const Case cases[] = {{kMax, kMax, {kMax, kMax, kMax, kMax}},
+                          {kMax - 5, kMin, {kMax - 5, kMin, kMax, kMin + 20}},
+                          {kMin, 10, {kMin, 10, kMin + 20, 30}}};
+    for (const Case& c : cases) {
+        CButton button;
+        ASSERT_TRUE(Make(button, image));
+        button.SetPos(c.x, c.y);
+        const RECT r = button.GetRect();
+        EXPECT_EQ(r.left, c.rect.left) << c.x << " " << c.y;
+        EXPECT_EQ(r.top, c.rect.top) << c.x << " " << c.y;
+        EXPECT_EQ(r.right, c.rect.right) << c.x << " " << c.y;
+        EXPECT_EQ(r.bottom, c.rect.bottom) << c.x << " " << c.y;
+        EXPECT_FALSE(button.Update(10, 20, true)) << c.x << " " << c.y;
+        EXPECT_FALSE(button.IsOver()) << c.x << " " << c.y;
+    }
+}
+
 TEST(ButtonTest, ButtonExSpringsFromWideAndFlat) {
     RecordingTexture image(100, 20);
     CButtonEx button;

@@ -1,0 +1,92 @@
+// Seeds of the targets that read the game's "cfg" files of their own: the
+// story chart with the replay list, the message window's button files, and
+// the script frame's layouts with its box and init file.  They come from the
+// demo game's own texts (UTF-8 there, Shift-JIS in the game, as the demo
+// generator converts them) and from small hand-made records.  The layouts'
+// pictures are renamed to the few the screen targets write ("p0.bmp" ..
+// "p3.bmp"), so that the screens get built.
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/SeedRegistry.h"
+#include "platform/os/ShiftJis.h"
+
+namespace {
+
+using gloam::fuzz::JoinParts;
+using gloam::fuzz::Seeds;
+
+// A demo text as the game reads it; empty when it is missing.
+std::string DemoFile(const char* name) {
+    std::ifstream in(std::string(GLOAM_DEMO_SOURCE_DIR) + "/cfg/" + name, std::ios::binary);
+    return os::Utf8ToSjis(std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// Every picture name of the text on one of the workspace's pictures.
+std::string OnOwnPictures(const std::string& text) {
+    static const std::regex picture(R"([A-Za-z0-9_\\]+\.bmp)");
+    std::string out;
+    size_t n = 0;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.cbegin(), text.cend(), picture), end; it != end; ++it) {
+        out.append(last, (*it)[0].first);
+        out += "p" + std::to_string(n++ % 4) + ".bmp";
+        last = (*it)[0].second;
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
+Seeds StoryCharts() {
+    const std::string small =
+        "entry 20\n0 play a.txt 2\n1 titleskip\n2 choice story p0.bmp p1.bmp\n3 answer 0 4 set 1 2 seen 5\n"
+        "3 answer 1 5 inc 1\n4 test 1 eq 2 6\n4 test 1 ge F2 7 addv 125 3\n5 systest 5 6 7 b.txt\n"
+        "6 sysplay 5 c.txt d.txt 7\n7 marks 10 3 8\n8 staffroll 2 9\n9 jump 9999 marks 10 2 setv 3 4\n"
+        "20 choice replay p0.bmp p1.bmp p2.bmp\n21 answer 0 22\n21 answer 1 22\n21 answer 2 9999\n"
+        "22 endreplay\n9999 title\n";
+    const std::string replays = "0 p0.bmp - 20 a.txt\n3 p1.bmp x 0 a.txt b.txt c.txt\n9 bad\n1 p2.bmp - 99999999\n";
+    return {{"demo.parts", JoinParts({DemoFile("story.ini"), DemoFile("play_view2.ini")})},
+            {"small.parts", JoinParts({small, replays})},
+            {"chart_only.ini", DemoFile("story.ini")}};
+}
+
+Seeds MsgButtons() {
+    const std::string own =
+        "#under\nSave\np1.bmp\n1\n4 200\n2 5\n0 0\n0 1\n0 2\n0 3\n0 4\np3.bmp\n4 180\n1 1\n0 0\n1\n##\n"
+        "#inner\nSkip\np1.bmp\n2\n40 200\n2 5\n1 0\n1 1\n1 2\n1 3\n1 4\n##\n"
+        "#under2\nVoice\np0.bmp\n0\n80 200\n1 5\n0 0\n0 1\n0 2\n0 3\n0 4\np3.bmp\n4 180\n1 1\n0 0\n2\n##\n"
+        "#inner\nAuto\np1.bmp\n";
+    return {{"demo.parts", JoinParts({OnOwnPictures(DemoFile("msg_button.ini")),
+                                      OnOwnPictures(DemoFile("msg_button_playview.ini"))})},
+            {"own.parts", JoinParts({own, own})}};
+}
+
+Seeds ScriptLayouts() {
+    // The first byte chooses the screen (ScriptLayoutsFuzz.cpp): settings,
+    // save, load, gallery, viewer, replay, sound view.
+    const char* layouts[] = {"ConfigScene.ini", "DataScene.ini",   "DataScene.ini",     "CgViewScene.ini",
+                             "CgViewSceneInner.ini", "PlayViewScene.ini", "SoundViewScene.ini"};
+    const std::string box = OnOwnPictures(DemoFile("MessageBox.ini"));
+    const std::string init = OnOwnPictures(DemoFile("init.ini"));
+    const std::string small =
+        "#button_return\np0.bmp\n10 10\n1 5\n0 0\n0 1\n0 2\n0 3\n0 4\np3.bmp\n10 100\n0 0\n0 0\n1\n##\n"
+        "#object\np2.bmp\n0 0\n1 1\n0 0\n##\n#button_gototitle\np0.bmp\n30 10\n1 5\n0 0\n0 1\n";
+    Seeds seeds;
+    for (char screen = 0; screen < static_cast<char>(std::size(layouts)); ++screen) {
+        const std::string layout = OnOwnPictures(DemoFile(layouts[static_cast<size_t>(screen)]));
+        seeds.emplace_back("demo" + std::to_string(screen) + ".parts",
+                           std::string(1, screen) + JoinParts({layout, box, init}));
+        seeds.emplace_back("small" + std::to_string(screen) + ".parts",
+                           std::string(1, screen) + JoinParts({small, box, "PhaseWinPosX 3\n#PhaseWinFilename\np2.bmp\n##\n"}));
+    }
+    return seeds;
+}
+
+const gloam::fuzz::SeedGroup kStoryChart{"story_chart", StoryCharts};
+const gloam::fuzz::SeedGroup kMsgButton{"msg_button", MsgButtons};
+const gloam::fuzz::SeedGroup kScriptLayouts{"script_layouts", ScriptLayouts};
+
+}  // namespace
