@@ -5,7 +5,9 @@
 // with the pictures and sounds the demo's scenarios name.  Each input plays
 // a bounded number of frames (update, input, draw, the clock a frame on),
 // with a click whenever a message stands whole and now and then besides, so
-// that messages and click waits move on.
+// that messages and click waits move on.  The talk managers (the game's and
+// a scene replay's) are kept from input to input, each input beginning and
+// ending with a reset.
 //
 // The start record's extra value A, which the player never reads, picks the
 // modes of the run: bit 0 skip mode, 1 auto mode, 2 effects on, 3 the talk
@@ -34,8 +36,8 @@
 #include "platform/d3d8/Settings.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
-#include "platform/window/Window.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/Window.h"
 #include "tests/engine/sound/SoundFixtures.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/WindowOnlyApp.h"
@@ -94,13 +96,27 @@ std::string Button(const char* function, int type, int x, int column) {
 void WriteGameFolder() {
     auto& init = AppFrame::GetInitializerScript();
     const std::pair<const char*, const char*> keys[] = {
-        {"FPS", "20"}, {"WindowWidth", "160"}, {"WindowHeight", "120"},
-        {"MsgWinFilename", "sys\\frame.bmp"}, {"MsgWinPosX", "0"}, {"MsgWinPosY", "80"},
-        {"MsgWinShowType", "1"}, {"MsgWinButtonShowType", "1"}, {"MsgWinButtonPlateFilename", "sys\\plate.bmp"},
-        {"MsgWinButtonPlatePosX", "0"}, {"MsgWinButtonPlatePosY", "110"}, {"MsgWaitMarkFilename", "sys\\mark.bmp"},
-        {"MsgWaitMarkPattern", "4"}, {"MsgWaitMarkSpeed", "0.25"}, {"MsgWaitMarkPosX", "140"},
-        {"MsgWaitMarkPosY", "110"}, {"MsgFontSize", "10"}, {"MsgMaxCharNum", "30"}, {"MsgMaxLineNum", "3"},
-        {"MsgStringPosX", "8"}, {"MsgStringPosY", "86"},
+        {"FPS", "20"},
+        {"WindowWidth", "160"},
+        {"WindowHeight", "120"},
+        {"MsgWinFilename", "sys\\frame.bmp"},
+        {"MsgWinPosX", "0"},
+        {"MsgWinPosY", "80"},
+        {"MsgWinShowType", "1"},
+        {"MsgWinButtonShowType", "1"},
+        {"MsgWinButtonPlateFilename", "sys\\plate.bmp"},
+        {"MsgWinButtonPlatePosX", "0"},
+        {"MsgWinButtonPlatePosY", "110"},
+        {"MsgWaitMarkFilename", "sys\\mark.bmp"},
+        {"MsgWaitMarkPattern", "4"},
+        {"MsgWaitMarkSpeed", "0.25"},
+        {"MsgWaitMarkPosX", "140"},
+        {"MsgWaitMarkPosY", "110"},
+        {"MsgFontSize", "10"},
+        {"MsgMaxCharNum", "30"},
+        {"MsgMaxLineNum", "3"},
+        {"MsgStringPosX", "8"},
+        {"MsgStringPosY", "86"},
     };
     for (const auto& [key, value] : keys) init.Add(key, value);
     gloam::fuzz::WriteFile("cfg/msg_button.ini", Button("Skip", 2, 80, 0) + Button("Auto", 2, 96, 1) +
@@ -118,7 +134,8 @@ void WriteGameFolder() {
     for (const char* name : {"bg/bg_000", "bg/bg_001", "bg/bg_002", "bg/bg_003", "ev/ev_001", "ev/ev_003"}) {
         PutPicture(name, kWidth, kHeight);
     }
-    for (const char* name : {"sc/ch_a", "sc/ch_b", "sc/sc9_001_002", "sc_h/sc9_000_002"}) PutPicture(name, 40, 80, true);
+    for (const char* name : {"sc/ch_a", "sc/ch_b", "sc/sc9_001_002", "sc_h/sc9_000_002"})
+        PutPicture(name, 40, 80, true);
     for (const char* name : {"bg/cloud_x", "bg/cloud_y", "ev/aura", "sys/noise2_small", "sys/rain", "ptc/star",
                              "ptc/dot", "parts/0_000_000", "parts/0_000_001", "parts/0_000_002", "rule/r_001"}) {
         PutPicture(name, 24, 16, true);
@@ -135,7 +152,7 @@ void WriteGameFolder() {
     }
     // One short sound under every name.
     const std::string sound = soundfix::Ogg(0.15, 22050, 1);
-    std::vector<std::string> sounds = {"bgm/bgm_001", "se/chime",  "se/se_bakin", "se/se_bun01", "se/se_bun02",
+    std::vector<std::string> sounds = {"bgm/bgm_001", "se/chime",    "se/se_bakin", "se/se_bun01", "se/se_bun02",
                                        "se/se_gusya", "se/se_kin01", "se/se_kin02", "se/se_nuke25"};
     for (int i = 1; i <= 6; ++i) sounds.push_back("voice/kon1_000" + std::to_string(i));
     for (int i = 1; i <= 3; ++i) sounds.push_back("voice/mio1_000" + std::to_string(i));
@@ -190,6 +207,21 @@ private:
 
 // ---- the stage ----
 
+// The modes the start record asks for (its extra value A); 0 without one.
+int ModesOf(const char* name) {
+    CScriptCommandControl control(nullptr);
+    if (!control.Load(name)) return 0;
+    const ScriptCommand* start = control.FindBySerial(kStartSerial);
+    return start != nullptr ? start->extraA : 0;
+}
+
+// A message that stands whole, waiting for the click.
+bool MessageStands(CTalkManager& talk) {
+    CTalkMessageManager& message = *talk.GetMessageManager();
+    return message.GetMsgTask().IsShow() && !message.IsMessageRevealing() && !message.IsMessageHiding() &&
+           !message.IsWindowMoving();
+}
+
 CFuzzSoundTimer* g_Timer = nullptr;
 HWND g_Window = nullptr;
 
@@ -223,12 +255,15 @@ public:
         dsound::SetOutputMode(dsound::Output::Clock);
         m_SoundTimer = std::make_unique<CFuzzSoundTimer>();
         g_Timer = m_SoundTimer.get();
-        Sound::SetSoundHost(Sound::SSoundHost{[] { return g_Window; },
-                                              [] { return static_cast<Sound::ISoundTimer*>(g_Timer); }, nullptr,
-                                              nullptr});
+        Sound::SetSoundHost(Sound::SSoundHost{
+            [] { return g_Window; }, [] { return static_cast<Sound::ISoundTimer*>(g_Timer); }, nullptr, nullptr});
         if (!Sound::CDirectSoundManager::GetInstance()->Initialize(g_Window, nullptr)) std::abort();
     }
     ~CStage() {
+        for (Talk& t : m_Talks) {
+            t.manager.reset();
+            t.config.reset();
+        }
         Sound::CDirectSoundManager::GetInstance()->Release(g_Window);
         Sound::SetSoundHost(Sound::ApplicationSoundHost());
         m_SoundTimer.reset();
@@ -243,9 +278,48 @@ public:
         window::Shutdown();
     }
 
+    // Plays the workspace's scenario for its frames, in the modes its start
+    // record asks for.
+    void Play(int modes) {
+        Talk& t = m_Talks[(modes & kPlayView) != 0 ? 1 : 0];
+        if (!t.manager) {
+            t.config = std::make_unique<CConfigData>();
+            t.manager = std::make_unique<CTalkManager>(t.config.get(), &t.pool, nullptr, nullptr, &t == &m_Talks[1]);
+        }
+        CConfigData& config = *t.config;
+        CTalkManager& talk = *t.manager;
+        config.Reset();
+        config.GetReadChecker()->Clear();
+        config.SetEffect((modes & kEffects) != 0);
+        config.SetVoiceVolume(100);
+        if (modes & kAtOnce) config.SetMessageSpeed(100);
+        config.SetImageVariant((modes & kSecondSet) != 0 ? 1 : 0);
+        talk.OnUpdateConfig(&config);
+        talk.SetSkipMode((modes & kSkip) != 0);
+        talk.SetAutoMode((modes & kAuto) != 0);
+        if (talk.PlayScript(kScenario)) {
+            for (int frame = 0; frame < kFrames && !talk.IsScriptEnd(); ++frame) {
+                const bool click = MessageStands(talk) || frame % 9 == 8;
+                _Frame(talk, click, (modes & kRightClicks) != 0 && frame % 13 == 12);
+            }
+        }
+        // Nothing of this input goes on playing while the next is made.
+        talk.Reset();
+    }
+
+private:
+    // A talk manager with its system data and pool, kept from input to
+    // input: making one starts its loader threads, which costs more than
+    // most inputs.  Each input begins and ends with a reset.
+    struct Talk {
+        std::unique_ptr<CConfigData> config;
+        CTexturePool pool;
+        std::unique_ptr<CTalkManager> manager;
+    };
+
     // One frame: the talk manager's update and input, its drawing, and the
     // clock a frame on.
-    void Frame(CTalkManager& talk, bool click, bool rightClick) {
+    void _Frame(CTalkManager& talk, bool click, bool rightClick) {
         talk.Update();
         talk.UpdateMsgButtons();
         talk.HandleInput(kWidth / 2, kHeight / 3, click, rightClick);
@@ -257,13 +331,13 @@ public:
         m_Clock.Advance(1000 / kFps);
     }
 
-private:
     AppFrame::CWindow m_Window;
     gloam::testing::WindowOnlyApp m_App{&m_Window};
     std::unique_ptr<G3D::CDirect3DDrawFrame> m_Frame;
     os::VirtualClock m_Clock{1000};
     std::unique_ptr<CClockDriver> m_Driver;
     std::unique_ptr<CFuzzSoundTimer> m_SoundTimer;
+    Talk m_Talks[2];  // the game's, a scene replay's
 };
 
 CStage& Stage() {
@@ -271,44 +345,11 @@ CStage& Stage() {
     return stage;
 }
 
-// The modes the start record asks for (its extra value A); 0 without one.
-int ModesOf(const char* name) {
-    CScriptCommandControl control(nullptr);
-    if (!control.Load(name)) return 0;
-    const ScriptCommand* start = control.FindBySerial(kStartSerial);
-    return start != nullptr ? start->extraA : 0;
-}
-
-// A message that stands whole, waiting for the click.
-bool MessageStands(CTalkManager& talk) {
-    CTalkMessageManager& message = *talk.GetMessageManager();
-    return message.GetMsgTask().IsShow() && !message.IsMessageRevealing() && !message.IsMessageHiding() &&
-           !message.IsWindowMoving();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CStage& stage = Stage();
     gloam::fuzz::WriteFile("scr/S9000.txt", std::string_view(reinterpret_cast<const char*>(data), size));
-    const int modes = ModesOf(kScenario);
-    CConfigData config;
-    config.ResetSystemValues();
-    config.SetEffect((modes & kEffects) != 0);
-    config.SetVoiceVolume(100);
-    if (modes & kAtOnce) config.SetMessageSpeed(100);
-    config.SetImageVariant((modes & kSecondSet) != 0 ? 1 : 0);
-    CTexturePool pool;
-    {
-        CTalkManager talk(&config, &pool, nullptr, nullptr, (modes & kPlayView) != 0);
-        talk.SetSkipMode((modes & kSkip) != 0);
-        talk.SetAutoMode((modes & kAuto) != 0);
-        if (talk.PlayScript(kScenario)) {
-            for (int frame = 0; frame < kFrames && !talk.IsScriptEnd(); ++frame) {
-                const bool click = MessageStands(talk) || frame % 9 == 8;
-                stage.Frame(talk, click, (modes & kRightClicks) != 0 && frame % 13 == 12);
-            }
-        }
-    }
+    stage.Play(ModesOf(kScenario));
     return 0;
 }
