@@ -12,6 +12,17 @@
 #include "tools/demo/TextFiles.h"
 #include "tools/scenariowriter/ScenarioListing.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define GLOAM_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLOAM_LEAK_CHECK 1
+#endif
+#endif
+#ifdef GLOAM_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // Every command id with a translator, once (the effects' files are those
@@ -113,6 +124,11 @@ std::string EveryCommand(int modes) {
 
 // The demo game's compiled scenarios ("scr\..."), named after their files.
 void AddDemoScenarios(gloam::fuzz::Seeds& seeds) {
+#ifdef GLOAM_LEAK_CHECK
+    // The scenes' thumbnails draw text: the font library keeps what it
+    // allocates for the whole process (scripts/sanitizers.supp knows it).
+    __lsan::ScopedDisabler fontCaches;
+#endif
     demo::GameFolder folder;
     std::string error;
     demo::AddStoryScenarios(folder);
