@@ -53,8 +53,11 @@ constexpr const char* kScenario = "scr\\S9000.txt";
 constexpr int kWidth = 160;
 constexpr int kHeight = 120;
 // A low frame rate: the scenario's waits (milliseconds) take few frames.
-constexpr int kFps = 20;
-constexpr int kFrames = 72;
+constexpr int kFps = 10;
+constexpr int kFrames = 48;
+// Every frame updates; every third one is drawn as well (drawing costs the
+// most and its paths are the same from frame to frame).
+constexpr int kDrawEvery = 3;
 
 enum Mode : int {
     kSkip = 1,
@@ -96,7 +99,7 @@ std::string Button(const char* function, int type, int x, int column) {
 void WriteGameFolder() {
     auto& init = AppFrame::GetInitializerScript();
     const std::pair<const char*, const char*> keys[] = {
-        {"FPS", "20"},
+        {"FPS", "10"},
         {"WindowWidth", "160"},
         {"WindowHeight", "120"},
         {"MsgWinFilename", "sys\\frame.bmp"},
@@ -300,7 +303,7 @@ public:
         if (talk.PlayScript(kScenario)) {
             for (int frame = 0; frame < kFrames && !talk.IsScriptEnd(); ++frame) {
                 const bool click = MessageStands(talk) || frame % 9 == 8;
-                _Frame(talk, click, (modes & kRightClicks) != 0 && frame % 13 == 12);
+                _Frame(talk, click, (modes & kRightClicks) != 0 && frame % 13 == 12, frame % kDrawEvery == 0);
             }
         }
         // Nothing of this input goes on playing while the next is made.
@@ -317,13 +320,13 @@ private:
         std::unique_ptr<CTalkManager> manager;
     };
 
-    // One frame: the talk manager's update and input, its drawing, and the
-    // clock a frame on.
-    void _Frame(CTalkManager& talk, bool click, bool rightClick) {
+    // One frame: the talk manager's update and input, its drawing when
+    // asked, and the clock a frame on.
+    void _Frame(CTalkManager& talk, bool click, bool rightClick, bool draw) {
         talk.Update();
         talk.UpdateMsgButtons();
         talk.HandleInput(kWidth / 2, kHeight / 3, click, rightClick);
-        if (m_Frame->BeginScene()) {
+        if (draw && m_Frame->BeginScene()) {
             m_Frame->Clear(0xff000000);
             talk.Draw();
             m_Frame->EndScene();
