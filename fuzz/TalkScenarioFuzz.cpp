@@ -38,6 +38,7 @@
 #include "platform/os/Clock.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/Window.h"
+#include "tests/engine/sound/FilePoolClock.h"
 #include "tests/engine/sound/SoundFixtures.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/WindowOnlyApp.h"
@@ -272,7 +273,7 @@ public:
         m_SoundTimer.reset();
         g_Timer = nullptr;
         m_Driver.reset();
-        os::SetClock(nullptr);
+        soundtest::LeaveTheFilePoolOnTheRealClock();
         m_Frame.reset();
         G3D::CDirect3DManager::Release(g_Window);
         AppFrame::UnregisterApp(&m_App);
