@@ -15,8 +15,11 @@
 // 6 a right click now and then.
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "engine/graphics/Direct3D8.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/pixel/MulTable.h"
+#include "engine/scenario/ScenarioFile.h"
 #include "engine/scenario/TalkManager.h"
 #include "engine/sound/DirectSound.h"
 #include "engine/sound/SoundHost.h"
@@ -349,7 +353,54 @@ CStage& Stage() {
     return stage;
 }
 
+// ---- mutation ----
+
+// Values that reach the edges of the commands' arithmetic.
+constexpr int32_t kEdgeValues[] = {0,       1,           -1,          2,           100,         255,
+                                   256,     1000,        -1000,       65536,       1 << 24,     INT_MAX,
+                                   INT_MIN, INT_MAX - 1, INT_MIN + 1, INT_MAX / 2, INT_MIN / 2, INT_MAX / 16 + 1};
+
+// One change of the records' own fields: a parameter to an edge value or
+// a random one, a record to another command id (up to the last with a
+// translator and a little beyond), or the modes of the run.
+void MutateRecord(std::vector<ScriptCommand>& records, std::mt19937& random) {
+    ScriptCommand& c = records[random() % records.size()];
+    switch (random() % 5) {
+        case 0: c.id = static_cast<int32_t>(random() % 104); return;
+        case 4: c.extraA = static_cast<int32_t>(random() % 128); return;
+        case 1: c.param[random() % kScriptParamCount] = static_cast<int32_t>(random()); return;
+        default: c.param[random() % kScriptParamCount] = kEdgeValues[random() % std::size(kEdgeValues)]; return;
+    }
+}
+
 }  // namespace
+
+// Provided by libFuzzer; absent from the replaying build, which never mutates.
+extern "C" __attribute__((weak)) size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// Half the time the bytes as libFuzzer changes them, half the time the
+// records' fields as the commands read them, the file encoded again.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed) {
+    std::mt19937 random(seed);
+    std::vector<ScriptCommand> records;
+    CScenarioReader reader(data, size);
+    uint32_t count = 0;
+    std::string error;
+    if (random() % 2 == 0 && reader.ReadHeader(&count, &error)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!reader.ReadRecord(&records.emplace_back(), &error)) {
+                records.pop_back();
+                break;
+            }
+        }
+    }
+    if (records.empty()) return LLVMFuzzerMutate(data, size, maxSize);
+    MutateRecord(records, random);
+    const std::string bytes = EncodeScenario(records);
+    if (bytes.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
+    std::memcpy(data, bytes.data(), bytes.size());
+    return bytes.size();
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CStage& stage = Stage();
