@@ -3,11 +3,14 @@
 // headless software device at 160 x 120, the sound layer mixing on the
 // virtual clock, and a small game folder written once into the workspace
 // with the pictures and sounds the demo's scenarios name.  Each input plays
-// a bounded number of frames (update, input, draw, the clock a frame on),
+// a bounded number of frames (update, input, a draw now and then, the clock
+// a frame on),
 // with a click whenever a message stands whole and now and then besides, so
 // that messages and click waits move on.  The talk managers (the game's and
 // a scene replay's) are kept from input to input, each input beginning and
-// ending with a reset.
+// ending with a reset.  Besides libFuzzer's byte changes, the mutator
+// changes the records' fields (parameters, command ids) and encodes the
+// file again.
 //
 // The start record's extra value A, which the player never reads, picks the
 // modes of the run: bit 0 skip mode, 1 auto mode, 2 effects on, 3 the talk
