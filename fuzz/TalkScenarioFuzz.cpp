@@ -4,9 +4,8 @@
 // virtual clock, and a small game folder written once into the workspace
 // with the pictures and sounds the demo's scenarios name.  Each input plays
 // a bounded number of frames (update, input, a draw now and then, the clock
-// a frame on),
-// with a click whenever a message stands whole and now and then besides, so
-// that messages and click waits move on.  The talk managers (the game's and
+// a frame on), with a click whenever a message stands whole and now and
+// then besides, so that messages and click waits move on.  The talk managers (the game's and
 // a scene replay's) are kept from input to input, each input beginning and
 // ending with a reset.  Besides libFuzzer's byte changes, the mutator
 // changes the records' fields (parameters, command ids) and encodes the
