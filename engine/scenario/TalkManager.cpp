@@ -477,8 +477,7 @@ bool CTalkManager::_PlayMultiVoice() {
     const std::string& name = m_MultiVoice.names[m_MultiVoice.index];
     auto& sound = m_MultiVoice.sound;
     if (!sound.Open(name)) return false;
-    const int character = m_Config->GetCharacterVoiceVolume(m_Config->GetVoiceType(name));
-    sound.SetVolumeEx(m_MultiVoice.volume * m_Config->GetVoiceVolume() / 100 * character / 100 * 10);
+    sound.SetVolumeEx(ITalkMsgTaskBase::VoiceVolume(m_Config, m_MultiVoice.volume, m_Config->GetVoiceType(name)));
     sound.SetPanEx(m_MultiVoice.pan);
     return sound.PlayEx(1, 0.0);
 }

@@ -40,6 +40,9 @@ public:
     // The 0..1000 volume of a message's voice: its percent x A[10] / 100 x
     // the character's voice volume / 100 x 10, in integers.
     static int VoiceVolume(CConfigData* config, const MSG_INFO& message);
+    // The same for a percent and a voice type; the percent comes from a
+    // scenario, so the products saturate.
+    static int VoiceVolume(CConfigData* config, int percent, int voiceType);
 
 protected:
     // Opens the message's voice on `sound` and plays it once from the start.

@@ -33,18 +33,23 @@ int FirstStep(F reached) {
     }
     return low <= kFullScale ? low : -1;
 }
+
+// The size of a volume or pan value up to the full scale (any int, the
+// most negative one included).
+int FullScaleMagnitude(int value) { return std::abs(std::clamp(value, -kFullScale, kFullScale)); }
+
 }  // namespace
 
 int VolumeExToHundredths(int volume) {
     Math::CLogCounter curve;
     curve.Set(DSBVOLUME_MIN, 0, kFullScale);
-    return curve.SetCount(std::min(std::abs(volume), kFullScale));
+    return curve.SetCount(FullScaleMagnitude(volume));
 }
 
 int PanExToHundredths(int pan) {
     Math::CLogCounter curve;
     curve.Set(0, pan < 0 ? DSBPAN_LEFT : DSBPAN_RIGHT, -kFullScale);
-    return curve.SetCount(std::min(std::abs(pan), kFullScale));
+    return curve.SetCount(FullScaleMagnitude(pan));
 }
 
 CSoundEx::CSoundEx() : m_Timer(GetSoundTimer()) {}

@@ -491,6 +491,8 @@ TEST_F(TalkCommandsTest, SoundCommands) {
              EXPECT_EQ(voice.GetPanEx(), 100) << "the pan as it stands";
              EXPECT_EQ(t.Sound(kEffects, 3).volume, 80) << "the effects slot takes the volume";
          }},
+        {"48 p1=2147483647 s0=\"kon_01\\n\"", 2,
+         [=](TalkCommandsTest& t) { EXPECT_TRUE(t.talk->IsMultiVoicePlaying()) << "a huge volume saturates"; }},
     };
     RunCases(*this, cases, [this](const std::string& l) { return RunDriven(l); });
     EXPECT_TRUE(config->IsNoSoundHeard() == false || config->GetSoundViewList().empty());

@@ -10,10 +10,12 @@
 
 #include <chrono>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "engine/scenario/TalkMsgTask.h"
 #include "tests/engine/sound/SoundFixtures.h"
@@ -119,6 +121,31 @@ TEST_F(TalkSoundTest, VolumeRulesOfEachChannel) {
         EXPECT_EQ(Manager().GetSound(c.channel, 3)->GetVolume(), VolumeExToHundredths(c.effective * 10)) << c.file;
         config->SetCharacterVoiceVolume(c.type, 100);
     }
+}
+
+// A scenario's voice volume and pan may be any number: the products
+// saturate instead of overflowing.
+TEST_F(TalkSoundTest, MessageVoiceOfHugeVolumeAndPanSaturates) {
+    using Base = DuruZudo::ITalkMsgTaskBase;
+    config->SetVoiceVolume(80);
+    config->SetCharacterVoiceVolume(1, 50);
+    MSG_INFO message;
+    message.voiceFile = "voice\\kon_01.wav";
+    message.voiceType = config->GetVoiceType(message.voiceFile);
+    for (const auto& [percent, volume] : {std::pair{INT_MAX, 107374180}, std::pair{INT_MIN, -107374180}}) {
+        message.param[0] = percent;
+        EXPECT_EQ(Base::VoiceVolume(config.get(), message), volume) << percent;
+    }
+    message.param[1] = INT_MIN;
+    DuruZudo::CTalkMsgTask task(config.get());
+    task.SetMessage(message);
+    task.PlayVoice();
+    EXPECT_TRUE(task.IsVoicePlaying());
+    Drive([&] {
+        task.StopVoice();
+        return true;
+    });
+    config->SetCharacterVoiceVolume(1, 100);
 }
 
 // A scenario's voice slot p0 = 29 reaches the manager as slot 30: every

@@ -1,5 +1,6 @@
 #include "engine/sound/SoundEx.h"
 
+#include <climits>
 #include <cmath>
 
 #include "SoundFixtures.h"
@@ -21,6 +22,14 @@ TEST(SoundCurves, VolumeAndPanFollowTheReferenceValues) {
         EXPECT_EQ(PanExToHundredths(p), h) << p;
         EXPECT_EQ(PanExToHundredths(-p), -h) << -p;
     }
+}
+
+// Volumes and pans come from scenarios as any int: beyond the full scale
+// they are the full scale, the most negative int included.
+TEST(SoundCurves, ValuesBeyondTheFullScaleAreTheFullScale) {
+    for (int v : {1001, INT_MAX, -1001, INT_MIN}) EXPECT_EQ(VolumeExToHundredths(v), 0) << v;
+    for (int p : {1001, INT_MAX}) EXPECT_EQ(PanExToHundredths(p), 10000) << p;
+    for (int p : {-1001, INT_MIN}) EXPECT_EQ(PanExToHundredths(p), -10000) << p;
 }
 
 class SoundExTest : public SoundTest {

@@ -21,6 +21,7 @@
 #include "engine/sound/SoundHost.h"
 #include "platform/dsound/DSoundControl.h"
 #include "platform/os/Clock.h"
+#include "tests/engine/sound/FilePoolClock.h"
 #include "support/TempDir.h"
 
 namespace soundtest {
@@ -216,21 +217,6 @@ protected:
     Sound::CDirectSound* device = nullptr;
     static inline TestTimer* s_Timer = nullptr;
 };
-
-// The process-wide file pool's thread may wait on the virtual clock (a
-// read woke it): with the real clock back, one more request moves it over
-// before the virtual clock goes.
-inline void LeaveTheFilePoolOnTheRealClock() {
-    os::SetClock(nullptr);
-    auto* filePool = TovoGameSDK4th::Base::File::CFilePool::GetInstance();
-    static int round = 0;
-    filePool->Request("no such file " + std::to_string(++round));
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (filePool->GetPendingCount() > 0 && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    filePool->ReleaseAll();
-}
 
 // The sound layer of the sound tests, set up inside another fixture (after
 // its device: making the virtual clock measures time).
