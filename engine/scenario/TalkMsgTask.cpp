@@ -1,5 +1,6 @@
 #include "engine/scenario/TalkMsgTask.h"
 
+#include "engine/base/DataValue.h"
 #include "engine/scenario/TalkMessageManager.h"
 
 namespace DuruZudo {
@@ -37,15 +38,20 @@ bool ITalkMsgTaskBase::IsVoiceAudible(CConfigData* config, const std::string& vo
 }
 
 int ITalkMsgTaskBase::VoiceVolume(CConfigData* config, const MSG_INFO& message) {
+    return VoiceVolume(config, message.param[0], message.voiceType);
+}
+
+int ITalkMsgTaskBase::VoiceVolume(CConfigData* config, int percent, int voiceType) {
+    using TovoGameSDK4th::Base::DataValue::Mul;
     if (config == nullptr) return 0;
-    const int percent = message.param[0];
-    return percent * config->GetVoiceVolume() / 100 * config->GetCharacterVoiceVolume(message.voiceType) / 100 * 10;
+    const int voiced = Mul(percent, config->GetVoiceVolume()) / 100;
+    return Mul(Mul(voiced, config->GetCharacterVoiceVolume(voiceType)) / 100, 10);
 }
 
 void ITalkMsgTaskBase::_PlayVoice(CSoundEx& sound, const MSG_INFO& message) {
     if (!sound.Open(message.voiceFile)) return;
     sound.SetVolumeEx(VoiceVolume(m_Config, message));
-    sound.SetPanEx(message.param[1] * 10);
+    sound.SetPanEx(TovoGameSDK4th::Base::DataValue::Mul(message.param[1], 10));
     sound.PlayEx(1, 0.0);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/sound/SoundEx.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 #include "engine/sound/WaveSound.h"
@@ -33,18 +34,25 @@ int FirstStep(F reached) {
     }
     return low <= kFullScale ? low : -1;
 }
+
+// |value| held to the full scale; the most negative int has no positive
+// twin, and is as far out as any.
+int FullScaleMagnitude(int value) {
+    if (value == INT_MIN) return kFullScale;
+    return std::min(std::abs(value), kFullScale);
+}
 }  // namespace
 
 int VolumeExToHundredths(int volume) {
     Math::CLogCounter curve;
     curve.Set(DSBVOLUME_MIN, 0, kFullScale);
-    return curve.SetCount(std::min(std::abs(volume), kFullScale));
+    return curve.SetCount(FullScaleMagnitude(volume));
 }
 
 int PanExToHundredths(int pan) {
     Math::CLogCounter curve;
     curve.Set(0, pan < 0 ? DSBPAN_LEFT : DSBPAN_RIGHT, -kFullScale);
-    return curve.SetCount(std::min(std::abs(pan), kFullScale));
+    return curve.SetCount(FullScaleMagnitude(pan));
 }
 
 CSoundEx::CSoundEx() : m_Timer(GetSoundTimer()) {}

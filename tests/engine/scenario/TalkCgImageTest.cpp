@@ -3,6 +3,7 @@
 // pixels of a transformed small picture.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -170,6 +171,8 @@ TEST_F(PlainPictureTest, TransformOrder) {
          {{{0, 0}, {40, 30}}, {{200, 100}, {240, 130}}}},
         {"a quarter turn is clockwise on screen", true, [](CTalkCgImage& p) { p.SetRotate(128, 0, 0); },
          {{{10, 0}, {0, 10}}, {{0, 10}, {-10, 0}}}},
+        {"the scenario's last angle is a step short of whole turns", true,
+         [](CTalkCgImage& p) { p.SetRotate(INT_MAX, 0, 0); }, {{{1000, 0}, {1000, -12}}}},
         {"the turn comes before the scale, each about its centre", true,
          [](CTalkCgImage& p) { p.SetRotate(128, 100, 50), p.SetScale(2.0f, 1.0f, 0, 0), p.SetPosition(5, 5); },
          {{{100, 50}, {205, 55}}, {{110, 50}, {205, 65}}, {{100, 60}, {185, 55}}}},
