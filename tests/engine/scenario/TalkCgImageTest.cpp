@@ -186,6 +186,8 @@ TEST_F(PlainPictureTest, TransformOrder) {
          {{{20, 10}, {20, 10}}, {{30, 30}, {50, 20}}}},
         {"the shake offset with the effects on", true,
          [](CTalkCgImage& p) { p.SetPosition(10, 10), p.SetOffset(3, -4); }, {{{0, 0}, {13, 6}}}},
+        {"the shake offset at the far end of the field", true,
+         [](CTalkCgImage& p) { p.SetPosition(INT_MIN, INT_MIN), p.SetOffset(-3, 4); }, {{{0, 0}, {INT_MIN, INT_MIN}}}},
         {"no shake with the effects off", false,
          [](CTalkCgImage& p) { p.SetPosition(10, 10), p.SetOffset(3, -4); }, {{{0, 0}, {10, 10}}}},
         {"an all-zero extra matrix is the identity", true,
