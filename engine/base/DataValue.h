@@ -37,6 +37,17 @@ constexpr T Neg(T a) {
     return a == std::numeric_limits<T>::min() ? std::numeric_limits<T>::max() : static_cast<T>(-a);
 }
 
+// `value` converted to T, truncated toward zero as a cast does; a value
+// beyond T's range gives the nearer limit and NaN gives 0, where a cast of
+// either would be undefined.
+template <std::integral T>
+constexpr T FromFloat(double value) {
+    if (value != value) return 0;
+    if (value <= static_cast<double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (value >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return static_cast<T>(value);
+}
+
 // `value` brought into [low, high].  A value outside logs one line naming
 // `where` (a "CClass::Operation()" and what the value is) with the value
 // and the range.

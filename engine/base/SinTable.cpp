@@ -26,4 +26,6 @@ int32_t FixedSin(int angle) { return g_SinTable[angle & (CSinTable::kSize - 1)];
 
 float FloatSin(int angle) { return static_cast<float>(FixedSin(angle) / 65536.0); }
 
+float FloatCos(int angle) { return FloatSin((angle & (CSinTable::kSize - 1)) + CSinTable::kSize / 4); }
+
 }  // namespace TovoGameSDK4th::Base::Math

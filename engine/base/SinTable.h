@@ -17,5 +17,8 @@ public:
 int32_t FixedSin(int angle);
 // FixedSin / 65536; FloatSin(angle + 128) is the cosine.
 float FloatSin(int angle);
+// The cosine, FloatSin(angle + 128), for every angle: the quarter turn is
+// added to the angle taken modulo 512, so no angle overflows.
+float FloatCos(int angle);
 
 }  // namespace TovoGameSDK4th::Base::Math

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/SinTable.h"
 #include "engine/graphics/D3DDevice.h"
@@ -28,6 +29,13 @@ constexpr int kPoolManaged = 1;
 constexpr uint32_t kPoolColorKey = 0xff00ff00;
 constexpr int kWaveTurn = 512;
 constexpr int kWaveStripRows = 2;
+
+// A position moved by the shake offset; the scenario may place a picture
+// anywhere, so the sums saturate.
+POINT Shaken(POINT position, POINT offset) {
+    using TovoGameSDK4th::Base::DataValue::Add;
+    return POINT{Add(position.x, offset.x), Add(position.y, offset.y)};
+}
 
 // Two blurred copies of a picture at half its size, on loan from the
 // device's pool while the scope lives.
@@ -210,8 +218,7 @@ D3DCOLOR CTalkCgImage::GetDrawColor() {
 }
 
 D3DMATRIX CTalkCgImage::MakeTransform(float firstScaleX, float firstScaleY) {
-    POINT p = m_Position;
-    if (_IsEffectOn()) p.x += m_Offset.x, p.y += m_Offset.y;
+    const POINT p = _IsEffectOn() ? Shaken(m_Position, m_Offset) : m_Position;
     D3DMATRIX m = m_Placement.Transform(p);
     if (firstScaleX != 1.0f || firstScaleY != 1.0f) PrependScaling(&m, firstScaleX, firstScaleY);
     return m;
@@ -253,7 +260,7 @@ void CTalkCgImage::Draw() {
         return;
     }
     D3DMATRIX placed;
-    const POINT p = _IsEffectOn() ? POINT{m_Position.x + m_Offset.x, m_Position.y + m_Offset.y} : m_Position;
+    const POINT p = _IsEffectOn() ? Shaken(m_Position, m_Offset) : m_Position;
     Math::MatrixTranslation(&placed, static_cast<float>(p.x), static_cast<float>(p.y), 0.0f);
     const bool filtered = device != nullptr && !Math::MatrixEqual(&transform, &placed);
     if (filtered) device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);

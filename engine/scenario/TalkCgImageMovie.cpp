@@ -2,6 +2,7 @@
 
 #include "engine/base/AppBase.h"
 #include "engine/base/AppManager.h"
+#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/Window.h"
 #include "engine/scenario/ConfigData.h"
@@ -40,7 +41,7 @@ CTalkCgImageMovie::~CTalkCgImageMovie() {
 bool CTalkCgImageMovie::Load(const std::string& fileName) {
     m_Movie.Open(fileName);
     const int volume = GetConfig() != nullptr ? GetConfig()->GetConfigData(kMovieVolumeIndex) : 100;
-    m_Movie.SetVolumeEx(volume * 10);
+    m_Movie.SetVolumeEx(TovoGameSDK4th::Base::DataValue::Mul(volume, 10));
     m_Movie.SetPanEx(0);
     m_Movie.Play();
     return true;

@@ -301,7 +301,7 @@ bool IsZeroMatrix(const D3DMATRIX* matrix) {
 
 D3DMATRIX* MakeTalkCgImageTransform(D3DMATRIX* out, int angle, POINT rotateCenter, float sx, float sy,
                                     POINT scaleCenter, const D3DMATRIX* extra, POINT position) {
-    const float co = Math::FloatSin(angle + 128), si = Math::FloatSin(angle);
+    const float co = Math::FloatCos(angle), si = Math::FloatSin(angle);
     const auto px = [](LONG v) { return static_cast<float>(v); };
     D3DMATRIX step;
     Math::MatrixTranslation(out, -px(rotateCenter.x), -px(rotateCenter.y), 0.0f);

@@ -1,7 +1,9 @@
 #include "engine/scenario/TalkManager.h"
 
 #include <algorithm>
+#include <climits>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/FilePool.h"
 #include "engine/scenario/ScriptToolInterface.h"
@@ -63,12 +65,17 @@ void CTalkManager::_ReleasePreloads() {
     m_Sounds->ReleasePreloads();
 }
 
+// The frame rate comes from the settings file, the milliseconds from the
+// scenario: the frames are held to the int's range.
 int CTalkManager::MsToFrames(int ms) const {
-    return static_cast<int>(static_cast<int64_t>(m_Config->GetFrameRate()) * ms / 1000);
+    const int64_t frames = static_cast<int64_t>(m_Config->GetFrameRate()) * ms / 1000;
+    return static_cast<int>(std::clamp<int64_t>(frames, INT_MIN, INT_MAX));
 }
 
+// The wait speed is a setting a script may write any value into.
 int CTalkManager::_ScaleByWaitSpeed(int frames) const {
-    return static_cast<int>(frames * ((200 - m_Config->GetWaitSpeed()) / 100.0f));
+    using namespace TovoGameSDK4th::Base::DataValue;
+    return FromFloat<int>(frames * (Sub(200, m_Config->GetWaitSpeed()) / 100.0f));
 }
 
 // ---- scenario and state ----

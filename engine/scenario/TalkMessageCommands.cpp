@@ -1,5 +1,6 @@
 // The message and flow commands: waits, the message window, messages and
 // backlog entries, the replay branch and the wait for the slash effect.
+#include "engine/base/DataValue.h"
 #include "engine/scenario/TalkCommandKit.h"
 
 namespace DuruZudo {
@@ -9,7 +10,7 @@ namespace {
 class CTransWait : public CTalkTranslatorBase {
     int _Run(const ScriptCommand& c, CTalkManager& talk) override {
         const int* p = c.param;
-        talk.SetWait(talk.MsToFrames(p[0]) + 2, p[1] != 0, p[2] != 0, p[3] != 0, p[4] != 0);
+        talk.SetWait(TovoGameSDK4th::Base::DataValue::Add(talk.MsToFrames(p[0]), 2), p[1] != 0, p[2] != 0, p[3] != 0, p[4] != 0);
         return kTranslateDone;
     }
 };

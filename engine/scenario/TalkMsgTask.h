@@ -38,10 +38,11 @@ public:
     // (A[10]) and the character's voice volume of its voice type are not 0.
     static bool IsVoiceAudible(CConfigData* config, const std::string& voiceFile);
     // The 0..1000 volume of a message's voice: its percent x A[10] / 100 x
-    // the character's voice volume / 100 x 10, in integers.
+    // the character's voice volume / 100 x 10, in integers (the products
+    // saturate: the percent comes from the scenario, the volumes from the
+    // settings).
     static int VoiceVolume(CConfigData* config, const MSG_INFO& message);
-    // The same for a percent and a voice type; the percent comes from a
-    // scenario, so the products saturate.
+    // The same for a voice of `percent` and a voice type.
     static int VoiceVolume(CConfigData* config, int percent, int voiceType);
 
 protected:

@@ -4,6 +4,7 @@
 // the same frame except UpdateCg and FlushCmd.
 #include <cstdint>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/SinTable.h"
 #include "engine/kernels/transition/BitmapFadeInfo.h"
@@ -13,6 +14,8 @@
 namespace DuruZudo {
 
 namespace {
+
+using TovoGameSDK4th::Base::DataValue::Add;
 
 // Picture ids with a fixed role.
 enum : int {
@@ -40,17 +43,19 @@ uint32_t OpaqueColor(int r, int g, int b) {
 void MarkSeen(CTalkManager& talk, const std::string& file) { talk.GetConfig()->MarkCgSeen(file); }
 
 // Placement by mode m with offsets (dx, dy) for the picture's own size, then
-// alpha 256 (held to 255).  A text picture stands centred vertically.
+// alpha 256 (held to 255).  A text picture stands centred vertically.  The
+// offsets come from the scenario: the sums saturate.
 void Place(CTalkManager& talk, int id, int mode, int dx, int dy, bool centreVertically = false) {
     const SIZE size = talk.GetImageSize(id);
     const int w = static_cast<int>(size.cx), h = static_cast<int>(size.cy);
     const int screenW = talk.GetScreenWidth(), screenH = talk.GetScreenHeight();
-    const int y = centreVertically ? (screenH - h) / 2 + dy : dy + screenH - h;
+    const int y = Add(dy, centreVertically ? (screenH - h) / 2 : screenH - h);
+    const int centred = (screenW - w) / 2;
     switch (mode) {
         case 0: talk.SetImagePosition(id, dx, dy); break;
-        case 1: talk.SetImagePosition(id, (screenW - w) / 2 + dx, y); break;
-        case 2: talk.SetImagePosition(id, (screenW - w) / 2 + dx - kLayerShift, y); break;
-        case 3: talk.SetImagePosition(id, (screenW - w) / 2 + dx + kLayerShift, y); break;
+        case 1: talk.SetImagePosition(id, Add(dx, centred), y); break;
+        case 2: talk.SetImagePosition(id, Add(dx, centred - kLayerShift), y); break;
+        case 3: talk.SetImagePosition(id, Add(dx, centred + kLayerShift), y); break;
         default: break;
     }
     talk.SetImageAlpha(id, 256);
@@ -140,7 +145,8 @@ class CTransLoadSc : public CTalkTranslatorBase {
         if (LayerPair(c.param[0], &first, &shift)) {
             const int second = first + 1;
             talk.LoadImage(first, false, file);
-            const int x = (talk.GetScreenWidth() - static_cast<int>(talk.GetImageSize(first).cx)) / 2 + c.param[2] + shift;
+            const int centred = (talk.GetScreenWidth() - static_cast<int>(talk.GetImageSize(first).cx)) / 2;
+            const int x = Add(c.param[2], centred + shift);
             talk.SetImagePosition(first, x, c.param[3]);
             talk.SetImageAlpha(first, 256);
             talk.LoadImage(second, false, CompanionName(file));
@@ -213,9 +219,10 @@ class CTransDeleteSprite : public CTalkTranslatorBase {
 // The two turns of ChangeSpriteInfo's matrix: about the x axis by a, then
 // about the y axis by b (512 steps a turn).
 D3DMATRIX TiltMatrix(int a, int b) {
+    using TovoGameSDK4th::Base::Math::FloatCos;
     using TovoGameSDK4th::Base::Math::FloatSin;
-    const float sa = FloatSin(a), ca = FloatSin(a + 128);
-    const float sb = FloatSin(b), cb = FloatSin(b + 128);
+    const float sa = FloatSin(a), ca = FloatCos(a);
+    const float sb = FloatSin(b), cb = FloatCos(b);
     D3DMATRIX aboutX, aboutY, product;
     TovoGameSDK4th::Base::Math::MatrixSet(&aboutX, 1, 0, 0, 0, 0, ca, sa, 0, 0, -sa, ca, 0, 0, 0, 0, 1);
     TovoGameSDK4th::Base::Math::MatrixSet(&aboutY, cb, 0, -sb, 0, 0, 1, 0, 0, sb, 0, cb, 0, 0, 0, 0, 1);
@@ -282,7 +289,7 @@ class CTransFlushCmd : public CTalkTranslatorBase {
     int _Run(const ScriptCommand& c, CTalkManager& talk) override {
         Trans3DFlushColor = OpaqueColor(c.param[1], c.param[2], c.param[3]);
         talk.BeginTransition(-1, talk.MsToFrames(c.param[0]));
-        talk.SetWait(talk.MsToFrames(c.param[0] + 120), false, false, false, false);
+        talk.SetWait(talk.MsToFrames(Add(c.param[0], 120)), false, false, false, false);
         return kTranslateDone;
     }
 };

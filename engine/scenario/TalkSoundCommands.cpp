@@ -16,7 +16,7 @@ constexpr int kEffects = CTalkSoundManager::kEffects;
 constexpr int kVoice = CTalkSoundManager::kVoice;
 
 // The scenario's slot p0 in the sound manager's numbering.
-int SlotOf(int channel, const ScriptCommand& c) { return channel == kVoice ? c.param[0] + 1 : c.param[0]; }
+int SlotOf(int channel, const ScriptCommand& c) { return channel == kVoice ? VoiceSlot(c.param[0]) : c.param[0]; }
 
 // Load s0, volume p1, pan p2, play `count` times with fade-in p3.
 void Play(CTalkManager& talk, int channel, const ScriptCommand& c, int count) {

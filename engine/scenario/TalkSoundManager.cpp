@@ -1,11 +1,13 @@
 #include "engine/scenario/TalkSoundManager.h"
 
 #include "engine/base/AppManager.h"
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 
 namespace DuruZudo {
 
 using TovoGameSDK4th::Base::DebugLog;
+using TovoGameSDK4th::Base::DataValue::Mul;
 using TovoGameSDK4th::Base::Thread::CCriticalLock;
 namespace Thread = TovoGameSDK4th::Base::Thread;
 
@@ -46,15 +48,17 @@ void CTalkSoundManager::OnStop() { m_LoaderEvent.Set(); }
 
 // ---- volumes ----
 
+// The slot's percent comes from the scenario and the volumes from the
+// settings: the products saturate.
 int CTalkSoundManager::_EffectiveVolume(int channel, int slot) {
     if (m_Config == nullptr) return 0;
     const int percent = _Record(channel, slot).volume;
     switch (channel) {
-        case kMusic: return percent * m_Config->GetBgmVolume() / 100;
-        case kEffects: return percent * m_Config->GetSeVolume() / 100;
+        case kMusic: return Mul(percent, m_Config->GetBgmVolume()) / 100;
+        case kEffects: return Mul(percent, m_Config->GetSeVolume()) / 100;
         case kVoice: {
             const int type = m_Config->GetVoiceType(_Record(channel, slot).fileName);
-            return m_Config->GetCharacterVoiceVolume(type) * (percent * m_Config->GetVoiceVolume() / 100) / 100;
+            return Mul(m_Config->GetCharacterVoiceVolume(type), Mul(percent, m_Config->GetVoiceVolume()) / 100) / 100;
         }
         default: return 0;
     }
@@ -64,14 +68,14 @@ bool CTalkSoundManager::_SetVolume(int channel, int slot, int percent) {
     _Record(channel, slot).volume = percent;
     CSoundEx* sound = _Sound(channel, slot).get();
     if (sound == nullptr) return false;
-    return sound->SetVolumeEx(m_FadedOut ? 0 : _EffectiveVolume(channel, slot) * 10);
+    return sound->SetVolumeEx(m_FadedOut ? 0 : Mul(_EffectiveVolume(channel, slot), 10));
 }
 
 bool CTalkSoundManager::_FadeVolume(int channel, int slot, int percent, int ms) {
     _Record(channel, slot).volume = percent;
     CSoundEx* sound = _Sound(channel, slot).get();
     if (sound == nullptr) return false;
-    sound->FadeVolume(_EffectiveVolume(channel, slot) * 10, ms);
+    sound->FadeVolume(Mul(_EffectiveVolume(channel, slot), 10), ms);
     return true;
 }
 
@@ -123,7 +127,7 @@ bool CTalkSoundManager::SetPan(int channel, int slot, int pan) {
     if (!CheckSlot("SetPan", channel, slot)) return false;
     _Record(channel, slot).pan = pan;
     CSoundEx* sound = _Sound(channel, slot).get();
-    return sound != nullptr && sound->SetPanEx(pan * 10);
+    return sound != nullptr && sound->SetPanEx(Mul(pan, 10));
 }
 
 bool CTalkSoundManager::FadePan(int channel, int slot, int pan, int ms) {
@@ -132,7 +136,7 @@ bool CTalkSoundManager::FadePan(int channel, int slot, int pan, int ms) {
     _Record(channel, slot).pan = pan;
     CSoundEx* sound = _Sound(channel, slot).get();
     if (sound == nullptr) return false;
-    sound->FadePan(pan * 10, ms);
+    sound->FadePan(Mul(pan, 10), ms);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "engine/base/AppInitializer.h"
+#include "engine/base/DataValue.h"
 #include "engine/base/FilePool.h"
 #include "engine/graphics/D3DDeviceCaps.h"
 #include "engine/graphics/D3DDeviceReference.h"
@@ -94,7 +95,7 @@ bool PreloadOne(const ScriptCommand& c, CTalkManager& talk, bool* ruleQueued) {
             break;
         case kPlayBgm: sounds.Preload(CTalkSoundManager::kMusic, p[0], c.str[0]); break;
         case kPlaySe: sounds.Preload(CTalkSoundManager::kEffects, p[0], c.str[0]); break;
-        case kPlayVoice: sounds.Preload(CTalkSoundManager::kVoice, p[0] + 1, c.str[0]); break;
+        case kPlayVoice: sounds.Preload(CTalkSoundManager::kVoice, VoiceSlot(p[0]), c.str[0]); break;
         case kBeginNoise: pictures.PreloadNoise(10000, false, w, h); break;
         case kZangeki: pictures.PreloadZangeki(CTalkManager::kSlashId, false, p[0], p[1], p[4]); break;
         case kBeginSand: pictures.PreloadSand(9998, false, p[1], p[0], p[2], p[3] != 0); break;
@@ -215,6 +216,8 @@ std::string NormaliseVoiceName(const std::string& voice, bool complete) {
     }
     return name;
 }
+
+int VoiceSlot(int scenarioSlot) { return TovoGameSDK4th::Base::DataValue::Add(scenarioSlot, 1); }
 
 ParticleInitializeInfo MakeParticleInfo(const ScriptCommand& c) {
     ParticleInitializeInfo info;

@@ -74,6 +74,9 @@ std::string CompanionName(const std::string& file);
 // and ".ogg" at the end where they are missing.  `complete` false only
 // empties "voice\.ogg".
 std::string NormaliseVoiceName(const std::string& voice, bool complete = true);
+// A voice command's slot p0 (from 0) in the sound manager's numbering (from
+// 1); the far end of the field stays out of range.
+int VoiceSlot(int scenarioSlot);
 // The particle settings of a particle command: textures s0..s4, p2 / 1000
 // and p7 / 1000, p8, p9, p3, then p4 and p5 as they stand.
 ParticleInitializeInfo MakeParticleInfo(const ScriptCommand& command);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/SinTable.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/scenario/ConfigData.h"
@@ -11,6 +12,7 @@ namespace DuruZudo {
 namespace Math = TovoGameSDK4th::Base::Math;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
+using TovoGameSDK4th::Base::DataValue::Mul;
 
 namespace {
 
@@ -109,7 +111,7 @@ void CZangekiBase::LoadSe(int slot, const std::string& fileName) {
 void CZangekiBase::PlaySe(int slot, int percent) {
     if (slot < 0 || slot >= kSounds) return;
     const int scale = m_Config != nullptr ? m_Config->GetConfigData(kVolumeIndex) : 100;
-    m_Sounds[slot].SetVolumeEx((percent * scale) / 100 * 10);
+    m_Sounds[slot].SetVolumeEx(Mul(Mul(percent, scale) / 100, 10));
     m_Sounds[slot].SetPan(0);
     m_Sounds[slot].Play(false, 0.0);
 }

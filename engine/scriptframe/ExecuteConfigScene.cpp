@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/VirtualKey.h"
 
 namespace DuruZudo {
@@ -159,7 +160,8 @@ CExecuteConfigScene::Digits CExecuteConfigScene::DigitsOf(int i, int value) {
     Digits d;
     const auto put = [&d](int entry, int position) { d.digit[d.count++] = Digit{entry, position}; };
     if (i == kWaitSlider) {
-        const int w = std::max(kWaitScale - value, 0);
+        // The value is a setting a script may write anything into.
+        const int w = std::max(TovoGameSDK4th::Base::DataValue::Sub(kWaitScale, value), 0);
         put(kSignTimes, 3);
         put(w / 100 % 10, 2);
         put(kSignPoint, 1);

@@ -1,6 +1,7 @@
 #include "engine/scriptframe/ExecuteScriptScene.h"
 
 #include "engine/base/AppBase.h"
+#include "engine/base/DataValue.h"
 #include "engine/base/Keyboard.h"
 #include "engine/base/Mouse.h"
 #include "engine/base/VirtualKey.h"
@@ -41,9 +42,11 @@ void CExecuteScriptScene::Finalize() {
 
 void CExecuteScriptScene::OnUpdateConfig(CConfigData* config) {
     if (config == nullptr) return;
-    m_Script.SetCategoryVolume(0, config->GetConfigData(8) * 10);
-    m_Script.SetCategoryVolume(1, config->GetConfigData(9) * 10);
-    m_Script.SetCategoryVolume(2, config->GetConfigData(10) * 10);
+    // Music, effects and voice volumes A[8..10], which a script may set to
+    // anything: the products saturate.
+    for (int category = 0; category < 3; ++category) {
+        m_Script.SetCategoryVolume(category, TovoGameSDK4th::Base::DataValue::Mul(config->GetConfigData(8 + category), 10));
+    }
 }
 
 }  // namespace DuruZudo

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "engine/base/DataValue.h"
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/TalkManager.h"
 
@@ -13,6 +14,12 @@ constexpr const char* kLayoutFile = "cfg\\SoundViewScene.ini";
 constexpr int kBgmVolume = 8;
 constexpr int kVolumeScale = 10;
 constexpr int kTrackKind = 0;
+
+// The music volume A[8] times 10; a script may set A[8] to anything, so the
+// product saturates.
+int MusicVolume(const CConfigData& config) {
+    return TovoGameSDK4th::Base::DataValue::Mul(config.GetConfigData(kBgmVolume), kVolumeScale);
+}
 
 struct PlayerKey {
     const char* key;
@@ -196,7 +203,7 @@ void CExecuteSoundViewScene::_SelectTrack(int track) {
 void CExecuteSoundViewScene::_OpenTrack(int track, bool play) {
     CConfigData* config = Get()->GetConfigData();
     m_Sound.Open(config->GetSoundViewFileName(track));
-    m_Sound.SetVolumeEx(config->GetConfigData(kBgmVolume) * kVolumeScale);
+    m_Sound.SetVolumeEx(MusicVolume(*config));
     m_Sound.SetPanEx(0);
     m_Prepared = !play;
     if (play) m_Sound.Play(false, 0.0);
@@ -291,7 +298,7 @@ void CExecuteSoundViewScene::_StopPreview() {
 }
 
 void CExecuteSoundViewScene::OnUpdateConfig(CConfigData* config) {
-    if (config != nullptr) m_Sound.SetVolumeEx(config->GetConfigData(kBgmVolume) * kVolumeScale);
+    if (config != nullptr) m_Sound.SetVolumeEx(MusicVolume(*config));
 }
 
 // ---- Update ----

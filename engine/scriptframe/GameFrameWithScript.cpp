@@ -1,6 +1,7 @@
 #include "engine/scriptframe/GameFrameWithScript.h"
 
 #include "engine/base/AppBase.h"
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/base/Utility.h"
@@ -249,7 +250,8 @@ void CGameFrameWithScript::ApplyConfig() {
 
 void CGameFrameWithScript::_PlaySystemSound(int which) {
     CSoundEx& sound = m_SystemSounds[which];
-    sound.SetVolumeEx(m_ConfigData.GetConfigData(9) * 500 / 100);
+    // The effects volume A[9] is a setting a script may write anything into.
+    sound.SetVolumeEx(TovoGameSDK4th::Base::DataValue::Mul(m_ConfigData.GetConfigData(9), 500) / 100);
     sound.SetPanEx(0);
     sound.Play(false, 0.0);
 }
@@ -386,6 +388,14 @@ void CGameFrameWithScript::_MoveTalk(Move move, const std::string& scenario, boo
     _Request(move, kind, transition, frames);
 }
 
+namespace {
+
+// A script's user scene u stands under the scene id -u (the negation
+// saturating: the script may pass any int).
+int UserSceneId(int user) { return TovoGameSDK4th::Base::DataValue::Neg(user); }
+
+}  // namespace
+
 void CGameFrameWithScript::_JumpScriptScene(const std::string& file, const std::string& function, int t, int n) {
     _MoveScript(Move::Jump, file, function, t, n);
 }
@@ -398,9 +408,9 @@ void CGameFrameWithScript::_PushScriptScene(const std::string& file, const std::
 void CGameFrameWithScript::_JumpSceneKind(int kind, int t, int n) { _MoveId(Move::Jump, kind, t, n); }
 void CGameFrameWithScript::_CallSceneKind(int kind, int t, int n) { _MoveId(Move::Call, kind, t, n); }
 void CGameFrameWithScript::_PushSceneKind(int kind, int t, int n) { _MoveId(Move::Push, kind, t, n); }
-void CGameFrameWithScript::_JumpUserScene(int user, int t, int n) { _MoveId(Move::Jump, -user, t, n); }
-void CGameFrameWithScript::_CallUserScene(int user, int t, int n) { _MoveId(Move::Call, -user, t, n); }
-void CGameFrameWithScript::_PushUserScene(int user, int t, int n) { _MoveId(Move::Push, -user, t, n); }
+void CGameFrameWithScript::_JumpUserScene(int user, int t, int n) { _MoveId(Move::Jump, UserSceneId(user), t, n); }
+void CGameFrameWithScript::_CallUserScene(int user, int t, int n) { _MoveId(Move::Call, UserSceneId(user), t, n); }
+void CGameFrameWithScript::_PushUserScene(int user, int t, int n) { _MoveId(Move::Push, UserSceneId(user), t, n); }
 void CGameFrameWithScript::_CallTalkScene(const std::string& scenario, bool playView, int t, int n) {
     _MoveTalk(Move::Call, scenario, playView, t, n);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/Keyboard.h"
 #include "engine/base/Mouse.h"
 #include "engine/base/Random.h"
@@ -16,6 +17,8 @@ namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
 using Math::ICounter;
+using TovoGameSDK4th::Base::DataValue::Add;
+using TovoGameSDK4th::Base::DataValue::Mul;
 
 namespace {
 
@@ -216,14 +219,14 @@ int CGameScript::LoadSound(CSquirrel& sq) {
     auto task = std::make_unique<CGameScript_SoundTask>();
     task->SetCategory(sq.GetInteger(2));
     const bool ok =
-        task->Load(sq.GetString(1)) && _AddTask(m_Sounds, sq.GetInteger(0) + kSoundIdOffset, std::move(task));
+        task->Load(sq.GetString(1)) && _AddTask(m_Sounds, SoundTaskId(sq.GetInteger(0)), std::move(task));
     sq.PushBool(ok);
     return 1;
 }
 
 template <int Offset>
 int CGameScript::_Release(CSquirrel& sq) {
-    _ReleaseTask(sq.GetInteger(0) + Offset);
+    _ReleaseTask(Add(sq.GetInteger(0), Offset));
     return 0;
 }
 
@@ -363,7 +366,8 @@ int CGameScript::SetParticleSpriteBright(CSquirrel& sq) {
     return 0;
 }
 
-// ---- sounds: script volumes 0..100 and pans -100..100, times 10 inside ----
+// ---- sounds: script volumes 0..100 and pans -100..100, times 10 inside
+// (saturating: the script may pass anything) ----
 
 int CGameScript::PlaySound(CSquirrel& sq) {
     auto* task = FindSound(sq.GetInteger(0));
@@ -391,12 +395,12 @@ int CGameScript::FadeOutSound(CSquirrel& sq) {
 }
 
 int CGameScript::FadeVolumeSound(CSquirrel& sq) {
-    if (auto* task = FindSound(sq.GetInteger(0))) task->FadeVolume(sq.GetInteger(1) * 10, sq.GetInteger(2));
+    if (auto* task = FindSound(sq.GetInteger(0))) task->FadeVolume(Mul(sq.GetInteger(1), 10), sq.GetInteger(2));
     return 0;
 }
 
 int CGameScript::FadePanSound(CSquirrel& sq) {
-    if (auto* task = FindSound(sq.GetInteger(0))) task->FadePan(sq.GetInteger(1) * 10, sq.GetInteger(2));
+    if (auto* task = FindSound(sq.GetInteger(0))) task->FadePan(Mul(sq.GetInteger(1), 10), sq.GetInteger(2));
     return 0;
 }
 
@@ -414,7 +418,7 @@ int CGameScript::GetCurrentPosSound(CSquirrel& sq) {
 
 int CGameScript::SetVolumeSound(CSquirrel& sq) {
     auto* task = FindSound(sq.GetInteger(0));
-    sq.PushBool(task != nullptr && task->SetVolume(sq.GetInteger(1) * 10));
+    sq.PushBool(task != nullptr && task->SetVolume(Mul(sq.GetInteger(1), 10)));
     return 1;
 }
 
@@ -426,7 +430,7 @@ int CGameScript::GetVolumeSound(CSquirrel& sq) {
 
 int CGameScript::SetPanSound(CSquirrel& sq) {
     auto* task = FindSound(sq.GetInteger(0));
-    sq.PushBool(task != nullptr && task->SetPan(sq.GetInteger(1) * 10));
+    sq.PushBool(task != nullptr && task->SetPan(Mul(sq.GetInteger(1), 10)));
     return 1;
 }
 
@@ -537,7 +541,7 @@ int CGameScript::GetSin(CSquirrel& sq) {
 }
 
 int CGameScript::GetCos(CSquirrel& sq) {
-    sq.PushFloat(Math::FloatSin(sq.GetInteger(0) + 128));
+    sq.PushFloat(Math::FloatCos(sq.GetInteger(0)));
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/base/Counter.h"
+#include "engine/base/DataValue.h"
 #include "engine/scriptframe/GameScript_ParticleSpriteTask.h"
 #include "engine/scriptframe/GameScript_SoundTask.h"
 #include "engine/scriptframe/GameScript_SpriteTask.h"
@@ -85,8 +86,9 @@ public:
     // clock on first use.
     static void SeedRandom(uint32_t seed);
     // Sounds stand in the task list and their pool under the script's id
-    // plus this.
+    // plus this (the sum saturating: a script's id may be any int).
     static constexpr int kSoundIdOffset = 100000;
+    static int SoundTaskId(int id) { return TovoGameSDK4th::Base::DataValue::Add(id, kSoundIdOffset); }
     // Every script function the object binds (one name is bound twice).
     static constexpr int kFunctionCount = 126;
 
@@ -120,7 +122,7 @@ public:
     CGameScript_DivideSpriteTask* FindDivideSprite(int id) const { return m_DivideSprites.Find(id); }
     CGameScript_ButtonSpriteTask* FindButtonSprite(int id) const { return m_Buttons.Find(id); }
     CGameScript_ParticleSpriteTask* FindParticleSprite(int id) const { return m_Particles.Find(id); }
-    CGameScript_SoundTask* FindSound(int id) const { return m_Sounds.Find(id + kSoundIdOffset); }
+    CGameScript_SoundTask* FindSound(int id) const { return m_Sounds.Find(SoundTaskId(id)); }
     TovoGameSDK4th::Base::Math::ICounter* FindCounter(int id) const;
 
     void Initialize() override {}

@@ -1,5 +1,7 @@
 #include "engine/scriptframe/GameScript_SoundTask.h"
 
+#include "engine/base/DataValue.h"
+
 namespace DuruZudo {
 
 void CGameScript_SoundTask::SetCategory(int category) {
@@ -8,7 +10,8 @@ void CGameScript_SoundTask::SetCategory(int category) {
 
 int CGameScript_SoundTask::_Applied(int own) const {
     if (m_Category == kNoCategory) return own;
-    return own * m_CategoryVolume / 1000;
+    // The own volume comes from the script, the category's from the settings.
+    return TovoGameSDK4th::Base::DataValue::Mul(own, m_CategoryVolume) / 1000;
 }
 
 bool CGameScript_SoundTask::Load(const std::string& fileName) {

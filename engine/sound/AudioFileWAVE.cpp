@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/base/DataValue.h"
 #include "platform/os/LittleEndian.h"
 
 namespace TovoGameSDK4th::Base::Sound {
@@ -71,7 +72,8 @@ uint64_t CAudioFileWAVE::_BytesToMs(uint64_t bytes) const {
 }
 
 uint64_t CAudioFileWAVE::_MsToBytes(uint64_t ms) const {
-    return m_Format.nAvgBytesPerSec == 0 ? 0 : ms * m_Format.nAvgBytesPerSec / 1000;
+    return m_Format.nAvgBytesPerSec == 0 ? 0
+                                         : TovoGameSDK4th::Base::DataValue::Mul<uint64_t>(ms, m_Format.nAvgBytesPerSec) / 1000;
 }
 
 double CAudioFileWAVE::GetLength() { return static_cast<double>(_BytesToMs(m_DataSize)) / 1000.0; }
@@ -89,7 +91,9 @@ bool CAudioFileWAVE::_Rewind() { return m_File.IsOpen() && m_File.Seek(static_ca
 
 bool CAudioFileWAVE::Seek(double seconds) {
     if (!_Rewind()) return false;
-    const uint64_t ms = seconds > 0.0 ? static_cast<uint64_t>(seconds * 1000.0) : 0;
+    // A script may ask for any time: the milliseconds and their bytes are
+    // held to the field's range, so a far time stands at the end.
+    const uint64_t ms = seconds > 0.0 ? TovoGameSDK4th::Base::DataValue::FromFloat<uint64_t>(seconds * 1000.0) : 0;
     uint64_t bytes = std::min<uint64_t>(_MsToBytes(ms), m_DataSize);
     // Whole sample frames only.
     if (m_Format.nBlockAlign > 1) bytes -= bytes % m_Format.nBlockAlign;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 
 #include "platform/os/ShiftJis.h"
 #include "support/LogCapture.h"
@@ -30,6 +32,19 @@ TEST(DataValue, ArithmeticSaturatesAtTheLimits) {
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].got, cases[i].expected) << "case " << i;
     EXPECT_EQ(DataValue::Add<int64_t>(INT64_MAX, 1), INT64_MAX);
+}
+
+TEST(DataValue, FloatsConvertTruncatedAndHeldAtTheLimits) {
+    struct Case {
+        double value;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {2.9, 2},         {-2.9, -2},          {2147483647.5, INT_MAX}, {3e10, INT_MAX},  {-3e10, INT_MIN},
+        {-2147483648.9, INT_MIN}, {std::numeric_limits<double>::infinity(), INT_MAX}, {std::nan(""), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DataValue::FromFloat<int32_t>(c.value), c.expected) << c.value;
+    EXPECT_EQ(DataValue::FromFloat<int16_t>(40000.0), INT16_MAX);
 }
 
 TEST(DataValue, RangesLogOnlyWhatLiesOutside) {

@@ -3,6 +3,7 @@
 // minimised or inactive and played again when it is active.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 #include "engine/scenario/TalkCgImageMovie.h"
@@ -59,6 +60,18 @@ TEST_F(MoviePictureTest, PausesWhileMinimisedOrInactiveAndPlaysWhenActiveAgain) 
         SCOPED_TRACE(s.message * 10 + s.wparam);
         EXPECT_EQ(movie->OnMessage(nullptr, s.message, s.wparam, 0), 0) << "never consumed";
         EXPECT_EQ(m.IsPause(), s.paused);
+    }
+}
+
+// The effects volume A[9] is a setting a script may write anything into: the
+// movie plays at either end of its field.
+TEST_F(MoviePictureTest, EffectsVolumesAtTheEndsOfTheirField) {
+    for (int volume : {INT_MAX, INT_MIN}) {
+        config.SetConfigData(9, volume);
+        ASSERT_TRUE(manager->LoadMovie(30, true, "m.avi"));
+        auto* movie = dynamic_cast<CTalkCgImageMovie*>(manager->FindImage(30));
+        ASSERT_NE(movie, nullptr);
+        EXPECT_NE(movie->GetMovie().GetGraph(), nullptr) << volume << ": plays";
     }
 }
 

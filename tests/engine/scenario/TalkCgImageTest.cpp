@@ -3,6 +3,7 @@
 // pixels of a transformed small picture.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -170,6 +171,8 @@ TEST_F(PlainPictureTest, TransformOrder) {
          {{{0, 0}, {40, 30}}, {{200, 100}, {240, 130}}}},
         {"a quarter turn is clockwise on screen", true, [](CTalkCgImage& p) { p.SetRotate(128, 0, 0); },
          {{{10, 0}, {0, 10}}, {{0, 10}, {-10, 0}}}},
+        {"the scenario's last angle is a step short of whole turns", true,
+         [](CTalkCgImage& p) { p.SetRotate(INT_MAX, 0, 0); }, {{{1000, 0}, {1000, -12}}}},
         {"the turn comes before the scale, each about its centre", true,
          [](CTalkCgImage& p) { p.SetRotate(128, 100, 50), p.SetScale(2.0f, 1.0f, 0, 0), p.SetPosition(5, 5); },
          {{{100, 50}, {205, 55}}, {{110, 50}, {205, 65}}, {{100, 60}, {185, 55}}}},
@@ -183,6 +186,8 @@ TEST_F(PlainPictureTest, TransformOrder) {
          {{{20, 10}, {20, 10}}, {{30, 30}, {50, 20}}}},
         {"the shake offset with the effects on", true,
          [](CTalkCgImage& p) { p.SetPosition(10, 10), p.SetOffset(3, -4); }, {{{0, 0}, {13, 6}}}},
+        {"the shake offset at the far end of the field", true,
+         [](CTalkCgImage& p) { p.SetPosition(INT_MIN, INT_MIN), p.SetOffset(-3, 4); }, {{{0, 0}, {INT_MIN, INT_MIN}}}},
         {"no shake with the effects off", false,
          [](CTalkCgImage& p) { p.SetPosition(10, 10), p.SetOffset(3, -4); }, {{{0, 0}, {10, 10}}}},
         {"an all-zero extra matrix is the identity", true,

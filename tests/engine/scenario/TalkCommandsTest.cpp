@@ -4,9 +4,11 @@
 // the waits and the records.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "TalkStage.h"
+#include "engine/base/SinTable.h"
 #include "engine/transitions/Trans3DFade.h"
 #include "platform/os/ShiftJis.h"
 
@@ -512,6 +514,102 @@ TEST_F(TalkCommandsTest, VoiceCommandsStopTheVoiceSequenceAndOthersDoNot) {
         RunDriven(sequence + c.line);
         EXPECT_EQ(talk->IsMultiVoicePlaying(), !c.stops);
     }
+}
+
+// Values at the ends of their fields: sums saturate (a far picture stays
+// far, the longest wait long) and turns wrap as the sine table does.
+TEST_F(TalkCommandsTest, PictureValuesAtTheEndsOfTheirFields) {
+    const auto at = [](int id, int x, int y) {
+        return [=](TalkCommandsTest& t) { EXPECT_EQ(t.Position(id), std::make_pair(x, y)); };
+    };
+    const std::vector<Case> cases = {
+        {"50 p0=2147483647", 1,
+         [](TalkCommandsTest& t) { EXPECT_GT(t.talk->GetWaitFrames(), 100000000) << "the longest wait"; }},
+        {"15 p0=1 p1=2147483647 p2=2147483647 p3=500 s0=\"sc\\\\ch_a.bmp\"", 2, at(500, INT_MAX, INT_MAX)},
+        {"15 p0=2 p1=2147483647 p3=500 s0=\"sc\\\\ch_a.bmp\"", 2, at(500, INT_MAX, 200)},
+        {"15 p0=3 p1=2147483647 p3=500 s0=\"sc\\\\ch_a.bmp\"", 2, at(500, INT_MAX, 200)},
+        {"93 p0=1 p2=2147483647 p3=800 s0=\"x\"", 2, [](TalkCommandsTest& t) { EXPECT_EQ(t.Position(800).second, INT_MAX); }},
+        {"13 p0=1 p2=2147483647 p3=7 s0=\"sc\\\\ch_a.bmp\"", 2, at(400, INT_MAX, 7)},
+        {"15 p3=500 s0=\"sc\\\\ch_a.bmp\"\n18 p3=500 p18=1 p22=2147483647 p23=-2147483648", 2,
+         [](TalkCommandsTest& t) {
+             // 2147483647 is a whole number of turns and 511 steps; -2147483648
+             // whole turns.
+             EXPECT_FLOAT_EQ(t.Picture(500)->matrix[5], TovoGameSDK4th::Base::Math::FloatSin(127));
+             EXPECT_FLOAT_EQ(t.Picture(500)->matrix[0], 1.0f);
+         }},
+    };
+    RunCases(*this, cases, [this](const std::string& l) { return Run(l); });
+}
+
+// Sound values at the ends of their fields: products saturate (a loud sound
+// stays loud, a far pan far) and a slot beyond the last is no slot.
+TEST_F(TalkCommandsTest, SoundValuesAtTheEndsOfTheirFields) {
+    using Channel = DuruZudo::CTalkSoundManager::Channel;
+    const auto soundIs = [](int channel, int slot, int volume, int pan) {
+        return [=](TalkCommandsTest& t) {
+            auto* sound = t.talk->GetSoundManager()->GetSound(channel, slot);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(sound->GetVolumeEx(), volume);
+            EXPECT_EQ(sound->GetPanEx(), pan);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"41 p0=2147483647 s0=\"voice\\\\kon_01.ogg\"", 2, nullptr},
+        {"42 p0=2147483647", 2, nullptr},
+        {"44 p0=2147483647 p1=30", 2, nullptr},
+        {"45 p0=2147483647 p1=30", 2, nullptr},
+        {"30 p0=2 p1=2147483647 p2=2147483647 s0=\"bgm\\\\theme.ogg\"", 2, soundIs(Channel::kMusic, 2, 1000, 1000)},
+        {"30 p0=2 p1=-2147483648 p2=-2147483648 s0=\"bgm\\\\theme.ogg\"", 2,
+         soundIs(Channel::kMusic, 2, 1000, -1000)},
+        {"35 p0=1 s0=\"se\\\\chime.ogg\"\n38 p0=1 p1=2147483647\n39 p0=1 p1=-2147483648", 2,
+         [](TalkCommandsTest& t) {
+             EXPECT_EQ(t.Sound(Channel::kEffects, 1).volume, INT_MAX);
+             EXPECT_EQ(t.Sound(Channel::kEffects, 1).pan, INT_MIN);
+         }},
+        {"48 p0=3 p1=2147483647 p2=-2147483648 s0=\"kon_01\"", 2,
+         [](TalkCommandsTest& t) {
+             EXPECT_EQ(t.talk->GetMultiVoiceSound().GetVolumeEx(), 1000);
+             EXPECT_EQ(t.talk->GetMultiVoiceSound().GetPanEx(), -1000);
+         }},
+    };
+    RunCases(*this, cases, [this](const std::string& l) { return RunDriven(l); });
+}
+
+// The wait speed is a setting a script may write any value into: the
+// scaled frames of a wait stay at the ends of the int's range.
+TEST_F(TalkCommandsTest, WaitSpeedsAtTheEndsOfTheirField) {
+    const struct {
+        int waitSpeed;
+        const char* wait;
+        int frames;
+    } cases[] = {
+        {100, "2 p0=1000", 62},
+        {INT_MIN, "2 p0=2147483647", INT_MAX},
+        {INT_MAX, "2 p0=2147483647", INT_MIN},
+        {INT_MIN, "50 p0=2147483647", INT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        config->SetWaitSpeed(c.waitSpeed);
+        Run(c.wait);
+        EXPECT_EQ(talk->GetData().waitFrames, c.frames);
+    }
+}
+
+// The frame rate comes from the settings file: milliseconds turn into frames
+// held to the int's range, and a Wait's two frames more stay there.
+TEST_F(TalkCommandsTest, FramesOfMillisecondsStayInTheIntsRange) {
+    Release(talk);
+    Init().Clear();
+    Keys({{"FPS", "100000"}});
+    config = MakeConfig();
+    MakeTalk(false);
+    const struct {
+        int ms, frames;
+    } cases[] = {{1000, 100000}, {-3, -300}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}};
+    for (const auto& c : cases) EXPECT_EQ(talk->MsToFrames(c.ms), c.frames) << c.ms;
+    EXPECT_EQ(Run("2 p0=2147483647 p1=1"), 1);
+    EXPECT_EQ(talk->GetData().waitFrames, INT_MAX);
 }
 
 TEST_F(TalkCommandsTest, IdsWithoutAClassAndOutsideTheTable) {

@@ -63,6 +63,16 @@ TEST_F(TalkPreloadTest, WalkQueuesThePicturesAndSoundsOfTheNextPage) {
     EXPECT_EQ(talk->GetSoundManager()->GetPreloadCount(), 1u);
 }
 
+TEST_F(TalkPreloadTest, AVoiceSlotBeyondTheLastIsNotQueued) {
+    ASSERT_TRUE(Play("start\n"
+                     "2 p0=10\n"
+                     "41 p0=2147483647 s0=\"voice\\\\kon_01.ogg\"\n"
+                     "41 p0=0 s0=\"voice\\\\kon_01.ogg\"\n"
+                     "5 s1=\"page\"\n"));
+    EXPECT_EQ(DuruZudo::PreloadNextPage(*talk->GetCommandControl()->FindBySerial(2), *talk), 3);
+    EXPECT_EQ(talk->GetSoundManager()->GetPreloadCount(), 1u) << "only slot 0";
+}
+
 TEST_F(TalkPreloadTest, AWaitStartsTheWalk) {
     DuruZudo::ForgetPreludeDebugMode();
     ASSERT_TRUE(Play("start\n2 p0=10\n10 s0=\"bg\\\\room.bmp\"\n"));

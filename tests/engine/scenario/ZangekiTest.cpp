@@ -2,6 +2,7 @@
 // shakes, wipes and the spark layer, and where each ends.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "engine/scenario/ConfigData.h"
@@ -62,6 +63,22 @@ TEST(ZangekiSequence, EachEffectStepsThroughItsStatesAndEndsByItself) {
         EXPECT_EQ(next, c.milestones.size());
     }
     EXPECT_EQ(MakeZangeki(5, nullptr), nullptr);
+}
+
+// The effects volume A[9] is a setting a script may write anything into:
+// every sequence plays its sounds and ends at either end of its field.
+TEST(ZangekiSequence, EffectsVolumesAtTheEndsOfTheirField) {
+    for (int volume : {INT_MAX, INT_MIN}) {
+        for (int kind = 0; kind < 5; ++kind) {
+            CConfigData config;
+            config.SetConfigData(9, volume);
+            auto effect = MakeZangeki(kind, &config);
+            ASSERT_NE(effect, nullptr);
+            effect->Begin(0, 0);
+            for (int update = 0; update < 1000 && !effect->IsEnd(); ++update) effect->Update();
+            EXPECT_TRUE(effect->IsEnd()) << volume << " kind " << kind;
+        }
+    }
 }
 
 TEST(ZangekiSequence, AFlashOfNPaintsNMinusOneFrames) {

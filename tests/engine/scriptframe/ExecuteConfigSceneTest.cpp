@@ -4,6 +4,7 @@
 // default, cancel and OK buttons, the voice toggles and the numbers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -343,6 +344,7 @@ TEST(ConfigSceneDigits, NumbersShowTheirValueAndTheWaitFactor) {
         {3, 0, {{10, 3}, {2, 2}, {11, 1}, {0, 0}}},    // 2.0
         {3, 55, {{10, 3}, {1, 2}, {11, 1}, {4, 0}}},   // 1.4
         {3, 250, {{10, 3}, {0, 2}, {11, 1}, {0, 0}}},  // past the scale: 0.0
+        {3, INT_MIN, {{10, 3}, {6, 2}, {11, 1}, {4, 0}}},  // a script's value: 200 - INT_MIN held at INT_MAX
     };
     for (const Row& row : rows) {
         const auto d = CExecuteConfigScene::DigitsOf(row.number, row.value);

@@ -4,6 +4,7 @@
 // sequential, repeat and random orders, and leaving the screen.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -207,6 +208,20 @@ TEST_F(SoundViewTest, HeardTracksFillThePagesSlotsAndUnheardOnesLeaveGaps) {
     EXPECT_EQ(View()->GetMenu().GetPage(), 1);
     EXPECT_TRUE(View()->GetTrackButton(2)->IsDown());
     EXPECT_NE(View()->GetTitlePicture(), nullptr);
+}
+
+// The music volume A[8] is a setting a script may write anything into: at
+// either end of its field the track plays at the full scale.
+TEST_F(SoundViewTest, MusicVolumesAtTheEndsOfTheirField) {
+    OpenSoundView(1, {0});
+    for (int volume : {INT_MAX, INT_MIN}) {
+        SCOPED_TRACE(volume);
+        Run([&] { game->GetConfigData()->SetConfigData(8, volume); });
+        PressTrackSlot(0);
+        EXPECT_EQ(View()->GetSound().GetVolumeEx(), 1000) << "opened";
+        Run([&] { game->GetConfigData()->NotifyUpdate(); });
+        EXPECT_EQ(View()->GetSound().GetVolumeEx(), 1000) << "the setting changed";
+    }
 }
 
 TEST_F(SoundViewTest, PlayPauseAndStopThroughTheMixer) {

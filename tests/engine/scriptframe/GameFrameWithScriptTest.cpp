@@ -2,6 +2,7 @@
 // and the 24 frame functions called from a running scene script.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -115,6 +116,19 @@ TEST_F(FrameTest, ClearAndJumpScenesJumpOnFrameSeventyOnce) {
     EXPECT_EQ(frame->GetGameData()->GetSceneStack().size(), 1u);
 }
 
+// The effects volume A[9] is a setting a script may write anything into; the
+// system sounds play at either end of its field.
+TEST_F(FrameTest, SystemSoundsAtTheEndsOfTheEffectsVolume) {
+    Make();
+    for (int volume : {INT_MAX, INT_MIN}) {
+        frame->GetConfigData()->SetConfigData(9, volume);
+        frame->PlayCursorSound();
+        frame->PlayDecideSound();
+        frame->PlayCancelSound();
+        EXPECT_EQ(frame->GetConfigData()->GetConfigData(9), volume) << "the setting stays as written";
+    }
+}
+
 TEST_F(FrameTest, SceneIdsOutsideTheKindsMakeNoExecutor) {
     Make();
     EXPECT_EQ(frame->GetTaskFactory()->CreateTask(13), nullptr);
@@ -154,6 +168,12 @@ const FrameRow kFrameRows[] = {
       SetConfigData(20, 4); Check(GetConfigData(20) == 4, "set");
       SetConfigData(1000, 4); Check(GetConfigData(1000) == 0 && GetConfigData(-1) == 0, "outside");
       SetConfigData(20, 4.5); Check(GetConfigData(20) == 0, "a float value reads 0");)sq", 3},
+    {"SetConfigData GetConfigData", R"sq(
+      local max = 2147483647, min = -max - 1;
+      SetConfigData(8, max); SetConfigData(9, min); SetConfigData(10, max);
+      Check(GetConfigData(8) == max && GetConfigData(9) == min, "the volumes at the ends of their field");)sq", 1,
+     // The scene script's sound categories take the volumes times 10.
+     [](CGameFrameWithScript& f) { f.GetConfigData()->NotifyUpdate(); }},
     {"SetLocalSystemData GetLocalSystemData", R"sq(
       SetLocalSystemData(6, 1); Check(GetLocalSystemData(6) == 1, "set");
       SetLocalSystemData(10000, 1); Check(GetLocalSystemData(10000) == 0 && GetLocalSystemData(-1) == 0, "outside");
@@ -213,6 +233,11 @@ const FrameRow kFrameRows[] = {
       CallFastUserScene(5, "Trans_Fade", 10);
       CallUserScene("6", "Trans_Fade", 10);)sq", 0,
      [](CGameFrameWithScript& f) { EXPECT_EQ(StackOf(f), (Stack{{-3, ""}, {-4, ""}, {-5, ""}, {0, ""}})); }},
+    {"JumpUserScene CallUserScene", R"sq(
+      local max = 2147483647, min = -max - 1;
+      JumpUserScene(min, "Trans_Fade", 10);
+      CallUserScene(max, "Trans_Fade", 10);)sq", 0,
+     [](CGameFrameWithScript& f) { EXPECT_EQ(StackOf(f), (Stack{{INT_MAX, ""}, {-INT_MAX, ""}})); }},
     {"CallTalkScene CallFastTalkScene", R"sq(
       CallTalkScene("scr\\S0010.txt", false, "Trans_Fade", 30);
       CallFastTalkScene("scr\\S0020.txt", true, "Trans_Fade", 30);

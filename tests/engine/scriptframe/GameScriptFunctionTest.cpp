@@ -1,6 +1,7 @@
 // Every script function of the scene script object, called from a Squirrel
 // script with its argument types and with wrong ones; the script checks the
 // effects itself, and a table of rows drives the runs.
+#include <climits>
 #include <functional>
 #include <set>
 #include <sstream>
@@ -247,6 +248,9 @@ const FunctionRow kRows[] = {
       for (local a = -600; a < 600; a += 37) same = same && GetCos(a) == GetSin(a + 128) && GetSin(a) == GetSin(a + 512);
       Check(same, "cos is sin shifted; the table repeats");
       Check(GetSin(128.0) == 0.0, "a float angle reads 0");)sq", 5},
+    {"GetCos", R"sq(
+      local max = 2147483647, min = -max - 1;
+      Check(GetCos(max) == GetSin(127) && GetCos(min) == GetSin(128), "the ends of the range turn as any angle");)sq", 1},
     {"CreateCounter ReleaseCounter SetCounter GetCounterValue", R"sq(
       Check(CreateCounter(1, 0), "linear");
       Check(!CreateCounter(2, 4) && GetCounterValue(2, 0) == 0, "another kind");
@@ -318,6 +322,16 @@ const FunctionRow kSoundRows[] = {
       Check(!FadeInSound(2, 1, 100, 0.0) && !FadeOutSound(2, 100), "no sound");
       FadeVolumeSound(1, "20", 100);)sq", 4, {},
      [](DuruZudo::CGameScript& s) { EXPECT_EQ(s.FindSound(1)->GetOwnVolume(), 0); }},
+    {"LoadSound ReleaseSound SetVolumeSound GetVolumeSound SetPanSound GetPanSound FadeVolumeSound FadePanSound", R"sq(
+      local max = 2147483647, min = -max - 1;
+      Check(LoadSound(max, "c.wav", 1) && !IsPlaySound(max), "the last id");
+      Check(SetVolumeSound(max, max) && GetVolumeSound(max) == 100, "the loudest");
+      Check(SetPanSound(max, min) && GetPanSound(max) == -100, "the leftmost");
+      FadeVolumeSound(max, min, 100);
+      FadePanSound(max, max, 100);
+      ReleaseSound(max);
+      Check(!SetVolumeSound(max, 10), "released");)sq", 4, {},
+     [](DuruZudo::CGameScript& s) { EXPECT_EQ(s.FindSound(INT_MAX), nullptr); }},
 };
 
 class SoundScriptFunctions : public soundtest::SoundTest, public ::testing::WithParamInterface<FunctionRow> {};

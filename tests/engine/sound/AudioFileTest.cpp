@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <limits>
 
 #include "SoundFixtures.h"
 #include "engine/sound/AudioFileOGG.h"
@@ -132,6 +133,20 @@ TEST_F(AudioFileTest, WaveRewindsToTheDataFoundAtOpen) {
     EXPECT_EQ(file.Tell(), 0.0);
     EXPECT_EQ(file.Read(tail.data(), 1, false, &end), 1u);
     EXPECT_EQ(tail[0], 1);
+}
+
+// A script may ask for any time: every time past the data's length stands at
+// its end.
+TEST_F(AudioFileTest, WaveSeeksFarPastTheEndStandAtTheEnd) {
+    CAudioFileWAVE file;
+    ASSERT_TRUE(file.Open(Write("a.wav", soundfix::Wave(soundfix::Ramp(100), 2, 1000))));
+    for (double seconds : {1.0, 1e13, 1e30, std::numeric_limits<double>::infinity()}) {
+        ASSERT_TRUE(file.Seek(seconds)) << seconds;
+        int16_t sample = 0;
+        int end = 0;
+        EXPECT_EQ(file.Read(&sample, 2, false, &end), 0u) << seconds;
+        EXPECT_EQ(end, 1) << seconds;
+    }
 }
 
 TEST_F(AudioFileTest, WaveSeekKeepsWholeFrames) {
