@@ -1,6 +1,7 @@
 #include "game/MyAppBase.h"
 
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 
 #include "engine/base/AppInitializer.h"
@@ -27,8 +28,10 @@ CMyAppBase::~CMyAppBase() {
 
 void CMyAppBase::MainLoop() {
     if (IFrameObserver* observer = CApp::GetFrameObserver()) observer->OnAppThread();
-    CApp app;
-    app.Run();
+    // On the heap: the frame object's system data take a good part of the
+    // thread's fixed stack, which the frames below need.
+    const auto app = std::make_unique<CApp>();
+    app->Run();
 }
 
 void CMyAppBase::SetupWindowInfo(AppFrame::CWindowInfo& info) {

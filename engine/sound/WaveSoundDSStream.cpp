@@ -383,6 +383,11 @@ CWaveSoundDSStream::Next CWaveSoundDSStream::_Pass(uint32_t& writeAt) {
             return Next::Quit;
         }
         const Ring ring = _Ring();
+        // A pass after a failed one finds the ring still playing: the mixer
+        // must not read it while it is cleared and written anew, and the
+        // stream counts as playing until the pass starts the ring again.
+        m_Buffer->Stop();
+        m_StartPending = true;
         _WriteBufferZero(0, ring.size);
         uint32_t play = 0, write = 0, written = 0;
         m_Buffer->GetCurrentPosition(&play, &write);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -146,7 +147,9 @@ struct WindowRec {
 
 struct System {
     std::mutex mu;
-    bool started = false;
+    // Read without the lock by every call into the layer (Started); written
+    // under the lock, last in Startup and in Shutdown.
+    std::atomic<bool> started = false;
     bool headless = true;
     uint64_t generation = 1;
     std::unique_ptr<IBackend> backend;

@@ -60,6 +60,20 @@ struct GameRun {
     }
 };
 
+// The thread sanitizer slows the program about tenfold (scripts/tsan).
+#if defined(__SANITIZE_THREAD__)
+#define GLOAM_RUNNER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define GLOAM_RUNNER_TSAN 1
+#endif
+#endif
+#ifdef GLOAM_RUNNER_TSAN
+inline constexpr int kAllowanceScale = 10;
+#else
+inline constexpr int kAllowanceScale = 1;
+#endif
+
 // The program in `folder` with the script; the user data goes under
 // `userData` (XDG_DATA_HOME); more environment in `env`.  Killed after
 // `allowance` of real time (a hang fails the test, never blocks the suite).
@@ -117,7 +131,7 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return run;
-    const auto deadline = std::chrono::steady_clock::now() + allowance;
+    const auto deadline = std::chrono::steady_clock::now() + allowance * kAllowanceScale;
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -133,6 +147,9 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     if (WIFEXITED(status)) {
         run.ended = run.errors.empty();
         run.exitStatus = WEXITSTATUS(status);
+        // A failing exit (a sanitizer's report among others) shows what the program printed.
+        if (run.exitStatus != 0)
+            run.errors.push_back("exit status " + std::to_string(run.exitStatus) + ": " + work.ReadAll("out.txt"));
     } else if (run.errors.empty()) {
         run.errors.push_back("ended by signal " + std::to_string(WTERMSIG(status)) + ": " + work.ReadAll("out.txt"));
     }

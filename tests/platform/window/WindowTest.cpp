@@ -185,5 +185,19 @@ TEST_F(WindowsTest, StyleReadsVisibilityAndUserDataHoldsAPointer) {
     EXPECT_FALSE(GetWindowLongA(h, GWL_STYLE) & WS_VISIBLE);
 }
 
+// One thread starts the layer while another already calls into it (which
+// starts the layer itself when nobody has): both find it started, and it
+// makes windows of its own classes after.  Run under the thread sanitizer.
+TEST_F(WindowsTest, StartsOnceWhileAnotherThreadCallsIn) {
+    window::Shutdown();
+    std::thread starter([] { EXPECT_TRUE(window::Startup(window::Backend::kHeadless)); });
+    std::thread caller([] { EXPECT_TRUE(window::IsHeadless()); });
+    starter.join();
+    caller.join();
+    EXPECT_TRUE(window::IsHeadless());
+    const HWND h = CreateWindowExA(0, "LISTBOX", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(IsWindow(h));
+}
+
 }  // namespace
 }  // namespace window::testing
