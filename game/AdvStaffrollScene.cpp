@@ -7,9 +7,12 @@
 
 #include "engine/base/AppBase.h"
 #include "engine/base/AppManager.h"
+#include "engine/base/DataValue.h"
 #include "engine/base/Window.h"
 #include "game/App.h"
 #include "game/SceneImage.h"
+
+using TovoGameSDK4th::Base::DataValue::Mul;
 
 using TovoGameSDK4th::Base::AppFrame::AddWinMsgHook;
 using TovoGameSDK4th::Base::AppFrame::RemoveWinMsgHook;
@@ -83,7 +86,7 @@ void CAdvStaffrollScene::Initialize() {
     if (app != nullptr) app->GetConfigData()->MarkSoundHeard(kMusic);
     m_MusicLength = m_Music.GetLength();
     m_Frames = 0;
-    if (app != nullptr) m_Music.SetVolumeEx(app->GetConfigData()->GetBgmVolume() * 10);
+    if (app != nullptr) m_Music.SetVolumeEx(Mul(app->GetConfigData()->GetBgmVolume(), 10));
     m_Music.Play(true, 0.0);
     m_FadeLevel = 255;
     m_Updated = true;

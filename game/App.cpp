@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/DataValue.h"
 #include "engine/pixel/Pixel.h"
 #include "engine/base/AppBase.h"
 #include "engine/base/AppInitializer.h"
@@ -25,6 +26,8 @@
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WinUser.h"
+
+using TovoGameSDK4th::Base::DataValue::Mul;
 
 using namespace TovoGameSDK4th::Base;
 using TovoGameSDK4th::Base::Auxiliary::GetUserDataDirectory;
@@ -151,12 +154,12 @@ SIZE CApp::GetWindowSize() {
 
 void CApp::_PlaySystemSound(int which) {
     Sound::CSoundEx& sound = m_SystemSounds[which];
-    sound.SetVolumeEx(m_ConfigData.GetSeVolume() * 500 / 100);
+    sound.SetVolumeEx(Mul(m_ConfigData.GetSeVolume(), 500) / 100);
     sound.Play(false, 0.0);
 }
 
 void CApp::ApplyConfig() {
-    m_Music.SetVolumeEx(m_ConfigData.GetBgmVolume() * m_BgmVolumeScale / 100);
+    m_Music.SetVolumeEx(Mul(m_ConfigData.GetBgmVolume(), m_BgmVolumeScale) / 100);
     m_ConfigData.NotifyUpdate();
     const int wanted = m_ConfigData.GetConfigData(0);
     if (GetFullScreenBpp() == wanted) return;

@@ -1,7 +1,10 @@
 #include "game/ConfigScene.h"
 
+#include "engine/base/DataValue.h"
 #include "engine/scenario/TalkManager.h"
 #include "game/App.h"
+
+using TovoGameSDK4th::Base::DataValue::Mul;
 
 namespace {
 
@@ -200,7 +203,7 @@ void CConfigScene::_SetValue(int s, int value) {
 
 void CConfigScene::OnUpdateConfig(DuruZudo::CConfigData* config) {
     for (int i = 0; i < kTestSoundCount; ++i) {
-        m_TestSounds[i].SetVolumeEx(config->GetConfigData(kTestVolumeIndex[i]) * 10);
+        m_TestSounds[i].SetVolumeEx(Mul(config->GetConfigData(kTestVolumeIndex[i]), 10));
     }
     _RefreshButtons();
 }
@@ -228,7 +231,7 @@ void CConfigScene::_PlayTest(int i) {
     // Music heard here is offered in the music room.
     Get()->GetConfigData()->MarkSoundHeard(kTestFiles[i]);
     sound.Open(kTestFiles[i]);
-    sound.SetVolumeEx(Get()->GetConfigData()->GetConfigData(kTestVolumeIndex[i]) * 10);
+    sound.SetVolumeEx(Mul(Get()->GetConfigData()->GetConfigData(kTestVolumeIndex[i]), 10));
     sound.Play(true, 0.0);
 }
 

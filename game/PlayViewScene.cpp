@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/Utility.h"
 #include "engine/scenario/TalkManager.h"
 #include "game/App.h"
 #include "game/SceneFactory.h"
 #include "platform/os/ShiftJis.h"
+
+using TovoGameSDK4th::Base::DataValue::Mul;
 
 using TovoGameSDK4th::Base::DebugLog;
 
@@ -115,7 +118,7 @@ void CPlayViewScene::_RestartMusic() {
     app->GetConfigData()->MarkSoundHeard(kMenuMusic);
     music->Open(kMenuMusic);
     app->SetBgmVolumeScale(500);
-    music->SetVolumeEx(app->GetConfigData()->GetBgmVolume() * 500 / 100);
+    music->SetVolumeEx(Mul(app->GetConfigData()->GetBgmVolume(), 500) / 100);
     music->FadeIn(0, 500, 0.0);
 }
 

@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "engine/base/DataValue.h"
 #include "engine/scenario/TalkManager.h"
 #include "game/App.h"
+
+using TovoGameSDK4th::Base::DataValue::Mul;
 
 namespace {
 
@@ -128,7 +131,7 @@ void CSoundViewScene::Stop() {
 
 void CSoundViewScene::_PlayTrack(int i) {
     m_Sound.Open(Get()->GetConfigData()->GetSoundViewFileName(i));
-    m_Sound.SetVolumeEx(Get()->GetConfigData()->GetBgmVolume() * 10);
+    m_Sound.SetVolumeEx(Mul(Get()->GetConfigData()->GetBgmVolume(), 10));
     m_Sound.Play(false, 0.0);
 }
 
@@ -240,7 +243,7 @@ void CSoundViewScene::_RestartTitleBgm() {
     TovoGameSDK4th::Base::Sound::CSoundEx* music = app->GetMusic();
     music->Open("bgm\\bgm_005.ogg");
     app->SetBgmVolumeScale(500);
-    music->SetVolumeEx(app->GetConfigData()->GetBgmVolume() * 500 / 100);
+    music->SetVolumeEx(Mul(app->GetConfigData()->GetBgmVolume(), 500) / 100);
     music->FadeIn(0, kFadeMs, 0.0);
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/SinTable.h"
 #include "game/App.h"
 #include "game/SceneFactory.h"
+
+using TovoGameSDK4th::Base::DataValue::Mul;
 
 namespace {
 
@@ -19,7 +22,7 @@ void CTitleScene::StartMusic(CApp* app) {
     app->GetConfigData()->MarkSoundHeard(kTitleMusic);
     music->Open(kTitleMusic);
     app->SetBgmVolumeScale(kMusicScale);
-    music->SetVolumeEx(app->GetConfigData()->GetBgmVolume() * kMusicScale / 100);
+    music->SetVolumeEx(Mul(app->GetConfigData()->GetBgmVolume(), kMusicScale) / 100);
     music->Play(true, 0.0);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 
 #include <string>
@@ -8,6 +9,7 @@
 #include "engine/base/Utility.h"
 #include "game/App.h"
 #include "game/SceneFactory.h"
+#include "game/TitleScene.h"
 #include "platform/os/ShiftJis.h"
 #include "tests/engine/graphics/TextureFixture.h"
 
@@ -123,3 +125,18 @@ TEST_F(AppTest, AQuickLoadThatFailsKeepsTheRunningGame) {
 }
 
 }  // namespace
+
+// The music and system sound volumes are products of settings read from
+// "cfg.sav", which may hold any number: at the ends of their fields the
+// products stop at the limits.
+TEST_F(AppTest, VolumeSettingsAtTheEndsOfTheirFieldsStayDefined) {
+    CApp app;
+    for (const int volume : {INT_MAX, INT_MIN, 100, 0}) {
+        SCOPED_TRACE(volume);
+        app.GetConfigData()->SetConfigData(8, volume);
+        app.GetConfigData()->SetConfigData(9, volume);
+        app.ApplyConfig();
+        app.PlayDecideSound();
+        CTitleScene::StartMusic(&app);
+    }
+}
