@@ -9,23 +9,16 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/base/AppManager.h"
-#include "engine/base/Window.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
-#include "engine/pixel/MulTable.h"
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/TalkCgImageManager.h"
 #include "engine/tasks/TexturePool.h"
 #include "fuzz/FuzzSupport.h"
-#include "platform/d3d8/Settings.h"
-#include "platform/os/VideoMemory.h"
 #include "platform/window/WinUser.h"
-#include "platform/window/Window.h"
-#include "tests/support/WindowOnlyApp.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace {
 
-namespace AppFrame = TovoGameSDK4th::Base::AppFrame;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame;
 
 constexpr int kScreenW = 64, kScreenH = 48;
@@ -38,27 +31,15 @@ struct Stage {
     Stage() {
         gloam::fuzz::Workspace();
         setenv("XDG_DATA_HOME", gloam::fuzz::Workspace().c_str(), 1);
-        window::Startup(window::Backend::kHeadless);
-        os::ResetVideoMemory();
-        d3d8::ResetSettings();
-        AppFrame::CWindowInfo info;
-        info.m_Width = kScreenW;
-        info.m_Height = kScreenH;
-        if (!window.Create(info)) return;
-        SetActiveWindow(window.GetHWnd());
-        AppFrame::RegisterApp(&app);
-        d3d8::ResetSettings();
-        window.SetClientSize(kScreenW, kScreenH);
-        d3d8::CurrentSettings().clientSize = [](HWND) { return SIZE{kScreenW, kScreenH}; };
-        TovoGameSDK4th::Base::Graphics::InitBlendTables();
-        frame = std::make_unique<CDirect3DDrawFrame>();
+        device = std::make_unique<gloam::testing::HeadlessDevice>(kScreenW, kScreenH);
+        SetActiveWindow(device->Window());
+        frame = &device->Frame();
         config.SetEffect(true);
         manager = std::make_unique<DuruZudo::CTalkCgImageManager>(&config, &pool);
     }
 
-    AppFrame::CWindow window;
-    gloam::testing::WindowOnlyApp app{&window};
-    std::unique_ptr<CDirect3DDrawFrame> frame;
+    std::unique_ptr<gloam::testing::HeadlessDevice> device;
+    CDirect3DDrawFrame* frame = nullptr;
     DuruZudo::CConfigData config;
     DuruZudo::CTexturePool pool;
     std::unique_ptr<DuruZudo::CTalkCgImageManager> manager;

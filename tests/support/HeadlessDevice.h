@@ -46,6 +46,7 @@ public:
     HeadlessDevice& operator=(const HeadlessDevice&) = delete;
 
     TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame& Frame() { return *m_Frame; }
+    HWND Window() { return m_Window.GetHWnd(); }
 
 private:
     TovoGameSDK4th::Base::AppFrame::CWindow m_Window;
