@@ -12,7 +12,6 @@ constexpr int kOff = -9999;
 constexpr int kMotionFrames = 15;
 constexpr int kLabelWidth = 94;
 constexpr int kLabelHeight = 100;
-constexpr int kDigitStep = 18;
 
 // A button that sets one system value: down when the value equals `down`,
 // or, with `down` = kNonZero, when it is not 0.

@@ -101,7 +101,7 @@ bool CPlayViewScene::StartReplay(int s) {
     // Both records must be on the disk: the replay's end reads them back in
     // place of the running game.
     if (!m_Record.Save(ReplayPath("playview.sav")) || !app->GetSnapshotGameData()->Save(ReplayPath("playview2.sav"))) {
-        DebugLog(SJIS("CPlayViewScene::StartReplay() 回想用のセーブに失敗したので再生しない"));
+        DebugLog("%s", SJIS("CPlayViewScene::StartReplay() 回想用のセーブに失敗したので再生しない"));
         return false;
     }
     DuruZudo::CConfigData* config = app->GetConfigData();

@@ -277,7 +277,7 @@ private:
     bool _PageBacklog();
 
     CConfigData* m_Config;
-    ITexturePool* m_Pool;
+    [[maybe_unused]] ITexturePool* m_Pool;  // the pool made with; its parts are handed it at construction
     CVirtualKey* m_Keys;
     IMouse* m_Mouse;
     bool m_PlayView;

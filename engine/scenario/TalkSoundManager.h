@@ -60,6 +60,8 @@ public:
     // count 0 (or less) loops, n plays n times; only loops are recorded as
     // playing.  With a fade time the sound fades in.
     bool Play(int channel, int slot, int count, int fadeMs, double start);
+    // The loader thread's own Stop stays callable beside the slot's.
+    using CThread::Stop;
     bool Stop(int channel, int slot, int fadeMs);
     bool IsPlay(int channel, int slot);
     // Stop for the channel's 30 slots; false for a channel out of range.
