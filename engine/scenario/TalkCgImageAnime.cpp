@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/Matrix.h"
 #include "engine/graphics/D3DDevice.h"
@@ -14,6 +15,7 @@
 namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 using TovoGameSDK4th::Base::DebugLog;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
@@ -281,7 +283,8 @@ void CTalkCgImageAnime::_DrawCrossFade() {
     }
     const auto at = [&](CTalkCgImage& cell) {
         const POINT p = cell.GetPosition();
-        return std::pair<float, float>{static_cast<float>(p.x + m_Offset.x), static_cast<float>(p.y + m_Offset.y)};
+        return std::pair<float, float>{static_cast<float>(DataValue::Add(p.x, m_Offset.x)),
+                                       static_cast<float>(DataValue::Add(p.y, m_Offset.y))};
     };
     if (CD3DTexture* old = captures[0]->Get()) {
         const auto [x, y] = at(before);

@@ -111,7 +111,7 @@ D3DMATRIX* AppendScaling(D3DMATRIX* m, float sx, float sy) {
 }
 
 D3DMATRIX* AppendRotation(D3DMATRIX* m, int angle) {
-    const float co = Math::FloatSin(angle + 128), si = Math::FloatSin(angle);
+    const float co = Math::FloatCos(angle), si = Math::FloatSin(angle);
     D3DMATRIX step;
     Math::MatrixSet(&step, co, si, 0, 0, -si, co, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     return Math::MatrixMultiply(m, m, &step);

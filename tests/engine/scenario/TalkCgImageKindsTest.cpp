@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -159,6 +160,16 @@ TEST_F(PictureKindsTest, ACrossFadeBlendsTheNewCellOverTheOld) {
         EXPECT_NEAR(m, f + (t - f) * 102 / 255, 2) << shift;
     }
     EXPECT_EQ(capture.At(11, 12), 0u) << "nothing left of the offset place";
+}
+
+// A scenario may place the animation anywhere its field reaches: shaken
+// there, the cross-fade's places stop at the field's ends, off the screen.
+TEST_F(PictureKindsTest, ACrossFadeShakenAtTheEndsOfTheFieldDrawsNothing) {
+    std::unique_ptr<CTalkCgImageAnime> a = Anime(4, -5, true);
+    a->SetPosition(INT_MAX, INT_MIN);
+    a->SetOffset(5, -5);
+    for (int i = 0; i < 3; ++i) a->Update();
+    EXPECT_EQ(DrawnAt(*a, 10, 10), 0u);
 }
 
 TEST_F(PictureKindsTest, SettingsGoToEveryCellAndCellZeroAnswers) {

@@ -13,6 +13,7 @@
 #include "engine/base/Matrix.h"
 #include "engine/base/SinTable.h"
 #include "engine/scenario/TalkCgImage.h"
+#include "engine/scenario/TalkCgImageEffect.h"
 #include "engine/tasks/TexturePool.h"
 #include "tests/engine/scenario/PictureDeviceFixture.h"
 #include "tests/engine/scenario/PictureFixtures.h"
@@ -364,3 +365,17 @@ TEST_F(PlainPictureDeviceTest, TheSmallVariantCoversThePlaceOfTheFullPicture) {
 }
 
 }  // namespace
+
+// The effect pictures' turn (scrolling and weather pictures) takes any angle
+// a scenario gives as that angle modulo a whole turn.
+TEST(EffectRotationTest, AnglesAtTheEndsOfTheFieldTurnModuloAWholeTurn) {
+    for (const int angle : {INT_MAX, INT_MIN, INT_MIN + 1, 128, -128}) {
+        SCOPED_TRACE(angle);
+        D3DMATRIX far, near;
+        Math::MatrixIdentity(&far);
+        Math::MatrixIdentity(&near);
+        DuruZudo::AppendRotation(&far, angle);
+        DuruZudo::AppendRotation(&near, angle & 511);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ((&far._11)[i], (&near._11)[i]) << i;
+    }
+}
