@@ -348,12 +348,13 @@ bool CApp::QuickSave() {
     const bool any = HasQuickSave();
     const int newest = m_ConfigData.GetGlobalData(5);
     const int number = any && newest < kLastQuickSave ? newest + 1 : kFirstQuickSave;
-    m_ConfigData.SetGlobalData(5, number);
     // The first file that cannot be written ends the save (its one log line).
     std::string comment;
     if (m_TalkManager) comment = MakeQuickSaveComment(m_TalkManager->GetMessageManager()->GetData().current.text);
     const bool saved = (m_AdvMainScene == nullptr || SaveRunningGame(number, comment)) &&
                        m_SnapshotData.Save(SavePath(number, "s", "sav"));
+    // The ring names its newest save only once that save is on the disk.
+    if (saved) m_ConfigData.SetGlobalData(5, number);
     PlayDecideSound();
     return saved;
 }

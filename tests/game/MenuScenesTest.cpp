@@ -150,6 +150,8 @@ TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
         EXPECT_EQ(log.Lines().size(), 1u) << what;
     }
     EXPECT_EQ(app.GetConfigData()->GetGlobalData(0), 7);
+    // The quick-save ring still names no save: none was written.
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), -1);
     game.reset();
 }
 
