@@ -122,8 +122,12 @@ bool CGameData::Load(const std::string& path) {
         Clear();
         return false;
     }
-    Serialize(archive);
+    // Read apart, so that a stream that ends early leaves this game as it was.
+    CGameData loaded;
+    loaded.Serialize(archive);
     ReportShortStream(archive, path);
+    if (archive.IsFailed()) return false;
+    CopyFrom(loaded);
     return true;
 }
 

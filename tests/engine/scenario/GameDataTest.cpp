@@ -274,27 +274,38 @@ TEST(GameData, SceneStackAndCopy) {
     EXPECT_TRUE(game->GetSceneStack().empty());
 }
 
-TEST(GameData, EmptyStreamLoadsAsAnEmptyRecord) {
-    // A whole packed blob whose stream is empty: every field reads as zero or
-    // empty, as for any stream that ends early.
+TEST(GameData, AStreamThatEndsEarlyFailsTheLoadAndKeepsTheGame) {
+    // Whole packed blobs whose streams end early (empty, or cut inside the
+    // flags): the load fails with one line and the game stays as it was.
     TempDir dir;
     gloam::testing::LogCapture logs;
-    dir.Write("save001.sav", pak_bytes::Blob(""));
-    auto game = std::make_unique<CGameData>();
-    game->comment = "old";
-    game->SetLocalSenarioString(0, "old");
-    game->PushScene(1, "", "");
-    ASSERT_TRUE(game->Load(dir.EnginePath() + "\\save001.sav"));
-    EXPECT_FALSE(game->status);
-    EXPECT_EQ(game->comment, "");
-    EXPECT_EQ(game->GetLocalSenarioString(0), "");
-    EXPECT_EQ(game->GetSceneStackTop(), nullptr);
-    EXPECT_EQ(game->GetTalkData()->scriptName, "");
-    EXPECT_EQ(logs.Take().size(), 1u);  // the stream ended early
+    auto whole = std::make_unique<CGameData>();
+    whole->SetLocalSenarioData(0, 5);
+    CArchive full(true);
+    whole->Serialize(full);
+    const std::string cut(full.GetBuffer().begin(), full.GetBuffer().begin() + 30000);
+    for (const std::string& stream : {std::string(), cut}) {
+        SCOPED_TRACE(stream.size());
+        dir.Write("save001.sav", pak_bytes::Blob(stream));
+        auto game = std::make_unique<CGameData>();
+        game->comment = "old";
+        game->SetLocalSenarioString(0, "old");
+        game->SetLocalSenarioData(0, 9);
+        game->PushScene(1, "", "");
+        EXPECT_FALSE(game->Load(dir.EnginePath() + "\\save001.sav"));
+        EXPECT_EQ(game->comment, "old");
+        EXPECT_EQ(game->GetLocalSenarioString(0), "old");
+        EXPECT_EQ(game->GetLocalSenarioData(0), 9);
+        ASSERT_NE(game->GetSceneStackTop(), nullptr);
+        EXPECT_EQ(game->GetSceneStackTop()->kind, 1);
+        EXPECT_EQ(logs.Take().size(), 1u);  // the stream ended early
+    }
 
     // A whole stream loads without a word.
-    ASSERT_TRUE(game->Save(dir.EnginePath() + "\\save002.sav"));
+    auto game = std::make_unique<CGameData>();
+    ASSERT_TRUE(whole->Save(dir.EnginePath() + "\\save002.sav"));
     ASSERT_TRUE(game->Load(dir.EnginePath() + "\\save002.sav"));
+    EXPECT_EQ(game->GetLocalSenarioData(0), 5);
     EXPECT_TRUE(logs.Take().empty());
 }
 
