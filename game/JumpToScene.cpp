@@ -1,10 +1,8 @@
 #include "game/JumpToScene.h"
 
-#include "engine/base/DebugLog.h"
 #include "engine/scenario/TalkManager.h"
 #include "game/App.h"
 #include "game/SceneFactory.h"
-#include "platform/os/ShiftJis.h"
 
 namespace {
 
@@ -77,11 +75,3 @@ void CJumpToGameMainRestoreScene::_Leave() {
     _ResetTalkManagers();
     Get()->ChangeScene(CSceneFactory::kGameRestore, 1, 30);
 }
-
-void CPendingScene::Initialize() {
-    TovoGameSDK4th::Base::DebugLog(SJIS("CPendingScene::Initialize() この場面はまだありません id:%d"), m_Id);
-    // A pushed menu would otherwise sleep on the stack for good.
-    if (auto* scenes = Get()->GetSceneTaskControl()) scenes->ClearSceneStack();
-}
-
-void CPendingScene::_Leave() { Get()->ChangeScene(CSceneFactory::kTitle, 1, 30); }

@@ -82,17 +82,3 @@ public:
 protected:
     void _Leave() override;
 };
-
-// Stands for a scene whose screen is not part of this program yet: it says
-// which one was asked for and goes back to the title.
-class CPendingScene : public CJumpToSceneBase {
-public:
-    explicit CPendingScene(int id) : m_Id(id) {}
-    void Initialize() override;
-
-protected:
-    void _Leave() override;
-
-private:
-    int m_Id;
-};
