@@ -26,8 +26,8 @@ constexpr int kPreRunUpdates = 1000;
 // An angle of any size (the settings' direction and window are
 // anything) in 0..511.
 int Wrap(int64_t angle) { return static_cast<int>(((angle % kTurn) + kTurn) % kTurn); }
-float Cos(int a) { return Math::FloatSin(Wrap(a) + 128); }
-float Sin(int a) { return Math::FloatSin(Wrap(a)); }
+float Cos(int a) { return Math::FloatCos(a); }
+float Sin(int a) { return Math::FloatSin(a); }
 
 // The table angle of a float angle's integer part, modulo a turn; 0 for an
 // angle beyond every integer (a wobble phase grown without end).

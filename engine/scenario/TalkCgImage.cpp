@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/SinTable.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DDeviceCaps.h"
 #include "engine/graphics/GaussianBlur.h"
+#include "engine/scenario/TalkCgImageEffect.h"
 #include "engine/tasks/TexturePool.h"
 
 namespace DuruZudo {
@@ -29,13 +29,6 @@ constexpr int kPoolManaged = 1;
 constexpr uint32_t kPoolColorKey = 0xff00ff00;
 constexpr int kWaveTurn = 512;
 constexpr int kWaveStripRows = 2;
-
-// A position moved by the shake offset; the scenario may place a picture
-// anywhere, so the sums saturate.
-POINT Shaken(POINT position, POINT offset) {
-    using TovoGameSDK4th::Base::DataValue::Add;
-    return POINT{Add(position.x, offset.x), Add(position.y, offset.y)};
-}
 
 // Two blurred copies of a picture at half its size, on loan from the
 // device's pool while the scope lives.

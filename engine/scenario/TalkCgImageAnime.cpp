@@ -3,19 +3,18 @@
 
 #include <algorithm>
 
-#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/Matrix.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DSurface.h"
 #include "engine/graphics/D3DTexture.h"
+#include "engine/scenario/TalkCgImageEffect.h"
 #include "engine/tasks/DivideTexture.h"
 #include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
-namespace DataValue = TovoGameSDK4th::Base::DataValue;
 using TovoGameSDK4th::Base::DebugLog;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
@@ -282,9 +281,8 @@ void CTalkCgImageAnime::_DrawCrossFade() {
         captures[1] = std::make_unique<CellCapture>(device, now, format);
     }
     const auto at = [&](CTalkCgImage& cell) {
-        const POINT p = cell.GetPosition();
-        return std::pair<float, float>{static_cast<float>(DataValue::Add(p.x, m_Offset.x)),
-                                       static_cast<float>(DataValue::Add(p.y, m_Offset.y))};
+        const POINT shaken = Shaken(cell.GetPosition(), m_Offset);
+        return std::pair<float, float>{static_cast<float>(shaken.x), static_cast<float>(shaken.y)};
     };
     if (CD3DTexture* old = captures[0]->Get()) {
         const auto [x, y] = at(before);

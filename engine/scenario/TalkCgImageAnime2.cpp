@@ -12,6 +12,7 @@
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DDeviceCaps.h"
 #include "engine/scenario/TalkCgImage.h"
+#include "engine/scenario/TalkCgImageEffect.h"
 #include "engine/tasks/DivideTexture.h"
 
 namespace DuruZudo {
@@ -171,7 +172,7 @@ void CTalkCgImageAnime2::Draw() {
     const Part& part = m_Parts[frame.part];
     if (part.texture == nullptr) return;
     POINT p{DataValue::Add(m_Position.x, frame.dx), DataValue::Add(m_Position.y, frame.dy)};
-    if (_IsEffectOn()) p = POINT{DataValue::Add(p.x, m_Offset.x), DataValue::Add(p.y, m_Offset.y)};
+    if (_IsEffectOn()) p = Shaken(p, m_Offset);
     const D3DMATRIX transform = m_Placement.Transform(p);
     CDivideTexture cells;
     cells.SetTexture(part.texture.get(), part.columns, part.rows);

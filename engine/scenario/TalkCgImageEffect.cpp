@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/SinTable.h"
 #include "engine/graphics/D3DDevice.h"
@@ -115,6 +116,11 @@ D3DMATRIX* AppendRotation(D3DMATRIX* m, int angle) {
     D3DMATRIX step;
     Math::MatrixSet(&step, co, si, 0, 0, -si, co, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
     return Math::MatrixMultiply(m, m, &step);
+}
+
+POINT Shaken(POINT position, POINT offset) {
+    using TovoGameSDK4th::Base::DataValue::Add;
+    return POINT{Add(position.x, offset.x), Add(position.y, offset.y)};
 }
 
 }  // namespace DuruZudo

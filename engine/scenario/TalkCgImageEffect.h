@@ -149,4 +149,8 @@ D3DMATRIX* AppendScaling(D3DMATRIX* m, float sx, float sy);
 // Rotation by a sine-table angle (512 a turn): rows (cos, sin) and (-sin, cos).
 D3DMATRIX* AppendRotation(D3DMATRIX* m, int angle);
 
+// A position moved by the shake offset; the scenario may place a picture
+// anywhere, so the sums saturate.
+POINT Shaken(POINT position, POINT offset);
+
 }  // namespace DuruZudo
