@@ -75,6 +75,27 @@ TEST_F(Fuzz, DeepNestingIsAnError) {
   EXPECT_EQ(Run("print(\"alive\")"), "alive");
 }
 
+std::string Repeat(const std::string& s, size_t n) {
+  std::string r;
+  for (size_t i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+TEST_F(Fuzz, LongChainsAreBoundedOrFlat) {
+  const struct {
+    std::string link;
+    const char* error;
+  } kChains[] = {
+      {"a = ", "expression or statement nested too deeply"},
+      {"a <- ", "expression or statement nested too deeply"},
+      {"a += ", "expression or statement nested too deeply"},
+      {"a ? 1 : ", "expression or statement nested too deeply"},
+      {"a, ", ""},
+  };
+  for (const auto& chain : kChains)
+    EXPECT_EQ(ErrorOf("local a = 1\n" + Repeat(chain.link, 100000) + "a"), chain.error) << chain.link;
+}
+
 }  // namespace
 
 #include "squirrel/Vm.h"
