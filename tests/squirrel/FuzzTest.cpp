@@ -75,25 +75,18 @@ TEST_F(Fuzz, DeepNestingIsAnError) {
   EXPECT_EQ(Run("print(\"alive\")"), "alive");
 }
 
-std::string Repeat(const std::string& s, size_t n) {
-  std::string r;
-  for (size_t i = 0; i < n; ++i) r += s;
-  return r;
+// The link repeated far past any nesting bound, between a local and its use.
+std::string Chain(const std::string& link) {
+  std::string text = "local a = 1\n";
+  for (int i = 0; i < 100000; ++i) text += link;
+  return text + "a";
 }
 
 TEST_F(Fuzz, LongChainsAreBoundedOrFlat) {
-  const struct {
-    std::string link;
-    const char* error;
-  } kChains[] = {
-      {"a = ", "expression or statement nested too deeply"},
-      {"a <- ", "expression or statement nested too deeply"},
-      {"a += ", "expression or statement nested too deeply"},
-      {"a ? 1 : ", "expression or statement nested too deeply"},
-      {"a, ", ""},
-  };
-  for (const auto& chain : kChains)
-    EXPECT_EQ(ErrorOf("local a = 1\n" + Repeat(chain.link, 100000) + "a"), chain.error) << chain.link;
+  // each link of an assignment or ?: chain nests one level deeper; a comma list does not
+  for (const char* link : {"a = ", "a <- ", "a += ", "a ? 1 : "})
+    EXPECT_EQ(ErrorOf(Chain(link)), "expression or statement nested too deeply") << link;
+  EXPECT_EQ(ErrorOf(Chain("a, ")), "");
 }
 
 }  // namespace

@@ -149,29 +149,26 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Squirrel, Language, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct ErrorCase {
-  const char* src;
-  const char* error;
-};
-
-class LanguageErrors : public ScriptFixture, public ::testing::WithParamInterface<ErrorCase> {};
-
-TEST_P(LanguageErrors, CompileOrRaise) { EXPECT_EQ(ErrorOf(GetParam().src), GetParam().error) << GetParam().src; }
-
-const ErrorCase kErrors[] = {
-    {"local a = 1\n++a++\n--a--", ""},
-    {"local a = 1\n++a++ 7", "end of statement expected (; or lf)"},
-    {"local a = 1\n++a++++", "end of statement expected (; or lf)"},
-    {"local hf = 1\n++++hf++u0", "end of statement expected (; or lf)"},
-    {"++null", "arith op + on between 'null' and 'integer'"},
-    {"local a = 1\ndelete a++", "cannot delete a local"},
-    {"local t = { x = 1 }\ndelete t.x++", "can't delete an expression"},
-    {"local t = { x = 1 }\nclass t.x++ {}", "invalid class name"},
-    {"local t = { x = 1 }\nt.x++ = 5", "can't assign expression"},
-    {"local t = { x = 1 }\nt.x-- <- 5", "can't assign expression"},
-    {"local t = { x = 1 }\nt.x++ += 5", "can't assign expression"},
-};
-
-INSTANTIATE_TEST_SUITE_P(Squirrel, LanguageErrors, ::testing::ValuesIn(kErrors));
+// ++ and -- around any expression compile or fail as in 2.2.5, and always in
+// time: the compiler never loops on a token it does not consume.
+TEST_F(ScriptFixture, IncrementsCompileOrRaise) {
+  const struct {
+    const char* src;
+    const char* error;
+  } kCases[] = {
+      {"local a = 1\n++a++\n--a--", ""},
+      {"local a = 1\n++a++ 7", "end of statement expected (; or lf)"},
+      {"local a = 1\n++a++++", "end of statement expected (; or lf)"},
+      {"local hf = 1\n++++hf++u0", "end of statement expected (; or lf)"},
+      {"++null", "arith op + on between 'null' and 'integer'"},
+      {"local a = 1\ndelete a++", "cannot delete a local"},
+      {"local t = { x = 1 }\ndelete t.x++", "can't delete an expression"},
+      {"local t = { x = 1 }\nclass t.x++ {}", "invalid class name"},
+      {"local t = { x = 1 }\nt.x++ = 5", "can't assign expression"},
+      {"local t = { x = 1 }\nt.x-- <- 5", "can't assign expression"},
+      {"local t = { x = 1 }\nt.x++ += 5", "can't assign expression"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.src), c.error) << c.src;
+}
 
 }  // namespace
