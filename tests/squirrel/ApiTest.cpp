@@ -1,5 +1,7 @@
 // Every function the embedding headers declare is defined and does what an
 // embedder written for 2.2 expects of it.
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <set>
