@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <vector>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "engine/scenario/ScenarioFile.h"
 #include "engine/scenario/TalkManager.h"
@@ -14,6 +16,7 @@
 #include "game/AdvTalkScene.h"
 #include "game/App.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/os/Clock.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/Window.h"
 #include "tests/engine/graphics/TextureFixture.h"
@@ -106,17 +109,47 @@ protected:
         void CloseNoConfirm() override { closed = true; }
         bool closed = false;
     };
-    // Runs the frame loop, calling `frame` before each frame's update.
+    // Calls `frame` before each frame's update.
     class Observer : public IFrameObserver {
     public:
         explicit Observer(std::function<void(CApp*)> f) : m_Frame(std::move(f)) {}
         void OnAppThread() override {}
         void OnFrame(CApp* app) override { m_Frame(app); }
-        void OnLoopEnd() override {}
+        void OnLoopEnd() override { loopEnded = true; }
+        std::atomic<bool> loopEnded{false};
 
     private:
         std::function<void(CApp*)> m_Frame;
     };
+
+    // The program's frame loop on the virtual clock: time moves on whenever
+    // every thread waits for a deadline still ahead, the loop's thread (this
+    // one) among them while the loop runs.
+    void RunGame(Observer& observer) {
+        os::VirtualClock clock;
+        os::SetClock(&clock);
+        CApp::SetFrameObserver(&observer);
+        std::atomic<bool> stop{false};
+        const std::thread::id loop = std::this_thread::get_id();
+        std::thread driver([&] {
+            while (!stop) {
+                os::VirtualClock::Settled settled;
+                settled.waiters = 1;
+                if (!observer.loopEnded) settled.waiting = loop;
+                if (clock.AdvanceWhenSettled(settled, os::kNever, 50) == os::VirtualClock::Step::kIdle) {
+                    std::this_thread::yield();
+                }
+            }
+        });
+        {
+            CApp game;
+            game.Run();
+        }
+        stop = true;
+        driver.join();
+        CApp::SetFrameObserver(nullptr);
+        os::SetClock(nullptr);
+    }
 
     void SetUp() override {
         MessageLayerTest::SetUp();
@@ -136,7 +169,6 @@ protected:
         TovoGameSDK4th::Base::AppFrame::RegisterApp(&loopApp);
     }
     void TearDown() override {
-        CApp::SetFrameObserver(nullptr);
         TovoGameSDK4th::Base::AppFrame::UnregisterApp(&loopApp);
         TovoGameSDK4th::Base::AppFrame::RegisterApp(&app);
         MessageLayerTest::TearDown();
@@ -192,11 +224,7 @@ TEST_F(AdvTalkSceneLoopTest, AQuickLoadAsTheScenarioEndsIsNotSteppedByTheChart) 
         }
         if (frame > 600) app->CloseNoConfirm();
     });
-    CApp::SetFrameObserver(&observer);
-    {
-        CApp game;
-        game.Run();
-    }
+    RunGame(observer);
     ASSERT_GT(clickedAt, 0) << "the scenario's wait was never seen";
     EXPECT_EQ(flagAfter, 77);  // the loaded game
     EXPECT_EQ(stepAfter, 1);   // as saved, not stepped on to the next play
