@@ -227,8 +227,13 @@ void CAdvMainScene::_ClearHiddenAnswers() {
     for (int i = 0; i < kHiddenAnswers; ++i) GetApp()->GetGameData()->SetLocalSystemData(kHiddenAnswerSlot + i, 0);
 }
 
+// A replay whose chart has no way on goes back to its menu instead.
 void CAdvMainScene::ReturnToTitle() {
     m_Leaving = true;
+    if (m_Replay) {
+        _EndReplay();
+        return;
+    }
     GetApp()->ChangeScene(CSceneFactory::kJumpToTitle, 1, 60);
 }
 

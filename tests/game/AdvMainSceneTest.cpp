@@ -212,6 +212,11 @@ TEST_F(AdvMainSceneTest, AStepTheChartDoesNotHoldLeavesForTheTitleOnce) {
     for (int frame = 0; frame < 5; ++frame) scene.Update();
     EXPECT_EQ(log.Lines(), std::vector<std::string>{SJIS("CStoryChart::Run() ステップがチャートにありません : 13 タイトルへ戻ります")});
     EXPECT_EQ(V(101), 13);
+    // A replay at such a step goes back to its menu.
+    app.GetConfigData()->SetGlobalData(202, 13);
+    auto replay = Make(true);
+    replay->Update();
+    EXPECT_TRUE(replay->IsReplayEnded());
 }
 
 }  // namespace
