@@ -67,6 +67,10 @@ public:
     bool HasQuickSave();
     bool QuickSave();
     bool QuickLoad();
+    // A loaded game and its snapshot become the running game and the
+    // restore scene rebuilds it; false (the cancel sound, the running game
+    // kept) when the story cannot go on from the saved step.
+    bool RestoreGame(const DuruZudo::CGameData& game, const DuruZudo::CGameData& snapshot);
     void DumpFlags();
     bool IsPushDecide() { return m_VirtualKey.IsPush(0); }
     bool IsPushCancel() { return m_VirtualKey.IsPush(1); }
@@ -144,6 +148,7 @@ private:
     void _FrameLoop();
     bool _IsActive();
     bool _LoadsAsTexture(const std::string& path);
+    bool _CanResume(const DuruZudo::CGameData& game);
 
     TovoGameSDK4th::Base::Timer::CFPSTimer m_FPSTimer;
     TovoGameSDK4th::Base::Input::CKeyboard m_Keyboard;
