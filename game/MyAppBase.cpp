@@ -57,6 +57,19 @@ void SeedRuntimeRandom() {
     std::call_once(once, [] { std::srand(58931); });
 }
 
+// Start-up cannot go on: the player is told why (a message box; unattended,
+// standard error) and the log keeps the same line.  The program's exit status.
+int FailStartup(const char* reason) {
+    DebugLog("GameMain() %s", reason);
+    MessageBoxA(nullptr, reason, SJIS("起動エラー"), MB_OK | MB_ICONERROR);
+    return 1;
+}
+
+// A window of no size can be neither seen nor closed.
+bool HasWindowSize() {
+    return GetInitializerScript().GetInt("WindowWidth") > 0 && GetInitializerScript().GetInt("WindowHeight") > 0;
+}
+
 }  // namespace
 
 int GameMain(const char* commandLine) {
@@ -75,10 +88,12 @@ int GameMain(const char* commandLine) {
     EnableLogFile();
     if (GetInitializerScript().GetInt("DebugMode") != 0) ShowDebugWindow();
     DebugLogInDebugMode("%s", SJIS("F1:フラグ一覧出力"));
+    if (!HasWindowSize()) return FailStartup(SJIS("cfg\\init.ini に画面の大きさがないため、ゲームを起動できません。"));
+    bool shown = false;
     {
         CMyAppBase app;
-        app.Run();
+        shown = app.Run();
         Thread::CThreadManager::GetInstance()->WaitAll();
     }
-    return 0;
+    return shown ? 0 : FailStartup(SJIS("ウィンドウを作れませんでした。"));
 }
