@@ -15,11 +15,25 @@
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/sound/DirectSound.h"
 #include "game/App.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WinUser.h"
 
 using namespace TovoGameSDK4th::Base;
 using AppFrame::GetInitializerScript;
+
+namespace {
+
+// Without a face that covers Japanese every line of the game's text would be
+// empty boxes: the player is told once, at the start.
+void WarnWithoutJapaneseFont(HWND owner) {
+    if (gdi::HasJapaneseFace()) return;
+    DebugLog("%s", SJIS("CMyAppBase::MainLoop() 日本語のフォントが見つかりません"));
+    MessageBoxA(owner, SJIS("日本語のフォントが見つかりません。\n文字が正しく表示されません。"),
+                SJIS("フォントがありません"), MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
 
 CMyAppBase::~CMyAppBase() {
     RequestStop();
@@ -28,6 +42,7 @@ CMyAppBase::~CMyAppBase() {
 
 void CMyAppBase::MainLoop() {
     if (IFrameObserver* observer = CApp::GetFrameObserver()) observer->OnAppThread();
+    WarnWithoutJapaneseFont(GetHWnd());
     // On the heap: the frame object's system data take a good part of the
     // thread's fixed stack, which the frames below need.
     const auto app = std::make_unique<CApp>();

@@ -3,9 +3,11 @@
 // (hashes equal between runs and SIMD levels) and how it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/support/FontSetup.h"
 
 namespace {
 
@@ -209,6 +211,35 @@ frames 200
     EXPECT_EQ(run.exitStatus, 0);
     ASSERT_NE(run.Find("leaving"), nullptr);
     EXPECT_EQ(run.messages, std::vector<std::string>{"確認: ゲームを終了します。\\nよろしいですか？"});
+}
+
+// The game under a fontconfig set-up of its own whose only font folder holds
+// `fonts`: without a face for Japanese the player is told once (a message box
+// and a log line); with one nothing is said.
+TEST(GameFontTest, WithoutAJapaneseFaceThePlayerIsToldOnce) {
+    const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
+    if (installed.latin.empty() || installed.japanese.empty()) GTEST_SKIP() << "DejaVu Sans or IPA Gothic is missing";
+    struct Case {
+        const char* name;
+        std::vector<std::string> fonts;
+        bool told;
+    };
+    const Case cases[] = {{"latin only", {installed.latin}, true},
+                          {"with Japanese", {installed.latin, installed.japanese}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir config, userData;
+        const std::string setup = gloam::testing::WriteFontSetup(config, c.fonts);
+        const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 30\ncheckpoint there\nanswer yes\nclose\nframes 30\n",
+                                    userData.Path(), {{"FONTCONFIG_FILE", setup}});
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        EXPECT_EQ(run.exitStatus, 0);
+        const auto told =
+            std::count(run.messages.begin(), run.messages.end(),
+                       "フォントがありません: 日本語のフォントが見つかりません。\\n文字が正しく表示されません。");
+        EXPECT_EQ(told, c.told ? 1 : 0) << ::testing::PrintToString(run.messages);
+        EXPECT_EQ(run.log.find("CMyAppBase::MainLoop()") != std::string::npos, c.told) << run.log;
+    }
 }
 
 }  // namespace
