@@ -60,8 +60,8 @@
 
 #include "engine/scenario/TalkCgImageEffect.h"
 #include "game/App.h"
-#include "platform/window/Window.h"
 #include "platform/os/Clock.h"
+#include "platform/window/Window.h"
 
 class CAutoPlay : public IFrameObserver {
 public:

@@ -129,6 +129,17 @@ void Spoil(const char* damage, const TempDir& folder) {
     ASSERT_EQ(std::system(spoil.c_str()), 0);
 }
 
+// From the start of a spoilt copy to its main menu (the logos may be black).
+constexpr char kSpoiltToMenu[] = R"(
+until-scene 2
+frames 40
+key SPACE
+until-scene 3 600
+frames 240
+key SPACE
+until-scene 4 200
+)";
+
 bool Shows(const GameRun& run, const std::string& text) {
     for (const std::string& message : run.messages)
         if (message.find(text) != std::string::npos) return true;
@@ -145,24 +156,12 @@ TEST(GameDamagedDataTest, MissingOrDamagedFilesDegrade) {
     const Case cases[] = {{"no-title-music", "bgm_005"},
                           {"truncated-image", "b_000_000.bmp"},
                           {"damaged-archive", "obj.pak"}};
-    constexpr char kToMenu[] = R"(
-until-scene 2
-frames 40
-key SPACE
-until-scene 3 600
-frames 240
-key SPACE
-until-scene 4 200
-checkpoint there
-answer yes
-close
-frames 30
-)";
+    const std::string toMenu = std::string(kSpoiltToMenu) + "checkpoint there\nanswer yes\nclose\nframes 30\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);
         TempDir folder, userData;
         Spoil(c.damage, folder);
-        const GameRun run = RunGame(folder.Path() + "/game", kToMenu, userData.Path());
+        const GameRun run = RunGame(folder.Path() + "/game", toMenu, userData.Path());
         EXPECT_TRUE(run.errors.empty()) << run.errors.front();
         EXPECT_EQ(run.exitStatus, 0);
         ASSERT_NE(run.Find("there"), nullptr);
@@ -178,7 +177,8 @@ TEST(GameDamagedDataTest, NoWindowSizeIsToldAndFails) {
         SCOPED_TRACE(damage);
         TempDir folder, userData;
         Spoil(damage, folder);
-        const GameRun run = RunGame(folder.Path() + "/game", "frames 60\ncheckpoint there\nanswer yes\nclose\nframes 30\n", userData.Path());
+        const GameRun run = RunGame(folder.Path() + "/game",
+                                    "frames 60\ncheckpoint there\nanswer yes\nclose\nframes 30\n", userData.Path());
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_TRUE(run.checkpoints.empty());
         EXPECT_TRUE(Shows(run, "cfg\\init.ini")) << ::testing::PrintToString(run.messages);
@@ -191,21 +191,9 @@ TEST(GameDamagedDataTest, NoWindowSizeIsToldAndFails) {
 TEST(GameDamagedDataTest, AQuestionWithoutPicturesIsAskedByMessageBox) {
     TempDir folder, userData;
     Spoil("damaged-archive", folder);
-    const GameRun run = RunGame(folder.Path() + "/game", R"(
-until-scene 2
-frames 40
-key SPACE
-until-scene 3 600
-frames 240
-key SPACE
-until-scene 4 200
-answer yes
-click 100 545
-until-scene 20 200
-checkpoint leaving
-frames 200
-)",
-                                userData.Path());
+    const std::string toExit =
+        std::string(kSpoiltToMenu) + "answer yes\nclick 100 545\nuntil-scene 20 200\ncheckpoint leaving\nframes 200\n";
+    const GameRun run = RunGame(folder.Path() + "/game", toExit, userData.Path());
     EXPECT_TRUE(run.errors.empty()) << run.errors.front();
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitStatus, 0);
