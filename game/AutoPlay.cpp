@@ -12,6 +12,7 @@
 #include "engine/scriptframe/GameScript_ParticleSpriteTask.h"
 #include "game/AdvMainScene.h"
 #include "platform/d3d8/Settings.h"
+#include "platform/os/ShiftJis.h"
 #include "platform/window/Window.h"
 #include "platform/window/WinUser.h"
 
@@ -94,7 +95,8 @@ void CAutoPlay::Start() {
     // moment depends on the loader threads).
     DuruZudo::CGameScript::SeedRandom(kScriptSeed);
     DuruZudo::CGameScript_ParticleSpriteTask::SeedRandom(kScriptSeed);
-    window::SetMessageBoxPolicy([this](const window::MessageBoxRequest&) { return _AnswerMessageBox(); });
+    window::SetMessageBoxPolicy(
+        [this](const window::MessageBoxRequest& request) { return _AnswerMessageBox(request); });
     CApp::SetFrameObserver(this);
     m_Driver = std::thread([this] { _Drive(); });
 }
@@ -106,6 +108,10 @@ void CAutoPlay::Finish() {
     m_Driver.join();
     window::SetMessageBoxPolicy(nullptr);
     os::SetClock(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_AnswerLock);
+        m_Report.insert(m_Report.end(), m_Shown.begin(), m_Shown.end());
+    }
     m_Report.push_back("end frames " + std::to_string(m_Frame));
     std::string text;
     for (const std::string& line : m_Report) text += line + "\n";
@@ -116,8 +122,14 @@ void CAutoPlay::Finish() {
     std::ofstream(m_ReportPath, std::ios::binary) << text;
 }
 
-int CAutoPlay::_AnswerMessageBox() {
+// Every box shown goes into the report; a box with one button takes no
+// scripted answer.
+int CAutoPlay::_AnswerMessageBox(const window::MessageBoxRequest& request) {
+    std::string text = os::SjisToUtf8(request.caption) + ": " + os::SjisToUtf8(request.text);
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) text.replace(at, 1, "\\n");
     std::lock_guard<std::mutex> lock(m_AnswerLock);
+    m_Shown.push_back("message-box " + text);
+    if ((request.type & MB_TYPEMASK) == MB_OK) return IDOK;
     if (m_Answers.empty()) return IDNO;
     const int answer = m_Answers.front();
     m_Answers.pop_front();

@@ -15,11 +15,25 @@
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/sound/DirectSound.h"
 #include "game/App.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WinUser.h"
 
 using namespace TovoGameSDK4th::Base;
 using AppFrame::GetInitializerScript;
+
+namespace {
+
+// Without a face that covers Japanese every line of the game's text would be
+// empty boxes: the player is told once, at the start.
+void WarnWithoutJapaneseFont(HWND owner) {
+    if (gdi::HasJapaneseFace()) return;
+    DebugLog("%s", SJIS("CMyAppBase::MainLoop() 日本語のフォントが見つかりません"));
+    MessageBoxA(owner, SJIS("日本語のフォントが見つかりません。\n文字が正しく表示されません。"),
+                SJIS("フォントがありません"), MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
 
 CMyAppBase::~CMyAppBase() {
     RequestStop();
@@ -28,6 +42,7 @@ CMyAppBase::~CMyAppBase() {
 
 void CMyAppBase::MainLoop() {
     if (IFrameObserver* observer = CApp::GetFrameObserver()) observer->OnAppThread();
+    WarnWithoutJapaneseFont(GetHWnd());
     // On the heap: the frame object's system data take a good part of the
     // thread's fixed stack, which the frames below need.
     const auto app = std::make_unique<CApp>();
@@ -57,6 +72,19 @@ void SeedRuntimeRandom() {
     std::call_once(once, [] { std::srand(58931); });
 }
 
+// Start-up cannot go on: the player is told why (a message box; unattended,
+// standard error) and the log keeps the same line.  The program's exit status.
+int FailStartup(const char* reason) {
+    DebugLog("GameMain() %s", reason);
+    MessageBoxA(nullptr, reason, SJIS("起動エラー"), MB_OK | MB_ICONERROR);
+    return 1;
+}
+
+// A window of no size can be neither seen nor closed.
+bool HasWindowSize() {
+    return GetInitializerScript().GetInt("WindowWidth") > 0 && GetInitializerScript().GetInt("WindowHeight") > 0;
+}
+
 }  // namespace
 
 int GameMain(const char* commandLine) {
@@ -75,10 +103,12 @@ int GameMain(const char* commandLine) {
     EnableLogFile();
     if (GetInitializerScript().GetInt("DebugMode") != 0) ShowDebugWindow();
     DebugLogInDebugMode("%s", SJIS("F1:フラグ一覧出力"));
+    if (!HasWindowSize()) return FailStartup(SJIS("cfg\\init.ini に画面の大きさがないため、ゲームを起動できません。"));
+    bool shown = false;
     {
         CMyAppBase app;
-        app.Run();
+        shown = app.Run();
         Thread::CThreadManager::GetInstance()->WaitAll();
     }
-    return 0;
+    return shown ? 0 : FailStartup(SJIS("ウィンドウを作れませんでした。"));
 }

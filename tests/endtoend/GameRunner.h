@@ -48,6 +48,8 @@ struct GameRun {
     double startupMs = 0;   // real time from the process's start to the first presented frame
     double mainToFrameMs = 0;  // the same from the program's main
     std::string log;        // the user data folder's log.txt
+    std::string output;     // what the program wrote to standard output and error
+    std::vector<std::string> messages;  // the message boxes shown: "caption: text" (UTF-8, "\\n" for a line break)
     const Checkpoint* Find(const std::string& name) const {
         for (const Checkpoint& c : checkpoints)
             if (c.name == name) return &c;
@@ -144,14 +146,15 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    run.output = work.ReadAll("out.txt");
     if (WIFEXITED(status)) {
         run.ended = run.errors.empty();
         run.exitStatus = WEXITSTATUS(status);
         // A failing exit (a sanitizer's report among others) shows what the program printed.
         if (run.exitStatus != 0)
-            run.errors.push_back("exit status " + std::to_string(run.exitStatus) + ": " + work.ReadAll("out.txt"));
+            run.errors.push_back("exit status " + std::to_string(run.exitStatus) + ": " + run.output);
     } else if (run.errors.empty()) {
-        run.errors.push_back("ended by signal " + std::to_string(WTERMSIG(status)) + ": " + work.ReadAll("out.txt"));
+        run.errors.push_back("ended by signal " + std::to_string(WTERMSIG(status)) + ": " + run.output);
     }
     std::istringstream report(work.ReadAll("report.txt"));
     for (std::string line; std::getline(report, line);) {
@@ -165,6 +168,10 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
             words >> key >> c.inner >> key >> c.step >> key >> c.flags >> key >> c.values >> key >> c.data;
             words >> key >> c.frameKind >> key >> c.frameScript >> key >> c.frameGlobals;
             run.checkpoints.push_back(c);
+        } else if (verb == "message-box") {
+            std::string text;
+            std::getline(words >> std::ws, text);
+            run.messages.push_back(text);
         } else if (verb == "error") {
             run.errors.push_back(line);
         } else if (verb == "startup-ms") {
