@@ -1,0 +1,54 @@
+// The real program as the system sees it: asked to end by a signal, it ends
+// as its own exit does and keeps the settings and read marks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/endtoend/GameRunner.h"
+
+namespace {
+
+using gloam::testing::GameRun;
+using gloam::testing::RunGame;
+
+// To the main menu, then a handshake the test answers after its signal; the
+// long wait after it ends only by the signal.
+constexpr char kMenuThenWait[] = R"(
+until-scene 2
+frames 40
+key SPACE
+frames 100
+key SPACE
+until-scene 3 900
+frames 240
+key SPACE
+until-scene 4 200
+handshake menu
+frames 100000
+)";
+
+TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        TempDir userData, shots;
+        const std::string marker = shots.Native("menu.ready");
+        bool sent = false;
+        const GameRun run = RunGame(
+            GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}},
+            std::chrono::seconds(300), {}, [&](pid_t pid) {
+                if (sent || !std::filesystem::exists(marker)) return;
+                sent = kill(pid, signal) == 0;
+                std::filesystem::remove(marker);
+            });
+        EXPECT_TRUE(sent);
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        EXPECT_TRUE(run.ended);
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_NE(run.log.find("---------end of process"), std::string::npos);
+        for (const char* file : {"cfg.sav", "read.sav"})
+            EXPECT_TRUE(std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file))) << file;
+    }
+}
+
+}  // namespace
