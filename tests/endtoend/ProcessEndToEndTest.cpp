@@ -1,5 +1,6 @@
 // The real program as the system sees it: asked to end by a signal, it ends
-// as its own exit does and keeps the settings and read marks.
+// as its own exit does and keeps the settings and read marks; started again
+// by the same user while it runs, the second says so and fails.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,6 +50,31 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
         for (const char* file : {"cfg.sav", "read.sav"})
             EXPECT_TRUE(std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file))) << file;
     }
+}
+
+TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
+    TempDir userData, shots, runtime;
+    const std::string marker = shots.Native("menu.ready");
+    GameRun second;
+    bool sent = false;
+    const GameRun first = RunGame(
+        GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(),
+        {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}, {"XDG_RUNTIME_DIR", runtime.Path()}}, std::chrono::seconds(300), {},
+        [&](pid_t pid) {
+            if (sent || !std::filesystem::exists(marker)) return;
+            second = RunGame(GLOAM_DEMO_DIR, "frames 5\n", userData.Path(), {{"XDG_RUNTIME_DIR", runtime.Path()}},
+                             std::chrono::seconds(120));
+            sent = kill(pid, SIGTERM) == 0;
+            std::filesystem::remove(marker);
+        });
+    ASSERT_TRUE(sent);
+    EXPECT_TRUE(first.errors.empty()) << first.errors.front();
+    EXPECT_EQ(first.exitStatus, 0);
+    EXPECT_TRUE(second.ended);
+    EXPECT_EQ(second.exitStatus, 1);
+    ASSERT_FALSE(second.errors.empty());
+    EXPECT_NE(second.errors.front().find("ゲームは既に起動しています"), std::string::npos) << second.errors.front();
+    EXPECT_EQ(second.frames, 0);
 }
 
 }  // namespace
