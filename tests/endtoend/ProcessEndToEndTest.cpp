@@ -77,4 +77,33 @@ TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
     EXPECT_EQ(second.frames, 0);
 }
 
+// A key pressed and let go between two frames (an instant tap) turns the
+// adventure's page as a key held over a frame does.
+TEST(ProcessEndToEndTest, AnInstantKeyTapTurnsThePage) {
+    const std::string toMessage =
+        std::string(gloam::testing::kToMainMenu) + gloam::testing::kNewGameFromPrologue + R"(
+frames 300
+checkpoint settled
+frames 30
+checkpoint still
+)";
+    const std::string after = R"(
+frames 300
+checkpoint turned
+answer yes
+close
+frames 30
+)";
+    TempDir tapped, held;
+    const GameRun tap = RunGame(GLOAM_DEMO_DIR, toMessage + "tap SPACE" + after, tapped.Path());
+    const GameRun key = RunGame(GLOAM_DEMO_DIR, toMessage + "key SPACE" + after, held.Path());
+    for (const GameRun* run : {&tap, &key}) {
+        ASSERT_TRUE(run->errors.empty()) << run->errors.front();
+        ASSERT_NE(run->Find("turned"), nullptr);
+        EXPECT_EQ(run->Find("settled")->hash, run->Find("still")->hash);
+    }
+    EXPECT_NE(tap.Find("turned")->hash, tap.Find("still")->hash);
+    EXPECT_EQ(tap.Find("turned")->hash, key.Find("turned")->hash);
+}
+
 }  // namespace
