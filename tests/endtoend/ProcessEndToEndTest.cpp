@@ -1,6 +1,7 @@
 // The real program as the system sees it: asked to end by a signal, it ends
 // as its own exit does and keeps the settings and read marks; started again
-// by the same user while it runs, the second says so and fails.
+// by the same user while it runs, the second says so and fails; a key
+// tapped between two frames still counts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,16 +16,7 @@ using gloam::testing::RunGame;
 
 // To the main menu, then a handshake the test answers after its signal; the
 // long wait after it ends only by the signal.
-constexpr char kMenuThenWait[] = R"(
-until-scene 2
-frames 40
-key SPACE
-frames 100
-key SPACE
-until-scene 3 900
-frames 240
-key SPACE
-until-scene 4 200
+const std::string kMenuThenWait = std::string(gloam::testing::kToMainMenu) + R"(
 handshake menu
 frames 100000
 )";
