@@ -22,9 +22,10 @@ constexpr uint32_t kPollMs = 10;
 // Longer names are hashed so the file name stays within the system's limit.
 constexpr size_t kMaxHexName = 96;
 
-// The user's own folder in the shared temporary folder: made private on
-// first use; one that is not a folder of this user's, open to no one else
-// (a link, another user's) is refused with "" and one log line.
+// The user's own folder in the shared temporary folder, made (0700) on first
+// use.  What stands there and is not a folder of this user's closed to
+// everyone else (a link, another user's folder, one open to others) gives ""
+// and one log line.
 std::string PrivateTempFolder() {
     const char* tmp = getenv("TMPDIR");
     const std::string shared = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
