@@ -130,6 +130,38 @@ TEST(Mutex, WithoutRuntimeFolderLocksLiveInThePrivateFolderOfTheUser) {
     }
 }
 
+// Two users of one machine, each holding the same name at once: another
+// user's lock file in the shared folder (closed to this user) is never met.
+TEST(Mutex, AnotherUserHoldingTheNameDoesNotStopThisUser) {
+    if (getuid() != 0) GTEST_SKIP() << "needs to become another user";
+    TempDir shared;
+    ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+    const ScopedEnv tmp("TMPDIR", shared.Path());
+    const std::string name = UniqueName("users");
+    CMutex mine;
+    ASSERT_EQ(mine.Create(name.c_str()), 1);
+    int toParent[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t kNobody = 65534;
+        char c = 'u';
+        if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+            CMutex theirs;
+            c = static_cast<char>('0' + theirs.Create(name.c_str()));
+        }
+        _exit(write(toParent[1], &c, 1) == 1 ? 0 : 2);
+    }
+    char created = 0;
+    ASSERT_EQ(read(toParent[0], &created, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(created, '1');
+    for (int fd : toParent) close(fd);
+}
+
 TEST(Mutex, WaitTimesOutOnTheClock) {
     os::VirtualClock clock;
     os::ScopedClock scoped(&clock);
