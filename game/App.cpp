@@ -25,6 +25,7 @@
 #include "platform/dshow/MovieModule.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/os/StopSignal.h"
 #include "platform/window/WinUser.h"
 
 using TovoGameSDK4th::Base::DataValue::Mul;
@@ -201,6 +202,11 @@ void CApp::_FrameLoop() {
     bool movieCodecLoading = false;
     for (;;) {
         if (IFrameObserver* observer = g_FrameObserver.load()) observer->OnFrame(this);
+        // The system asks the game to end: as the exit question's yes, unasked.
+        if (const int signal = os::TakeStopSignal()) {
+            DebugLog(SJIS("CApp::_FrameLoop() 終了のシグナルを受けました[%d]"), signal);
+            CloseNoConfirm();
+        }
         if (!Update()) return;
         if (window == nullptr) return;
         // The movie decoder loads beside the game a little after the first

@@ -186,7 +186,8 @@ bool CAutoPlay::_Step(CApp* app) {
         const Command& c = m_Commands[m_Next];
         if (!_Run(app, c)) return true;
         ++m_Next;
-        if (c.verb == "frames" || c.verb == "key" || c.verb == "click" || c.verb == "rclick" || c.verb == "wheel") {
+        if (c.verb == "frames" || c.verb == "key" || c.verb == "tap" || c.verb == "click" || c.verb == "rclick" ||
+            c.verb == "wheel") {
             return true;
         }
     }
@@ -240,14 +241,15 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_LoseEvery = a;
         return true;
     }
-    if (c.verb == "key") {
+    if (c.verb == "key" || c.verb == "tap") {
         BYTE vk = 0;
         const auto named = c.args.empty() ? KeyNames().end() : KeyNames().find(c.args[0]);
         if (named != KeyNames().end()) vk = named->second;
         else if (arg(0, &a)) vk = static_cast<BYTE>(a);
         else _Error("unknown key" + where);
         window::events::Key(window, vk, true);
-        m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
+        if (c.verb == "tap") window::events::Key(window, vk, false);
+        else m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
         return true;
     }
     if (c.verb == "click" || c.verb == "rclick" || c.verb == "move") {

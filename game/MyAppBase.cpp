@@ -16,6 +16,7 @@
 #include "engine/sound/DirectSound.h"
 #include "game/App.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/os/DebugConsole.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WinUser.h"
 
@@ -85,6 +86,17 @@ bool HasWindowSize() {
     return GetInitializerScript().GetInt("WindowWidth") > 0 && GetInitializerScript().GetInt("WindowHeight") > 0;
 }
 
+// Another instance of the game runs for this user: the player is told and
+// this one ends with a failure status.  The log file is the running
+// instance's: the line goes to the error output.
+int RefuseSecondInstance() {
+    os::OutputDebugString(SJIS("GameMain() ゲームは既に起動しています\n"));
+    MessageBoxA(nullptr, SJIS("ゲームは既に起動しています。"), GetInitializerScript().GetString("WindowTitle").c_str(),
+                MB_OK | MB_ICONINFORMATION);
+    Thread::CThreadManager::GetInstance()->StopAll();
+    return 1;
+}
+
 }  // namespace
 
 int GameMain(const char* commandLine) {
@@ -93,13 +105,13 @@ int GameMain(const char* commandLine) {
     DuruZudo::CScriptToolHelper::GetInstance()->CheckToolMode();
     AppFrame::RegisterProgramIcons();
     AppFrame::CSingleApp single;
-    if (!single.IsFirstInstance()) {
-        Thread::CThreadManager::GetInstance()->StopAll();
-        return 0;
-    }
+    if (!single.IsFirstInstance()) return RefuseSecondInstance();
     Sound::CDirectSoundConfig().SetGlobalFocus(false);
+    // Only a holder of the name stops the game; a lock that cannot be made
+    // (logged) lets it run.
     Thread::CMutex mutex;
-    if (mutex.Create(GetInitializerScript().GetString("AppName").c_str()) != Thread::CMutex::kCreated) return 0;
+    if (mutex.Create(GetInitializerScript().GetString("AppName").c_str()) == Thread::CMutex::kAlreadyExists)
+        return RefuseSecondInstance();
     EnableLogFile();
     if (GetInitializerScript().GetInt("DebugMode") != 0) ShowDebugWindow();
     DebugLogInDebugMode("%s", SJIS("F1:フラグ一覧出力"));

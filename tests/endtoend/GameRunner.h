@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -79,10 +80,13 @@ inline constexpr int kAllowanceScale = 1;
 // The program in `folder` with the script; the user data goes under
 // `userData` (XDG_DATA_HOME); more environment in `env`.  Killed after
 // `allowance` of real time (a hang fails the test, never blocks the suite).
+// `watch`, when given, is called with the program's process id every poll
+// while it runs (to send it signals, to answer its handshakes).
 inline GameRun RunGame(const std::string& folder, const std::string& script, const std::string& userData,
                        const std::map<std::string, std::string>& env = {},
                        std::chrono::seconds allowance = std::chrono::seconds(400),
-                       const std::vector<std::string>& args = {}) {
+                       const std::vector<std::string>& args = {},
+                       const std::function<void(pid_t)>& watch = {}) {
     TempDir work;
     work.Write("script.txt", script);
     std::map<std::string, std::string> vars;
@@ -138,6 +142,7 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
+        if (watch) watch(pid);
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
