@@ -99,8 +99,8 @@ struct Picture {
     bool alphaPlane;
 };
 
-// The pictures of the logo, title and main menu scenes and the confirmation
-// window, by the names those scenes load.
+// The pictures of the logo, title and main menu scenes, the confirmation
+// window and the menu screens' counters, by the names those scenes load.
 const Picture kPictures[] = {
     {"obj\\a_000_000.bmp", 800, 600, 1, 1, false}, {"obj\\a_000_001.bmp", 208, 88, 1, 1, true},
     {"obj\\a_000_002.bmp", 528, 40, 1, 1, true},   {"obj\\a_000_003.bmp", 800, 600, 1, 1, false},
@@ -110,6 +110,9 @@ const Picture kPictures[] = {
     {"obj\\d_000_001.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_008.bmp", 576, 360, 1, 1, false},
     {"obj\\c_000_011.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_017.bmp", 576, 360, 1, 1, false},
     {"obj\\c_001_000.bmp", 160, 120, 1, 3, false}, {"obj\\c_001_001.bmp", 160, 120, 1, 3, false},
+    // The digit strips of the gallery's and the viewer's page counters lie
+    // over the screens: clear around the digits.
+    {"obj\\c_000_016.bmp", 88, 12, 11, 1, true},  {"obj\\c_000_019.bmp", 132, 16, 11, 1, true},
     {"rule\\r_000.bmp", 800, 600, 1, 1, true},     {"rule\\r_001.bmp", 800, 600, 1, 1, true},
 };
 
