@@ -341,6 +341,35 @@ TEST_F(DemoGame, SpritesHaveSoftEdgesAndTheStripIsKeyed) {
     }
 }
 
+// The message window's button labels (capitals, row 0 of the 16 x 5 sheet
+// of 48 x 24 cells) are lettered alike: the ink of each stands as tall as
+// the others' (Q's tail left out: QSAVE and QLOAD are measured on their
+// other letters).
+TEST_F(DemoGame, MessageButtonLabelsShareOneSize) {
+    Graphics2D::CImageFile sheet;
+    ASSERT_TRUE(sheet.Open("obj\\f_001_000.bmp"));
+    ASSERT_EQ(sheet.GetSize().cx, 16 * 48);
+    const int height = sheet.GetSize().cy;
+    auto bright = [&](int x, int y) {
+        const uint8_t* p = sheet.GetBits() + (height - 1 - y) * sheet.GetPitch() + 3 * x;
+        return p[0] >= 0xc0 && p[1] >= 0xc0 && p[2] >= 0xc0 && p[1] != 0xff;
+    };
+    std::vector<int> inkHeights;
+    for (int column = 0; column < 16; ++column) {
+        // Q is the first letter of columns 2 and 3: start after it.
+        const int left = column * 48 + (column == 2 || column == 3 ? 24 : 0);
+        int top = 24, bottom = -1;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = left; x < column * 48 + 48; ++x) {
+                if (bright(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        inkHeights.push_back(bottom - top + 1);
+    }
+    const auto [low, high] = std::minmax_element(inkHeights.begin(), inkHeights.end());
+    EXPECT_LE(*high - *low, 1) << ::testing::PrintToString(inkHeights);
+}
+
 // The effect overlays draw their images without a colour key: the noise and
 // the cloud bands are clear wherever the scene should show, and a sand
 // grain (drawn up to 20 times its size about its middle) is a speck there.
