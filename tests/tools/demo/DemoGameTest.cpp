@@ -16,6 +16,7 @@
 #include "DemoFixture.h"
 #include "engine/base/AppInitializer.h"
 #include "engine/base/ScriptReader.h"
+#include "engine/scriptframe/LayoutReader.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/ShiftJis.h"
 #include "tools/demo/Packer.h"
@@ -368,6 +369,49 @@ TEST_F(DemoGame, MessageButtonLabelsShareOneSize) {
     }
     const auto [low, high] = std::minmax_element(inkHeights.begin(), inkHeights.end());
     EXPECT_LE(*high - *low, 1) << ::testing::PrintToString(inkHeights);
+}
+
+// The choice panel (drawn at (112, 72)) lies under every answer of a
+// four-answer choice and leaves clear what stays live beside it: the
+// message window's buttons and their tips (cfg\\msg_button.ini) and the
+// value plate (312 x 190 at the top right).
+TEST_F(DemoGame, ChoicePanelLeavesTheButtonsTipsAndPlateClear) {
+    struct Box {
+        std::string what;
+        int x, y, w, h;
+    };
+    std::vector<Box> clear = {{"value plate", 488, 0, 312, 190}};
+    DuruZudo::CLayoutReader layout;
+    ASSERT_TRUE(layout.Load("cfg\\msg_button.ini"));
+    std::string key;
+    while (layout.NextKey(&key)) {
+        const std::vector<DuruZudo::LayoutLine> lines = layout.ReadRecord(12);
+        const std::string& function = lines[0].Name();
+        clear.push_back({function, lines[3].Int(0), lines[3].Int(1), 48, 24});
+        clear.push_back({function + " tip", lines[11].Int(0), lines[11].Int(1), 96, 20});
+    }
+    ASSERT_GE(clear.size(), 30u);
+    Graphics2D::CImageFile panel;
+    ASSERT_TRUE(panel.Open("obj\\e_000_000.bmp"));
+    ASSERT_NE(panel.GetAlphaBits(), nullptr);
+    const int width = panel.GetSize().cx, height = panel.GetSize().cy;
+    auto alphaAt = [&](int screenX, int screenY) -> int {
+        const int x = screenX - 112, y = screenY - 72;
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        return panel.GetAlphaBits()[y * panel.GetAlphaPitch() + x];
+    };
+    for (const Box& b : clear) {
+        int covered = 0;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            for (int x = b.x; x < b.x + b.w; ++x) covered += alphaAt(x, y) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(covered, 0) << b.what << " at (" << b.x << ", " << b.y << ")";
+    }
+    for (const int y : {208, 258, 308, 358}) {
+        for (const auto& [x, dy] : {std::pair{272, 0}, std::pair{527, 0}, std::pair{272, 43}, std::pair{527, 43}}) {
+            EXPECT_NE(alphaAt(x, y + dy), 0) << "the answer at y " << y;
+        }
+    }
 }
 
 // The effect overlays draw their images without a colour key: the noise and
