@@ -414,6 +414,23 @@ TEST_F(DemoGame, ChoicePanelLeavesTheButtonsTipsAndPlateClear) {
     }
 }
 
+// The overwrite question's comment field (the text entry the game places at
+// (172, 273), 470 x 20, inside the window drawn at (112, 72)) lies dark
+// under the entry's white text and white caret.
+TEST_F(DemoGame, CommentFieldIsDarkUnderTheWhiteTextAndCaret) {
+    Graphics2D::CImageFile window;
+    ASSERT_TRUE(window.Open("obj\\c_000_017.bmp"));
+    const int height = window.GetSize().cy;
+    int bright = 0;
+    for (int y = 273 - 72 + 1; y < 273 - 72 + 19; ++y) {
+        for (int x = 172 - 112 + 1; x < 172 - 112 + 469; ++x) {
+            const uint8_t* p = window.GetBits() + (height - 1 - y) * window.GetPitch() + 3 * x;
+            bright += std::max({p[0], p[1], p[2]}) > 0x60 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(bright, 0);
+}
+
 // The effect overlays draw their images without a colour key: the noise and
 // the cloud bands are clear wherever the scene should show, and a sand
 // grain (drawn up to 20 times its size about its middle) is a speck there.
