@@ -431,6 +431,35 @@ TEST_F(DemoGame, CommentFieldIsDarkUnderTheWhiteTextAndCaret) {
     EXPECT_EQ(bright, 0);
 }
 
+// The aura's flames are cut flat along each strip's lowest shown row (two
+// rows above its bottom) and run straight up its sides near there: the
+// lowest eight shown rows of every strip lie behind the opaque figure.
+TEST_F(DemoGame, AuraStripsRiseFromBehindTheFigure) {
+    Graphics2D::CImageFile figure;
+    ASSERT_TRUE(figure.Open("ev\\aura.bmp"));
+    ASSERT_NE(figure.GetAlphaBits(), nullptr);
+    const int width = figure.GetSize().cx, height = figure.GetSize().cy;
+    File::CScriptReader strips;
+    ASSERT_TRUE(strips.Load("ev\\aura.txt"));
+    std::string f[3];
+    ASSERT_TRUE(strips.Read(3, f));
+    ASSERT_TRUE(strips.Read(3, f));
+    ASSERT_EQ(f[0], "#aura_pos");
+    int count = 0;
+    while (strips.Read(3, f) && f[0] != "##") {
+        const int h = std::stoi(f[0]), x1 = std::stoi(f[1]), x2 = std::stoi(f[2]);
+        ++count;
+        int exposed = 0;
+        for (int y = std::max(0, h - 10); y < h - 2 && y < height; ++y) {
+            for (int x = std::max(0, x1); x < x2 && x < width; ++x) {
+                exposed += figure.GetAlphaBits()[y * figure.GetAlphaPitch() + x] < 0x80 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(exposed, 0) << "the strip " << h << " " << x1 << " " << x2;
+    }
+    EXPECT_GE(count, 2);
+}
+
 // The effect overlays draw their images without a colour key: the noise and
 // the cloud bands are clear wherever the scene should show, and a sand
 // grain (drawn up to 20 times its size about its middle) is a speck there.
