@@ -109,12 +109,12 @@ bool AddWeather(GameFolder& folder) {
 // tongues above the outline show.
 bool AddAura(GameFolder& folder) {
     Canvas figure(300, 400, 0x00000000), outline(300, 400, 0x00000000);
-    figure.Disc(150, 190, 50, 0xff3a3048);
-    figure.RoundBox(Rect{118, 200, 64, 60}, 10, 0xff3a3048);
-    figure.RoundBox(Rect{80, 240, 140, 160}, 40, 0xff3a3048);
-    outline.Ring(150, 190, 48, 56, 0xff806020);
-    outline.RoundFrame(Rect{76, 236, 148, 168}, 42, 6, 0xff806020);
-    const std::string strips = "aura of the demo figure\n#aura_pos\n272 84 150\n272 150 216\n162 120 180\n##\n";
+    figure.Disc(150, 190, 46, 0xff3a3048);
+    figure.RoundBox(Rect{124, 200, 52, 60}, 10, 0xff3a3048);
+    figure.RoundBox(Rect{50, 250, 200, 150}, 30, 0xff3a3048);
+    outline.Ring(150, 190, 44, 52, 0xff806020);
+    outline.RoundFrame(Rect{46, 246, 208, 158}, 32, 6, 0xff806020);
+    const std::string strips = "aura of the demo figure\n#aura_pos\n263 74 130\n263 170 226\n162 126 174\n##\n";
     return Add(folder, "ev\\aura", figure) && Add(folder, "ev\\aura_ol", outline, Plane::None) &&
            folder.Add("ev\\aura.txt", strips);
 }
