@@ -391,6 +391,8 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
     m_Report.push_back("checkpoint " + name + " scene " + std::to_string(scenes ? scenes->GetSceneId() : -1) +
                        " frame " + std::to_string(m_Frame) + " hash " + hash + _GameState(app) +
                        _ScriptFrameState(app));
+    // With a shots folder, each checkpoint leaves its picture there as well.
+    _Screenshot(app, name);
 }
 
 // The adventure's state: the inner scene running, the chart's step, the

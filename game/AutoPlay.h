@@ -34,6 +34,7 @@
 //   close                     the window's close button
 //   checkpoint NAME           a report line for this frame
 //   screenshot NAME           NAME.bmp of this frame, in GLOAM_AUTOPLAY_SHOTS
+//                             (each checkpoint leaves its NAME.bmp there too)
 //   handshake NAME            NAME.ready there; waits until it is removed
 //   expect-scene ID           an error line unless scene ID runs
 // Each report line: "checkpoint NAME scene ID frame N hash H inner I step S

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/endtoend/References.h"
 #include "tests/support/FontSetup.h"
 
 namespace {
@@ -62,8 +63,10 @@ protected:
 };
 
 TEST_F(GameEndToEndTest, FromTheLogoToTheExitQuestion) {
-    const GameRun first = Run(kStartToExit);
+    TempDir shots;
+    const GameRun first = Run(kStartToExit, {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
+    gloam::testing::ExpectReferencePictures(shots.Path(), "game", {"title", "menu", "exit-question"});
     std::vector<std::pair<std::string, int>> scenes;
     for (const auto& c : first.checkpoints) scenes.emplace_back(c.name, c.scene);
     EXPECT_EQ(scenes, (std::vector<std::pair<std::string, int>>{{"logo-first", 2},
