@@ -120,7 +120,7 @@ SQInteger sq_getvmstate(HSQUIRRELVM v) {
 SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
                           SQBool raiseerror) {
   if (size < 0) size = 0;
-  if (size > kMaxStringLength) return sq_throwerror(v, "source too long");
+  if (size > kMaxSourceLength) return sq_throwerror(v, "source too long");
   Value closure;
   if (!CompileSource(v, s, s ? size_t(size) : 0, sourcename, raiseerror != 0, closure)) return SQ_ERROR;
   v->Push(closure);
@@ -131,7 +131,7 @@ SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQ
                     SQBool raiseerror) {
   std::string text;
   for (SQInteger c; (c = read(p)) != 0;) {
-    if (SQInteger(text.size()) >= kMaxStringLength) return sq_throwerror(v, "source too long");
+    if (SQInteger(text.size()) >= kMaxSourceLength) return sq_throwerror(v, "source too long");
     text.push_back(char(c));
   }
   return sq_compilebuffer(v, text.data(), SQInteger(text.size()), sourcename, raiseerror);

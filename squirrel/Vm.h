@@ -109,6 +109,9 @@ struct SQVM : Collectable {
   VarArgs _suspend_varargs;
 };
 
+// Bounds the values each machine of the family may hold on its stack (at most
+// kMaxStackSize, the default): how deep scripts may recurse.
+void SetStackLimit(HSQUIRRELVM v, SQInteger values);
 // Bounds the back jumps and calls the machine family may still make before a
 // script error (0: no bound); the fuzz tests use it to run arbitrary programs.
 void SetStepLimit(HSQUIRRELVM v, int64_t steps);
