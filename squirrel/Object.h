@@ -20,6 +20,9 @@ constexpr SQInteger kMaxContainerSize = 1 << 28;  // elements or slots: 4 GiB of
 constexpr SQInteger kMaxStringLength = 1 << 28;
 constexpr SQInteger kMaxSourceLength = 1 << 24;  // script text compiled at once
 constexpr SQInteger kMaxStackSize = 1 << 26;  // values on one machine's stack: 1 GiB
+// The stack ceiling a new interpreter starts with: kMaxStackSize, less on a
+// machine whose memory could not hold the frames of such a deep recursion.
+SQInteger DefaultStackLimit();
 constexpr int kMaxNativeCalls = 100;           // nested calls into C++ on one machine
 
 struct SQRefCounted {
@@ -505,7 +508,7 @@ struct SharedState {
   bool _debuginfo = false;
   bool _notifyallexceptions = false;
   bool _closing = false;
-  SQInteger _stacklimit = kMaxStackSize;  // values one machine's stack may hold
+  SQInteger _stacklimit = DefaultStackLimit();  // values one machine's stack may hold
   int64_t _steplimit = 0;  // back jumps and calls allowed before a script error; 0: unlimited
   int64_t _steps = 0;
   SQVM* _rootvm = nullptr;

@@ -110,7 +110,7 @@ struct SQVM : Collectable {
 };
 
 // Bounds the values each machine of the family may hold on its stack (at most
-// kMaxStackSize, the default): how deep scripts may recurse.
+// kMaxStackSize; DefaultStackLimit() to begin with): how deep scripts recurse.
 void SetStackLimit(HSQUIRRELVM v, SQInteger values);
 // Bounds the back jumps and calls the machine family may still make before a
 // script error (0: no bound); the fuzz tests use it to run arbitrary programs.
