@@ -509,6 +509,7 @@ struct SharedState {
   bool _notifyallexceptions = false;
   bool _closing = false;
   SQInteger _stacklimit = DefaultStackLimit();  // values one machine's stack may hold
+  SQInteger _containerlimit = kMaxContainerSize;  // elements of an array, slots of a table
   int64_t _steplimit = 0;  // back jumps and calls allowed before a script error; 0: unlimited
   int64_t _steps = 0;
   SQVM* _rootvm = nullptr;

@@ -120,6 +120,10 @@ void SetStackLimit(HSQUIRRELVM v, SQInteger values) {
   v->_ss->_stacklimit = std::clamp<SQInteger>(values, kMinStackOverhead * 4, kMaxStackSize);
 }
 
+void SetContainerLimit(HSQUIRRELVM v, SQInteger elements) {
+  v->_ss->_containerlimit = std::clamp<SQInteger>(elements, 0, kMaxContainerSize);
+}
+
 void SetStepLimit(HSQUIRRELVM v, int64_t steps) {
   v->_ss->_steplimit = steps;
   v->_ss->_steps = 0;
@@ -419,7 +423,7 @@ bool SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& va
       }
       if (rawcall) {
         SQTable* t = _table(self);
-        if (t->CountUsed() >= kMaxContainerSize && !t->Find(key)) {
+        if (t->CountUsed() >= _ss->_containerlimit && !t->Find(key)) {
           Raise_Error("not enough memory: table too big");
           return false;
         }
@@ -777,7 +781,7 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
     Raise_Error("stack overflow");
     return false;
   }
-  // grown before the call is entered, so that running out of memory leaves the caller's frame as it was
+  // grown before the call is entered: running out of memory leaves the caller's frame as it was
   if (size_t(newtop + func->_stacksize * 2 + kMinStackOverhead) > _stack.size())
     _stack.resize(_stack.size() + size_t(func->_stacksize * 2 + kMinStackOverhead));
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;

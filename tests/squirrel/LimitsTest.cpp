@@ -55,6 +55,22 @@ TEST_F(Limits, RunawayScriptsEndInErrors) {
   EXPECT_EQ(Run("print(\"ok\")"), "ok");
 }
 
+// A host short of memory bounds arrays and tables lower.
+TEST_F(Limits, HostBoundsContainers) {
+  SetContainerLimit(v, 1000);
+  struct Case {
+    const char* src;
+    const char* error;
+  } const cases[] = {
+      {"array(1000); array(1001)", "not enough memory: size too big"},
+      {"local a = array(1000); a.append(1)", "not enough memory: array too big"},
+      {"[].resize(1001)", "not enough memory: size too big"},
+      {"local t = {}\nfor (local i = 0; i < 1001; i++) t[i] <- i", "not enough memory: table too big"},
+      {"local t = {}\nfor (local i = 0; i < 1000; i++) t[i] <- i; t[999] <- 0", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.src), c.error) << c.src;
+}
+
 SQInteger OutOfMemory(HSQUIRRELVM) { throw std::bad_alloc(); }
 
 TEST_F(Limits, RunningOutOfMemoryIsAScriptError) {
