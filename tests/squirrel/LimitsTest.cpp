@@ -13,18 +13,21 @@ namespace {
 
 using Limits = ScriptFixture;
 
+// A script and what it prints, or the error it ends with.
+struct Case {
+  const char* src;
+  const char* expected;
+};
+
 TEST_F(Limits, LargeWorkingSetsRun) {
-  struct Case {
-    const char* src;
-    const char* printed;
-  } const cases[] = {
+  const Case cases[] = {
       {"function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 } print(f(1000))", "1000"},
       {"print(array(5000000).len())", "5000000"},
       {"local a = []; a.resize(4200000, 1); a.append(2); print(a.len() + a.top())", "4200003"},
       {"local s = \"x\"; while (s.len() < 32 * 1024 * 1024) s += s; print(s.len())", "33554432"},
       {"function r(n) { return n == 0 ? 0 : r(n - 1) + 1 } print(r(1000000))", "1000000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Run(c.src), c.printed) << c.src;
+  for (const Case& c : cases) EXPECT_EQ(Run(c.src), c.expected) << c.src;
 }
 
 TEST_F(Limits, TableOfManySlots) {
@@ -42,33 +45,27 @@ TEST_F(Limits, TableOfManySlots) {
 // Past the limits: a clean script error, and the machine runs on.
 TEST_F(Limits, RunawayScriptsEndInErrors) {
   SetStackLimit(v, 1 << 16);
-  struct Case {
-    const char* src;
-    const char* error;
-  } const cases[] = {
+  const Case cases[] = {
       {"function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 } f(100000)", "Native stack overflow"},
       {"function r(n) { return r(n + 1) + 1 } r(0)", "stack overflow"},
       {"function r(n) { local a = 1, b = 2, c = [n]; return r(n + a) + b } r(0)", "stack overflow"},
       {"array(1 << 30)", "not enough memory: size too big"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.src), c.error) << c.src;
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.src), c.expected) << c.src;
   EXPECT_EQ(Run("print(\"ok\")"), "ok");
 }
 
 // A host short of memory bounds arrays and tables lower.
 TEST_F(Limits, HostBoundsContainers) {
   SetContainerLimit(v, 1000);
-  struct Case {
-    const char* src;
-    const char* error;
-  } const cases[] = {
+  const Case cases[] = {
       {"array(1000); array(1001)", "not enough memory: size too big"},
       {"local a = array(1000); a.append(1)", "not enough memory: array too big"},
       {"[].resize(1001)", "not enough memory: size too big"},
       {"local t = {}\nfor (local i = 0; i < 1001; i++) t[i] <- i", "not enough memory: table too big"},
       {"local t = {}\nfor (local i = 0; i < 1000; i++) t[i] <- i; t[999] <- 0", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.src), c.error) << c.src;
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.src), c.expected) << c.src;
 }
 
 SQInteger OutOfMemory(HSQUIRRELVM) { throw std::bad_alloc(); }
