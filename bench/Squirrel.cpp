@@ -84,4 +84,18 @@ void BM_ClassMethods(benchmark::State& state) {
 }
 BENCHMARK(BM_ClassMethods)->Unit(benchmark::kMillisecond);
 
+// Calls into C++ and back: built-in functions, a sort's script comparator
+// and short-lived threads.
+void BM_NativeCalls(benchmark::State& state) {
+  RunScript(state, R"(
+    local a = [], r = 0;
+    for (local i = 0; i < 500; i++) a.append((i * 7919) % 503);
+    for (local i = 0; i < 20000; i++) r += a.len() + a.top();
+    a.sort(function(x, y) { return x - y });
+    local f = function(n) { return n + 1 };
+    for (local i = 0; i < 200; i++) r += newthread(f).call(i);
+    return r + a[0])");
+}
+BENCHMARK(BM_NativeCalls)->Unit(benchmark::kMillisecond);
+
 }  // namespace

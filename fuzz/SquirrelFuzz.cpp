@@ -17,6 +17,8 @@ namespace {
 // Enough for every seed; a step may copy a string as long as the steps so
 // far made it, so the bound also keeps quadratic scripts short.
 constexpr int64_t kStepLimit = 100000;
+// One step may make a whole array: a size the fuzzer's memory bound allows.
+constexpr SQInteger kContainerLimit = 1 << 22;
 
 // What scripts print is formatted and dropped.
 void Discard(HSQUIRRELVM, const SQChar* format, ...) {
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sqstd_register_stringlib(v);
     sq_pop(v, 1);
     SetStepLimit(v, kStepLimit);
+    SetContainerLimit(v, kContainerLimit);
     const std::string source(reinterpret_cast<const char*>(data), size);
     if (SQ_SUCCEEDED(sq_compilebuffer(v, source.c_str(), static_cast<SQInteger>(source.size()), "fuzz", SQTrue))) {
         sq_pushroottable(v);

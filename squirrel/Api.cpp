@@ -120,7 +120,7 @@ SQInteger sq_getvmstate(HSQUIRRELVM v) {
 SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
                           SQBool raiseerror) {
   if (size < 0) size = 0;
-  if (size > kMaxStringLength) return sq_throwerror(v, "source too long");
+  if (size > kMaxSourceLength) return sq_throwerror(v, "source too long");
   Value closure;
   if (!CompileSource(v, s, s ? size_t(size) : 0, sourcename, raiseerror != 0, closure)) return SQ_ERROR;
   v->Push(closure);
@@ -131,7 +131,7 @@ SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQ
                     SQBool raiseerror) {
   std::string text;
   for (SQInteger c; (c = read(p)) != 0;) {
-    if (SQInteger(text.size()) >= kMaxStringLength) return sq_throwerror(v, "source too long");
+    if (SQInteger(text.size()) >= kMaxSourceLength) return sq_throwerror(v, "source too long");
     text.push_back(char(c));
   }
   return sq_compilebuffer(v, text.data(), SQInteger(text.size()), sourcename, raiseerror);
@@ -187,7 +187,7 @@ void sq_newtable(HSQUIRRELVM v) {
   v->Push(Value(OT_TABLE, new SQTable(v->_ss, 0)));
 }
 void sq_newarray(HSQUIRRELVM v, SQInteger size) {
-  if (size < 0 || size > kMaxContainerSize) size = 0;
+  if (size < 0 || size > v->_ss->_containerlimit) size = 0;
   v->_ss->MaybeCollect();
   v->Push(Value(OT_ARRAY, new SQArray(v->_ss, size)));
 }
@@ -614,7 +614,8 @@ SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
   if (!HasParams(v, 2) || !Valid(v, idx)) return NotEnoughParams(v);
   Value arr = Stk(v, idx);
   if (sqtype(arr) != OT_ARRAY) return WrongType(v, OT_ARRAY, arr);
-  if (SQInteger(_array(arr)->_values.size()) >= kMaxContainerSize) return sq_throwerror(v, "not enough memory: array too big");
+  if (SQInteger(_array(arr)->_values.size()) >= v->_ss->_containerlimit)
+    return sq_throwerror(v, "not enough memory: array too big");
   _array(arr)->_values.push_back(v->GetUp(-1));
   v->Pop();
   return SQ_OK;
@@ -635,7 +636,7 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
   Value arr = Stk(v, idx);
   if (sqtype(arr) != OT_ARRAY) return WrongType(v, OT_ARRAY, arr);
   if (newsize < 0) return sq_throwerror(v, "negative size");
-  if (newsize > kMaxContainerSize) return sq_throwerror(v, "not enough memory: size too big");
+  if (newsize > v->_ss->_containerlimit) return sq_throwerror(v, "not enough memory: size too big");
   _array(arr)->_values.resize(size_t(newsize));
   return SQ_OK;
 }
@@ -654,7 +655,7 @@ SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
   if (sqtype(arr) != OT_ARRAY) return WrongType(v, OT_ARRAY, arr);
   auto& a = _array(arr)->_values;
   if (destpos < 0 || size_t(destpos) > a.size()) return sq_throwerror(v, "index out of range");
-  if (SQInteger(a.size()) >= kMaxContainerSize) return sq_throwerror(v, "not enough memory: array too big");
+  if (SQInteger(a.size()) >= v->_ss->_containerlimit) return sq_throwerror(v, "not enough memory: array too big");
   a.insert(a.begin() + destpos, v->GetUp(-1));
   v->Pop();
   return SQ_OK;

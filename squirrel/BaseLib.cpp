@@ -108,7 +108,7 @@ SQInteger base_suspend(HSQUIRRELVM v) { return sq_suspendvm(v); }
 SQInteger base_array(HSQUIRRELVM v) {
   SQInteger n = tointeger(Arg(v, 2));
   if (n < 0) return sq_throwerror(v, "negative size");
-  if (n > kMaxContainerSize) return sq_throwerror(v, "not enough memory: size too big");
+  if (n > v->_ss->_containerlimit) return sq_throwerror(v, "not enough memory: size too big");
   v->_ss->MaybeCollect();
   auto* a = new SQArray(v->_ss, n);
   Value res(OT_ARRAY, a);
@@ -218,7 +218,7 @@ std::vector<Value>& Vals(HSQUIRRELVM v) { return _array(Arg(v, 1))->_values; }
 SQInteger array_append(HSQUIRRELVM v) { return sq_arrayappend(v, -2); }
 SQInteger array_extend(HSQUIRRELVM v) {
   std::vector<Value> other = _array(Arg(v, 2))->_values;
-  if (SQInteger(Vals(v).size() + other.size()) > kMaxContainerSize)
+  if (SQInteger(Vals(v).size() + other.size()) > v->_ss->_containerlimit)
     return sq_throwerror(v, "not enough memory: array too big");
   for (auto& o : other) Vals(v).push_back(o);
   return 0;
@@ -233,7 +233,7 @@ SQInteger array_insert(HSQUIRRELVM v) {
   SQInteger i = tointeger(Arg(v, 2));
   auto& a = Vals(v);
   if (i < 0 || size_t(i) > a.size()) return sq_throwerror(v, "index out of range");
-  if (SQInteger(a.size()) >= kMaxContainerSize) return sq_throwerror(v, "not enough memory: array too big");
+  if (SQInteger(a.size()) >= v->_ss->_containerlimit) return sq_throwerror(v, "not enough memory: array too big");
   Value val = Arg(v, 3);
   a.insert(a.begin() + i, val);
   return 0;
@@ -253,7 +253,7 @@ SQInteger array_resize(HSQUIRRELVM v) {
   if (!sq_isnumeric(nsize)) return sq_throwerror(v, "size must be a number");
   SQInteger n = tointeger(nsize);
   if (n < 0) return sq_throwerror(v, "negative size");
-  if (n > kMaxContainerSize) return sq_throwerror(v, "not enough memory: size too big");
+  if (n > v->_ss->_containerlimit) return sq_throwerror(v, "not enough memory: size too big");
   Value fill;
   if (NArgs(v) > 2) fill = Arg(v, 3);
   Vals(v).resize(size_t(n), fill);

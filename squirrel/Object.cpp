@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <unistd.h>
+
 #include "squirrel/Vm.h"
 
 SQRefCounted::~SQRefCounted() {
@@ -686,6 +688,18 @@ SQInstance* SQInstance::Clone() const {
 }
 
 // -------------------------------------------------------------- shared state
+
+SQInteger DefaultStackLimit() {
+  // a recursion's frames take about four times its values' room besides; the
+  // whole stays within a quarter of the memory
+  static const SQInteger limit = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), pagesize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pagesize <= 0) return kMaxStackSize;
+    const uint64_t values = uint64_t(pages) / 16 * uint64_t(pagesize) / sizeof(Value);
+    return SQInteger(std::clamp<uint64_t>(values, 1 << 20, uint64_t(kMaxStackSize)));
+  }();
+  return limit;
+}
 
 SharedState::SharedState() {
   for (int i = 0; i < MT_LAST; ++i) _metamethodnames[i] = MakeString(this, kMetaNames[i]);

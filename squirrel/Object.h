@@ -14,12 +14,16 @@
 
 struct SharedState;
 
-// Limits that turn runaway scripts into script errors.
-constexpr SQInteger kMaxContainerSize = 1 << 22;
-constexpr SQInteger kMaxStringLength = 1 << 24;
-constexpr SQInteger kMaxStackSize = 1 << 22;  // values on one machine's stack
+// Ceilings that turn runaway scripts into script errors before they take all
+// of the memory; below them, running out of memory is a script error too.
+constexpr SQInteger kMaxContainerSize = 1 << 28;  // elements or slots: 4 GiB of values
+constexpr SQInteger kMaxStringLength = 1 << 28;
+constexpr SQInteger kMaxSourceLength = 1 << 24;  // script text compiled at once
+constexpr SQInteger kMaxStackSize = 1 << 26;  // values on one machine's stack: 1 GiB
+// The stack ceiling a new interpreter starts with: kMaxStackSize, less on a
+// machine whose memory could not hold the frames of such a deep recursion.
+SQInteger DefaultStackLimit();
 constexpr int kMaxNativeCalls = 100;           // nested calls into C++ on one machine
-constexpr int kMaxNestedRuns = 240;            // the same across every machine of a family
 
 struct SQRefCounted {
   SQUnsignedInteger _uiRef = 0;
@@ -504,7 +508,8 @@ struct SharedState {
   bool _debuginfo = false;
   bool _notifyallexceptions = false;
   bool _closing = false;
-  int _nestedruns = 0;     // machine runs and native calls on the C++ stack, all machines
+  SQInteger _stacklimit = DefaultStackLimit();  // values one machine's stack may hold
+  SQInteger _containerlimit = kMaxContainerSize;  // elements of an array, slots of a table
   int64_t _steplimit = 0;  // back jumps and calls allowed before a script error; 0: unlimited
   int64_t _steps = 0;
   SQVM* _rootvm = nullptr;

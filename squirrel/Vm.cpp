@@ -1,37 +1,73 @@
 // The machine's object protocol, calls and interpreter loop.
 #include "squirrel/Vm.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
+
+#include <pthread.h>
 
 #include "squirrel/OpCodes.h"
 
 namespace {
 
-// Counts a run of the loop or a native call on the C++ stack, for one
-// machine and for the whole family.
+// Counts a run of the loop or a native call on the C++ stack of one machine.
 class NestingScope {
  public:
-  explicit NestingScope(SQVM* v) : _v(v) {
-    ++v->_nnativecalls;
-    ++v->_ss->_nestedruns;
-  }
-  ~NestingScope() {
-    --_v->_nnativecalls;
-    --_v->_ss->_nestedruns;
-  }
+  explicit NestingScope(SQVM* v) : _v(v) { ++v->_nnativecalls; }
+  ~NestingScope() { --_v->_nnativecalls; }
 
  private:
   SQVM* _v;
 };
 
-bool NestingExceeded(SQVM* v) {
-  return v->_nnativecalls + 1 > kMaxNativeCalls || v->_ss->_nestedruns + 1 > kMaxNestedRuns;
+// What the deepest run of the loop leaves on the C++ stack for the natives,
+// metamethods, error handlers and host functions it calls. Instrumented
+// builds have frames several times larger.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uintptr_t kNativeStackReserve = 1024 * 1024;
+#else
+constexpr uintptr_t kNativeStackReserve = 256 * 1024;
+#endif
+// Kept when the thread's stack bounds cannot be read.
+constexpr uintptr_t kAssumedStackSize = 1024 * 1024;
+
+// The lowest address a new run of the loop may start at on this thread: the
+// thread's stack bottom plus the reserve (at most a quarter of the stack).
+uintptr_t FindStackFloor(uintptr_t here) {
+  void* base = nullptr;
+  size_t size = 0;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    if (pthread_attr_getstack(&attr, &base, &size) != 0) base = nullptr;
+    pthread_attr_destroy(&attr);
+  }
+  uintptr_t bottom = uintptr_t(base);
+  if (!base || here < bottom || here - bottom > size) {
+    size = kAssumedStackSize;
+    bottom = here > size ? here - size : 0;
+  }
+  return bottom + std::min<uintptr_t>(kNativeStackReserve, size / 4);
 }
 
+thread_local uintptr_t t_stackfloor = 0;
+
+bool NativeStackLow() {
+  const uintptr_t here = uintptr_t(__builtin_frame_address(0));
+  if (!t_stackfloor) t_stackfloor = FindStackFloor(here);
+  return here < t_stackfloor;
+}
+
+// Native calls nest up to a count on one machine; across machines (threads
+// calling threads) as deep as the C++ stack allows.
+bool NestingExceeded(SQVM* v) { return v->_nnativecalls + 1 > kMaxNativeCalls || NativeStackLow(); }
+
 constexpr SQInteger kMinStackOverhead = 10;
+
+constexpr const char* kNoMemory = "not enough memory";
 
 }  // namespace
 
@@ -80,6 +116,14 @@ void SQVM::Visit(Visitor fn, void* ctx) {
   fn(_debughook, ctx);
 }
 
+void SetStackLimit(HSQUIRRELVM v, SQInteger values) {
+  v->_ss->_stacklimit = std::clamp<SQInteger>(values, kMinStackOverhead * 4, kMaxStackSize);
+}
+
+void SetContainerLimit(HSQUIRRELVM v, SQInteger elements) {
+  v->_ss->_containerlimit = std::clamp<SQInteger>(elements, 0, kMaxContainerSize);
+}
+
 void SetStepLimit(HSQUIRRELVM v, int64_t steps) {
   v->_ss->_steplimit = steps;
   v->_ss->_steps = 0;
@@ -103,7 +147,7 @@ void SQVM::GrowStack(SQInteger needed) {
 
 bool SQVM::EnsureStack(SQInteger needed) {
   if (_top + needed <= SQInteger(_stack.size())) return true;
-  if (_top + needed > kMaxStackSize) {
+  if (_top + needed > _ss->_stacklimit) {
     Raise_Error("stack overflow");
     return false;
   }
@@ -379,7 +423,7 @@ bool SQVM::NewSlot(const SQObject& self, const SQObject& key, const SQObject& va
       }
       if (rawcall) {
         SQTable* t = _table(self);
-        if (t->CountUsed() >= kMaxContainerSize && !t->Find(key)) {
+        if (t->CountUsed() >= _ss->_containerlimit && !t->Find(key)) {
           Raise_Error("not enough memory: table too big");
           return false;
         }
@@ -581,8 +625,7 @@ bool SQVM::TypeOf(const SQObject& o, Value& dest) {
 bool SQVM::StringCat(const SQObject& str, const SQObject& obj, Value& dest) {
   Value a, b;
   if (!ToString(str, a) || !ToString(obj, b)) return false;
-  SQInteger l = _string(a)->_len, ol = _string(b)->_len;
-  if (l + ol > kMaxStringLength) {
+  if (int64_t(_string(a)->_len) + _string(b)->_len > kMaxStringLength) {
     Raise_Error("not enough memory: string too long");
     return false;
   }
@@ -734,10 +777,13 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
       return false;
     }
   }
-  if (newtop + func->_stacksize * 2 + kMinStackOverhead > kMaxStackSize) {
+  if (newtop + func->_stacksize * 2 + kMinStackOverhead > _ss->_stacklimit) {
     Raise_Error("stack overflow");
     return false;
   }
+  // grown before the call is entered: running out of memory leaves the caller's frame as it was
+  if (size_t(newtop + func->_stacksize * 2 + kMinStackOverhead) > _stack.size())
+    _stack.resize(_stack.size() + size_t(func->_stacksize * 2 + kMinStackOverhead));
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
   if (!tailcall) {
     // filled in place, without copying a whole entry
@@ -761,8 +807,6 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
   ci->_closure = callee;
   ci->_literals = func->_literals.data();
   ci->_ip = func->_instructions.data();
-  if (size_t(newtop + func->_stacksize * 2 + kMinStackOverhead) > _stack.size())
-    _stack.resize(_stack.size() + size_t(func->_stacksize * 2 + kMinStackOverhead));
   _top = newtop;
   _stackbase = stackbase;
   if (HOOKED()) CallDebugHook('c');
@@ -827,7 +871,12 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stac
   _stackbase = stackbase;
   for (const Value& o : nclosure->_outervalues) Push(o);
   if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(nclosure->_env)->_obj;
-  SQInteger ret = nclosure->_function(this);
+  SQInteger ret;
+  try {
+    ret = nclosure->_function(this);
+  } catch (const std::bad_alloc&) {
+    ret = sq_throwerror(this, kNoMemory);
+  }
   if (ret == SQ_SUSPEND_FLAG) {
     suspend = true;
   } else if (ret < 0) {
@@ -1049,6 +1098,9 @@ bool SQVM::Execute(const Value& closure, SQInteger target, SQInteger nargs, SQIn
   }
 
 exception_restore:
+  // Running out of memory in an instruction fails that instruction: what it
+  // was making is not stored, and the error goes to the script's traps.
+  try {
   for (;;) {
     const Instr& _i_ = *ci->_ip++;
     const SQInteger arg0 = _i_.arg0, arg1 = _i_.arg1, arg2 = _i_.arg2, arg3 = _i_.arg3;
@@ -1605,6 +1657,9 @@ exception_restore:
         Raise_Error("invalid instruction");
         SQ_THROW();
     }
+  }
+  } catch (const std::bad_alloc&) {
+    Raise_Error(kNoMemory);
   }
 
 exception_trap : {

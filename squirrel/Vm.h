@@ -109,6 +109,12 @@ struct SQVM : Collectable {
   VarArgs _suspend_varargs;
 };
 
+// Bounds the values each machine of the family may hold on its stack (at most
+// kMaxStackSize; DefaultStackLimit() to begin with): how deep scripts recurse.
+void SetStackLimit(HSQUIRRELVM v, SQInteger values);
+// Bounds the elements of one array and the slots of one table (at most
+// kMaxContainerSize, the default): for hosts short of memory, and fuzzing.
+void SetContainerLimit(HSQUIRRELVM v, SQInteger elements);
 // Bounds the back jumps and calls the machine family may still make before a
 // script error (0: no bound); the fuzz tests use it to run arbitrary programs.
 void SetStepLimit(HSQUIRRELVM v, int64_t steps);

@@ -2,6 +2,7 @@
 // user-pointer free variable, arguments by position, suspension from any
 // script depth and wake-up once a frame.
 #include "ScriptFixture.h"
+#include "squirrel/Vm.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ TEST_F(Embedding, RuntimeErrorDumpsTheCallStack) {
 }
 
 TEST_F(Embedding, DeepRecursionIsAScriptError) {
+  SetStackLimit(v, 1 << 22);
   EXPECT_EQ(ErrorOf("function f(n) { return 1 + f(n + 1) } f(0)"), "stack overflow");
   // a missing slot read inside _get does not call _get again
   EXPECT_EQ(ErrorOf("local d = { _get = function(k) { return this[k] } }\nlocal t = delegate d : {}\nt.x"),

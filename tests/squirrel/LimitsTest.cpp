@@ -1,0 +1,107 @@
+// How far scripts may go: sizes are bounded by memory, recursion by the
+// ceiling of the value stack, and calls that nest through other machines by
+// the C++ stack the running thread has left. Past those, a script error.
+#include <pthread.h>
+
+#include <functional>
+#include <new>
+
+#include "ScriptFixture.h"
+#include "squirrel/Vm.h"
+
+namespace {
+
+using Limits = ScriptFixture;
+
+// A script and what it prints, or the error it ends with.
+struct Case {
+  const char* src;
+  const char* expected;
+};
+
+TEST_F(Limits, LargeWorkingSetsRun) {
+  const Case cases[] = {
+      {"function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 } print(f(1000))", "1000"},
+      {"print(array(5000000).len())", "5000000"},
+      {"local a = []; a.resize(4200000, 1); a.append(2); print(a.len() + a.top())", "4200003"},
+      {"local s = \"x\"; while (s.len() < 32 * 1024 * 1024) s += s; print(s.len())", "33554432"},
+      {"function r(n) { return n == 0 ? 0 : r(n - 1) + 1 } print(r(1000000))", "1000000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.src), c.expected) << c.src;
+}
+
+TEST_F(Limits, TableOfManySlots) {
+  constexpr SQInteger kSlots = 4200000;
+  Value table(OT_TABLE, new SQTable(v->_ss, kSlots));  // room made at once: the slots are what is tested
+  for (SQInteger i = 0; i < kSlots; ++i) ASSERT_TRUE(v->NewSlot(table, Value(i), Value(i), false)) << i;
+  sq_pushroottable(v);
+  sq_pushstring(v, "t", -1);
+  v->Push(table);
+  ASSERT_EQ(sq_newslot(v, -3, SQFalse), SQ_OK);
+  sq_pop(v, 1);
+  EXPECT_EQ(Run("t[-1] <- 5; print(t.len() + \" \" + t[4199999])"), "4200001 4199999");
+}
+
+// Past the limits: a clean script error, and the machine runs on.
+TEST_F(Limits, RunawayScriptsEndInErrors) {
+  SetStackLimit(v, 1 << 16);
+  const Case cases[] = {
+      {"function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 } f(100000)", "Native stack overflow"},
+      {"function r(n) { return r(n + 1) + 1 } r(0)", "stack overflow"},
+      {"function r(n) { local a = 1, b = 2, c = [n]; return r(n + a) + b } r(0)", "stack overflow"},
+      {"array(1 << 30)", "not enough memory: size too big"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.src), c.expected) << c.src;
+  EXPECT_EQ(Run("print(\"ok\")"), "ok");
+}
+
+// A host short of memory bounds arrays and tables lower.
+TEST_F(Limits, HostBoundsContainers) {
+  SetContainerLimit(v, 1000);
+  const Case cases[] = {
+      {"array(1000); array(1001)", "not enough memory: size too big"},
+      {"local a = array(1000); a.append(1)", "not enough memory: array too big"},
+      {"[].resize(1001)", "not enough memory: size too big"},
+      {"local t = {}\nfor (local i = 0; i < 1001; i++) t[i] <- i", "not enough memory: table too big"},
+      {"local t = {}\nfor (local i = 0; i < 1000; i++) t[i] <- i; t[999] <- 0", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.src), c.expected) << c.src;
+}
+
+SQInteger OutOfMemory(HSQUIRRELVM) { throw std::bad_alloc(); }
+
+TEST_F(Limits, RunningOutOfMemoryIsAScriptError) {
+  sq_pushroottable(v);
+  sq_pushstring(v, "grab", -1);
+  sq_newclosure(v, OutOfMemory, 0);
+  ASSERT_EQ(sq_newslot(v, -3, SQFalse), SQ_OK);
+  sq_pop(v, 1);
+  EXPECT_EQ(ErrorOf("grab()"), "not enough memory");
+  EXPECT_EQ(Run("local r = 0; try { r = grab() } catch (e) { r = e } print(r)"), "not enough memory");
+  EXPECT_EQ(Run("try { [2, 1].sort(grab) } catch (e) { print(e) }"), "not enough memory");
+}
+
+// Runs 'work' on a thread with a small C++ stack, as the game's own threads have.
+void OnSmallStack(size_t bytes, const std::function<void()>& work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto entry = [](void* p) -> void* {
+    (*static_cast<const std::function<void()>*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+}
+
+TEST_F(Limits, NestedMachinesStopAtTheThreadsOwnStack) {
+  OnSmallStack(256 * 1024, [this] {
+    EXPECT_EQ(Run("function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 } print(f(8))"), "8");
+    EXPECT_EQ(ErrorOf("function f() { return newthread(f).call() } f()"), "Native stack overflow");
+    EXPECT_EQ(Run("print(\"ok\")"), "ok");
+  });
+}
+
+}  // namespace
