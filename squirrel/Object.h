@@ -80,9 +80,9 @@ struct Value : SQObject {
   }
   ~Value() { ReleaseObject(_type, _unVal.pRefCounted); }
 
-  Value& operator=(const Value& o) { return Assign(o); }
-  Value& operator=(const SQObject& o) { return Assign(o); }
-  Value& operator=(Value&& o) noexcept {
+  SQ_INLINE Value& operator=(const Value& o) { return Assign(o); }
+  SQ_INLINE Value& operator=(const SQObject& o) { return Assign(o); }
+  SQ_INLINE Value& operator=(Value&& o) noexcept {
     SQObjectType t = _type;
     SQRefCounted* p = _unVal.pRefCounted;
     _type = o._type;
@@ -514,6 +514,7 @@ struct SharedState {
   Value _metamethodsmap;  // name -> index
   Value _constructoridx;
   Value _ddels[DD_LAST];
+  Value _typenames[17];  // typeof's answers by the bit of the raw type, made on first use
   SQPRINTFUNCTION _printfunc = nullptr;
   SQCOMPILERERROR _compilererrorhandler = nullptr;
   bool _debuginfo = false;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 
 #include "squirrel/OpCodes.h"
 
@@ -574,7 +575,15 @@ bool SQVM::TypeOf(const SQObject& o, Value& dest) {
     Push(o);
     if (CallMetaMethod(o, MT_TYPEOF, 1, dest)) return true;
   }
-  dest = MakeString(_ss, TypeName(sqtype(o)));
+  unsigned raw = unsigned(_RAW_TYPE(sqtype(o)));
+  unsigned bit = raw ? unsigned(__builtin_ctz(raw)) : 0;
+  if (bit >= std::size(_ss->_typenames)) {
+    dest = MakeString(_ss, TypeName(sqtype(o)));
+    return true;
+  }
+  Value& name = _ss->_typenames[bit];
+  if (sqtype(name) == OT_NULL) name = MakeString(_ss, TypeName(sqtype(o)));
+  dest = name;
   return true;
 }
 
