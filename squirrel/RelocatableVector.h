@@ -61,12 +61,10 @@ class RelocatableVector {
   void resize(size_t n) { resize(n, T()); }
   void resize(size_t n, T fill) {
     if (n > _capacity) Reallocate(n);
-    while (_size > n) pop_back();
+    if (n < _size) DestroyFrom(n);
     while (_size < n) new (_data + _size++) T(fill);
   }
-  void clear() {
-    while (_size) pop_back();
-  }
+  void clear() { DestroyFrom(0); }
   T* insert(T* pos, T v) {
     size_t at = size_t(pos - _data);
     if (_size == _capacity) Grow(_size + 1);
@@ -108,6 +106,12 @@ class RelocatableVector {
     _data = std::exchange(o._data, nullptr);
     _size = std::exchange(o._size, 0);
     _capacity = std::exchange(o._capacity, 0);
+  }
+  // Destroys the elements from 'n' on, first to last, the size already cut.
+  void DestroyFrom(size_t n) {
+    size_t old = _size;
+    _size = n;
+    for (size_t i = n; i < old; ++i) _data[i].~T();
   }
   void Free() {
     clear();
