@@ -118,10 +118,10 @@ void SQVM::Remove(SQInteger n) {
   _stack[size_t(--_top)].Null();
 }
 
-void SQVM::PushCallInfo(const CallInfo& info) {
+void SQVM::PushCallInfo(CallInfo info) {
   if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
   ci = &_callsstack[size_t(_callsstacksize++)];
-  *ci = info;
+  *ci = std::move(info);
 }
 
 void SQVM::PopCallInfo() {
@@ -832,7 +832,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stac
   lci._closure = Value(OT_NATIVECLOSURE, nclosure);
   lci._prevstkbase = int32_t(stackbase - _stackbase);
   lci._prevtop = int32_t(oldtop - oldstackbase);
-  PushCallInfo(lci);
+  PushCallInfo(std::move(lci));
   _stackbase = stackbase;
   for (const Value& o : nclosure->_outervalues) Push(o);
   if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(nclosure->_env)->_obj;
