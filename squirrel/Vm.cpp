@@ -1155,8 +1155,13 @@ exception_restore:
       }
       case OP_PREPCALL:
       case OP_PREPCALLK: {
-        if (sqtype(STK(arg2)) != OT_CLASS &&
-            DirectGet(STK(arg2), _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1), temp_reg)) {
+        const Value& callee_self = STK(arg2);
+        const Value& callee_key = _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1);
+        // an array's named slots are its methods
+        if (sqtype(callee_self) != OT_CLASS &&
+            (DirectGet(callee_self, callee_key, temp_reg) ||
+             (sqtype(callee_self) == OT_ARRAY && sqtype(callee_key) == OT_STRING &&
+              DefaultDelegate(callee_self)->Get(callee_key, temp_reg)))) {
           STK(arg3) = STK(arg2);
           SwapValues(TARGET, temp_reg);
           continue;
