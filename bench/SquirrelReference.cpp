@@ -157,4 +157,54 @@ function gen(n) { for (local i = 0; i < n; i++) yield i }
 local check = 0
 for (local r = 0; r < 100; r++) foreach (v in gen(10000)) check += v & 3)");
 
+SIDE_BY_SIDE(ArrayGrowth, R"(
+local check = 0
+for (local r = 0; r < 300; r++) {
+  local a = []
+  for (local i = 0; i < 5000; i++) a.append(i)
+  check += a.len() + a[r]
+})");
+
+SIDE_BY_SIDE(ForeachArray, R"(
+local a = []
+for (local i = 0; i < 1000; i++) a.append(i)
+local check = 0
+for (local r = 0; r < 2000; r++) foreach (i, x in a) check += x & 3)");
+
+SIDE_BY_SIDE(ForeachTable, R"(
+local t = {}
+for (local i = 0; i < 1000; i++) t["k" + i] <- i
+local check = 0
+for (local r = 0; r < 1000; r++) foreach (k, x in t) check += x & 3)");
+
+SIDE_BY_SIDE(ForeachString, R"(
+local s = ""
+for (local i = 0; i < 500; i++) s += "abcd"
+local check = 0
+for (local r = 0; r < 1000; r++) foreach (i, c in s) check += c & 3)");
+
+SIDE_BY_SIDE(ForeachClass, R"(
+class C { a = 1; b = 2; c = 3; d = 4; function f() {} function g() {} x = 5; y = 6 }
+local check = 0
+for (local r = 0; r < 100000; r++) foreach (k, v in C) if (typeof v == "integer") check += v)");
+
+SIDE_BY_SIDE(ForeachInstance, R"(
+class It {
+  n = 0
+  constructor(k) { n = k }
+  function _nexti(i) { if (i == null) return 0; return i + 1 < n ? i + 1 : null }
+  function _get(i) { return i }
+}
+local check = 0
+for (local r = 0; r < 300; r++) foreach (k, v in It(1000)) check += v & 3)");
+
+SIDE_BY_SIDE(Threads, R"(
+function worker(n) { local s = 0; for (local i = 0; i < n; i++) s += ::suspend(i); return s }
+local check = 0
+for (local r = 0; r < 200; r++) {
+  local th = ::newthread(worker)
+  local v = th.call(1000)
+  while (th.getstatus() == "suspended") { v = th.wakeup(v & 7); check += v }
+})");
+
 }  // namespace

@@ -612,11 +612,11 @@ SQRESULT sq_rawdeleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 
 SQRESULT sq_arrayappend(HSQUIRRELVM v, SQInteger idx) {
   if (!HasParams(v, 2) || !Valid(v, idx)) return NotEnoughParams(v);
-  Value arr = Stk(v, idx);
+  const Value& arr = Stk(v, idx);
   if (sqtype(arr) != OT_ARRAY) return WrongType(v, OT_ARRAY, arr);
   if (SQInteger(_array(arr)->_values.size()) >= v->_ss->_containerlimit)
     return sq_throwerror(v, "not enough memory: array too big");
-  _array(arr)->_values.push_back(v->GetUp(-1));
+  _array(arr)->_values.push_back(std::move(v->GetUp(-1)));
   v->Pop();
   return SQ_OK;
 }

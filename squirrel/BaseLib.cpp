@@ -213,11 +213,11 @@ const Reg kTableDelegate[] = {
 
 // ------------------------------------------------------------------ arrays
 
-std::vector<Value>& Vals(HSQUIRRELVM v) { return _array(Arg(v, 1))->_values; }
+ValueArray& Vals(HSQUIRRELVM v) { return _array(Arg(v, 1))->_values; }
 
 SQInteger array_append(HSQUIRRELVM v) { return sq_arrayappend(v, -2); }
 SQInteger array_extend(HSQUIRRELVM v) {
-  std::vector<Value> other = _array(Arg(v, 2))->_values;
+  ValueArray other = _array(Arg(v, 2))->_values;
   if (SQInteger(Vals(v).size() + other.size()) > v->_ss->_containerlimit)
     return sq_throwerror(v, "not enough memory: array too big");
   for (auto& o : other) Vals(v).push_back(o);
@@ -418,7 +418,7 @@ const Reg kNumberDelegate[] = {
 SQInteger closure_call(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_call(v, sq_gettop(v) - 1, SQTrue, SQTrue)) ? 1 : SQ_ERROR; }
 SQInteger closure_pcall(HSQUIRRELVM v) { return SQ_SUCCEEDED(sq_call(v, sq_gettop(v) - 1, SQTrue, SQFalse)) ? 1 : SQ_ERROR; }
 SQInteger ArrayCall(HSQUIRRELVM v, bool raiseerror) {
-  std::vector<Value> params = _array(Arg(v, 2))->_values;
+  ValueArray params = _array(Arg(v, 2))->_values;
   if (!v->EnsureStack(SQInteger(params.size()) + 1)) return SQ_ERROR;
   v->Push(Value(Arg(v, 1)));
   for (auto& p : params) v->Push(p);

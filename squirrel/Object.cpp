@@ -423,14 +423,6 @@ bool SQArray::Set(SQInteger i, const SQObject& v) {
   return true;
 }
 
-SQInteger SQArray::Next(const SQObject& refpos, Value& outkey, Value& outval) const {
-  SQUnsignedInteger idx = sqtype(refpos) == OT_INTEGER ? SQUnsignedInteger(_integer(refpos)) : 0;
-  if (idx >= _values.size()) return -1;
-  outkey = Value(SQInteger(idx));
-  outval = RealValue(_values[idx]);
-  return SQInteger(idx + 1);
-}
-
 void SQArray::Visit(Visitor fn, void* ctx) {
   for (auto& v : _values) fn(v, ctx);
 }

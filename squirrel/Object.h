@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "squirrel/RelocatableVector.h"
 #include "squirrel/squirrel.h"
 
 struct SharedState;
@@ -32,10 +33,14 @@ struct SQRefCounted {
   virtual void Destroy() { delete this; }
 };
 
-inline void AddRefObject(const SQObject& o) {
+// The machine's inner loop is one large function, past the size where the
+// compiler still inlines by itself: these small steps are inlined by order.
+#define SQ_INLINE inline __attribute__((always_inline))
+
+SQ_INLINE void AddRefObject(const SQObject& o) {
   if (ISREFCOUNTED(o._type)) ++o._unVal.pRefCounted->_uiRef;
 }
-inline void ReleaseObject(SQObjectType t, SQRefCounted* p) {
+SQ_INLINE void ReleaseObject(SQObjectType t, SQRefCounted* p) {
   if (ISREFCOUNTED(t) && --p->_uiRef == 0) p->Destroy();
 }
 
@@ -79,9 +84,9 @@ struct Value : SQObject {
   }
   ~Value() { ReleaseObject(_type, _unVal.pRefCounted); }
 
-  Value& operator=(const Value& o) { return Assign(o); }
-  Value& operator=(const SQObject& o) { return Assign(o); }
-  Value& operator=(Value&& o) noexcept {
+  SQ_INLINE Value& operator=(const Value& o) { return Assign(o); }
+  SQ_INLINE Value& operator=(const SQObject& o) { return Assign(o); }
+  SQ_INLINE Value& operator=(Value&& o) noexcept {
     SQObjectType t = _type;
     SQRefCounted* p = _unVal.pRefCounted;
     _type = o._type;
@@ -91,8 +96,8 @@ struct Value : SQObject {
     ReleaseObject(t, p);
     return *this;
   }
-  void SetInteger(SQInteger i) { SetScalar(OT_INTEGER, IntBits(i)); }
-  void SetBool(bool b) { SetScalar(OT_BOOL, IntBits(b ? 1 : 0)); }
+  SQ_INLINE void SetInteger(SQInteger i) { SetScalar(OT_INTEGER, IntBits(i)); }
+  SQ_INLINE void SetBool(bool b) { SetScalar(OT_BOOL, IntBits(b ? 1 : 0)); }
   void SetFloat(SQFloat f) {
     SQObjectValue u;
     u.pUserPointer = nullptr;
@@ -116,14 +121,14 @@ struct Value : SQObject {
   }
   // Replaces the value by a scalar; the old one is released last, as it may
   // own this very slot.
-  void SetScalar(SQObjectType type, SQObjectValue u) {
+  SQ_INLINE void SetScalar(SQObjectType type, SQObjectValue u) {
     SQObjectType t = _type;
     SQRefCounted* p = _unVal.pRefCounted;
     _type = type;
     _unVal = u;
     ReleaseObject(t, p);
   }
-  Value& Assign(const SQObject& o) {
+  SQ_INLINE Value& Assign(const SQObject& o) {
     if (!ISREFCOUNTED(_type) && !ISREFCOUNTED(o._type)) {
       _type = o._type;
       _unVal = o._unVal;
@@ -288,13 +293,23 @@ struct SQTable : Collectable {
   void FreeNodes();
 };
 
+// The elements of a script array.
+using ValueArray = RelocatableVector<Value>;
+
 struct SQArray : Collectable {
-  std::vector<Value> _values;
+  ValueArray _values;
   SQArray(SharedState* ss, SQInteger n);
   bool Get(SQInteger i, Value& out) const;
   bool Set(SQInteger i, const SQObject& v);
-  SQInteger Next(const SQObject& refpos, Value& outkey, Value& outval) const;
-  void Clear() override { std::vector<Value>().swap(_values); }
+  // The next index after 'refpos' with its value; -1 at the end.
+  SQInteger Next(const SQObject& refpos, Value& outkey, Value& outval) const {
+    SQUnsignedInteger idx = sqtype(refpos) == OT_INTEGER ? SQUnsignedInteger(_integer(refpos)) : 0;
+    if (idx >= _values.size()) return -1;
+    outkey.SetInteger(SQInteger(idx));
+    outval = RealValue(_values[idx]);
+    return SQInteger(idx + 1);
+  }
+  void Clear() override { ValueArray().swap(_values); }
   void Visit(Visitor fn, void* ctx) override;
 };
 
@@ -503,6 +518,7 @@ struct SharedState {
   Value _metamethodsmap;  // name -> index
   Value _constructoridx;
   Value _ddels[DD_LAST];
+  Value _typenames[17];  // typeof's answers by the bit of the raw type, made on first use
   SQPRINTFUNCTION _printfunc = nullptr;
   SQCOMPILERERROR _compilererrorhandler = nullptr;
   bool _debuginfo = false;

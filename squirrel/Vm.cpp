@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <iterator>
 #include <new>
 
 #include <pthread.h>
@@ -161,10 +162,10 @@ void SQVM::Remove(SQInteger n) {
   _stack[size_t(--_top)].Null();
 }
 
-void SQVM::PushCallInfo(const CallInfo& info) {
+void SQVM::PushCallInfo(CallInfo info) {
   if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
   ci = &_callsstack[size_t(_callsstacksize++)];
-  *ci = info;
+  *ci = std::move(info);
 }
 
 void SQVM::PopCallInfo() {
@@ -618,7 +619,15 @@ bool SQVM::TypeOf(const SQObject& o, Value& dest) {
     Push(o);
     if (CallMetaMethod(o, MT_TYPEOF, 1, dest)) return true;
   }
-  dest = MakeString(_ss, TypeName(sqtype(o)));
+  unsigned raw = unsigned(_RAW_TYPE(sqtype(o)));
+  unsigned bit = raw ? unsigned(__builtin_ctz(raw)) : 0;
+  if (bit >= std::size(_ss->_typenames)) {
+    dest = MakeString(_ss, TypeName(sqtype(o)));
+    return true;
+  }
+  Value& name = _ss->_typenames[bit];
+  if (sqtype(name) == OT_NULL) name = MakeString(_ss, TypeName(sqtype(o)));
+  dest = name;
   return true;
 }
 
@@ -867,7 +876,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stac
   lci._closure = Value(OT_NATIVECLOSURE, nclosure);
   lci._prevstkbase = int32_t(stackbase - _stackbase);
   lci._prevtop = int32_t(oldtop - oldstackbase);
-  PushCallInfo(lci);
+  PushCallInfo(std::move(lci));
   _stackbase = stackbase;
   for (const Value& o : nclosure->_outervalues) Push(o);
   if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(nclosure->_env)->_obj;
@@ -1048,8 +1057,8 @@ inline bool NumericArith(SQInteger op, Value& trg, const SQObject& a, const SQOb
     SQ_THROW();                                                                      \
   }
 
-static bool ForeachNext(SQVM* v, const SQObject& o1, Value& o2, Value& o3, Value& o4, SQInteger arg_2,
-                        bool& finished, bool& failed);
+static SQInteger StringNext(const SQObject& s, const SQObject& refpos, Value& outkey, Value& outval);
+static bool ForeachNext(SQVM* v, SQInteger arg_0, SQInteger arg_2, bool& finished);
 
 bool SQVM::Execute(const Value& closure, SQInteger target, SQInteger nargs, SQInteger stackbase, Value& outres,
                    bool raiseerror, ExecutionType et) {
@@ -1198,8 +1207,13 @@ exception_restore:
       }
       case OP_PREPCALL:
       case OP_PREPCALLK: {
-        if (sqtype(STK(arg2)) != OT_CLASS &&
-            DirectGet(STK(arg2), _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1), temp_reg)) {
+        const Value& callee_self = STK(arg2);
+        const Value& callee_key = _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1);
+        // an array's named slots are its methods
+        if (sqtype(callee_self) != OT_CLASS &&
+            (DirectGet(callee_self, callee_key, temp_reg) ||
+             (sqtype(callee_self) == OT_ARRAY && sqtype(callee_key) == OT_STRING &&
+              DefaultDelegate(callee_self)->Get(callee_key, temp_reg)))) {
           STK(arg3) = STK(arg2);
           SwapValues(TARGET, temp_reg);
           continue;
@@ -1540,18 +1554,25 @@ exception_restore:
         traps += ci->_etraps;
         continue;
       case OP_FOREACH: {
-        bool finished, failed;
-        Value container = STK(arg0);
-        Value o2 = STK(arg2), o3 = STK(arg2 + 1), o4 = STK(arg2 + 2);
-        SQInteger callsize = _callsstacksize;
-        bool ok = ForeachNext(this, container, o2, o3, o4, arg2, finished, failed);
-        if (failed) SQ_THROW();
-        (void)ok;
-        if (_callsstacksize != callsize) continue;  // a generator was resumed: its frame runs now
-        STK(arg2) = o2;
-        STK(arg2 + 1) = o3;
-        STK(arg2 + 2) = o4;
-        if (finished) ci->_ip += arg1;
+        // the key, value and iterator are written in place, as the step goes
+        const Value& o1 = STK(arg0);
+        SQInteger next;
+        switch (sqtype(o1)) {
+          case OT_ARRAY: next = _array(o1)->Next(STK(arg2 + 2), STK(arg2), STK(arg2 + 1)); break;
+          case OT_TABLE: next = _table(o1)->Next(false, STK(arg2 + 2), STK(arg2), STK(arg2 + 1)); break;
+          case OT_STRING: next = StringNext(o1, STK(arg2 + 2), STK(arg2), STK(arg2 + 1)); break;
+          case OT_CLASS: next = _class(o1)->Next(STK(arg2 + 2), STK(arg2), STK(arg2 + 1)); break;
+          default: {
+            bool finished;
+            SQInteger callsize = _callsstacksize;
+            GUARD(ForeachNext(this, arg0, arg2, finished));
+            // a resumed generator's frame runs now
+            if (finished && _callsstacksize == callsize) ci->_ip += arg1;
+            continue;
+          }
+        }
+        if (next < 0) ci->_ip += arg1;
+        else STK(arg2 + 2).SetInteger(next);
         continue;
       }
       case OP_POSTFOREACH:
@@ -1710,56 +1731,50 @@ exception_trap : {
 }
 }
 
-// One step of a foreach: the next key and value into o2/o3 and the
-// iterator into o4; 'finished' when the container is exhausted. A
-// generator is resumed instead, its frame running on return.
-static bool ForeachNext(SQVM* v, const SQObject& o1, Value& o2, Value& o3, Value& o4, SQInteger arg_2,
-                        bool& finished, bool& failed) {
+// One step of a foreach over a string: the index and the character (a
+// signed byte); the next position, or -1 at the end.
+static SQInteger StringNext(const SQObject& s, const SQObject& refpos, Value& outkey, Value& outval) {
+  SQInteger idx = sqtype(refpos) == OT_INTEGER ? _integer(refpos) : 0;
+  if (idx < 0 || idx >= _string(s)->_len) return -1;
+  outkey.SetInteger(idx);
+  outval.SetInteger(SQInteger(static_cast<signed char>(_stringval(s)[idx])));
+  return idx + 1;
+}
+
+// One step of a foreach over what the machine cannot walk itself: an
+// instance or userdata through its _nexti, or a generator, resumed (its
+// frame runs on return). The key, value and iterator live on the stack at
+// arg_2; what the step learned is stored there before it can fail, as a
+// failed step's error report shows them. False when it raised an error;
+// 'finished' when the loop is over.
+static bool ForeachNext(SQVM* v, SQInteger arg_0, SQInteger arg_2, bool& finished) {
+  auto slot = [v](SQInteger i) -> Value& { return v->_stack[size_t(v->_stackbase + i)]; };
   finished = false;
-  failed = false;
-  SQInteger nrefidx;
+  Value o1 = slot(arg_0);
   switch (sqtype(o1)) {
-    case OT_TABLE: nrefidx = _table(o1)->Next(false, o4, o2, o3); break;
-    case OT_ARRAY: nrefidx = _array(o1)->Next(o4, o2, o3); break;
-    case OT_STRING: {
-      SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) : 0;
-      if (idx < 0 || idx >= _string(o1)->_len) {
-        nrefidx = -1;
-        break;
-      }
-      o2 = Value(idx);
-      o3 = Value(SQInteger(static_cast<signed char>(_stringval(o1)[idx])));
-      nrefidx = idx + 1;
-      break;
-    }
-    case OT_CLASS: nrefidx = _class(o1)->Next(o4, o2, o3); break;
     case OT_USERDATA:
     case OT_INSTANCE: {
-      if (sqtype(o1) == OT_USERDATA && !_userdata(o1)->_delegate) {
-        v->Raise_Error("cannot iterate %s", TypeName(sqtype(o1)));
-        failed = true;
-        return false;
-      }
+      if (sqtype(o1) == OT_USERDATA && !_userdata(o1)->_delegate) break;
       Value itr;
       v->Push(o1);
-      v->Push(o4);
-      if (v->CallMetaMethod(o1, MT_NEXTI, 2, itr)) {
-        o4 = itr;
-        o2 = itr;
-        if (sqtype(itr) == OT_NULL) {
-          finished = true;
-          return true;
-        }
-        if (!v->Get(o1, itr, o3, false, false)) {
-          v->Raise_Error("_nexti returned an invalid idx");
-          failed = true;
-          return false;
-        }
+      v->Push(slot(arg_2 + 2));
+      if (!v->CallMetaMethod(o1, MT_NEXTI, 2, itr)) {
+        v->Raise_Error("_nexti failed");
+        return false;
+      }
+      slot(arg_2 + 2) = itr;
+      slot(arg_2) = itr;
+      if (sqtype(itr) == OT_NULL) {
+        finished = true;
         return true;
       }
-      v->Raise_Error("_nexti failed");
-      failed = true;
-      return false;
+      Value val;
+      if (!v->Get(o1, itr, val, false, false)) {
+        v->Raise_Error("_nexti returned an invalid idx");
+        return false;
+      }
+      slot(arg_2 + 1) = val;
+      return true;
     }
     case OT_GENERATOR: {
       SQGenerator* g = _generator(o1);
@@ -1767,29 +1782,15 @@ static bool ForeachNext(SQVM* v, const SQObject& o1, Value& o2, Value& o3, Value
         finished = true;
         return true;
       }
-      if (g->_state == SQGenerator::eSuspended) {
-        SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) + 1 : 0;
-        o2 = Value(idx);
-        o4 = Value(idx);
-        v->_stack[size_t(v->_stackbase + arg_2)] = o2;
-        v->_stack[size_t(v->_stackbase + arg_2 + 2)] = o4;
-        if (!g->Resume(v, arg_2 + 1)) {
-          failed = true;
-          return false;
-        }
-        return true;
-      }
-      [[fallthrough]];
+      if (g->_state != SQGenerator::eSuspended) break;
+      const Value& o4 = slot(arg_2 + 2);
+      SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) + 1 : 0;
+      slot(arg_2).SetInteger(idx);
+      slot(arg_2 + 2).SetInteger(idx);
+      return g->Resume(v, arg_2 + 1);
     }
-    default:
-      v->Raise_Error("cannot iterate %s", TypeName(sqtype(o1)));
-      failed = true;
-      return false;
+    default: break;
   }
-  if (nrefidx == -1) {
-    finished = true;
-    return true;
-  }
-  o4 = Value(nrefidx);
-  return true;
+  v->Raise_Error("cannot iterate %s", TypeName(sqtype(o1)));
+  return false;
 }

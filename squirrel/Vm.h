@@ -82,7 +82,7 @@ struct SQVM : Collectable {
   void GrowStack(SQInteger needed);
 
   // ------------------------------------------------------------- call stack
-  void PushCallInfo(const CallInfo& info);
+  void PushCallInfo(CallInfo info);
   void PopCallInfo();
 
   std::vector<Value> _stack;

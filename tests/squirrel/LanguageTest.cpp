@@ -171,4 +171,36 @@ TEST_F(ScriptFixture, IncrementsCompileOrRaise) {
   for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.src), c.error) << c.src;
 }
 
+// A foreach step over an instance that fails after its _nexti answered: the
+// error report's locals show the key and iterator it answered, and the
+// value of the step before.
+class FailedForeachStep : public ScriptFixture, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(FailedForeachStep, ReportShowsWhatTheStepLearned) {
+  bool ok = true;
+  std::string out = Run(GetParam().src, &ok);
+  EXPECT_FALSE(ok);
+  size_t locals = out.find("\nLOCALS\n");
+  ASSERT_NE(locals, std::string::npos) << out;
+  EXPECT_EQ(out.substr(locals), GetParam().expected);
+}
+
+const Case kFailedSteps[] = {
+    {"GetThrows",
+     "class It { function _nexti(i) { return 7 } function _get(i) { throw \"no\" } }\n"
+     "function run() { local before = 1; foreach (k, v in It()) print(k) }\nrun()",
+     "\nLOCALS\n[@ITERATOR@] 7\n[v] NULL\n[k] 7\n[before] 1\n[this] TABLE\n[this] TABLE\n"},
+    {"SecondGetThrows",
+     "class It { function _nexti(i) { return i == null ? 0 : 7 } function _get(i) { if (i) throw \"no\"; return \"first\" } }\n"
+     "foreach (v in It()) print(v)",
+     "\nLOCALS\n[@ITERATOR@] 7\n[v] \"first\"\n[@INDEX@] 7\n[this] TABLE\n"},
+    {"NextiThrows",
+     "class It { function _nexti(i) { if (i == 2) throw \"stop\"; return i == null ? 0 : i + 1 } function _get(i) { return i * 10 } }\n"
+     "foreach (v in It()) print(v)",
+     "\nLOCALS\n[@ITERATOR@] 2\n[v] 20\n[@INDEX@] 2\n[this] TABLE\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Squirrel, FailedForeachStep, ::testing::ValuesIn(kFailedSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
