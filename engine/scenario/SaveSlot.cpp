@@ -111,10 +111,12 @@ bool CSaveSlot::Save(const std::array<Writer, SlotMarker::kPartCount>& writers) 
     SlotMarker marker;
     for (int part = 0; part < SlotMarker::kPartCount; ++part) {
         if (!writers[part]) continue;
+        // A writer that fails has logged it.
         const std::string pending = _PendingPath(part);
-        if (writers[part](pending)) marker.parts[part] = MeasureSlotPart(pending);
+        const bool written = writers[part](pending);
+        if (written) marker.parts[part] = MeasureSlotPart(pending);
         if (marker.parts[part].size != SlotMarker::kAbsent) continue;
-        DebugLog(SJIS("CSaveSlot::Save() セーブデータの書き込みに失敗[%s]"), pending.c_str());
+        if (written) DebugLog(SJIS("CSaveSlot::Save() セーブデータの書き込みに失敗[%s]"), pending.c_str());
         _DropPending();
         return false;
     }

@@ -42,7 +42,7 @@ struct SlotMarker {
 
 class CSaveSlot {
 public:
-    // Writes one part to the path given; false when it could not.
+    // Writes one part to the path given; false (logged) when it could not.
     using Writer = std::function<bool(const std::string& path)>;
 
     // `base`: the slot's path without suffix ("<user data>\save\save005").

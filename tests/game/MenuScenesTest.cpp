@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -152,6 +153,73 @@ TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
     EXPECT_EQ(app.GetConfigData()->GetGlobalData(0), 7);
     // The quick-save ring still names no save: none was written.
     EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), -1);
+    game.reset();
+}
+
+// A save whose thumbnail cannot be written fails whole: the slot keeps the
+// record, thumbnail and snapshot it had, byte for byte.
+TEST_F(MenuSceneTest, ASaveWithoutItsThumbnailKeepsTheOldSlot) {
+    CApp app;
+    CDataScene scene(false);
+    scene.Set(&app);
+    auto game = StartGame(app);
+    ASSERT_TRUE(scene.SaveSlot(0, 2));
+    const char* names[] = {"save003.sav", "save003.bmp", "save003s.sav"};
+    std::map<std::string, std::string> before;
+    for (const char* name : names) before[name] = userData.ReadAll(std::string("Pellow/save/") + name);
+    app.GetGameData()->SetLocalSenarioData(7, 7);
+    app.GetSnapshotGameData()->SetLocalSenarioData(8, 8);
+    // Folders where the thumbnail's temporary files would go.
+    for (const char* blocker : {"save003.bmp.tmp", "save003.bmp.new.tmp"}) {
+        std::filesystem::create_directories(SaveFolder() + "/" + blocker);
+    }
+    EXPECT_FALSE(scene.SaveSlot(0, 2));
+    for (const char* name : names) EXPECT_EQ(userData.ReadAll(std::string("Pellow/save/") + name), before[name]) << name;
+    game.reset();
+}
+
+// A slot whose snapshot belongs to another save is refused: the load screen
+// shows it empty, quick load takes the first whole quick save instead.
+TEST_F(MenuSceneTest, ASlotOfMixedSavesDoesNotLoad) {
+    CApp app;
+    CDataScene scene(false);
+    scene.Set(&app);
+    auto game = StartGame(app);
+    for (int number : {121, 122}) {
+        app.GetGameData()->SetLocalSenarioData(7, number);
+        app.GetSnapshotGameData()->SetLocalSenarioData(8, number);
+        ASSERT_TRUE(number == 121 ? scene.SaveSlot(6, 0) : app.QuickSave());
+    }
+    ASSERT_EQ(app.GetConfigData()->GetGlobalData(5), 122);
+    std::filesystem::copy_file(SaveFolder() + "/save121s.sav", SaveFolder() + "/save122s.sav",
+                               std::filesystem::copy_options::overwrite_existing);
+    CDataScene load(true);
+    load.Set(&app);
+    load.SelectPage(6);
+    EXPECT_TRUE(load.GetSlotGame(0).status);
+    EXPECT_FALSE(load.GetSlotGame(1).status);
+    ASSERT_TRUE(app.QuickLoad());
+    EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 121);
+    EXPECT_EQ(app.GetSnapshotGameData()->GetLocalSenarioData(8), 121);
+    game.reset();
+}
+
+// A save keeps the settings on the disk at once: the last slot saved and
+// the newest quick save survive a program that ends without its own exit.
+TEST_F(MenuSceneTest, ASaveWritesTheSettingsToo) {
+    CApp app;
+    CDataScene scene(false);
+    scene.Set(&app);
+    auto game = StartGame(app);
+    const auto stored = [](int index) {
+        DuruZudo::CConfigData config;
+        config.Load();
+        return config.GetGlobalData(index);
+    };
+    ASSERT_TRUE(scene.SaveSlot(1, 3));
+    EXPECT_EQ(stored(0), 23);
+    ASSERT_TRUE(app.QuickSave());
+    EXPECT_EQ(stored(5), 121);
     game.reset();
 }
 
