@@ -2,9 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/base/FileWin32.h"
 #include "support/TempDir.h"
@@ -131,6 +143,91 @@ TEST_F(SaveSlotTest, PartsNotOfTheMarkersSetAreRefused) {
     EXPECT_TRUE(slot.Settle());
     EXPECT_FALSE(std::filesystem::exists(dir.Native("save001.sav.new")));
     EXPECT_EQ(dir.ReadAll("save001.sav"), kOld[0]);
+}
+
+// Version `v` of every part: its number, then filler of a length of its own.
+std::array<std::string, 3> Version(int v) {
+    std::array<std::string, 3> parts;
+    for (int part = 0; part < SlotMarker::kPartCount; ++part) {
+        parts[part] = std::to_string(v) + ";" + std::string(size_t(1000 + (v * 7919 + part * 104729) % 60000), 'a' + part);
+    }
+    return parts;
+}
+
+// The writer of the kill test below, a process of its own: it saves one
+// version of the slot after another until it is killed.
+TEST(SaveSlotWriter, SaveLoop) {
+    const char* folder = std::getenv("GLOAM_SLOT_LOOP");
+    if (folder == nullptr) GTEST_SKIP() << "run by SaveSlotKillTest";
+    std::ifstream record(std::string(folder) + "/save001.sav");
+    int v = 0;
+    record >> v;
+    CSaveSlot slot(os::FromNativePath(folder) + "\\save001");
+    for (++v;; ++v) slot.Save(Writers(Version(v)));  // ends by the kill
+}
+
+// Killed at random moments while it saves again and again, the writer leaves
+// the slot whole after every kill: the three parts of one version, never
+// older than a version seen before.  GLOAM_SLOT_KILL_TRIALS sets the number
+// of kills (scripts/killtest runs many).
+TEST(SaveSlotKillTest, KilledWhileSavingLeavesOneWholeSet) {
+    TempDir dir;
+    const std::string base = dir.EnginePath() + "\\save001";
+    std::string program(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", program.data(), program.size());
+    ASSERT_GT(n, 0);
+    program.resize(size_t(n));
+    const char* asked = std::getenv("GLOAM_SLOT_KILL_TRIALS");
+    const int trials = asked != nullptr ? std::atoi(asked) : 3;
+    std::mt19937 random(12345);
+    int lastSeen = 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        std::string filter = "--gtest_filter=SaveSlotWriter.SaveLoop", env = "GLOAM_SLOT_LOOP=" + dir.Path();
+        char* argv[] = {program.data(), filter.data(), nullptr};
+        std::vector<char*> envp;
+        for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+        envp.push_back(env.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init(&quiet);
+        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&quiet);
+        // Once the writer has committed a save of its own, it dies somewhere
+        // in one of its next saves.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline && MeasureSlotPart(base + ".set") ==
+                                                                  SlotMarker::Entry{} ) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const std::string markerBefore = dir.ReadAll("save001.set");
+        while (std::chrono::steady_clock::now() < deadline && dir.ReadAll("save001.set") == markerBefore) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 20000)(random)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        CSaveSlot::Tidy(dir.EnginePath());
+        CSaveSlot slot(base);
+        ASSERT_TRUE(slot.Settle()) << "trial " << trial;
+        const int v = std::atoi(dir.ReadAll("save001.sav").c_str());
+        ASSERT_GT(v, 0) << "trial " << trial;
+        const auto expected = Version(v);
+        for (int part = 0; part < SlotMarker::kPartCount; ++part) {
+            EXPECT_EQ(dir.ReadAll(kNames[part]), expected[part]) << "trial " << trial << " part " << part;
+        }
+        EXPECT_GE(v, lastSeen) << "trial " << trial;
+        lastSeen = v;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".new"), std::string::npos) << name;
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+        }
+    }
+    EXPECT_GT(lastSeen, 0);
 }
 
 }  // namespace
