@@ -116,6 +116,8 @@ bool CDataScene::SaveSlot(int page, int position) {
     if (saved) {
         app->GetConfigData()->SetGlobalData(0, page * kSlotsPerPage + position);
         app->GetConfigData()->Save();
+    } else {
+        m_CheckWindow.Open(CAdvCheckWindow::kSaveFailed);
     }
     SelectPage(page);
     return saved;
@@ -133,9 +135,9 @@ void CDataScene::Update() {
     m_Bar.FeedCursor({&m_PageManager, &m_FrameManager, &m_SlotManager});
     const CMenuBar::Result bar = m_Bar.HandleInput();
     if (bar.windowClosed) _UpdateSlotButtons();
-    if (bar.yesKind == CAdvCheckWindow::kComment) {
-        SaveSlot(m_Page, m_PendingSlot);
+    if (bar.yesKind == CAdvCheckWindow::kComment || bar.yesKind == CAdvCheckWindow::kSaveFailed) {
         m_CheckWindow.Close();
+        if (bar.yesKind == CAdvCheckWindow::kComment) SaveSlot(m_Page, m_PendingSlot);
         _UpdateSlotButtons();
     }
     if (bar.endFrame) return;

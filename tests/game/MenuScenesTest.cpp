@@ -178,6 +178,27 @@ TEST_F(MenuSceneTest, ASaveWithoutItsThumbnailKeepsTheOldSlot) {
     game.reset();
 }
 
+// A save that cannot be written is told in the confirmation window, also
+// with the confirmations turned off; its one button closes it.
+TEST_F(MenuSceneTest, AFailedSaveIsToldToThePlayer) {
+    for (const int confirm : {1, 0}) {
+        CApp app;
+        app.GetConfigData()->SetConfigData(14, confirm);
+        CDataScene scene(false);
+        scene.Set(&app);
+        auto game = StartGame(app);
+        std::filesystem::create_directories(SaveFolder() + "/save001.sav.new.tmp");
+        EXPECT_FALSE(scene.SaveSlot(0, 0)) << confirm;
+        CAdvCheckWindow& window = scene.GetCheckWindow();
+        EXPECT_TRUE(window.IsOpen()) << confirm;
+        EXPECT_EQ(window.GetKind(), CAdvCheckWindow::kSaveFailed) << confirm;
+        EXPECT_FALSE(window.HasResult()) << "the player reads it first; confirm " << confirm;
+        EXPECT_FALSE(std::filesystem::exists(SaveFolder() + "/save001.sav")) << confirm;
+        std::filesystem::remove_all(SaveFolder());
+        game.reset();
+    }
+}
+
 // A slot whose snapshot belongs to another save is refused: the load screen
 // shows it empty, quick load takes the first whole quick save instead.
 TEST_F(MenuSceneTest, ASlotOfMixedSavesDoesNotLoad) {
