@@ -110,6 +110,7 @@ void CExecuteDataScene::Initialize() {
     m_Menu.onSelectPage = [this](int, int page) { _RebuildPage(page); };
     m_Menu.onBoxClosed = [this] { m_Page->PushUpAll(); };
     m_Menu.onBoxYes = [this](int kind) {
+        if (kind == CLayoutMenu::kBoxSaveFailed) m_Menu.CloseBox();
         if (kind != CLayoutMenu::kBoxOverwrite) return;
         RequestSave(m_Pending);
         if (m_Menu.GetBox() != nullptr) m_Menu.GetBox()->Hide();
@@ -178,11 +179,16 @@ void CExecuteDataScene::_DoSave() {
         [frame](const std::string& path) { return frame->SaveSmallImage(path); },
         nullptr,
     });
-    if (saved) frame->GetConfigData()->Save();
-    if (!saved) DebugLog("save slot %d could not be saved; it keeps its files", m_Pending + 1);
+    if (saved) {
+        frame->GetConfigData()->Save();
+    } else {
+        DebugLog("save slot %d could not be saved; it keeps its files", m_Pending + 1);
+    }
     m_SaveRequested = false;
     m_Menu.SelectPage(m_Menu.GetPage());
     m_Page->PushUpAll();
+    // The player is told, whatever the confirmation setting.
+    if (!saved) m_Menu.Ask(CLayoutMenu::kBoxSaveFailed);
 }
 
 void CExecuteDataScene::StartLoad(int slot) {
