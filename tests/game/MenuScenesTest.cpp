@@ -179,7 +179,7 @@ TEST_F(MenuSceneTest, ASaveWithoutItsThumbnailKeepsTheOldSlot) {
 }
 
 // A save that cannot be written is told in the confirmation window, also
-// with the confirmations turned off; its one button closes it.
+// with the confirmations turned off.
 TEST_F(MenuSceneTest, AFailedSaveIsToldToThePlayer) {
     for (const int confirm : {1, 0}) {
         CApp app;

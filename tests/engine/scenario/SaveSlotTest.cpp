@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include <vector>
 
 #include "engine/base/FileWin32.h"
+#include "support/SpawnSelf.h"
 #include "support/TempDir.h"
 
 using namespace DuruZudo;
@@ -173,28 +172,13 @@ TEST(SaveSlotWriter, SaveLoop) {
 TEST(SaveSlotKillTest, KilledWhileSavingLeavesOneWholeSet) {
     TempDir dir;
     const std::string base = dir.EnginePath() + "\\save001";
-    std::string program(4096, '\0');
-    const ssize_t n = readlink("/proc/self/exe", program.data(), program.size());
-    ASSERT_GT(n, 0);
-    program.resize(size_t(n));
     const char* asked = std::getenv("GLOAM_SLOT_KILL_TRIALS");
     const int trials = asked != nullptr ? std::atoi(asked) : 3;
     std::mt19937 random(12345);
     int lastSeen = 0;
     for (int trial = 0; trial < trials; ++trial) {
-        std::string filter = "--gtest_filter=SaveSlotWriter.SaveLoop", env = "GLOAM_SLOT_LOOP=" + dir.Path();
-        char* argv[] = {program.data(), filter.data(), nullptr};
-        std::vector<char*> envp;
-        for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-        envp.push_back(env.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&quiet);
+        const pid_t pid = gloam::testing::SpawnSelf("SaveSlotWriter.SaveLoop", {"GLOAM_SLOT_LOOP=" + dir.Path()});
+        ASSERT_GT(pid, 0);
         // Once the writer has committed a save of its own, it dies somewhere
         // in one of its next saves.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
