@@ -91,6 +91,15 @@ protected:
         game->Initialize();
         return game;
     }
+    // The save screen over a running game.
+    struct Saving {
+        CApp app;
+        CDataScene scene{false};
+        std::unique_ptr<CAdvMainScene> game = [this] {
+            scene.Set(&app);
+            return StartGame(app);
+        }();
+    };
 };
 
 TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
@@ -159,10 +168,9 @@ TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
 // A save whose thumbnail cannot be written fails whole: the slot keeps the
 // record, thumbnail and snapshot it had, byte for byte.
 TEST_F(MenuSceneTest, ASaveWithoutItsThumbnailKeepsTheOldSlot) {
-    CApp app;
-    CDataScene scene(false);
-    scene.Set(&app);
-    auto game = StartGame(app);
+    Saving saving;
+    CApp& app = saving.app;
+    CDataScene& scene = saving.scene;
     ASSERT_TRUE(scene.SaveSlot(0, 2));
     const char* names[] = {"save003.sav", "save003.bmp", "save003s.sav"};
     std::map<std::string, std::string> before;
@@ -175,18 +183,15 @@ TEST_F(MenuSceneTest, ASaveWithoutItsThumbnailKeepsTheOldSlot) {
     }
     EXPECT_FALSE(scene.SaveSlot(0, 2));
     for (const char* name : names) EXPECT_EQ(userData.ReadAll(std::string("Pellow/save/") + name), before[name]) << name;
-    game.reset();
 }
 
 // A save that cannot be written is told in the confirmation window, also
 // with the confirmations turned off.
 TEST_F(MenuSceneTest, AFailedSaveIsToldToThePlayer) {
     for (const int confirm : {1, 0}) {
-        CApp app;
-        app.GetConfigData()->SetConfigData(14, confirm);
-        CDataScene scene(false);
-        scene.Set(&app);
-        auto game = StartGame(app);
+        Saving saving;
+        saving.app.GetConfigData()->SetConfigData(14, confirm);
+        CDataScene& scene = saving.scene;
         std::filesystem::create_directories(SaveFolder() + "/save001.sav.new.tmp");
         EXPECT_FALSE(scene.SaveSlot(0, 0)) << confirm;
         CAdvCheckWindow& window = scene.GetCheckWindow();
@@ -195,17 +200,15 @@ TEST_F(MenuSceneTest, AFailedSaveIsToldToThePlayer) {
         EXPECT_FALSE(window.HasResult()) << "the player reads it first; confirm " << confirm;
         EXPECT_FALSE(std::filesystem::exists(SaveFolder() + "/save001.sav")) << confirm;
         std::filesystem::remove_all(SaveFolder());
-        game.reset();
-    }
+        }
 }
 
 // A slot whose snapshot belongs to another save is refused: the load screen
 // shows it empty, quick load takes the first whole quick save instead.
 TEST_F(MenuSceneTest, ASlotOfMixedSavesDoesNotLoad) {
-    CApp app;
-    CDataScene scene(false);
-    scene.Set(&app);
-    auto game = StartGame(app);
+    Saving saving;
+    CApp& app = saving.app;
+    CDataScene& scene = saving.scene;
     for (int number : {121, 122}) {
         app.GetGameData()->SetLocalSenarioData(7, number);
         app.GetSnapshotGameData()->SetLocalSenarioData(8, number);
@@ -222,16 +225,14 @@ TEST_F(MenuSceneTest, ASlotOfMixedSavesDoesNotLoad) {
     ASSERT_TRUE(app.QuickLoad());
     EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 121);
     EXPECT_EQ(app.GetSnapshotGameData()->GetLocalSenarioData(8), 121);
-    game.reset();
 }
 
 // A save keeps the settings on the disk at once: the last slot saved and
 // the newest quick save survive a program that ends without its own exit.
 TEST_F(MenuSceneTest, ASaveWritesTheSettingsToo) {
-    CApp app;
-    CDataScene scene(false);
-    scene.Set(&app);
-    auto game = StartGame(app);
+    Saving saving;
+    CApp& app = saving.app;
+    CDataScene& scene = saving.scene;
     const auto stored = [](int index) {
         DuruZudo::CConfigData config;
         config.Load();
@@ -241,7 +242,6 @@ TEST_F(MenuSceneTest, ASaveWritesTheSettingsToo) {
     EXPECT_EQ(stored(0), 23);
     ASSERT_TRUE(app.QuickSave());
     EXPECT_EQ(stored(5), 121);
-    game.reset();
 }
 
 TEST_F(MenuSceneTest, AReplayStartsOnlyWhenBothFilesWereWritten) {
