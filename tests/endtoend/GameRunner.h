@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -77,10 +78,13 @@ inline constexpr int kAllowanceScale = 1;
 // The program in `folder` with the script; the user data goes under
 // `userData` (XDG_DATA_HOME); more environment in `env`.  Killed after
 // `allowance` of real time (a hang fails the test, never blocks the suite).
+// `killWhen`, asked while the program runs, kills it when it answers true
+// (an error line "killed by the test").
 inline GameRun RunGame(const std::string& folder, const std::string& script, const std::string& userData,
                        const std::map<std::string, std::string>& env = {},
                        std::chrono::seconds allowance = std::chrono::seconds(400),
-                       const std::vector<std::string>& args = {}) {
+                       const std::vector<std::string>& args = {},
+                       const std::function<bool()>& killWhen = {}) {
     TempDir work;
     work.Write("script.txt", script);
     std::map<std::string, std::string> vars;
@@ -136,6 +140,12 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
+        if (killWhen && killWhen()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.errors.push_back("killed by the test");
+            break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -215,6 +225,21 @@ frames 20
 click 100 310
 until-scene 14 400
 until-inner 1 300
+)";
+
+// In a new game from the prologue: read on past the first choice (its left
+// way) until a message waits.
+inline constexpr char kIntoTheStory[] = R"(
+autoclick 40 200 45
+until-inner 3 4000
+autoclick 0 0 0
+frames 40
+click 400 284
+until-inner 1 300
+autoclick 40 200 45
+frames 120
+autoclick 0 0 0
+frames 150
 )";
 
 }  // namespace gloam::testing

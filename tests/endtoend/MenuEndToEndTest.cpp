@@ -14,6 +14,7 @@ namespace {
 using gloam::testing::GameRun;
 using gloam::testing::RunGame;
 
+using gloam::testing::kIntoTheStory;
 using gloam::testing::kToMainMenu;
 
 // The exit question from the main menu, answered yes.
@@ -216,21 +217,6 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
 }
 
 // ---- with the story ----
-
-// In a new game from the prologue: read on past the first choice (its left
-// way) until a message waits.
-constexpr char kIntoTheStory[] = R"(
-autoclick 40 200 45
-until-inner 3 4000
-autoclick 0 0 0
-frames 40
-click 400 284
-until-inner 1 300
-autoclick 40 200 45
-frames 120
-autoclick 0 0 0
-frames 150
-)";
 
 // The message window's Save button, raised by the pointer at the bottom;
 // slot 1 on the first page, a Japanese comment typed, OK; back to the game.
