@@ -1,10 +1,12 @@
 #include "game/AdvCheckWindow.h"
 
+#include "engine/base/DebugLog.h"
 #include "engine/base/Matrix.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DTexture.h"
 #include "game/App.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/window/WinUser.h"
 
 namespace Math = TovoGameSDK4th::Base::Math;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
@@ -29,6 +31,17 @@ constexpr SIZE kPanelSize{576, 360};
 constexpr D3DCOLOR kPanel = 0xf0151b30u;
 constexpr POINT kNoticePos{172, 180};
 
+// The question of a kind, for when its window cannot be shown.
+const char* Question(int kind) {
+    switch (kind) {
+    case CAdvCheckWindow::kExit: return SJIS("ゲームを終了します。\nよろしいですか？");
+    case CAdvCheckWindow::kTitle: return SJIS("タイトルに戻ります。\nよろしいですか？");
+    case CAdvCheckWindow::kComment: return SJIS("データを上書きします。\nよろしいですか？");
+    case CAdvCheckWindow::kSaveFailed: return CAdvCheckWindow::SaveFailedText();
+    default: return SJIS("よろしいですか？");
+    }
+}
+
 }  // namespace
 
 const char* CAdvCheckWindow::SaveFailedText() { return SJIS("セーブできませんでした。データはそのままです"); }
@@ -45,9 +58,12 @@ void CAdvCheckWindow::Open(int kind) {
     m_Scale.Set(500, 1000, -kFrames);
     m_Alpha.Set(0, 255, -kFrames);
     m_Window.Release();
-    if (kind >= 0 && kind < static_cast<int>(std::size(kWindowImages))) LoadSceneImage(m_Window, kWindowImages[kind]);
+    m_Asked = false;
+    bool loaded = true;
+    if (kind >= 0 && kind < static_cast<int>(std::size(kWindowImages)))
+        loaded = LoadSceneImage(m_Window, kWindowImages[kind]);
     for (int i = 0; i < 2; ++i) {
-        LoadSceneImage(m_Sheets[i], kButtonSheets[i]);
+        loaded = LoadSceneImage(m_Sheets[i], kButtonSheets[i]) && loaded;
         DuruZudo::CButton& button = m_Buttons[i];
         button.Create(&m_Sheets[i], 1, 3, 0, 0, 0, 1, 0, 2, 0, 2, 0, 2);
         button.SetAutoRelease(false);
@@ -60,19 +76,39 @@ void CAdvCheckWindow::Open(int kind) {
         field->UpdateCursor(true);
     }
     if (kind == kSaveFailed) m_Buttons[kNo].SetLock();
-    if (_ConfirmOn()) return;
+    if (!_ConfirmOn()) {
+        _Answer(kYes);
+        return;
+    }
+    if (!loaded) _AskInstead();
+}
+
+// A window without its pictures could be neither seen nor answered: the
+// system's message box asks the same question, and the window stays unseen.
+void CAdvCheckWindow::_AskInstead() {
+    TovoGameSDK4th::Base::DebugLog(
+        SJIS("CAdvCheckWindow::Open() 確認ウィンドウの画像がないため、メッセージボックスで確認します kind=%d"), m_Kind);
+    m_Asked = true;
+    const HWND owner = Get() != nullptr ? Get()->GetHWnd() : nullptr;
+    const int answer = MessageBoxA(owner, Question(m_Kind), SJIS("確認"), MB_YESNO | MB_ICONQUESTION);
+    _Answer(answer == IDYES ? kYes : kNo);
+}
+
+void CAdvCheckWindow::_Answer(int result) {
     m_Buttons[kYes].SetDown();
     m_Buttons[kNo].SetLock();
     m_State = kOpen;
-    m_Result = kYes;
+    m_Result = result;
 }
+
+bool CAdvCheckWindow::_Unseen() { return !_ConfirmOn() || m_Asked; }
 
 void CAdvCheckWindow::Close() {
     if (m_State == kClosing || m_State == kClosed) return;
     m_State = kClosing;
     m_Scale.Set(1000, 500, kFrames);
     m_Alpha.Set(255, 0, kFrames);
-    if (!_ConfirmOn()) _SetClosed();
+    if (_Unseen()) _SetClosed();
     _DisableField();
 }
 
@@ -155,7 +191,7 @@ void CAdvCheckWindow::Restore() {
 }
 
 void CAdvCheckWindow::Draw() {
-    if (!_ConfirmOn() || m_State == kClosed || Get() == nullptr) return;
+    if (_Unseen() || m_State == kClosed || Get() == nullptr) return;
     if (IsAnimating()) {
         _DrawAnimated();
         return;

@@ -1,6 +1,7 @@
 // The yes/no confirmation window: it zooms and fades in over the darkened
 // scene, offers two image buttons and reports the one pressed.  With the
-// confirmations turned off every window answers yes at once, unseen.
+// confirmations turned off every window answers yes at once, unseen; when
+// its pictures cannot be loaded the system's message box asks instead.
 #pragma once
 
 #include "engine/base/Counter.h"
@@ -48,6 +49,9 @@ private:
     void _Reset();
     void _ReleaseImages();
     bool _ConfirmOn();
+    bool _Unseen();
+    void _AskInstead();
+    void _Answer(int result);
     void _DrawAnimated();
     // The window's picture: its image, or the notice's panel.
     void _DrawWindow(const D3DMATRIX* zoom, int alpha);
@@ -65,4 +69,5 @@ private:
     TovoGameSDK4th::Base::Math::CQuadraticCounter m_Scale;
     TovoGameSDK4th::Base::Math::CLinearCounter m_Alpha;
     int m_Result = kNone;
+    bool m_Asked = false;  // answered through the system's message box
 };

@@ -110,6 +110,14 @@ void CAdvMainScene::Initialize() {
     } else {
         _StartNewGame();
     }
+    _SeedPlate();
+}
+
+// The plate counts changes onto the values it holds: it starts from the
+// game's values, those of a loaded game too.
+void CAdvMainScene::_SeedPlate() {
+    const DuruZudo::CGameData* data = GetApp()->GetGameData();
+    for (int row = 0; row < kPlateRows; ++row) m_DataPlate->SetValue(row, data->GetLocalSystemData(kPlateValueSlot + row));
 }
 
 DuruZudo::CTalkManager* CAdvMainScene::_Talk() { return GetApp()->GetTalkManager(); }
@@ -188,7 +196,10 @@ void CAdvMainScene::TakeSnapshot() {
     snapshot->SetLocalSystemData(kSnapshotSlot, 1);
 }
 
-void CAdvMainScene::RunStoryChart() { m_Chart.Run(*this); }
+// Once the game is on its way to the title the chart stays still.
+void CAdvMainScene::RunStoryChart() {
+    if (!m_Leaving) m_Chart.Run(*this);
+}
 
 void CAdvMainScene::NextStep() {
     if (!m_ReplayEnded) SetStep(GetStep() + 1);
@@ -216,7 +227,15 @@ void CAdvMainScene::_ClearHiddenAnswers() {
     for (int i = 0; i < kHiddenAnswers; ++i) GetApp()->GetGameData()->SetLocalSystemData(kHiddenAnswerSlot + i, 0);
 }
 
-void CAdvMainScene::ReturnToTitle() { GetApp()->ChangeScene(CSceneFactory::kJumpToTitle, 1, 60); }
+// A replay whose chart has no way on goes back to its menu instead.
+void CAdvMainScene::ReturnToTitle() {
+    m_Leaving = true;
+    if (m_Replay) {
+        _EndReplay();
+        return;
+    }
+    GetApp()->ChangeScene(CSceneFactory::kJumpToTitle, 1, 60);
+}
 
 void CAdvMainScene::UpdatePlateValues() {
     if (m_ReplayEnded) return;

@@ -106,6 +106,7 @@ private:
     DuruZudo::CTalkManager* _Talk();
     void _StartNewGame();
     void _StartReplay();
+    void _SeedPlate();
     // "<user data>\save" without doubled separators.
     static std::string _SaveFolder();
 
@@ -116,6 +117,8 @@ private:
     int m_StartNumber;
     bool m_Replay;
     bool m_ReplayEnded = false;
+    // The chart has sent the game back to the title.
+    bool m_Leaving = false;
     DuruZudo::CTrans3DFactory m_Transitions;
     std::unique_ptr<CDataPlate> m_DataPlate;
     std::unique_ptr<CInnerSceneFactory> m_InnerFactory;

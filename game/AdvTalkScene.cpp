@@ -129,7 +129,9 @@ void CAdvTalkScene::Update() {
         return;
     }
     _TextAndQuickButtons();
-    if (!talk->IsScriptEnd() || busy || m_ChartCalled || yesPending || m_CheckWindow->IsOpen() || _IsReplayEnded()) {
+    // A quick load just now has replaced the game and asked for the restore
+    // scene: the chart must not step the loaded game.
+    if (!talk->IsScriptEnd() || _IsBusy() || m_ChartCalled || yesPending || m_CheckWindow->IsOpen() || _IsReplayEnded()) {
         return;
     }
     talk->EndMotionBlur(30);

@@ -26,6 +26,7 @@
 #include "platform/dshow/MovieModule.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/os/StopSignal.h"
 #include "platform/window/WinUser.h"
 
 using TovoGameSDK4th::Base::DataValue::Mul;
@@ -203,6 +204,11 @@ void CApp::_FrameLoop() {
     bool movieCodecLoading = false;
     for (;;) {
         if (IFrameObserver* observer = g_FrameObserver.load()) observer->OnFrame(this);
+        // The system asks the game to end: as the exit question's yes, unasked.
+        if (const int signal = os::TakeStopSignal()) {
+            DebugLog(SJIS("CApp::_FrameLoop() 終了のシグナルを受けました[%d]"), signal);
+            CloseNoConfirm();
+        }
         if (!Update()) return;
         if (window == nullptr) return;
         // The movie decoder loads beside the game a little after the first
@@ -395,14 +401,35 @@ bool CApp::QuickLoad() {
         PlayCancelSound();
         return false;
     }
+    if (!RestoreGame(game, snapshot)) return false;
+    PlayDecideSound();
+    return true;
+}
+
+bool CApp::RestoreGame(const DuruZudo::CGameData& game, const DuruZudo::CGameData& snapshot) {
+    if (!_CanResume(game)) {
+        PlayCancelSound();
+        return false;
+    }
     m_GameData = game;
     m_SnapshotData = snapshot;
     ChangeScene(kRestoreScene, 1, 60);
-    m_GameData.SetLocalSystemData(60, 1);
+    m_GameData.SetLocalSystemData(CAdvMainScene::kVariantSlot, 1);
     m_ConfigData.SetImageVariant(1);
     FixPairedLayers(m_GameData);
-    PlayDecideSound();
     return true;
+}
+
+// The story chart must hold the saved step, or the restored game could not
+// go on.  Without a chart nothing is judged: the adventure then goes back
+// to the title by itself.
+bool CApp::_CanResume(const DuruZudo::CGameData& game) {
+    CStoryChart chart;
+    if (!chart.Load(CAdvMainScene::kChartFile)) return true;
+    const int step = game.GetLocalSystemData(CAdvMainScene::kStepSlot);
+    if (chart.Find(step) != nullptr) return true;
+    DebugLog(SJIS("CApp::RestoreGame() セーブのステップがチャートにありません : %d"), step);
+    return false;
 }
 
 namespace {

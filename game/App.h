@@ -68,6 +68,10 @@ public:
     bool HasQuickSave();
     bool QuickSave();
     bool QuickLoad();
+    // A loaded game and its snapshot become the running game and the
+    // restore scene rebuilds it; false (the cancel sound, the running game
+    // kept) when the story cannot go on from the saved step.
+    bool RestoreGame(const DuruZudo::CGameData& game, const DuruZudo::CGameData& snapshot);
     void DumpFlags();
     bool IsPushDecide() { return m_VirtualKey.IsPush(0); }
     bool IsPushCancel() { return m_VirtualKey.IsPush(1); }
@@ -150,6 +154,7 @@ private:
     bool _LoadsAsTexture(const std::string& path);
     // A quick save whose files belong together and whose thumbnail loads.
     bool _IsQuickSave(int number);
+    bool _CanResume(const DuruZudo::CGameData& game);
 
     TovoGameSDK4th::Base::Timer::CFPSTimer m_FPSTimer;
     TovoGameSDK4th::Base::Input::CKeyboard m_Keyboard;

@@ -12,6 +12,7 @@
 #include "engine/scriptframe/GameScript_ParticleSpriteTask.h"
 #include "game/AdvMainScene.h"
 #include "platform/d3d8/Settings.h"
+#include "platform/os/ShiftJis.h"
 #include "platform/window/Window.h"
 #include "platform/window/WinUser.h"
 
@@ -94,7 +95,8 @@ void CAutoPlay::Start() {
     // moment depends on the loader threads).
     DuruZudo::CGameScript::SeedRandom(kScriptSeed);
     DuruZudo::CGameScript_ParticleSpriteTask::SeedRandom(kScriptSeed);
-    window::SetMessageBoxPolicy([this](const window::MessageBoxRequest&) { return _AnswerMessageBox(); });
+    window::SetMessageBoxPolicy(
+        [this](const window::MessageBoxRequest& request) { return _AnswerMessageBox(request); });
     CApp::SetFrameObserver(this);
     m_Driver = std::thread([this] { _Drive(); });
 }
@@ -106,6 +108,10 @@ void CAutoPlay::Finish() {
     m_Driver.join();
     window::SetMessageBoxPolicy(nullptr);
     os::SetClock(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(m_AnswerLock);
+        m_Report.insert(m_Report.end(), m_Shown.begin(), m_Shown.end());
+    }
     m_Report.push_back("end frames " + std::to_string(m_Frame));
     std::string text;
     for (const std::string& line : m_Report) text += line + "\n";
@@ -116,8 +122,14 @@ void CAutoPlay::Finish() {
     std::ofstream(m_ReportPath, std::ios::binary) << text;
 }
 
-int CAutoPlay::_AnswerMessageBox() {
+// Every box shown goes into the report; a box with one button takes no
+// scripted answer.
+int CAutoPlay::_AnswerMessageBox(const window::MessageBoxRequest& request) {
+    std::string text = os::SjisToUtf8(request.caption) + ": " + os::SjisToUtf8(request.text);
+    for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) text.replace(at, 1, "\\n");
     std::lock_guard<std::mutex> lock(m_AnswerLock);
+    m_Shown.push_back("message-box " + text);
+    if ((request.type & MB_TYPEMASK) == MB_OK) return IDOK;
     if (m_Answers.empty()) return IDNO;
     const int answer = m_Answers.front();
     m_Answers.pop_front();
@@ -174,7 +186,8 @@ bool CAutoPlay::_Step(CApp* app) {
         const Command& c = m_Commands[m_Next];
         if (!_Run(app, c)) return true;
         ++m_Next;
-        if (c.verb == "frames" || c.verb == "key" || c.verb == "click" || c.verb == "rclick" || c.verb == "wheel") {
+        if (c.verb == "frames" || c.verb == "key" || c.verb == "tap" || c.verb == "click" || c.verb == "rclick" ||
+            c.verb == "wheel") {
             return true;
         }
     }
@@ -228,14 +241,15 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_LoseEvery = a;
         return true;
     }
-    if (c.verb == "key") {
+    if (c.verb == "key" || c.verb == "tap") {
         BYTE vk = 0;
         const auto named = c.args.empty() ? KeyNames().end() : KeyNames().find(c.args[0]);
         if (named != KeyNames().end()) vk = named->second;
         else if (arg(0, &a)) vk = static_cast<BYTE>(a);
         else _Error("unknown key" + where);
         window::events::Key(window, vk, true);
-        m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
+        if (c.verb == "tap") window::events::Key(window, vk, false);
+        else m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
         return true;
     }
     if (c.verb == "click" || c.verb == "rclick" || c.verb == "move") {
@@ -377,6 +391,8 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
     m_Report.push_back("checkpoint " + name + " scene " + std::to_string(scenes ? scenes->GetSceneId() : -1) +
                        " frame " + std::to_string(m_Frame) + " hash " + hash + _GameState(app) +
                        _ScriptFrameState(app));
+    // With a shots folder, each checkpoint leaves its picture there as well.
+    _Screenshot(app, name);
 }
 
 // The adventure's state: the inner scene running, the chart's step, the

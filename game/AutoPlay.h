@@ -13,6 +13,7 @@
 //   lose-device N             the device is lost every N frames (0: no more)
 //   autoclick X Y N           a left click at X Y every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
+//   tap NAME|0xNN             a key pushed and let go before this frame
 //   click X Y / rclick X Y    a button clicked at the canvas point
 //   move X Y                  the cursor
 //   wheel N                   the mouse wheel turned N notches (> 0 away
@@ -28,10 +29,12 @@
 //   expect-global I V         the same for the global data B[I] (these
 //                             three use the script frame's own system data
 //                             while it runs)
-//   answer yes|no             the answer to the next message box
+//   answer yes|no             the answer to the next message box with a
+//                             choice (a box with one button takes none)
 //   close                     the window's close button
 //   checkpoint NAME           a report line for this frame
 //   screenshot NAME           NAME.bmp of this frame, in GLOAM_AUTOPLAY_SHOTS
+//                             (each checkpoint leaves its NAME.bmp there too)
 //   handshake NAME            NAME.ready there; waits until it is removed
 //   expect-scene ID           an error line unless scene ID runs
 // Each report line: "checkpoint NAME scene ID frame N hash H inner I step S
@@ -42,8 +45,9 @@
 // "error <text>"; "startup-ms T" gives the real time from the player's
 // start (in main, after the dynamic loader) to the first presented frame
 // and "first-frame-at NS" that frame's steady-clock time, which the one who
-// started the program can set against the moment it did; "end frames N"
-// closes it.
+// started the program can set against the moment it did; "message-box
+// CAPTION: TEXT" tells of each message box shown (UTF-8, a line break as
+// "\n"), after the checkpoints; "end frames N" closes it.
 #pragma once
 
 #include <atomic>
@@ -59,6 +63,7 @@
 #include "engine/scenario/TalkCgImageEffect.h"
 #include "game/App.h"
 #include "platform/os/Clock.h"
+#include "platform/window/Window.h"
 
 class CAutoPlay : public IFrameObserver {
 public:
@@ -101,7 +106,7 @@ private:
     void _Screenshot(CApp* app, const std::string& name);
     void _Handshake(const std::string& name);
     void _Drive();
-    int _AnswerMessageBox();
+    int _AnswerMessageBox(const window::MessageBoxRequest& request);
 
     std::string m_Script;
     std::string m_ReportPath;
@@ -127,5 +132,6 @@ private:
     std::chrono::steady_clock::time_point m_Started;
     std::mutex m_AnswerLock;
     std::deque<int> m_Answers;
+    std::vector<std::string> m_Shown;  // "message-box" report lines
     std::unique_ptr<DuruZudo::ScopedEffectSeed> m_EffectSeed;
 };

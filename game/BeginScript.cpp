@@ -40,8 +40,10 @@ void CBeginScript::Sleep() {
     if (m_Frame) m_Frame->Sleep();
 }
 
+// Back on top after a pushed scene: the frame rebuilds what that scene may
+// have taken from the device.
 void CBeginScript::Wakeup() {
-    if (m_Frame) m_Frame->Wakeup();
+    if (m_Frame) m_Frame->Restore();
 }
 
 void CBeginScript::DrawSnapshot() {

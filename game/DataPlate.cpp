@@ -149,6 +149,10 @@ void CDataPlate::SetPendingChange(int row, int value) {
     if (row >= 0 && row < kRows) m_Pending[row] = value;
 }
 
+void CDataPlate::SetValue(int row, int value) {
+    if (row >= 0 && row < kRows) m_Values[row] = std::clamp(value, 0, static_cast<int>(kMaxValue));
+}
+
 void CDataPlate::StartShow() {
     _SlideIn();
     m_DisplayState = kFadingIn;

@@ -78,6 +78,8 @@ public:
     void SetBaseAlpha(int alpha);
     void SetCursor(int x, int y, bool click);
     void SetPendingChange(int row, int value);
+    // The value a row shows (clamped to 0..200), without counting.
+    void SetValue(int row, int value);
     void StartShow();
     void SetOption(int option) { m_Option = option; }
 

@@ -5,7 +5,6 @@
 #include "engine/base/Utility.h"
 #include "engine/graphics/D3DTexture.h"
 #include "game/App.h"
-#include "game/SceneFactory.h"
 #include "platform/os/ShiftJis.h"
 
 using TovoGameSDK4th::Base::Auxiliary::GetUserDataDirectory;
@@ -217,15 +216,7 @@ void CDataScene::_HandleComment() {
     app->GetMouse()->Lock(100);
 }
 
-void CDataScene::LoadGame(int i) {
-    CApp* app = Get();
-    app->GetGameData()->CopyFrom(m_Games[i]);
-    app->GetSnapshotGameData()->CopyFrom(m_Snapshots[i]);
-    app->ChangeScene(CSceneFactory::kJumpToRestore, 1, 60);
-    app->GetGameData()->SetLocalSystemData(60, 1);
-    app->GetConfigData()->SetImageVariant(1);
-    CApp::FixPairedLayers(*app->GetGameData());
-}
+bool CDataScene::LoadGame(int i) { return Get()->RestoreGame(m_Games[i], m_Snapshots[i]); }
 
 // ---- drawing ----
 

@@ -40,8 +40,9 @@ public:
     // written (logged by its writer).
     bool SaveSlot(int page, int position);
     // The slot's records become the running game's and the restore scene
-    // rebuilds the game from them.
-    void LoadGame(int position);
+    // rebuilds the game from them; false when the story cannot go on from
+    // the saved step (the running game is kept).
+    bool LoadGame(int position);
     bool IsLoad() const { return m_Load; }
     int GetPage() const { return m_Page; }
     bool IsCommenting() const { return m_Commenting; }

@@ -5,9 +5,11 @@
 
 #include "game/AutoPlay.h"
 #include "game/MyAppBase.h"
+#include "platform/os/StopSignal.h"
 #include "platform/window/Window.h"
 
 int main(int argc, char** argv) {
+    os::CatchStopSignals();
     std::string line;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];

@@ -15,11 +15,26 @@
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/sound/DirectSound.h"
 #include "game/App.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/os/DebugConsole.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WinUser.h"
 
 using namespace TovoGameSDK4th::Base;
 using AppFrame::GetInitializerScript;
+
+namespace {
+
+// Without a face that covers Japanese every line of the game's text would be
+// empty boxes: the player is told once, at the start.
+void WarnWithoutJapaneseFont(HWND owner) {
+    if (gdi::HasJapaneseFace()) return;
+    DebugLog("%s", SJIS("CMyAppBase::MainLoop() 日本語のフォントが見つかりません"));
+    MessageBoxA(owner, SJIS("日本語のフォントが見つかりません。\n文字が正しく表示されません。"),
+                SJIS("フォントがありません"), MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
 
 CMyAppBase::~CMyAppBase() {
     RequestStop();
@@ -28,6 +43,7 @@ CMyAppBase::~CMyAppBase() {
 
 void CMyAppBase::MainLoop() {
     if (IFrameObserver* observer = CApp::GetFrameObserver()) observer->OnAppThread();
+    WarnWithoutJapaneseFont(GetHWnd());
     // On the heap: the frame object's system data take a good part of the
     // thread's fixed stack, which the frames below need.
     const auto app = std::make_unique<CApp>();
@@ -57,6 +73,30 @@ void SeedRuntimeRandom() {
     std::call_once(once, [] { std::srand(58931); });
 }
 
+// Start-up cannot go on: the player is told why (a message box; unattended,
+// standard error) and the log keeps the same line.  The program's exit status.
+int FailStartup(const char* reason) {
+    DebugLog("GameMain() %s", reason);
+    MessageBoxA(nullptr, reason, SJIS("起動エラー"), MB_OK | MB_ICONERROR);
+    return 1;
+}
+
+// A window of no size can be neither seen nor closed.
+bool HasWindowSize() {
+    return GetInitializerScript().GetInt("WindowWidth") > 0 && GetInitializerScript().GetInt("WindowHeight") > 0;
+}
+
+// Another instance of the game runs for this user: the player is told and
+// this one ends with a failure status.  The log file is the running
+// instance's: the line goes to the error output.
+int RefuseSecondInstance() {
+    os::OutputDebugString(SJIS("GameMain() ゲームは既に起動しています\n"));
+    MessageBoxA(nullptr, SJIS("ゲームは既に起動しています。"), GetInitializerScript().GetString("WindowTitle").c_str(),
+                MB_OK | MB_ICONINFORMATION);
+    Thread::CThreadManager::GetInstance()->StopAll();
+    return 1;
+}
+
 }  // namespace
 
 int GameMain(const char* commandLine) {
@@ -65,20 +105,22 @@ int GameMain(const char* commandLine) {
     DuruZudo::CScriptToolHelper::GetInstance()->CheckToolMode();
     AppFrame::RegisterProgramIcons();
     AppFrame::CSingleApp single;
-    if (!single.IsFirstInstance()) {
-        Thread::CThreadManager::GetInstance()->StopAll();
-        return 0;
-    }
+    if (!single.IsFirstInstance()) return RefuseSecondInstance();
     Sound::CDirectSoundConfig().SetGlobalFocus(false);
+    // Only a holder of the name stops the game; a lock that cannot be made
+    // (logged) lets it run.
     Thread::CMutex mutex;
-    if (mutex.Create(GetInitializerScript().GetString("AppName").c_str()) != Thread::CMutex::kCreated) return 0;
+    if (mutex.Create(GetInitializerScript().GetString("AppName").c_str()) == Thread::CMutex::kAlreadyExists)
+        return RefuseSecondInstance();
     EnableLogFile();
     if (GetInitializerScript().GetInt("DebugMode") != 0) ShowDebugWindow();
     DebugLogInDebugMode("%s", SJIS("F1:フラグ一覧出力"));
+    if (!HasWindowSize()) return FailStartup(SJIS("cfg\\init.ini に画面の大きさがないため、ゲームを起動できません。"));
+    bool shown = false;
     {
         CMyAppBase app;
-        app.Run();
+        shown = app.Run();
         Thread::CThreadManager::GetInstance()->WaitAll();
     }
-    return 0;
+    return shown ? 0 : FailStartup(SJIS("ウィンドウを作れませんでした。"));
 }

@@ -401,16 +401,39 @@ const CStoryChart::Step* CStoryChart::Find(int number) const {
 void CStoryChart::Run(IStoryChartHost& host) const {
     if (host.IsReplayEnded()) return;
     for (int immediate = 0; immediate <= kMaxImmediateSteps; ++immediate) {
-        const int number = host.GetStep();
         // The step comes from the game data, and so from a save file.
-        if (number < 0 || number > kMaxStep) {
-            DebugLog(SJIS("CStoryChart::Run() ステップが範囲外 : %d"), number);
+        const int number = host.GetStep();
+        const Step* step = Find(number);
+        if (step == nullptr) {
+            if (!_IsGameEnd(number)) _LeaveAtDeadEnd(host, SJIS("ステップがチャートにありません"), number);
             return;
         }
-        const Step* step = Find(number);
-        if (step == nullptr || !_RunStep(*step, host)) return;
+        switch (_RunStep(*step, host)) {
+            case kWait:
+                return;
+            case kDeadEnd:
+                _LeaveAtDeadEnd(host, SJIS("先へ進むステップがありません"), number);
+                return;
+            case kGoOn:
+                break;
+        }
     }
     DebugLog(SJIS("CStoryChart::Run() 一度に進むステップが多すぎます : %d"), host.GetStep());
+}
+
+// The step after a back-to-title step: the title replaces the adventure.
+bool CStoryChart::_IsGameEnd(int number) const {
+    const Step* before = number > 0 ? Find(number - 1) : nullptr;
+    return before != nullptr && before->kind == Step::Title;
+}
+
+// A step the story cannot go on from (a save's step the chart does not
+// hold, an answer the branch does not list, a test none of whose
+// conditions holds) would leave the game standing for ever: it goes back
+// to the title instead.
+void CStoryChart::_LeaveAtDeadEnd(IStoryChartHost& host, const char* what, int number) {
+    DebugLog(SJIS("CStoryChart::Run() %s : %d タイトルへ戻ります"), what, number);
+    host.ReturnToTitle();
 }
 
 void CStoryChart::_Apply(const std::vector<Effect>& effects, IStoryChartHost& host) {
@@ -446,14 +469,14 @@ void CStoryChart::_SetMarks(int first, int count, IStoryChartHost& host) {
     }
 }
 
-bool CStoryChart::_RunStep(const Step& step, IStoryChartHost& host) const {
+CStoryChart::StepEnd CStoryChart::_RunStep(const Step& step, IStoryChartHost& host) const {
     DuruZudo::CGameData* data = host.GetStoryData();
     switch (step.kind) {
         case Step::Play:
             _Apply(step.effects, host);
             host.PlayScript(step.files[0], 0, 0);
             host.SetStep(step.next);
-            return false;
+            return kWait;
         case Step::Choice: {
             const int n = static_cast<int>(step.images.size());
             for (int i = 0; i < n; ++i) {
@@ -464,19 +487,19 @@ bool CStoryChart::_RunStep(const Step& step, IStoryChartHost& host) const {
             data->SetLocalSystemData(kAnswerCountSlot, n);
             host.ChangeInnerScene(step.replay ? kReplayChoice : kStoryChoice, 0, 0);
             host.NextStep();
-            return false;
+            return kWait;
         }
         case Step::Branch: {
             // The answer comes from the game data, and so from a save file:
-            // an index the branch does not list stops the chart here.
+            // an index the branch does not list is a dead end.
             const int answer = host.GetChoice();
             for (const Answer& a : step.answers) {
                 if (a.index != answer) continue;
                 _Apply(a.effects, host);
                 host.SetStep(a.next);
-                return true;
+                return kGoOn;
             }
-            return false;
+            return kDeadEnd;
         }
         case Step::Test:
             for (const Condition& c : step.conditions) {
@@ -484,44 +507,44 @@ bool CStoryChart::_RunStep(const Step& step, IStoryChartHost& host) const {
                 if (!Compare(host.GetFlag(c.flag), c.op, right)) continue;
                 _Apply(c.effects, host);
                 host.SetStep(c.next);
-                return true;
+                return kGoOn;
             }
-            return false;
+            return kDeadEnd;
         case Step::SysTest: {
             const bool set = host.GetStoryConfig()->GetGlobalData(step.index) == 1;
             if (!step.files.empty()) host.PlayScript(step.files[0], 0, 0);
             host.SetStep(set ? step.next : step.other);
-            return step.files.empty();
+            return step.files.empty() ? kGoOn : kWait;
         }
         case Step::SysPlay:
             host.PlayScript(step.files[host.GetStoryConfig()->GetGlobalData(step.index) == 1 ? 0 : 1], 0, 0);
             host.SetStep(step.next);
-            return false;
+            return kWait;
         case Step::Jump:
             _Apply(step.effects, host);
             host.SetStep(step.next);
-            return true;
+            return kGoOn;
         case Step::Marks:
             _SetMarks(step.index, step.count, host);
             host.SetStep(step.next);
-            return true;
+            return kGoOn;
         case Step::Staffroll:
             host.ChangeInnerScene(kFirstStaffroll + step.index, 1, 60);
             host.SetStep(step.next);
-            return false;
+            return kWait;
         case Step::Title:
             host.ReturnToTitle();
             host.NextStep();
-            return false;
+            return kWait;
         case Step::EndReplay:
             host._EndReplay();
-            return false;
+            return kWait;
         case Step::TitleSkip:
             TovoGameSDK4th::Base::DebugLogInDebugMode("TITLESKIP");
             host.NextStep();
-            return true;
+            return kGoOn;
         case Step::None:
             break;
     }
-    return false;
+    return kWait;
 }

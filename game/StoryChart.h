@@ -121,7 +121,11 @@ public:
     // The step of the number, or null (numbers outside 0..kMaxStep too).
     const Step* Find(int number) const;
 
-    // Runs steps from V[101] until one waits or none is there.
+    // Runs steps from V[101] until one waits.  A step the story cannot go
+    // on from (not in the chart, an answer its branch does not list, a test
+    // none of whose conditions holds) logs one line and returns to the
+    // title; the step after a back-to-title step does nothing, as the title
+    // is on its way.
     void Run(IStoryChartHost& host) const;
 
 private:
@@ -129,8 +133,12 @@ private:
     bool _Parse(TovoGameSDK4th::Base::File::CScriptReader& reader, std::string* error);
     void _Clear();
     bool _Check(std::string* error) const;
-    // Runs one step; true when the next step runs in the same call.
-    bool _RunStep(const Step& step, IStoryChartHost& host) const;
+    // How a step ended the call: waiting for its inner scene, going on to
+    // the next step at once, or with no way on.
+    enum StepEnd { kWait, kGoOn, kDeadEnd };
+    StepEnd _RunStep(const Step& step, IStoryChartHost& host) const;
+    bool _IsGameEnd(int number) const;
+    static void _LeaveAtDeadEnd(IStoryChartHost& host, const char* what, int number);
     static void _Apply(const std::vector<Effect>& effects, IStoryChartHost& host);
     static void _SetMarks(int first, int count, IStoryChartHost& host);
 

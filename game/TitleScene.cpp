@@ -4,6 +4,7 @@
 
 #include "engine/base/DataValue.h"
 #include "engine/base/SinTable.h"
+#include "engine/scenario/TalkManager.h"
 #include "game/App.h"
 #include "game/SceneFactory.h"
 
@@ -13,6 +14,10 @@ namespace {
 
 constexpr char kTitleMusic[] = "bgm\\bgm_005.ogg";
 constexpr int kMusicScale = 500;
+// The talk sound channels.
+constexpr int kMusicChannel = 0;
+constexpr int kEffectChannel = 1;
+constexpr int kVoiceChannel = 2;
 
 }  // namespace
 
@@ -31,7 +36,17 @@ void CTitleScene::Initialize() {
     LoadSceneImage(m_Part1, "obj\\b_000_001.bmp");
     LoadSceneImage(m_Part2, "obj\\b_000_002.bmp");
     LoadSceneImage(m_Prompt, "obj\\b_000_003.bmp");
+    _StopTalkSounds();
     StartMusic(Get());
+}
+
+// Whatever the game left playing stops at once: the effect, music and
+// voice slots first, then every talk sound.
+void CTitleScene::_StopTalkSounds() {
+    DuruZudo::CTalkManager* talk = Get()->GetTalkManager();
+    if (talk == nullptr) return;
+    for (const int channel : {kEffectChannel, kMusicChannel, kVoiceChannel}) talk->StopSound(channel, 0, 0);
+    talk->StopAllSounds();
 }
 
 bool CTitleScene::_Run(TovoGameSDK4th::Base::Math::CLinearCounter& c) {

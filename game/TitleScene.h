@@ -22,6 +22,7 @@ public:
     int GetPromptAlpha() const { return m_PromptAlpha; }
 
 private:
+    void _StopTalkSounds();
     // Steps the counter; true once it is at its end.
     bool _Run(TovoGameSDK4th::Base::Math::CLinearCounter& c);
 

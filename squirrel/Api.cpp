@@ -505,6 +505,9 @@ SQRESULT sq_newslot(HSQUIRRELVM v, SQInteger idx, SQBool bstatic) {
   return SQ_OK;
 }
 
+// The older name of sq_newslot, for embedders written against it.
+SQRESULT sq_createslot(HSQUIRRELVM v, SQInteger idx) { return sq_newslot(v, idx, SQFalse); }
+
 SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
   if (!HasParams(v, 2) || !Valid(v, idx)) return NotEnoughParams(v);
   Value self = Stk(v, idx);

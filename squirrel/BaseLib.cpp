@@ -480,8 +480,9 @@ const Reg kGeneratorDelegate[] = {
 SQInteger thread_call(HSQUIRRELVM v) {
   HSQUIRRELVM thread = _thread(Arg(v, 1));
   if (sq_getvmstate(thread) != SQ_VMSTATE_IDLE || sq_gettop(thread) < 1) {
-    // the thread's stack holds a running call, not a function to call
-    v->_lasterror.Null();
+    // the thread's stack holds a running call, not a function to call; the
+    // caller gets whatever that thread raised last (usually null)
+    v->_lasterror = thread->_lasterror;
     return SQ_ERROR;
   }
   SQInteger nparams = sq_gettop(v);

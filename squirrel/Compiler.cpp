@@ -605,7 +605,9 @@ class Compiler {
 
   // ----------------------------------------------------------- expressions
   void CommaExpr() {
-    for (Expression(); _token == ','; _fs->PopTarget(), Lex(), CommaExpr()) {
+    for (Expression(); _token == ','; Expression()) {
+      _fs->PopTarget();
+      Lex();
     }
   }
 
@@ -627,6 +629,7 @@ class Compiler {
         bool freevar = _exst.freevar;
         if (ds == kDerefNo) Error("can't assign expression");
         Lex();
+        NestingGuard guard(this);  // a = b = c ... nests one level per link
         Expression();
         switch (op) {
           case TK_NEWSLOT:
@@ -649,6 +652,7 @@ class Compiler {
         break;
       }
       case '?': {
+        NestingGuard guard(this);
         Lex();
         _fs->AddInstruction(OP_JZ, _fs->PopTarget());
         SQInteger jzpos = _fs->GetCurrentPos();
@@ -803,17 +807,7 @@ class Compiler {
           break;
         case TK_MINUSMINUS:
         case TK_PLUSPLUS:
-          if (_exst.class_or_delete) break;
-          if (_exst.deref != kDerefNo && !IsEndOfStatement()) {
-            int tok = _token;
-            Lex();
-            if (pos < 0) {
-              Emit2ArgsOP(OP_PINC, tok == TK_MINUSMINUS ? -1 : 1);
-            } else {
-              SQInteger src = _fs->PopTarget();
-              _fs->AddInstruction(OP_PINCL, _fs->PushTarget(), src, 0, tok == TK_MINUSMINUS ? -1 : 1);
-            }
-          }
+          if (_exst.deref != kDerefNo && !IsEndOfStatement()) PostfixIncDec(pos);
           return;
         case '(': {
           if (_exst.deref != kDerefNo && pos < 0) {
@@ -833,6 +827,20 @@ class Compiler {
         default: return;
       }
     }
+  }
+
+  // x++ and x--: the old value of the local or slot. A slot leaves only
+  // that value behind, so nothing after it may assign to it.
+  void PostfixIncDec(SQInteger pos) {
+    SQInteger step = _token == TK_MINUSMINUS ? -1 : 1;
+    Lex();
+    if (pos < 0) {
+      Emit2ArgsOP(OP_PINC, step);
+      _exst.deref = kDerefNo;
+      return;
+    }
+    SQInteger src = _fs->PopTarget();
+    _fs->AddInstruction(OP_PINCL, _fs->PushTarget(), src, 0, step);
   }
 
   SQInteger Factor() {
@@ -1003,7 +1011,8 @@ class Compiler {
     _exst.funcarg = false;
     PrefixedExpr();
     ExpState es = PopExpState(old);
-    if (es.deref == kDerefNo) Error("can't '++' or '--' an expression");
+    // anything but a slot is stepped in its own register: a local itself,
+    // any other value in the temporary that holds it
     if (es.deref == kDerefField) {
       Emit2ArgsOP(OP_INC, token == TK_MINUSMINUS ? -1 : 1);
     } else {

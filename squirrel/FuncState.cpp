@@ -212,12 +212,13 @@ SQInteger FuncState::GetLocalVariable(const SQObject& name) const {
 }
 
 SQInteger FuncState::GetOuterVariable(const SQObject& name) const {
-  for (size_t i = 0; i < _outervalues.size(); ++i)
-    if (_string(_outervalues[i].name) == _string(name)) return SQInteger(i);
-  return -1;
+  auto found = _outerindex.find(_string(name));
+  return found == _outerindex.end() ? -1 : found->second;
 }
 
 void FuncState::AddOuterValue(const Value& name) {
+  // a name listed twice is found at its first place
+  _outerindex.emplace(_string(name), SQInteger(_outervalues.size()));
   if (_parent) {
     SQInteger pos = _parent->GetLocalVariable(name);
     if (pos != -1) {

@@ -5,6 +5,7 @@
 #define GLOAM_SQUIRREL_FUNCSTATE_H
 
 #include <memory>
+#include <unordered_map>
 
 #include "squirrel/Lexer.h"
 #include "squirrel/OpCodes.h"
@@ -74,6 +75,7 @@ class FuncState {
   std::vector<LocalVarInfo> _vlocals;
   std::vector<LocalVarInfo> _localvarinfos;
   std::vector<OuterVar> _outervalues;
+  std::unordered_map<const SQString*, SQInteger> _outerindex;  // name -> first place in _outervalues
   Value _literals;  // literal -> index
   SQInteger _nliterals = 0;
   std::vector<Value> _parameters;

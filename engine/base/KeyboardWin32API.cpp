@@ -6,7 +6,13 @@
 
 namespace TovoGameSDK4th::Base::Input {
 
-CKeyboardWin32API::CKeyboardWin32API(InputHost host) : m_Host(std::move(host)) {}
+CKeyboardWin32API::CKeyboardWin32API(InputHost host) : m_Host(std::move(host)) {
+    if (m_Host.addHook) m_Host.addHook(this);
+}
+
+CKeyboardWin32API::~CKeyboardWin32API() {
+    if (m_Host.removeHook) m_Host.removeHook(this);
+}
 
 bool CKeyboardWin32API::AreButtonsSwapped() const { return GetSystemMetrics(SM_SWAPBUTTON) != 0; }
 
@@ -48,6 +54,7 @@ void CKeyboardWin32API::LockFrames(int polls) { m_Lock.LockFrames(polls); }
 
 void CKeyboardWin32API::ClearTables() {
     m_Tables = {};
+    m_WentDown = {};
     m_Current = 0;
 }
 
@@ -62,7 +69,29 @@ bool CKeyboardWin32API::Update() {
         ClearTables();
         return false;
     }
+    for (int code = 0; code < kKeys; ++code) {
+        if (m_WentDown[code] != 0) m_Tables[m_Current][code] |= 0x80;
+    }
+    m_WentDown = {};
     return true;
+}
+
+LRESULT CKeyboardWin32API::OnMessage(HWND, UINT message, WPARAM wparam, LPARAM lparam) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Only a fresh press: the repeats of a held key carry "was down".
+        if ((lparam & (LPARAM{1} << 30)) == 0) m_WentDown[wparam & 0xFF] = 1;
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK: m_WentDown[VK_LBUTTON] = 1; break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: m_WentDown[VK_RBUTTON] = 1; break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK: m_WentDown[VK_MBUTTON] = 1; break;
+    default: break;
+    }
+    return 0;
 }
 
 }  // namespace TovoGameSDK4th::Base::Input

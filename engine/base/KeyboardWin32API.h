@@ -1,4 +1,5 @@
-// The keyboard read from the window system's key table once per poll.
+// The keyboard read from the window system's key table once per poll; a key
+// pressed and let go between two polls still counts as down for one poll.
 #pragma once
 
 #include <array>
@@ -10,10 +11,10 @@
 
 namespace TovoGameSDK4th::Base::Input {
 
-class CKeyboardWin32API : public IKeyboard {
+class CKeyboardWin32API : public IKeyboard, public IInputMessageHook {
 public:
     explicit CKeyboardWin32API(InputHost host = GetInputHost());
-    ~CKeyboardWin32API() override = default;
+    ~CKeyboardWin32API() override;
 
     bool Update() override;
     bool IsPress(int code) override;
@@ -24,6 +25,8 @@ public:
     void LockFrames(int polls) override;
     bool IsLocked() override { return m_Lock.IsLocked(); }
     bool IsAvailable() override { return true; }
+    // Notes the keys and buttons that went down since the last poll.
+    LRESULT OnMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) override;
 
 protected:
     // Whether the system swaps the left and right mouse buttons (asked at
@@ -41,6 +44,7 @@ private:
     InputHost m_Host;
     int m_Current = 0;
     std::array<std::array<BYTE, kTableSize>, 2> m_Tables{};
+    std::array<BYTE, kKeys> m_WentDown{};
     CInputLock m_Lock;
 };
 

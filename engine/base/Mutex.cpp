@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/base/DebugLog.h"
 #include "platform/os/Clock.h"
@@ -20,12 +22,34 @@ constexpr uint32_t kPollMs = 10;
 // Longer names are hashed so the file name stays within the system's limit.
 constexpr size_t kMaxHexName = 96;
 
+// The user's own folder in the shared temporary folder, made (0700) on first
+// use.  What stands there and is not a folder of this user's closed to
+// everyone else (a link, another user's folder, one open to others) gives ""
+// and one log line.
+std::string PrivateTempFolder() {
+    const char* tmp = getenv("TMPDIR");
+    const std::string shared = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    const uid_t user = getuid();
+    const std::string folder = shared + "/gloam-" + std::to_string(user);
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        DebugLog("CMutex::Create() mkdir(%s) failed: %s", folder.c_str(), strerror(errno));
+        return "";
+    }
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user ||
+        (info.st_mode & 077) != 0) {
+        DebugLog("CMutex::Create() %s is not a private folder of this user", folder.c_str());
+        return "";
+    }
+    return folder;
+}
+
+// Each user's mutexes live in that user's own folder: the runtime folder,
+// else a private folder in the temporary one.  "" when there is none.
 std::string LockFolder() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/') return runtime;
-    const char* tmp = getenv("TMPDIR");
-    if (tmp != nullptr && tmp[0] == '/') return tmp;
-    return "/tmp";
+    return PrivateTempFolder();
 }
 
 void AppendHex(std::string& out, const unsigned char* bytes, size_t n) {
@@ -62,7 +86,9 @@ std::string EncodeObjectName(const char* name) {
 }
 
 std::string CMutex::GetLockPath(const char* name) {
-    return LockFolder() + "/gloam-mutex-" + EncodeObjectName(name) + ".lock";
+    const std::string folder = LockFolder();
+    if (folder.empty()) return "";
+    return folder + "/gloam-mutex-" + EncodeObjectName(name) + ".lock";
 }
 
 CMutex::~CMutex() { CMutex::Close(); }
@@ -75,7 +101,8 @@ int CMutex::Create(const char* name) {
         return kCreated;
     }
     const std::string path = GetLockPath(name);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (path.empty()) return kFailed;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         DebugLog("CMutex::Create() open(%s) failed: %s", path.c_str(), strerror(errno));
         return kFailed;

@@ -1,8 +1,9 @@
 // Named mutexes shared between processes, and a scoped section over one.
 //
-// A named mutex is an advisory lock (flock) on a file in the runtime folder
-// ($XDG_RUNTIME_DIR, else the temporary folder) whose name is the hex of the
-// mutex name, so a name can never reach another path.  Whoever holds the lock
+// A named mutex is an advisory lock (flock) on a file in the user's runtime
+// folder ($XDG_RUNTIME_DIR, else a private "gloam-<uid>" folder in $TMPDIR or
+// /tmp) whose name is the hex of the mutex name, so a name can never reach
+// another path, and another user's mutexes never meet this user's.  Whoever holds the lock
 // owns the mutex; the creator owns it from Create until Close.  An unnamed
 // mutex is private to its object and never already exists.
 #pragma once
@@ -37,7 +38,8 @@ public:
     virtual ~CMutex();
 
     bool IsOwner() const { return m_Handle != nullptr && m_Handle->owned; }
-    // The lock file that stands for a named mutex.
+    // The lock file that stands for a named mutex; "" when the user has no
+    // usable folder for it.
     static std::string GetLockPath(const char* name);
 
 private:

@@ -57,11 +57,13 @@ void CAudioFileOGG::_ReleaseFile() {
 bool CAudioFileOGG::Open(const std::string& name) {
     Close();
     if (!_OpenFile(name)) {
+        DebugLog("%s%s]", SJIS("CAudioFileOGG::Open() ファイルを開けません["), name.c_str());
         _ReleaseFile();
         return false;
     }
     const ov_callbacks callbacks{&ReadCallback, &SeekCallback, &CloseCallback, &TellCallback};
-    if (ov_open_callbacks(this, &m_Vorbis, nullptr, 0, callbacks) != 0) {
+    if (const int error = ov_open_callbacks(this, &m_Vorbis, nullptr, 0, callbacks); error != 0) {
+        DebugLog("%s%s] (%d)", SJIS("CAudioFileOGG::Open() Ogg Vorbisではありません["), name.c_str(), error);
         _ReleaseFile();
         return false;
     }

@@ -82,6 +82,9 @@ void SdlCallback(void*, Uint8* stream, int len) {
 
 // SDL2 output; false (nothing left open) when no device can be started.
 SDL_AudioDeviceID OpenSdl() {
+    // The program's entry handles the stop signals; SDL's own handlers
+    // would turn them into quit events nobody reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(kOutputRate);

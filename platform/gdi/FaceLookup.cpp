@@ -60,9 +60,28 @@ struct Request {
     bool bold = false;
 };
 
-// The best match for a request, accepted when it has the family asked for
-// (or Japanese, when that was asked); `info` filled on success.
-bool Match(const Request& r, FaceInfo* info) {
+// `info` from a font's pattern; false when it names no file.
+bool Describe(FcPattern* font, FaceInfo* info) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) return false;
+    info->file = reinterpret_cast<const char*>(file);
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch) {
+        info->family = reinterpret_cast<const char*>(family);
+    }
+    int spacing = FC_PROPORTIONAL;
+    FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+    info->fixedPitch = spacing >= FC_MONO;
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    // fontconfig marks a regular face asked for in bold as one to embolden.
+    FcBool embolden = FcFalse;
+    FcPatternGetBool(font, FC_EMBOLDEN, 0, &embolden);
+    info->boldFace = weight >= FC_WEIGHT_DEMIBOLD && !embolden;
+    return true;
+}
+
+FcPattern* NewPattern(const Request& r) {
     FcPattern* pattern = FcPatternCreate();
     if (!r.family.empty()) {
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(r.family.c_str()));
@@ -73,31 +92,62 @@ bool Match(const Request& r, FaceInfo* info) {
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+// The best match for a request, accepted when it has the family asked for
+// (or Japanese, when that was asked); `info` filled on success.
+bool Match(const Request& r, FaceInfo* info) {
+    FcPattern* pattern = NewPattern(r);
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return false;
-    bool ok = (r.family.empty() || HasFamily(match, r.family)) && (!r.japanese || HasJapanese(match));
-    FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
-    ok = ok && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
-    if (ok) {
-        info->file = reinterpret_cast<const char*>(file);
-        if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch) {
-            info->family = reinterpret_cast<const char*>(family);
-        }
-        int spacing = FC_PROPORTIONAL;
-        FcPatternGetInteger(match, FC_SPACING, 0, &spacing);
-        info->fixedPitch = spacing >= FC_MONO;
-        int weight = FC_WEIGHT_REGULAR;
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        // fontconfig marks a regular face asked for in bold as one to embolden.
-        FcBool embolden = FcFalse;
-        FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-        info->boldFace = weight >= FC_WEIGHT_DEMIBOLD && !embolden;
-    }
+    const bool ok = (r.family.empty() || HasFamily(match, r.family)) && (!r.japanese || HasJapanese(match)) &&
+                    Describe(match, info);
     FcPatternDestroy(match);
     return ok;
+}
+
+int LanguageCount(FcPattern* font) {
+    FcLangSet* langs = nullptr;
+    if (FcPatternGetLangSet(font, FC_LANG, 0, &langs) != FcResultMatch) return 0;
+    FcStrSet* names = FcLangSetGetLangs(langs);
+    FcStrList* list = FcStrListCreate(names);
+    int count = 0;
+    while (FcStrListNext(list) != nullptr) ++count;
+    FcStrListDone(list);
+    FcStrSetDestroy(names);
+    return count;
+}
+
+// The last resort, when nothing covers Japanese: of the faces in fontconfig's
+// order, the first of those that cover the most languages -- a text face,
+// where the plain best match could be a face of mathematical or other
+// symbols.
+bool MatchWidest(bool bold, FaceInfo* info) {
+    FcPattern* pattern = NewPattern({"", false, -1, bold});
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (fonts == nullptr) return false;
+    FcPattern* widest = nullptr;
+    int most = -1;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        const int count = LanguageCount(fonts->fonts[i]);
+        if (count > most) {
+            most = count;
+            widest = fonts->fonts[i];
+        }
+    }
+    const bool ok = widest != nullptr && Describe(widest, info);
+    FcFontSetDestroy(fonts);
+    return ok;
+}
+
+std::mutex& FaceMutex() {
+    static auto& mutex = *new std::mutex;
+    return mutex;
 }
 
 FaceInfo Resolve(std::string_view sjisName, bool bold) {
@@ -112,7 +162,7 @@ FaceInfo Resolve(std::string_view sjisName, bool bold) {
         return info;
     }
     info.fallback = true;
-    if (!Match({"", true, spacing, bold}, &info) && !Match({"", false, -1, bold}, &info)) {
+    if (!Match({"", true, spacing, bold}, &info) && !MatchWidest(bold, &info)) {
         std::fprintf(stderr, "gdi: no font for face \"%s\" and no fallback font; text stays blank\n",
                      os::SjisToUtf8(sjisName).c_str());
         return info;
@@ -126,15 +176,31 @@ FaceInfo Resolve(std::string_view sjisName, bool bold) {
 }  // namespace
 
 FaceInfo LookUpFace(std::string_view sjisFaceName, bool bold) {
-    static auto& mutex = *new std::mutex;
     static auto& cache = *new std::map<std::pair<std::string, bool>, FaceInfo>;
-    std::lock_guard lock(mutex);
+    std::lock_guard lock(FaceMutex());
     auto key = std::make_pair(std::string(sjisFaceName), bold);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     FaceInfo info = Resolve(sjisFaceName, bold);
     cache.emplace(std::move(key), info);
     return info;
+}
+
+bool HasJapaneseFace() {
+    std::lock_guard lock(FaceMutex());
+    FcPattern* pattern = FcPatternCreate();
+    FcLangSet* japanese = FcLangSetCreate();
+    FcLangSetAdd(japanese, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddLangSet(pattern, FC_LANG, japanese);
+    FcLangSetDestroy(japanese);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    const bool found = fonts != nullptr && fonts->nfont > 0;
+    if (fonts != nullptr) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
 }
 
 }  // namespace gdi

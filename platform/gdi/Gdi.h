@@ -39,7 +39,9 @@ HBITMAP CreateBitmapOverPixels(void* pixels, int width, int height, int pitch, i
 // passes it).  The four Japanese system faces (Gothic and Mincho, fixed and
 // proportional, by their Japanese or Latin names) map to the IPA fonts;
 // other names are asked of fontconfig.  A face that is not installed falls
-// back to a Japanese face of the same pitch, then to any face (logged once).
+// back to a face that covers Japanese (fontconfig's language sets), of the
+// same pitch where there is one, then to the face that covers the most
+// languages (written once to standard error).
 struct FaceInfo {
     std::string file;    // empty: no font at all (text then draws nothing)
     std::string family;  // the family of that file
@@ -48,6 +50,9 @@ struct FaceInfo {
     bool fallback = false;  // the requested face was not found
 };
 FaceInfo LookUpFace(std::string_view sjisFaceName, bool bold = false);
+// Whether any installed scalable face covers Japanese (without one, the
+// game's text draws as empty boxes).
+bool HasJapaneseFace();
 
 // ---- text into pixel buffers --------------------------------------------------
 // A font for DrawText/MeasureText below, as CreateFontA takes it.

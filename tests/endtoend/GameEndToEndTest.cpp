@@ -3,9 +3,12 @@
 // (hashes equal between runs and SIMD levels) and how it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/endtoend/References.h"
+#include "tests/support/FontSetup.h"
 
 namespace {
 
@@ -60,8 +63,10 @@ protected:
 };
 
 TEST_F(GameEndToEndTest, FromTheLogoToTheExitQuestion) {
-    const GameRun first = Run(kStartToExit);
+    TempDir shots;
+    const GameRun first = Run(kStartToExit, {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
+    gloam::testing::ExpectReferencePictures(shots.Path(), "game", {"title", "menu", "exit-question"});
     std::vector<std::pair<std::string, int>> scenes;
     for (const auto& c : first.checkpoints) scenes.emplace_back(c.name, c.scene);
     EXPECT_EQ(scenes, (std::vector<std::pair<std::string, int>>{{"logo-first", 2},
@@ -120,14 +125,15 @@ frames 30
     EXPECT_EQ(plain.exitStatus, 0);
 }
 
-// Spoilt copies of the demo folder: the game degrades, never crashes.
-TEST(GameDamagedDataTest, MissingOrDamagedFilesDegrade) {
-    struct Case {
-        const char* damage;
-        int scene;  // where the script must get to
-    };
-    const Case cases[] = {{"no-init", 2}, {"no-title-music", 4}, {"truncated-image", 4}, {"damaged-archive", 4}};
-    constexpr char kToMenu[] = R"(
+// A spoilt copy of the demo folder in `folder`/game.
+void Spoil(const char* damage, const TempDir& folder) {
+    const std::string spoil = std::string(GLOAM_DEMO_TOOL) + " --damage " + damage + " --from " GLOAM_DEMO_DIR " " +
+                              folder.Path() + "/game > /dev/null 2>&1";
+    ASSERT_EQ(std::system(spoil.c_str()), 0);
+}
+
+// From the start of a spoilt copy to its main menu (the logos may be black).
+constexpr char kSpoiltToMenu[] = R"(
 until-scene 2
 frames 40
 key SPACE
@@ -135,24 +141,95 @@ until-scene 3 600
 frames 240
 key SPACE
 until-scene 4 200
-checkpoint there
-answer yes
-close
-frames 30
 )";
+
+bool Shows(const GameRun& run, const std::string& text) {
+    for (const std::string& message : run.messages)
+        if (message.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Spoilt copies of the demo folder: the game degrades, never crashes, and
+// says what is missing (the log names the file).
+TEST(GameDamagedDataTest, MissingOrDamagedFilesDegrade) {
+    struct Case {
+        const char* damage;
+        const char* named;  // in the log
+    };
+    const Case cases[] = {{"no-title-music", "bgm_005"},
+                          {"truncated-image", "b_000_000.bmp"},
+                          {"damaged-archive", "obj.pak"}};
+    const std::string toMenu = std::string(kSpoiltToMenu) + "checkpoint there\nanswer yes\nclose\nframes 30\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);
         TempDir folder, userData;
-        const std::string spoil = std::string(GLOAM_DEMO_TOOL) + " --damage " + c.damage + " --from " GLOAM_DEMO_DIR " " +
-                                  folder.Path() + "/game > /dev/null 2>&1";
-        ASSERT_EQ(std::system(spoil.c_str()), 0);
-        // Without init.ini there is no window to speak of: the logo is all it shows.
-        const std::string script = c.scene == 2 ? "frames 60\ncheckpoint there\nanswer yes\nclose\nframes 30\n" : kToMenu;
-        const GameRun run = RunGame(folder.Path() + "/game", script, userData.Path());
+        Spoil(c.damage, folder);
+        const GameRun run = RunGame(folder.Path() + "/game", toMenu, userData.Path());
         EXPECT_TRUE(run.errors.empty()) << run.errors.front();
         EXPECT_EQ(run.exitStatus, 0);
         ASSERT_NE(run.Find("there"), nullptr);
-        EXPECT_EQ(run.Find("there")->scene, c.scene);
+        EXPECT_EQ(run.Find("there")->scene, 4);
+        EXPECT_NE(run.log.find(c.named), std::string::npos) << run.log;
+    }
+}
+
+// Without the window's size (no init.ini, or one of no bytes) there is no
+// window to speak of: the player is told why and the program fails at once.
+TEST(GameDamagedDataTest, NoWindowSizeIsToldAndFails) {
+    for (const char* damage : {"no-init", "empty-init"}) {
+        SCOPED_TRACE(damage);
+        TempDir folder, userData;
+        Spoil(damage, folder);
+        const GameRun run = RunGame(folder.Path() + "/game",
+                                    "frames 60\ncheckpoint there\nanswer yes\nclose\nframes 30\n", userData.Path());
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_TRUE(run.checkpoints.empty());
+        EXPECT_TRUE(Shows(run, "cfg\\init.ini")) << ::testing::PrintToString(run.messages);
+        EXPECT_NE(run.log.find("GameMain() cfg\\init.ini"), std::string::npos) << run.log;
+    }
+}
+
+// The exit window's pictures are in the damaged archive: the question comes
+// as the system's message box, and its yes ends the game.
+TEST(GameDamagedDataTest, AQuestionWithoutPicturesIsAskedByMessageBox) {
+    TempDir folder, userData;
+    Spoil("damaged-archive", folder);
+    const std::string toExit =
+        std::string(kSpoiltToMenu) + "answer yes\nclick 100 545\nuntil-scene 20 200\ncheckpoint leaving\nframes 200\n";
+    const GameRun run = RunGame(folder.Path() + "/game", toExit, userData.Path());
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitStatus, 0);
+    ASSERT_NE(run.Find("leaving"), nullptr);
+    EXPECT_EQ(run.messages, std::vector<std::string>{"確認: ゲームを終了します。\\nよろしいですか？"});
+}
+
+// The game under a fontconfig set-up of its own whose only font folder holds
+// `fonts`: without a face for Japanese the player is told once (a message box
+// and a log line); with one nothing is said.
+TEST(GameFontTest, WithoutAJapaneseFaceThePlayerIsToldOnce) {
+    const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
+    if (installed.latin.empty() || installed.japanese.empty()) GTEST_SKIP() << "DejaVu Sans or IPA Gothic is missing";
+    struct Case {
+        const char* name;
+        std::vector<std::string> fonts;
+        bool told;
+    };
+    const Case cases[] = {{"latin only", {installed.latin}, true},
+                          {"with Japanese", {installed.latin, installed.japanese}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir config, userData;
+        const std::string setup = gloam::testing::WriteFontSetup(config, c.fonts);
+        const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 30\ncheckpoint there\nanswer yes\nclose\nframes 30\n",
+                                    userData.Path(), {{"FONTCONFIG_FILE", setup}});
+        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+        EXPECT_EQ(run.exitStatus, 0);
+        const auto told =
+            std::count(run.messages.begin(), run.messages.end(),
+                       "フォントがありません: 日本語のフォントが見つかりません。\\n文字が正しく表示されません。");
+        EXPECT_EQ(told, c.told ? 1 : 0) << ::testing::PrintToString(run.messages);
+        EXPECT_EQ(run.log.find("CMyAppBase::MainLoop()") != std::string::npos, c.told) << run.log;
     }
 }
 

@@ -49,6 +49,8 @@ struct GameRun {
     double startupMs = 0;   // real time from the process's start to the first presented frame
     double mainToFrameMs = 0;  // the same from the program's main
     std::string log;        // the user data folder's log.txt
+    std::string output;     // what the program wrote to standard output and error
+    std::vector<std::string> messages;  // the message boxes shown: "caption: text" (UTF-8, "\\n" for a line break)
     const Checkpoint* Find(const std::string& name) const {
         for (const Checkpoint& c : checkpoints)
             if (c.name == name) return &c;
@@ -78,13 +80,13 @@ inline constexpr int kAllowanceScale = 1;
 // The program in `folder` with the script; the user data goes under
 // `userData` (XDG_DATA_HOME); more environment in `env`.  Killed after
 // `allowance` of real time (a hang fails the test, never blocks the suite).
-// `killWhen`, asked while the program runs, kills it when it answers true
-// (an error line "killed by the test").
+// `watch`, when given, is called with the program's process id every poll
+// while it runs (to send it signals, to answer its handshakes).
 inline GameRun RunGame(const std::string& folder, const std::string& script, const std::string& userData,
                        const std::map<std::string, std::string>& env = {},
                        std::chrono::seconds allowance = std::chrono::seconds(400),
                        const std::vector<std::string>& args = {},
-                       const std::function<bool()>& killWhen = {}) {
+                       const std::function<void(pid_t)>& watch = {}) {
     TempDir work;
     work.Write("script.txt", script);
     std::map<std::string, std::string> vars;
@@ -140,12 +142,7 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (killWhen && killWhen()) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            run.errors.push_back("killed by the test");
-            break;
-        }
+        if (watch) watch(pid);
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -154,14 +151,15 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    run.output = work.ReadAll("out.txt");
     if (WIFEXITED(status)) {
         run.ended = run.errors.empty();
         run.exitStatus = WEXITSTATUS(status);
         // A failing exit (a sanitizer's report among others) shows what the program printed.
         if (run.exitStatus != 0)
-            run.errors.push_back("exit status " + std::to_string(run.exitStatus) + ": " + work.ReadAll("out.txt"));
+            run.errors.push_back("exit status " + std::to_string(run.exitStatus) + ": " + run.output);
     } else if (run.errors.empty()) {
-        run.errors.push_back("ended by signal " + std::to_string(WTERMSIG(status)) + ": " + work.ReadAll("out.txt"));
+        run.errors.push_back("ended by signal " + std::to_string(WTERMSIG(status)) + ": " + run.output);
     }
     std::istringstream report(work.ReadAll("report.txt"));
     for (std::string line; std::getline(report, line);) {
@@ -175,6 +173,10 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
             words >> key >> c.inner >> key >> c.step >> key >> c.flags >> key >> c.values >> key >> c.data;
             words >> key >> c.frameKind >> key >> c.frameScript >> key >> c.frameGlobals;
             run.checkpoints.push_back(c);
+        } else if (verb == "message-box") {
+            std::string text;
+            std::getline(words >> std::ws, text);
+            run.messages.push_back(text);
         } else if (verb == "error") {
             run.errors.push_back(line);
         } else if (verb == "startup-ms") {
@@ -225,21 +227,6 @@ frames 20
 click 100 310
 until-scene 14 400
 until-inner 1 300
-)";
-
-// In a new game from the prologue: read on past the first choice (its left
-// way) until a message waits.
-inline constexpr char kIntoTheStory[] = R"(
-autoclick 40 200 45
-until-inner 3 4000
-autoclick 0 0 0
-frames 40
-click 400 284
-until-inner 1 300
-autoclick 40 200 45
-frames 120
-autoclick 0 0 0
-frames 150
 )";
 
 }  // namespace gloam::testing

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/endtoend/References.h"
 
 namespace {
 
 using gloam::testing::GameRun;
 using gloam::testing::RunGame;
 
-using gloam::testing::kIntoTheStory;
 using gloam::testing::kToMainMenu;
 
 // The exit question from the main menu, answered yes.
@@ -177,10 +177,11 @@ const std::string& Hash(const GameRun& run, const char* name) {
 }
 
 TEST(MenuEndToEndTest, SettingsAreAppliedAndKeptAcrossARestart) {
-    TempDir userData;
+    TempDir userData, shots;
     const std::string script = std::string(kToMainMenu) + kSettings + kQuit;
-    const GameRun first = RunGame(GLOAM_DEMO_DIR, script, userData.Path());
+    const GameRun first = RunGame(GLOAM_DEMO_DIR, script, userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
+    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"settings"});
     EXPECT_NE(Hash(first, "settings-changed"), Hash(first, "settings"));
     EXPECT_EQ(first.Find("settings-changed")->scene, 13);
 
@@ -194,10 +195,11 @@ TEST(MenuEndToEndTest, SettingsAreAppliedAndKeptAcrossARestart) {
 }
 
 TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTracks) {
-    TempDir userData;
+    TempDir userData, shots;
     const std::string script = std::string(kToMainMenu) + kGallery + kMusic + kQuit;
-    const GameRun run = RunGame(GLOAM_DEMO_DIR, script, userData.Path());
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, script, userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(run);
+    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"gallery", "viewer-first", "music-playing"});
     EXPECT_EQ(run.Find("viewer-first")->scene, 10);
     EXPECT_NE(Hash(run, "viewer-next"), Hash(run, "viewer-first"));
     EXPECT_EQ(Hash(run, "viewer-back"), Hash(run, "viewer-first"));
@@ -217,6 +219,32 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
 }
 
 // ---- with the story ----
+
+// In a new game from the prologue: a page of the two speakers and the
+// message before it in the backlog; read on past the first choice (its
+// left way) until a message waits.
+constexpr char kIntoTheStory[] = R"(
+autoclick 40 200 45
+frames 180
+autoclick 0 0 0
+frames 120
+checkpoint talk-two
+wheel -1
+frames 20
+checkpoint backlog
+wheel 1
+frames 20
+autoclick 40 200 45
+until-inner 3 4000
+autoclick 0 0 0
+frames 40
+click 400 284
+until-inner 1 300
+autoclick 40 200 45
+frames 120
+autoclick 0 0 0
+frames 150
+)";
 
 // The message window's Save button, raised by the pointer at the bottom;
 // slot 1 on the first page, a Japanese comment typed, OK; back to the game.
@@ -284,10 +312,11 @@ frames 60
 )";
 
 TEST(MenuStoryEndToEndTest, SaveWithAJapaneseCommentThenReplayAndLoadAfterARestart) {
-    TempDir userData;
+    TempDir userData, shots;
     const GameRun first = RunGame(GLOAM_DEMO_DIR, std::string(kToMainMenu) + gloam::testing::kNewGameFromPrologue + kIntoTheStory + kSaveWithAComment,
-                                  userData.Path());
+                                  userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
+    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"talk-two", "backlog", "save-screen", "commenting"});
     EXPECT_EQ(first.Find("save-screen")->scene, 6);
     EXPECT_NE(Hash(first, "commenting"), Hash(first, "save-screen"));
     EXPECT_NE(Hash(first, "saved-slot"), Hash(first, "commenting"));

@@ -20,11 +20,21 @@ namespace {
 using gloam::testing::GameRun;
 using gloam::testing::RunGame;
 
+// Read on past the first choice (its left way) until a message waits.
+constexpr char kPastTheFirstChoice[] = R"(
+autoclick 40 200 45
+until-inner 3 4000
+autoclick 0 0 0
+frames 40
+click 400 284
+until-inner 1 300
+)";
+
 // Into the story, then the quick-save button of the message window's lower
 // bar pressed every few frames.
 std::string QuickSavesAgainAndAgain() {
     std::string script = std::string(gloam::testing::kToMainMenu) + gloam::testing::kNewGameFromPrologue +
-                         gloam::testing::kIntoTheStory + "move 144 596\nframes 30\nmove 144 580\nframes 5\n";
+                         kPastTheFirstChoice + "move 144 596\nframes 30\nmove 144 580\nframes 5\n";
     for (int i = 0; i < 400; ++i) script += "click 144 580\nframes 7\n";
     return script;
 }
@@ -77,16 +87,18 @@ TEST(SaveKillEndToEnd, EverySlotIsWholeAfterEachKill) {
         const auto before = Markers(folder);
         const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random));
         std::chrono::steady_clock::time_point savedAt{};
-        const auto killWhen = [&] {
+        bool killed = false;
+        const auto watch = [&](pid_t pid) {
             const auto now = std::chrono::steady_clock::now();
             if (savedAt == std::chrono::steady_clock::time_point{} && Markers(folder) != before) savedAt = now;
-            return savedAt != std::chrono::steady_clock::time_point{} && now - savedAt >= delay;
+            if (killed || savedAt == std::chrono::steady_clock::time_point{} || now - savedAt < delay) return;
+            kill(pid, SIGKILL);
+            killed = true;
         };
         const GameRun run = RunGame(GLOAM_DEMO_DIR, QuickSavesAgainAndAgain(), userData.Path(), {},
-                                    std::chrono::seconds(150), {}, killWhen);
-        ASSERT_FALSE(run.errors.empty()) << "the program ended by itself";
-        EXPECT_EQ(run.errors.front(), "killed by the test") << run.log;
-        if (run.errors.front() == "killed by the test") ++killedWhileSaving;
+                                    std::chrono::seconds(150), {}, watch);
+        EXPECT_TRUE(killed) << "no save seen: " << ::testing::PrintToString(run.errors) << run.log;
+        if (killed) ++killedWhileSaving;
         ExpectWholeSlots(folder, "trial " + std::to_string(trial));
     }
     EXPECT_EQ(killedWhileSaving, trials);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,7 @@
 #include "engine/graphics/D3DTexture.h"
 #include "game/AdvMainScene.h"
 #include "game/App.h"
+#include "platform/os/ShiftJis.h"
 #include "tests/engine/graphics/TextureFixture.h"
 
 namespace {
@@ -165,6 +167,56 @@ TEST_F(AdvMainSceneTest, AnEndedReplayRefusesStepsAndTheChart) {
     SetV(125, 10);
     replay->UpdatePlateValues();
     EXPECT_EQ(V(125), 10);
+}
+
+
+// A rebuilt adventure (after a load) shows the game's values on its plate
+// and counts a change onto them.
+TEST_F(AdvMainSceneTest, ARestoredGameSeedsThePlateFromItsValues) {
+    struct Case {
+        int saved, shown;
+    };
+    const Case cases[] = {{30, 30}, {0, 0}, {200, 200}, {250, 200}, {-5, 0}, {-2147483647 - 1, 0}};
+    for (const Case& c : cases) {
+        for (int row = 0; row < 3; ++row) SetV(120 + row, row == 0 ? c.saved : c.saved / 2);
+        CAdvMainScene scene(true, false, false, false, 0, false);
+        scene.Set(&app);
+        scene.Initialize();
+        EXPECT_EQ(scene.GetDataPlate()->GetValue(0), c.shown) << c.saved;
+        EXPECT_EQ(scene.GetDataPlate()->GetValue(1), std::clamp(c.saved / 2, 0, 200)) << c.saved;
+    }
+    SetV(120, 30);
+    CAdvMainScene scene(true, false, false, false, 0, false);
+    scene.Set(&app);
+    scene.Initialize();
+    SetV(125, 5);
+    scene.UpdatePlateValues();
+    CDataPlate::ResetDivider();
+    for (int i = 0; i < 200; ++i) scene.GetDataPlate()->Update();
+    EXPECT_EQ(scene.GetDataPlate()->GetValue(0), 35);
+    EXPECT_EQ(V(120), 35);
+}
+
+// A loaded game whose step the chart does not hold, with no inner scene to
+// rebuild: one line, then the game leaves for the title (no line a frame).
+TEST_F(AdvMainSceneTest, AStepTheChartDoesNotHoldLeavesForTheTitleOnce) {
+    dir.Write("cfg/story.ini", "0 play scr\\S0010.txt 9999\n9999 title\n");
+    ScopedCurrentDirectory cwd(dir.Path());
+    SetV(100, 0);
+    SetV(101, 13);
+    CAdvMainScene scene(true, false, false, false, 0, false);
+    scene.Set(&app);
+    scene.Initialize();
+    ASSERT_FALSE(scene.GetStoryChart().IsEmpty());
+    log.Clear();
+    for (int frame = 0; frame < 5; ++frame) scene.Update();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{SJIS("CStoryChart::Run() ステップがチャートにありません : 13 タイトルへ戻ります")});
+    EXPECT_EQ(V(101), 13);
+    // A replay at such a step goes back to its menu.
+    app.GetConfigData()->SetGlobalData(202, 13);
+    auto replay = Make(true);
+    replay->Update();
+    EXPECT_TRUE(replay->IsReplayEnded());
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "engine/base/Utility.h"
+#include "engine/scenario/TalkManager.h"
 #include "game/App.h"
+#include "game/BeginScript.h"
 #include "game/SceneFactory.h"
 #include "game/TitleScene.h"
 #include "platform/os/ShiftJis.h"
 #include "tests/engine/graphics/TextureFixture.h"
+#include "tests/engine/sound/SoundFixtures.h"
 
 namespace {
 
@@ -134,6 +137,54 @@ TEST_F(AppTest, AQuickLoadThatFailsKeepsTheRunningGame) {
     EXPECT_FALSE(app.QuickLoad());
     EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 77);
     EXPECT_TRUE(log.Has(SJIS("CApp::QuickLoad() セーブデータの読み込みに失敗[121]")));
+}
+
+
+// The title starts on silence: whatever the game left playing in the talk
+// sound slots stops.
+TEST_F(AppTest, TheTitleStopsTheTalkSounds) {
+    dir.Write("se/loop.wav", soundfix::Wave(std::vector<int16_t>(44100 * 2, 10000), 2, 44100));
+    ScopedCurrentDirectory cwd(dir.Path());
+    CApp app;
+    DuruZudo::CTalkManager* talk = app.GetTalkManager();
+    const std::pair<int, int> slots[] = {{0, 0}, {1, 0}, {2, 0}, {1, 7}, {DuruZudo::CTalkSoundManager::kChannels - 1, 29}};
+    for (const auto& [channel, slot] : slots) {
+        ASSERT_TRUE(talk->LoadSound(channel, slot, "se\\loop.wav")) << channel << " " << slot;
+        ASSERT_TRUE(talk->PlaySound(channel, slot, 0, 0, 0.0));
+        ASSERT_TRUE(talk->IsSoundPlaying(channel, slot));
+    }
+    CTitleScene title;
+    title.Set(&app);
+    title.Initialize();
+    for (const auto& [channel, slot] : slots) EXPECT_FALSE(talk->IsSoundPlaying(channel, slot)) << channel << " " << slot;
+}
+
+// A recording scene of the script frame.
+class RestoreCount : public DuruZudo::ITask {
+public:
+    explicit RestoreCount(int* restores) : m_Restores(restores) {}
+    void Initialize() override {}
+    void Update() override {}
+    void Draw() override {}
+    void Restore() override { ++*m_Restores; }
+    void Sleep() override {}
+    void Wakeup() override {}
+    void Finalize() override {}
+
+private:
+    int* m_Restores;
+};
+
+// Woken after a pushed scene, the script frame's start scene restores the
+// frame's scenes.
+TEST_F(AppTest, TheScriptFramesStartSceneRestoresItsFrameOnWaking) {
+    CBeginScript scene;
+    scene.Initialize();
+    int restores = 0;
+    scene.GetFrame()->GetSceneTaskControl()->GetTaskControl()->AddTask(new RestoreCount(&restores), 1, true);
+    scene.Sleep();
+    scene.Wakeup();
+    EXPECT_EQ(restores, 1);
 }
 
 }  // namespace

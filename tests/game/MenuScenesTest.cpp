@@ -3,6 +3,7 @@
 // replay's hand-over files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -91,6 +92,15 @@ protected:
         game->Initialize();
         return game;
     }
+    // The confirmation window's button sheets in a start-up folder of their
+    // own, for the scope of the result (without them the window asks
+    // through the system's message box instead).
+    std::unique_ptr<ScopedCurrentDirectory> ConfirmWindowPictures() {
+        for (const char* sheet : {"obj/c_001_000", "obj/c_001_001"}) {
+            PutBmp(sheet, gloam::testing::BmpSpec{160, 120});
+        }
+        return std::make_unique<ScopedCurrentDirectory>(dir.Path());
+    }
     // The save screen over a running game.
     struct Saving {
         CApp app;
@@ -144,6 +154,7 @@ TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
 // One line for a failed save, into a slot or a quick save: the first file
 // that cannot be written ends it.
 TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
+    const auto pictures = ConfirmWindowPictures();
     CApp app;
     CDataScene scene(false);
     scene.Set(&app);
@@ -188,6 +199,7 @@ TEST_F(MenuSceneTest, ASaveWithoutItsThumbnailKeepsTheOldSlot) {
 // A save that cannot be written is told in the confirmation window, also
 // with the confirmations turned off.
 TEST_F(MenuSceneTest, AFailedSaveIsToldToThePlayer) {
+    const auto pictures = ConfirmWindowPictures();
     for (const int confirm : {1, 0}) {
         Saving saving;
         saving.app.GetConfigData()->SetConfigData(14, confirm);
@@ -270,6 +282,54 @@ TEST_F(MenuSceneTest, AReplayStartsOnlyWhenBothFilesWereWritten) {
     ASSERT_TRUE(back.Load(CPlayViewScene::ReplayPath("playview.sav")));
     EXPECT_EQ(back.GetLocalSenarioData(3), 33);
     EXPECT_FALSE(scene.StartReplay(1));  // no such entry
+}
+
+
+// A save whose story step the chart does not hold is not loaded, by the
+// load screen or the quick load: the running game stays, one line and the
+// cancel sound tell it.  A step the chart holds loads.
+TEST_F(MenuSceneTest, ASaveWhoseStepTheChartDoesNotHoldIsNotLoaded) {
+    dir.Write("cfg/story.ini", "0 play scr\\S0010.txt 2\n2 play scr\\S0020.txt 9999\n9999 title\n");
+    ScopedCurrentDirectory cwd(dir.Path());
+    CApp app;
+    const auto save = [&](int number, int step) {
+        DuruZudo::CGameData game;
+        game.SetLocalSystemData(101, step);
+        game.SetLocalSenarioData(7, 70 + step);
+        ASSERT_TRUE(game.Save(CDataScene::SlotPath(number, "", "sav")));
+        ASSERT_TRUE(game.Save(CDataScene::SlotPath(number, "s", "sav")));
+        if (number == 121) userData.Write("Pellow/save/save121.bmp", gloam::testing::MakeBmp({}));
+    };
+    const std::pair<const char*, std::function<bool()>> loaders[] = {
+        {"load screen",
+         [&] {
+             CDataScene load(true);
+             load.Set(&app);
+             load.SelectPage(0);
+             return load.LoadGame(0);
+         }},
+        {"quick load", [&] { return app.QuickLoad(); }},
+    };
+    struct Case {
+        int step;
+        bool loads;
+    };
+    for (const auto& [what, loader] : loaders) {
+        for (const Case c : {Case{13, false}, Case{10000, false}, Case{-1, false}, Case{2, true}}) {
+            save(1, c.step);
+            save(121, c.step);
+            app.GetConfigData()->SetGlobalData(5, 121);
+            app.GetGameData()->Clear();
+            app.GetGameData()->SetLocalSenarioData(7, 5);
+            log.Clear();
+            EXPECT_EQ(loader(), c.loads) << what << " " << c.step;
+            EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), c.loads ? 70 + c.step : 5) << what << " " << c.step;
+            if (c.loads) continue;
+            const std::string line = SJIS("CApp::RestoreGame() セーブのステップがチャートにありません : ") + std::to_string(c.step);
+            const std::vector<std::string> lines = log.Lines();
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << what << " " << c.step;
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/GameData.h"
 #include "game/StoryChart.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -166,15 +167,36 @@ TEST_F(StoryChartTest, ReplayStepsMarkHiddenAnswersAndEndTheReplay) {
 }
 
 // The step and the answer come from the game data, and so from save files.
-TEST_F(StoryChartTest, StepsAndAnswersFromASaveAreRangeChecked) {
-    for (int step : {-1, -2147483647 - 1, 2147483647, 100000, 10000, 13, 50000}) {
-        EXPECT_EQ(host.RunFrom(chart, step), Moves{}) << step;
-        EXPECT_EQ(host.GetStep(), step);
-    }
-    for (int answer : {-1, 2, 4, 1 << 30}) {
-        host.data.SetLocalSystemData(131, answer);
-        EXPECT_EQ(host.RunFrom(chart, 4), Moves{}) << answer;
-        EXPECT_EQ(host.GetStep(), 4);
+// A step the story cannot go on from goes back to the title with one line;
+// the step after a back-to-title step waits quietly for the title.
+TEST_F(StoryChartTest, DeadEndsFromASaveGoBackToTheTitle) {
+    gloam::testing::LogCapture log;
+    struct Case {
+        int step, answer, f50;
+        Moves moves;
+    };
+    const Case cases[] = {
+        {-1, 0, 0, {"title"}},
+        {-2147483647 - 1, 0, 0, {"title"}},
+        {2147483647, 0, 0, {"title"}},
+        {100000, 0, 0, {"title"}},
+        {13, 0, 0, {"title"}},
+        {50000, 0, 0, {"title"}},
+        {10000, 0, 0, {}},
+        // Answers the branch does not list.
+        {4, -1, 0, {"title"}},
+        {4, 2, 0, {"title"}},
+        {4, 1 << 30, 0, {"title"}},
+        // F[50] = 2: none of step 7's conditions holds.
+        {7, 0, 2, {"title"}},
+    };
+    for (const Case& c : cases) {
+        log.Clear();
+        host.data.SetLocalSystemData(131, c.answer);
+        host.SetFlag(50, c.f50);
+        EXPECT_EQ(host.RunFrom(chart, c.step), c.moves) << c.step << " " << c.answer;
+        EXPECT_EQ(host.GetStep(), c.step);
+        EXPECT_EQ(log.Lines().size(), c.moves.size()) << c.step << " " << c.answer;
     }
 }
 

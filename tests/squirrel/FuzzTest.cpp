@@ -75,6 +75,20 @@ TEST_F(Fuzz, DeepNestingIsAnError) {
   EXPECT_EQ(Run("print(\"alive\")"), "alive");
 }
 
+// The link repeated far past any nesting bound, between a local and its use.
+std::string Chain(const std::string& link) {
+  std::string text = "local a = 1\n";
+  for (int i = 0; i < 100000; ++i) text += link;
+  return text + "a";
+}
+
+TEST_F(Fuzz, LongChainsAreBoundedOrFlat) {
+  // each link of an assignment or ?: chain nests one level deeper; a comma list does not
+  for (const char* link : {"a = ", "a <- ", "a += ", "a ? 1 : "})
+    EXPECT_EQ(ErrorOf(Chain(link)), "expression or statement nested too deeply") << link;
+  EXPECT_EQ(ErrorOf(Chain("a, ")), "");
+}
+
 }  // namespace
 
 #include "squirrel/Vm.h"

@@ -138,10 +138,37 @@ const Case kCases[] = {
     {"RootTable", "print(getroottable() == ::getroottable())", "true"},
     {"CollectGarbage", "function f() { local a = {}\nlocal b = { a = a }\na.b <- b; }\nf(); print(collectgarbage())", "1"},
 
+    {"PrefixStepsAnyValue", "function f() { return 1 }\nlocal a = [1], x = 5\nprint(--f()); print(++1); print(++a.len()); print(++(x)); print(x)", "02266"},
+    {"PrefixOfAParenthesisedField", "local t = { a = 1 }\nprint(++(t.a)); print(t.a)", "21"},
+    {"PrefixOfAPostfix", "local a = 1\nlocal b = ++a--\nlocal t = { x = 1 }\nlocal c = ++t.x++\nprint(a + \" \" + b + \" \" + t.x + \" \" + c)", "0 2 2 2"},
+    {"CallOfABusyThread", "function f() { try { throw \"inner\" } catch (e) {} ::suspend(1) }\nlocal th = ::newthread(f); th.call()\ntry { th.call() } catch (e) { print(e) }\nlocal idle = ::newthread(function() { ::suspend(1) }); idle.call()\ntry { idle.call() } catch (e) { print(\" \" + typeof e) }", "inner null"},
+
     {"MetaGetThrowNull", "g <- \"root\"; class C { function _get(k) { if (k == \"p\") return 1; throw null } function f() { return g + p } } print(C().f()); try { C().q } catch (e) { print(\" \" + e) }", "root1 the index 'q' does not exist"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Squirrel, Language, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ++ and -- around any expression compile or fail as in 2.2.5, and always in
+// time: the compiler never loops on a token it does not consume.
+TEST_F(ScriptFixture, IncrementsCompileOrRaise) {
+  const struct {
+    const char* src;
+    const char* error;
+  } kCases[] = {
+      {"local a = 1\n++a++\n--a--", ""},
+      {"local a = 1\n++a++ 7", "end of statement expected (; or lf)"},
+      {"local a = 1\n++a++++", "end of statement expected (; or lf)"},
+      {"local hf = 1\n++++hf++u0", "end of statement expected (; or lf)"},
+      {"++null", "arith op + on between 'null' and 'integer'"},
+      {"local a = 1\ndelete a++", "cannot delete a local"},
+      {"local t = { x = 1 }\ndelete t.x++", "can't delete an expression"},
+      {"local t = { x = 1 }\nclass t.x++ {}", "invalid class name"},
+      {"local t = { x = 1 }\nt.x++ = 5", "can't assign expression"},
+      {"local t = { x = 1 }\nt.x-- <- 5", "can't assign expression"},
+      {"local t = { x = 1 }\nt.x++ += 5", "can't assign expression"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.src), c.error) << c.src;
+}
 
 }  // namespace

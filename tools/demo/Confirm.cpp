@@ -61,8 +61,11 @@ Canvas Window(const Question& q) {
 
     if (q.textField) {
         c.Text(kTextField.x, kTextField.y - 22, "COMMENT", TextStyle{Face::PGothic, 14, true, Rgb(0xb8c4e0)});
-        c.Fill(kTextField, Rgb(0xf4f4f0));
-        c.Frame(kTextField, 1, Rgb(0x60709a));
+        // Dark: the entry writes white text and a white caret.
+        // with a margin around the text, which starts at the field's corner.
+        const Rect box{kTextField.x - 4, kTextField.y - 3, kTextField.w + 8, kTextField.h + 5};
+        c.Fill(box, Rgb(0x080c18));
+        c.Frame(box, 1, Rgb(0x8fa6d8));
     }
     c.RoundBox(kButtonArea, 8, Rgb(kPanel));
     c.RoundFrame(kButtonArea, 8, 1, WithAlpha(0x8fa6d8, 0x80));

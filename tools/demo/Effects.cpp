@@ -102,16 +102,19 @@ bool AddWeather(GameFolder& folder) {
            Add(folder, "bg\\cloud_y", Clouds(200, 600, true));
 }
 
-// A dark figure with room above it: every aura strip hangs from the top of
-// the picture and its flame rises from the strip's lowest rows, so the
-// strips end at the shoulders and inside the head.
+// A dark figure with room above it.  Every aura strip hangs from the top of
+// the picture and its flame rises from the strip's lowest shown row, where
+// the flame is cut flat and its sides straight: those rows lie behind the
+// figure (inside the shoulders and inside the head), so only the tapering
+// tongues above the outline show.
 bool AddAura(GameFolder& folder) {
     Canvas figure(300, 400, 0x00000000), outline(300, 400, 0x00000000);
-    figure.Disc(150, 190, 50, 0xff3a3048);
-    figure.RoundBox(Rect{80, 240, 140, 160}, 40, 0xff3a3048);
-    outline.Ring(150, 190, 48, 56, 0xff806020);
-    outline.RoundFrame(Rect{76, 236, 148, 168}, 42, 6, 0xff806020);
-    const std::string strips = "aura of the demo figure\n#aura_pos\n262 30 110\n206 90 210\n262 190 270\n##\n";
+    figure.Disc(150, 190, 46, 0xff3a3048);
+    figure.RoundBox(Rect{124, 200, 52, 60}, 10, 0xff3a3048);
+    figure.RoundBox(Rect{50, 250, 200, 150}, 30, 0xff3a3048);
+    outline.Ring(150, 190, 44, 52, 0xff806020);
+    outline.RoundFrame(Rect{46, 246, 208, 158}, 32, 6, 0xff806020);
+    const std::string strips = "aura of the demo figure\n#aura_pos\n263 74 130\n263 170 226\n162 126 174\n##\n";
     return Add(folder, "ev\\aura", figure) && Add(folder, "ev\\aura_ol", outline, Plane::None) &&
            folder.Add("ev\\aura.txt", strips);
 }

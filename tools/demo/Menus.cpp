@@ -106,20 +106,26 @@ Canvas SlotFrames() {
     return c;
 }
 
-Canvas SettingsBackground() {
-    Canvas c = Background("CONFIG", "設定", 0x1a2238, 0x0a0e1a);
-    const TextStyle label{Face::PGothic, 13, true, Rgb(0xc8d0e8)};
-    struct Label {
-        int x, y;
-        const char* text;
-    };
-    const std::vector<Label> labels = {
+struct SettingsLabel {
+    int x, y;
+    const char* text;
+};
+
+const std::vector<SettingsLabel>& SettingsLabelTable() {
+    static const std::vector<SettingsLabel> labels = {
         {20, 102, "SCREEN"}, {20, 132, "DEPTH"},  {20, 162, "EFFECT"}, {20, 192, "WAIT"},
         {20, 226, "BRIGHT"}, {20, 271, "HOVER"},  {20, 301, "CONFIRM"}, {20, 370, "TEXT"},
         {20, 422, "AUTO"},   {20, 475, "WAIT x"}, {330, 102, "SKIP"},  {330, 134, "R-CLICK"},
         {330, 250, "MUSIC"}, {330, 302, "SOUND"}, {330, 354, "VOICE"}, {330, 410, "VOICES"},
     };
-    for (const Label& l : labels) c.Text(l.x, l.y, l.text, label);
+    return labels;
+}
+
+TextStyle SettingsLabelStyle() { return TextStyle{Face::PGothic, 13, true, Rgb(0xc8d0e8)}; }
+
+Canvas SettingsBackground() {
+    Canvas c = Background("CONFIG", "設定", 0x1a2238, 0x0a0e1a);
+    for (const SettingsLabel& l : SettingsLabelTable()) c.Text(l.x, l.y, l.text, SettingsLabelStyle());
     return c;
 }
 
@@ -167,6 +173,15 @@ bool AddOgg(GameFolder& folder, const std::string& path, const Pcm& pcm) {
 
 }  // namespace
 
+std::vector<Rect> SettingsLabelBoxes() {
+    std::vector<Rect> boxes;
+    const TextStyle style = SettingsLabelStyle();
+    for (const SettingsLabel& l : SettingsLabelTable()) {
+        boxes.push_back(Rect{l.x, l.y, Canvas::TextWidth(l.text, style), style.height});
+    }
+    return boxes;
+}
+
 bool AddMenuBar(GameFolder& folder) {
     const std::vector<std::string> entries = {"SAVE", "LOAD", "GALLERY", "REPLAY", "MUSIC",
                                               "CONFIG", "EXIT", "BACK", "TITLE"};
@@ -204,8 +219,8 @@ bool AddGalleryPictures(GameFolder& folder) {
     Canvas panel(kScreenWidth, 48, Rgb(0x101828));
     panel.Fill(Rect{0, 0, kScreenWidth, 1}, Rgb(kAccent));
     return Add(folder, Obj(13), Sheet(128, 28, Numbered("ALBUM ", 1, 8), kFiveStates), Plane::Alpha) &&
-           Add(folder, Obj(16), DigitStrip(8, 12, {"/"})) && Add(folder, Obj(18), panel) &&
-           Add(folder, Obj(19), DigitStrip(12, 16, {"/"})) &&
+           Add(folder, Obj(16), DigitStrip(8, 12, {"/"}), Plane::Alpha) && Add(folder, Obj(18), panel) &&
+           Add(folder, Obj(19), DigitStrip(12, 16, {"/"}), Plane::Alpha) &&
            Add(folder, Obj(20), Sheet(76, 32, {"AUTO", "VAR", "NEXT", "HIDE", "BACK"}, kFiveStates, 13)) &&
            Add(folder, "obj\\t_000_000", Thumbnail("1", 0x6a1a2a, 0xffd0a0)) &&
            Add(folder, "obj\\t_000_001", Thumbnail("3", 0x1a4a1a, 0xf0ffb0)) &&

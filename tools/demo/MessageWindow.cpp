@@ -121,6 +121,11 @@ Canvas MessageButtonSheet() {
     look.label = TextStyle{Face::PGothic, 12, true};
     look.radius = 4;
     look.fillAlpha = 0xff;
+    look.labelMargin = 6;
+    // One letter size for every label: the size the longest one fits in.
+    for (const std::string& label : labels) {
+        look.label = Canvas::Fit(label, look.label, kButtonWidth - 2 * look.inset - look.labelMargin);
+    }
     const std::vector<ButtonState> rows = {ButtonState::Normal, ButtonState::Over, ButtonState::Down,
                                            ButtonState::DownOver, ButtonState::Locked};
     return Keyed(demo::ButtonSheet(kButtonWidth, kButtonHeight, labels, rows, look));

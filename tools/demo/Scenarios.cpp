@@ -100,6 +100,8 @@ start
 5 s0="" s1="白い光が、ゆっくりと海の上をめぐりはじめた。"
 4
 31 p0=0 p1=2000
+22                                                      // DeleteCgAll: the roll and the epilogue start from black
+9 p0=1 p1=1000
 2 p0=1000
 )"},
         {"scr\\S0050.txt", R"(// 結び：夜の帰り道。

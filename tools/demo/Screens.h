@@ -4,6 +4,8 @@
 // DemoGame.cpp's table.
 #pragma once
 
+#include <vector>
+
 #include "tools/demo/GameFolder.h"
 
 namespace demo {
@@ -68,6 +70,8 @@ bool AddSaveLoadPictures(GameFolder& folder);
 bool AddGalleryPictures(GameFolder& folder);
 bool AddMusicRoomPictures(GameFolder& folder);
 bool AddSettingsPictures(GameFolder& folder);
+// Where the settings background's row labels lie (their text's box).
+std::vector<Rect> SettingsLabelBoxes();
 bool AddTestSounds(GameFolder& folder);
 
 // The script frame's gallery, picture viewer and replay page: previews of

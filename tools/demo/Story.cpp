@@ -46,12 +46,18 @@ Canvas AnswerSheet(const AnswerText& a) {
     return ButtonSheet(256, 44, {std::string(a.japanese) + "  " + a.english}, rows, look);
 }
 
+// The panel's picture covers (112, 72) to (688, 492); its body keeps below
+// the value plate (up to y 190) and above the message window's buttons and
+// their tips (from y 414), around the answers at x 272 to 528, y 208 to 402.
+// The caption stands in the column left of the answers.
 Canvas ChoicePanel() {
-    Canvas c(576, 420);
-    c.RoundBox(c.Bounds(), 16, WithAlpha(0x182240, 0xd8), WithAlpha(0x080c1c, 0xd8));
-    c.RoundFrame(c.Bounds(), 16, 2, WithAlpha(0xb0c4f0, 0xe8));
-    c.TextCentred(Rect{0, 20, 576, 30}, "選択 ・ CHOICE", TextStyle{Face::PGothic, 22, true, Rgb(0xe8eeff)});
-    c.Fill(Rect{48, 60, 480, 1}, WithAlpha(0xb0c4f0, 0x90));
+    Canvas c(576, 420, 0x00000000);
+    const Rect body{0, 124, 576, 212};
+    c.RoundBox(body, 16, WithAlpha(0x182240, 0xd8), WithAlpha(0x080c1c, 0xd8));
+    c.RoundFrame(body, 16, 2, WithAlpha(0xb0c4f0, 0xe8));
+    c.TextCentred(Rect{0, 190, 152, 32}, "選択", TextStyle{Face::PGothic, 26, true, Rgb(0xe8eeff)});
+    c.TextCentred(Rect{0, 224, 152, 24}, "CHOICE", TextStyle{Face::PGothic, 16, true, Rgb(0xb0c4f0)});
+    c.Fill(Rect{152, 140, 1, 180}, WithAlpha(0xb0c4f0, 0x90));
     return c;
 }
 

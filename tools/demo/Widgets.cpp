@@ -36,7 +36,7 @@ void DrawButton(Canvas& canvas, const Rect& cell, const std::string& label, Butt
     const uint32_t fillAlpha = static_cast<uint32_t>(look.fillAlpha);
     canvas.RoundBox(bar, look.radius, WithAlpha(c.top, fillAlpha), WithAlpha(c.bottom, fillAlpha));
     canvas.RoundFrame(bar, look.radius, 1, Rgb(c.border));
-    TextStyle text = Canvas::Fit(label, look.label, bar.w - 12);
+    TextStyle text = Canvas::Fit(label, look.label, bar.w - look.labelMargin);
     text.color = Rgb(c.text);
     text.outline = state == ButtonState::Locked ? 0 : 1;
     text.outlineColor = WithAlpha(c.outline, 0x90);

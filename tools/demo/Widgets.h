@@ -17,6 +17,7 @@ struct ButtonLook {
     double radius = 5.0;
     int inset = 1;           // transparent margin around the bar
     int fillAlpha = 0xe8;    // the bar's opacity (its border is opaque)
+    int labelMargin = 12;    // the bar's width the label leaves free
 };
 
 // The menus' look: opaque bars with rounder corners and a bold label of

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/endtoend/References.h"
 
 namespace {
 
@@ -81,10 +82,14 @@ TEST(EffectSceneEndToEndTest, EveryEffectScenePlaysToItsEndTheSameAtTheNativeAnd
             return RunGame(GLOAM_DEMO_DIR, script, userData.Path(), env, std::chrono::seconds(800));
         });
     };
-    auto nativeRun = start({}), sse2Run = start({{"GLOAM_SIMD", "sse2"}});
+    TempDir shots;
+    auto nativeRun = start({{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}}), sse2Run = start({{"GLOAM_SIMD", "sse2"}});
     const GameRun native = nativeRun.get(), sse2 = sse2Run.get();
 
     ExpectCleanEnd(native);
+    std::vector<std::string> firstLooks;
+    for (const EffectScene& scene : kScenes) firstLooks.push_back(std::string(scene.name) + "-a");
+    gloam::testing::ExpectReferencePictures(shots.Path(), "effect", firstLooks);
     for (const EffectScene& scene : kScenes) {
         const std::string name = scene.name;
         const Checkpoint &a = At(native, name + "-a"), &b = At(native, name + "-b");

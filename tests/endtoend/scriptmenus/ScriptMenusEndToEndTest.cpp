@@ -12,6 +12,7 @@
 
 #include "engine/scenario/ConfigData.h"
 #include "tests/endtoend/GameRunner.h"
+#include "tests/endtoend/References.h"
 
 namespace gloam::testing {
 namespace {
@@ -67,14 +68,21 @@ close
 frames 60
 )";
 
-GameRun SaveAndLoad(const std::string& userData) {
-    return RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + kSaveAndLoad, userData, {},
+// Checkpoint pictures go to `shots` when it is given.
+std::map<std::string, std::string> ShotsTo(const std::string& shots) {
+    if (shots.empty()) return {};
+    return {{"GLOAM_AUTOPLAY_SHOTS", shots}};
+}
+
+GameRun SaveAndLoad(const std::string& userData, const std::string& shots = "") {
+    return RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + kSaveAndLoad, userData, ShotsTo(shots),
                    std::chrono::seconds(300), {kScriptFrameWord});
 }
 
 TEST(ScriptMenusEndToEnd, SavesASlotAndLoadsIt) {
-    TempDir first, second;
-    const GameRun run = SaveAndLoad(first.Path());
+    TempDir first, second, shots;
+    const GameRun run = SaveAndLoad(first.Path(), shots.Path());
+    ExpectReferencePictures(shots.Path(), "frame", {"title", "load-empty", "saved"});
     for (const std::string& e : run.errors) ADD_FAILURE() << e;
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.log.find("could not be written"), std::string::npos) << run.log;
@@ -167,10 +175,11 @@ void WriteSeenPictures(const std::string& userData) {
 }
 
 TEST(ScriptMenusEndToEnd, OpensTheGalleryAPictureAndTheReplayPage) {
-    TempDir userData;
+    TempDir userData, shots;
     WriteSeenPictures(userData.Path());
-    const GameRun run = RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + kGallery, userData.Path(), {},
-                                std::chrono::seconds(300), {kScriptFrameWord});
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + kGallery, userData.Path(),
+                                ShotsTo(shots.Path()), std::chrono::seconds(300), {kScriptFrameWord});
+    ExpectReferencePictures(shots.Path(), "frame", {"gallery", "viewer", "replay"});
     for (const std::string& e : run.errors) ADD_FAILURE() << e;
     EXPECT_TRUE(run.ended);
     struct Expected {
@@ -228,14 +237,15 @@ close
 frames 60
 )";
 
-GameRun RunOnTitle(const std::string& script, const std::string& userData) {
-    return RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + script, userData, {}, std::chrono::seconds(300),
-                   {kScriptFrameWord});
+GameRun RunOnTitle(const std::string& script, const std::string& userData, const std::string& shots = "") {
+    return RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + script, userData, ShotsTo(shots),
+                   std::chrono::seconds(300), {kScriptFrameWord});
 }
 
 TEST(ScriptMenusEndToEnd, ChangesASettingAndKeepsItForTheNextStart) {
-    TempDir user;
-    const GameRun run = RunOnTitle(kChangeSetting, user.Path());
+    TempDir user, shots;
+    const GameRun run = RunOnTitle(kChangeSetting, user.Path(), shots.Path());
+    ExpectReferencePictures(shots.Path(), "frame", {"settings"});
     for (const std::string& e : run.errors) ADD_FAILURE() << e;
     EXPECT_TRUE(run.ended);
     for (const char* name : {"settings", "changed"}) {
@@ -273,8 +283,9 @@ frames 60
 )";
 
 TEST(ScriptMenusEndToEnd, PlaysAHeardTrackInTheSoundView) {
-    TempDir user;
-    const GameRun run = RunOnTitle(kPlayTrack, user.Path());
+    TempDir user, shots;
+    const GameRun run = RunOnTitle(kPlayTrack, user.Path(), shots.Path());
+    ExpectReferencePictures(shots.Path(), "frame", {"playing"});
     for (const std::string& e : run.errors) ADD_FAILURE() << e;
     EXPECT_TRUE(run.ended);
     for (const char* name : {"music", "playing", "still-playing"}) {

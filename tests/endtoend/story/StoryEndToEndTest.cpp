@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/endtoend/References.h"
 
 namespace {
 
@@ -140,11 +141,13 @@ GameRun Play(const std::string& script, const std::map<std::string, std::string>
 
 TEST(StoryEndToEndTest, BothWaysFromTheTitleToTheStaffRollAndBack) {
     // Side by side: each way, and the first again on the narrowest vector paths.
-    auto left = std::async(std::launch::async, [] { return Play(Road(0)); });
+    TempDir shots;
+    auto left = std::async(std::launch::async, [&shots] { return Play(Road(0), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}}); });
     auto right = std::async(std::launch::async, [] { return Play(Road(1)); });
     auto narrow = std::async(std::launch::async, [] { return Play(Road(0), {{"GLOAM_SIMD", "sse2"}}); });
     const GameRun a = left.get(), b = right.get(), sse2 = narrow.get();
     ExpectRoad(a, 0);
+    gloam::testing::ExpectReferencePictures(shots.Path(), "story", {"choice", "choice-2", "staff-roll"});
     ExpectRoad(b, 1);
     ExpectRoad(sse2, 0);
     EXPECT_EQ(sse2.Hashes(), a.Hashes());

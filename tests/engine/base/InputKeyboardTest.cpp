@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,49 @@ TEST_F(KeyboardTest, HeldKeyPushesOnceAndReleasesOnce) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"--0", "P-1", "H-2", "H-2", "-R3", "--0"}));
     EXPECT_EQ(Read(keyboard, VK_ESCAPE), "--0");
+}
+
+// A key (or a button read through the keyboard's codes) pressed and let go
+// between two polls, an instant tap, counts as pushed at the next poll and
+// released at the one after; a held key let go after its repeats is
+// released at once.
+TEST_F(KeyboardTest, TapBetweenPollsIsSeenOnce) {
+    struct Case {
+        const char* what;
+        int code;
+        std::function<void(bool down)> press;
+    };
+    const auto key = [this](BYTE vk) { return [this, vk](bool down) { window::events::Key(hwnd, vk, down); }; };
+    const auto button = [this](bool down) {
+        window::events::MouseButton(hwnd, window::events::Button::kLeft, down, 10, 10);
+    };
+    const Case cases[] = {
+        {"space", VK_SPACE, key(VK_SPACE)},
+        {"a system key", VK_F10, key(VK_F10)},
+        {"left button", VK_LBUTTON, button},
+    };
+    for (const Case& c : cases) {
+        CKeyboard keyboard;
+        keyboard.Update();
+        std::vector<std::string> seen;
+        c.press(true);
+        c.press(false);
+        for (int i = 0; i < 3; ++i) {
+            PumpAll();
+            keyboard.Update();
+            seen.push_back(Read(keyboard, c.code));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"P-1", "-R3", "--0"})) << c.what;
+    }
+    CKeyboard keyboard;
+    window::events::Key(hwnd, VK_RETURN, true);
+    PumpAll();
+    keyboard.Update();
+    window::events::Key(hwnd, VK_RETURN, true, true);
+    window::events::Key(hwnd, VK_RETURN, false);
+    PumpAll();
+    keyboard.Update();
+    EXPECT_EQ(Read(keyboard, VK_RETURN), "-R3");
 }
 
 TEST_F(KeyboardTest, LockFramesRefusesThroughThePollsAndKeepsTheTables) {

@@ -1,14 +1,18 @@
 #include "engine/base/Mutex.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "platform/os/Clock.h"
+#include "tests/support/TempDir.h"
 
 using TovoGameSDK4th::Base::Thread::CMutex;
 using TovoGameSDK4th::Base::Thread::CMutexSection;
@@ -82,6 +86,80 @@ TEST(Mutex, UnusableFolderFails) {
     } else {
         unsetenv("XDG_RUNTIME_DIR");
     }
+}
+
+// Without a runtime folder each user's mutexes live in a private folder of
+// that user in the shared temporary folder: whatever other users left in the
+// shared folder (here an entry where this user cannot make a lock file) does
+// not stop this user, and a private folder that is not private is refused.
+TEST(Mutex, WithoutRuntimeFolderLocksLiveInThePrivateFolderOfTheUser) {
+    TempDir shared;
+    ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+    const ScopedEnv tmp("TMPDIR", shared.Path());
+    const std::string own = shared.Native("gloam-" + std::to_string(getuid()));
+    const std::string name = UniqueName("user");
+    const std::string hex = TovoGameSDK4th::Base::Thread::EncodeObjectName(name.c_str());
+    std::filesystem::create_directories(shared.Native("gloam-mutex-" + hex + ".lock"));
+    std::filesystem::create_directories(shared.Native("elsewhere"));
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        int created;
+    };
+    const Case cases[] = {
+        {"made on first use", [] {}, 1},
+        {"already there", [] {}, 1},
+        {"open to others", [&] { chmod(own.c_str(), 0755); }, 0},
+        {"a link", [&] {
+             std::filesystem::remove_all(own);
+             std::filesystem::create_directory_symlink(shared.Native("elsewhere"), own);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        c.prepare();
+        CMutex mutex;
+        EXPECT_EQ(mutex.Create(name.c_str()), c.created) << c.what;
+        if (c.created != 1) continue;
+        EXPECT_EQ(CMutex::GetLockPath(name.c_str()), own + "/gloam-mutex-" + hex + ".lock") << c.what;
+        struct stat info {};
+        ASSERT_EQ(lstat(own.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << c.what;
+    }
+}
+
+// Two users of one machine, each holding the same name at once: another
+// user's lock file in the shared folder (closed to this user) is never met.
+TEST(Mutex, AnotherUserHoldingTheNameDoesNotStopThisUser) {
+    if (getuid() != 0) GTEST_SKIP() << "needs to become another user";
+    TempDir shared;
+    ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+    const ScopedEnv tmp("TMPDIR", shared.Path());
+    const std::string name = UniqueName("users");
+    CMutex mine;
+    ASSERT_EQ(mine.Create(name.c_str()), 1);
+    int toParent[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t kNobody = 65534;
+        char c = 'u';
+        if (setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+            CMutex theirs;
+            c = static_cast<char>('0' + theirs.Create(name.c_str()));
+        }
+        _exit(write(toParent[1], &c, 1) == 1 ? 0 : 2);
+    }
+    char created = 0;
+    ASSERT_EQ(read(toParent[0], &created, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(created, '1');
+    for (int fd : toParent) close(fd);
 }
 
 TEST(Mutex, WaitTimesOutOnTheClock) {

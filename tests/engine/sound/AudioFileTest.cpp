@@ -46,6 +46,25 @@ TEST_F(AudioFileTest, ExtensionChoosesTheDecoder) {
     EXPECT_FALSE(wrong.Open(Write("missing.ogg", "")));
 }
 
+// An Ogg Vorbis file that cannot be opened says so in one log line that
+// names it.
+TEST_F(AudioFileTest, AnOggFileThatDoesNotOpenIsNamedInTheLog) {
+    gloam::testing::LogCapture log;
+    struct Case {
+        const char* name;
+        const char* bytes;  // null: no such file
+    } cases[] = {{"absent.ogg", nullptr}, {"garbage.ogg", "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.bytes != nullptr ? Write(c.name, c.bytes) : dir.EnginePath() + "\\" + c.name;
+        CAudioFile file;
+        EXPECT_FALSE(file.Open(path));
+        const std::vector<std::string> lines = log.Take();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(path), std::string::npos) << lines[0];
+    }
+}
+
 TEST_F(AudioFileTest, WaveHeaderAndDataSearch) {
     CAudioFileWAVE file;
     ASSERT_TRUE(file.Open(Write("a.wav", soundfix::Wave(soundfix::Ramp(4410), 2, 44100))));

@@ -1,10 +1,13 @@
 // Face names to font files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
+#include "tests/support/FontSetup.h"
 
 namespace {
 
@@ -54,6 +57,38 @@ TEST(FaceLookup, MissingFaceFallsBackToAJapaneseFace) {
     ASSERT_FALSE(info.file.empty());
     EXPECT_EQ(info.family.rfind("IPA", 0), 0u) << info.family;
     EXPECT_NE(log.find("No Such Face Anywhere"), std::string::npos) << log;
+}
+
+// Under a set-up of its own (in a process of its own: fontconfig reads its
+// set-up once), a missing face looks for Japanese by language first; with
+// none to be had the answer says so and the face falls back to the text
+// face, not to the face of mathematical symbols.
+TEST(FaceLookupDeathTest, AMissingFaceFallsBackByLanguageThenToATextFace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
+    if (installed.latin.empty() || installed.math.empty() || installed.japanese.empty())
+        GTEST_SKIP() << "DejaVu Sans, DejaVu Math TeX Gyre or IPA Gothic is missing";
+    struct Case {
+        const char* name;
+        std::vector<std::string> fonts;
+        const char* answer;
+    } cases[] = {{"latin and math", {installed.math, installed.latin}, "japanese 0 face DejaVu Sans"},
+                 {"with Japanese", {installed.math, installed.latin, installed.japanese}, "japanese 1 face IPAGothic"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string setup = gloam::testing::WriteFontSetup(dir, c.fonts);
+        EXPECT_EXIT(
+            {
+                setenv("FONTCONFIG_FILE", setup.c_str(), 1);
+                const bool japanese = gdi::HasJapaneseFace();
+                const gdi::FaceInfo info = gdi::LookUpFace(os::Utf8ToSjis("ＭＳ Ｐゴシック"));
+                std::fprintf(stderr, "japanese %d face %s\n", japanese ? 1 : 0, info.family.c_str());
+                std::filesystem::remove_all(dir.Path());  // the child ends without destructors
+                std::exit(info.fallback ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), c.answer);
+    }
 }
 
 TEST(FaceLookup, InstalledLatinFaceIsUsedAsIs) {

@@ -16,6 +16,7 @@
 #include "DemoFixture.h"
 #include "engine/base/AppInitializer.h"
 #include "engine/base/ScriptReader.h"
+#include "engine/scriptframe/LayoutReader.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/ShiftJis.h"
 #include "tools/demo/Packer.h"
@@ -99,8 +100,8 @@ struct Picture {
     bool alphaPlane;
 };
 
-// The pictures of the logo, title and main menu scenes and the confirmation
-// window, by the names those scenes load.
+// The pictures of the logo, title and main menu scenes, the confirmation
+// window and the menu screens' counters, by the names those scenes load.
 const Picture kPictures[] = {
     {"obj\\a_000_000.bmp", 800, 600, 1, 1, false}, {"obj\\a_000_001.bmp", 208, 88, 1, 1, true},
     {"obj\\a_000_002.bmp", 528, 40, 1, 1, true},   {"obj\\a_000_003.bmp", 800, 600, 1, 1, false},
@@ -110,6 +111,9 @@ const Picture kPictures[] = {
     {"obj\\d_000_001.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_008.bmp", 576, 360, 1, 1, false},
     {"obj\\c_000_011.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_017.bmp", 576, 360, 1, 1, false},
     {"obj\\c_001_000.bmp", 160, 120, 1, 3, false}, {"obj\\c_001_001.bmp", 160, 120, 1, 3, false},
+    // The digit strips of the gallery's and the viewer's page counters lie
+    // over the screens: clear around the digits.
+    {"obj\\c_000_016.bmp", 88, 12, 11, 1, true},  {"obj\\c_000_019.bmp", 132, 16, 11, 1, true},
     {"rule\\r_000.bmp", 800, 600, 1, 1, true},     {"rule\\r_001.bmp", 800, 600, 1, 1, true},
 };
 
@@ -336,6 +340,124 @@ TEST_F(DemoGame, SpritesHaveSoftEdgesAndTheStripIsKeyed) {
         EXPECT_EQ(corner[1], 255) << cell;
         EXPECT_EQ(corner[2], 0) << cell;
     }
+}
+
+// The message window's button labels (capitals, row 0 of the 16 x 5 sheet
+// of 48 x 24 cells) are lettered alike: the ink of each stands as tall as
+// the others' (Q's tail left out: QSAVE and QLOAD are measured on their
+// other letters).
+TEST_F(DemoGame, MessageButtonLabelsShareOneSize) {
+    Graphics2D::CImageFile sheet;
+    ASSERT_TRUE(sheet.Open("obj\\f_001_000.bmp"));
+    ASSERT_EQ(sheet.GetSize().cx, 16 * 48);
+    const int height = sheet.GetSize().cy;
+    auto bright = [&](int x, int y) {
+        const uint8_t* p = sheet.GetBits() + (height - 1 - y) * sheet.GetPitch() + 3 * x;
+        return p[0] >= 0xc0 && p[1] >= 0xc0 && p[2] >= 0xc0 && p[1] != 0xff;
+    };
+    std::vector<int> inkHeights;
+    for (int column = 0; column < 16; ++column) {
+        // Q is the first letter of columns 2 and 3: start after it.
+        const int left = column * 48 + (column == 2 || column == 3 ? 24 : 0);
+        int top = 24, bottom = -1;
+        for (int y = 0; y < 24; ++y) {
+            for (int x = left; x < column * 48 + 48; ++x) {
+                if (bright(x, y)) top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        inkHeights.push_back(bottom - top + 1);
+    }
+    const auto [low, high] = std::minmax_element(inkHeights.begin(), inkHeights.end());
+    EXPECT_LE(*high - *low, 1) << ::testing::PrintToString(inkHeights);
+}
+
+// The choice panel (drawn at (112, 72)) lies under every answer of a
+// four-answer choice and leaves clear what stays live beside it: the
+// message window's buttons and their tips (cfg\\msg_button.ini) and the
+// value plate (312 x 190 at the top right).
+TEST_F(DemoGame, ChoicePanelLeavesTheButtonsTipsAndPlateClear) {
+    struct Box {
+        std::string what;
+        int x, y, w, h;
+    };
+    std::vector<Box> clear = {{"value plate", 488, 0, 312, 190}};
+    DuruZudo::CLayoutReader layout;
+    ASSERT_TRUE(layout.Load("cfg\\msg_button.ini"));
+    std::string key;
+    while (layout.NextKey(&key)) {
+        const std::vector<DuruZudo::LayoutLine> lines = layout.ReadRecord(12);
+        const std::string& function = lines[0].Name();
+        clear.push_back({function, lines[3].Int(0), lines[3].Int(1), 48, 24});
+        clear.push_back({function + " tip", lines[11].Int(0), lines[11].Int(1), 96, 20});
+    }
+    ASSERT_GE(clear.size(), 30u);
+    Graphics2D::CImageFile panel;
+    ASSERT_TRUE(panel.Open("obj\\e_000_000.bmp"));
+    ASSERT_NE(panel.GetAlphaBits(), nullptr);
+    const int width = panel.GetSize().cx, height = panel.GetSize().cy;
+    auto alphaAt = [&](int screenX, int screenY) -> int {
+        const int x = screenX - 112, y = screenY - 72;
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        return panel.GetAlphaBits()[y * panel.GetAlphaPitch() + x];
+    };
+    for (const Box& b : clear) {
+        int covered = 0;
+        for (int y = b.y; y < b.y + b.h; ++y) {
+            for (int x = b.x; x < b.x + b.w; ++x) covered += alphaAt(x, y) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(covered, 0) << b.what << " at (" << b.x << ", " << b.y << ")";
+    }
+    for (const int y : {208, 258, 308, 358}) {
+        for (const auto& [x, dy] : {std::pair{272, 0}, std::pair{527, 0}, std::pair{272, 43}, std::pair{527, 43}}) {
+            EXPECT_NE(alphaAt(x, y + dy), 0) << "the answer at y " << y;
+        }
+    }
+}
+
+// The overwrite question's comment field (the text entry the game places at
+// (172, 273), 470 x 20, inside the window drawn at (112, 72)) lies dark
+// under the entry's white text and white caret.
+TEST_F(DemoGame, CommentFieldIsDarkUnderTheWhiteTextAndCaret) {
+    Graphics2D::CImageFile window;
+    ASSERT_TRUE(window.Open("obj\\c_000_017.bmp"));
+    const int height = window.GetSize().cy;
+    int bright = 0;
+    for (int y = 273 - 72 + 1; y < 273 - 72 + 19; ++y) {
+        for (int x = 172 - 112 + 1; x < 172 - 112 + 469; ++x) {
+            const uint8_t* p = window.GetBits() + (height - 1 - y) * window.GetPitch() + 3 * x;
+            bright += std::max({p[0], p[1], p[2]}) > 0x60 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(bright, 0);
+}
+
+// The aura's flames are cut flat along each strip's lowest shown row (two
+// rows above its bottom) and run straight up its sides near there: the
+// lowest eight shown rows of every strip lie behind the opaque figure.
+TEST_F(DemoGame, AuraStripsRiseFromBehindTheFigure) {
+    Graphics2D::CImageFile figure;
+    ASSERT_TRUE(figure.Open("ev\\aura.bmp"));
+    ASSERT_NE(figure.GetAlphaBits(), nullptr);
+    const int width = figure.GetSize().cx, height = figure.GetSize().cy;
+    File::CScriptReader strips;
+    ASSERT_TRUE(strips.Load("ev\\aura.txt"));
+    std::string f[3];
+    ASSERT_TRUE(strips.Read(3, f));
+    ASSERT_TRUE(strips.Read(3, f));
+    ASSERT_EQ(f[0], "#aura_pos");
+    int count = 0;
+    while (strips.Read(3, f) && f[0] != "##") {
+        const int h = std::stoi(f[0]), x1 = std::stoi(f[1]), x2 = std::stoi(f[2]);
+        ++count;
+        int exposed = 0;
+        for (int y = std::max(0, h - 10); y < h - 2 && y < height; ++y) {
+            for (int x = std::max(0, x1); x < x2 && x < width; ++x) {
+                exposed += figure.GetAlphaBits()[y * figure.GetAlphaPitch() + x] < 0x80 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(exposed, 0) << "the strip " << h << " " << x1 << " " << x2;
+    }
+    EXPECT_GE(count, 2);
 }
 
 // The effect overlays draw their images without a colour key: the noise and

@@ -48,6 +48,27 @@ protected:
         return TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
     }
 
+    // Plays the scenario until it ends (at most 6000 frames), clicking
+    // whenever a message stands whole; `onFrame` (whole) sees every frame.
+    // The frames played.
+    template <class OnFrame>
+    int PlayToTheEnd(const char* scenario, OnFrame onFrame) {
+        EXPECT_TRUE(talk->PlayScript(scenario)) << scenario;
+        auto* message = talk->GetMessageManager();
+        int frame = 0;
+        for (; frame < 6000 && !talk->IsScriptEnd(); ++frame) {
+            talk->Update();
+            const bool whole = message->GetMsgTask().IsShow() && !message->IsMessageRevealing() &&
+                               !message->IsMessageHiding() && !message->IsWindowMoving();
+            onFrame(whole);
+            // A click stops the voice, which ramps down on the clock.
+            rig->Drive([&] { return talk->HandleInput(400, 300, whole, false); });
+            rig->RunFor(16);
+        }
+        EXPECT_TRUE(talk->IsScriptEnd()) << "stopped at serial " << talk->GetCommandControl()->GetCurrentSerial();
+        return frame;
+    }
+
     std::unique_ptr<ScopedCurrentDirectory> cwd;
     std::unique_ptr<talktest::SoundRig> rig;
     std::unique_ptr<DuruZudo::CConfigData> config;
@@ -59,28 +80,20 @@ protected:
 };
 
 TEST_F(FirstSceneTest, PlaysToItsEnd) {
-    ASSERT_TRUE(talk->PlayScript("scr\\S0001.txt"));
     auto* message = talk->GetMessageManager();
     std::vector<std::string> voices, speakers;
     int voicesHeard = 0;
     bool musicPlayed = false;
-    int frame = 0;
-    for (; frame < 6000 && !talk->IsScriptEnd(); ++frame) {
-        talk->Update();
+    const int frame = PlayToTheEnd("scr\\S0001.txt", [&](bool whole) {
         musicPlayed = musicPlayed || talk->IsSoundPlaying(0, 0);
-        const bool whole = message->GetMsgTask().IsShow() && !message->IsMessageRevealing() &&
-                           !message->IsMessageHiding() && !message->IsWindowMoving();
         if (whole) {
             const auto current = message->GetData().current;
             voices.push_back(current.voiceFile);
             speakers.push_back(current.name);
             if (message->IsVoicePlaying()) ++voicesHeard;
         }
-        // A click stops the voice, which ramps down on the clock.
-        rig->Drive([&] { return talk->HandleInput(400, 300, whole, false); });
-        rig->RunFor(16);
-    }
-    ASSERT_TRUE(talk->IsScriptEnd()) << "stopped at serial " << talk->GetCommandControl()->GetCurrentSerial();
+    });
+    ASSERT_TRUE(talk->IsScriptEnd());
     EXPECT_GT(frame, 100);
     EXPECT_EQ(voices, (std::vector<std::string>{"voice\\kon1_0001.ogg", "voice\\mio1_0001.ogg", "voice\\kon1_0002.ogg",
                                                 "voice\\mio1_0002.ogg", "", "voice\\kon1_0003.ogg"}));
@@ -104,6 +117,16 @@ TEST_F(FirstSceneTest, PlaysToItsEnd) {
     EXPECT_TRUE(config->GetReadChecker()->IsScriptRead("scr\\S0001.txt"));
     for (int i = 0; i < 60; ++i) talk->Update();
     EXPECT_FALSE(talk->IsMsgWindowActive()) << "the window closed";
+}
+
+// The ending route hands the screen to the staff roll cleared: the epilogue
+// after the roll fades in from black, not from the route's last picture.
+TEST_F(FirstSceneTest, TheEndingRouteEndsOnAClearedScreen) {
+    PlayToTheEnd("scr\\S0040.txt", [](bool) {});
+    ASSERT_TRUE(talk->IsScriptEnd());
+    for (const auto& p : talk->GetImageManager()->GetData().pictures) {
+        EXPECT_EQ(p.fileName, "") << "picture " << p.id << " stays up";
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "engine/base/ScriptReader.h"
 #include "engine/scriptframe/ExecuteConfigScene.h"
 #include "engine/scriptframe/ExecuteSoundViewScene.h"
+#include "tools/demo/Screens.h"
 
 namespace {
 
@@ -68,6 +69,66 @@ TEST_F(DemoScriptMenus, SettingsLayoutIsCompleteAndItsPicturesLoad) {
     });
     EXPECT_EQ(kinds, (std::map<std::string, int>{{"object", 1}, {"button", 37}, {"slider", 7}, {"number", 7}}));
     ExpectPicturesLoad();
+}
+
+// A part of the settings screen: its name and the box it covers.
+struct Part {
+    std::string name;
+    demo::Rect box;
+};
+
+// The size of one cell of a picture cut into columns x rows.
+demo::Rect Cell(const std::string& picture, int x, int y, int columns, int rows) {
+    Graphics2D::CImageFile image;
+    EXPECT_TRUE(image.Open(picture)) << picture;
+    if (columns <= 0 || rows <= 0) return demo::Rect{x, y, 0, 0};
+    return demo::Rect{x, y, static_cast<int>(image.GetSize().cx) / columns, static_cast<int>(image.GetSize().cy) / rows};
+}
+
+// The boxes of the buttons, slider frames and value digits the layout puts
+// on the screen (the hover explanations share one place and show one at a
+// time: left out).
+std::vector<Part> SettingsParts() {
+    std::vector<Part> parts;
+    CLayoutReader reader;
+    EXPECT_TRUE(reader.Load("cfg\\ConfigScene.ini"));
+    std::string key;
+    while (reader.NextKey(&key)) {
+        std::vector<LayoutLine> lines;
+        LayoutLine line;
+        while (reader.ReadLine(LayoutLine::kMaxFields, &line)) lines.push_back(line);
+        if (CExecuteConfigScene::IndexOfKey(key) >= 0 && lines.size() >= 3) {
+            parts.push_back({key, Cell(lines[0].Name(), lines[1].Int(0), lines[1].Int(1), lines[2].Int(0), lines[2].Int(1))});
+        } else if (key.rfind("#mater_", 0) == 0 && lines.size() >= 4) {
+            parts.push_back({key, Cell(lines[0].Name(), lines[3].Int(0), lines[3].Int(1), 1, 1)});
+        } else if (key.rfind("#number_", 0) == 0 && !lines.empty()) {
+            for (const LayoutLine& l : lines) {
+                if (l.Name().find('\\') != std::string::npos) continue;
+                parts.push_back({key, Cell(lines[0].Name(), l.Int(0), l.Int(1), lines[0].Int(1), lines[0].Int(2))});
+            }
+        }
+    }
+    return parts;
+}
+
+bool Overlap(const demo::Rect& a, const demo::Rect& b) {
+    return a.x < b.Right() && b.x < a.Right() && a.y < b.Bottom() && b.y < a.Bottom();
+}
+
+// No button, slider or value digit lies on another part (but the digits of
+// one value, side by side) or on a row label of the background.
+TEST_F(DemoScriptMenus, SettingsPartsLeaveEachOtherAndTheLabelsClear) {
+    std::vector<Part> parts = SettingsParts();
+    ASSERT_GT(parts.size(), 40u);
+    for (const demo::Rect& label : demo::SettingsLabelBoxes()) parts.push_back({"label", label});
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            const Part &a = parts[i], &b = parts[j];
+            if (a.name == b.name && a.name != "label") continue;
+            EXPECT_FALSE(Overlap(a.box, b.box)) << a.name << " (" << a.box.x << ", " << a.box.y << ") and " << b.name
+                                                << " (" << b.box.x << ", " << b.box.y << ")";
+        }
+    }
 }
 
 TEST_F(DemoScriptMenus, SoundViewLayoutIsCompleteAndItsPicturesLoad) {
