@@ -25,6 +25,11 @@ constexpr int kFrames = 15;
 // The comment field of kind 4 and the area a click opens it in.
 constexpr POINT kFieldPos{172, 273};
 constexpr RECT kFieldArea{172, 273, 642, 293};
+// The notice: a panel the size of the window images, its text on the
+// field's line, its one button.
+constexpr SIZE kPanelSize{576, 360};
+constexpr D3DCOLOR kPanel = 0xf0151b30u;
+constexpr POINT kNoticePos{172, 180};
 
 // The question of a kind, for when its window cannot be shown.
 const char* Question(int kind) {
@@ -32,13 +37,18 @@ const char* Question(int kind) {
     case CAdvCheckWindow::kExit: return SJIS("ゲームを終了します。\nよろしいですか？");
     case CAdvCheckWindow::kTitle: return SJIS("タイトルに戻ります。\nよろしいですか？");
     case CAdvCheckWindow::kComment: return SJIS("データを上書きします。\nよろしいですか？");
+    case CAdvCheckWindow::kSaveFailed: return CAdvCheckWindow::SaveFailedText();
     default: return SJIS("よろしいですか？");
     }
 }
 
 }  // namespace
 
-bool CAdvCheckWindow::_ConfirmOn() { return Get() == nullptr || Get()->GetConfigData()->IsConfirmWindowOn(); }
+const char* CAdvCheckWindow::SaveFailedText() { return SJIS("セーブできませんでした。データはそのままです"); }
+
+bool CAdvCheckWindow::_ConfirmOn() {
+    return m_Kind == kSaveFailed || Get() == nullptr || Get()->GetConfigData()->IsConfirmWindowOn();
+}
 
 void CAdvCheckWindow::Open(int kind) {
     if (m_State == kOpening || m_State == kOpen) return;
@@ -47,6 +57,7 @@ void CAdvCheckWindow::Open(int kind) {
     m_Kind = kind;
     m_Scale.Set(500, 1000, -kFrames);
     m_Alpha.Set(0, 255, -kFrames);
+    m_Window.Release();
     m_Asked = false;
     bool loaded = true;
     if (kind >= 0 && kind < static_cast<int>(std::size(kWindowImages)))
@@ -64,6 +75,7 @@ void CAdvCheckWindow::Open(int kind) {
         field->SetPos(kFieldPos.x, kFieldPos.y);
         field->UpdateCursor(true);
     }
+    if (kind == kSaveFailed) m_Buttons[kNo].SetLock();
     if (!_ConfirmOn()) {
         _Answer(kYes);
         return;
@@ -187,10 +199,31 @@ void CAdvCheckWindow::Draw() {
     const SIZE size = Get()->GetWindowSize();
     CD3DDevice* device = Get()->GetDrawFrame()->GetDevice();
     DrawFillRect(device, 0, 0, static_cast<float>(size.cx), static_cast<float>(size.cy), kDim);
-    DrawSceneImage(m_Window, kWindowPos.x, kWindowPos.y);
-    for (DuruZudo::CButton& button : m_Buttons) button.Draw(0xffffffff);
-    if (m_Kind != kComment) return;
+    _DrawWindow(nullptr, 255);
+    m_Buttons[kYes].Draw(0xffffffff);
+    if (m_Kind != kSaveFailed) m_Buttons[kNo].Draw(0xffffffff);
+    _DrawField();
+}
+
+void CAdvCheckWindow::_DrawWindow(const D3DMATRIX* zoom, int alpha) {
+    const auto x = static_cast<float>(kWindowPos.x), y = static_cast<float>(kWindowPos.y);
+    if (m_Kind != kSaveFailed) {
+        if (zoom == nullptr) DrawSceneImage(m_Window, kWindowPos.x, kWindowPos.y);
+        else m_Window.DrawTransformed(zoom, x, y, AlphaColour(alpha));
+        return;
+    }
+    // The panel fades in and out in place.
+    const D3DCOLOR colour = (static_cast<D3DCOLOR>((kPanel >> 24) * alpha / 255) << 24) | (kPanel & 0xffffffu);
+    DrawFillRect(Get()->GetDrawFrame()->GetDevice(), x, y, x + kPanelSize.cx, y + kPanelSize.cy, colour);
+}
+
+void CAdvCheckWindow::_DrawField() {
+    if (m_Kind != kComment && m_Kind != kSaveFailed) return;
     DuruZudo::CEditTextTexture* field = Get()->GetEditTextTexture();
+    if (m_Kind == kSaveFailed) {
+        field->SetPos(kNoticePos.x, kNoticePos.y);
+        field->SetText(SaveFailedText());
+    }
     field->Update();
     field->Draw();
 }
@@ -211,9 +244,8 @@ void CAdvCheckWindow::_DrawAnimated() {
     Math::MatrixMultiply(&toMiddle, &zoom, &scaling);
     Math::MatrixMultiply(&zoom, &zoom, &back);
     if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
-    m_Window.DrawTransformed(&zoom, static_cast<float>(kWindowPos.x), static_cast<float>(kWindowPos.y),
-                             AlphaColour(alpha));
-    for (int i = 0; i < 2; ++i) {
+    _DrawWindow(&zoom, alpha);
+    for (int i = 0; i < (m_Kind == kSaveFailed ? 1 : 2); ++i) {
         DuruZudo::CButton& button = m_Buttons[i];
         const POINT pos = kAnimatedButtonPos[i];
         button.SetPos(pos.x, pos.y);

@@ -16,8 +16,12 @@ class CAdvCheckWindow : public DuruZudo::ITask, public TovoGameSDK4th::Base::Tem
 public:
     enum State { kClosed, kOpening, kOpen, kClosing };
     enum Result { kNone = -1, kYes = 0, kNo = 1 };
-    // Kinds: 0 end the game, 1 back to the title, 4 the save comment.
-    enum Kind { kExit = 0, kTitle = 1, kComment = 4 };
+    // Kinds: 0 end the game, 1 back to the title, 4 the save comment, 5 the
+    // notice of a save that could not be written (one button, shown even
+    // with the confirmations off).
+    enum Kind { kExit = 0, kTitle = 1, kComment = 4, kSaveFailed = 5 };
+    // The notice's text.
+    static const char* SaveFailedText();
 
     explicit CAdvCheckWindow(CApp* owner = nullptr) { Set(owner); }
     ~CAdvCheckWindow() override { _Reset(); }
@@ -49,6 +53,10 @@ private:
     void _AskInstead();
     void _Answer(int result);
     void _DrawAnimated();
+    // The window's picture: its image, or the notice's panel.
+    void _DrawWindow(const D3DMATRIX* zoom, int alpha);
+    // The text-entry field of the comment, or the notice's text in it.
+    void _DrawField();
     void _Animate();
     void _DisableField();
     void _SetClosed();

@@ -63,7 +63,7 @@ bool CAdvInnerScene::_UpdateCheckWindow(bool busy) {
                 app->ChangeScene(CSceneFactory::kJumpToTitle, 1, 60);
             } else if (yes && m_CheckWindow->GetKind() == CAdvCheckWindow::kExit) {
                 app->ChangeScene(CSceneFactory::kJumpToExit, 1, 60);
-            } else if (!yes) {
+            } else if (!yes || m_CheckWindow->GetKind() == CAdvCheckWindow::kSaveFailed) {
                 m_CheckWindow->Close();
             }
             _ButtonsNormalAfterCheck();
@@ -169,7 +169,7 @@ void CAdvInnerScene::_TextAndQuickButtons() {
         _StopVoices();
         talk->ReplayVoice();
     }
-    if (_TurnedOn(kQuickSave)) app->QuickSave();
+    if (_TurnedOn(kQuickSave) && !app->QuickSave()) m_CheckWindow->Open(CAdvCheckWindow::kSaveFailed);
     if (_TurnedOn(kQuickLoad)) app->QuickLoad();
 }
 

@@ -16,6 +16,7 @@
 #include "engine/base/Window.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/TextureMulti.h"
+#include "engine/scenario/SaveSlot.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
 #include "engine/scriptframe/GameFrameWithScript.h"
@@ -77,6 +78,7 @@ CApp::CApp() {
     m_VirtualKey.Bind(kKeyControl, &m_Keyboard, VK_CONTROL);
     m_VirtualKey.Bind(kKeyPageUp, &m_Keyboard, VK_PRIOR);
     m_VirtualKey.Bind(kKeyPageDown, &m_Keyboard, VK_NEXT);
+    DuruZudo::CSaveSlot::Tidy(GetUserDataDirectory() + "\\save");
     m_ConfigData.Load();
     m_TalkManager = std::make_unique<DuruZudo::CTalkManager>(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse,
                                                              false);
@@ -289,6 +291,15 @@ std::string CApp::SavePath(int number, const char* suffix, const char* extension
     return GetUserDataDirectory() + name;
 }
 
+DuruZudo::CSaveSlot CApp::Slot(int number) {
+    const std::string record = SavePath(number, "", "sav");
+    return DuruZudo::CSaveSlot(record.substr(0, record.size() - 4));
+}
+
+bool CApp::_IsQuickSave(int number) {
+    return Slot(number).Settle() && _LoadsAsTexture(SavePath(number, "", "bmp"));
+}
+
 bool CApp::_LoadsAsTexture(const std::string& path) {
     Graphics::Graphics3D::CTextureMulti texture;
     return texture.Load(path, PixelFormat::A8R8G8B8, kPoolManaged, false);
@@ -296,9 +307,9 @@ bool CApp::_LoadsAsTexture(const std::string& path) {
 
 bool CApp::HasQuickSave() {
     const int newest = m_ConfigData.GetGlobalData(5);
-    if (_LoadsAsTexture(GetUserDataDirectory() + "\\save\\save" + std::to_string(newest) + ".bmp")) return true;
+    if (newest >= kFirstQuickSave && newest <= kLastQuickSave && _IsQuickSave(newest)) return true;
     for (int number = kFirstQuickSave; number <= kLastQuickSave; ++number) {
-        if (!_LoadsAsTexture(SavePath(number, "", "bmp"))) continue;
+        if (!_IsQuickSave(number)) continue;
         m_ConfigData.SetGlobalData(5, number);
         return true;
     }
@@ -331,13 +342,18 @@ std::string CApp::CutComment(const std::string& text) {
 }
 
 bool CApp::SaveRunningGame(int number, const std::string& comment) {
-    if (m_AdvMainScene == nullptr) return false;
+    const auto snapshot = [this](const std::string& path) { return m_SnapshotData.Save(path); };
+    if (m_AdvMainScene == nullptr) return Slot(number).Save({nullptr, nullptr, snapshot});
     // Both picture sets wave in the saved state.
     _SetPairedWaves(true, true);
     m_AdvMainScene->StoreTalkData();
     m_GameData.comment = comment;
-    const bool saved = m_GameData.Save(SavePath(number, "", "sav")) &&
-                       m_AdvMainScene->SaveThumbnail(SavePath(number, "", "bmp"));
+    CAdvMainScene* scene = m_AdvMainScene;
+    const bool saved = Slot(number).Save({
+        [this](const std::string& path) { return m_GameData.Save(path); },
+        [scene](const std::string& path) { return scene->SaveThumbnail(path); },
+        snapshot,
+    });
     // Back to the wave of the picture set shown.
     const bool first = m_ConfigData.GetImageVariant() != 0;
     _SetPairedWaves(first, !first);
@@ -354,13 +370,15 @@ bool CApp::QuickSave() {
     const bool any = HasQuickSave();
     const int newest = m_ConfigData.GetGlobalData(5);
     const int number = any && newest < kLastQuickSave ? newest + 1 : kFirstQuickSave;
-    // The first file that cannot be written ends the save (its one log line).
     std::string comment;
     if (m_TalkManager) comment = MakeQuickSaveComment(m_TalkManager->GetMessageManager()->GetData().current.text);
-    const bool saved = (m_AdvMainScene == nullptr || SaveRunningGame(number, comment)) &&
-                       m_SnapshotData.Save(SavePath(number, "s", "sav"));
-    // The ring names its newest save only once that save is on the disk.
-    if (saved) m_ConfigData.SetGlobalData(5, number);
+    const bool saved = SaveRunningGame(number, comment);
+    // The ring names its newest save only once that save is on the disk, and
+    // the settings keep that name at once.
+    if (saved) {
+        m_ConfigData.SetGlobalData(5, number);
+        m_ConfigData.Save();
+    }
     PlayDecideSound();
     return saved;
 }
@@ -372,6 +390,10 @@ bool CApp::QuickLoad() {
     }
     const int number = m_ConfigData.GetGlobalData(5);
     if (!_LoadsAsTexture(SavePath(number, "", "bmp"))) return false;
+    if (!Slot(number).Settle()) {
+        PlayCancelSound();
+        return false;
+    }
     // Into copies first: a save that does not load keeps the running game.
     DuruZudo::CGameData game, snapshot;
     if (!game.Load(SavePath(number, "", "sav")) || !snapshot.Load(SavePath(number, "s", "sav"))) {

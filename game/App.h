@@ -16,6 +16,7 @@
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/GameData.h"
+#include "engine/scenario/SaveSlot.h"
 #include "engine/sound/SoundEx.h"
 #include "engine/tasks/EditTextTexture.h"
 #include "engine/tasks/SceneTaskControl.h"
@@ -124,12 +125,15 @@ public:
     // A comment over 48 bytes cut on a character boundary at or below 46
     // bytes, with the ellipsis added.
     static std::string CutComment(const std::string& text);
-    // The running game into slot `number` with the comment: its record and
-    // thumbnail (only while an adventure scene runs); false when a file was
-    // not written.
+    // The running game into slot `number` with the comment: its record,
+    // thumbnail and snapshot as one set (without an adventure scene the
+    // snapshot alone); false, the slot as it was, when a file was not
+    // written.
     bool SaveRunningGame(int number, const std::string& comment);
     // "<user data>\save\save%03d<suffix>.<ext>".
     static std::string SavePath(int number, const char* suffix, const char* extension);
+    // The files of slot `number` as one set.
+    static DuruZudo::CSaveSlot Slot(int number);
     // Saves from before the paired scene layers: pictures 200, 400, 300 and
     // 160 without any of 201, 401, 301, 161 get their partners added.
     static void FixPairedLayers(DuruZudo::CGameData& data);
@@ -148,6 +152,8 @@ private:
     void _FrameLoop();
     bool _IsActive();
     bool _LoadsAsTexture(const std::string& path);
+    // A quick save whose files belong together and whose thumbnail loads.
+    bool _IsQuickSave(int number);
     bool _CanResume(const DuruZudo::CGameData& game);
 
     TovoGameSDK4th::Base::Timer::CFPSTimer m_FPSTimer;

@@ -86,6 +86,8 @@ void CDataScene::_LoadSlot(int page, int i) {
     m_Games[i].Clear();
     m_Snapshots[i].Clear();
     m_Thumbnails[i].Release();
+    // A slot whose files are not of one save shows empty.
+    if (!CApp::Slot(n).Settle()) return;
     m_Games[i].Load(SlotPath(n, "", "sav"));
     m_Snapshots[i].Load(SlotPath(n, "s", "sav"));
     LoadSceneImage(m_Thumbnails[i], SlotPath(n, "", "bmp"));
@@ -109,13 +111,13 @@ void CDataScene::_UpdateSlotButtons() {
 bool CDataScene::SaveSlot(int page, int position) {
     CApp* app = Get();
     const int n = page * kSlotsPerPage + position + 1;
-    if (app->GetAdvMainScene() != nullptr &&
-        !app->SaveRunningGame(n, MakeComment(app->GetEditTextTexture()->GetText()))) {
-        SelectPage(page);
-        return false;
+    const bool saved = app->SaveRunningGame(n, MakeComment(app->GetEditTextTexture()->GetText()));
+    if (saved) {
+        app->GetConfigData()->SetGlobalData(0, page * kSlotsPerPage + position);
+        app->GetConfigData()->Save();
+    } else {
+        m_CheckWindow.Open(CAdvCheckWindow::kSaveFailed);
     }
-    const bool saved = app->GetSnapshotGameData()->Save(SlotPath(n, "s", "sav"));
-    if (saved) app->GetConfigData()->SetGlobalData(0, page * kSlotsPerPage + position);
     SelectPage(page);
     return saved;
 }
@@ -132,9 +134,9 @@ void CDataScene::Update() {
     m_Bar.FeedCursor({&m_PageManager, &m_FrameManager, &m_SlotManager});
     const CMenuBar::Result bar = m_Bar.HandleInput();
     if (bar.windowClosed) _UpdateSlotButtons();
-    if (bar.yesKind == CAdvCheckWindow::kComment) {
-        SaveSlot(m_Page, m_PendingSlot);
+    if (bar.yesKind == CAdvCheckWindow::kComment || bar.yesKind == CAdvCheckWindow::kSaveFailed) {
         m_CheckWindow.Close();
+        if (bar.yesKind == CAdvCheckWindow::kComment) SaveSlot(m_Page, m_PendingSlot);
         _UpdateSlotButtons();
     }
     if (bar.endFrame) return;

@@ -35,9 +35,9 @@ public:
     void Finalize() override {}
 
     void SelectPage(int page);
-    // Saves the running game into the slot; false when a file could not be
-    // written (that file's writer logged it; the slot's later files are
-    // left as they were).
+    // Saves the running game into the slot; false, the slot as it was and
+    // the player told in the confirmation window, when a file could not be
+    // written (logged by its writer).
     bool SaveSlot(int page, int position);
     // The slot's records become the running game's and the restore scene
     // rebuilds the game from them; false when the story cannot go on from

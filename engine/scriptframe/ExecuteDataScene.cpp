@@ -7,6 +7,7 @@
 #include "engine/base/Utility.h"
 #include "engine/graphics/D3DTexture.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
+#include "engine/scenario/SaveSlot.h"
 
 namespace DuruZudo {
 
@@ -35,6 +36,11 @@ std::string CExecuteDataScene::SlotFile(int slot, const char* extension) {
     char name[32];
     std::snprintf(name, sizeof name, "\\save\\save%03d.%s", slot + 1, extension);
     return Aux::RemoveDoubleBackslash(Aux::GetUserDataDirectory() + name);
+}
+
+CSaveSlot CExecuteDataScene::SlotSet(int slot) {
+    const std::string record = SlotFile(slot, "sav");
+    return CSaveSlot(record.substr(0, record.size() - 4));
 }
 
 bool CExecuteDataScene::ReadRecord(const std::string& key, CLayoutReader& reader) {
@@ -104,6 +110,7 @@ void CExecuteDataScene::Initialize() {
     m_Menu.onSelectPage = [this](int, int page) { _RebuildPage(page); };
     m_Menu.onBoxClosed = [this] { m_Page->PushUpAll(); };
     m_Menu.onBoxYes = [this](int kind) {
+        if (kind == CLayoutMenu::kBoxSaveFailed) m_Menu.CloseBox();
         if (kind != CLayoutMenu::kBoxOverwrite) return;
         RequestSave(m_Pending);
         if (m_Menu.GetBox() != nullptr) m_Menu.GetBox()->Hide();
@@ -140,7 +147,9 @@ void CExecuteDataScene::_RebuildPage(int page) {
         m_Page->LoadButtons(j, d.grid, d);
         const int slot = page * d.SlotsPerPage() + j;
         SlotSummary& summary = m_Slots[j];
-        game.Load(SlotFile(slot, "sav"));
+        game.Clear();
+        // A slot whose files are not of one save shows empty.
+        if (SlotSet(slot).Settle()) game.Load(SlotFile(slot, "sav"));
         summary.status = game.status;
         for (int v = 0; v < 7; ++v) summary.values[v] = game.GetLocalSystemData(v);
         if (summary.status) {
@@ -163,15 +172,23 @@ void CExecuteDataScene::RequestSave(int slot) {
 void CExecuteDataScene::_DoSave() {
     if (!m_SaveRequested || Get() == nullptr) return;
     CGameFrameWithScript* frame = Get();
-    const bool saved = frame->SaveGame(SlotFile(m_Pending, "sav"));
-    const bool pictured = frame->SaveSmallImage(SlotFile(m_Pending, "bmp"));
-    if (!saved || !pictured) {
-        DebugLog("save slot %d: %s could not be written", m_Pending + 1,
-                 !saved ? SlotFile(m_Pending, "sav").c_str() : SlotFile(m_Pending, "bmp").c_str());
+    // The record and the thumbnail as one set; a game snapshot of the slot
+    // is not of this save and goes.
+    const bool saved = SlotSet(m_Pending).Save({
+        [frame](const std::string& path) { return frame->SaveGame(path); },
+        [frame](const std::string& path) { return frame->SaveSmallImage(path); },
+        nullptr,
+    });
+    if (saved) {
+        frame->GetConfigData()->Save();
+    } else {
+        DebugLog("save slot %d could not be saved; it keeps its files", m_Pending + 1);
     }
     m_SaveRequested = false;
     m_Menu.SelectPage(m_Menu.GetPage());
     m_Page->PushUpAll();
+    // The player is told, whatever the confirmation setting.
+    if (!saved) m_Menu.Ask(CLayoutMenu::kBoxSaveFailed);
 }
 
 void CExecuteDataScene::StartLoad(int slot) {
@@ -192,7 +209,7 @@ void CExecuteDataScene::_UpdateLoad() {
     m_LoadFade.Next();
     if (!m_LoadFade.IsEnd()) return;
     Get()->_ReturnScene(0, 0);
-    Get()->LoadGame(SlotFile(m_Pending, "sav"));
+    if (SlotSet(m_Pending).Settle()) Get()->LoadGame(SlotFile(m_Pending, "sav"));
     m_LoadStep = 1;
 }
 

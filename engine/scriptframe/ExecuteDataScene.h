@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/base/Counter.h"
+#include "engine/scenario/SaveSlot.h"
 #include "engine/scriptframe/ConfigNumber.h"
 #include "engine/scriptframe/GameFrameWithScript.h"
 #include "engine/scriptframe/LayoutMenu.h"
@@ -67,6 +68,8 @@ public:
     // The slot's files: "<user data>\save\saveNNN.sav" and ".bmp", NNN the
     // slot number + 1.
     static std::string SlotFile(int slot, const char* extension);
+    // The slot's files as one set.
+    static CSaveSlot SlotSet(int slot);
     // Reads one record of the layout; false for a key it does not know.
     bool ReadRecord(const std::string& key, CLayoutReader& reader);
 

@@ -12,7 +12,7 @@ namespace Aux = TovoGameSDK4th::Base::Auxiliary;
 namespace {
 
 constexpr const char* kLayoutFile = "cfg\\MessageBox.ini";
-constexpr const char* kKindKeys[] = {"#msgbox_exit", "#msgbox_gototitle", "#msgbox_moresave"};
+constexpr const char* kKindKeys[] = {"#msgbox_exit", "#msgbox_gototitle", "#msgbox_moresave", "#msgbox_savefailed"};
 constexpr int kBoxLines = 4;
 constexpr int kButtonLines = 8;
 constexpr int kFarAway = -9999;

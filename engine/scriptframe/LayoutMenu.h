@@ -47,7 +47,7 @@ public:
     static constexpr int kExitFadeSteps = 60;
     static constexpr int kSoundFadeMs = 1000;
     // The confirmation box's message kinds.
-    enum BoxKind { kBoxExit = 0, kBoxTitle = 1, kBoxOverwrite = 2 };
+    enum BoxKind { kBoxExit = 0, kBoxTitle = 1, kBoxOverwrite = 2, kBoxSaveFailed = 3 };
 
     // This frame's pointer and keys.
     struct Input {

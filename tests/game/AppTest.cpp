@@ -114,6 +114,18 @@ TEST_F(AppTest, QuickSavesGoRoundTheRing) {
     EXPECT_TRUE(std::filesystem::exists(userData.Native("Pellow/save/save121s.sav")));
 }
 
+// What a program ended in the middle of a save left behind goes at start:
+// temporary files and the pending parts of a save never committed.
+TEST_F(AppTest, LeftoversOfAnEndedSaveGoAtStart) {
+    const char* leftovers[] = {"cfg.sav.tmp", "read.sav.tmp", "save121.sav.new", "save121.bmp.new.tmp",
+                               "save005s.sav.new"};
+    for (const char* name : leftovers) userData.Write(std::string("Pellow/save/") + name, "half");
+    PutThumbnail(121);
+    CApp app;
+    for (const char* name : leftovers) EXPECT_FALSE(std::filesystem::exists(SaveFolder() + name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(SaveFolder() + "save121.bmp"));
+}
+
 TEST_F(AppTest, AQuickLoadThatFailsKeepsTheRunningGame) {
     CApp app;
     EXPECT_FALSE(app.QuickLoad());  // none at all

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,24 @@ protected:
         game->Initialize();
         return game;
     }
+    // The confirmation window's button sheets in a start-up folder of their
+    // own, for the scope of the result (without them the window asks
+    // through the system's message box instead).
+    std::unique_ptr<ScopedCurrentDirectory> ConfirmWindowPictures() {
+        for (const char* sheet : {"obj/c_001_000", "obj/c_001_001"}) {
+            PutBmp(sheet, gloam::testing::BmpSpec{160, 120});
+        }
+        return std::make_unique<ScopedCurrentDirectory>(dir.Path());
+    }
+    // The save screen over a running game.
+    struct Saving {
+        CApp app;
+        CDataScene scene{false};
+        std::unique_ptr<CAdvMainScene> game = [this] {
+            scene.Set(&app);
+            return StartGame(app);
+        }();
+    };
 };
 
 TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
@@ -135,6 +154,7 @@ TEST_F(MenuSceneTest, ASaveWritesTheSlotWithItsComment) {
 // One line for a failed save, into a slot or a quick save: the first file
 // that cannot be written ends it.
 TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
+    const auto pictures = ConfirmWindowPictures();
     CApp app;
     CDataScene scene(false);
     scene.Set(&app);
@@ -154,6 +174,86 @@ TEST_F(MenuSceneTest, AFailedSaveLogsOneLine) {
     // The quick-save ring still names no save: none was written.
     EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), -1);
     game.reset();
+}
+
+// A save whose thumbnail cannot be written fails whole: the slot keeps the
+// record, thumbnail and snapshot it had, byte for byte.
+TEST_F(MenuSceneTest, ASaveWithoutItsThumbnailKeepsTheOldSlot) {
+    Saving saving;
+    CApp& app = saving.app;
+    CDataScene& scene = saving.scene;
+    ASSERT_TRUE(scene.SaveSlot(0, 2));
+    const char* names[] = {"save003.sav", "save003.bmp", "save003s.sav"};
+    std::map<std::string, std::string> before;
+    for (const char* name : names) before[name] = userData.ReadAll(std::string("Pellow/save/") + name);
+    app.GetGameData()->SetLocalSenarioData(7, 7);
+    app.GetSnapshotGameData()->SetLocalSenarioData(8, 8);
+    // Folders where the thumbnail's temporary files would go.
+    for (const char* blocker : {"save003.bmp.tmp", "save003.bmp.new.tmp"}) {
+        std::filesystem::create_directories(SaveFolder() + "/" + blocker);
+    }
+    EXPECT_FALSE(scene.SaveSlot(0, 2));
+    for (const char* name : names) EXPECT_EQ(userData.ReadAll(std::string("Pellow/save/") + name), before[name]) << name;
+}
+
+// A save that cannot be written is told in the confirmation window, also
+// with the confirmations turned off.
+TEST_F(MenuSceneTest, AFailedSaveIsToldToThePlayer) {
+    const auto pictures = ConfirmWindowPictures();
+    for (const int confirm : {1, 0}) {
+        Saving saving;
+        saving.app.GetConfigData()->SetConfigData(14, confirm);
+        CDataScene& scene = saving.scene;
+        std::filesystem::create_directories(SaveFolder() + "/save001.sav.new.tmp");
+        EXPECT_FALSE(scene.SaveSlot(0, 0)) << confirm;
+        CAdvCheckWindow& window = scene.GetCheckWindow();
+        EXPECT_TRUE(window.IsOpen()) << confirm;
+        EXPECT_EQ(window.GetKind(), CAdvCheckWindow::kSaveFailed) << confirm;
+        EXPECT_FALSE(window.HasResult()) << "the player reads it first; confirm " << confirm;
+        EXPECT_FALSE(std::filesystem::exists(SaveFolder() + "/save001.sav")) << confirm;
+        std::filesystem::remove_all(SaveFolder());
+        }
+}
+
+// A slot whose snapshot belongs to another save is refused: the load screen
+// shows it empty, quick load takes the first whole quick save instead.
+TEST_F(MenuSceneTest, ASlotOfMixedSavesDoesNotLoad) {
+    Saving saving;
+    CApp& app = saving.app;
+    CDataScene& scene = saving.scene;
+    for (int number : {121, 122}) {
+        app.GetGameData()->SetLocalSenarioData(7, number);
+        app.GetSnapshotGameData()->SetLocalSenarioData(8, number);
+        ASSERT_TRUE(number == 121 ? scene.SaveSlot(6, 0) : app.QuickSave());
+    }
+    ASSERT_EQ(app.GetConfigData()->GetGlobalData(5), 122);
+    std::filesystem::copy_file(SaveFolder() + "/save121s.sav", SaveFolder() + "/save122s.sav",
+                               std::filesystem::copy_options::overwrite_existing);
+    CDataScene load(true);
+    load.Set(&app);
+    load.SelectPage(6);
+    EXPECT_TRUE(load.GetSlotGame(0).status);
+    EXPECT_FALSE(load.GetSlotGame(1).status);
+    ASSERT_TRUE(app.QuickLoad());
+    EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 121);
+    EXPECT_EQ(app.GetSnapshotGameData()->GetLocalSenarioData(8), 121);
+}
+
+// A save keeps the settings on the disk at once: the last slot saved and
+// the newest quick save survive a program that ends without its own exit.
+TEST_F(MenuSceneTest, ASaveWritesTheSettingsToo) {
+    Saving saving;
+    CApp& app = saving.app;
+    CDataScene& scene = saving.scene;
+    const auto stored = [](int index) {
+        DuruZudo::CConfigData config;
+        config.Load();
+        return config.GetGlobalData(index);
+    };
+    ASSERT_TRUE(scene.SaveSlot(1, 3));
+    EXPECT_EQ(stored(0), 23);
+    ASSERT_TRUE(app.QuickSave());
+    EXPECT_EQ(stored(5), 121);
 }
 
 TEST_F(MenuSceneTest, AReplayStartsOnlyWhenBothFilesWereWritten) {

@@ -37,6 +37,8 @@ const std::vector<Question>& Questions() {
         {"obj\\c_000_011", "Save here?", "ここにセーブしますか？"},
         {"obj\\c_000_008", "Load this data?", "このデータをロードしますか？"},
         {"obj\\c_000_017", "Overwrite this save?", "上書きしますか？ コメントを入力できます", true},
+        // The script frame's notice of a save that could not be written.
+        {"obj\\c_000_012", "The game could not be saved.", "セーブできませんでした。データはそのままです"},
     };
     return questions;
 }

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,7 +19,7 @@
 #include "platform/os/LittleEndian.h"
 #include "support/LogCapture.h"
 #include "support/PakBytes.h"
-#include "support/TempDir.h"
+#include "support/SpawnSelf.h"
 #include "support/TempDir.h"
 #include "CheckedSlots.h"
 
@@ -388,31 +387,12 @@ class GameDataKillTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Version(0).Save(path));
-        std::string self(4096, '\0');
-        const ssize_t n = readlink("/proc/self/exe", self.data(), self.size());
-        ASSERT_GT(n, 0);
-        self.resize(static_cast<size_t>(n));
-        program = self;
     }
     // The writer with more environment; its process id.
     pid_t StartWriter(const std::string& extra) {
-        std::string filter = "--gtest_filter=GameDataSaveWriter.SaveLoop";
-        std::string env = "GLOAM_SAVE_LOOP=" + path;
-        std::string more = extra;
-        char* argv[] = {program.data(), filter.data(), nullptr};
-        std::vector<char*> envp;
-        for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
-        envp.push_back(env.data());
-        if (!more.empty()) envp.push_back(more.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t quiet;
-        posix_spawn_file_actions_init(&quiet);
-        posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.c_str(), &quiet, nullptr, argv, envp.data());
-        posix_spawn_file_actions_destroy(&quiet);
-        return spawned == 0 ? pid : -1;
+        std::vector<std::string> env = {"GLOAM_SAVE_LOOP=" + path};
+        if (!extra.empty()) env.push_back(extra);
+        return gloam::testing::SpawnSelf("GameDataSaveWriter.SaveLoop", env);
     }
     // The save on the disk loads whole; its version.
     int CheckSave(const std::string& what) {
@@ -425,7 +405,6 @@ protected:
 
     TempDir dir;
     std::string path = dir.EnginePath() + "\\save001.sav";
-    std::string program;
 };
 
 // A program that dies while it writes a save leaves the save it had, whole:

@@ -237,6 +237,45 @@ TEST_F(DataSceneTest, AFailedSaveLogsOneLine) {
     EXPECT_FALSE(Screen()->GetSlot(2).status) << "the page shows what is on disk";
 }
 
+// The player is told of a save that could not be written, in the box of
+// its own kind (also with the confirmations off); its button closes it.
+TEST_F(DataSceneTest, AFailedSaveIsToldInTheBox) {
+    dir.Write("cfg/MessageBox.ini", std::string(kOverwriteBox) +
+                                        "#msgbox_savefailed\nbox.bmp\n20 20\n1 1\n0 0\nyes.bmp\n30 60\n1 3\n0 0\n"
+                                        "0 1\n0 2\n0 2\n0 2\n##\n");
+    OpenScreen(DuruZudo::kSceneSave);
+    const std::string folder = os::MapPath(TovoGameSDK4th::Base::Auxiliary::GetUserDataDirectory());
+    std::filesystem::create_directories(folder + "/save/save003.sav.new.tmp");
+    ClickSlot(2);
+    ASSERT_TRUE(Screen()->GetMenu().GetBox()->IsActive());
+    EXPECT_EQ(Screen()->GetMenu().GetBox()->GetKind(), DuruZudo::CLayoutMenu::kBoxSaveFailed);
+    EXPECT_FALSE(Screen()->GetSlot(2).status);
+    Steps(16);
+    Click(35, 65);
+    EXPECT_FALSE(Screen()->GetMenu().GetBox()->IsActive());
+}
+
+// A slot whose record is not of its thumbnail's save shows empty; a save
+// writes the settings at once.
+TEST_F(DataSceneTest, ASlotOfMixedSavesShowsEmpty) {
+    OpenScreen(DuruZudo::kSceneSave);
+    game->GetConfigData()->SetGlobalData(100, 5);
+    for (int j : {0, 1}) {
+        game->GetGameData()->SetLocalSenarioData(5, 10 + j);
+        ClickSlot(j);
+        ASSERT_TRUE(Screen()->GetSlot(j).status) << j;
+    }
+    DuruZudo::CConfigData stored;
+    stored.Load();
+    EXPECT_EQ(stored.GetGlobalData(100), 5);
+    std::filesystem::copy_file(os::MapPath(CExecuteDataScene::SlotFile(0, "sav")),
+                               os::MapPath(CExecuteDataScene::SlotFile(1, "sav")),
+                               std::filesystem::copy_options::overwrite_existing);
+    Screen()->GetMenu().SelectPage(0);
+    EXPECT_TRUE(Screen()->GetSlot(0).status);
+    EXPECT_FALSE(Screen()->GetSlot(1).status);
+}
+
 TEST_F(DataSceneTest, PagesShowTheirOwnSlotNumbers) {
     OpenScreen(DuruZudo::kSceneSave);
     Click(134, 104);  // page 2
