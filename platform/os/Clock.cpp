@@ -67,11 +67,22 @@ Millis VirtualClock::Now() {
     return now_;
 }
 
+VirtualClock::~VirtualClock() {
+    std::unique_lock<std::mutex> g(mutex_);
+    closing_ = true;
+    while (waiterCount_ > 0) {
+        NotifyAll();
+        g.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        g.lock();
+    }
+}
+
 bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline) {
     Waiter self{&cv, deadline, nullptr, std::this_thread::get_id()};
     {
         std::lock_guard<std::mutex> g(mutex_);
-        if (now_ >= deadline) return false;
+        if (closing_ || now_ >= deadline) return false;
         self.next = waiters_;
         waiters_ = &self;
         ++waiterCount_;
@@ -88,7 +99,7 @@ bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_
         }
     }
     --waiterCount_;
-    return now_ < deadline;
+    return !closing_ && now_ < deadline;
 }
 
 void VirtualClock::NotifyAll() {

@@ -56,10 +56,14 @@ void Sleep(uint32_t ms);
 // no limit).  Returns the last value of `pred()`.
 template <class Pred>
 bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t timeoutMs, Pred pred) {
-    IClock& clock = Clock();
-    const Millis deadline = timeoutMs == kInfinite ? kNever : clock.Now() + timeoutMs;
+    IClock* clock = &Clock();
+    const Millis deadline = timeoutMs == kInfinite ? kNever : clock->Now() + timeoutMs;
     while (!pred()) {
-        if (!clock.WaitUntil(lock, cv, deadline)) return pred();
+        if (clock->WaitUntil(lock, cv, deadline)) continue;
+        // A test's clock that ends hands an endless wait on to the clock
+        // installed after it.
+        if (timeoutMs != kInfinite || &Clock() == clock) return pred();
+        clock = &Clock();
     }
     return true;
 }
@@ -83,7 +87,10 @@ private:
 class VirtualClock final : public IClock {
 public:
     explicit VirtualClock(Millis start = 0) : now_(start) {}
-    ~VirtualClock() override = default;
+    // Sends the threads still waiting on it away (their waits end as if
+    // timed out; an endless one goes on on the clock installed then) and
+    // waits, in real time, until they have left.
+    ~VirtualClock() override;
 
     Millis Now() override;
     bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, Millis deadline) override;
@@ -147,6 +154,7 @@ private:
     Millis now_;
     Waiter* waiters_ = nullptr;
     size_t waiterCount_ = 0;
+    bool closing_ = false;
     LockWaiter* lockWaiters_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,33 @@ TEST(VirtualClock, WaitForReturnsPredicateOrTimeout) {
     cv.notify_all();
     t2.join();
     EXPECT_EQ(result.load(), 1);
+}
+
+// A thread still in an endless wait when a test's clock ends (a loader
+// thread the test does not own) goes on waiting on the real clock.
+TEST(VirtualClock, AnEndlessWaitOutlivesItsClock) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool flag = false;
+    std::atomic<bool> woke{false};
+    std::thread t;
+    {
+        auto clock = std::make_unique<os::VirtualClock>();
+        os::ScopedClock scope(clock.get());
+        t = std::thread([&] {
+            std::unique_lock<std::mutex> lock(m);
+            woke = os::WaitFor(lock, cv, os::kInfinite, [&] { return flag; });
+        });
+        ASSERT_TRUE(clock->WaitForWaiters(1));
+    }
+    EXPECT_FALSE(woke.load());
+    {
+        std::lock_guard<std::mutex> g(m);
+        flag = true;
+    }
+    cv.notify_all();
+    t.join();
+    EXPECT_TRUE(woke.load());
 }
 
 TEST(VirtualClock, SettledSteppingLetsEveryWokenThreadFinishItsStep) {
