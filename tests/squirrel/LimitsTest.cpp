@@ -19,15 +19,40 @@ struct Case {
   const char* expected;
 };
 
+// Runs 'work' on a thread with a C++ stack of 'bytes'.
+void OnStack(size_t bytes, const std::function<void()>& work) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, bytes);
+  pthread_t thread;
+  auto entry = [](void* p) -> void* {
+    (*static_cast<const std::function<void()>*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&work)), 0);
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+}
+
+// A main thread's 8 MiB; the instrumented builds' frames are several times
+// the size of a release build's, so they get as many times the room.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kMainStack = size_t{8} << 22;
+#else
+constexpr size_t kMainStack = size_t{8} << 20;
+#endif
+
 TEST_F(Limits, LargeWorkingSetsRun) {
   const Case cases[] = {
-      {"function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 } print(f(1000))", "1000"},
       {"print(array(5000000).len())", "5000000"},
       {"local a = []; a.resize(4200000, 1); a.append(2); print(a.len() + a.top())", "4200003"},
       {"local s = \"x\"; while (s.len() < 32 * 1024 * 1024) s += s; print(s.len())", "33554432"},
       {"function r(n) { return n == 0 ? 0 : r(n - 1) + 1 } print(r(1000000))", "1000000"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.src), c.expected) << c.src;
+  OnStack(kMainStack, [this] {
+    EXPECT_EQ(Run("function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 } print(f(1000))"), "1000");
+  });
 }
 
 TEST_F(Limits, TableOfManySlots) {
@@ -81,23 +106,8 @@ TEST_F(Limits, RunningOutOfMemoryIsAScriptError) {
   EXPECT_EQ(Run("try { [2, 1].sort(grab) } catch (e) { print(e) }"), "not enough memory");
 }
 
-// Runs 'work' on a thread with a small C++ stack, as the game's own threads have.
-void OnSmallStack(size_t bytes, const std::function<void()>& work) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, bytes);
-  pthread_t thread;
-  auto entry = [](void* p) -> void* {
-    (*static_cast<const std::function<void()>*>(p))();
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, entry, const_cast<std::function<void()>*>(&work)), 0);
-  pthread_attr_destroy(&attr);
-  pthread_join(thread, nullptr);
-}
-
 TEST_F(Limits, NestedMachinesStopAtTheThreadsOwnStack) {
-  OnSmallStack(256 * 1024, [this] {
+  OnStack(256 * 1024, [this] {
     EXPECT_EQ(Run("function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 } print(f(8))"), "8");
     EXPECT_EQ(ErrorOf("function f() { return newthread(f).call() } f()"), "Native stack overflow");
     EXPECT_EQ(Run("print(\"ok\")"), "ok");
