@@ -37,17 +37,21 @@ const char* Question(int kind) {
     case CAdvCheckWindow::kExit: return SJIS("ゲームを終了します。\nよろしいですか？");
     case CAdvCheckWindow::kTitle: return SJIS("タイトルに戻ります。\nよろしいですか？");
     case CAdvCheckWindow::kComment: return SJIS("データを上書きします。\nよろしいですか？");
-    case CAdvCheckWindow::kSaveFailed: return CAdvCheckWindow::SaveFailedText();
+    case CAdvCheckWindow::kSaveFailed:
+    case CAdvCheckWindow::kLoadFailed: return CAdvCheckWindow::NoticeText(kind);
     default: return SJIS("よろしいですか？");
     }
 }
 
 }  // namespace
 
-const char* CAdvCheckWindow::SaveFailedText() { return SJIS("セーブできませんでした。データはそのままです"); }
+const char* CAdvCheckWindow::NoticeText(int kind) {
+    return kind == kLoadFailed ? SJIS("ロードできませんでした。ゲームはそのまま続きます")
+                               : SJIS("セーブできませんでした。データはそのままです");
+}
 
 bool CAdvCheckWindow::_ConfirmOn() {
-    return m_Kind == kSaveFailed || Get() == nullptr || Get()->GetConfigData()->IsConfirmWindowOn();
+    return IsNotice(m_Kind) || Get() == nullptr || Get()->GetConfigData()->IsConfirmWindowOn();
 }
 
 void CAdvCheckWindow::Open(int kind) {
@@ -75,7 +79,7 @@ void CAdvCheckWindow::Open(int kind) {
         field->SetPos(kFieldPos.x, kFieldPos.y);
         field->UpdateCursor(true);
     }
-    if (kind == kSaveFailed) m_Buttons[kNo].SetLock();
+    if (IsNotice(kind)) m_Buttons[kNo].SetLock();
     if (!_ConfirmOn()) {
         _Answer(kYes);
         return;
@@ -90,6 +94,11 @@ void CAdvCheckWindow::_AskInstead() {
         SJIS("CAdvCheckWindow::Open() 確認ウィンドウの画像がないため、メッセージボックスで確認します kind=%d"), m_Kind);
     m_Asked = true;
     const HWND owner = Get() != nullptr ? Get()->GetHWnd() : nullptr;
+    if (IsNotice(m_Kind)) {
+        MessageBoxA(owner, Question(m_Kind), SJIS("確認"), MB_OK | MB_ICONWARNING);
+        _Answer(kYes);
+        return;
+    }
     const int answer = MessageBoxA(owner, Question(m_Kind), SJIS("確認"), MB_YESNO | MB_ICONQUESTION);
     _Answer(answer == IDYES ? kYes : kNo);
 }
@@ -201,13 +210,13 @@ void CAdvCheckWindow::Draw() {
     DrawFillRect(device, 0, 0, static_cast<float>(size.cx), static_cast<float>(size.cy), kDim);
     _DrawWindow(nullptr, 255);
     m_Buttons[kYes].Draw(0xffffffff);
-    if (m_Kind != kSaveFailed) m_Buttons[kNo].Draw(0xffffffff);
+    if (!IsNotice(m_Kind)) m_Buttons[kNo].Draw(0xffffffff);
     _DrawField();
 }
 
 void CAdvCheckWindow::_DrawWindow(const D3DMATRIX* zoom, int alpha) {
     const auto x = static_cast<float>(kWindowPos.x), y = static_cast<float>(kWindowPos.y);
-    if (m_Kind != kSaveFailed) {
+    if (!IsNotice(m_Kind)) {
         if (zoom == nullptr) DrawSceneImage(m_Window, kWindowPos.x, kWindowPos.y);
         else m_Window.DrawTransformed(zoom, x, y, AlphaColour(alpha));
         return;
@@ -218,11 +227,11 @@ void CAdvCheckWindow::_DrawWindow(const D3DMATRIX* zoom, int alpha) {
 }
 
 void CAdvCheckWindow::_DrawField() {
-    if (m_Kind != kComment && m_Kind != kSaveFailed) return;
+    if (m_Kind != kComment && !IsNotice(m_Kind)) return;
     DuruZudo::CEditTextTexture* field = Get()->GetEditTextTexture();
-    if (m_Kind == kSaveFailed) {
+    if (IsNotice(m_Kind)) {
         field->SetPos(kNoticePos.x, kNoticePos.y);
-        field->SetText(SaveFailedText());
+        field->SetText(NoticeText(m_Kind));
     }
     field->Update();
     field->Draw();
@@ -245,7 +254,7 @@ void CAdvCheckWindow::_DrawAnimated() {
     Math::MatrixMultiply(&zoom, &zoom, &back);
     if (device != nullptr) device->SetTextureFilter(0, D3DTEXF_LINEAR, D3DTEXF_LINEAR);
     _DrawWindow(&zoom, alpha);
-    for (int i = 0; i < (m_Kind == kSaveFailed ? 1 : 2); ++i) {
+    for (int i = 0; i < (IsNotice(m_Kind) ? 1 : 2); ++i) {
         DuruZudo::CButton& button = m_Buttons[i];
         const POINT pos = kAnimatedButtonPos[i];
         button.SetPos(pos.x, pos.y);

@@ -16,12 +16,13 @@ class CAdvCheckWindow : public DuruZudo::ITask, public TovoGameSDK4th::Base::Tem
 public:
     enum State { kClosed, kOpening, kOpen, kClosing };
     enum Result { kNone = -1, kYes = 0, kNo = 1 };
-    // Kinds: 0 end the game, 1 back to the title, 4 the save comment, 5 the
-    // notice of a save that could not be written (one button, shown even
-    // with the confirmations off).
-    enum Kind { kExit = 0, kTitle = 1, kComment = 4, kSaveFailed = 5 };
-    // The notice's text.
-    static const char* SaveFailedText();
+    // Kinds: 0 end the game, 1 back to the title, 4 the save comment; the
+    // notices (one button, shown even with the confirmations off): 5 a save
+    // that could not be written, 6 a save that could not be loaded.
+    enum Kind { kExit = 0, kTitle = 1, kComment = 4, kSaveFailed = 5, kLoadFailed = 6 };
+    static bool IsNotice(int kind) { return kind == kSaveFailed || kind == kLoadFailed; }
+    // A notice's text.
+    static const char* NoticeText(int kind);
 
     explicit CAdvCheckWindow(CApp* owner = nullptr) { Set(owner); }
     ~CAdvCheckWindow() override { _Reset(); }

@@ -63,7 +63,7 @@ bool CAdvInnerScene::_UpdateCheckWindow(bool busy) {
                 app->ChangeScene(CSceneFactory::kJumpToTitle, 1, 60);
             } else if (yes && m_CheckWindow->GetKind() == CAdvCheckWindow::kExit) {
                 app->ChangeScene(CSceneFactory::kJumpToExit, 1, 60);
-            } else if (!yes || m_CheckWindow->GetKind() == CAdvCheckWindow::kSaveFailed) {
+            } else if (!yes || CAdvCheckWindow::IsNotice(m_CheckWindow->GetKind())) {
                 m_CheckWindow->Close();
             }
             _ButtonsNormalAfterCheck();
@@ -170,7 +170,12 @@ void CAdvInnerScene::_TextAndQuickButtons() {
         talk->ReplayVoice();
     }
     if (_TurnedOn(kQuickSave) && !app->QuickSave()) m_CheckWindow->Open(CAdvCheckWindow::kSaveFailed);
-    if (_TurnedOn(kQuickLoad)) app->QuickLoad();
+    if (_TurnedOn(kQuickLoad)) {
+        // Without a quick save the button only sounds; one that does not
+        // load is told.
+        const bool saved = app->HasQuickSave();
+        if (!app->QuickLoad() && saved) m_CheckWindow->Open(CAdvCheckWindow::kLoadFailed);
+    }
 }
 
 void CAdvInnerScene::_OpenCheckWindow(int kind) {

@@ -134,7 +134,7 @@ void CDataScene::Update() {
     m_Bar.FeedCursor({&m_PageManager, &m_FrameManager, &m_SlotManager});
     const CMenuBar::Result bar = m_Bar.HandleInput();
     if (bar.windowClosed) _UpdateSlotButtons();
-    if (bar.yesKind == CAdvCheckWindow::kComment || bar.yesKind == CAdvCheckWindow::kSaveFailed) {
+    if (bar.yesKind == CAdvCheckWindow::kComment || CAdvCheckWindow::IsNotice(bar.yesKind)) {
         m_CheckWindow.Close();
         if (bar.yesKind == CAdvCheckWindow::kComment) SaveSlot(m_Page, m_PendingSlot);
         _UpdateSlotButtons();
@@ -216,7 +216,11 @@ void CDataScene::_HandleComment() {
     app->GetMouse()->Lock(100);
 }
 
-bool CDataScene::LoadGame(int i) { return Get()->RestoreGame(m_Games[i], m_Snapshots[i]); }
+bool CDataScene::LoadGame(int i) {
+    if (Get()->RestoreGame(m_Games[i], m_Snapshots[i])) return true;
+    m_CheckWindow.Open(CAdvCheckWindow::kLoadFailed);
+    return false;
+}
 
 // ---- drawing ----
 

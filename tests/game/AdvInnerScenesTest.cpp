@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -182,18 +183,23 @@ protected:
         return c;
     }
 
+    // Quick save 121: the given story step and flag 7 at 77.
+    void PutQuickSave(int step) {
+        DuruZudo::CGameData saved;
+        saved.SetLocalSystemData(CAdvMainScene::kStepSlot, step);
+        saved.SetLocalSenarioData(7, 77);
+        ASSERT_TRUE(saved.Save(CApp::SavePath(121, "", "sav")));
+        ASSERT_TRUE(saved.Save(CApp::SavePath(121, "s", "sav")));
+        userData.Write("Pellow/save/save121.bmp", gloam::testing::MakeBmp({}));
+    }
+
     StoppableApp loopApp{&window};
 };
 
 // A quick load in the frame in which the scenario ends: the chart does not
 // step the loaded game before the restore scene rebuilds it.
 TEST_F(AdvTalkSceneLoopTest, AQuickLoadAsTheScenarioEndsIsNotSteppedByTheChart) {
-    DuruZudo::CGameData saved;
-    saved.SetLocalSystemData(CAdvMainScene::kStepSlot, 1);
-    saved.SetLocalSenarioData(7, 77);
-    ASSERT_TRUE(saved.Save(CApp::SavePath(121, "", "sav")));
-    ASSERT_TRUE(saved.Save(CApp::SavePath(121, "s", "sav")));
-    userData.Write("Pellow/save/save121.bmp", gloam::testing::MakeBmp({}));
+    PutQuickSave(1);
     constexpr POINT kButton{606, 423};
     int frame = 0, clickedAt = -1;
     int stepAfter = -1, flagAfter = -1;
@@ -228,6 +234,45 @@ TEST_F(AdvTalkSceneLoopTest, AQuickLoadAsTheScenarioEndsIsNotSteppedByTheChart) 
     ASSERT_GT(clickedAt, 0) << "the scenario's wait was never seen";
     EXPECT_EQ(flagAfter, 77);  // the loaded game
     EXPECT_EQ(stepAfter, 1);   // as saved, not stepped on to the next play
+}
+
+// A quick save the chart cannot go on from is not loaded: the running game
+// stays and the player is told, once (here by the message box, as the test
+// has no pictures for the window).
+TEST_F(AdvTalkSceneLoopTest, AQuickSaveThatDoesNotLoadIsTold) {
+    PutQuickSave(13);
+    constexpr POINT kButton{606, 423};
+    int frame = 0, clickedAt = -1, flagAfter = -1;
+    Observer observer([&](CApp* app) {
+        ++frame;
+        if (frame == 1) {
+            app->GetConfigData()->SetGlobalData(5, 121);
+            app->ChangeScene(14, 0, 0);
+        }
+        if (clickedAt > 0) {
+            window::events::MouseButton(app->GetHWnd(), window::events::Button::kLeft, false, kButton.x, kButton.y);
+            if (frame > clickedAt + 5) {
+                flagAfter = app->GetGameData()->GetLocalSenarioData(7);
+                app->CloseNoConfirm();
+            }
+            return;
+        }
+        DuruZudo::CTalkManager* talk = app->GetTalkManager();
+        const bool windowShown = talk->GetMessageManager()->GetWinTask().GetState() == DuruZudo::CTalkMsgWinTask::kShown;
+        if (talk->GetWaitFrames() > 10 && !windowShown) talk->ShowMsgWindow();
+        if (windowShown && talk->GetWaitFrames() > 5) {
+            window::events::MouseMove(app->GetHWnd(), kButton.x, kButton.y);
+            window::events::MouseButton(app->GetHWnd(), window::events::Button::kLeft, true, kButton.x, kButton.y);
+            clickedAt = frame;
+        }
+        if (frame > 600) app->CloseNoConfirm();
+    });
+    RunGame(observer);
+    ASSERT_GT(clickedAt, 0) << "the message window was never seen";
+    EXPECT_NE(flagAfter, 77);
+    const std::string told = SJIS("CAdvCheckWindow::Open() 確認ウィンドウの画像がないため、メッセージボックスで確認します kind=6");
+    const std::vector<std::string> lines = log.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), told), 1);
 }
 
 }  // namespace

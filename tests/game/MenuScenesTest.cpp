@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "game/AdvMainScene.h"
 #include "game/App.h"
@@ -287,7 +288,8 @@ TEST_F(MenuSceneTest, AReplayStartsOnlyWhenBothFilesWereWritten) {
 
 // A save whose story step the chart does not hold is not loaded, by the
 // load screen or the quick load: the running game stays, one line and the
-// cancel sound tell it.  A step the chart holds loads.
+// cancel sound and the load screen's notice tell it.  A step the chart
+// holds loads.
 TEST_F(MenuSceneTest, ASaveWhoseStepTheChartDoesNotHoldIsNotLoaded) {
     dir.Write("cfg/story.ini", "0 play scr\\S0010.txt 2\n2 play scr\\S0020.txt 9999\n9999 title\n");
     ScopedCurrentDirectory cwd(dir.Path());
@@ -300,13 +302,16 @@ TEST_F(MenuSceneTest, ASaveWhoseStepTheChartDoesNotHoldIsNotLoaded) {
         ASSERT_TRUE(game.Save(CDataScene::SlotPath(number, "s", "sav")));
         if (number == 121) userData.Write("Pellow/save/save121.bmp", gloam::testing::MakeBmp({}));
     };
+    int told = -1;  // the notice the load screen opened
     const std::pair<const char*, std::function<bool()>> loaders[] = {
         {"load screen",
          [&] {
              CDataScene load(true);
              load.Set(&app);
              load.SelectPage(0);
-             return load.LoadGame(0);
+             const bool loaded = load.LoadGame(0);
+             told = load.GetCheckWindow().IsOpen() ? load.GetCheckWindow().GetKind() : -1;
+             return loaded;
          }},
         {"quick load", [&] { return app.QuickLoad(); }},
     };
@@ -328,6 +333,9 @@ TEST_F(MenuSceneTest, ASaveWhoseStepTheChartDoesNotHoldIsNotLoaded) {
             const std::string line = SJIS("CApp::RestoreGame() セーブのステップがチャートにありません : ") + std::to_string(c.step);
             const std::vector<std::string> lines = log.Lines();
             EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << what << " " << c.step;
+            if (std::string_view(what) == "load screen") {
+                EXPECT_EQ(told, CAdvCheckWindow::kLoadFailed) << c.step;
+            }
         }
     }
 }
