@@ -10,18 +10,13 @@
 #include <string>
 
 #include "engine/base/AppBase.h"
-#include "engine/base/AppManager.h"
 #include "engine/base/Mouse.h"
-#include "engine/base/Window.h"
-#include "engine/graphics/Direct3D8.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
-#include "engine/pixel/MulTable.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/d3d8/Settings.h"
 #include "platform/window/WinUser.h"
-#include "platform/window/Window.h"
 #include "tests/support/BmpFixture.h"
-#include "tests/support/WindowOnlyApp.h"
+#include "tests/support/HeadlessDevice.h"
 
 namespace gloam::fuzz {
 
@@ -42,18 +37,14 @@ public:
         return screen;
     }
     ~HeadlessScreen() {
-        m_Frame.reset();
-        TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DManager::Release(m_Window.GetHWnd());
-        TovoGameSDK4th::Base::AppFrame::UnregisterApp(&m_App);
-        m_Window.Destroy();
+        m_Device.reset();
         d3d8::ResetSettings();
-        window::Shutdown();
     }
     HeadlessScreen(const HeadlessScreen&) = delete;
     HeadlessScreen& operator=(const HeadlessScreen&) = delete;
-    TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame* Frame() { return m_Frame.get(); }
-    TovoGameSDK4th::Base::AppFrame::IAppBase* App() { return &m_App; }
-    bool Ready() const { return m_Frame != nullptr && m_Frame->GetDevice() != nullptr; }
+    TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame* Frame() { return &m_Device->Frame(); }
+    TovoGameSDK4th::Base::AppFrame::IAppBase* App() { return m_Device->App(); }
+    bool Ready() { return m_Device->Frame().GetDevice() != nullptr; }
 
 private:
     HeadlessScreen(int width, int height) {
@@ -64,23 +55,11 @@ private:
             spec.height = p.height;
             WriteFile(p.name, gloam::testing::MakeBmp(spec));
         }
-        window::Startup(window::Backend::kHeadless);
-        d3d8::ResetSettings();
-        TovoGameSDK4th::Base::AppFrame::CWindowInfo info;
-        info.m_Width = width;
-        info.m_Height = height;
-        m_Window.Create(info);
-        SetActiveWindow(m_Window.GetHWnd());
-        TovoGameSDK4th::Base::AppFrame::RegisterApp(&m_App);
-        d3d8::ResetSettings();
-        d3d8::CurrentSettings().clientSize = [width, height](HWND) { return SIZE{width, height}; };
-        TovoGameSDK4th::Base::Graphics::InitBlendTables();
-        m_Frame = std::make_unique<TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame>();
+        m_Device = std::make_unique<gloam::testing::HeadlessDevice>(width, height);
+        SetActiveWindow(m_Device->Window());
     }
 
-    TovoGameSDK4th::Base::AppFrame::CWindow m_Window;
-    gloam::testing::WindowOnlyApp m_App{&m_Window};
-    std::unique_ptr<TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame> m_Frame;
+    std::unique_ptr<gloam::testing::HeadlessDevice> m_Device;
 };
 
 // A mouse the target moves: Set() gives this frame's position and buttons

@@ -47,6 +47,7 @@ public:
 
     TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame& Frame() { return *m_Frame; }
     HWND Window() { return m_Window.GetHWnd(); }
+    TovoGameSDK4th::Base::AppFrame::IAppBase* App() { return &m_App; }
 
 private:
     TovoGameSDK4th::Base::AppFrame::CWindow m_Window;
