@@ -1,6 +1,7 @@
 // How far scripts may go: sizes are bounded by memory, recursion by the
-// ceiling of the value stack, and calls that nest through other machines by
-// the C++ stack the running thread has left. Past those, a script error.
+// ceiling of the value stack, and calls that nest through other machines, as
+// code the compiler nests into, by the C++ stack the running thread has left.
+// Past those, a script or compile error.
 #include <pthread.h>
 
 #include <functional>
@@ -133,10 +134,10 @@ const Nesting kNestings[] = {
 constexpr size_t kGameThreadStack = size_t{1} << 20;
 
 // Code nests as deep as the compiling thread's C++ stack allows, short of
-// the reserve kept for what runs after: on a main thread's stack further
-// than 5 000 levels, where 2.2.5 goes 8 700 (function literals) to 74 000
-// (blocks) deep and crashes past that; on the game's threads a few hundred
-// levels. Past the stack, a compile error.
+// the reserve kept for what runs after: on a main thread's stack past 5 000
+// levels of each kind (2.2.5 there compiles 8 700 levels of function
+// literals to 74 000 of blocks, and crashes beyond), on the game's threads
+// a few hundred. Deeper, a compile error.
 TEST_F(Limits, CodeNestsAsDeepAsTheStackAllows) {
   OnStack(kMainStack, [this] {
     for (const Nesting& n : kNestings) EXPECT_EQ(Run(n.source(5000)), "7") << n.what;
