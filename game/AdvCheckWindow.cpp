@@ -32,7 +32,9 @@ constexpr RECT kFieldArea{172, 273, 642, 293};
 // line between the languages) above its one button.
 constexpr SIZE kPanelSize{576, 360};
 constexpr D3DCOLOR kPanel = 0xf0151b30u;
+constexpr int kNoticeFontType = 1;  // proportional Gothic
 constexpr int kNoticeFontSize = 20;
+constexpr int kNoticeLineInterval = 6;
 constexpr int kNoticeLines = 6;
 constexpr int kNoticeColumns = 48;
 
@@ -117,6 +119,8 @@ void CAdvCheckWindow::_LayOutNotice(const Notice& notice) {
     m_NoticeText.Clear();
     m_NoticeText.SetMaxLineNum(kNoticeLines);
     m_NoticeText.SetMaxCharNum(kNoticeColumns);
+    m_NoticeText.SetFontType(kNoticeFontType);
+    m_NoticeText.SetLineInterval(kNoticeLineInterval);
     m_NoticeText.GetFont().SetSize(kNoticeFontSize, 0);
     m_NoticeText.SetFontColor(0xffffffff);
     m_NoticeText.SetString(window::BoxText(notice.japanese, notice.english));
