@@ -145,6 +145,18 @@ protected:
     bool SlotFileExists(int slot, const char* extension) {
         return std::filesystem::exists(os::MapPath(CExecuteDataScene::SlotFile(slot, extension)));
     }
+    // Slot 1 saved with F[5] = 42, the running game's F[5] 7 after it, and
+    // the load screen open.
+    void OpenLoadScreenWithASave() {
+        OpenScreen(DuruZudo::kSceneSave);
+        game->GetGameData()->SetLocalSenarioData(5, 42);
+        ClickSlot(0);
+        Steps(2);
+        game->GetGameData()->SetLocalSenarioData(5, 7);
+        game->_ReturnScene(0, 0);
+        Steps(2);
+        OpenScreen(DuruZudo::kSceneLoad);
+    }
     int TopKind() {
         const auto* top = game->GetGameData()->GetSceneStackTop();
         return top != nullptr ? top->kind : -100;
@@ -266,14 +278,7 @@ TEST_F(DataSceneTest, AFailedLoadIsToldInTheBox) {
     dir.Write("cfg/MessageBox.ini", std::string(kOverwriteBox) +
                                         "#msgbox_loadfailed\nbox.bmp\n20 20\n1 1\n0 0\nyes.bmp\n30 60\n1 3\n0 0\n"
                                         "0 1\n0 2\n0 2\n0 2\n##\n");
-    OpenScreen(DuruZudo::kSceneSave);
-    game->GetGameData()->SetLocalSenarioData(5, 42);
-    ClickSlot(0);
-    Steps(2);
-    game->GetGameData()->SetLocalSenarioData(5, 7);
-    game->_ReturnScene(0, 0);
-    Steps(2);
-    OpenScreen(DuruZudo::kSceneLoad);
+    OpenLoadScreenWithASave();
     CExecuteDataScene* screen = Screen();
     ASSERT_NE(screen, nullptr);
     ASSERT_FALSE(screen->GetFrameButton(0)->IsDisable());
@@ -328,14 +333,7 @@ TEST_F(DataSceneTest, PagesShowTheirOwnSlotNumbers) {
 }
 
 TEST_F(DataSceneTest, LoadScreenLocksEmptySlotsAndLoadsAfterItsFade) {
-    OpenScreen(DuruZudo::kSceneSave);
-    game->GetGameData()->SetLocalSenarioData(5, 42);
-    ClickSlot(0);
-    Steps(2);
-    game->GetGameData()->SetLocalSenarioData(5, 7);
-    game->_ReturnScene(0, 0);
-    Steps(2);
-    OpenScreen(DuruZudo::kSceneLoad);
+    OpenLoadScreenWithASave();
     ASSERT_NE(Screen(), nullptr);
     EXPECT_TRUE(Screen()->IsLoadScreen());
     EXPECT_TRUE(Screen()->GetMenu().GetButton(1)->IsDown());
