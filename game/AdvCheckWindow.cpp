@@ -1,5 +1,9 @@
 #include "game/AdvCheckWindow.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/base/DebugLog.h"
 #include "engine/base/Matrix.h"
 #include "engine/graphics/D3DDevice.h"
@@ -28,14 +32,15 @@ constexpr int kFrames = 15;
 // The comment field of kind 4 and the area a click opens it in.
 constexpr POINT kFieldPos{172, 273};
 constexpr RECT kFieldArea{172, 273, 642, 293};
-// The notice: a panel the size of the window images, its text (a blank
-// line between the languages) above its one button.
+// The notice: a panel the size of the window images, its text (one part a
+// language, a blank line between them) above its one button.
 constexpr SIZE kPanelSize{576, 360};
 constexpr D3DCOLOR kPanel = 0xf0151b30u;
 constexpr int kNoticeFontType = 1;  // proportional Gothic
 constexpr int kNoticeFontSize = 20;
 constexpr int kNoticeLineInterval = 6;
-constexpr int kNoticeLines = 6;
+constexpr int kNoticePartGap = kNoticeLineInterval + kNoticeFontSize + kNoticeLineInterval;
+constexpr int kNoticeLines = 3;
 constexpr int kNoticeColumns = 48;
 
 // A question for the system's message box, when its window cannot be shown.
@@ -115,21 +120,39 @@ void CAdvCheckWindow::Open(int kind) {
     if (const Notice* notice = FindNotice(kind)) _LayOutNotice(*notice);
 }
 
+std::span<DuruZudo::CStringTexture> CAdvCheckWindow::GetNoticeParts() {
+    return std::span(m_NoticeParts).first(m_NoticePartCount);
+}
+
+// Each part is laid out on its own and centred across the area; together,
+// a blank line's height apart, they stand in the middle of it.
 void CAdvCheckWindow::_LayOutNotice(const Notice& notice) {
-    m_NoticeText.Clear();
-    m_NoticeText.SetMaxLineNum(kNoticeLines);
-    m_NoticeText.SetMaxCharNum(kNoticeColumns);
-    m_NoticeText.SetFontType(kNoticeFontType);
-    m_NoticeText.SetLineInterval(kNoticeLineInterval);
-    m_NoticeText.GetFont().SetSize(kNoticeFontSize, 0);
-    m_NoticeText.SetFontColor(0xffffffff);
-    m_NoticeText.SetString(window::BoxText(notice.japanese, notice.english));
-    int width = 0, height = 0;
-    m_NoticeText.GetSize(&width, &height);
+    const std::vector<std::string_view> texts = window::BoxTextParts(notice.japanese, notice.english);
+    m_NoticePartCount = std::min(texts.size(), std::size(m_NoticeParts));
+    int total = -kNoticePartGap;
+    for (size_t i = 0; i < m_NoticePartCount; ++i) {
+        DuruZudo::CStringTexture& part = m_NoticeParts[i];
+        part.Clear();
+        part.SetMaxLineNum(kNoticeLines);
+        part.SetMaxCharNum(kNoticeColumns);
+        part.SetFontType(kNoticeFontType);
+        part.SetLineInterval(kNoticeLineInterval);
+        part.GetFont().SetSize(kNoticeFontSize, 0);
+        part.SetFontColor(0xffffffff);
+        part.SetString(std::string(texts[i]));
+        int height = 0;
+        part.GetSize(nullptr, &height);
+        total += height + kNoticePartGap;
+    }
     const RECT& area = kNoticeArea;
-    m_NoticeText.SetPos(area.left + (area.right - area.left - width) / 2,
-                        area.top + (area.bottom - area.top - height) / 2);
-    m_NoticeText.ShowNow();
+    int top = area.top + (area.bottom - area.top - total) / 2;
+    for (DuruZudo::CStringTexture& part : GetNoticeParts()) {
+        int width = 0, height = 0;
+        part.GetSize(&width, &height);
+        part.SetPos(area.left + (area.right - area.left - width) / 2, top);
+        part.ShowNow();
+        top += height + kNoticePartGap;
+    }
 }
 
 // A window without its pictures could be neither seen nor answered: the
@@ -179,7 +202,8 @@ void CAdvCheckWindow::_ReleaseImages() {
     for (DuruZudo::CButton& button : m_Buttons) button.Release();
     for (CSceneImage& sheet : m_Sheets) sheet.Release();
     m_Window.Release();
-    m_NoticeText.Clear();
+    for (DuruZudo::CStringTexture& part : m_NoticeParts) part.Clear();
+    m_NoticePartCount = 0;
 }
 
 void CAdvCheckWindow::_Reset() {
@@ -273,8 +297,10 @@ void CAdvCheckWindow::_DrawWindow(const D3DMATRIX* zoom, int alpha) {
     // The panel and its text fade in and out in place.
     const D3DCOLOR colour = (static_cast<D3DCOLOR>((kPanel >> 24) * alpha / 255) << 24) | (kPanel & 0xffffffu);
     DrawFillRect(Get()->GetDrawFrame()->GetDevice(), x, y, x + kPanelSize.cx, y + kPanelSize.cy, colour);
-    m_NoticeText.SetAlpha(alpha);
-    m_NoticeText.Draw();
+    for (DuruZudo::CStringTexture& part : GetNoticeParts()) {
+        part.SetAlpha(alpha);
+        part.Draw();
+    }
 }
 
 void CAdvCheckWindow::_DrawField() {

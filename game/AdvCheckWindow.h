@@ -59,8 +59,9 @@ public:
     bool HasResult() const { return m_Result != kNone; }
     int GetResult() const { return m_Result; }
     DuruZudo::CButton* GetButton(int i) { return &m_Buttons[i]; }
-    // The notice's text as laid out while a notice is open.
-    DuruZudo::CStringTexture& GetNoticeText() { return m_NoticeText; }
+    // The notice's text as laid out while a notice is open, one part a
+    // language: the Japanese (where a face draws it), then the English.
+    std::span<DuruZudo::CStringTexture> GetNoticeParts();
 
 private:
     void _Reset();
@@ -83,7 +84,8 @@ private:
     CSceneImage m_Window;
     CSceneImage m_Sheets[2];
     DuruZudo::CButton m_Buttons[2];
-    DuruZudo::CStringTexture m_NoticeText;
+    DuruZudo::CStringTexture m_NoticeParts[2];
+    size_t m_NoticePartCount = 0;
     int m_Kind = 0;
     int m_State = kClosed;
     TovoGameSDK4th::Base::Math::CQuadraticCounter m_Scale;

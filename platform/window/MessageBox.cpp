@@ -25,11 +25,17 @@ int UnattendedAnswer(UINT type) {
 
 }  // namespace
 
+std::vector<std::string_view> BoxTextParts(std::string_view sjisJapanese, std::string_view english) {
+    if (!gdi::HasJapaneseFace()) return {english};
+    return {sjisJapanese, english};
+}
+
 std::string BoxText(std::string_view sjisJapanese, std::string_view english, std::string_view between) {
-    if (!gdi::HasJapaneseFace()) return std::string(english);
-    std::string text(sjisJapanese);
-    text += between;
-    text += english;
+    std::string text;
+    for (const std::string_view part : BoxTextParts(sjisJapanese, english)) {
+        if (!text.empty()) text += between;
+        text += part;
+    }
     return text;
 }
 

@@ -143,10 +143,11 @@ struct MessageBoxRequest {
 // 0 when no box could be shown (headless without a policy, or the system
 // refused it), where MessageBoxA would answer unattended.
 int TryMessageBox(const MessageBoxRequest& request);
-// A message for a box in the languages the installed fonts can draw: the
-// Japanese (Shift-JIS) and, after `between`, the English; the English alone
-// where no installed face covers Japanese (the box would draw the Japanese
-// as empty boxes).
+// The parts of a message in the languages the installed fonts can draw: the
+// Japanese (Shift-JIS), then the English; the English alone where no
+// installed face covers Japanese (it would be drawn as empty boxes).
+std::vector<std::string_view> BoxTextParts(std::string_view sjisJapanese, std::string_view english);
+// Those parts as one text for a box, `between` between them.
 std::string BoxText(std::string_view sjisJapanese, std::string_view english, std::string_view between = "\n\n");
 // The buttons of a box of `type` (MB_OK ... MB_RETRYCANCEL) in the order
 // shown: the answer each gives and its label (UTF-8), in Japanese or in

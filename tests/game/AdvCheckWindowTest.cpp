@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/pixel/MulTable.h"
 #include "engine/tasks/StringTexture.h"
 #include "game/App.h"
 #include "platform/gdi/Gdi.h"
@@ -72,6 +77,8 @@ class AdvCheckWindowScreenTest : public gloam::testing::TextureFixtureT<800, 600
 protected:
     static constexpr gloam::testing::Bgr kYesColour{0, 0, 200}, kNoColour{200, 0, 0}, kOkColour{0, 200, 0};
     void SetUp() override {
+        // The text is rendered through the blend tables, as the game sets them up.
+        TovoGameSDK4th::Base::Graphics::InitBlendTables();
         TextureFixtureT::SetUp();
         const std::pair<const char*, gloam::testing::Bgr> sheets[] = {
             {"obj/c_001_000", kYesColour}, {"obj/c_001_001", kNoColour}, {"obj/c_000_014", kOkColour}};
@@ -81,23 +88,36 @@ protected:
             PutBmp(name, spec);
         }
         cwd = std::make_unique<ScopedCurrentDirectory>(dir.Path());
+        // The window draws on the application's frame: the only one a
+        // window may have.
+        frame.reset();
         app = std::make_unique<CApp>();
+        ASSERT_NE(app->GetDrawFrame()->GetDevice(), nullptr);
     }
     void TearDown() override {
         app.reset();
         cwd.reset();
         TextureFixtureT::TearDown();
     }
+    // One frame of the application's, captured.
+    void Draw(CAdvCheckWindow& check) {
+        auto* appFrame = app->GetDrawFrame();
+        ASSERT_TRUE(appFrame->BeginScene());
+        appFrame->Clear(0xff000000);
+        check.Draw();
+        ASSERT_TRUE(appFrame->EndScene());
+        ASSERT_TRUE(appFrame->Present());
+    }
     // The window opened and drawn frame by frame, as the game does, until
     // its animation is over.
     void OpenAndDraw(CAdvCheckWindow& check, int kind) {
         check.Open(kind);
         for (int i = 0; i < 20 && check.IsAnimating(); ++i) {
-            Render(0xff000000, [&] { check.Draw(); });
+            Draw(check);
             check.Update();
         }
         ASSERT_EQ(check.GetState(), CAdvCheckWindow::kOpen);
-        Render(0xff000000, [&] { check.Draw(); });
+        Draw(check);
     }
     uint32_t ButtonColourAt(POINT button) { return capture.At(button.x + 80, button.y + 20); }
 
@@ -106,31 +126,82 @@ protected:
 };
 
 // Each notice the game can show lays out all of its text, with the real
-// font, inside the part of its panel kept for the text.
+// font, inside the part of its panel kept for the text: one part a language,
+// in the languages the installed fonts draw, the first above the second.
 TEST_F(AdvCheckWindowScreenTest, EveryNoticeFitsItsPanelWhole) {
     const RECT area = CAdvCheckWindow::kNoticeArea;
     ASSERT_FALSE(CAdvCheckWindow::Notices().empty());
     for (const CAdvCheckWindow::Notice& notice : CAdvCheckWindow::Notices()) {
-        // In the languages the installed fonts draw, as its message box would say it.
-        const std::string shown = window::BoxText(notice.japanese, notice.english);
-        SCOPED_TRACE(os::SjisToUtf8(shown));
+        const std::vector<std::string_view> texts = window::BoxTextParts(notice.japanese, notice.english);
+        SCOPED_TRACE(notice.english);
         CAdvCheckWindow check(app.get());
         OpenAndDraw(check, notice.kind);
         EXPECT_FALSE(check.HasResult()) << "shown, not asked by a message box";
-        DuruZudo::CStringTexture& text = check.GetNoticeText();
-        int laidOut = 0;
-        for (int line = 0; line < text.GetLineNum(); ++line) laidOut += text.GetCharNum(line);
-        EXPECT_EQ(laidOut, Characters(shown));
-        int x = 0, y = 0, width = 0, height = 0;
-        text.GetPos(&x, &y);
-        text.GetSize(&width, &height);
-        EXPECT_GT(width, 0);
-        EXPECT_GE(x, area.left);
-        EXPECT_GE(y, area.top);
-        EXPECT_LE(x + width, area.right);
-        EXPECT_LE(y + height, area.bottom);
+        const std::span<DuruZudo::CStringTexture> parts = check.GetNoticeParts();
+        ASSERT_EQ(parts.size(), texts.size());
+        int above = area.top;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            DuruZudo::CStringTexture& part = parts[i];
+            int laidOut = 0;
+            for (int line = 0; line < part.GetLineNum(); ++line) laidOut += part.GetCharNum(line);
+            EXPECT_EQ(laidOut, Characters(std::string(texts[i]))) << os::SjisToUtf8(std::string(texts[i]));
+            int x = 0, y = 0, width = 0, height = 0;
+            part.GetPos(&x, &y);
+            part.GetSize(&width, &height);
+            EXPECT_GT(width, 0);
+            EXPECT_GE(x, area.left);
+            EXPECT_GE(y, above);
+            EXPECT_LE(x + width, area.right);
+            EXPECT_LE(y + height, area.bottom);
+            above = y + height;
+        }
         // The comment the player typed last stays the field's own.
         EXPECT_EQ(app->GetEditTextTexture()->GetText(), "");
+    }
+}
+
+// The rows of a notice's area that hold ink (a pixel other than the panel's
+// own), in runs from top to bottom: one run a line of text.
+struct InkRun {
+    int top, bottom;  // the first row and the row past the last
+};
+
+std::vector<InkRun> InkRuns(const gloam::testing::FrameCapture& capture, const RECT& area) {
+    const uint32_t panel = capture.At(area.left, area.top);
+    std::vector<InkRun> runs;
+    for (int y = area.top; y < area.bottom; ++y) {
+        bool ink = false;
+        for (int x = area.left; x < area.right && !ink; ++x) ink = capture.At(x, y) != panel;
+        if (!ink) continue;
+        if (!runs.empty() && runs.back().bottom == y) ++runs.back().bottom;
+        else runs.push_back({y, y + 1});
+    }
+    return runs;
+}
+
+int Lines(const char* text) { return 1 + static_cast<int>(std::count(text, text + std::strlen(text), '\n')); }
+
+// With the real fonts, the two languages of a notice read as two parts: every
+// line stands on its own, and a blank line's height (at least the height of
+// a line of the Japanese) parts the Japanese from the English, more than any
+// two lines of one language are apart.
+TEST_F(AdvCheckWindowScreenTest, ANoticesLanguagesStandABlankLineApart) {
+    if (!gdi::HasJapaneseFace()) GTEST_SKIP() << "no face for Japanese: the notice is in English alone";
+    for (const CAdvCheckWindow::Notice& notice : CAdvCheckWindow::Notices()) {
+        SCOPED_TRACE(notice.english);
+        CAdvCheckWindow check(app.get());
+        OpenAndDraw(check, notice.kind);
+        const std::vector<InkRun> runs = InkRuns(capture, CAdvCheckWindow::kNoticeArea);
+        const int japanese = Lines(notice.japanese);
+        ASSERT_EQ(static_cast<int>(runs.size()), japanese + Lines(notice.english)) << "a line touches another";
+        int lineHeight = 0, widestGapInAPart = 0;
+        for (int i = 0; i < japanese; ++i) lineHeight = std::max(lineHeight, runs[i].bottom - runs[i].top);
+        for (size_t i = 1; i < runs.size(); ++i)
+            if (static_cast<int>(i) != japanese)
+                widestGapInAPart = std::max(widestGapInAPart, runs[i].top - runs[i - 1].bottom);
+        const int between = runs[japanese].top - runs[japanese - 1].bottom;
+        EXPECT_GE(between, lineHeight);
+        EXPECT_GT(between, widestGapInAPart);
     }
 }
 
