@@ -8,8 +8,9 @@
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/Utility.h"
-#include "installer/WindowSetupUI.h"
+#include "installer/SetupTexts.h"
 #include "installer/TerminalSetupUI.h"
+#include "installer/WindowSetupUI.h"
 #include "platform/os/ShiftJis.h"
 
 namespace TovoGameSDK4th::Installer {
@@ -20,7 +21,8 @@ using Base::Thread::CCriticalLock;
 
 namespace {
 
-const char* Title() { return SJIS("Gloamer修正パッチ"); }
+std::string Title() { return ShortText(SJIS("Gloamer修正パッチ"), "Gloamer patch"); }
+std::string ErrorCaption() { return ShortText(SJIS("エラー"), "Error"); }
 
 // Shows the box the worker waits on, if there is one.
 void ServeWorkerBox(ISetupUI& ui, CSetupHelper2& helper) {
@@ -47,7 +49,7 @@ void ShowProgressUntilEnd(ISetupUI& ui, CSetupHelper2& helper) {
             copied = helper.m_CopiedSize;
             total = helper.m_TotalSize;
         }
-        if (changed) ui.SetProgressText(Base::Auxiliary::FormatString(SJIS("%sをコピー中"), lastPath.c_str()));
+        if (changed) ui.SetProgressText(CopyingText(lastPath));
         const uint32_t percent = total == 0 ? 0 : static_cast<uint32_t>(copied * 100 / total);
         if (percent != lastPercent) {
             ui.SetProgressPos(percent);
@@ -59,13 +61,14 @@ void ShowProgressUntilEnd(ISetupUI& ui, CSetupHelper2& helper) {
 
 bool FindInstalledGame(ISetupUI& ui, CSetupHelper2& helper, CSetupInformation* info) {
     if (helper.FindSetupInformation(kAppName, *info) && !info->m_InstallDirectory.empty()) return true;
-    ui.MessageBox(nullptr, SJIS("Gloamerがインストールされていません。"), SJIS("エラー"), MB_OK | MB_ICONERROR);
+    ui.MessageBox(nullptr, MessageText(SJIS("Gloamerがインストールされていません。"), "Gloamer is not installed."),
+                  ErrorCaption(), MB_OK | MB_ICONERROR);
     return false;
 }
 
 void PrepareRun(ISetupUI& ui, CSetupHelper2& helper, const CSetupInformation& info) {
     const HWND dialog = ui.CreateProgress();
-    ui.SetProgressText(SJIS("インストール準備中"));
+    ui.SetProgressText(PreparingText());
     {
         CCriticalLock lock(helper.m_Lock);
         helper.m_OwnerWnd = dialog;
@@ -84,8 +87,9 @@ bool RecordForUninstaller(ISetupUI& ui, CSetupHelper2& helper) {
     if (helper.WriteUninstallIni(kUninstallListName)) return true;
     const int error = errno;
     const std::string text = helper.GetInstallPath(kUninstallListName) + "\n" +
-                             SJIS("ファイル書き込みに失敗しました。[Error::WriteFile]\n") + "WindowsError:" +
-                             Base::Auxiliary::SystemErrorText(error);
+                             FailureLines(SJIS("ファイル書き込みに失敗しました。[Error::WriteFile]"),
+                                          "The file could not be written. [Error::WriteFile]") +
+                             "\nWindowsError:" + Base::Auxiliary::SystemErrorText(error);
     ui.MessageBox(nullptr, text, "WriteFileError", MB_OK | MB_ICONERROR);
     return false;
 }
@@ -95,13 +99,16 @@ bool RecordForUninstaller(ISetupUI& ui, CSetupHelper2& helper) {
 int RunPatchSetup(ISetupUI& ui, CSetupHelper2& helper) {
     CSetupInformation info;
     if (!FindInstalledGame(ui, helper, &info)) return kExitFailure;
-    const char* question = SJIS("Gloamer修正パッチを実行します。\nセットアップを行う前に、全てのアプリケーションを終了してください。");
+    const std::string question =
+        MessageText(SJIS("Gloamer修正パッチを実行します。\nセットアップを行う前に、全てのアプリケーションを終了してください。"),
+                    "The Gloamer patch will now be installed.\nClose every other application before the setup goes on.");
     if (ui.MessageBox(nullptr, question, Title(), MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return kExitSuccess;
 
     PrepareRun(ui, helper, info);
     if (!helper.StartInstall()) {
         ui.DestroyProgress();
-        ui.MessageBox(nullptr, SJIS("インストールを開始できませんでした。"), SJIS("エラー"), MB_OK | MB_ICONERROR);
+        ui.MessageBox(nullptr, MessageText(SJIS("インストールを開始できませんでした。"), "The installation could not be started."),
+                      ErrorCaption(), MB_OK | MB_ICONERROR);
         return kExitFailure;
     }
     ShowProgressUntilEnd(ui, helper);
@@ -114,7 +121,8 @@ int RunPatchSetup(ISetupUI& ui, CSetupHelper2& helper) {
     }
     if (!succeeded) return kExitFailure;  // the worker has shown its box
     if (!RecordForUninstaller(ui, helper)) return kExitFailure;
-    ui.MessageBox(nullptr, SJIS("セットアップは正常に終了しました。"), Title(), MB_OK | MB_ICONINFORMATION);
+    ui.MessageBox(nullptr, MessageText(SJIS("セットアップは正常に終了しました。"), "The setup has finished."), Title(),
+                  MB_OK | MB_ICONINFORMATION);
     return kExitSuccess;
 }
 

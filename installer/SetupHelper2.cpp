@@ -12,6 +12,7 @@
 #include "engine/base/DebugLog.h"
 #include "engine/base/FindFile.h"
 #include "engine/base/Utility.h"
+#include "installer/SetupTexts.h"
 #include "installer/SetupUI.h"
 #include "platform/os/Clock.h"
 #include "platform/os/LittleEndian.h"
@@ -34,8 +35,15 @@ std::string WithoutTrailingBackslash(const std::string& folder) {
     return folder;
 }
 
-std::string ErrorText(const std::string& path, const char* body, int code) {
-    return path + "\n" + body + "WindowsError:" + SystemErrorText(code);
+// A failed file operation: the file, the failure, the system's words.
+std::string ErrorText(const std::string& path, const char* japanese, const char* english, int code) {
+    return path + "\n" + UI::FailureLines(japanese, english) + "\nWindowsError:" + SystemErrorText(code);
+}
+
+// A file that could not be opened (read from, or written to).
+std::string OpenFailedText(const std::string& path, int code) {
+    return ErrorText(path, SJIS("ファイル読み込みに失敗しました。[Error::CreateFile]"),
+                     "The file could not be opened. [Error::CreateFile]", code);
 }
 
 bool StatPath(const std::string& enginePath, struct stat* st) {
@@ -278,8 +286,10 @@ void CSetupHelper2::SetError() {
 bool CSetupHelper2::CheckBeforeCopy() {
     const uint64_t free = QueryDiskFreeBytes(m_InstallDirectory);
     if (free <= m_TotalSize) {
-        AskUser(SJIS("インストール先の容量が不足しています。\n十分な容量を確保してから再度インストールを試みてください。"),
-                SJIS("容量不足"), UI::MB_OK | UI::MB_ICONERROR);
+        AskUser(UI::MessageText(SJIS("インストール先の容量が不足しています。\n十分な容量を確保してから再度インストールを試みてください。"),
+                                "There is not enough free space where the game is installed.\n"
+                                "Make room for the patch, then run the installation again."),
+                UI::ShortText(SJIS("容量不足"), "Not enough space"), UI::MB_OK | UI::MB_ICONERROR);
         return false;
     }
     bool open;
@@ -288,7 +298,8 @@ bool CSetupHelper2::CheckBeforeCopy() {
         open = m_SetupInformationFile.IsOpen();
     }
     if (!open) {
-        AskUser(SJIS("レジストリファイルがオープンできません。"), SJIS("エラー"), UI::MB_OK | UI::MB_ICONERROR);
+        AskUser(UI::MessageText(SJIS("レジストリファイルがオープンできません。"), "The setup information file cannot be opened."),
+                UI::ShortText(SJIS("エラー"), "Error"), UI::MB_OK | UI::MB_ICONERROR);
         return false;
     }
     return true;
@@ -302,7 +313,9 @@ CSetupHelper2::Step CSetupHelper2::CopyOne(const std::string& name, uint8_t* buf
         struct stat st;
         *size = StatPath(files.sourcePath, &st) ? static_cast<uint64_t>(st.st_size) : kNoSize;
         if (*size == kNoSize) {
-            step = AskUser(SJIS("ファイル情報読み込みに失敗しました。[Error::GetFileSize]"), "GetFileSizeError",
+            step = AskUser(UI::MessageText(SJIS("ファイル情報読み込みに失敗しました。[Error::GetFileSize]"),
+                                           "The file's size could not be read. [Error::GetFileSize]"),
+                           "GetFileSizeError",
                            UI::MB_RETRYCANCEL | UI::MB_ICONERROR) == UI::IDRETRY
                        ? Step::Retry
                        : Step::Cancel;
@@ -342,7 +355,7 @@ CSetupHelper2::Step CSetupHelper2::OpenBoth(const std::string& name, CopyFiles& 
     }
     if (files.source->IsOpen() && files.destination.IsOpen()) return Step::Next;
     const bool loadError = !files.source->IsOpen();
-    return AskAfterError(ErrorText(files.sourcePath, SJIS("ファイル読み込みに失敗しました。[Error::CreateFile]\n"), error),
+    return AskAfterError(OpenFailedText(files.sourcePath, error),
                          loadError ? "FileLoadError" : "FileCreateError");
 }
 
@@ -352,13 +365,15 @@ CSetupHelper2::Step CSetupHelper2::CopyData(CopyFiles& files, uint8_t* buffer, u
         const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(size - done, kCopyChunk));
         errno = 0;
         if (!files.source->Read(buffer, chunk)) {
-            return AskAfterError(ErrorText(files.sourcePath, SJIS("ファイル読み込みに失敗しました。[Error::ReadFile]\n"), errno),
+            return AskAfterError(ErrorText(files.sourcePath, SJIS("ファイル読み込みに失敗しました。[Error::ReadFile]"),
+                                           "The file could not be read. [Error::ReadFile]", errno),
                                  "ReadFileError");
         }
         errno = 0;
         if (!files.destination.Write(buffer, chunk)) {
-            const std::string text =
-                std::string(SJIS("ファイル書き込みに失敗しました。[Error::WriteFile]\n")) + "WindowsError:" + SystemErrorText(errno);
+            const std::string text = UI::FailureLines(SJIS("ファイル書き込みに失敗しました。[Error::WriteFile]"),
+                                                      "The file could not be written. [Error::WriteFile]") +
+                                     "\nWindowsError:" + SystemErrorText(errno);
             return AskAfterError(text, "WriteFileError");
         }
         done += chunk;
@@ -384,7 +399,7 @@ CSetupHelper2::Step CSetupHelper2::Finish(CopyFiles& files) {
         files.temporaryCreated = false;
         return Step::Next;
     }
-    return AskAfterError(ErrorText(files.sourcePath, SJIS("ファイル読み込みに失敗しました。[Error::CreateFile]\n"), errno),
+    return AskAfterError(OpenFailedText(files.sourcePath, errno),
                          "FileCreateError");
 }
 

@@ -3,55 +3,50 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "installer/ScriptedSetupUI.h"
+#include "installer/SetupTexts.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/os/Clock.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/window/Window.h"
 
 namespace TovoGameSDK4th::Installer {
 namespace {
 
-struct Choice {
-    char key;
-    const char* label;  // UTF-8
-    int answer;
-};
-
-struct Prompt {
-    UINT type;
-    Choice choices[2];
-    int count;
-};
-
-// The buttons of each box type; the first is taken by an empty line.
-constexpr Prompt kPrompts[] = {
-    {MB_OK, {{'o', "OK", IDOK}, {}}, 1},
-    {MB_OKCANCEL, {{'o', "OK", IDOK}, {'c', "キャンセル", IDCANCEL}}, 2},
-    {MB_YESNO, {{'y', "はい", IDYES}, {'n', "いいえ", IDNO}}, 2},
-    {MB_RETRYCANCEL, {{'r', "再試行", IDRETRY}, {'c', "キャンセル", IDCANCEL}}, 2},
-};
-
-const Prompt& PromptOf(UINT type) {
-    for (const Prompt& prompt : kPrompts) {
-        if (prompt.type == (type & MB_TYPEMASK)) return prompt;
+// The key that picks each button.
+char KeyOf(int answer) {
+    switch (answer) {
+        case IDOK: return 'o';
+        case IDCANCEL: return 'c';
+        case IDYES: return 'y';
+        case IDNO: return 'n';
+        case IDRETRY: return 'r';
+        case IDABORT: return 'a';
+        default: return 'i';
     }
-    return kPrompts[0];
 }
 
-std::string PromptLine(const Prompt& prompt) {
+// The buttons of a box of `type`, named as the system's boxes name them in
+// the language the installed fonts draw.
+std::vector<window::BoxButton> ButtonsOf(UINT type) { return window::BoxButtons(type, gdi::HasJapaneseFace()); }
+
+std::string PromptLine(const std::vector<window::BoxButton>& buttons) {
     std::string line;
-    for (int i = 0; i < prompt.count; ++i) {
-        line += std::string("[") + prompt.choices[i].key + "] " + prompt.choices[i].label + "  ";
-    }
+    for (const window::BoxButton& button : buttons)
+        line += std::string("[") + KeyOf(button.answer) + "] " + button.label + "  ";
     return line + "> ";
 }
 
-// The answer a line stands for; 0 when it names no button.
-int AnswerOf(const Prompt& prompt, const std::string& line) {
-    if (line.empty()) return prompt.count == 1 ? prompt.choices[0].answer : 0;
+// The answer a line stands for; 0 when it names no button.  An empty line
+// takes a box's only button.
+int AnswerOf(const std::vector<window::BoxButton>& buttons, const std::string& line) {
+    if (line.empty()) return buttons.size() == 1 ? buttons[0].answer : 0;
     const char key = static_cast<char>(line[0] | 0x20);
-    for (int i = 0; i < prompt.count; ++i) {
-        if (prompt.choices[i].key == key) return prompt.choices[i].answer;
+    for (const window::BoxButton& button : buttons) {
+        if (KeyOf(button.answer) == key) return button.answer;
     }
     return 0;
 }
@@ -90,17 +85,17 @@ int CTerminalSetupUI::MessageBox(HWND, const std::string& text, const std::strin
     if (m_LineOpen) Write("\n");
     m_LineOpen = false;
     Write("\n[" + os::SjisToUtf8(caption) + "]\n" + os::SjisToUtf8(text) + "\n");
-    const Prompt& prompt = PromptOf(type);
+    const std::vector<window::BoxButton> buttons = ButtonsOf(type);
     int answer = 0;
     while (answer == 0) {
-        Write(PromptLine(prompt));
+        Write(PromptLine(buttons));
         std::string line;
         if (!ReadLine(&line)) {
             Write("\n");
             answer = SafeAnswer(type);
             break;
         }
-        answer = AnswerOf(prompt, line);
+        answer = AnswerOf(buttons, line);
     }
     if (m_Visible) DrawProgress(true);
     return answer;
@@ -120,7 +115,7 @@ HWND CTerminalSetupUI::CreateProgress() {
 void CTerminalSetupUI::ShowProgress() {
     if (!m_Exists) return;
     m_Visible = true;
-    Write("\n[" + os::SjisToUtf8(SJIS("インストール中")) + "]\n");
+    Write("\n[" + os::SjisToUtf8(ProgressCaption()) + "]\n");
     DrawProgress(true);
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/base/DebugLog.h"
 #include "installer/ScriptedSetupUI.h"
+#include "installer/SetupTexts.h"
 #include "installer/TerminalSetupUI.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/os/Clock.h"
@@ -41,8 +42,10 @@ struct Canvas {
     }
 };
 
+}  // namespace
+
 // The dialog font: the proportional Gothic face at 10 points.
-gdi::TextStyle DialogFont(COLORREF color) {
+gdi::TextStyle SetupDialogFont(COLORREF color) {
     gdi::TextStyle style;
     style.sjisFace = SJIS("ＭＳ Ｐゴシック");
     style.height = -13;
@@ -50,10 +53,12 @@ gdi::TextStyle DialogFont(COLORREF color) {
     return style;
 }
 
+namespace {
+
 void PaintCaption(Canvas& canvas) {
     canvas.Fill(Layout::kCaption, Layout::kCaptionFace);
-    const gdi::TextStyle style = DialogFont(RGB(255, 255, 255));
-    canvas.Text(Layout::kCaption, 8, (Layout::kCaption.h - 13) / 2, SJIS("インストール中"), style);
+    const gdi::TextStyle style = SetupDialogFont(RGB(255, 255, 255));
+    canvas.Text(Layout::kCaption, 8, (Layout::kCaption.h - 13) / 2, ProgressCaption(), style);
 }
 
 void PaintBar(Canvas& canvas, uint32_t percent) {
@@ -70,8 +75,8 @@ void PaintButton(Canvas& canvas) {
     const Box& button = Layout::kButton;
     canvas.Fill(button, 0xFFCCCCCC);
     canvas.Frame(button, 0xFFBFBFBF);
-    const gdi::TextStyle style = DialogFont(RGB(0x83, 0x83, 0x83));
-    const std::string label = SJIS("キャンセル");
+    const gdi::TextStyle style = SetupDialogFont(RGB(0x83, 0x83, 0x83));
+    const std::string label = CancelLabel();
     const SIZE size = gdi::MeasureText(label, style);
     canvas.Text(button, (button.w - size.cx) / 2, (button.h - size.cy) / 2, label, style);
 }
@@ -102,7 +107,7 @@ std::vector<uint32_t> PaintSetupDialog(const std::string& sjisText, uint32_t per
     std::vector<uint32_t> pixels(static_cast<size_t>(Layout::kWidth * Layout::kHeight), Layout::kFace);
     Canvas canvas{pixels};
     PaintCaption(canvas);
-    canvas.Text(Layout::kText, 0, 0, sjisText, DialogFont(RGB(0, 0, 0)));
+    canvas.Text(Layout::kText, 0, 0, sjisText, SetupDialogFont(RGB(0, 0, 0)));
     PaintBar(canvas, percent > 100 ? 100 : percent);
     PaintButton(canvas);
     return pixels;
@@ -132,8 +137,8 @@ HWND CWindowSetupUI::CreateProgress() {
     if (!RegisterDialogClass()) return nullptr;
     const int x = (GetSystemMetrics(SM_CXSCREEN) - Layout::kWidth) / 2;
     const int y = (GetSystemMetrics(SM_CYSCREEN) - Layout::kHeight) / 2;
-    m_Window = CreateWindowExA(0, kDialogClass, SJIS("インストール中"), WS_POPUP, x, y, Layout::kWidth, Layout::kHeight,
-                               nullptr, nullptr, nullptr, nullptr);
+    m_Window = CreateWindowExA(0, kDialogClass, ProgressCaption().c_str(), WS_POPUP, x, y, Layout::kWidth,
+                               Layout::kHeight, nullptr, nullptr, nullptr, nullptr);
     if (!m_Window) {
         Base::DebugLog("GloamSetup: cannot create the progress dialog\n");
         return nullptr;

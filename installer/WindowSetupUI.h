@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "installer/SetupUI.h"
+#include "platform/gdi/Gdi.h"
 
 namespace TovoGameSDK4th::Installer {
 
@@ -30,6 +31,9 @@ struct SetupDialogLayout {
     static constexpr uint32_t kCaptionFace = 0xFF2B579A;
     static constexpr uint32_t kBarFill = 0xFF06B025;
 };
+
+// The dialog's font, in `color` (black by default).
+gdi::TextStyle SetupDialogFont(COLORREF color = 0);
 
 // Paints the dialog with the Shift-JIS text line and the bar at `percent`
 // (clamped to 100): kWidth x kHeight pixels 0xAARRGGBB, rows top first.

@@ -173,8 +173,10 @@ std::vector<InkRun> InkRuns(const gloam::testing::FrameCapture& capture, const R
         bool ink = false;
         for (int x = area.left; x < area.right && !ink; ++x) ink = capture.At(x, y) != panel;
         if (!ink) continue;
-        if (!runs.empty() && runs.back().bottom == y) ++runs.back().bottom;
-        else runs.push_back({y, y + 1});
+        if (!runs.empty() && runs.back().bottom == y)
+            ++runs.back().bottom;
+        else
+            runs.push_back({y, y + 1});
     }
     return runs;
 }

@@ -20,6 +20,7 @@
 #include "engine/base/FileWin32.h"
 #include "installer/ScriptedSetupUI.h"
 #include "installer/SetupHelper2.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/PathMap.h"
 
@@ -72,6 +73,18 @@ inline std::string EncodeCount(uint32_t count) {
     std::string out(4, '\0');
     os::le::Write32(&out[0], count);
     return out;
+}
+
+// What the installer says: the Japanese and then the English, the English
+// alone where no installed face covers Japanese.
+inline std::string Said(const std::string& japanese, const std::string& english, const std::string& between = "\n\n") {
+    return gdi::HasJapaneseFace() ? japanese + between + english : english;
+}
+
+// The box of a failed file operation: the file, the failure a line a
+// language, the system's words.
+inline std::string FileError(const std::string& path, const char* japanese, const char* english, const char* system) {
+    return path + "\n" + Said(japanese, english, "\n") + "\nWindowsError:" + system;
 }
 
 // A copy engine with the system's answers replaced where a test needs it.

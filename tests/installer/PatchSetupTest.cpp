@@ -11,10 +11,13 @@ namespace {
 using TovoGameSDK4th::Base::Auxiliary::FormatString;
 using UI::RunPatchSetup;
 
-const char* Title() { return SJIS("Gloamer修正パッチ"); }
-const char* NotInstalled() { return SJIS("Gloamerがインストールされていません。"); }
+std::string Title() { return Said(SJIS("Gloamer修正パッチ"), "Gloamer patch", " / "); }
+std::string ErrorCaption() { return Said(SJIS("エラー"), "Error", " / "); }
+std::string NotInstalled() { return Said(SJIS("Gloamerがインストールされていません。"), "Gloamer is not installed."); }
 
-std::string Copying(const std::string& sourcePath) { return FormatString(SJIS("%sをコピー中"), sourcePath.c_str()); }
+std::string Copying(const std::string& sourcePath) {
+    return Said(FormatString(SJIS("%sをコピー中"), sourcePath.c_str()), "Copying " + sourcePath, " / ");
+}
 
 // A source whose first read waits until the dialog shows that file, so every
 // "…をコピー中" line is seen whatever the speed of the two threads.
@@ -90,15 +93,18 @@ TEST_F(PatchSetupTest, SuccessfulRunShowsEveryStepAndRecordsThePatch) {
 
     const auto boxes = m_Ui.Boxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, SJIS("Gloamer修正パッチを実行します。\nセットアップを行う前に、全てのアプリケーションを終了してください。"));
+    EXPECT_EQ(boxes[0].text,
+              Said(SJIS("Gloamer修正パッチを実行します。\nセットアップを行う前に、全てのアプリケーションを終了してください。"),
+                   "The Gloamer patch will now be installed.\nClose every other application before the setup goes on."));
     EXPECT_EQ(boxes[0].caption, Title());
     EXPECT_EQ(boxes[0].type, UI::MB_OKCANCEL | UI::MB_ICONINFORMATION);
-    EXPECT_EQ(boxes[1].text, SJIS("セットアップは正常に終了しました。"));
+    EXPECT_EQ(boxes[1].text, Said(SJIS("セットアップは正常に終了しました。"), "The setup has finished."));
     EXPECT_EQ(boxes[1].caption, Title());
     EXPECT_EQ(boxes[1].type, UI::MB_OK | UI::MB_ICONINFORMATION);
     EXPECT_EQ(boxes[1].owner, nullptr);
 
-    EXPECT_EQ(m_Ui.Texts(), (std::vector<std::string>{SJIS("インストール準備中"), Copying("GameData\\Gloamer"),
+    EXPECT_EQ(m_Ui.Texts(), (std::vector<std::string>{Said(SJIS("インストール準備中"), "Preparing the installation", " / "),
+                                                       Copying("GameData\\Gloamer"),
                                                        Copying("GameData\\obj\\small.pak"),
                                                        Copying("GameData\\obj\\c_000_013.alp"),
                                                        Copying("GameData\\obj\\c_000_013.bmp")}));
@@ -141,12 +147,12 @@ TEST_F(PatchSetupTest, EarlyExits) {
     empty.installDirectory = "";
     const uint64_t total = UI::kDeclaredTotal;
     const Case cases[] = {
-        {"no record", {}, {}, ~0ull, {SJIS("エラー")}, false, UI::kExitFailure},
-        {"missing check path", {gone}, {}, ~0ull, {SJIS("エラー")}, false, UI::kExitFailure},
-        {"empty install folder", {empty}, {}, ~0ull, {SJIS("エラー")}, false, UI::kExitFailure},
+        {"no record", {}, {}, ~0ull, {ErrorCaption()}, false, UI::kExitFailure},
+        {"missing check path", {gone}, {}, ~0ull, {ErrorCaption()}, false, UI::kExitFailure},
+        {"empty install folder", {empty}, {}, ~0ull, {ErrorCaption()}, false, UI::kExitFailure},
         {"cancel at the confirmation", {game}, {UI::IDCANCEL}, ~0ull, {Title()}, false, UI::kExitSuccess},
-        {"free space equal to the total", {game}, {UI::IDOK}, total, {Title(), SJIS("容量不足")}, true,
-         UI::kExitFailure},
+        {"free space equal to the total", {game}, {UI::IDOK}, total,
+         {Title(), Said(SJIS("容量不足"), "Not enough space", " / ")}, true, UI::kExitFailure},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,8 +189,8 @@ TEST_F(PatchSetupTest, MissingSourceThenRetryCompletesTheRun) {
     EXPECT_EQ(Run(), UI::kExitSuccess);
     EXPECT_EQ(Captions(m_Ui), (std::vector<std::string>{Title(), "FileLoadError", Title()}));
     const auto box = m_Ui.Boxes()[1];
-    EXPECT_EQ(box.text, "GameData\\obj\\small.pak\n" + std::string(SJIS("ファイル読み込みに失敗しました。[Error::CreateFile]\n")) +
-                            "WindowsError:No such file or directory");
+    EXPECT_EQ(box.text, FileError("GameData\\obj\\small.pak", SJIS("ファイル読み込みに失敗しました。[Error::CreateFile]"),
+                                  "The file could not be opened. [Error::CreateFile]", "No such file or directory"));
     EXPECT_EQ(box.type, UI::MB_RETRYCANCEL | UI::MB_ICONERROR);
     EXPECT_NE(box.owner, nullptr);  // owned by the progress dialog
     ExpectPatchInstalled();
@@ -210,9 +216,9 @@ TEST_F(PatchSetupTest, RefusedDestinationIsReportedWithTheSystemText) {
     m_Ui.m_Answers = {UI::IDOK, UI::IDCANCEL};
     EXPECT_EQ(Run(), UI::kExitFailure);
     EXPECT_EQ(Captions(m_Ui), (std::vector<std::string>{Title(), "FileCreateError"}));
-    EXPECT_EQ(m_Ui.Boxes()[1].text, "GameData\\obj\\small.pak\n" +
-                                        std::string(SJIS("ファイル読み込みに失敗しました。[Error::CreateFile]\n")) +
-                                        "WindowsError:Not a directory");
+    EXPECT_EQ(m_Ui.Boxes()[1].text,
+              FileError("GameData\\obj\\small.pak", SJIS("ファイル読み込みに失敗しました。[Error::CreateFile]"),
+                        "The file could not be opened. [Error::CreateFile]", "Not a directory"));
     // Files copied before the cancel stay; nothing is recorded.
     EXPECT_EQ(ReadAll(GameDir() / "Gloamer"), ReadAll(SourceDir() / "Gloamer"));
     EXPECT_FALSE(fs::exists(GameDir() / "uninstall.ini"));
@@ -223,9 +229,9 @@ TEST_F(PatchSetupTest, UnwritableUninstallListIsAnErrorNotASuccess) {
     m_Ui.m_Answers = {UI::IDOK};
     EXPECT_EQ(Run(), UI::kExitFailure);
     EXPECT_EQ(Captions(m_Ui), (std::vector<std::string>{Title(), "WriteFileError"}));
-    EXPECT_EQ(m_Ui.Boxes()[1].text, Engine(GameDir() / "uninstall.ini") + "\n" +
-                                        SJIS("ファイル書き込みに失敗しました。[Error::WriteFile]\n") +
-                                        "WindowsError:Is a directory");
+    EXPECT_EQ(m_Ui.Boxes()[1].text,
+              FileError(Engine(GameDir() / "uninstall.ini"), SJIS("ファイル書き込みに失敗しました。[Error::WriteFile]"),
+                        "The file could not be written. [Error::WriteFile]", "Is a directory"));
     EXPECT_EQ(m_Ui.Boxes()[1].type, UI::MB_OK | UI::MB_ICONERROR);
     ExpectPatchInstalled();
 }
@@ -235,8 +241,9 @@ TEST_F(PatchSetupTest, ThreadThatCannotStartIsReported) {
     helper.m_FailStart = true;
     m_Ui.m_Answers = {UI::IDOK};
     EXPECT_EQ(Run(helper), UI::kExitFailure);
-    EXPECT_EQ(Captions(m_Ui), (std::vector<std::string>{Title(), SJIS("エラー")}));
-    EXPECT_EQ(m_Ui.Boxes()[1].text, SJIS("インストールを開始できませんでした。"));
+    EXPECT_EQ(Captions(m_Ui), (std::vector<std::string>{Title(), ErrorCaption()}));
+    EXPECT_EQ(m_Ui.Boxes()[1].text,
+              Said(SJIS("インストールを開始できませんでした。"), "The installation could not be started."));
     const auto events = m_Ui.Events();
     EXPECT_EQ(std::count(events.begin(), events.end(), "destroy"), 1);
     EXPECT_TRUE(fs::is_empty(GameDir()));

@@ -82,14 +82,18 @@ TEST_F(SetupHelper2Test, EarlyRefusalsTouchNothing) {
         const char* what;
         uint64_t free;
         bool registryOpen;
-        const char* caption;
-        const char* text;
+        std::string caption;
+        std::string text;
     };
+    const std::string noSpace = Said(SJIS("容量不足"), "Not enough space", " / ");
     const Case cases[] = {
-        {"free equals total", 1000, true, SJIS("容量不足"),
-         SJIS("インストール先の容量が不足しています。\n十分な容量を確保してから再度インストールを試みてください。")},
-        {"no free-space figure", 0, true, SJIS("容量不足"), nullptr},
-        {"setup information closed", 1001, false, SJIS("エラー"), SJIS("レジストリファイルがオープンできません。")},
+        {"free equals total", 1000, true, noSpace,
+         Said(SJIS("インストール先の容量が不足しています。\n十分な容量を確保してから再度インストールを試みてください。"),
+              "There is not enough free space where the game is installed.\n"
+              "Make room for the patch, then run the installation again.")},
+        {"no free-space figure", 0, true, noSpace, ""},
+        {"setup information closed", 1001, false, Said(SJIS("エラー"), "Error", " / "),
+         Said(SJIS("レジストリファイルがオープンできません。"), "The setup information file cannot be opened.")},
     };
     WriteAll(SourceDir() / "f", "data");
     for (const Case& c : cases) {
@@ -105,7 +109,7 @@ TEST_F(SetupHelper2Test, EarlyRefusalsTouchNothing) {
         EXPECT_EQ(helper.m_CopiedSize, 0u);
         ASSERT_EQ(ui.Boxes().size(), 1u);
         EXPECT_EQ(ui.Boxes()[0].caption, c.caption);
-        if (c.text) {
+        if (!c.text.empty()) {
             EXPECT_EQ(ui.Boxes()[0].text, c.text);
         }
         EXPECT_EQ(ui.Boxes()[0].type, UI::MB_OK | UI::MB_ICONERROR);
@@ -124,8 +128,8 @@ TEST_F(SetupHelper2Test, RetryAfterAReadErrorStartsTheFileAgain) {
     Run(helper);
     EXPECT_EQ(Outcome(helper), std::make_tuple(true, false, true));
     ASSERT_EQ(Captions(m_Ui), std::vector<std::string>{"ReadFileError"});
-    EXPECT_EQ(m_Ui.Boxes()[0].text, "GameData\\f\n" + std::string(SJIS("ファイル読み込みに失敗しました。[Error::ReadFile]\n")) +
-                                        "WindowsError:Input/output error");
+    EXPECT_EQ(m_Ui.Boxes()[0].text, FileError("GameData\\f", SJIS("ファイル読み込みに失敗しました。[Error::ReadFile]"),
+                                              "The file could not be read. [Error::ReadFile]", "Input/output error"));
     EXPECT_EQ(m_Ui.Boxes()[0].type, UI::MB_RETRYCANCEL | UI::MB_ICONERROR);
     EXPECT_EQ(ReadAll(GameDir() / "f"), data);
     EXPECT_EQ(Listing(GameDir()), std::vector<std::string>{"f"});

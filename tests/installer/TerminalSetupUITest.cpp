@@ -4,6 +4,7 @@
 #include <string>
 
 #include "installer/TerminalSetupUI.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
 
 namespace installer_test {
@@ -68,7 +69,30 @@ TEST(TerminalSetupUITest, ProgressWithoutATerminalPrintsOneLinePerText) {
         ui.DestroyProgress();
         ui.SetProgressText("ignored");
     });
-    EXPECT_EQ(out, "\n[インストール中]\nインストール準備中\nGameData\\a\n");
+    const std::string caption = gdi::HasJapaneseFace() ? "インストール中 / Installing" : "Installing";
+    EXPECT_EQ(out, "\n[" + caption + "]\nインストール準備中\nGameData\\a\n");
+}
+
+// A box's keys are named by the labels of the system's boxes, in Japanese
+// where an installed face covers it, else in English.
+TEST(TerminalSetupUITest, PromptsNameTheButtonsInALanguageTheFontsDraw) {
+    struct Case {
+        UINT type;
+        const char* japanese;
+        const char* english;
+    };
+    const Case cases[] = {
+        {UI::MB_OK, "[o] OK  > ", "[o] OK  > "},
+        {UI::MB_OKCANCEL, "[o] OK  [c] キャンセル  > ", "[o] OK  [c] Cancel  > "},
+        {UI::MB_YESNO, "[y] はい  [n] いいえ  > ", "[y] Yes  [n] No  > "},
+        {UI::MB_RETRYCANCEL | UI::MB_ICONERROR, "[r] 再試行  [c] キャンセル  > ", "[r] Retry  [c] Cancel  > "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        const std::string out =
+            WithTerminal("", [&](UI::ISetupUI& ui) { ui.MessageBox(nullptr, "text", "caption", c.type); });
+        EXPECT_NE(out.find(gdi::HasJapaneseFace() ? c.japanese : c.english), std::string::npos) << out;
+    }
 }
 
 }  // namespace

@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "installer/PatchSetup.h"
+#include "installer/SetupTexts.h"
 #include "installer/WindowSetupUI.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/Window.h"
 
@@ -58,10 +61,10 @@ TEST(SetupDialogPictureTest, TextLineCaptionAndButtonAreDrawnInTheirPlaces) {
             if (!inLine) elsewhere += At(text, x, y) != At(empty, x, y);
         }
     EXPECT_EQ(elsewhere, 0);
-    EXPECT_GT(Ink(empty, Layout::kCaption, Layout::kCaptionFace), 100);  // "インストール中"
+    EXPECT_GT(Ink(empty, Layout::kCaption, Layout::kCaptionFace), 100);  // the caption
     const Box& button = Layout::kButton;
     const Box label{button.x + 2, button.y + 2, button.w - 4, button.h - 4};
-    EXPECT_GT(Ink(empty, label, At(empty, label.x, label.y)), 50);  // "キャンセル"
+    EXPECT_GT(Ink(empty, label, At(empty, label.x, label.y)), 50);  // the Cancel label
 }
 
 TEST(SetupDialogPictureTest, LongTextIsClippedToItsLine) {
@@ -69,6 +72,31 @@ TEST(SetupDialogPictureTest, LongTextIsClippedToItsLine) {
     const std::vector<uint32_t> text = UI::PaintSetupDialog(longText, 0);
     const Box& line = Layout::kText;
     EXPECT_EQ(Ink(text, {line.x + line.w, line.y, Layout::kWidth - line.x - line.w, line.h}, Layout::kFace), 0);
+}
+
+// Every text the dialog shows fits whole in the place it is drawn in, with
+// the real font, in the languages the installed fonts draw: the caption
+// (drawn 8 pixels in), the progress lines (each patch file's among them) and
+// the Cancel label.
+TEST(SetupDialogPictureTest, EveryTextFitsItsPlace) {
+    struct Case {
+        std::string text;
+        Box place;
+        int indent;
+    };
+    std::vector<Case> cases = {{UI::ProgressCaption(), Layout::kCaption, 8},
+                               {UI::CancelLabel(), Layout::kButton, 0},
+                               {UI::PreparingText(), Layout::kText, 0}};
+    for (const char* file : UI::kPatchFiles)
+        cases.push_back({UI::CopyingText(std::string(UI::kSourceDirectory) + "\\" + file), Layout::kText, 0});
+    const gdi::TextStyle font = UI::SetupDialogFont();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(os::SjisToUtf8(c.text));
+        const SIZE size = gdi::MeasureText(c.text, font);
+        EXPECT_GT(size.cx, 0);
+        EXPECT_LE(c.indent + size.cx, c.place.w);
+        EXPECT_LE(size.cy, c.place.h);
+    }
 }
 
 TEST(SetupDialogPictureTest, BarFillIsProportionalToThePosition) {
