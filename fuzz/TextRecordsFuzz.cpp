@@ -1,6 +1,7 @@
 // A text file read by the text record reader, raw and as every settings and
-// list file of "cfg": the same bytes stand for "init.ini" and the four list
-// files, each reader taking the records of its own keys.
+// list file of "cfg": the same bytes stand for "init.ini", the four list
+// files and the replay menu's list, each reader taking the records of its
+// own keys.
 #include <unistd.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/base/ScriptReader.h"
 #include "engine/scenario/ConfigData.h"
 #include "fuzz/FuzzSupport.h"
+#include "game/PlayViewScene.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ void ReadRaw(const uint8_t* data, size_t size) {
     std::string line;
     while (reader.ReadLine(&line)) {
     }
+    reader.SeekLine(0);
+    CPlayViewScene::Lists lists;
+    CPlayViewScene::ReadList(reader, lists);
 }
 
 // The lists as the gallery, replay, music and voice menus ask them.

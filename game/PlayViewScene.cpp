@@ -44,9 +44,10 @@ void CPlayViewScene::ReadList(TovoGameSDK4th::Base::File::CScriptReader& reader,
         if (f[0].empty()) continue;
         int category = -1;
         if (!ReadNumber(f[0], &category) || category < 0 || category >= kCategoryCount) {
-            DebugLog(SJIS("CPlayViewScene::ReadList() カテゴリ番号が範囲外[%s]"), f[0].c_str());
+            reader.LeaveOut("lines of no category 0..7");
             continue;
         }
+        if (!reader.Take("lines of category " + std::to_string(category), kEntriesPerCategory)) continue;
         PlayViewListLine line;
         line.thumbnail = f[1];
         line.secondName = f[2];
@@ -54,6 +55,7 @@ void CPlayViewScene::ReadList(TovoGameSDK4th::Base::File::CScriptReader& reader,
         for (int i = 0; i < 3; ++i) line.scenarios[i] = f[4 + i];
         lists[category].push_back(std::move(line));
     }
+    reader.ReportLeftOut();
 }
 
 void CPlayViewScene::Initialize() {

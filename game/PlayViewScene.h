@@ -23,6 +23,8 @@ class CPlayViewScene : public CThumbnailMenuScene {
 public:
     static constexpr int kCategoryCount = CThumbnailGrid::kCategoryCount;
     static constexpr int kPageButtons = 7;
+    // The entries the pages of a category show.
+    static constexpr int kEntriesPerCategory = kPageButtons * CThumbnailGrid::kSlotCount;
     using Lists = std::vector<PlayViewListLine>[kCategoryCount];
 
     ~CPlayViewScene() override;
@@ -39,8 +41,9 @@ public:
     // Replaces a category's entries (Initialize reads them from the list file).
     void SetList(int category, std::vector<PlayViewListLine> list) { m_Lists[category] = std::move(list); }
 
-    // Appends every line of the list to the list of its category (0..7);
-    // a line of another category is left out with one log line.
+    // Appends every line of the list to the list of its category (0..7), up
+    // to what the category's pages show; the lines of another category and
+    // those past the pages are left out, told in one log line.
     static void ReadList(TovoGameSDK4th::Base::File::CScriptReader& reader, Lists& lists);
     static std::string ReplayPath(const char* name);
 

@@ -94,7 +94,7 @@ void CInitializerScript::Load(const std::string& path) {
     if (!reader.Load(path)) return;
     std::string fields[2];
     while (reader.Read(2, fields)) {
-        Add(fields[0], fields[1]);
+        if (reader.Take("lines", kMaxLines)) Add(fields[0], fields[1]);
     }
 }
 

@@ -15,6 +15,10 @@ namespace TovoGameSDK4th::Base::AppFrame {
 // a key wins.
 class CInitializerScript {
 public:
+    // The lines a settings file gives, many times the keys there are; the
+    // rest are left out.
+    static constexpr int kMaxLines = 1024;
+
     virtual ~CInitializerScript() = default;
 
     // Reads a settings file; a file that cannot be loaded leaves the list empty.

@@ -227,9 +227,6 @@ void CDebugWindow::WriteLine(const std::string& text) {
     if (!m_LogFile.IsOpen()) return;
     const std::string block = text + "\r\n";
     m_LogFile.Write(block.data(), static_cast<uint32_t>(block.size()), 1);
-    m_LogFile.Close();
-    CreateDirectoryTree(m_UserDataDirectory);
-    m_LogFile.Create(m_LogPath, false);
 }
 
 void CDebugWindow::CutToLastRuns(File::CScriptReader& reader, int headers) {
@@ -255,6 +252,7 @@ void CDebugWindow::OpenLogFile() {
     if (!m_LogEnabled || m_LogFile.IsOpen()) return;
     m_LogEnabled = false;  // lines logged while opening must not come back here
     File::CScriptReader reader;
+    reader.SetUnbounded();  // the log is the program's own: every run header counts
     if (reader.Load(m_LogPath)) {
         int headers = 0;
         std::string field;

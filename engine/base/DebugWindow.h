@@ -44,7 +44,9 @@ public:
     // Opens "log.txt" once per run, cutting it to the last 10 runs first, and
     // writes the run header.
     void OpenLogFile();
-    // Appends text + "\r\n" and reopens the file, so every line is on disk.
+    // Appends text + "\r\n" to the open file in one unbuffered write: the
+    // line is with the system before the next one comes, so a process that
+    // dies loses none of its lines, and the file stays open for the next.
     void WriteLine(const std::string& text);
 
     // The shut-down callback: closes the window without a question and ends

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
 #include "engine/base/Utility.h"
 
@@ -21,12 +22,19 @@ std::unique_ptr<uint8_t[]> AllocBuffer(uint32_t size) {
 
 }  // namespace
 
+CScriptReader::~CScriptReader() { ReportLeftOut(); }
+
 void CScriptReader::Adopt(std::unique_ptr<uint8_t[]> buffer, uint32_t size) {
+    ReportLeftOut();
     buffer[size] = '\n';  // every line, the last one too, ends in a line feed
     m_Buffer = std::move(buffer);
     m_Size = size;
     m_Cursor = m_Buffer.get();
+    m_Furthest = m_Cursor;
     m_RecordCount = 0;
+    m_LinesRead = 0;
+    m_Kinds.clear();
+    m_Name = "a text in memory";
 }
 
 bool CScriptReader::Load(const std::string& path) {
@@ -38,6 +46,7 @@ bool CScriptReader::Load(const std::string& path) {
     if (!buffer) return false;
     if (size > 0 && file.Read(buffer.get(), size, 1) != 1) return false;
     Adopt(std::move(buffer), size);
+    m_Name = path;
     return true;
 }
 
@@ -54,24 +63,37 @@ bool CScriptReader::IsEnd() const { return !m_Buffer || m_Cursor > m_Buffer.get(
 bool CScriptReader::ReadRawLine(std::string* line) {
     const uint8_t* const text = m_Buffer.get();
     const uint8_t* const end = text + m_Size + 1;
+    if (m_Bounded && m_LinesRead == kMaxLines) {
+        m_LinesPastBound = m_LinesPastBound || m_Cursor < text + m_Size;
+        m_Cursor = end;
+        return false;
+    }
+    ++m_LinesRead;
+    const bool seenBefore = m_Cursor < m_Furthest;
+    bool cut = false;
     while (m_Cursor < end) {
         const char c = static_cast<char>(*m_Cursor);
         if (c == '\n') {
             ++m_Cursor;
-            return true;
+            break;
         }
-        if (IsLead(c)) {
-            if (m_Cursor + 1 >= text + m_Size) {  // its trail byte would be the one we added
-                m_Cursor = end;
-                return false;
+        const uint32_t length = IsLead(c) ? 2 : 1;
+        if (length == 2 && m_Cursor + 1 >= text + m_Size) {  // its trail byte would be the one we added
+            m_Cursor = end;
+            return false;
+        }
+        if (c != '\r') {
+            // A line longer than any of a game's keeps its first bytes, never half a character.
+            if (cut || (m_Bounded && line->size() + length > kMaxLineLength)) {
+                cut = true;
+            } else {
+                line->append(reinterpret_cast<const char*>(m_Cursor), length);
             }
-            line->append(reinterpret_cast<const char*>(m_Cursor), 2);
-            m_Cursor += 2;
-            continue;
         }
-        if (c != '\r') line->push_back(c);
-        ++m_Cursor;
+        m_Cursor += length;
     }
+    if (cut && !seenBefore) ++m_CutLines;
+    if (m_Cursor > m_Furthest) m_Furthest = m_Cursor;
     return true;
 }
 
@@ -152,10 +174,48 @@ bool CScriptReader::Read(int count, std::string* fields) {
 bool CScriptReader::SeekLine(int n) {
     if (m_Buffer) m_Cursor = m_Buffer.get();
     m_RecordCount = 0;
+    m_LinesRead = 0;
     for (int i = 0; i < n && !IsEnd(); ++i) {
         if (!Read(0, nullptr)) break;
     }
     return m_RecordCount == n;
+}
+
+CScriptReader::Kind& CScriptReader::KindOf(std::string_view name, int limit) {
+    for (Kind& kind : m_Kinds) {
+        if (kind.name == name) return kind;
+    }
+    m_Kinds.push_back(Kind{std::string(name), limit});
+    return m_Kinds.back();
+}
+
+bool CScriptReader::Take(std::string_view kind, int limit) {
+    Kind& k = KindOf(kind, limit);
+    if (k.taken < limit) {
+        ++k.taken;
+        return true;
+    }
+    ++k.left;
+    return false;
+}
+
+void CScriptReader::LeaveOut(std::string_view kind) { ++KindOf(kind, -1).left; }
+
+void CScriptReader::ReportLeftOut() {
+    std::string what;
+    const auto add = [&what](const std::string& part) { what += (what.empty() ? "" : ", ") + part; };
+    if (m_CutLines > 0) add(Auxiliary::FormatString("%d lines cut to %u bytes", m_CutLines, kMaxLineLength));
+    if (m_LinesPastBound) add(Auxiliary::FormatString("the lines after line %d", kMaxLines));
+    for (const Kind& kind : m_Kinds) {
+        if (kind.left == 0) continue;
+        add(kind.limit < 0 ? Auxiliary::FormatString("%d %s", kind.left, kind.name.c_str())
+                           : Auxiliary::FormatString("%d %s past the first %d", kind.left, kind.name.c_str(),
+                                                     kind.limit));
+    }
+    m_CutLines = 0;
+    m_LinesPastBound = false;
+    for (Kind& kind : m_Kinds) kind.left = 0;
+    if (!what.empty()) DebugLog("%s: left out %s", m_Name.c_str(), what.c_str());
 }
 
 }  // namespace TovoGameSDK4th::Base::File

@@ -3,18 +3,15 @@
 #include <algorithm>
 
 #include "engine/base/AppInitializer.h"
-#include "engine/base/DebugLog.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/base/Utility.h"
 #include "engine/scenario/ArchiveFile.h"
 #include "engine/scenario/SerializeHelpers.h"
 #include "engine/scenario/TableSlot.h"
-#include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
 
 namespace Aux = TovoGameSDK4th::Base::Auxiliary;
-using TovoGameSDK4th::Base::DebugLog;
 using TovoGameSDK4th::Base::File::CArchive;
 using TovoGameSDK4th::Base::File::CScriptReader;
 using TovoGameSDK4th::Base::File::IArchive;
@@ -35,7 +32,8 @@ struct Line {
 // The records of a list file: a line whose first field is `key` opens one
 // (read with HeadFields fields), the lines up to "##" or the end belong to it
 // (LineFields fields each); other lines are skipped, and so are the lines of
-// a record that `open` refuses.
+// a record that `open` refuses.  Both are given the reader, to bound what
+// they keep.
 template <int HeadFields, int LineFields, class Open, class Add>
 void ReadKeyedRecords(const char* path, const char* key, Open open, Add add) {
     CScriptReader reader;
@@ -43,10 +41,10 @@ void ReadKeyedRecords(const char* path, const char* key, Open open, Add add) {
     Line<HeadFields> head;
     while (head.Read(reader)) {
         if (head.f[0] != key) continue;
-        const bool opened = open(head.f);
+        const bool opened = open(head.f, reader);
         Line<LineFields> line;
         while (line.Read(reader) && line.f[0] != "##") {
-            if (opened) add(line.f);
+            if (opened) add(line.f, reader);
         }
     }
 }
@@ -270,18 +268,22 @@ void CConfigData::SetCharacterVoiceVolume(int type, int volume) {
 void CConfigData::_ReadCgView() {
     ReadKeyedRecords<4, 3>(
         "cfg\\cg_view.ini", "#p",
-        [this](const std::string* f) {
+        [this](const std::string* f, CScriptReader& reader) {
             // The page count is the largest category + 1: a category is
             // bounded before any arithmetic is done with it.
             const int category = ToInt(f[1]);
             if (category < 0 || category >= kCgViewCategoryCount) {
-                DebugLog(SJIS("CConfigData::_ReadCgView() カテゴリ番号が範囲外[%s]"), f[1].c_str());
+                reader.LeaveOut("\"#p\" records of a category outside 0..999");
                 return false;
             }
+            if (!reader.Take("\"#p\" records", kCgSeenCount)) return false;
             m_CgView.push_back({category, f[2], f[3], {}});
             return true;
         },
-        [this](const std::string* f) { m_CgView.back().images.push_back({ToInt(f[0]), f[1], f[2]}); });
+        [this](const std::string* f, CScriptReader& reader) {
+            // Each picture has its seen mark in D: no gallery shows more.
+            if (reader.Take("picture lines", kCgSeenCount)) m_CgView.back().images.push_back({ToInt(f[0]), f[1], f[2]});
+        });
 }
 
 void CConfigData::_ReadPlayView() {
@@ -289,7 +291,8 @@ void CConfigData::_ReadPlayView() {
     if (!reader.Load("cfg\\play_view.ini")) return;
     Line<10> line;
     while (line.Read(reader)) {
-        if (line.f[0] != "#p") continue;
+        // An entry has its seen mark in E.
+        if (line.f[0] != "#p" || !reader.Take("\"#p\" records", kPlayViewFlagCount)) continue;
         PlayViewEntry entry;
         entry.id = ToInt(line.f[1]);
         entry.name = line.f[2];
@@ -317,6 +320,8 @@ void CConfigData::_ReadSoundView() {
     if (!reader.Load("cfg\\sound_view.ini")) return;
     Line<15> line;
     while (line.Read(reader)) {
+        // A track has its heard mark in G.
+        if (!reader.Take("lines", kSoundHeardCount)) continue;
         SoundViewEntry entry{line.f[0], line.f[1], line.f[2], {ToInt(line.f[3]), ToInt(line.f[4])}, {}};
         for (int p = 0; p < 5; ++p) {
             entry.pairs[p][0] = ToInt(line.f[5 + 2 * p]);
@@ -329,11 +334,14 @@ void CConfigData::_ReadSoundView() {
 void CConfigData::_ReadVoiceTypes() {
     ReadKeyedRecords<2, 1>(
         "cfg\\voice_type.ini", "#type",
-        [this](const std::string* f) {
+        [this](const std::string* f, CScriptReader& reader) {
+            if (!reader.Take("\"#type\" records", kVoiceTypeCount)) return false;
             m_VoiceTypes.push_back({ToInt(f[1]), {}});
             return true;
         },
-        [this](const std::string* f) { m_VoiceTypes.back().prefixes.push_back(f[0]); });
+        [this](const std::string* f, CScriptReader& reader) {
+            if (reader.Take("prefix lines", kVoicePrefixCount)) m_VoiceTypes.back().prefixes.push_back(f[0]);
+        });
 }
 
 }  // namespace DuruZudo

@@ -72,6 +72,8 @@ public:
     static constexpr int kPlayViewFlagCount = 1000;
     static constexpr int kSoundHeardCount = 1000;
     static constexpr int kVoiceTypeCount = 100;
+    // The prefix lines of "voice_type.ini" kept, all types together.
+    static constexpr int kVoicePrefixCount = 1000;
     // Gallery categories are 0..kCgViewCategoryCount - 1; a list entry of
     // another category is damage and is left out.
     static constexpr int kCgViewCategoryCount = 1000;

@@ -2,13 +2,11 @@
 
 #include <functional>
 
-#include "engine/base/DebugLog.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/base/Utility.h"
 
 namespace DuruZudo {
 
-using TovoGameSDK4th::Base::DebugLog;
 using TovoGameSDK4th::Base::File::CScriptReader;
 namespace Aux = TovoGameSDK4th::Base::Auxiliary;
 
@@ -20,6 +18,9 @@ constexpr const char* kFunctionNames[kMsgButtonFunctionCount] = {
 };
 
 constexpr const char* kGroupKeys[MsgButtonRecord::kGroupCount] = {"#under", "#inner", "#under2"};
+// The records of each group, as the file's report names them.
+constexpr const char* kGroupRecords[MsgButtonRecord::kGroupCount] = {
+    "\"#under\" records", "\"#inner\" records", "\"#under2\" records"};
 
 int GroupOf(const std::string& field) {
     for (int g = 0; g < MsgButtonRecord::kGroupCount; ++g) {
@@ -65,20 +66,19 @@ std::vector<MsgButtonRecord> ParseRecords(CScriptReader& reader) {
             haveLine = reader.Read(2, fields);
             continue;
         }
+        // A group holds kGroupSize buttons: the records past them are read
+        // over and told in the file's report.
+        const bool kept = reader.Take(kGroupRecords[group], MsgButtonRecord::kGroupSize);
         MsgButtonRecord record;
         // The lines up to "##", the end of the file or the next group line
         // (a record that lost its end mark).
         size_t line = 0;
         while ((haveLine = reader.Read(2, fields)) && fields[0] != "##" && GroupOf(fields[0]) < 0) {
-            if (line < LineSetters().size()) LineSetters()[line](record, fields);
+            if (kept && line < LineSetters().size()) LineSetters()[line](record, fields);
             ++line;
         }
         if (haveLine && fields[0] == "##") haveLine = reader.Read(2, fields);
-        if (used[group] == MsgButtonRecord::kGroupSize) {
-            DebugLog("msg_button: more than %d buttons in group %s; the rest are left out",
-                     MsgButtonRecord::kGroupSize, kGroupKeys[group]);
-            continue;
-        }
+        if (!kept) continue;
         record.number = group * MsgButtonRecord::kGroupSize + used[group]++;
         records.push_back(std::move(record));
     }

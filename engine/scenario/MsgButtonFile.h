@@ -11,7 +11,7 @@
 //   hover part (optional): image, x y, columns rows, col row, motion kind
 //   "##"
 // A record that ends early keeps what it read; a group holds at most 20
-// records (more are left out with a log line).
+// records (more are left out, told in one log line for the file).
 #pragma once
 
 #include <string>

@@ -76,14 +76,13 @@ SIZE CTalkCgImageAnime2::GetSize() {
 
 // ---- loading ----
 
-bool CTalkCgImageAnime2::_FitsDevice(const std::string& fileName) {
+bool CTalkCgImageAnime2::_FitsDevice(CScriptReader& reader) {
     if (VideoMemory() > kGuardVideoMemory) return true;
-    CScriptReader reader;
-    if (!reader.Load(fileName)) return false;
     std::string fields[kFields];
     uint64_t bytes = 0;
-    while (reader.Read(kFields, fields)) {
+    for (int parts = 0; parts < kMaxParts && reader.Read(kFields, fields);) {
         if (fields[0] != "#init") continue;
+        ++parts;
         std::unique_ptr<ITexture> image = _Images().Load(fields[1], PixelFormat::A8R8G8B8, kPoolSystem, false);
         if (image == nullptr) continue;
         const SIZE size = image->GetSize();
@@ -95,10 +94,10 @@ bool CTalkCgImageAnime2::_FitsDevice(const std::string& fileName) {
 void CTalkCgImageAnime2::_ReadRecords(CScriptReader& reader) {
     std::string f[kFields];
     while (reader.Read(kFields, f)) {
-        if (f[0] == "#init") {
+        if (f[0] == "#init" && reader.Take("\"#init\" records", kMaxParts)) {
             m_Parts.push_back(Part{_Images().Load(f[1], PixelFormat::A8R8G8B8, kPoolManaged, false), Field(f, 2), Field(f, 3)});
         }
-        if (f[0] == "#frame") {
+        if (f[0] == "#frame" && reader.Take("\"#frame\" records", kMaxFrames)) {
             m_Frames.push_back(
                 Frame{Field(f, 1), Field(f, 2), Field(f, 3), Field(f, 4), Field(f, 5), Field(f, 6), Field(f, 7)});
         }
@@ -111,7 +110,8 @@ bool CTalkCgImageAnime2::Load(const std::string& fileName, int speed, bool loop)
     CScriptReader reader;
     std::string first[kFields];
     if (!reader.Load(fileName) || !reader.Read(kFields, first) || first[0] != "#anime_text") return false;
-    if (!_FitsDevice(fileName)) return false;
+    if (!_FitsDevice(reader)) return false;
+    reader.SeekLine(1);
     _ReadRecords(reader);
     if (loop && !m_Frames.empty() && !LoopMovesOn(m_Frames)) {
         DebugLog("CTalkCgImageAnime2::Load() %s: a looping animation whose durations add up to 0",

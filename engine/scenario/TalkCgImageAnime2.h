@@ -7,6 +7,7 @@
 //   #anime_text                       the first field of the first line
 //   #init  image, columns, rows       one part image
 //   #frame part, column, row, x, y, alpha, duration
+// At most kMaxParts "#init" and kMaxFrames "#frame" records are taken.
 #pragma once
 
 #include <array>
@@ -29,6 +30,11 @@ public:
     // images need kGuardBytes or more.
     static constexpr uint32_t kGuardVideoMemory = 0x2800000;
     static constexpr uint64_t kGuardBytes = 0x300000;
+    // What a picture can use of its file: part images (each a texture) and
+    // frames (over a minute of frames one update long); the records past
+    // these are left out.
+    static constexpr int kMaxParts = 32;
+    static constexpr int kMaxFrames = 4096;
 
     struct Part {
         std::unique_ptr<ITexture> texture;  // null when its image did not load
@@ -83,7 +89,8 @@ public:
     const std::vector<Part>& GetParts() const { return m_Parts; }
 
 private:
-    bool _FitsDevice(const std::string& fileName);
+    // Reads the records after the first line; the caller rewinds.
+    bool _FitsDevice(TovoGameSDK4th::Base::File::CScriptReader& reader);
     void _ReadRecords(TovoGameSDK4th::Base::File::CScriptReader& reader);
     void _Advance();
 

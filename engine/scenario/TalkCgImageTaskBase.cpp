@@ -166,10 +166,11 @@ void ITalkCgImageTaskBase::SetMotion(const std::string& text, POINT* endPosition
     if (lines.empty() || lines.back() != '\n') lines += '\n';
     CScriptReader reader;
     reader.LoadFromMemory(lines.data(), static_cast<uint32_t>(lines.size()));
+    reader.SetName("a motion text");
     std::string fields[kMotionFields];
     while (reader.Read(kMotionFields, fields)) {
         const MotionKeyword* keyword = FindKeyword(fields[0]);
-        if (keyword == nullptr) continue;
+        if (keyword == nullptr || !reader.Take("track lines", kMaxMotionTracks)) continue;
         const MotionTrackType type = keyword->type;
         const bool scale = IsScaleType(type);
         const int centers = CenterFieldCount(type);

@@ -63,6 +63,9 @@ class ITalkCgImageTaskBase : public ITask {
 public:
     // Scale values of a motion are held as integers in these units.
     static constexpr int32_t kScaleUnit = 65535;
+    // The tracks a motion text gives, at most; its further lines are left
+    // out (every frame of a motion looks at all its tracks).
+    static constexpr int kMaxMotionTracks = 256;
 
     ITalkCgImageTaskBase() = default;
     ~ITalkCgImageTaskBase() override = default;
@@ -118,8 +121,9 @@ public:
     // ---- the motion script ----
     // StopMotion, then every track goes.
     virtual void ClearMotion();
-    // Replaces the tracks by the parsed text and reports the values the
-    // motion ends at (any output may be null); does not start it.
+    // Replaces the tracks by the parsed text (its first kMaxMotionTracks
+    // track lines) and reports the values the motion ends at (any output may
+    // be null); does not start it.
     virtual void SetMotion(const std::string& text, POINT* endPosition, int* endAlpha, int* endBlur,
                            float* endScaleX, float* endScaleY, POINT* endScaleCenter, int* endAngle,
                            POINT* endRotateCenter);

@@ -105,6 +105,7 @@ std::vector<std::string> VoiceList(const std::string& text) {
     std::vector<std::string> names;
     TovoGameSDK4th::Base::File::CScriptReader reader;
     if (!reader.LoadFromMemory(text.data(), static_cast<uint32_t>(text.size()))) return names;
+    reader.SetName("a voice list");
     std::string field;
     while (names.size() < CTalkManager::kMaxMultiVoices && reader.Read(1, &field)) {
         const std::string name = NormaliseVoiceName(field);

@@ -127,16 +127,24 @@ void CLayoutMenu::LoadButton(int index, int kind, const LayoutButtonRecord& reco
 }
 
 void CLayoutMenu::ReadObject(CLayoutReader& reader) {
+    if (!reader.Take("\"#object\" records", kObjectCount)) {
+        reader.EndRecord();
+        return;
+    }
     const std::vector<LayoutLine> l = reader.ReadRecord(4);
     if (auto sprite = MakeLayoutPicture(GetPool(), l[0], l[1], l[2], l[3])) m_Objects.push_back(std::move(sprite));
 }
 
 void CLayoutMenu::ReadPageShowObject(CLayoutReader& reader) {
+    if (!reader.Take("\"#page_show_object\" records", kPageShowCount)) {
+        reader.EndRecord();
+        return;
+    }
     const std::vector<LayoutLine> l = reader.ReadRecord(5);
     const int category = l[0].Int(0), page = l[0].Int(1);
     if (category < 0 || category >= StandardButton::kCategoryCount || page < 0 ||
         page >= StandardButton::kPageCount) {
-        DebugLog("#page_show_object %d %d lies outside the 10 x 10 pages; skipped", category, page);
+        reader.LeaveOut("\"#page_show_object\" records outside the 10 x 10 pages");
         return;
     }
     auto& slot = m_PageShow[category * 10 + page];

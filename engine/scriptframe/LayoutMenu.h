@@ -43,6 +43,8 @@ class CLayoutMenu {
 public:
     static constexpr int kButtonCount = 100;
     static constexpr int kPageShowCount = 100;
+    // The "#object" records a screen takes; the rest are left out.
+    static constexpr int kObjectCount = 100;
     static constexpr int kDefaultHoverSlots = 110;
     static constexpr int kExitFadeSteps = 60;
     static constexpr int kSoundFadeMs = 1000;

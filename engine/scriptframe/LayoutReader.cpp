@@ -31,12 +31,18 @@ bool CLayoutReader::LoadFromMemory(const std::string& text) {
 
 bool CLayoutReader::NextKey(std::string* key) {
     std::string field;
-    if (!m_Reader.Read(1, &field)) {
-        key->clear();
-        return false;
+    for (;;) {
+        if (!m_Reader.Read(1, &field)) {
+            key->clear();
+            m_Open = false;
+            return false;
+        }
+        m_Open = field != kEndOfRecord;
+        const bool opensRecord = m_Open && !field.empty() && field[0] == '#';
+        if (!opensRecord || m_Reader.Take("records", kMaxRecords)) break;
+        EndRecord();
     }
     *key = field;
-    m_Open = field != kEndOfRecord;
     return true;
 }
 

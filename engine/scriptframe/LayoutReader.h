@@ -5,10 +5,13 @@
 // given; value lines beyond the list are skipped up to the "##".  A key the
 // reader's owner does not know is skipped, and the next line is tested as a
 // key again, so an unknown record's lines are passed over one by one.
+// A screen has fewer than kMaxRecords records: the records after that many
+// key lines ("#..." but "##") are passed over whole, and told once.
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/ScriptReader.h"
@@ -30,6 +33,8 @@ struct LayoutLine {
 
 class CLayoutReader {
 public:
+    static constexpr int kMaxRecords = 512;
+
     bool Load(const std::string& file);
     bool LoadFromMemory(const std::string& text);
 
@@ -47,6 +52,10 @@ public:
     // Skips what is left of the open record, its "##" included.
     void EndRecord();
     bool IsRecordOpen() const { return m_Open; }
+    // One more record of `kind` within its bound in this file (see
+    // CScriptReader::Take); the owner passes over those past it.
+    bool Take(std::string_view kind, int limit) { return m_Reader.Take(kind, limit); }
+    void LeaveOut(std::string_view kind) { m_Reader.LeaveOut(kind); }
 
 private:
     TovoGameSDK4th::Base::File::CScriptReader m_Reader;

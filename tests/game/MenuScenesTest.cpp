@@ -74,7 +74,27 @@ TEST(PlayViewListTest, LinesOfACategoryOutsideTheEightAreLeftOut) {
     EXPECT_EQ(lists[7][0].secondName, "second");
     EXPECT_EQ(lists[7][0].scenarios[2], "scr\\g.txt");
     for (int c = 1; c < 7; ++c) EXPECT_TRUE(lists[c].empty()) << c;
-    EXPECT_EQ(log.Lines().size(), 3u);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"a text in memory: left out 3 lines of no category 0..7"});
+}
+
+// A category keeps the entries its seven pages of 25 show: the rest of a
+// list longer than any is left out and told in one log line.
+TEST(PlayViewListTest, ACategoryKeepsWhatItsPagesShow) {
+    gloam::testing::LogCapture log;
+    TempDir dir;
+    std::string text;
+    for (int i = 0; i < 70000; ++i) text += std::to_string(i % 2) + " obj\\t.bmp - " + std::to_string(i) + "\n";
+    dir.Write("cfg/play_view2.ini", text);
+    TovoGameSDK4th::Base::File::CScriptReader reader;
+    ASSERT_TRUE(reader.Load(dir.EnginePath() + "\\cfg\\play_view2.ini"));
+    CPlayViewScene::Lists lists;
+    CPlayViewScene::ReadList(reader, lists);
+    ASSERT_EQ(lists[0].size(), 175u);
+    ASSERT_EQ(lists[1].size(), 175u);
+    EXPECT_EQ(lists[1].back().startStep, 349);
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{dir.EnginePath() + "\\cfg\\play_view2.ini: left out the lines "
+                                                    "after line 65536, 32593 lines of category 0 past the first 175, "
+                                                    "32593 lines of category 1 past the first 175"});
 }
 
 // The application object on the test thread's window.

@@ -11,6 +11,7 @@
 #include "platform/window/WinUser.h"
 #include "engine/pixel/MulTable.h"
 #include "platform/os/CommandLine.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 using namespace TovoGameSDK4th::Base;
@@ -72,6 +73,24 @@ TEST(InitializerScript, FirstLineWinsAndValuesEndAtBlanks) {
     EXPECT_EQ(script.GetInt("Neg"), -12);
     EXPECT_EQ(script.GetString("windowwidth"), "");  // keys are case-sensitive
     EXPECT_EQ(script.GetInt("Missing"), 0);
+}
+
+// A settings file longer than any is read as far as its keys can go: a line
+// is cut after 4096 bytes, the lines after the 1024th are left out, and one
+// log line tells it.
+TEST(InitializerScript, LinesPastWhatSettingsHoldAreLeftOut) {
+    gloam::testing::LogCapture logs;
+    TempDir dir;
+    std::string text = "WindowTitle " + std::string(1 << 20, 'x') + "\n";
+    for (int i = 1; i < 5000; ++i) text += "Key" + std::to_string(i) + " " + std::to_string(i) + "\n";
+    dir.Write("init.ini", text);
+    CInitializerScript script;
+    script.Load(dir.EnginePath() + "\\init.ini");
+    EXPECT_EQ(script.GetString("WindowTitle"), std::string(4096 - 12, 'x'));
+    EXPECT_EQ(script.GetInt("Key1023"), 1023);
+    EXPECT_EQ(script.GetString("Key1024"), "");
+    EXPECT_EQ(logs.Lines(), std::vector<std::string>{dir.EnginePath() + "\\init.ini: left out 1 lines cut to 4096 "
+                                                     "bytes, 3976 lines past the first 1024"});
 }
 
 TEST(InitializerScript, MissingFileLeavesItEmpty) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <regex>
 #include <sstream>
@@ -155,6 +159,40 @@ TEST_F(DebugWindowTest, FailedCutKeepsTheLog) {
     const std::string log = LogText();
     EXPECT_EQ(log.substr(0, old.size()), old);
     EXPECT_NE(log.find("### --------------", old.size()), std::string::npos);
+}
+
+// The log stays open for the run: lines written after its file was moved
+// away go on into that file, and no second "log.txt" is begun.  Every line
+// is with the system as soon as it is written, so a killed process keeps it.
+TEST_F(DebugWindowTest, LogFileStaysOpenAndKeepsLinesOfAKilledProcess) {
+    {
+        CDebugWindow window;
+        window.EnableLogFile();
+        window.Output("before the move");
+        std::filesystem::rename(dir.Native("Pellow/log.txt"), dir.Native("Pellow/moved.txt"));
+        window.Output("after the move");
+        window.Output("and one more");
+        EXPECT_FALSE(std::filesystem::exists(dir.Native("Pellow/log.txt")));
+    }
+    const std::vector<std::string> moved = SplitCrLf(dir.ReadAll("Pellow/moved.txt"));
+    ASSERT_EQ(moved.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(moved.begin() + 1, moved.begin() + 4),
+              (std::vector<std::string>{"before the move", "after the move", "and one more"}));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CDebugWindow* window = new CDebugWindow;  // never destroyed: no end line
+        window->EnableLogFile();
+        window->Output("last words");
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> lines = SplitCrLf(LogText());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "last words");
 }
 
 TEST_F(DebugWindowTest, UnwritableLogStaysOff) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 #include "platform/os/ShiftJis.h"
 
@@ -146,4 +147,80 @@ TEST(ScriptReader, UnreadableSizeOrShortReadFailsCleanly) {
     std::string field;
     ASSERT_TRUE(reader.Read(1, &field));
     EXPECT_EQ(field, "old");
+}
+
+// A game's text is read as far as any screen can use it: a line longer than
+// any of a game's keeps its first 4096 bytes (never half a Shift-JIS
+// character), the lines after the 65536th are not read, and the reader tells
+// once, in one log line naming the file, what it left out.
+TEST(ScriptReader, LongLinesAreCutAndLinesPastTheBoundAreNotRead) {
+    gloam::testing::LogCapture logs;
+    TempDir dir;
+    const uint32_t max = CScriptReader::kMaxLineLength;
+    const std::string pair = SJIS("表");
+    // The pair would end one byte past the bound: it goes whole.
+    const std::string cutPair = std::string(max - 1, 'a') + pair + "tail";
+    std::string text = "k" + std::string(1 << 20, '7') + " v\n" + cutPair + "\nnext line\n";
+    for (int i = 3; i < CScriptReader::kMaxLines + 10; ++i) text += "x" + std::to_string(i) + "\n";
+    dir.Write("long.ini", text);
+    {
+        CScriptReader reader;
+        ASSERT_TRUE(reader.Load(dir.EnginePath() + "\\long.ini"));
+        std::string fields[2];
+        ASSERT_TRUE(reader.Read(2, fields));
+        EXPECT_EQ(fields[0], "k" + std::string(max - 1, '7'));
+        EXPECT_EQ(fields[1], "");
+        std::string line;
+        ASSERT_TRUE(reader.ReadLine(&line));
+        EXPECT_EQ(line, std::string(max - 1, 'a'));
+        ASSERT_TRUE(reader.Read(2, fields));
+        EXPECT_EQ(fields[0], "next");
+        int records = 3;
+        while (reader.Read(1, fields)) ++records;
+        EXPECT_EQ(records, CScriptReader::kMaxLines);
+        EXPECT_EQ(fields[0], "");
+        EXPECT_TRUE(reader.IsEnd());
+        EXPECT_TRUE(logs.Lines().empty()) << "told when the reader is done with the text";
+    }
+    EXPECT_EQ(logs.Lines(), std::vector<std::string>{dir.EnginePath() + "\\long.ini: left out 2 lines cut to 4096 "
+                                                     "bytes, the lines after line 65536"});
+
+    // The program's own files are read whole.
+    CScriptReader whole;
+    whole.SetUnbounded();
+    ASSERT_TRUE(whole.LoadFromMemory(text.data(), static_cast<uint32_t>(text.size())));
+    std::string line;
+    ASSERT_TRUE(whole.ReadLine(&line));
+    EXPECT_EQ(line.size(), (1u << 20) + 3);
+    int lines = 1;
+    while (whole.ReadLine(&line)) ++lines;
+    EXPECT_EQ(lines, CScriptReader::kMaxLines + 11);
+}
+
+// Callers bound each kind of record; the records past a bound, and those
+// left out for what they hold, are told with the rest in the text's one
+// line: when a new text is loaded, or when the reader goes.
+TEST(ScriptReader, RecordsPastTheirBoundAreToldOncePerText) {
+    gloam::testing::LogCapture logs;
+    CScriptReader reader;
+    ASSERT_TRUE(reader.LoadFromMemory("", 0));
+    reader.SetName("cfg\\list.ini");
+    int taken = 0;
+    for (int i = 0; i < 1000; ++i) taken += reader.Take("\"#p\" records", 10) ? 1 : 0;
+    EXPECT_EQ(taken, 10);
+    EXPECT_TRUE(reader.Take("\"#type\" records", 1));
+    EXPECT_FALSE(reader.Take("\"#type\" records", 1));
+    reader.LeaveOut("records of no category");
+    reader.LeaveOut("records of no category");
+    EXPECT_TRUE(logs.Lines().empty());
+    ASSERT_TRUE(reader.LoadFromMemory("", 0));  // a new text: the old one is told, the bounds start again
+    EXPECT_EQ(logs.Take(), std::vector<std::string>{"cfg\\list.ini: left out 990 \"#p\" records past the first 10, "
+                                                    "1 \"#type\" records past the first 1, 2 records of no category"});
+    EXPECT_TRUE(reader.Take("\"#type\" records", 1));
+    reader.ReportLeftOut();
+    EXPECT_TRUE(logs.Take().empty()) << "nothing left out, nothing said";
+    EXPECT_FALSE(reader.Take("\"#type\" records", 1));
+    reader.ReportLeftOut();
+    reader.ReportLeftOut();
+    EXPECT_EQ(logs.Take().size(), 1u);
 }

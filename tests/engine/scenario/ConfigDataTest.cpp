@@ -289,7 +289,8 @@ TEST_F(ConfigDataTest, HugeGalleryCategoriesAreLeftOut) {
     ScopedCurrentDirectory cwd(dir.Path());
     logs.Take();
     CConfigData config;
-    EXPECT_EQ(logs.Take().size(), 3u);
+    EXPECT_EQ(logs.Take(), std::vector<std::string>{"cfg\\cg_view.ini: left out 3 \"#p\" records of a category "
+                                                    "outside 0..999"});
     ASSERT_EQ(config.GetCgViewList().size(), 1u);
     EXPECT_EQ(config.GetCgViewPageCount(), 5);
     ASSERT_EQ(config.GetCgViewEntry(4, 0)->images.size(), 1u);
@@ -297,6 +298,43 @@ TEST_F(ConfigDataTest, HugeGalleryCategoriesAreLeftOut) {
     config.Reset();
     config.MarkCgSeen("bg01");  // the images of a refused entry are not kept
     EXPECT_FALSE(config.IsCgSeen(0));
+}
+
+// A list keeps the entries its marks can tell apart: 10 000 pictures of
+// the gallery (D), 1 000 replay entries (E) and music tracks (G), 100 voice
+// types with 1 000 prefixes; each file tells in one log line what it left
+// out.
+TEST_F(ConfigDataTest, ListsKeepWhatTheirMarksHold) {
+    std::string gallery = "#p 1 t.bmp\n", replay, music, voices = "#type 1\n";
+    for (int i = 0; i < 10100; ++i) gallery += std::to_string(i) + " ev.bmp\n";
+    for (int i = 0; i < 10050; ++i) gallery += "##\n#p 0 t.bmp\n";
+    for (int i = 0; i < 1100; ++i) replay += "#p 0 x.bmp\n##\n";
+    for (int i = 0; i < 1100; ++i) music += "bgm\\" + std::to_string(i) + ".ogg\n";
+    for (int i = 0; i < 1100; ++i) voices += "v" + std::to_string(i) + "_\n";
+    for (int i = 2; i < 122; ++i) voices += "##\n#type " + std::to_string(i) + "\nk\n";
+    dir.Write("cfg/cg_view.ini", gallery);
+    dir.Write("cfg/play_view.ini", replay);
+    dir.Write("cfg/sound_view.ini", music);
+    dir.Write("cfg/voice_type.ini", voices);
+    ScopedCurrentDirectory cwd(dir.Path());
+    logs.Take();
+    CConfigData config;
+    ASSERT_EQ(config.GetCgViewList().size(), size_t{CConfigData::kCgSeenCount});
+    EXPECT_EQ(config.GetCgViewList().front().images.size(), size_t{CConfigData::kCgSeenCount});
+    EXPECT_EQ(config.GetPlayViewList().size(), size_t{CConfigData::kPlayViewFlagCount});
+    EXPECT_EQ(config.GetSoundViewList().size(), size_t{CConfigData::kSoundHeardCount});
+    ASSERT_EQ(config.GetVoiceTypeList().size(), size_t{CConfigData::kVoiceTypeCount});
+    EXPECT_EQ(config.GetVoiceTypeList()[0].prefixes.size(), size_t{CConfigData::kVoicePrefixCount});
+    EXPECT_EQ(config.GetVoiceType("v999_1.ogg"), 1);
+    EXPECT_EQ(config.GetVoiceType("v1000_1.ogg"), 0);
+    EXPECT_EQ(logs.Take(), (std::vector<std::string>{
+                               "cfg\\cg_view.ini: left out 51 \"#p\" records past the first 10000, 100 picture "
+                               "lines past the first 10000",
+                               "cfg\\play_view.ini: left out 100 \"#p\" records past the first 1000",
+                               "cfg\\sound_view.ini: left out 100 lines past the first 1000",
+                               "cfg\\voice_type.ini: left out 21 \"#type\" records past the first 100, 199 "
+                               "prefix lines past the first 1000",
+                           }));
 }
 
 TEST_F(ConfigDataTest, TablesAreReachedByCheckedIndexes) {

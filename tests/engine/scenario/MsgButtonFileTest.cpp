@@ -138,10 +138,19 @@ TEST(MsgButtonFile, AGroupHoldsTwentyRecords) {
     }
     EXPECT_EQ(records[40].number, 20);
     for (const MsgButtonRecord& r : records) EXPECT_LT(r.number, MsgButtonRecord::kButtonCount);
-    const auto lines = logs.Lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("more than 20 buttons") != std::string::npos; }),
-              5 + 3);
+    EXPECT_EQ(logs.Lines(), std::vector<std::string>{"a text in memory: left out 5 \"#under2\" records past the "
+                                                     "first 20, 3 \"#under\" records past the first 20"});
+}
+
+// However many records a group has, they are told in one log line: 30 000
+// "#under" records give 20 buttons and one line.
+TEST(MsgButtonFile, RecordsPastTheGroupsAreToldInOneLine) {
+    gloam::testing::LogCapture logs;
+    std::string text;
+    for (int i = 0; i < 30000; ++i) text += "#under\n##\n";
+    EXPECT_EQ(ParseMsgButtonText(text).size(), size_t{MsgButtonRecord::kGroupSize});
+    EXPECT_EQ(logs.Lines(),
+              std::vector<std::string>{"a text in memory: left out 29980 \"#under\" records past the first 20"});
 }
 
 TEST(MsgButtonFile, MissingFileGivesNoButtons) {

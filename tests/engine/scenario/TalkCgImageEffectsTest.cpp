@@ -173,6 +173,29 @@ TEST_F(EffectTest, LayoutFilesAreRefusedWhenTheyCannotPlay) {
     EXPECT_FALSE(As<CTalkCgImageAnime2>(M().FindImage(50))->IsLoaded());
 }
 
+// A layout file holding more than a picture can use is read as far as the
+// picture can use it: the first frames and part images are kept (the memory
+// guard looks at no more parts than are kept), a frame line holding a 1 MB
+// number is cut, and one log line tells what was left out.
+TEST_F(EffectTest, LayoutFilesAreReadAsFarAsAPictureCanUseThem) {
+    stage.images.Add("cells", 40, 20);
+    gloam::testing::LogCapture logs;
+    std::string text = "#anime_text\n#frame 0 0 0 0 0 255 " + std::string(1 << 20, '7') + "\n";
+    for (int i = 1; i < 10000; ++i) text += "#frame 0 1 0 0 0 255 1\n";
+    for (int i = 0; i < 50000; ++i) text += "#init cells 4 1\n";
+    dir.Write("anim.txt", text);
+    ASSERT_TRUE(M().LoadAnime2(50, true, "anim.txt", 1000, true));
+    auto* anime = As<CTalkCgImageAnime2>(M().FindImage(50));
+    ASSERT_NE(anime, nullptr);
+    EXPECT_EQ(anime->GetFrames().size(), size_t{CTalkCgImageAnime2::kMaxFrames});
+    EXPECT_EQ(anime->GetFrames()[0].duration, INT_MAX);
+    EXPECT_EQ(anime->GetParts().size(), size_t{CTalkCgImageAnime2::kMaxParts});
+    EXPECT_LE(stage.images.loads.size(), size_t{2 * CTalkCgImageAnime2::kMaxParts}) << "guard and parts";
+    EXPECT_EQ(logs.Lines(), std::vector<std::string>{"anim.txt: left out 1 lines cut to 4096 bytes, 5904 \"#frame\" "
+                                                     "records past the first 4096, 49968 \"#init\" records past "
+                                                     "the first 32"});
+}
+
 // ---- noise ----
 
 TEST_F(EffectTest, NoiseWindowMovesEveryFewUpdatesFromItsSeed) {

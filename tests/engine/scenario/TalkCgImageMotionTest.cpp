@@ -10,6 +10,7 @@
 #include "engine/base/Counter.h"
 #include "engine/scenario/TalkCgImage.h"
 #include "tests/engine/scenario/PictureFixtures.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -287,6 +288,23 @@ TEST_F(MotionTest, StopMotionLeavesWhatRunningToTheEndWould) {
         while (reference->IsMotionRunning()) reference->Update();
         EXPECT_EQ(State(*picture), State(*reference));
     }
+}
+
+// A motion takes its first 256 track lines: every frame looks at all its
+// tracks, and a stop runs through all their changes.  The rest of a text of
+// 20 000 lines is left out and told in one log line.
+TEST_F(MotionTest, TrackLinesPastTheBoundAreLeftOut) {
+    gloam::testing::LogCapture logs;
+    std::string text = "unknown 1 2\n";
+    for (int i = 0; i < 20000; ++i) text += "pos_x " + std::to_string(i) + " " + std::to_string(i) + " 1\n";
+    picture->SetMotionText(text);
+    ASSERT_EQ(picture->GetMotionTracks().size(), size_t{DuruZudo::ITalkCgImageTaskBase::kMaxMotionTracks});
+    EXPECT_EQ(picture->GetMotionTracks().back().start, 255);
+    picture->StartMotion(false);
+    picture->StopMotion();
+    EXPECT_EQ(X(*picture), 255);
+    EXPECT_EQ(logs.Lines(),
+              std::vector<std::string>{"a motion text: left out 19744 track lines past the first 256"});
 }
 
 TEST_F(MotionTest, StopMotionOfALoopLeavesItWhereItStands) {

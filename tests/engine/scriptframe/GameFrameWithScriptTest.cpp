@@ -11,7 +11,9 @@
 
 #include "engine/scriptframe/ExecuteScriptScene.h"
 #include "engine/scriptframe/GameFrameWithScript.h"
+#include "engine/scriptframe/GameScript_MessageBoxTask.h"
 #include "tests/engine/scriptframe/ScriptFrameFixture.h"
+#include "support/LogCapture.h"
 #include "support/TempDir.h"
 
 namespace gloam::testing {
@@ -81,6 +83,29 @@ TEST_F(FrameTest, InitKeysTheLastLineWinsAndThePhaseTableHoldsTwoHundred) {
     for (int phase : {200, 201, -1, 100000}) EXPECT_EQ(frame->GetPhaseWindowPicture(phase), "") << phase;
     frame->GetGameData()->SetLocalSystemData(6, 1);
     EXPECT_EQ(frame->GetCurrentPhaseWindowPicture(), "obj\\f1.bmp");
+}
+
+// The frame's own files are read as far as a line can go: a script name or
+// picture name of a megabyte is cut after 4096 bytes, and each file tells it
+// in one log line.
+TEST_F(FrameTest, LinesLongerThanAnyAreCutInTheFramesOwnFiles) {
+    LogCapture logs;
+    const std::string huge(1 << 20, 'a');
+    dir.Write("cfg/init.ini", "EntryPointScriptFilename " + huge + "\n#PhaseWinFilename\n" + huge + "\n##\n");
+    dir.Write("cfg/MessageBox.ini", "#msgbox_exit\n" + huge + ".bmp\n20 20\n1 1\n0 0\n" + huge + "\n##\n");
+    Make();
+    EXPECT_EQ(frame->GetEntryScriptFile(), std::string(4096 - 25, 'a'));
+    EXPECT_EQ(frame->GetPhaseWindowPicture(0), std::string(4096, 'a'));
+    DuruZudo::CTexturePool pool;
+    DuruZudo::CGameScript_MessageBoxTask box(&pool, 800, 600);
+    EXPECT_EQ(box.GetLayout(0).image, std::string(4096, 'a'));
+    EXPECT_EQ(box.GetLayout(0).buttons[0].image, std::string(4096, 'a'));
+    int told = 0;
+    for (const std::string& line : logs.Lines()) {
+        told += line == "cfg\\init.ini: left out 2 lines cut to 4096 bytes";
+        told += line == "cfg\\MessageBox.ini: left out 2 lines cut to 4096 bytes";
+    }
+    EXPECT_EQ(told, 2);
 }
 
 TEST_F(FrameTest, AFailedLoadKeepsTheRunningGame) {

@@ -240,6 +240,31 @@ TEST_F(LayoutMenuTest, DamagedLayoutsDegrade) {
     EXPECT_EQ(TopKind(), DuruZudo::kSceneNormal) << "return";
 }
 
+// A screen takes the first 100 "#object" and "#page_show_object" records of
+// its layout; the rest are passed over without a look at their pictures and
+// told in the file's one log line.
+TEST_F(LayoutMenuTest, ObjectRecordsPastWhatAScreenHoldsAreLeftOut) {
+    LogCapture logs;
+    std::string layout;
+    for (int i = 0; i < 150; ++i) layout += "#object\nps.bmp\n" + std::to_string(i) + " 1\n1 1\n0 0\n##\n";
+    for (int i = 0; i < 120; ++i) layout += PageShow(i % 10, i / 10 % 10);
+    OpenMenu(layout + Button("#button_return", 100, 100));
+    EXPECT_EQ(Menu().GetObjects().size(), size_t{CLayoutMenu::kObjectCount});
+    EXPECT_EQ(Menu().GetObjects().back()->GetPos().x, 99);
+    EXPECT_NE(Menu().GetPageShowObject(99), nullptr);
+    EXPECT_TRUE(Menu().GetButton(8)->HasButton()) << "the records after them are read";
+    int told = 0;
+    for (const std::string& line : logs.Lines()) {
+        if (line.find("Menu.ini: left out") == std::string::npos) continue;
+        ++told;
+        EXPECT_NE(line.find("50 \"#object\" records past the first 100, 20 \"#page_show_object\" records past the "
+                            "first 100"),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(told, 1);
+}
+
 TEST_F(LayoutMenuTest, WithoutALayoutOnlyTheCancelKeyWorks) {
     MakeGame();
     Open(-1);

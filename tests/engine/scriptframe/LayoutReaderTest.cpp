@@ -9,6 +9,7 @@
 
 #include "engine/scriptframe/ConfigNumber.h"
 #include "engine/scriptframe/LayoutReader.h"
+#include "tests/support/LogCapture.h"
 
 namespace gloam::testing {
 namespace {
@@ -71,6 +72,22 @@ TEST_P(LayoutReaderRows, ReadsTheRecords) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LayoutReaderRows, ::testing::ValuesIn(kReaderRows));
+
+// A screen has fewer records than the reader's bound, and no layout is as
+// long as the text reader's: the key lines after them are not looked at,
+// and what was left out is told in one log line.
+TEST(LayoutReader, RecordsAndLinesPastWhatAScreenHoldsAreLeftOut) {
+    LogCapture logs;
+    std::string records;
+    for (int i = 0; i < CLayoutReader::kMaxRecords + 88; ++i) records += "#unknown\n1 2\n##\n";
+    EXPECT_EQ(ReadAll(records + "#two\n1 2\n##\n"), std::vector<std::string>{});
+    EXPECT_EQ(logs.Take(), std::vector<std::string>{"a text in memory: left out 89 records past the first 512"});
+
+    std::string junk;
+    for (int i = 0; i < 70000; ++i) junk += "junk" + std::to_string(i) + " 1 2\n";
+    EXPECT_EQ(ReadAll(junk + "#two\n1 2\n##\n"), std::vector<std::string>{});
+    EXPECT_EQ(logs.Take(), std::vector<std::string>{"a text in memory: left out the lines after line 65536"});
+}
 
 TEST(LayoutReader, ValuesAreDecimalIntegersWithZeroForAnythingElse) {
     LayoutLine l;
