@@ -95,6 +95,21 @@ TEST_F(DividedPictureTest, PixelsAndCopiesUseWholePixelCells) {
     EXPECT_EQ(target.GetPixel(36, 3) & 0xFFFFFF, gloam::testing::Rgb(spec.colour(98, 3)));
 }
 
+// A grid from a layout may have as many columns as an int holds: the last
+// cell's first pixel column is still found inside the picture.
+TEST_F(DividedPictureTest, AGridOfTheMostColumnsFindsItsCellsInsideThePicture) {
+    gloam::testing::BmpSpec spec;
+    spec.width = 48, spec.height = 10;
+    TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureMulti picture, target;
+    ASSERT_TRUE(picture.Load(PutBmp("narrow", spec), 21, 1, false));
+    CDivideTexture cells;
+    cells.SetTexture(&picture, 2147483647, 1);
+    EXPECT_EQ(cells.GetCellPixel(2147483646, 0, 0, 1) & 0xFFFFFF, gloam::testing::Rgb(spec.colour(47, 1)));
+    EXPECT_EQ(cells.GetCellPixel(1073741824, 0, 0, 1) & 0xFFFFFF, gloam::testing::Rgb(spec.colour(24, 1)));
+    ASSERT_TRUE(target.Create(8, 8, 21, 1, false));
+    cells.CopyCell(&target, 2147483646, 0, 0, 0);
+}
+
 TEST_F(DividedPictureTest, SpriteDrawsItsSourceIntoItsDestinationWithAlpha) {
     CSpriteTexture sprite;
     EXPECT_FALSE(sprite.Load(dir.EnginePath() + "\\none.bmp"));
