@@ -7,18 +7,19 @@
 // digits; a line outside a record is a record of its own.  The variants:
 //   - the whole text at INT_MAX, at INT_MIN, at -1, and alternating
 //     INT_MAX and INT_MIN field by field (both ways round);
-//   - "column" j at each value: the j-th field of every record at once,
-//     the other fields as written (so each field meets the extremes with
-//     the rest of its record sound);
-//   - each record alone at each value, one record of each shape (the
-//     count of fields on each of its lines), so that a record's fields
-//     meet one another at the extremes.
+//   - "columns" at each value: the j-th field of every record at once, with
+//     every 8th field after it (fields j, j + 8, ...), the other fields as
+//     written, so that each field meets the extremes with most of its
+//     record sound;
+//   - the complement of each column pass at each value: every field but
+//     those, so that a record's fields meet one another at the extremes
+//     while a few stay sound (a kind or a count that would otherwise turn
+//     the record's use off).
 #pragma once
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,13 @@ public:
                            _With([&](const Field&, size_t i) { return (i % 2 == 0) == maxFirst ? INT_MAX : INT_MIN; })});
         }
         for (const int value : kValues) {
-            for (int column = 0; column < m_MaxColumns; ++column) {
-                out.push_back({"field " + std::to_string(column) + " of each record " + std::to_string(value),
-                               _With([&](const Field& f, size_t) { return f.column == column ? value : kKeep; })});
-            }
-            for (int record : m_ShapeRecords) {
-                out.push_back({"record " + std::to_string(record) + " " + std::to_string(value),
-                               _With([&](const Field& f, size_t) { return f.record == record ? value : kKeep; })});
+            const int passes = std::min(m_MaxColumns, kColumnPasses);
+            for (int column = 0; column < passes; ++column) {
+                const auto inPass = [column](const Field& f) { return f.column % kColumnPasses == column; };
+                out.push_back({"fields " + std::to_string(column) + " + 8k of each record " + std::to_string(value),
+                               _With([&](const Field& f, size_t) { return inPass(f) ? value : kKeep; })});
+                out.push_back({"all but fields " + std::to_string(column) + " + 8k " + std::to_string(value),
+                               _With([&](const Field& f, size_t) { return inPass(f) ? kKeep : value; })});
             }
         }
         return out;
@@ -59,12 +60,13 @@ public:
 
 private:
     static constexpr int kValues[] = {INT_MAX, INT_MIN, -1};
+    static constexpr int kColumnPasses = 8;
     // Not a value a variant writes: the field stays as it was.
     static constexpr int kKeep = 0x5EED;
 
     struct Field {
         size_t offset, length;
-        int record, column;
+        int column;  // its place among its record's fields
     };
 
     static bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ',' || c == '\r'; }
@@ -74,53 +76,34 @@ private:
     }
 
     void _Scan() {
-        int record = -1;
-        bool open = false;
         int column = 0;
-        std::set<std::string> shapes;
-        std::string shape;
-        const auto close = [&] {
-            if (record >= 0 && shapes.insert(shape).second) m_ShapeRecords.push_back(record);
-            shape.clear();
-        };
+        bool open = false;
         for (size_t at = 0; at < m_Text.size();) {
             const size_t end = std::min(m_Text.find('\n', at), m_Text.size());
             const std::string line = m_Text.substr(at, end - at);
-            const size_t comment = line.find("//");
-            const std::string body = line.substr(0, comment);
-            const size_t first = body.find_first_not_of(" \t");
-            const bool blank = first == std::string::npos;
-            if (!blank && body[first] == '#') {
-                if (open) close();
+            const std::string body = line.substr(0, line.find("//"));
+            const size_t first = body.find_first_not_of(" \t\r");
+            at = end + 1;
+            if (first == std::string::npos) continue;
+            if (body[first] == '#') {
                 open = body.compare(first, 2, "##") != 0;
-                if (!open) {
-                    at = end + 1;
-                    continue;
-                }
-                ++record, column = 0;
-            } else if (!blank && !open) {
-                ++record, column = 0;
+                if (!open) continue;
+                column = 0;
+            } else if (!open) {
+                column = 0;
             }
-            int onLine = 0;
-            for (size_t i = 0; i < body.size();) {
+            for (size_t i = first; i < body.size();) {
                 if (IsSeparator(body[i])) {
                     ++i;
                     continue;
                 }
                 size_t j = i;
                 while (j < body.size() && !IsSeparator(body[j])) ++j;
-                if (IsInteger(body.substr(i, j - i))) {
-                    m_Fields.push_back({at + i, j - i, record, column++});
-                    ++onLine;
-                }
+                if (IsInteger(body.substr(i, j - i))) m_Fields.push_back({end - line.size() + i, j - i, column++});
                 i = j;
             }
-            if (!blank) shape += std::to_string(onLine) + ".";
             m_MaxColumns = std::max(m_MaxColumns, column);
-            if (!blank && !open && body[first] != '#') close();
-            at = end + 1;
         }
-        if (open) close();
     }
 
     template <class ValueOf>
@@ -141,7 +124,6 @@ private:
 
     std::string m_Text;
     std::vector<Field> m_Fields;
-    std::vector<int> m_ShapeRecords;
     int m_MaxColumns = 0;
 };
 

@@ -99,6 +99,12 @@ protected:
                        Bgr{uint8_t(60 * i), 200, uint8_t(250 - 60 * i)});
         }
         for (const char* file : kDemoFiles) dir.Write(std::string("cfg/") + file, DemoCfg(file));
+        // Every gallery picture seen, every replay open, the hover effects
+        // and confirmations on.
+        seen.SetConfigData(13, 1);
+        seen.SetConfigData(14, 1);
+        for (int i = 0; i < kPictureCount; ++i) seen.MarkCgSeen("p" + std::to_string(i) + ".bmp");
+        for (int i = 0; i < 4; ++i) SetReplaySeen(seen, i);
     }
     void TearDown() override {
         game.reset();
@@ -106,15 +112,10 @@ protected:
         MenuFrameFixtureT::TearDown();
     }
 
-    // The screen of `kind` on a fresh frame, every gallery picture seen and
-    // every replay open, the hover effects and confirmations on.
+    // The screen of `kind` on a fresh frame with the system data `seen`.
     void RunScreen(int kind, const std::vector<POINT>& places) {
         MakeGame();
-        G::CConfigData& config = *game->GetConfigData();
-        config.SetConfigData(13, 1);
-        config.SetConfigData(14, 1);
-        for (int i = 0; i < kPictureCount; ++i) config.MarkCgSeen("p" + std::to_string(i) + ".bmp");
-        for (int i = 0; i < 4; ++i) SetReplaySeen(config, i);
+        *game->GetConfigData() = seen;
         Open(kind);
         for (int frame = 0; frame < kFrames; ++frame) {
             pointer->pos = places[size_t(frame) % places.size()];
@@ -143,6 +144,7 @@ protected:
     }
 
     std::optional<ScopedEnv> data;
+    G::CConfigData seen;
 };
 
 TEST_P(LayoutExtremes, EveryFieldAtTheEndsOfInt) {
@@ -151,7 +153,7 @@ TEST_P(LayoutExtremes, EveryFieldAtTheEndsOfInt) {
     const IntegerFieldVariants fields(base);
     ASSERT_GT(fields.FieldCount(), 0u) << row.file;
     // The pointer goes where the unchanged layout puts things.
-    const std::vector<POINT> places = PlacesOf(base, kScreenW, kScreenH);
+    const std::vector<POINT> places = PlacesOf(base, 800, 600);
     for (const IntegerFieldVariants::Variant& variant : fields.Variants()) {
         SCOPED_TRACE(std::string(row.file) + ": " + variant.name);
         std::cerr << "sweeping " << row.file << ": " << variant.name << "\n";
