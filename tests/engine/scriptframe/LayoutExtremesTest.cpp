@@ -7,6 +7,9 @@
 // without a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -16,7 +19,9 @@
 #include <vector>
 
 #include "engine/base/DataValue.h"
+#include "engine/scriptframe/ExecuteDataScene.h"
 #include "engine/scriptframe/GameScript_MessageBoxTask.h"
+#include "platform/os/PathMap.h"
 #include "platform/os/ShiftJis.h"
 #include "tests/engine/scriptframe/MenuFrameFixture.h"
 #include "tests/engine/scriptframe/ReplayFlags.h"
@@ -52,19 +57,21 @@ std::string DemoCfg(const std::string& name) {
     return out.append(last, text.cend());
 }
 
-// The "x y" lines of a layout that fall on the screen: where the pointer goes.
-std::vector<POINT> PlacesOf(std::string_view text, int width, int height) {
+// The first places of the "x y" lines of a layout inside the game's 800 x
+// 600 screen, and its middle: where the pointer goes.
+std::vector<POINT> PlacesOf(std::string_view text) {
     std::vector<POINT> places;
     while (!text.empty() && places.size() < kMaxPlaces) {
-        const size_t end = text.find('\n');
-        const std::string line(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        int x = 0, y = 0;
-        char rest = 0;
-        if (std::sscanf(line.c_str(), "%d %d%c", &x, &y, &rest) < 2) continue;
-        if (x >= 0 && y >= 0 && x < width && y < height) places.push_back(POINT{x + 2, y + 2});
+        const std::string_view line = text.substr(0, text.find('\n'));
+        text.remove_prefix(std::min(text.size(), line.size() + 1));
+        int x = -1, y = -1;
+        const char* const end = line.data() + line.size();
+        const auto first = std::from_chars(line.data(), end, x);
+        if (first.ec != std::errc() || first.ptr == end || *first.ptr != ' ') continue;
+        if (std::from_chars(first.ptr + 1, end, y).ec != std::errc()) continue;
+        if (x >= 0 && y >= 0 && x < 800 && y < 600) places.push_back(POINT{x + 2, y + 2});
     }
-    places.push_back(POINT{width / 2, height / 2});
+    places.push_back(POINT{400, 300});
     return places;
 }
 
@@ -99,12 +106,16 @@ protected:
                        Bgr{uint8_t(60 * i), 200, uint8_t(250 - 60 * i)});
         }
         for (const char* file : kDemoFiles) dir.Write(std::string("cfg/") + file, DemoCfg(file));
-        // Every gallery picture seen, every replay open, the hover effects
-        // and confirmations on.
-        seen.SetConfigData(13, 1);
-        seen.SetConfigData(14, 1);
-        for (int i = 0; i < kPictureCount; ++i) seen.MarkCgSeen("p" + std::to_string(i) + ".bmp");
-        for (int i = 0; i < 4; ++i) SetReplaySeen(seen, i);
+        // A saved game in the first slot (the demo's layout puts it at 40,
+        // 80), so that the save and load screens show a slot's summary.
+        MakeGame();
+        SetSeenData();
+        for (int v = 0; v < 7; ++v) game->GetGameData()->SetLocalSystemData(v, 2000 + v);
+        Open(G::kSceneSave);
+        Click(45, 85);
+        Steps(2);
+        game.reset();
+        ASSERT_TRUE(std::filesystem::exists(os::MapPath(G::CExecuteDataScene::SlotFile(0, "sav"))));
     }
     void TearDown() override {
         game.reset();
@@ -112,17 +123,34 @@ protected:
         MenuFrameFixtureT::TearDown();
     }
 
-    // The screen of `kind` on a fresh frame with the system data `seen`.
-    void RunScreen(int kind, const std::vector<POINT>& places) {
-        MakeGame();
-        *game->GetConfigData() = seen;
+    // The frame's system data as the files give it (the lists are read when it is
+    // made), every gallery picture seen, every replay open, the hover
+    // effects and confirmations on.
+    void SetSeenData() {
+        G::CConfigData config;
+        config.SetConfigData(13, 1);
+        config.SetConfigData(14, 1);
+        for (int i = 0; i < kPictureCount; ++i) config.MarkCgSeen("p" + std::to_string(i) + ".bmp");
+        SetReplaySeen(config, {0, 1, 2, 3});
+        *game->GetConfigData() = config;
+    }
+
+    // The screen of `kind` called from a script scene with the system data
+    // of SetSeenData(), on the frame of the run before (a fresh one when `fresh`:
+    // the frame reads "cfg\init.ini" when it is made).
+    void RunScreen(int kind, const std::vector<POINT>& places, bool fresh) {
+        if (fresh || !game) MakeGame();
+        SetSeenData();
         Open(kind);
         for (int frame = 0; frame < kFrames; ++frame) {
             pointer->pos = places[size_t(frame) % places.size()];
             Step(frame % 3 == 1 ? std::set<int>{0} : std::set<int>{});
             if (frame == kDrawnFrame) DrawFrame();
         }
-        game.reset();
+        // Wherever the clicks led, back to a script scene alone.
+        game->ClearSceneStack();
+        game->_JumpScriptScene("none.txt", "scene", 0, 0);
+        Step();
     }
 
     // The box of every kind, opened, pointed at, clicked and closed.
@@ -144,7 +172,6 @@ protected:
     }
 
     std::optional<ScopedEnv> data;
-    G::CConfigData seen;
 };
 
 TEST_P(LayoutExtremes, EveryFieldAtTheEndsOfInt) {
@@ -153,7 +180,7 @@ TEST_P(LayoutExtremes, EveryFieldAtTheEndsOfInt) {
     const IntegerFieldVariants fields(base);
     ASSERT_GT(fields.FieldCount(), 0u) << row.file;
     // The pointer goes where the unchanged layout puts things.
-    const std::vector<POINT> places = PlacesOf(base, 800, 600);
+    const std::vector<POINT> places = PlacesOf(base);
     for (const IntegerFieldVariants::Variant& variant : fields.Variants()) {
         SCOPED_TRACE(std::string(row.file) + ": " + variant.name);
         std::cerr << "sweeping " << row.file << ": " << variant.name << "\n";
@@ -161,7 +188,7 @@ TEST_P(LayoutExtremes, EveryFieldAtTheEndsOfInt) {
         if (row.kind == kBox) {
             RunBox();
         } else {
-            RunScreen(row.kind, places);
+            RunScreen(row.kind, places, std::string(row.file) == "init.ini");
         }
     }
 }

@@ -278,20 +278,25 @@ TEST_F(ScriptFunctionExtremes, EveryScreenOnSettingsAndValuesAtTheEndsOfInt) {
 }
 
 // The sound functions on the virtual clock's mixer, where their sounds
-// play: every argument at the ends of its field.
+// play: every argument at the ends of its field, on a WAVE sound and on an
+// Ogg Vorbis one.
 class SoundFunctionExtremes : public soundtest::SoundTest {};
 
 TEST_F(SoundFunctionExtremes, EveryArgumentAtTheEndsOfItsField) {
     dir.Write("c.wav", soundfix::Wave(std::vector<int16_t>(22050, 10000), 2, 44100));
+    dir.Write("c.ogg", soundfix::Ogg(0.5));
     ScopedCurrentDirectory here(dir.Path());
     auto script = std::make_unique<G::CGameScript>();
     ASSERT_TRUE(script->Initialize(1024));
     std::string body = "function test() {\n";
-    for (const auto& words : AllCalls()) {
-        if (words[0].find("Sound") == std::string::npos || words[0].find("Sprite") != std::string::npos) continue;
-        ForEachExtremeCall(words, [&](const std::string& call) {
-            body += "  LoadSound(5, \"c.wav\", 1); PlaySound(5, 0, 0.0);\n  try { " + call + "; } catch (e) {}\n";
-        });
+    for (const char* file : {"c.wav", "c.ogg"}) {
+        for (const auto& words : AllCalls()) {
+            if (words[0].find("Sound") == std::string::npos || words[0].find("Sprite") != std::string::npos) continue;
+            ForEachExtremeCall(words, [&](const std::string& call) {
+                body += "  LoadSound(5, \"" + std::string(file) + "\", 1); PlaySound(5, 0, 0.0);\n  try { " + call +
+                        "; } catch (e) {}\n";
+            });
+        }
     }
     dir.Write("sounds.txt", body + "  return true;\n}\n");
     ASSERT_TRUE(script->LoadScript("sounds.txt"));
