@@ -1,6 +1,6 @@
 // Every integer the script frame's screens take from the game's "cfg" files,
 // at the ends of int and at -1: the demo game's layouts, confirmation box,
-// init file and lists, each swept through the variants of
+// init file, lists and voice types, each swept through the variants of
 // tests/support/IntegerFieldVariants.h, and each variant run on a real
 // frame: the screen opened from a script scene, pointed at the places the
 // layout names, clicked, and drawn.  A variant passes when it runs through
@@ -87,13 +87,13 @@ const SweepRow kSweeps[] = {
     {"SoundViewScene.ini", G::kSceneSoundView}, {"MessageBox.ini", kBox},
     {"init.ini", G::kSceneSave},             {"cg_view.ini", G::kSceneCgView},
     {"cg_view.ini", G::kSceneCgViewInner},   {"play_view.ini", G::kScenePlayView},
-    {"sound_view.ini", G::kSceneSoundView},
+    {"sound_view.ini", G::kSceneSoundView},  {"voice_type.ini", G::kSceneConfig},
 };
 
 // The files every run reads, as the demo has them.
 const char* const kDemoFiles[] = {"ConfigScene.ini", "DataScene.ini",     "CgViewScene.ini", "CgViewSceneInner.ini",
                                   "PlayViewScene.ini", "SoundViewScene.ini", "MessageBox.ini",  "init.ini",
-                                  "cg_view.ini",     "play_view.ini",     "sound_view.ini"};
+                                  "cg_view.ini",     "play_view.ini",     "sound_view.ini",  "voice_type.ini"};
 
 class LayoutExtremes : public MenuFrameFixtureT<200, 150>, public ::testing::WithParamInterface<SweepRow> {
 protected:

@@ -44,17 +44,29 @@ function Objects() {
 }
 )sq";
 
-// One call with sound arguments: the name, then its arguments.  "%" in a
-// family row stands for the family's name and "#" for its object id.
-const char* const kFamilyCalls[] = {
-    "Set%Pos # 5 6", "Set%Bright # 128", "Set%Scale # 2.0 0.5 1 3", "Set%Rotate # 1 2 256 7 8",
-    "Set%Linear # false", "Is%Linear #", "IsEnable% #", "Release% #",
-    "Get%Width #", "Get%Height #", "Get%PosX #", "Get%PosY #", "Get%Bright #", "Get%ScaleX #", "Get%ScaleY #",
-    "Get%ScaleCenterX #", "Get%ScaleCenterY #", "Get%RotateX #", "Get%RotateY #", "Get%RotateZ #",
-    "Get%RotateCenterX #", "Get%RotateCenterY #",
+// One call with sound arguments: the name, then its arguments.  In a
+// family row "%" stands for the family's name and "#" for its object id,
+// and `families` names the families that have the function: S sprites,
+// D divided sprites, B buttons, P particles.
+struct FamilyCall {
+    const char* call;
+    const char* families;
 };
-const std::pair<const char*, const char*> kFamilies[] = {
-    {"Sprite", "1"}, {"DivideSprite", "2"}, {"ButtonSprite", "3"}, {"ParticleSprite", "4"}};
+const FamilyCall kFamilyCalls[] = {
+    {"Set%Pos # 5 6", "SDB"},        {"Set%Bright # 128", "SDBP"},   {"Set%Scale # 2.0 0.5 1 3", "SDB"},
+    {"Set%Rotate # 1 2 256 7 8", "SDB"}, {"Set%Linear # false", "SD"}, {"Is%Linear #", "SD"},
+    {"IsEnable% #", "SDBP"},         {"Release% #", "SDBP"},         {"Get%Width #", "SDB"},
+    {"Get%Height #", "SDB"},         {"Get%PosX #", "SDB"},          {"Get%PosY #", "SDB"},
+    {"Get%Bright #", "SDB"},         {"Get%ScaleX #", "SDB"},        {"Get%ScaleY #", "SDB"},
+    {"Get%ScaleCenterX #", "SDB"},   {"Get%ScaleCenterY #", "SDB"},  {"Get%RotateX #", "SDB"},
+    {"Get%RotateY #", "SDB"},        {"Get%RotateZ #", "SDB"},       {"Get%RotateCenterX #", "SDB"},
+    {"Get%RotateCenterY #", "SDB"},
+};
+const struct {
+    char letter;
+    const char* name;
+    const char* id;
+} kFamilies[] = {{'S', "Sprite", "1"}, {'D', "DivideSprite", "2"}, {'B', "ButtonSprite", "3"}, {'P', "ParticleSprite", "4"}};
 
 const char* const kCalls[] = {
     "MessageBox \"t\" \"c\" 1 1",
@@ -137,10 +149,12 @@ void ForEachExtremeCall(std::vector<std::string> words, Each each) {
 // Every call of the rows with the families written out.
 std::vector<std::vector<std::string>> AllCalls() {
     std::vector<std::vector<std::string>> calls;
-    for (const auto& [family, id] : kFamilies) {
-        for (std::string call : kFamilyCalls) {
-            for (size_t at; (at = call.find('%')) != std::string::npos;) call.replace(at, 1, family);
-            for (size_t at; (at = call.find('#')) != std::string::npos;) call.replace(at, 1, id);
+    for (const auto& family : kFamilies) {
+        for (const FamilyCall& row : kFamilyCalls) {
+            if (std::string(row.families).find(family.letter) == std::string::npos) continue;
+            std::string call = row.call;
+            for (size_t at; (at = call.find('%')) != std::string::npos;) call.replace(at, 1, family.name);
+            for (size_t at; (at = call.find('#')) != std::string::npos;) call.replace(at, 1, family.id);
             calls.push_back(Words(call));
         }
     }
@@ -154,10 +168,9 @@ std::vector<std::vector<std::string>> AllCalls() {
 constexpr int kDoneIndex = 998;
 constexpr int kDoneValue = 4242;
 
-std::string SweepScript(const std::set<std::string>& bound) {
+std::string SweepScript() {
     std::string body;
     for (const std::vector<std::string>& words : AllCalls()) {
-        if (bound.count(words[0]) == 0) continue;
         body += "  Objects();\n";
         ForEachExtremeCall(words, [&](const std::string& call) {
             body += "  try { " + call + "; } catch (e) {}\n  Suspend();\n";
@@ -165,34 +178,6 @@ std::string SweepScript(const std::set<std::string>& bound) {
     }
     return std::string(kObjects) + "function scene() {\n" + body + "  SetGlobalData(" + std::to_string(kDoneIndex) +
            ", " + std::to_string(kDoneValue) + ");\n}\n";
-}
-
-// Names in the root table of a machine.
-std::set<std::string> RootNames(HSQUIRRELVM v) {
-    std::set<std::string> names;
-    sq_pushroottable(v);
-    sq_pushnull(v);
-    while (SQ_SUCCEEDED(sq_next(v, -2))) {
-        const SQChar* name = nullptr;
-        if (sq_gettype(v, -2) == OT_STRING && SQ_SUCCEEDED(sq_getstring(v, -2, &name))) names.insert(name);
-        sq_pop(v, 2);
-    }
-    sq_pop(v, 2);
-    return names;
-}
-
-// What a scene's machine holds beyond a bare one's: the bound functions.
-std::set<std::string> BoundNames(G::CGameFrameWithScript& frame) {
-    G::CSquirrel bare;
-    G::CGameScript scene;
-    if (!bare.Open(1024) || !scene.Initialize(1024)) return {};
-    frame.RegisterFunctions(&scene);
-    const std::set<std::string> base = RootNames(bare.GetVM());
-    std::set<std::string> bound;
-    for (const std::string& name : RootNames(scene.GetSquirrel()->GetVM())) {
-        if (base.count(name) == 0) bound.insert(name);
-    }
-    return bound;
 }
 
 class ScriptFunctionExtremes : public MenuFrameFixtureT<200, 150> {
@@ -225,19 +210,24 @@ protected:
     std::optional<ScopedEnv> data;
 };
 
+// Every name the sweeps call is a bound function, and they are as many as
+// the frame and the scene object bind.
 TEST_F(ScriptFunctionExtremes, TheSweepNamesEveryBoundFunction) {
-    MakeGame();
     std::set<std::string> swept = {"Suspend"};
     for (const auto& words : AllCalls()) swept.insert(words[0]);
     for (const char* move : kMoves) swept.insert(Words(move)[0]);
-    for (const std::string& name : BoundNames(*game)) EXPECT_EQ(swept.count(name), 1u) << name;
-    EXPECT_EQ(BoundNames(*game).size(),
-              size_t(G::CGameScript::kFunctionCount + G::CGameFrameWithScript::kFrameFunctionCount));
+    std::string body;
+    for (const std::string& name : swept) body += "  if (typeof " + name + " == \"function\") ++n;\n";
+    dir.Write("names.txt", "function scene() {\n  local n = 0;\n" + body + "  SetGlobalData(" +
+                               std::to_string(kDoneIndex) + ", n);\n}\n");
+    RunScene("names.txt", 2);
+    EXPECT_EQ(game->GetConfigData()->GetGlobalData(kDoneIndex),
+              G::CGameScript::kFunctionCount + G::CGameFrameWithScript::kFrameFunctionCount);
+    EXPECT_EQ(swept.size(), size_t(G::CGameScript::kFunctionCount + G::CGameFrameWithScript::kFrameFunctionCount));
 }
 
 TEST_F(ScriptFunctionExtremes, EveryArgumentAtTheEndsOfItsField) {
-    MakeGame();
-    const std::string script = SweepScript(BoundNames(*game));
+    const std::string script = SweepScript();
     dir.Write("sweep.txt", script);
     const int calls = int(std::count(script.begin(), script.end(), '\n'));
     RunScene("sweep.txt", calls);
