@@ -46,15 +46,15 @@ std::string DemoCfg(const std::string& name) {
     std::ifstream in(std::string(GLOAM_SOURCE_DIR) + "/demo/cfg/" + name, std::ios::binary);
     const std::string text = os::Utf8ToSjis(std::string(std::istreambuf_iterator<char>(in), {}));
     static const std::regex picture(R"([A-Za-z0-9_\\]+\.bmp)");
-    std::string out;
-    size_t n = 0;
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.cbegin(), text.cend(), picture), end; it != end; ++it) {
-        out.append(last, (*it)[0].first);
-        out += "p" + std::to_string(n++ % kPictureCount) + ".bmp";
-        last = (*it)[0].second;
+    std::string out = text;
+    std::smatch found;
+    for (size_t from = 0, n = 0; std::regex_search(out.cbegin() + long(from), out.cend(), found, picture); ++n) {
+        const std::string own = "p" + std::to_string(n % kPictureCount) + ".bmp";
+        from += size_t(found.position(0));
+        out.replace(from, size_t(found.length(0)), own);
+        from += own.size();
     }
-    return out.append(last, text.cend());
+    return out;
 }
 
 // The first places of the "x y" lines of a layout inside the game's 800 x
