@@ -1,15 +1,54 @@
 // Standard error handlers: compile errors with line and column, run-time
-// errors with the call stack and the locals of the innermost frames.
+// errors with the call stack (at most its 30 outer and inner levels) and
+// the locals of the innermost frames.
 #include "squirrel/sqstdaux.h"
+
+namespace {
+
+// A runaway recursion may stand millions of levels deep: the report shows
+// the innermost and the outermost levels and counts those between.
+constexpr SQInteger kInnermostLevels = 20;
+constexpr SQInteger kOutermostLevels = 10;
+
+bool HasLevel(HSQUIRRELVM v, SQInteger level) {
+  SQStackInfos si;
+  return SQ_SUCCEEDED(sq_stackinfos(v, level, &si));
+}
+
+// The outermost level the report shows (levels count from 1, the handler's
+// own being 0); 0 without any.  Found by doubling, then halving.
+SQInteger OutermostLevel(HSQUIRRELVM v) {
+  if (!HasLevel(v, 1)) return 0;
+  SQInteger known = 1, missing = 2;
+  while (HasLevel(v, missing)) known = missing, missing *= 2;
+  while (missing - known > 1) {
+    const SQInteger middle = known + (missing - known) / 2;
+    (HasLevel(v, middle) ? known : missing) = middle;
+  }
+  return known;
+}
+
+void PrintLevel(HSQUIRRELVM v, SQPRINTFUNCTION pf, SQInteger level) {
+  SQStackInfos si;
+  if (SQ_FAILED(sq_stackinfos(v, level, &si))) return;
+  pf(v, "*FUNCTION [%s()] %s line [%d]\n", si.funcname ? si.funcname : "unknown", si.source ? si.source : "unknown",
+     int(si.line));
+}
+
+}  // namespace
 
 void sqstd_printcallstack(HSQUIRRELVM v) {
   SQPRINTFUNCTION pf = sq_getprintfunc(v);
   if (!pf) return;
-  SQStackInfos si;
   pf(v, "\nCALLSTACK\n");
-  for (SQInteger level = 1; SQ_SUCCEEDED(sq_stackinfos(v, level, &si)); ++level)
-    pf(v, "*FUNCTION [%s()] %s line [%d]\n", si.funcname ? si.funcname : "unknown", si.source ? si.source : "unknown",
-       int(si.line));
+  const SQInteger outermost = OutermostLevel(v);
+  const SQInteger shown = kInnermostLevels + kOutermostLevels;
+  const SQInteger innerEnd = outermost > shown ? kInnermostLevels : outermost;
+  for (SQInteger level = 1; level <= innerEnd; ++level) PrintLevel(v, pf, level);
+  if (outermost > shown) {
+    pf(v, "*... %lld levels left out ...\n", static_cast<long long>(outermost - shown));
+    for (SQInteger level = outermost - kOutermostLevels + 1; level <= outermost; ++level) PrintLevel(v, pf, level);
+  }
   pf(v, "\nLOCALS\n");
   for (SQUnsignedInteger level = 0; level < 10; ++level) {
     const SQChar* name;

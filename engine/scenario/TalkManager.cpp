@@ -25,6 +25,10 @@ constexpr int kSpeedAtOnce = 100;
 constexpr int kSpeedMiddle = 50;
 constexpr int kAutoAtOnce = 100;
 
+// The message speed is a setting a script may write any number into; the
+// talk reads it within its range 0..100.
+int MessageSpeed(const CConfigData& config) { return std::clamp(config.GetMessageSpeed(), 0, kSpeedAtOnce); }
+
 }  // namespace
 
 CTalkManager::CTalkManager(CConfigData* config, ITexturePool* pool, CVirtualKey* keys, IMouse* mouse, bool playView)
@@ -152,7 +156,7 @@ void CTalkManager::SetData(const TalkManagerData& data) {
 void CTalkManager::Update() {
     m_Message->Update();
     _StepMultiVoice();
-    const int speed = m_Config->GetMessageSpeed();
+    const int speed = MessageSpeed(*m_Config);
     if (speed > kSpeedMiddle && speed != kSpeedAtOnce) {
         for (int i = 0; i < (speed - kSpeedMiddle) / 5; ++i) m_Message->UpdateText();
     }
@@ -332,7 +336,7 @@ bool CTalkManager::_IsAutoReady() {
 // ---- the message layer ----
 
 void CTalkManager::OnUpdateConfig(CConfigData* config) {
-    const int speed = config->GetMessageSpeed();
+    const int speed = MessageSpeed(*config);
     if (speed == kSpeedAtOnce) {
         m_Message->SetShowWait(0);
         m_Message->SetShowMotion(0, 0);

@@ -3,14 +3,21 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/base/DataValue.h"
 #include "engine/scriptframe/GameScript_SpriteTask.h"
 
 namespace DuruZudo {
 
 namespace {
 
-bool InHalfOpen(POINT p, int left, int top, int right, int bottom) {
-    return p.x >= left && p.x < right && p.y >= top && p.y < bottom;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
+
+// The area of `origin` widened by the margins, its edges stopping at the
+// ends of int (the place comes from a layout).
+bool InHalfOpen(POINT p, POINT origin, int left, int top, int right, int bottom) {
+    using DataValue::Add;
+    return p.x >= Add(origin.x, left) && p.x < Add(origin.x, right) && p.y >= Add(origin.y, top) &&
+           p.y < Add(origin.y, bottom);
 }
 
 }  // namespace
@@ -52,16 +59,15 @@ SIZE CConfigMater::_FillSize() { return m_Fill.texture != nullptr ? m_Fill.textu
 bool CConfigMater::HitTest(POINT point) {
     if (m_Fill.texture == nullptr) return false;
     const SIZE size = _FillSize();
-    const POINT f = m_Fill.pos;
-    return InHalfOpen(point, f.x - 10, f.y - 5, f.x + size.cx, f.y + size.cy);
+    return InHalfOpen(point, m_Fill.pos, -10, -5, size.cx, size.cy);
 }
 
 void CConfigMater::SetInput(int x, int y, bool held) {
     if (m_Fill.texture == nullptr || !held) return;
     const SIZE size = _FillSize();
     const POINT f = m_Fill.pos;
-    if (size.cx <= 0 || !InHalfOpen(POINT{x, y}, f.x - 20, f.y - 5, f.x + size.cx + 20, f.y + size.cy + 10)) return;
-    SetValue(static_cast<int>(std::clamp<int64_t>(int64_t{x - f.x} * (int64_t{m_Maximum} + 1) / size.cx, 0, m_Maximum)));
+    if (size.cx <= 0 || !InHalfOpen(POINT{x, y}, f, -20, -5, size.cx + 20, size.cy + 10)) return;
+    SetValue(static_cast<int>(std::clamp<int64_t>((int64_t{x} - f.x) * (int64_t{m_Maximum} + 1) / size.cx, 0, m_Maximum)));
 }
 
 int CConfigMater::GetFillLength() { return static_cast<int>(int64_t{m_Value} * _FillSize().cx / m_Maximum); }

@@ -4,14 +4,17 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/Random.h"
 #include "engine/scriptframe/GameScript_SpriteTask.h"
 #include "platform/os/Clock.h"
+#include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
 
 namespace Math = TovoGameSDK4th::Base::Math;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 
 namespace {
 
@@ -46,7 +49,7 @@ bool CGameScript_ParticleSpriteTask::Load(const std::string files[kImageCount], 
     Release();
     m_Direction = direction;
     m_Speed = speed;
-    m_Count = count;
+    m_Count = DataValue::Cap(count, kMaxCount, SJIS("CGameScript_ParticleSpriteTask::Load() 一度に試すパーティクル"));
     m_Loaded = true;
     for (int i = 0; i < kImageCount; ++i) {
         m_Images[i] = m_Pool != nullptr ? m_Pool->GetTexture(files[i], true, kScriptColorKey) : nullptr;
@@ -84,7 +87,7 @@ void CGameScript_ParticleSpriteTask::_Emit() {
     const int d = m_Direction;
     for (int attempt = 0; attempt < m_Count; ++attempt) {
         if (R(1000) != 0) continue;
-        if (m_Particles.size() >= size_t(m_Count) * 20) continue;
+        if (m_Particles.size() >= size_t(m_Count) * kListPerAttempt) continue;
         const int image = _PickImage();
         if (image < 0) continue;
         const SIZE size = _ImageSize(image);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/scenario/ParticleBase.h"
 #include "engine/tasks/Task.h"
 #include "engine/tasks/TexturePool.h"
 
@@ -25,11 +26,18 @@ class CGameScript_ParticleSpriteTask : public ITask {
 public:
     static constexpr int kImageCount = 5;
     static constexpr int kPreSteps = 1000;
+    // The list holds at most count x kListPerAttempt particles, and a count
+    // is held to what fills the most particles a screen shows (the
+    // scenario's particle systems' limit).
+    static constexpr int kListPerAttempt = 20;
+    static constexpr int kMaxCount = CParticleBase::kMaxParticles / kListPerAttempt;
 
     CGameScript_ParticleSpriteTask(CTexturePool* pool, int width, int height);
     ~CGameScript_ParticleSpriteTask() override { Release(); }
 
     // A missing file leaves its image slot empty; the load still succeeds.
+    // A count above kMaxCount is held there with a log line, one below 0
+    // is 0.
     bool Load(const std::string files[kImageCount], int direction, int speed, int count);
     void Release();
     void SetBright(int bright);

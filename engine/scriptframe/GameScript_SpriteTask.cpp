@@ -37,11 +37,13 @@ void GameScriptSpriteTransform::Reset(SIZE size) {
 void GameScriptSpriteTransform::SetBright(int value) { bright = std::clamp(value, 0, 255); }
 
 D3DMATRIX GameScriptSpriteTransform::LocalMatrix() const {
-    D3DMATRIX m = Translation(float(-scaleCenterX), float(-scaleCenterY));
+    // Centres may be any int: negated as floats, where the most negative has
+    // a positive.
+    D3DMATRIX m = Translation(-float(scaleCenterX), -float(scaleCenterY));
     D3DMATRIX step;
     Then(&m, *Math::MatrixScaling(&step, scaleX, scaleY, 0.0f));
     Then(&m, Translation(float(scaleCenterX), float(scaleCenterY)));
-    Then(&m, Translation(float(-rotateCenterX), float(-rotateCenterY)));
+    Then(&m, Translation(-float(rotateCenterX), -float(rotateCenterY)));
     Then(&m, *Math::MatrixRotationYawPitchRoll(&step, rotateX * kAngleToRadians, rotateY * kAngleToRadians,
                                                 rotateZ * kAngleToRadians));
     Then(&m, Translation(float(rotateCenterX), float(rotateCenterY)));

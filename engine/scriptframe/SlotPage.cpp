@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/scriptframe/LayoutReader.h"
 
 namespace DuruZudo {
 
 using TovoGameSDK4th::Base::DebugLog;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 
 namespace {
 
@@ -45,10 +47,12 @@ int SlotGrid::PageCount(int entries) const {
     return std::max((entries + perPage - 1) / perPage, 1);
 }
 
+// Origins and steps come from a layout: a far slot stops at the range's end.
 POINT SlotGrid::Place(int slot, POINT origin, POINT step) const {
     const int column = slot % std::max(columns, 1);
     const int row = slot / std::max(columns, 1);
-    return POINT{origin.x + column * step.x, origin.y + row * step.y};
+    return POINT{DataValue::Add(origin.x, DataValue::Mul(column, step.x)),
+                 DataValue::Add(origin.y, DataValue::Mul(row, step.y))};
 }
 
 void SlotPictures::ReadFrom(const std::vector<LayoutLine>& lines, size_t first) {

@@ -30,8 +30,9 @@ bool StopWithRamp(CDirectSoundBuffer& buffer) {
     return stopped;
 }
 
+// A script may pass any time: NaN, as a time before the start, gives 0.
 uint32_t SecondsToBytes(double seconds, uint32_t rate, uint32_t align) {
-    if (seconds <= 0.0) return 0;
+    if (!(seconds > 0.0)) return 0;
     const double bytes = seconds * rate;
     if (bytes >= 4294967295.0) return 0;
     const uint32_t whole = static_cast<uint32_t>(bytes);

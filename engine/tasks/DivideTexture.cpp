@@ -67,9 +67,12 @@ bool CDivideTexture::DrawCellMatrixSub(int col, int row, const D3DMATRIX* matrix
     });
 }
 
+// A grid may have as many cells as an int holds: the products are taken in
+// 64 bits, and the quotient lies inside the picture.
 POINT CDivideTexture::_CellOrigin(int col, int row) const {
     const SIZE size = m_Texture->GetSize();
-    return POINT{_ClampCol(col) * size.cx / _Cols(), _ClampRow(row) * size.cy / _Rows()};
+    return POINT{static_cast<LONG>(int64_t{_ClampCol(col)} * size.cx / _Cols()),
+                 static_cast<LONG>(int64_t{_ClampRow(row)} * size.cy / _Rows())};
 }
 
 bool CDivideTexture::CopyCell(ITexture* target, int col, int row, int x, int y) {

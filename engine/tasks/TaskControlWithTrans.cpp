@@ -1,14 +1,15 @@
 #include "engine/tasks/TaskControlWithTrans.h"
 
 #include <algorithm>
-#include <cstdlib>
 
+#include "engine/base/DataValue.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DDeviceReference.h"
 
 namespace DuruZudo {
 
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
 
 namespace {
 
@@ -415,7 +416,9 @@ bool CTaskControlWithTrans::BeginTransition(int kind, int frames) {
         }
     }
     m_Transition = true;
-    m_Counter.Set(0, kTrans3DProgressEnd, std::max(1, std::abs(frames)));
+    // A script may ask for any length: the most negative counts as the
+    // longest.
+    m_Counter.Set(0, kTrans3DProgressEnd, std::max(1, frames < 0 ? DataValue::Neg(frames) : frames));
     if (m_Transiter.Create(kind)) return true;
     EndTransition();
     return false;

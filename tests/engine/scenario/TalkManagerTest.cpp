@@ -27,6 +27,22 @@ protected:
         ADD_FAILURE() << "the wait never ended";
         return -1;
     }
+    // The frames a text of 20 characters takes to stand whole at a message
+    // speed (at most 300).
+    int RevealFrames(int speed) {
+        config->SetMessageSpeed(speed);
+        config->NotifyUpdate();
+        talk->Reset();
+        EXPECT_TRUE(Play("start\n5 s1=\"あいうえおかきくけこあいうえおかきくけこ\"\n"));
+        Frames(1);
+        int frames = 0;
+        auto* message = talk->GetMessageManager();
+        while (frames < 300 && (message->IsMessageRevealing() || !message->GetMsgTask().IsShow())) {
+            Frames(1);
+            ++frames;
+        }
+        return frames;
+    }
 };
 
 TEST_F(TalkManagerTest, WaitLengthFollowsTheWaitSpeedAndTheWaitSwitch) {
@@ -78,6 +94,8 @@ TEST_F(TalkManagerTest, MessageSpeedSetsRevealWaitAndShowMotion) {
     } cases[] = {
         {100, 0, 0, 0}, {50, 1, 1, 10}, {0, 11, 1, 10}, {25, 6, 1, 10},
         {51, 1, 1, 0},  {60, 1, 1, 5},  {75, 1, 1, 12}, {99, 1, 1, 22},
+        // A script may write any speed: beyond 0..100 the nearer end holds.
+        {-2147483647 - 1, 11, 1, 10}, {-1, 11, 1, 10}, {101, 0, 0, 0}, {2147483647, 0, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.speed);
@@ -96,23 +114,22 @@ TEST_F(TalkManagerTest, FasterMessageSpeedsRevealInFewerFrames) {
     int previous = 1000;
     for (int speed : {50, 60, 80, 100}) {
         SCOPED_TRACE(speed);
-        config->SetMessageSpeed(speed);
-        config->NotifyUpdate();
-        talk->Reset();
-        ASSERT_TRUE(Play("start\n5 s1=\"あいうえおかきくけこあいうえおかきくけこ\"\n"));
-        Frames(1);
-        int frames = 0;
-        auto* message = talk->GetMessageManager();
-        while (frames < 300 && (message->IsMessageRevealing() || !message->GetMsgTask().IsShow())) {
-            Frames(1);
-            ++frames;
-        }
+        const int frames = RevealFrames(speed);
         EXPECT_LT(frames, previous);
         if (speed == 100) {
             EXPECT_LE(frames, 1) << "shown whole at once";
         }
         previous = frames;
     }
+}
+
+// The speed is a setting a script may write any number into: beyond its
+// range 0..100 it acts as the nearer end (above 100 the text stands at once,
+// with no catch-up updates at all).
+TEST_F(TalkManagerTest, MessageSpeedsBeyondTheRangeActAsItsEnds) {
+    const int fastest = RevealFrames(100), slowest = RevealFrames(0);
+    for (const int speed : {101, 2147483647}) EXPECT_EQ(RevealFrames(speed), fastest) << speed;
+    for (const int speed : {-1, -2147483647 - 1}) EXPECT_EQ(RevealFrames(speed), slowest) << speed;
 }
 
 TEST_F(TalkManagerTest, AutoWaitFollowsTheFormula) {

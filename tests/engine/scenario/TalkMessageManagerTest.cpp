@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+
 #include "MessageLayerFixture.h"
+#include "tests/support/IntegerFieldVariants.h"
 #include "platform/os/ShiftJis.h"
 
 namespace {
@@ -357,6 +362,60 @@ TEST_F(TalkMessageManagerTest, SaveAndRestore) {
     manager->SetData(damaged);
     EXPECT_EQ(manager->GetData().backlog.size(), 2u);
     EXPECT_EQ(manager->GetData().backlog.front().text, Utf8ToSjis("三"));
+}
+
+// A hover part of the most columns an int holds, shown at its last cell:
+// the cell is found inside the picture.
+TEST_F(TalkMessageManagerTest, AHoverPartOfTheMostColumnsShowsItsLastCell) {
+    PutCfg("msg_button.ini", "#inner\nSkip\n" + sheetFile + "\n2\n600 420\n2 5\n0 0\n0 1\n0 2\n0 3\n0 4\n" +
+                                 hoverFile + "\n600 100\n2147483647 1\n2147483646 0\n1\n##\n");
+    manager = std::make_unique<CTalkMessageManager>(config.get(), false);
+    manager->Set(&host);
+    manager->Initialize();
+    manager->RequestOpenWindowNow();
+    Frames(1);
+    manager->HitTest(605, 424, false);
+    Frames(2);
+    Render(0xff000000, [&] { manager->Draw(); });
+}
+
+// Every integer of the demo's button file at the ends of int and at -1
+// (tests/support/IntegerFieldVariants.h): the window's buttons made,
+// pointed at, clicked, set by function and drawn.
+TEST_F(TalkMessageManagerTest, ButtonFileFieldsAtTheEndsOfInt) {
+    std::ifstream in(std::string(GLOAM_SOURCE_DIR) + "/demo/cfg/msg_button.ini", std::ios::binary);
+    const std::string demo = Utf8ToSjis(std::string(std::istreambuf_iterator<char>(in), {}));
+    // The demo's pictures on the fixture's sheet and hover strip.
+    const std::string base = std::regex_replace(
+        std::regex_replace(demo, std::regex(R"(obj\\f_001_000\.bmp)"), sheetFile),
+        std::regex(R"(obj\\[A-Za-z0-9_]+\.bmp)"), hoverFile);
+    const gloam::testing::IntegerFieldVariants fields(base);
+    ASSERT_GT(fields.FieldCount(), 100u);
+    const std::vector<DuruZudo::MsgButtonRecord> records = DuruZudo::ParseMsgButtonText(base);
+    ASSERT_FALSE(records.empty());
+    for (const auto& variant : fields.Variants()) {
+        SCOPED_TRACE(variant.name);
+        PutCfg("msg_button.ini", variant.text);
+        CTalkMessageManager window(config.get(), false);
+        window.Set(&host);
+        window.Initialize();
+        window.RequestOpenWindowNow();
+        window.Update();
+        for (size_t i = 0; i < records.size(); i += 3) {
+            window.HitTest(records[i].pos.x + 1, records[i].pos.y + 1, i % 2 == 0);
+            window.HitTest(records[i].hoverPos.x, records[i].hoverPos.y, false);
+        }
+        for (int function = -1; function <= DuruZudo::kMsgButtonFunctionCount; ++function) {
+            if (function % 3 == 0) window.SetButtonTurnedOn(function);
+            if (function % 5 == 1) window.SetButtonDisabled(function);
+        }
+        for (int mode = 0; mode < 2; ++mode) {
+            window.SetButtonMode(mode);
+            window.Update();
+        }
+        Render(0xff000000, [&] { window.Draw(); });
+        window.Finalize();
+    }
 }
 
 }  // namespace

@@ -120,5 +120,32 @@ TEST_F(MaterTest, AMissingOrZeroMaximumCountsAsOneHundred) {
     EXPECT_EQ(mater.GetValue(), 10) << "a smaller maximum clamps the value";
 }
 
+// The fill's place comes from a layout: at the ends of int its hit area and
+// drag margins stop at the range's end.
+TEST_F(MaterTest, AFillAtTheEndsOfIntKeepsItsAreaInsideTheRange) {
+    ASSERT_TRUE(mater.LoadPictures());
+    const int max = 2147483647, min = -max - 1;
+    struct Row {
+        POINT fill;
+        POINT at;
+        bool hit;
+        int value;  // after a drag there, from 7
+    };
+    const Row rows[] = {
+        {{min, min}, {min, min}, true, 0},          {{min, min}, {min + 100, min + 3}, true, 50},
+        {{min, min}, {min + 200, min}, false, 100}, {{max, max}, {max - 10, max - 5}, true, 0},
+        {{max, max}, {max, max - 1}, false, 7},     {{max, min}, {max - 1, min + 1}, true, 0},
+    };
+    for (const Row& r : rows) {
+        mater.SetFill("fill.bmp", r.fill.x, r.fill.y);
+        mater.LoadPictures();
+        EXPECT_EQ(mater.HitTest(r.at), r.hit) << r.fill.x << "," << r.fill.y << " at " << r.at.x << "," << r.at.y;
+        mater.SetValue(7);
+        mater.SetInput(r.at.x, r.at.y, true);
+        EXPECT_EQ(mater.GetValue(), r.value) << r.fill.x << "," << r.fill.y << " at " << r.at.x << "," << r.at.y;
+        mater.Draw();
+    }
+}
+
 }  // namespace
 }  // namespace gloam::testing

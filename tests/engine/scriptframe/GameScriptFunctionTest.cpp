@@ -1,17 +1,20 @@
 // Every script function of the scene script object, called from a Squirrel
 // script with its argument types and with wrong ones; the script checks the
 // effects itself, and a table of rows drives the runs.
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <set>
 #include <sstream>
 
+#include "engine/scenario/ParticleBase.h"
 #include "engine/sound/SoundEx.h"
 #include "platform/window/Window.h"
 #include "tests/engine/sound/SoundFixtures.h"
 #include "tests/engine/sound/SoundTestSupport.h"
 #include "platform/window/WinUser.h"
 #include "tests/engine/scriptframe/ScriptFrameFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace gloam::testing {
 namespace {
@@ -377,6 +380,54 @@ TEST_P(GameScriptFunctions, EffectsAndTypeErrors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, GameScriptFunctions, ::testing::ValuesIn(kRows));
+
+// Scale and turn centres may be any int: the pictures draw with them at
+// the ends of the range (the centre's negation does not overflow).
+TEST_F(GameScriptTest, PicturesDrawWithTheirCentresAtTheEndsOfInt) {
+    ASSERT_TRUE(Load(std::string(kPrelude) + R"sq(
+function test() {
+  local max = 2147483647, min = -max - 1;
+  LoadSprite(1, "a.bmp", false); LoadDivideSprite(2, "cells.bmp", false, 2, 3); LoadButton(3, 0);
+  SetSpriteScale(1, 1.0, 1.0, min, 0); SetSpriteRotate(1, 0, 0, 0, min, max);
+  SetDivideSpriteScale(2, 2.0, 1.0, max, min); SetDivideSpriteRotate(2, 0, 0, 128, min, min);
+  SetButtonSpriteScale(3, 1.0, 0.5, min, min); SetButtonSpriteRotate(3, 0, 0, 0, max, min);
+  Check(GetSpriteScaleCenterX(1) == min && GetDivideSpriteRotateCenterY(2) == min, "kept as given");
+}
+)sq"));
+    script->CallFunction("test");
+    Render(0xff000000, [&] { script->Draw(); });
+    EXPECT_EQ(recorder.checks, 1);
+    EXPECT_TRUE(recorder.failures.empty()) << ::testing::PrintToString(recorder.failures);
+}
+
+// A script's particle count is held to what a screen can show, with one
+// log line; the load (its thousand steps run ahead) returns at once.
+TEST_F(GameScriptTest, ParticleCountsBeyondAScreenfulAreCapped) {
+    using DuruZudo::CGameScript_ParticleSpriteTask;
+    struct Row {
+        int count;
+        bool capped;
+    };
+    const Row rows[] = {{2147483647, true}, {1000000, true}, {CGameScript_ParticleSpriteTask::kMaxCount, false},
+                        {40, false}, {-1, false}, {-2147483647 - 1, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.count);
+        LogCapture log;
+        const std::string count = row.count == INT_MIN ? "(-2147483647 - 1)" : std::to_string(row.count);
+        ASSERT_TRUE(Load("function test() { LoadParticleSprite(4, \"a.bmp\", \"\", \"\", \"\", \"\", 0, 10, " +
+                         count + "); }\n"));
+        script->CallFunction("test");
+        const CGameScript_ParticleSpriteTask* particles = script->FindParticleSprite(4);
+        ASSERT_NE(particles, nullptr);
+        EXPECT_LE(particles->GetParticles().size(), size_t(DuruZudo::CParticleBase::kMaxParticles));
+        const std::vector<std::string> lines = log.Take();
+        const bool logged = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("CGameScript_ParticleSpriteTask::Load()") != std::string::npos;
+        });
+        EXPECT_EQ(logged, row.capped) << ::testing::PrintToString(lines);
+        for (int i = 0; i < 3; ++i) Frame();
+    }
+}
 
 // The rows between them name every bound function of the object.
 TEST_F(GameScriptTest, TheRowsCoverEveryScriptFunction) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <set>
@@ -76,19 +77,20 @@ public:
     int GetWheel() override { return 0; }
     void Lock(int) override {}
     void LockFrames(int polls) override {
-        lockedFrames = polls;
+        lockedFrames = static_cast<uint32_t>(polls);
         locked = polls != 0;
         ++lockCalls;
     }
     bool IsLocked() override { return locked; }
-    // As the device's lock: one of n polls ends on the (n + 1)th poll.
+    // As the device's lock: one of n polls ends on the (n + 1)th poll (a
+    // negative n counts as the unsigned number it is).
     void Poll(std::set<int> held) {
         if (locked && lockedFrames-- == 0) locked = false;
         FakeKeys::Poll(std::move(held));
     }
     bool IsAvailable() override { return true; }
     POINT pos{0, 0};
-    int lockedFrames = 0;
+    uint32_t lockedFrames = 0;
     bool locked = false;
     int lockCalls = 0;
 };

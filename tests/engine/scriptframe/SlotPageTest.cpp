@@ -50,5 +50,27 @@ TEST(SlotGridTest, SlotsFillARowBeforeTheNext) {
     }
 }
 
+// Origins and steps come from a layout: a slot far along a step stops at
+// the end of the int's range instead of wrapping round to the other side.
+TEST(SlotGridTest, PlacesFarAlongAStepStopAtTheEndsOfInt) {
+    const SlotGrid grid = SlotGrid::Clamped(3, 2);
+    struct Row {
+        POINT origin, step;
+        int slot;
+        POINT at;
+    };
+    const int max = 2147483647, min = -max - 1;
+    const Row rows[] = {
+        {{40, 40}, {max, max}, 4, {max, max}},     {{40, 40}, {min, min}, 5, {min + 40, min + 40}},
+        {{max, min}, {1, -1}, 5, {max, min}},      {{min, max}, {-1, 1}, 1, {min, max}},
+        {{-40, 40}, {min, max}, 1, {min, 40}},
+    };
+    for (const Row& r : rows) {
+        const POINT p = grid.Place(r.slot, r.origin, r.step);
+        EXPECT_EQ(p.x, r.at.x) << r.slot;
+        EXPECT_EQ(p.y, r.at.y) << r.slot;
+    }
+}
+
 }  // namespace
 }  // namespace gloam::testing

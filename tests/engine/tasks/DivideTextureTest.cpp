@@ -78,21 +78,37 @@ TEST(DivideTextureTest, MatrixDrawsPlaceTheCellThroughMatrixThenPosition) {
     }
 }
 
-class DividedPictureTest : public gloam::testing::TextureFixtureT<64, 48> {};
+// A strip picture of `width` x 10 pixels cut into `columns` cells.
+class DividedPictureTest : public gloam::testing::TextureFixtureT<64, 48> {
+protected:
+    void LoadStrip(const char* name, int width, int columns) {
+        spec.width = width, spec.height = 10;
+        ASSERT_TRUE(picture.Load(PutBmp(name, spec), 21, 1, false));
+        cells.SetTexture(&picture, columns, 1);
+    }
+    gloam::testing::BmpSpec spec;
+    TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureMulti picture, target;
+    CDivideTexture cells;
+};
 
 TEST_F(DividedPictureTest, PixelsAndCopiesUseWholePixelCells) {
-    gloam::testing::BmpSpec spec;
-    spec.width = 100, spec.height = 10;
-    TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureMulti picture, target;
-    ASSERT_TRUE(picture.Load(PutBmp("strip", spec), 21, 1, false));
-    CDivideTexture cells;
-    cells.SetTexture(&picture, 3, 1);
+    ASSERT_NO_FATAL_FAILURE(LoadStrip("strip", 100, 3));
     EXPECT_EQ(cells.GetCellPixel(1, 0, 0, 0) & 0xFFFFFF, gloam::testing::Rgb(spec.colour(33, 0)));
     EXPECT_EQ(cells.GetCellPixel(2, 0, 1, 2) & 0xFFFFFF, gloam::testing::Rgb(spec.colour(67, 2)));
     ASSERT_TRUE(target.Create(40, 10, 21, 1, false));
     ASSERT_TRUE(cells.CopyCell(&target, 2, 0, 4, 0));
     EXPECT_EQ(target.GetPixel(4, 3) & 0xFFFFFF, gloam::testing::Rgb(spec.colour(66, 3)));
     EXPECT_EQ(target.GetPixel(36, 3) & 0xFFFFFF, gloam::testing::Rgb(spec.colour(98, 3)));
+}
+
+// A grid from a layout may have as many columns as an int holds: the last
+// cell's first pixel column is still found inside the picture.
+TEST_F(DividedPictureTest, AGridOfTheMostColumnsFindsItsCellsInsideThePicture) {
+    ASSERT_NO_FATAL_FAILURE(LoadStrip("narrow", 48, 2147483647));
+    EXPECT_EQ(cells.GetCellPixel(2147483646, 0, 0, 1) & 0xFFFFFF, gloam::testing::Rgb(spec.colour(47, 1)));
+    EXPECT_EQ(cells.GetCellPixel(1073741824, 0, 0, 1) & 0xFFFFFF, gloam::testing::Rgb(spec.colour(24, 1)));
+    ASSERT_TRUE(target.Create(8, 8, 21, 1, false));
+    cells.CopyCell(&target, 2147483646, 0, 0, 0);
 }
 
 TEST_F(DividedPictureTest, SpriteDrawsItsSourceIntoItsDestinationWithAlpha) {

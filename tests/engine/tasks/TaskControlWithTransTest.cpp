@@ -84,6 +84,27 @@ TEST_F(TaskControlWithTransTest, ProgressScheduleIsExact) {
     }
 }
 
+// A script may ask for a transition of any length: at either end of int it
+// runs as the longest, its first frames drawing the start of the effect.
+TEST_F(TaskControlWithTransTest, TransitionsOfTheLongestLengthsRunFromTheStart) {
+    for (const int frames : {2147483647, -2147483647 - 1}) {
+        SCOPED_TRACE(frames);
+        ASSERT_TRUE(control.BeginTransition(0, frames));
+        for (int i = 0; i < 3; ++i) {
+            control.Update();
+            Take();
+            control.Draw();
+            for (const std::string& line : Take()) {
+                if (line.rfind("effect@", 0) == 0) {
+                    EXPECT_EQ(line, "effect@0");
+                }
+            }
+        }
+        EXPECT_TRUE(control.IsTransition());
+        control.EndTransition();
+    }
+}
+
 TEST_F(TaskControlWithTransTest, SceneChangeWithEqualIds) {
     Add(4);
     EXPECT_FALSE(control.CreateNextTask(4, 4, &factory));
