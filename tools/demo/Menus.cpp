@@ -238,9 +238,11 @@ bool AddMusicRoomPictures(GameFolder& folder) {
             return false;
         }
     }
+    // The playing and paused signs, drawn: a triangle pointing right, two bars.
     Canvas status(64, 32, Rgb(kPanel));
-    status.TextCentred(Rect{0, 0, 32, 32}, "▶", TextStyle{Face::Gothic, 20, true, Rgb(0x80ff90)});
-    status.TextCentred(Rect{32, 0, 32, 32}, "II", TextStyle{Face::Gothic, 20, true, Rgb(0xffd080)});
+    status.Triangle(10, 7, 10, 25, 25, 16, Rgb(0x80ff90));
+    status.Fill(Rect{32 + 9, 8, 5, 16}, Rgb(0xffd080));
+    status.Fill(Rect{32 + 18, 8, 5, 16}, Rgb(0xffd080));
     return Add(folder, Obj(85), status) &&
            Add(folder, Obj(86), Sheet(128, 28, {"PLAY", "PAUSE", "STOP", "PREV", "NEXT", "SHUFFLE", "ALL"}, kFiveStates)) &&
            Add(folder, Obj(87), HoverStrip({"再生", "一時停止", "停止", "前の曲", "次の曲", "シャッフル", "全曲"}),

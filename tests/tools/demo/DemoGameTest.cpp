@@ -19,6 +19,7 @@
 #include "engine/scriptframe/LayoutReader.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/ShiftJis.h"
+#include "tools/demo/Canvas.h"
 #include "tools/demo/Packer.h"
 
 namespace {
@@ -498,6 +499,34 @@ TEST_F(DemoGame, EffectOverlaysAreClearAroundWhatTheyDraw) {
         EXPECT_EQ(alpha[(height - 1) * width + x], 0) << x;
     }
     for (int y = 0; y < height; ++y) EXPECT_NEAR(alpha[y * width], alpha[y * width + width - 1], 8) << y;
+}
+
+// A caption the text layer would show with a '?' (its character has no
+// Shift-JIS form) fails its screen group, and so the demo's build, with the
+// caption named.
+const char* g_Caption = "";
+
+bool DrawCaption(demo::GameFolder& folder) {
+    demo::Canvas c(64, 32);
+    c.TextCentred(c.Bounds(), g_Caption, demo::TextStyle{});
+    return folder.Add("obj\\test.txt", "drawn");
+}
+
+TEST(DemoBuild, ACaptionShiftJisCannotHoldFailsItsGroup) {
+    const struct {
+        const char* caption;
+        bool built;
+    } cases[] = {{"PLAY ▲ ■ 再生 ?", true}, {"▶", false}, {"II ▶", false}, {"PLAY", true}};
+    for (const auto& c : cases) {
+        g_Caption = c.caption;
+        demo::GameFolder folder;
+        std::string error;
+        EXPECT_EQ(demo::RunScreenGroup(demo::ScreenGroup{"test screens", DrawCaption}, folder, &error), c.built)
+            << c.caption;
+        if (!c.built) {
+            EXPECT_NE(error.find(c.caption), std::string::npos) << error;
+        }
+    }
 }
 
 // The folder on disk is what the generator makes now (same bytes: the
