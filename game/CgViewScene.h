@@ -66,6 +66,7 @@ public:
     const CgViewPosition& GetPosition() const { return m_Stepper.GetPosition(); }
     int GetPanelState() const { return m_Panel; }
     bool IsAutoPlay() const { return m_AutoPlay; }
+    CButtonManager& GetPanelButtons() { return m_Buttons; }
 
 private:
     void _Step(bool (CCgViewStepper::*step)());

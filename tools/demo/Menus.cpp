@@ -256,8 +256,12 @@ bool AddSettingsPictures(GameFolder& folder) {
     for (const std::string& voice : Numbered("VOICE ", 1, 11)) settings.push_back(voice);
     settings.push_back("-");
     for (const std::string& voice : Numbered("VOICE ", 12, 2)) settings.push_back(voice);
-    // The frame lies over the fill: clear inside its border.
-    Canvas frame(210, 16, 0x00202840);
+    // The settings screen's places are fixed: its buttons fit them.  The
+    // R-CLICK rows lie 18 pixels apart; a slider's frame (over its fill,
+    // clear inside its border) fits between its minus and plus buttons,
+    // which are 15 pixels apart from it on the left; a value's digits end
+    // where the frame below them begins.
+    Canvas frame(206, 16, 0x00202840);
     frame.Frame(frame.Bounds(), 1, Rgb(kAccent));
     Canvas fill(200, 12);
     fill.HorizontalGradient(fill.Bounds(), Rgb(0x3050a0), Rgb(0x60c0ff));
@@ -275,11 +279,11 @@ bool AddSettingsPictures(GameFolder& folder) {
     }
     return Add(folder, Obj(89), Sheet(128, 28, {"DEFAULT", "UNDO", "OK"}, kFiveStates)) &&
            Add(folder, Obj(90), HoverStrip({"初期値", "元に戻す", "決定"}), Plane::Alpha) &&
-           Add(folder, Obj(91), Sheet(72, 22, settings, kFiveStates, 11)) &&
+           Add(folder, Obj(91), Sheet(72, 18, settings, kFiveStates, 11)) &&
            Add(folder, Obj(92), Sheet(48, 22, {"TEST"}, kFiveStates, 11)) &&
-           Add(folder, Obj(93), Sheet(16, 16, {"-", "+"}, kFiveStates, 12)) && Add(folder, Obj(94), frame, Plane::Alpha) &&
+           Add(folder, Obj(93), Sheet(15, 16, {"-", "+"}, kFiveStates, 12)) && Add(folder, Obj(94), frame, Plane::Alpha) &&
            Add(folder, Obj(95), fill) && Add(folder, Obj(96), knob) &&
-           Add(folder, Obj(97), DigitStrip(16, 20, {"x", "."}), Plane::Alpha) &&
+           Add(folder, Obj(97), DigitStrip(16, 16, {"x", "."}), Plane::Alpha) &&
            Add(folder, Obj(98), ornament, Plane::Alpha) && Add(folder, Obj(99), labelStrip, Plane::Alpha);
 }
 
