@@ -94,14 +94,46 @@ Canvas Thumbnail(const std::string& numeral, uint32_t back, uint32_t ink) {
 }
 
 // The slot frame: five state cells of 107 x 84, a border around a clear
-// middle where the thumbnail shows through.
+// middle where the thumbnail shows through.  The bottom line lies along the
+// cell's last rows: the gallery's count (8 rows from 74 down in the first
+// row of slots, from 72 in the second) stays above it.
 Canvas SlotFrames() {
     const uint32_t colours[5] = {0x8090b0, 0x60a0ff, 0xff9a40, 0xffc080, 0x404858};
     Canvas c(107, 420, 0x00000000);
     for (int row = 0; row < 5; ++row) {
-        const Rect cell{0, 84 * row, 107, 84};
-        c.Frame(cell.Inset(1), 2, Rgb(colours[row]));
-        if (row == 2 || row == 3) c.BlendRect(cell.Inset(3), WithAlpha(colours[row], 0x50));
+        const Rect border{1, 84 * row + 1, 105, 83};
+        c.Frame(border, 2, Rgb(colours[row]));
+        if (row == 2 || row == 3) c.BlendRect(border.Inset(2), WithAlpha(colours[row], 0x50));
+    }
+    return c;
+}
+
+// The gallery's count cells ("01/02"): 0-9 and the slash in 9 x 8 cells,
+// light on a dark plate.  Eight rows are all the count has above the slot
+// frame's line: the system faces' digits lose their tops or their counters
+// there, so these are drawn pixel by pixel, 5 x 8 each.
+Canvas CountDigits() {
+    static const char* const kGlyphs[11][8] = {
+        {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},
+        {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."},
+        {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#....", "#####"},
+        {".###.", "#...#", "....#", "..##.", "....#", "....#", "#...#", ".###."},
+        {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#.", "...#."},
+        {"#####", "#....", "#....", "####.", "....#", "....#", "#...#", ".###."},
+        {"..##.", ".#...", "#....", "####.", "#...#", "#...#", "#...#", ".###."},
+        {"#####", "....#", "...#.", "...#.", "..#..", "..#..", "..#..", "..#.."},
+        {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", "#...#", ".###."},
+        {".###.", "#...#", "#...#", "#...#", ".####", "....#", "...#.", ".##.."},
+        {"....#", "...#.", "...#.", "..#..", "..#..", ".#...", ".#...", "#...."},
+    };
+    constexpr int kW = 9, kH = 8;
+    Canvas c(kW * 11, kH, 0xc0101828);
+    for (int i = 0; i < 11; ++i) {
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                if (kGlyphs[i][y][x] == '#') c.Set(kW * i + 2 + x, y, Rgb(0xf0f4ff));
+            }
+        }
     }
     return c;
 }
@@ -203,8 +235,9 @@ bool AddMenuBackgrounds(GameFolder& folder) {
 }
 
 bool AddSaveLoadPictures(GameFolder& folder) {
-    Canvas underlay(104, 79, Rgb(0x283048));
-    underlay.Frame(underlay.Bounds(), 1, Rgb(0x5868a0));
+    // Under the frame's border, down to its bottom line (the counts of the
+    // gallery lie on it).
+    Canvas underlay(104, 82, Rgb(0x283048));
     Canvas indicator(104, 79, 0x00ffd040);
     indicator.Frame(indicator.Bounds(), 3, Rgb(0xffd040));
     indicator.Text(6, 4, "NEW", TextStyle{Face::PGothic, 12, true, Rgb(0xffd040)});
@@ -219,7 +252,7 @@ bool AddGalleryPictures(GameFolder& folder) {
     Canvas panel(kScreenWidth, 48, Rgb(0x101828));
     panel.Fill(Rect{0, 0, kScreenWidth, 1}, Rgb(kAccent));
     return Add(folder, Obj(13), Sheet(128, 28, Numbered("ALBUM ", 1, 8), kFiveStates), Plane::Alpha) &&
-           Add(folder, Obj(16), DigitStrip(8, 12, {"/"}), Plane::Alpha) && Add(folder, Obj(18), panel) &&
+           Add(folder, Obj(16), CountDigits(), Plane::Alpha) && Add(folder, Obj(18), panel) &&
            Add(folder, Obj(19), DigitStrip(12, 16, {"/"}), Plane::Alpha) &&
            Add(folder, Obj(20), Sheet(76, 32, {"AUTO", "VAR", "NEXT", "HIDE", "BACK"}, kFiveStates, 13)) &&
            Add(folder, "obj\\t_000_000", Thumbnail("1", 0x6a1a2a, 0xffd0a0)) &&

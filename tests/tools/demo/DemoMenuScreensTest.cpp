@@ -1,14 +1,17 @@
 // The game's menu screens, built by the game's own scenes on the demo's
 // pictures: on every screen each button shows apart from every other, and
 // on the settings screen apart from the sliders, the values' digits and the
-// row labels of the background as well.
+// row labels of the background as well; the gallery's counts read clear of
+// the slot frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/graphics/ImageFile.h"
 #include "game/App.h"
 #include "game/CgViewScene.h"
 #include "game/ConfigScene.h"
@@ -21,6 +24,7 @@
 
 namespace {
 
+namespace Graphics2D = TovoGameSDK4th::Base::Graphics::Graphics2D;
 using DuruZudo::CButton;
 using DuruZudo::IButton;
 
@@ -171,6 +175,80 @@ TEST_F(DemoMenuScreens, SettingsPartsLeaveEachOtherAndTheLabelsClear) {
         parts.push_back({"label", RECT{l.x, l.y, l.Right(), l.Bottom()}});
     }
     ExpectApart(parts);
+}
+
+// A picture of the built game with its rows top first.
+struct Picture {
+    Graphics2D::CImageFile file;
+    int width = 0, height = 0;
+    explicit Picture(const std::string& name) {
+        EXPECT_TRUE(file.Open(name)) << name;
+        width = file.GetSize().cx, height = file.GetSize().cy;
+    }
+    int Alpha(int x, int y) {
+        return file.GetAlphaBits() != nullptr ? file.GetAlphaBits()[y * file.GetAlphaPitch() + x] : 255;
+    }
+    uint32_t Rgb(int x, int y) {
+        const uint8_t* p = file.GetBits() + (height - 1 - y) * file.GetPitch() + 3 * x;
+        return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+    }
+    // A light, mostly opaque pixel (a glyph's stroke, not its dark outline).
+    bool Ink(int x, int y) {
+        const uint32_t c = Rgb(x, y);
+        return Alpha(x, y) >= 0x80 && ((c >> 16 & 0xff) + (c >> 8 & 0xff) + (c & 0xff)) / 3 >= 0x80;
+    }
+};
+
+class DemoGalleryCount : public demo_test::GameFolderTest {
+protected:
+    void SetUp() override { Enter(demo_test::BuiltGame()); }
+};
+
+// The count under a gallery thumbnail ("01/02": pictures seen of those in
+// all) is read on its slot: digits at least 8 pixels tall, a zero open in
+// its middle, and neither the frame's line (in any of its looks; a pressed
+// slot's tint may lie over them) nor an edge of the underlay through them.
+TEST_F(DemoGalleryCount, DigitsAreReadableAndClearOfTheSlotFrame) {
+    Picture digits("obj\\c_000_016.bmp"), frames("obj\\c_000_001.bmp"), underlay("obj\\c_000_002.bmp");
+    ASSERT_NE(digits.file.GetAlphaBits(), nullptr);
+    ASSERT_NE(frames.file.GetAlphaBits(), nullptr);
+    const int cellW = digits.width / 11, cellH = digits.height;
+    const int pitch = CCgViewScene::CountCellPos(0, 1).x - CCgViewScene::CountCellPos(0, 0).x;
+    EXPECT_LE(cellW, pitch) << "the cells of a count lie side by side";
+    // The ink of each digit: its rows, and the zero's middle.
+    int inkTop = cellH, inkBottom = 0;
+    for (int d = 0; d < 10; ++d) {
+        int top = cellH, bottom = 0;
+        for (int y = 0; y < cellH; ++y) {
+            for (int x = 0; x < cellW; ++x) {
+                if (!digits.Ink(d * cellW + x, y)) continue;
+                top = std::min(top, y), bottom = std::max(bottom, y + 1);
+            }
+        }
+        EXPECT_GE(bottom - top, 8) << "digit " << d;
+        inkTop = std::min(inkTop, top), inkBottom = std::max(inkBottom, bottom);
+        if (d == 0 && bottom > top) {
+            EXPECT_FALSE(digits.Ink(cellW / 2, (top + bottom) / 2)) << "the zero's middle";
+        }
+    }
+    const int frameH = frames.height / 5;
+    for (const int s : {0, CThumbnailGrid::kSlotCount / 5}) {
+        const POINT slot = CThumbnailGrid::SlotPos(s), first = CCgViewScene::CountCellPos(s, 0);
+        const int left = first.x - slot.x, right = CCgViewScene::CountCellPos(s, 4).x + cellW - slot.x;
+        const int top = first.y - slot.y + inkTop, bottom = first.y - slot.y + inkBottom;
+        ASSERT_GE(top, 0);
+        ASSERT_LE(right, frames.width);
+        const uint32_t fill = underlay.Rgb(left, top);
+        int frameLine[5] = {}, underlayEdge = 0;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) {
+                for (int look = 0; look < 5 && y < frameH; ++look) frameLine[look] += frames.Alpha(x, look * frameH + y) >= 0x80;
+                if (x < underlay.width && y < underlay.height) underlayEdge += underlay.Rgb(x, y) != fill;
+            }
+        }
+        for (int look = 0; look < 5; ++look) EXPECT_EQ(frameLine[look], 0) << "slot " << s << ", frame " << look;
+        EXPECT_EQ(underlayEdge, 0) << "slot " << s;
+    }
 }
 
 }  // namespace
