@@ -5,6 +5,7 @@
 // (ev\aura), particle images (ptc\), the slash wipes (zan\) and the sprites
 // and sparks of the slash effects (zanobj\) with their sounds (se\), a
 // short generated movie (mov\demo.avi), and a replay scene for each effect.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -85,14 +86,30 @@ Canvas Clouds(int w, int h, bool vertical) {
     return c;
 }
 
+// A sand grain: a soft round speck in the middle of a 64 x 64 image, which
+// the sand draws scaled about that middle up to 20 times, filtered
+// linearly.  Every texel has the grain's colour (only the alpha falls off),
+// so the filtering blends no darker rim in; the alpha is a bell of
+// `spread` texels, flat at the top, whose contours stay round when the
+// filtering joins its texels (a speck of a texel or two shows their square).
+Canvas SandGrain(double spread) {
+    constexpr uint32_t kSand = 0xc8a060;
+    Canvas c(64, 64, kSand);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const double dx = x + 0.5 - 32, dy = y + 0.5 - 32;
+            const double a = std::min(1.0, 1.3 * std::exp(-(dx * dx + dy * dy) / (2 * spread * spread)));
+            c.Set(x, y, WithAlpha(kSand, a < 0.02 ? 0 : static_cast<uint32_t>(std::lround(a * 255))));
+        }
+    }
+    return c;
+}
+
 bool AddWeather(GameFolder& folder) {
-    // A grain is drawn scaled up to 20 times about the middle of a 64 x 64
-    // image: a speck of a pixel or two there.
-    const double radii[] = {0.6, 0.9, 1.2};
+    // Kind 0 flies fastest and so is the nearest: the largest grain.
+    const double spreads[] = {1.5, 1.3, 1.15};
     for (int i = 0; i < 3; ++i) {
-        Canvas grain(64, 64, 0x00000000);
-        grain.Disc(32, 32, radii[i], 0xffc8a060);
-        if (!Add(folder, "parts\\0_000_00" + std::to_string(i), grain)) return false;
+        if (!Add(folder, "parts\\0_000_00" + std::to_string(i), SandGrain(spreads[i]))) return false;
     }
     // A streak drawn at 0.3 of its height and half transparent: a few rows
     // thick, so that it still shows at a pixel or two.

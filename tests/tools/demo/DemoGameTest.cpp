@@ -463,15 +463,16 @@ TEST_F(DemoGame, AuraStripsRiseFromBehindTheFigure) {
 
 // The effect overlays draw their images without a colour key: the noise and
 // the cloud bands are clear wherever the scene should show, and a sand
-// grain (drawn up to 20 times its size about its middle) is a speck there.
+// grain (drawn up to 20 times its size about its middle) is a speck of a
+// few texels there.
 TEST_F(DemoGame, EffectOverlaysAreClearAroundWhatTheyDraw) {
     struct Overlay {
         const char* path;
         double mostOpaque;  // the largest share of pixels with any alpha
     };
     for (const Overlay& o : {Overlay{"sys\\noise2_small.bmp", 0.05}, Overlay{"bg\\cloud_x.bmp", 0.9},
-                             Overlay{"bg\\cloud_y.bmp", 0.9}, Overlay{"parts\\0_000_000.bmp", 0.01},
-                             Overlay{"parts\\0_000_002.bmp", 0.01}}) {
+                             Overlay{"bg\\cloud_y.bmp", 0.9}, Overlay{"parts\\0_000_000.bmp", 0.02},
+                             Overlay{"parts\\0_000_002.bmp", 0.02}}) {
         SCOPED_TRACE(o.path);
         Graphics2D::CImageFile image;
         ASSERT_TRUE(image.Open(o.path));
