@@ -1,6 +1,6 @@
 // The demo's effect pictures as the effects draw them on the headless
 // device: the sand grains magnified as far as the sand draws them, and the
-// aura's flames after the strips have burned a while.
+// aura's flames after its strips have burned a while.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,10 @@
 #include <string>
 
 #include "engine/base/Matrix.h"
+#include "engine/base/Random.h"
 #include "engine/pixel/Pixel.h"
+#include "engine/scenario/Aura.h"
+#include "engine/scenario/ScenarioFile.h"
 #include "engine/scenario/TalkCgImageEffect.h"
 #include "tests/tools/demo/DemoFrameFixture.h"
 
@@ -83,6 +86,67 @@ TEST_F(DemoEffects, SandGrainsAreRoundAndHaveNoDarkRim) {
             EXPECT_GT(nearest, 8.0) << "level " << level;
             EXPECT_LE((farthest - nearest) / farthest, 0.06) << "level " << level << ": radius " << nearest << " to "
                                                              << farthest;
+        }
+    }
+}
+
+// The aura's flames after its strips have burned for 240 generations (eight
+// seconds of play, on top of the generations a strip is loaded with): the
+// flame rises from the strip's bottom and dies out before the strip's top,
+// in the demo scene's yellow-red and in blue, whose sparks are brightest in
+// the channel that does not cool.  A flame that reached the top would show
+// as a patch cut flat there, its sides straight.
+TEST_F(DemoEffects, AuraFlamesDieOutBelowTheirStripsTops) {
+    // The aura scene burns in the colour its strips are loaded with (their
+    // first generations are always yellow-red): a flame of another colour
+    // would rise in them as a block with a flat top over the scene's first
+    // seconds, the loaded flame gone dark above it.
+    std::string scene;
+    ASSERT_TRUE(demo_test::LoadBytes("scr\\E0016.txt", &scene));
+    DuruZudo::CScenarioReader reader(reinterpret_cast<const uint8_t*>(scene.data()), scene.size());
+    uint32_t count = 0;
+    std::string error;
+    ASSERT_TRUE(reader.ReadHeader(&count, &error)) << error;
+    int auras = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        DuruZudo::ScriptCommand command;
+        ASSERT_TRUE(reader.ReadRecord(&command, &error)) << error;
+        if (command.id != 88) continue;
+        ++auras;
+        EXPECT_EQ(command.param[7], 0) << "the aura's colour";
+    }
+    EXPECT_EQ(auras, 1);
+    for (const int colour : {0, 1}) {
+        SCOPED_TRACE(colour);
+        DuruZudo::CAura aura;
+        ASSERT_TRUE(aura.Load("ev\\aura.txt", colour));
+        ASSERT_GE(aura.GetStrips().size(), 2u);
+        Math::CRandom random;
+        random.Seed(60);
+        for (const DuruZudo::CAura::Strip& strip : aura.GetStrips()) {
+            auto* texture = aura.GetTexture(strip.texture);
+            ASSERT_TRUE(texture != nullptr && texture->Lock());
+            const int w = texture->GetSize().cx, h = texture->GetSize().cy;
+            int phase = strip.phase, counter = strip.counter;
+            for (int g = 0; g < 240; ++g) {
+                phase = (phase + 1) & 0x3ff, counter = std::min(counter + 1, 128);
+                DuruZudo::GenerateAura(texture->GetBits(), texture->GetPitch(), w, h, PixelFormat::A8R8G8B8, phase,
+                                       counter, colour, random);
+            }
+            // The brightest channel of a shown row as the four additive
+            // draws show it (each adds the colour times itself).
+            const auto brightness = [&](int y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(texture->GetBits() + y * texture->GetPitch());
+                uint32_t most = 0;
+                for (int x = 0; x < w; ++x) {
+                    for (int shift : {0, 8, 16}) most = std::max(most, 4 * Channel(row[x], shift) * Channel(row[x], shift) / 255);
+                }
+                return most;
+            };
+            const std::string where = "the strip at " + std::to_string(strip.dst.left) + ", " + std::to_string(h) + " high";
+            EXPECT_GE(brightness(h - 3), 128u) << where;
+            for (int y = 0; y < 4; ++y) EXPECT_LT(brightness(y), 24u) << where << ", row " << y;
+            texture->Unlock();
         }
     }
 }
