@@ -9,6 +9,8 @@
 #include "engine/base/AppBase.h"
 #include "engine/scriptframe/GameFrameWithScript.h"
 #include "engine/scriptframe/GameScript.h"
+#include "engine/scenario/TalkManager.h"
+#include "engine/scenario/TalkMessageManager.h"
 #include "engine/scriptframe/GameScript_ParticleSpriteTask.h"
 #include "game/AdvMainScene.h"
 #include "platform/d3d8/Settings.h"
@@ -396,8 +398,8 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
 }
 
 // The adventure's state: the inner scene running, the chart's step, the
-// story's flags and values, and a hash of every value and flag but the save
-// time (V[0..5]).
+// story's flags and values, a hash of every value and flag but the save
+// time (V[0..5]), and the backlog entry shown (-1: none).
 std::string CAutoPlay::_GameState(CApp* app) {
     CAdvMainScene* adventure = app->GetAdvMainScene();
     DuruZudo::CSceneTaskControl* inner = adventure != nullptr ? adventure->GetInnerSceneControl() : nullptr;
@@ -411,13 +413,16 @@ std::string CAutoPlay::_GameState(CApp* app) {
     };
     for (int i = 6; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSystemData(i));
     for (int i = 0; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSenarioData(i));
+    DuruZudo::CTalkManager* talk = app->GetTalkManager();
+    DuruZudo::CTalkMessageManager* message = talk != nullptr ? talk->GetMessageManager() : nullptr;
+    const int backlog = message != nullptr && message->IsLogOpen() ? message->GetLogIndex() : -1;
     char text[256];
-    std::snprintf(text, sizeof text, " inner %d step %d flags %d,%d,%d values %d,%d data %016llx",
+    std::snprintf(text, sizeof text, " inner %d step %d flags %d,%d,%d values %d,%d data %016llx backlog %d",
                   inner != nullptr && !inner->IsEmpty() ? inner->GetSceneId() : 0,
                   data->GetLocalSystemData(CAdvMainScene::kStepSlot), data->GetLocalSenarioData(0),
                   data->GetLocalSenarioData(1), data->GetLocalSenarioData(50),
                   data->GetLocalSystemData(CAdvMainScene::kPlateValueSlot),
-                  data->GetLocalSystemData(CAdvMainScene::kChoiceSlot), static_cast<unsigned long long>(hash));
+                  data->GetLocalSystemData(CAdvMainScene::kChoiceSlot), static_cast<unsigned long long>(hash), backlog);
     return text;
 }
 

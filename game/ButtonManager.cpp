@@ -25,7 +25,7 @@ void CButtonManager::Add(DuruZudo::IButton* button, DuruZudo::CMotionTextureBase
     m_Entries.push_back(ButtonEntry{button, hover, 255});
 }
 
-DuruZudo::IButton* CButtonManager::_Button(int index) {
+DuruZudo::IButton* CButtonManager::GetButton(int index) {
     if (index < 0 || index >= GetCount()) return nullptr;
     return m_Entries[static_cast<size_t>(index)].button;
 }
@@ -40,28 +40,28 @@ int CButtonManager::GetAlpha(int index) const {
 }
 
 void CButtonManager::SetButtonDown(int index) {
-    if (auto* b = _Button(index)) b->SetDown();
+    if (auto* b = GetButton(index)) b->SetDown();
 }
 void CButtonManager::SetButtonUp(int index) {
-    if (auto* b = _Button(index)) b->SetUp();
+    if (auto* b = GetButton(index)) b->SetUp();
 }
 void CButtonManager::LockButton(int index) {
-    if (auto* b = _Button(index)) b->SetLock();
+    if (auto* b = GetButton(index)) b->SetLock();
 }
 bool CButtonManager::IsButtonOver(int index) {
-    auto* b = _Button(index);
+    auto* b = GetButton(index);
     return b != nullptr && b->IsOver();
 }
 bool CButtonManager::IsButtonEntered(int index) {
-    auto* b = _Button(index);
+    auto* b = GetButton(index);
     return b != nullptr && b->IsEntered();
 }
 bool CButtonManager::IsButtonPressed(int index) {
-    auto* b = _Button(index);
+    auto* b = GetButton(index);
     return b != nullptr && b->IsPressed();
 }
 bool CButtonManager::IsButtonReleased(int index) {
-    auto* b = _Button(index);
+    auto* b = GetButton(index);
     return b != nullptr && b->IsReleased();
 }
 

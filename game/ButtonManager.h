@@ -39,6 +39,8 @@ public:
     void SetAlpha(int index, int alpha);
     int GetAlpha(int index) const;
     int GetCount() const { return static_cast<int>(m_Entries.size()); }
+    // The button of an entry; null outside the entries.
+    DuruZudo::IButton* GetButton(int index);
     void SetButtonDown(int index);
     void SetButtonUp(int index);
     void LockButton(int index);
@@ -50,7 +52,6 @@ public:
     void DrawTransformed(const D3DMATRIX* matrix, D3DCOLOR argb);
 
 private:
-    DuruZudo::IButton* _Button(int index);
     // Each hover effect once, in entry order.
     std::vector<DuruZudo::CMotionTextureBase*> _Effects() const;
     void _DrawEffects();

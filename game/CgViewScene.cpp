@@ -77,13 +77,13 @@ void CCgViewScene::Update() {
     app->PushScene(CSceneFactory::kCgViewer, 1, 30);
 }
 
+POINT CCgViewScene::CountCellPos(int s, int n) { return POINT{142 + 9 * n + 106 * (s % 5), 162 + 84 * (s / 5)}; }
+
 void CCgViewScene::_DrawCounts(int s) {
-    const int c = s % 5, r = s / 5;
-    const auto y = static_cast<float>(162 + 84 * r);
-    const int cells[5] = {m_Seen[s] / 10, m_Seen[s] % 10, 10, m_Variations[s] / 10, m_Variations[s] % 10};
-    constexpr int kX[5] = {142, 151, 160, 169, 178};
-    for (int n = 0; n < 5; ++n) {
-        m_DigitCells.DrawCell(std::min(cells[n], 10), 0, static_cast<float>(kX[n] + 106 * c), y, 0xffffffff);
+    const int cells[kCountCells] = {m_Seen[s] / 10, m_Seen[s] % 10, 10, m_Variations[s] / 10, m_Variations[s] % 10};
+    for (int n = 0; n < kCountCells; ++n) {
+        const POINT at = CountCellPos(s, n);
+        m_DigitCells.DrawCell(std::min(cells[n], 10), 0, static_cast<float>(at.x), static_cast<float>(at.y), 0xffffffff);
     }
 }
 

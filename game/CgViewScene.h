@@ -35,6 +35,10 @@ public:
 
     void SelectPage(int page) override;
     bool IsSlotUnlocked(int s) const { return m_Unlocked[s]; }
+    // Where cell n of slot s's count is drawn: the two digits of the
+    // pictures seen, the slash, the two digits of the pictures in all.
+    static constexpr int kCountCells = 5;
+    static POINT CountCellPos(int s, int n);
 
 private:
     void _DrawCounts(int s);
@@ -66,6 +70,7 @@ public:
     const CgViewPosition& GetPosition() const { return m_Stepper.GetPosition(); }
     int GetPanelState() const { return m_Panel; }
     bool IsAutoPlay() const { return m_AutoPlay; }
+    CButtonManager& GetPanelButtons() { return m_Buttons; }
 
 private:
     void _Step(bool (CCgViewStepper::*step)());

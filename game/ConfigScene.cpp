@@ -1,5 +1,7 @@
 #include "game/ConfigScene.h"
 
+#include <iterator>
+
 #include "engine/base/DataValue.h"
 #include "engine/scenario/TalkManager.h"
 #include "game/App.h"
@@ -74,6 +76,8 @@ constexpr Digits kDigitPlaces[CConfigScene::kSliderCount] = {
     {{252, 268, 284}, 226}, {{250, 268, 286}, 365}, {{250, 268, 286}, 418}, {{0, 0, 0}, 0},
     {{526, 544, 562}, 244}, {{526, 544, 562}, 297}, {{526, 544, 562}, 349},
 };
+// The wait speed's factor, "x" d "." d d.
+constexpr POINT kWaitDigitPlaces[5] = {{232, 471}, {250, 471}, {268, 471}, {286, 471}, {304, 471}};
 constexpr POINT kLabelPos[CConfigScene::kLabelCount] = {
     {64, 8},   {64, 40},  {64, 72},  {64, 100}, {64, 128}, {64, 176}, {64, 208},  {64, 272},
     {64, 328}, {64, 376}, {352, 8},  {352, 40}, {352, 152}, {352, 200}, {352, 256}, {352, 312},
@@ -366,17 +370,23 @@ void CConfigScene::_DrawValue(int s) {
     const int value = _Value(s);
     if (s == kWaitSlider) {
         const int factor = 200 - value;
-        _DrawDigit(10, 232, 471);
-        _DrawDigit(factor / 100 % 10, 250, 471);
-        _DrawDigit(11, 268, 471);
-        _DrawDigit(factor / 10 % 10, 286, 471);
-        _DrawDigit(factor % 10, 304, 471);
+        const int cells[5] = {10, factor / 100 % 10, 11, factor / 10 % 10, factor % 10};
+        for (int i = 0; i < 5; ++i) _DrawDigit(cells[i], kWaitDigitPlaces[i].x, kWaitDigitPlaces[i].y);
         return;
     }
     const Digits& d = kDigitPlaces[s];
     if (value > 99) _DrawDigit(value / 100 % 10, d.x[0], d.y);
     if (value > 9) _DrawDigit(value / 10 % 10, d.x[1], d.y);
     _DrawDigit(value % 10, d.x[2], d.y);
+}
+
+std::vector<POINT> CConfigScene::ValueDigitPlaces() {
+    std::vector<POINT> places(std::begin(kWaitDigitPlaces), std::end(kWaitDigitPlaces));
+    for (int s = 0; s < kSliderCount; ++s) {
+        if (s == kWaitSlider) continue;
+        for (int x : kDigitPlaces[s].x) places.push_back(POINT{x, kDigitPlaces[s].y});
+    }
+    return places;
 }
 
 void CConfigScene::_DrawSliders() {

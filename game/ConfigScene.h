@@ -3,6 +3,8 @@
 // with every change undone.  Three test sounds let the volumes be heard.
 #pragma once
 
+#include <vector>
+
 #include "engine/scenario/ConfigData.h"
 #include "engine/sound/SoundEx.h"
 #include "engine/tasks/Button.h"
@@ -40,6 +42,10 @@ public:
     CMenuBar& GetMenuBar() { return m_Bar; }
     CButtonManager& GetSettingButtons() { return m_Settings; }
     const CConfigSlider& GetSlider(int s) const { return m_Sliders[s]; }
+    // Every place a value's digit may be drawn at (the wait speed shows its
+    // factor in five cells instead), and the size of a digit's cell.
+    static std::vector<POINT> ValueDigitPlaces();
+    SIZE GetValueDigitSize() const { return m_DigitCells.GetCellSize(); }
     TovoGameSDK4th::Base::Sound::CSoundEx& GetTestSound(int i) { return m_TestSounds[i]; }
     bool IsDragging() const { return m_Dragging; }
 

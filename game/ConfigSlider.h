@@ -29,6 +29,7 @@ public:
         m_Knob = knob;
     }
     const Layout& GetLayout() const { return m_Layout; }
+    SIZE GetFrameSize() const { return m_Frame; }
     bool IsUsable() const { return m_Fill.cx > 0 && m_Layout.full > 0; }
     int Clamp(int value) const { return std::clamp(value, 0, m_Layout.full); }
     // Pixels of the fill shown at the value.

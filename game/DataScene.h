@@ -48,6 +48,7 @@ public:
     bool IsCommenting() const { return m_Commenting; }
     int GetCommentPosition() const { return m_CommentPos; }
     DuruZudo::CGameData& GetSlotGame(int position) { return m_Games[position]; }
+    CMenuBar& GetMenuBar() { return m_Bar; }
     CButtonManager& GetSlotButtons() { return m_SlotManager; }
     CButtonManager& GetPageButtons() { return m_PageManager; }
     CAdvCheckWindow& GetCheckWindow() { return m_CheckWindow; }

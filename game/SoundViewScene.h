@@ -33,6 +33,7 @@ public:
     bool IsShuffle() const { return m_ShuffleMode; }
     bool IsRepeatOne() const { return m_RepeatOne; }
     const int* GetShuffleOrder() const { return m_Order; }
+    CMenuBar& GetMenuBar() { return m_Bar; }
     CButtonManager& GetControls() { return m_Controls; }
     CButtonManager& GetTracks() { return m_Tracks; }
     TovoGameSDK4th::Base::Sound::CSoundEx& GetSound() { return m_Sound; }

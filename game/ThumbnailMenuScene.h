@@ -66,6 +66,7 @@ public:
     int GetCategory() const { return m_Category; }
     int GetPage() const { return m_Page; }
     CThumbnailGrid& GetGrid() { return m_Grid; }
+    CMenuBar& GetMenuBar() { return m_Bar; }
 
 protected:
     // The background, the bar with the screen's own entry and its back

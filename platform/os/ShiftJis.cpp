@@ -63,6 +63,13 @@ std::string Utf8ToSjis(std::string_view utf8) { return Convert(utf8, "CP932", "U
 
 std::string SjisToUtf8(std::string_view sjis) { return Convert(sjis, "UTF-8", "CP932", true); }
 
+bool Utf8ToSjisExact(std::string_view utf8, std::string* sjis) {
+    std::string converted = Utf8ToSjis(utf8);
+    if (SjisToUtf8(converted) != utf8) return false;
+    *sjis = std::move(converted);
+    return true;
+}
+
 namespace detail {
 const char* SjisLiteral(const char* utf8) {
     const std::string s = Utf8ToSjis(utf8);

@@ -19,6 +19,9 @@ constexpr bool IsSjisLeadByte(uint8_t c) {
 // Conversions.  A character that has no counterpart becomes '?'.
 std::string Utf8ToSjis(std::string_view utf8);
 std::string SjisToUtf8(std::string_view sjis);
+// The Shift-JIS form of a UTF-8 text, only when every character has one that
+// reads back as itself (no '?' put in, no character changed); false else.
+bool Utf8ToSjisExact(std::string_view utf8, std::string* sjis);
 
 namespace detail {
 // Converts a UTF-8 literal into a Shift-JIS copy that lives until the process

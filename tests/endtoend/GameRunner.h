@@ -34,6 +34,8 @@ struct Checkpoint {
     int inner = 0;
     int step = 0;
     std::string flags, values, data;
+    // The backlog entry shown (0 the newest message), -1 with it closed.
+    int backlog = -1;
     // The script frame's scene kind (-1 without a frame), its script file
     // ("-" when none) and its global data B[100], B[101].
     int frameKind = -1;
@@ -170,7 +172,7 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
             Checkpoint c;
             std::string key;
             words >> c.name >> key >> c.scene >> key >> c.frame >> key >> c.hash;
-            words >> key >> c.inner >> key >> c.step >> key >> c.flags >> key >> c.values >> key >> c.data;
+            words >> key >> c.inner >> key >> c.step >> key >> c.flags >> key >> c.values >> key >> c.data >> key >> c.backlog;
             words >> key >> c.frameKind >> key >> c.frameScript >> key >> c.frameGlobals;
             run.checkpoints.push_back(c);
         } else if (verb == "message-box") {

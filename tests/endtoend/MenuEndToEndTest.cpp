@@ -220,20 +220,28 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
 
 // ---- with the story ----
 
-// In a new game from the prologue: a page of the two speakers and the
-// message before it in the backlog; read on past the first choice (its
-// left way) until a message waits.
+// In a new game from the prologue: a page of the two speakers; the wheel
+// turned up opens the backlog on that message, once more steps to the
+// message before it, and turned down twice closes the backlog where the
+// story stood; read on past the first choice (its left way) until a message
+// waits.
 constexpr char kIntoTheStory[] = R"(
 autoclick 40 200 45
 frames 180
 autoclick 0 0 0
 frames 120
 checkpoint talk-two
-wheel -1
-frames 20
-checkpoint backlog
+wheel 1
+frames 10
+checkpoint backlog-newest
 wheel 1
 frames 20
+checkpoint backlog
+wheel -1
+frames 5
+wheel -1
+frames 20
+checkpoint backlog-closed
 autoclick 40 200 45
 until-inner 3 4000
 autoclick 0 0 0
@@ -317,6 +325,18 @@ TEST(MenuStoryEndToEndTest, SaveWithAJapaneseCommentThenReplayAndLoadAfterAResta
                                   userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
     gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"talk-two", "backlog", "save-screen", "commenting"});
+    // The wheel turned up opened the backlog (on the page's own message,
+    // then the one before it) instead of reading on; turned down it closed
+    // the backlog again.
+    const struct {
+        const char* checkpoint;
+        int backlog;
+    } backlog[] = {{"talk-two", -1}, {"backlog-newest", 0}, {"backlog", 1}, {"backlog-closed", -1}};
+    for (const auto& b : backlog) {
+        ASSERT_NE(first.Find(b.checkpoint), nullptr) << b.checkpoint;
+        EXPECT_EQ(first.Find(b.checkpoint)->backlog, b.backlog) << b.checkpoint;
+    }
+    EXPECT_NE(Hash(first, "backlog"), Hash(first, "backlog-newest"));
     EXPECT_EQ(first.Find("save-screen")->scene, 6);
     EXPECT_NE(Hash(first, "commenting"), Hash(first, "save-screen"));
     EXPECT_NE(Hash(first, "saved-slot"), Hash(first, "commenting"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
@@ -26,6 +27,17 @@ const char* FaceName(Face face) {
     case Face::PMincho: return SJIS("ＭＳ Ｐ明朝");
     }
     return "";
+}
+
+// The captions of this thread that Shift-JIS cannot hold.
+thread_local std::vector<std::string> t_Unencodable;
+
+// A caption's bytes for the text layer; an unencodable one is noted.
+std::string CaptionBytes(std::string_view utf8) {
+    std::string sjis;
+    if (os::Utf8ToSjisExact(utf8, &sjis)) return sjis;
+    t_Unencodable.emplace_back(utf8);
+    return os::Utf8ToSjis(utf8);
 }
 
 gdi::TextStyle GdiStyle(const TextStyle& style, uint32_t color) {
@@ -123,6 +135,34 @@ void Canvas::Ring(double cx, double cy, double inner, double outer, uint32_t arg
         for (int x = x0; x <= x1; ++x) {
             const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
             const double coverage = EdgeCoverage(outer - d) * (inner < 0 ? 1.0 : EdgeCoverage(d - inner));
+            if (coverage > 0) Blend(x, y, argb, coverage);
+        }
+    }
+}
+
+void Canvas::Triangle(double x0, double y0, double x1, double y1, double x2, double y2, uint32_t argb) {
+    const double px[3] = {x0, x1, x2}, py[3] = {y0, y1, y2};
+    // Each edge's direction scaled to unit length, turned so that the
+    // signed distance below is positive inside whichever way round.
+    const double turn = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0) < 0 ? -1.0 : 1.0;
+    double ex[3], ey[3];
+    for (int e = 0; e < 3; ++e) {
+        const int n = (e + 1) % 3;
+        const double length = std::hypot(px[n] - px[e], py[n] - py[e]);
+        if (length <= 0) return;
+        ex[e] = turn * (px[n] - px[e]) / length, ey[e] = turn * (py[n] - py[e]) / length;
+    }
+    const int left = static_cast<int>(std::floor(std::min({x0, x1, x2}))) - 1;
+    const int right = static_cast<int>(std::ceil(std::max({x0, x1, x2}))) + 1;
+    const int top = static_cast<int>(std::floor(std::min({y0, y1, y2}))) - 1;
+    const int bottom = static_cast<int>(std::ceil(std::max({y0, y1, y2}))) + 1;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            double inside = 1e9;
+            for (int e = 0; e < 3; ++e) {
+                inside = std::min(inside, ex[e] * (y + 0.5 - py[e]) - ey[e] * (x + 0.5 - px[e]));
+            }
+            const double coverage = EdgeCoverage(inside);
             if (coverage > 0) Blend(x, y, argb, coverage);
         }
     }
@@ -237,7 +277,7 @@ void Canvas::Glyphs(int x, int y, std::string_view sjis, const TextStyle& style,
 }
 
 int Canvas::Text(int x, int y, std::string_view utf8, const TextStyle& style) {
-    const std::string sjis = os::Utf8ToSjis(utf8);
+    const std::string sjis = CaptionBytes(utf8);
     if (style.shadow > 0) Glyphs(x + style.shadow, y + style.shadow, sjis, style, style.shadowColor, style.outline);
     if (style.outline > 0) Glyphs(x, y, sjis, style, style.outlineColor, style.outline);
     Glyphs(x, y, sjis, style, style.color, 0);
@@ -250,8 +290,10 @@ void Canvas::TextCentred(const Rect& r, std::string_view utf8, const TextStyle& 
 }
 
 int Canvas::TextWidth(std::string_view utf8, const TextStyle& style) {
-    return gdi::MeasureText(os::Utf8ToSjis(utf8), GdiStyle(style, style.color)).cx;
+    return gdi::MeasureText(CaptionBytes(utf8), GdiStyle(style, style.color)).cx;
 }
+
+std::vector<std::string> Canvas::TakeUnencodableCaptions() { return std::exchange(t_Unencodable, {}); }
 
 TextStyle Canvas::Fit(std::string_view utf8, TextStyle style, int width) {
     constexpr int kSmallest = 8;

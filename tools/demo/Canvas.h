@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
     // Anti-aliased shapes, composited.
     void Disc(double cx, double cy, double radius, uint32_t argb);
     void Ring(double cx, double cy, double inner, double outer, uint32_t argb);
+    // A triangle through three corners (either winding).
+    void Triangle(double x0, double y0, double x1, double y1, double x2, double y2, uint32_t argb);
     // The disc minus a second disc of radius `cutRadius` at (cutX, cutY).
     void Crescent(double cx, double cy, double radius, double cutX, double cutY, double cutRadius,
                   uint32_t argb);
@@ -94,7 +97,9 @@ public:
     Canvas Reduced(int width, int height) const;
 
     // Draws a UTF-8 caption with the top-left corner of its first cell at
-    // (x, y) and gives its width.
+    // (x, y) and gives its width.  A caption with a character Shift-JIS
+    // cannot hold (the text layer's faces are reached in Shift-JIS) is kept
+    // for TakeUnencodableCaptions, and the character shows as '?'.
     int Text(int x, int y, std::string_view utf8, const TextStyle& style);
     // The same, centred in the rectangle.
     void TextCentred(const Rect& r, std::string_view utf8, const TextStyle& style);
@@ -102,6 +107,9 @@ public:
     // The style with its height lowered (not below 8) until the caption fits
     // in `width` pixels.
     static TextStyle Fit(std::string_view utf8, TextStyle style, int width);
+    // The captions drawn or measured on the calling thread since the last
+    // call that Shift-JIS cannot hold, in order.
+    static std::vector<std::string> TakeUnencodableCaptions();
 
 private:
     size_t Index(int x, int y) const { return static_cast<size_t>(y) * m_Width + x; }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <future>
 
+#include "tools/demo/Canvas.h"
 #include "tools/demo/Packer.h"
 #include "tools/demo/Screens.h"
 #include "tools/demo/TextFiles.h"
@@ -49,22 +50,37 @@ const std::vector<ScreenGroup>& ScreenGroups() {
     return groups;
 }
 
+bool RunScreenGroup(const ScreenGroup& group, GameFolder& folder, std::string* error) {
+    Canvas::TakeUnencodableCaptions();
+    if (!group.add(folder)) {
+        *error = std::string("cannot make the ") + group.name;
+        return false;
+    }
+    const std::vector<std::string> captions = Canvas::TakeUnencodableCaptions();
+    if (!captions.empty()) {
+        *error = std::string("the ") + group.name + " draw \"" + captions.front() + "\", which Shift-JIS cannot hold";
+        return false;
+    }
+    return true;
+}
+
 bool BuildDemoGame(const std::filesystem::path& textSources, GameFolder* files, std::string* error) {
     struct Running {
         const ScreenGroup* group;
         GameFolder folder;
+        std::string error;
         std::future<bool> done;
     };
     std::vector<Running> running(ScreenGroups().size());
     for (size_t i = 0; i < running.size(); ++i) {
         Running& r = running[i];
         r.group = &ScreenGroups()[i];
-        r.done = std::async(std::launch::async, r.group->add, std::ref(r.folder));
+        r.done = std::async(std::launch::async, [&r] { return RunScreenGroup(*r.group, r.folder, &r.error); });
     }
     bool ok = AddTextSources(textSources, *files, error);
     for (Running& r : running) {
         if (!r.done.get() && ok) {
-            *error = std::string("cannot make the ") + r.group->name;
+            *error = r.error;
             ok = false;
         }
         if (!files->Merge(std::move(r.folder)) && ok) {

@@ -16,6 +16,11 @@ struct ScreenGroup {
 };
 const std::vector<ScreenGroup>& ScreenGroups();
 
+// One group's files into the folder; false with the reason when the group
+// fails or draws a caption that Shift-JIS cannot hold (the game would show
+// '?' for its character).
+bool RunScreenGroup(const ScreenGroup& group, GameFolder& folder, std::string* error);
+
 // Every file of the demo game by the path the program asks for (before
 // packing).  The screen groups are drawn side by side.
 bool BuildDemoGame(const std::filesystem::path& textSources, GameFolder* files, std::string* error);

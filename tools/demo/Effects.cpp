@@ -5,10 +5,12 @@
 // (ev\aura), particle images (ptc\), the slash wipes (zan\) and the sprites
 // and sparks of the slash effects (zanobj\) with their sounds (se\), a
 // short generated movie (mov\demo.avi), and a replay scene for each effect.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scenario/ScenarioFile.h"
@@ -85,14 +87,30 @@ Canvas Clouds(int w, int h, bool vertical) {
     return c;
 }
 
+// A sand grain: a soft round speck in the middle of a 64 x 64 image, which
+// the sand draws scaled about that middle up to 20 times, filtered
+// linearly.  Every texel has the grain's colour (only the alpha falls off),
+// so the filtering blends no darker rim in; the alpha is a bell of
+// `spread` texels, flat at the top, whose contours stay round when the
+// filtering joins its texels (a speck of a texel or two shows their square).
+Canvas SandGrain(double spread) {
+    constexpr uint32_t kSand = 0xc8a060;
+    Canvas c(64, 64, kSand);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const double dx = x + 0.5 - 32, dy = y + 0.5 - 32;
+            const double a = std::min(1.0, 1.3 * std::exp(-(dx * dx + dy * dy) / (2 * spread * spread)));
+            c.Set(x, y, WithAlpha(kSand, a < 0.02 ? 0 : static_cast<uint32_t>(std::lround(a * 255))));
+        }
+    }
+    return c;
+}
+
 bool AddWeather(GameFolder& folder) {
-    // A grain is drawn scaled up to 20 times about the middle of a 64 x 64
-    // image: a speck of a pixel or two there.
-    const double radii[] = {0.6, 0.9, 1.2};
+    // Kind 0 flies fastest and so is the nearest: the largest grain.
+    const double spreads[] = {1.5, 1.3, 1.15};
     for (int i = 0; i < 3; ++i) {
-        Canvas grain(64, 64, 0x00000000);
-        grain.Disc(32, 32, radii[i], 0xffc8a060);
-        if (!Add(folder, "parts\\0_000_00" + std::to_string(i), grain)) return false;
+        if (!Add(folder, "parts\\0_000_00" + std::to_string(i), SandGrain(spreads[i]))) return false;
     }
     // A streak drawn at 0.3 of its height and half transparent: a few rows
     // thick, so that it still shows at a pixel or two.
@@ -102,21 +120,42 @@ bool AddWeather(GameFolder& folder) {
            Add(folder, "bg\\cloud_y", Clouds(200, 600, true));
 }
 
-// A dark figure with room above it.  Every aura strip hangs from the top of
-// the picture and its flame rises from the strip's lowest shown row, where
-// the flame is cut flat and its sides straight: those rows lie behind the
-// figure (inside the shoulders and inside the head), so only the tapering
-// tongues above the outline show.
+// A dark figure with room above it for the aura's flames.  Each strip hangs
+// from the top of the picture and its flame rises from the strip's bottom,
+// where it is cut flat with straight sides: that part lies behind the figure
+// (the strip reaches a little below the figure's outline across its whole
+// width).  The strips are narrow (up to 32 pixels) and overlap: their edges
+// keep no flame, so the flame cools toward them as it rises and dies out in
+// tongues well below the strip's top, and the additive draw (which squares
+// the colour) shows it bright only near its root.
 bool AddAura(GameFolder& folder) {
-    Canvas figure(300, 400, 0x00000000), outline(300, 400, 0x00000000);
-    figure.Disc(150, 190, 46, 0xff3a3048);
-    figure.RoundBox(Rect{124, 200, 52, 60}, 10, 0xff3a3048);
-    figure.RoundBox(Rect{50, 250, 200, 150}, 30, 0xff3a3048);
-    outline.Ring(150, 190, 44, 52, 0xff806020);
-    outline.RoundFrame(Rect{46, 246, 208, 158}, 32, 6, 0xff806020);
-    const std::string strips = "aura of the demo figure\n#aura_pos\n263 74 130\n263 170 226\n162 126 174\n##\n";
+    constexpr int kW = 300, kH = 480, kHead = 270;
+    constexpr uint32_t kFigure = 0xff3a3048;
+    Canvas figure(kW, kH, 0x00000000), outline(kW, kH, 0x00000000);
+    figure.Disc(150, kHead, 46, kFigure);
+    figure.RoundBox(Rect{124, kHead + 10, 52, 60}, 10, kFigure);
+    figure.RoundBox(Rect{50, kHead + 60, 200, kH - kHead - 60}, 30, kFigure);
+    outline.Ring(150, kHead, 44, 52, 0xff806020);
+    outline.RoundFrame(Rect{46, kHead + 56, 208, kH - kHead - 52}, 32, 6, 0xff806020);
+    // The strips (left edge, width) over the shoulders and the head.
+    constexpr int kBelowOutline = 10;
+    const std::pair<int, int> strips[] = {
+        {50, 28},  {70, 32},  {92, 28},  {106, 24}, {118, 30}, {136, 28},
+        {150, 30}, {168, 26}, {186, 24}, {198, 28}, {216, 32}, {232, 18},
+    };
+    std::string text = "aura of the demo figure\n#aura_pos\n";
+    for (const auto& [x1, width] : strips) {
+        // The strip's flame starts below the lowest point of the outline over it.
+        int seed = 0;
+        for (int x = x1; x < x1 + width; ++x) {
+            int top = 0;
+            while (top < kH && (figure.Get(x, top) >> 24) < 0x80) ++top;
+            seed = std::max(seed, top);
+        }
+        text += std::to_string(seed + kBelowOutline) + " " + std::to_string(x1) + " " + std::to_string(x1 + width) + "\n";
+    }
     return Add(folder, "ev\\aura", figure) && Add(folder, "ev\\aura_ol", outline, Plane::None) &&
-           folder.Add("ev\\aura.txt", strips);
+           folder.Add("ev\\aura.txt", text + "##\n");
 }
 
 bool AddParticleImages(GameFolder& folder) {
@@ -293,7 +332,7 @@ const EffectScene kEffectScenes[] = {
 )"},
     {"scr\\E0016.txt", "AURA", 0x301040, 0xffa060, R"(
 10 s0="bg\\bg_003.bmp"
-88 p0=1 p1=0 p2=0 p3=500 p4=0 p7=1 s0="ev\\aura.bmp"
+88 p0=1 p1=0 p2=0 p3=500 p4=0 p7=0 s0="ev\\aura.bmp"
 9 p0=1 p1=300
 2 p0=2000
 17 p0=500

@@ -94,14 +94,46 @@ Canvas Thumbnail(const std::string& numeral, uint32_t back, uint32_t ink) {
 }
 
 // The slot frame: five state cells of 107 x 84, a border around a clear
-// middle where the thumbnail shows through.
+// middle where the thumbnail shows through.  The bottom line lies along the
+// cell's last rows: the gallery's count (8 rows from 74 down in the first
+// row of slots, from 72 in the second) stays above it.
 Canvas SlotFrames() {
     const uint32_t colours[5] = {0x8090b0, 0x60a0ff, 0xff9a40, 0xffc080, 0x404858};
     Canvas c(107, 420, 0x00000000);
     for (int row = 0; row < 5; ++row) {
-        const Rect cell{0, 84 * row, 107, 84};
-        c.Frame(cell.Inset(1), 2, Rgb(colours[row]));
-        if (row == 2 || row == 3) c.BlendRect(cell.Inset(3), WithAlpha(colours[row], 0x50));
+        const Rect border{1, 84 * row + 1, 105, 83};
+        c.Frame(border, 2, Rgb(colours[row]));
+        if (row == 2 || row == 3) c.BlendRect(border.Inset(2), WithAlpha(colours[row], 0x50));
+    }
+    return c;
+}
+
+// The gallery's count cells ("01/02"): 0-9 and the slash in 9 x 8 cells,
+// light on a dark plate.  Eight rows are all the count has above the slot
+// frame's line: the system faces' digits lose their tops or their counters
+// there, so these are drawn pixel by pixel, 5 x 8 each.
+Canvas CountDigits() {
+    static const char* const kGlyphs[11][8] = {
+        {".###.", "#...#", "#...#", "#...#", "#...#", "#...#", "#...#", ".###."},
+        {"..#..", ".##..", "..#..", "..#..", "..#..", "..#..", "..#..", ".###."},
+        {".###.", "#...#", "....#", "...#.", "..#..", ".#...", "#....", "#####"},
+        {".###.", "#...#", "....#", "..##.", "....#", "....#", "#...#", ".###."},
+        {"...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#.", "...#."},
+        {"#####", "#....", "#....", "####.", "....#", "....#", "#...#", ".###."},
+        {"..##.", ".#...", "#....", "####.", "#...#", "#...#", "#...#", ".###."},
+        {"#####", "....#", "...#.", "...#.", "..#..", "..#..", "..#..", "..#.."},
+        {".###.", "#...#", "#...#", ".###.", "#...#", "#...#", "#...#", ".###."},
+        {".###.", "#...#", "#...#", "#...#", ".####", "....#", "...#.", ".##.."},
+        {"....#", "...#.", "...#.", "..#..", "..#..", ".#...", ".#...", "#...."},
+    };
+    constexpr int kW = 9, kH = 8;
+    Canvas c(kW * 11, kH, 0xc0101828);
+    for (int i = 0; i < 11; ++i) {
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                if (kGlyphs[i][y][x] == '#') c.Set(kW * i + 2 + x, y, Rgb(0xf0f4ff));
+            }
+        }
     }
     return c;
 }
@@ -203,8 +235,9 @@ bool AddMenuBackgrounds(GameFolder& folder) {
 }
 
 bool AddSaveLoadPictures(GameFolder& folder) {
-    Canvas underlay(104, 79, Rgb(0x283048));
-    underlay.Frame(underlay.Bounds(), 1, Rgb(0x5868a0));
+    // Under the frame's border, down to its bottom line (the counts of the
+    // gallery lie on it).
+    Canvas underlay(104, 82, Rgb(0x283048));
     Canvas indicator(104, 79, 0x00ffd040);
     indicator.Frame(indicator.Bounds(), 3, Rgb(0xffd040));
     indicator.Text(6, 4, "NEW", TextStyle{Face::PGothic, 12, true, Rgb(0xffd040)});
@@ -219,7 +252,7 @@ bool AddGalleryPictures(GameFolder& folder) {
     Canvas panel(kScreenWidth, 48, Rgb(0x101828));
     panel.Fill(Rect{0, 0, kScreenWidth, 1}, Rgb(kAccent));
     return Add(folder, Obj(13), Sheet(128, 28, Numbered("ALBUM ", 1, 8), kFiveStates), Plane::Alpha) &&
-           Add(folder, Obj(16), DigitStrip(8, 12, {"/"}), Plane::Alpha) && Add(folder, Obj(18), panel) &&
+           Add(folder, Obj(16), CountDigits(), Plane::Alpha) && Add(folder, Obj(18), panel) &&
            Add(folder, Obj(19), DigitStrip(12, 16, {"/"}), Plane::Alpha) &&
            Add(folder, Obj(20), Sheet(76, 32, {"AUTO", "VAR", "NEXT", "HIDE", "BACK"}, kFiveStates, 13)) &&
            Add(folder, "obj\\t_000_000", Thumbnail("1", 0x6a1a2a, 0xffd0a0)) &&
@@ -238,9 +271,11 @@ bool AddMusicRoomPictures(GameFolder& folder) {
             return false;
         }
     }
+    // The playing and paused signs, drawn: a triangle pointing right, two bars.
     Canvas status(64, 32, Rgb(kPanel));
-    status.TextCentred(Rect{0, 0, 32, 32}, "▶", TextStyle{Face::Gothic, 20, true, Rgb(0x80ff90)});
-    status.TextCentred(Rect{32, 0, 32, 32}, "II", TextStyle{Face::Gothic, 20, true, Rgb(0xffd080)});
+    status.Triangle(10, 7, 10, 25, 25, 16, Rgb(0x80ff90));
+    status.Fill(Rect{32 + 9, 8, 5, 16}, Rgb(0xffd080));
+    status.Fill(Rect{32 + 18, 8, 5, 16}, Rgb(0xffd080));
     return Add(folder, Obj(85), status) &&
            Add(folder, Obj(86), Sheet(128, 28, {"PLAY", "PAUSE", "STOP", "PREV", "NEXT", "SHUFFLE", "ALL"}, kFiveStates)) &&
            Add(folder, Obj(87), HoverStrip({"再生", "一時停止", "停止", "前の曲", "次の曲", "シャッフル", "全曲"}),
@@ -254,8 +289,12 @@ bool AddSettingsPictures(GameFolder& folder) {
     for (const std::string& voice : Numbered("VOICE ", 1, 11)) settings.push_back(voice);
     settings.push_back("-");
     for (const std::string& voice : Numbered("VOICE ", 12, 2)) settings.push_back(voice);
-    // The frame lies over the fill: clear inside its border.
-    Canvas frame(210, 16, 0x00202840);
+    // The settings screen's places are fixed: its buttons fit them.  The
+    // R-CLICK rows lie 18 pixels apart; a slider's frame (over its fill,
+    // clear inside its border) fits between its minus and plus buttons,
+    // which are 15 pixels apart from it on the left; a value's digits end
+    // where the frame below them begins.
+    Canvas frame(206, 16, 0x00202840);
     frame.Frame(frame.Bounds(), 1, Rgb(kAccent));
     Canvas fill(200, 12);
     fill.HorizontalGradient(fill.Bounds(), Rgb(0x3050a0), Rgb(0x60c0ff));
@@ -273,11 +312,11 @@ bool AddSettingsPictures(GameFolder& folder) {
     }
     return Add(folder, Obj(89), Sheet(128, 28, {"DEFAULT", "UNDO", "OK"}, kFiveStates)) &&
            Add(folder, Obj(90), HoverStrip({"初期値", "元に戻す", "決定"}), Plane::Alpha) &&
-           Add(folder, Obj(91), Sheet(72, 22, settings, kFiveStates, 11)) &&
+           Add(folder, Obj(91), Sheet(72, 18, settings, kFiveStates, 11)) &&
            Add(folder, Obj(92), Sheet(48, 22, {"TEST"}, kFiveStates, 11)) &&
-           Add(folder, Obj(93), Sheet(16, 16, {"-", "+"}, kFiveStates, 12)) && Add(folder, Obj(94), frame, Plane::Alpha) &&
+           Add(folder, Obj(93), Sheet(15, 16, {"-", "+"}, kFiveStates, 12)) && Add(folder, Obj(94), frame, Plane::Alpha) &&
            Add(folder, Obj(95), fill) && Add(folder, Obj(96), knob) &&
-           Add(folder, Obj(97), DigitStrip(16, 20, {"x", "."}), Plane::Alpha) &&
+           Add(folder, Obj(97), DigitStrip(16, 16, {"x", "."}), Plane::Alpha) &&
            Add(folder, Obj(98), ornament, Plane::Alpha) && Add(folder, Obj(99), labelStrip, Plane::Alpha);
 }
 

@@ -52,8 +52,7 @@ bool ToGameText(std::string_view utf8, std::string* sjis, std::string* error) {
         *error = "line " + std::to_string(line) + " begins with a tab";
         return false;
     }
-    *sjis = os::Utf8ToSjis(text);
-    if (os::SjisToUtf8(*sjis) != text) {
+    if (!os::Utf8ToSjisExact(text, sjis)) {
         *error = "not UTF-8, or a character Shift-JIS lacks";
         return false;
     }

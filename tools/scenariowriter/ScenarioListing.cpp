@@ -78,8 +78,8 @@ std::string StringValue(const std::string& value, int line) {
         throw Failure{line, "a string value must be written in double quotes: " + value};
     }
     const std::string utf8 = value.substr(1, value.size() - 2);
-    std::string sjis = os::Utf8ToSjis(utf8);
-    if (os::SjisToUtf8(sjis) != utf8) throw Failure{line, "text that Shift-JIS cannot hold"};
+    std::string sjis;
+    if (!os::Utf8ToSjisExact(utf8, &sjis)) throw Failure{line, "text that Shift-JIS cannot hold"};
     if (sjis.find('\0') != std::string::npos) throw Failure{line, "a NUL inside a string"};
     return sjis;
 }

@@ -31,6 +31,24 @@ TEST(ShiftJis, BrokenInputBecomesQuestionMarks) {
     EXPECT_EQ(os::SjisToUtf8(""), "");
 }
 
+// Only a text every character of which Shift-JIS holds as itself converts
+// exactly; the loose conversion would have put '?' in.
+TEST(ShiftJis, ExactConversionRefusesWhatShiftJisCannotHold) {
+    const struct {
+        const char* utf8;
+        bool exact;
+    } cases[] = {
+        {"", true},          {"abc?", true},        {"表示 ▲ ■ →", true},
+        {"▶", false},        {"a▶b", false},        {"\xF0\x9F\x98\x80", false},
+        {"bad \xC3\x28", false},
+    };
+    for (const auto& c : cases) {
+        std::string sjis = "untouched";
+        EXPECT_EQ(os::Utf8ToSjisExact(c.utf8, &sjis), c.exact) << c.utf8;
+        EXPECT_EQ(sjis, c.exact ? os::Utf8ToSjis(c.utf8) : "untouched") << c.utf8;
+    }
+}
+
 TEST(ShiftJis, LeadBytes) {
     for (int c = 0; c < 256; ++c) {
         const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);

@@ -1,6 +1,5 @@
-// A script game frame on the 800 x 600 headless device with the built demo
-// folder as the current directory, its window size read from the demo's
-// init.ini, and the saved data in a temporary folder.
+// The demo game on the headless device: the folder, its init.ini (the
+// window size) and a script game frame.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,25 +15,42 @@
 
 namespace demo_test {
 
-class DemoFrameFixture : public gloam::testing::TextureFixtureT<800, 600> {
+// The 800 x 600 headless device with the built demo folder as the current
+// directory, the start-up's reading of its init.ini, and the saved data in a
+// temporary folder.
+class DemoDeviceFixture : public gloam::testing::TextureFixtureT<800, 600> {
 protected:
     void SetUp() override {
         TovoGameSDK4th::Base::Graphics::InitBlendTables();
         TextureFixtureT::SetUp();
         m_Data.emplace("XDG_DATA_HOME", dir.Path());
         m_Here.emplace(BuiltGame().string());
-        // The window size comes from the start-up's reading of init.ini.
         TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Clear();
         TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Load("cfg\\init.ini");
+    }
+    void TearDown() override {
+        TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Clear();
+        m_Here.reset();
+        m_Data.reset();
+        TextureFixtureT::TearDown();
+    }
+
+private:
+    std::optional<ScopedEnv> m_Data;
+    std::optional<ScopedCurrentDirectory> m_Here;
+};
+
+// A script game frame on that device.
+class DemoFrameFixture : public DemoDeviceFixture {
+protected:
+    void SetUp() override {
+        DemoDeviceFixture::SetUp();
         game = std::make_unique<DuruZudo::CGameFrameWithScript>();
         game->SetDrawFrame(frame.get());
     }
     void TearDown() override {
         game.reset();
-        TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Clear();
-        m_Here.reset();
-        m_Data.reset();
-        TextureFixtureT::TearDown();
+        DemoDeviceFixture::TearDown();
     }
     // Updated and drawn frames.
     void Frames(int n) {
@@ -47,10 +63,6 @@ protected:
     DuruZudo::ITask* Task(int id) { return game->GetSceneTaskControl()->GetTaskControl()->GetTask(id); }
 
     std::unique_ptr<DuruZudo::CGameFrameWithScript> game;
-
-private:
-    std::optional<ScopedEnv> m_Data;
-    std::optional<ScopedCurrentDirectory> m_Here;
 };
 
 }  // namespace demo_test

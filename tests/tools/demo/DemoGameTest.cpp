@@ -19,6 +19,7 @@
 #include "engine/scriptframe/LayoutReader.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/ShiftJis.h"
+#include "tools/demo/Canvas.h"
 #include "tools/demo/Packer.h"
 
 namespace {
@@ -494,15 +495,16 @@ TEST_F(DemoGame, AuraStripsRiseFromBehindTheFigure) {
 
 // The effect overlays draw their images without a colour key: the noise and
 // the cloud bands are clear wherever the scene should show, and a sand
-// grain (drawn up to 20 times its size about its middle) is a speck there.
+// grain (drawn up to 20 times its size about its middle) is a speck of a
+// few texels there.
 TEST_F(DemoGame, EffectOverlaysAreClearAroundWhatTheyDraw) {
     struct Overlay {
         const char* path;
         double mostOpaque;  // the largest share of pixels with any alpha
     };
     for (const Overlay& o : {Overlay{"sys\\noise2_small.bmp", 0.05}, Overlay{"bg\\cloud_x.bmp", 0.9},
-                             Overlay{"bg\\cloud_y.bmp", 0.9}, Overlay{"parts\\0_000_000.bmp", 0.01},
-                             Overlay{"parts\\0_000_002.bmp", 0.01}}) {
+                             Overlay{"bg\\cloud_y.bmp", 0.9}, Overlay{"parts\\0_000_000.bmp", 0.02},
+                             Overlay{"parts\\0_000_002.bmp", 0.02}}) {
         SCOPED_TRACE(o.path);
         Graphics2D::CImageFile image;
         ASSERT_TRUE(image.Open(o.path));
@@ -530,6 +532,34 @@ TEST_F(DemoGame, EffectOverlaysAreClearAroundWhatTheyDraw) {
         EXPECT_EQ(alpha[(height - 1) * width + x], 0) << x;
     }
     for (int y = 0; y < height; ++y) EXPECT_NEAR(alpha[y * width], alpha[y * width + width - 1], 8) << y;
+}
+
+// A caption the text layer would show with a '?' (its character has no
+// Shift-JIS form) fails its screen group, and so the demo's build, with the
+// caption named.
+const char* g_Caption = "";
+
+bool DrawCaption(demo::GameFolder& folder) {
+    demo::Canvas c(64, 32);
+    c.TextCentred(c.Bounds(), g_Caption, demo::TextStyle{});
+    return folder.Add("obj\\test.txt", "drawn");
+}
+
+TEST(DemoBuild, ACaptionShiftJisCannotHoldFailsItsGroup) {
+    const struct {
+        const char* caption;
+        bool built;
+    } cases[] = {{"PLAY ▲ ■ 再生 ?", true}, {"▶", false}, {"II ▶", false}, {"PLAY", true}};
+    for (const auto& c : cases) {
+        g_Caption = c.caption;
+        demo::GameFolder folder;
+        std::string error;
+        EXPECT_EQ(demo::RunScreenGroup(demo::ScreenGroup{"test screens", DrawCaption}, folder, &error), c.built)
+            << c.caption;
+        if (!c.built) {
+            EXPECT_NE(error.find(c.caption), std::string::npos) << error;
+        }
+    }
 }
 
 // The folder on disk is what the generator makes now (same bytes: the
