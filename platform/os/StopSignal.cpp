@@ -1,6 +1,7 @@
 #include "platform/os/StopSignal.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -10,20 +11,56 @@ namespace {
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 std::atomic<int> g_Pending{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free note");
+// The first request's signal, and the number of requests so far.
+std::atomic<int> g_First{0};
+std::atomic<int> g_Requests{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free notes");
 
-// Async-signal-safe: one lock-free store.  SA_RESETHAND puts the system's
-// own action back, so a second signal ends the program.
-void OnStopSignal(int signal) { g_Pending.store(signal, std::memory_order_relaxed); }
+// Everything below runs in a signal handler: lock-free atomics and
+// async-signal-safe calls only.
+
+// The system's own action for `signal`, taken now: the program ends by it.
+void EndBy(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    // Delivered once the handler returns (the handled signals are blocked
+    // while it runs).
+    raise(signal);
+}
+
+void OnStopSignal(int signal) {
+    const int requests = g_Requests.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (requests == 1) {
+        g_First.store(signal, std::memory_order_relaxed);
+        g_Pending.store(signal, std::memory_order_relaxed);
+    } else if (requests == 2) {
+        // The ending under way may finish, but not take forever.
+        alarm(kStopGraceSeconds);
+    } else {
+        EndBy(signal);
+    }
+}
+
+void OnGraceOver(int) { EndBy(g_First.load(std::memory_order_relaxed)); }
+
+void Install(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;
+    // One handler at a time: the requests are counted in their order.
+    sigemptyset(&action.sa_mask);
+    for (int stop : kStopSignals) sigaddset(&action.sa_mask, stop);
+    sigaddset(&action.sa_mask, SIGALRM);
+    sigaction(signal, &action, nullptr);
+}
 
 }  // namespace
 
 void CatchStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+    for (int signal : kStopSignals) Install(signal, &OnStopSignal);
+    Install(SIGALRM, &OnGraceOver);
 }
 
 int TakeStopSignal() { return g_Pending.exchange(0, std::memory_order_relaxed); }

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/endtoend/GameRunner.h"
 
@@ -42,6 +43,30 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
         for (const char* file : {"cfg.sav", "read.sav"})
             EXPECT_TRUE(std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file))) << file;
     }
+}
+
+// A second request close behind the first (a second `kill`) lets the
+// ending under way finish: the settings and read marks are
+// written and the log ends as usual.
+TEST(ProcessEndToEndTest, TwoStopSignalsCloseTogetherStillEndTheGameWhole) {
+    TempDir userData, shots;
+    const std::string marker = shots.Native("menu.ready");
+    bool sent = false;
+    const GameRun run = RunGame(
+        GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}},
+        std::chrono::seconds(300), {}, [&](pid_t pid) {
+            if (sent || !std::filesystem::exists(marker)) return;
+            sent = kill(pid, SIGTERM) == 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            sent = kill(pid, SIGTERM) == 0 && sent;
+            std::filesystem::remove(marker);
+        });
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.log.find("---------end of process"), std::string::npos);
+    for (const char* file : {"cfg.sav", "read.sav"})
+        EXPECT_TRUE(std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file))) << file;
 }
 
 TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
