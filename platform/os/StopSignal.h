@@ -2,14 +2,11 @@
 // Ctrl+C, the end of the desktop session).  The handler only notes the
 // first request; the frame loop takes the note and ends the game as its own
 // exit does, writing what is written at exit.  A second request (of any of
-// the three) lets that ending finish, for kStopGraceSeconds at most; a third
-// one, or the grace running out, ends the program at once by the signal, as
-// the system would.
+// the three) lets that ending finish; a third ends the program at once by
+// its signal, as the system would.
 #pragma once
 
 namespace os {
-
-constexpr unsigned kStopGraceSeconds = 5;
 
 // Installs the handlers; call once from the program's entry, before any
 // thread starts, so that no library installs its own first.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/endtoend/GameRunner.h"
 
@@ -22,9 +23,13 @@ handshake menu
 frames 100000
 )";
 
+// Each stop signal ends the game so; so do two close together (a second
+// `kill` 30 ms behind the first, while the frame loop is busy): the second
+// lets the ending under way finish.
 TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    const std::vector<int> cases[] = {{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGTERM, SIGTERM}};
+    for (const std::vector<int>& signals : cases) {
+        SCOPED_TRACE(::testing::PrintToString(signals));
         TempDir userData, shots;
         const std::string marker = shots.Native("menu.ready");
         bool sent = false;
@@ -32,7 +37,11 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
             GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}},
             std::chrono::seconds(300), {}, [&](pid_t pid) {
                 if (sent || !std::filesystem::exists(marker)) return;
-                sent = kill(pid, signal) == 0;
+                sent = true;
+                for (size_t i = 0; i < signals.size(); ++i) {
+                    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    sent = kill(pid, signals[i]) == 0 && sent;
+                }
                 std::filesystem::remove(marker);
             });
         EXPECT_TRUE(sent);
@@ -43,30 +52,6 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
         for (const char* file : {"cfg.sav", "read.sav"})
             EXPECT_TRUE(std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file))) << file;
     }
-}
-
-// A second request close behind the first (a second `kill`) lets the
-// ending under way finish: the settings and read marks are
-// written and the log ends as usual.
-TEST(ProcessEndToEndTest, TwoStopSignalsCloseTogetherStillEndTheGameWhole) {
-    TempDir userData, shots;
-    const std::string marker = shots.Native("menu.ready");
-    bool sent = false;
-    const GameRun run = RunGame(
-        GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}},
-        std::chrono::seconds(300), {}, [&](pid_t pid) {
-            if (sent || !std::filesystem::exists(marker)) return;
-            sent = kill(pid, SIGTERM) == 0;
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            sent = kill(pid, SIGTERM) == 0 && sent;
-            std::filesystem::remove(marker);
-        });
-    EXPECT_TRUE(sent);
-    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_NE(run.log.find("---------end of process"), std::string::npos);
-    for (const char* file : {"cfg.sav", "read.sav"})
-        EXPECT_TRUE(std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file))) << file;
 }
 
 TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {

@@ -1,10 +1,12 @@
 // The game saving again and again (quick saves, and saves into a slot
-// through the save screen), killed at random moments; then started on
-// leftovers of saves ended half-way and killed while it settles them.
+// through the save screen), killed at a random moment of a save of one kind
+// or the other; then started on leftovers of saves ended half-way and
+// killed while it settles them.
 // After every kill each save slot on the disk is one whole save, every file
 // of it reads (judged apart from the slot code: the records by the game
 // data's own reader, the thumbnails by their bitmap header), and so do the
-// settings and read marks.
+// settings and read marks; after a kill in a quick save the game, started
+// again, names the newest quick save on the disk.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,6 +35,8 @@ namespace fs = std::filesystem;
 using gloam::testing::GameRun;
 using gloam::testing::RunGame;
 
+constexpr int kFirstQuickSave = 121, kLastQuickSave = 140;
+
 // Read on past the first choice (its left way) until a message waits.
 constexpr char kPastTheFirstChoice[] = R"(
 autoclick 40 200 45
@@ -59,7 +63,7 @@ click 76 544
 frames 10
 click 138 134
 frames 25
-click 360 276
+click 400 325
 frames 10
 click 568 520
 frames 30
@@ -157,41 +161,101 @@ void ExpectWholeSlots(const std::string& folder, const std::string& what) {
 }
 
 // Leftovers of saves ended half-way, for the next start to settle: every
-// whole slot of the folder given the set of the slot after it (pending
+// whole slot below the quick saves given the set of the next one (pending
 // parts and that set's marker, as a save ended after its commit leaves
-// them), and up to 40 unused slots from 002 on given such a set; slot 120
-// a pending record of a save never committed.  The files each slot must
-// hold once settled.
+// them), and up to 40 unused slots from 002 on given one of the whole sets;
+// slot 120 a pending record of a save never committed.  The quick saves are
+// left as they are.  The files each slot must hold once settled.
 std::map<std::string, std::string> PlantLeftovers(const std::string& folder) {
-    std::vector<std::string> whole;
-    for (const auto& [name, bytes] : FilesEndingIn(folder, ".set")) whole.push_back(name.substr(0, 7));
-    std::map<std::string, std::string> settled;
-    if (whole.empty()) return settled;
-    const auto plant = [&](const std::string& slot, const std::string& from) {
-        for (const char* suffix : {".sav", ".bmp", "s.sav"}) {
-            const std::string bytes = ReadFile(folder + "/" + from + suffix);
-            std::ofstream(folder + "/" + slot + suffix + ".new", std::ios::binary) << bytes;
-            settled[slot + suffix] = bytes;
+    constexpr const char* kParts[] = {".sav", ".bmp", "s.sav"};
+    // The whole sets as they stand, before any is touched.
+    struct Set {
+        std::string marker, parts[3];
+    };
+    std::vector<Set> sets;
+    std::vector<std::string> whole;  // below the quick saves
+    std::vector<size_t> ringed;      // their sets
+    for (const auto& [name, marker] : FilesEndingIn(folder, ".set")) {
+        const std::string slot = name.substr(0, 7);
+        Set set{marker, {}};
+        for (int i = 0; i < 3; ++i) set.parts[i] = ReadFile(folder + "/" + slot + kParts[i]);
+        if (std::atoi(slot.c_str() + 4) < kFirstQuickSave) {
+            whole.push_back(slot);
+            ringed.push_back(sets.size());
         }
-        fs::copy_file(folder + "/" + from + ".set", folder + "/" + slot + ".set.tmp");
+        sets.push_back(set);
+    }
+    std::map<std::string, std::string> settled;
+    const auto plant = [&](const std::string& slot, const Set& set) {
+        for (int i = 0; i < 3; ++i) {
+            std::ofstream(folder + "/" + slot + kParts[i] + ".new", std::ios::binary) << set.parts[i];
+            settled[slot + kParts[i]] = set.parts[i];
+        }
+        std::ofstream(folder + "/" + slot + ".set.tmp", std::ios::binary) << set.marker;
         fs::rename(folder + "/" + slot + ".set.tmp", folder + "/" + slot + ".set");
     };
-    for (size_t i = 0; i < whole.size(); ++i) plant(whole[i], whole[(i + 1) % whole.size()]);
-    for (int n = 2, added = 0; n < 120 && added < 40; ++n) {
+    for (size_t i = 0; i < whole.size(); ++i) plant(whole[i], sets[ringed[(i + 1) % whole.size()]]);
+    for (int n = 2, added = 0; !sets.empty() && n < 120 && added < 40; ++n) {
         char slot[16];
         std::snprintf(slot, sizeof slot, "save%03d", n);
         if (fs::exists(folder + "/" + slot + ".set")) continue;
-        plant(slot, whole[n % whole.size()]);
+        plant(slot, sets[size_t(n) % sets.size()]);
         ++added;
     }
     std::ofstream(folder + "/save120.sav.new", std::ios::binary) << "never committed";
     return settled;
 }
 
-size_t PendingFiles(const std::string& folder) {
-    size_t pending = 0;
-    for (const auto& entry : fs::directory_iterator(folder)) pending += entry.path().extension() == ".new";
+// The names of the pending files (".new") of the folder that start with
+// `prefix`.
+std::vector<std::string> PendingFiles(const std::string& folder, const std::string& prefix = "") {
+    std::vector<std::string> pending;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (it->path().extension() == ".new" && name.compare(0, prefix.size(), prefix) == 0) pending.push_back(name);
+    }
     return pending;
+}
+
+std::string SlotName(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "save%03d", number);
+    return name;
+}
+
+// Started again after a run whose first quick save went into `number`,
+// the game names as the newest quick save the last one the run committed
+// (from `number` on in the ring, the markers changed since `before`), else
+// the one before `number`.
+void ExpectTheRingNamesTheNewest(const std::string& userData, const std::string& folder, int number,
+                                 const std::map<std::string, std::string>& before, const std::string& what) {
+    int newest = number == kFirstQuickSave ? kLastQuickSave : number - 1;
+    for (int n = number, step = 0; step < kLastQuickSave - kFirstQuickSave; ++step) {
+        const std::string name = SlotName(n) + ".set";
+        const std::string marker = ReadFile(folder + "/" + name);
+        const auto old = before.find(name);
+        if (marker.empty() || (old != before.end() && old->second == marker)) break;
+        newest = n;
+        n = n == kLastQuickSave ? kFirstQuickSave : n + 1;
+    }
+    if (!fs::exists(folder + "/" + SlotName(newest) + ".set")) return;
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 5\nexpect-global 5 " + std::to_string(newest) +
+                                                    "\nanswer yes\nclose\nframes 60\n",
+                                userData, {}, std::chrono::seconds(120));
+    EXPECT_TRUE(run.errors.empty()) << what << " (quick saves from " << number << "): " << run.errors.front();
+}
+
+// Polls the folder (far more often than the runner does) until `done`, at
+// most a minute; false when that passed.
+template <class Done>
+bool PollUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
 }
 
 // Started on the leftovers, the game is killed once it has begun to settle
@@ -199,22 +263,18 @@ size_t PendingFiles(const std::string& folder) {
 bool KillWhileSettling(const std::string& userData, const std::string& folder, std::mt19937& random,
                        const std::string& what) {
     const auto settled = PlantLeftovers(folder);
-    const size_t planted = PendingFiles(folder);
+    const size_t planted = PendingFiles(folder).size();
     EXPECT_GT(planted, 0u) << what;
     const auto pause = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random));
     bool killed = false;
     size_t left = 0;
     RunGame(GLOAM_DEMO_DIR, "frames 100\n", userData, {}, std::chrono::seconds(120), {}, [&](pid_t pid) {
         if (killed) return;
-        // Looked at far more often than the runner's polls.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (PendingFiles(folder) >= planted && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
+        PollUntil([&] { return PendingFiles(folder).size() < planted; });
         std::this_thread::sleep_for(pause);
         kill(pid, SIGKILL);
         killed = true;
-        left = PendingFiles(folder);
+        left = PendingFiles(folder).size();
     });
     EXPECT_TRUE(killed) << what;
     ExpectWholeSlots(folder, what);
@@ -228,31 +288,41 @@ TEST(SaveKillEndToEnd, EverySlotIsWholeAfterEachKill) {
     TempDir userData;
     const std::string folder = userData.Path() + "/Pellow/save";
     const char* asked = std::getenv("GLOAM_GAME_KILL_TRIALS");
-    const int trials = asked != nullptr ? std::atoi(asked) : 1;
+    const int trials = asked != nullptr ? std::atoi(asked) : 2;
     std::mt19937 random(2026);
     int killedWhileSaving = 0, killedWhileSettling = 0;
     for (int trial = 0; trial < trials; ++trial) {
+        // The program dies somewhere in a save into slot 1 (even trials) or
+        // a quick save (odd ones): from the moment the save's first pending
+        // file appears to a little after its end.
         const std::string what = "trial " + std::to_string(trial);
-        // Once a save of this run is on the disk, the program dies somewhere
-        // in one of its next saves.
-        const auto before = FilesEndingIn(folder, ".set");
-        const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random));
-        std::chrono::steady_clock::time_point savedAt{};
-        bool killed = false;
+        const std::string saving = trial % 2 == 0 ? "save001" : "save1";
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300000)(random));
+        // The markers before the run, to tell the saves it committed.
+        const auto markers = FilesEndingIn(folder, ".set");
+        std::string killedIn;
+        bool killed = false, seen = false;
         const auto watch = [&](pid_t pid) {
-            const auto now = std::chrono::steady_clock::now();
-            if (savedAt == std::chrono::steady_clock::time_point{} && FilesEndingIn(folder, ".set") != before) {
-                savedAt = now;
-            }
-            if (killed || savedAt == std::chrono::steady_clock::time_point{} || now - savedAt < delay) return;
+            if (killed) return;
+            seen = PollUntil([&] {
+                const std::vector<std::string> pending = PendingFiles(folder, saving);
+                if (!pending.empty()) killedIn = pending.front().substr(0, 7);
+                return !pending.empty();
+            });
+            std::this_thread::sleep_for(delay);
             kill(pid, SIGKILL);
             killed = true;
         };
         const GameRun run = RunGame(GLOAM_DEMO_DIR, SavesAgainAndAgain(), userData.Path(), {},
                                     std::chrono::seconds(150), {}, watch);
-        EXPECT_TRUE(killed) << "no save seen: " << ::testing::PrintToString(run.errors) << run.log;
-        if (killed) ++killedWhileSaving;
+        EXPECT_TRUE(seen) << what << ": no " << saving << " save seen: " << ::testing::PrintToString(run.errors)
+                          << run.log;
+        if (seen) ++killedWhileSaving;
         ExpectWholeSlots(folder, what);
+        const int number = std::atoi(killedIn.c_str() + 4);
+        if (seen && number >= kFirstQuickSave && number <= kLastQuickSave) {
+            ExpectTheRingNamesTheNewest(userData.Path(), folder, number, markers, what);
+        }
         // The next start finds leftovers, and dies while it settles them
         // (a few tries to fall in the middle).
         for (int attempt = 0; attempt < 3; ++attempt) {
@@ -263,8 +333,6 @@ TEST(SaveKillEndToEnd, EverySlotIsWholeAfterEachKill) {
     }
     EXPECT_EQ(killedWhileSaving, trials);
     EXPECT_GT(killedWhileSettling, 0);
-    // Slot saves were among the saves.
-    EXPECT_TRUE(fs::exists(folder + "/save001.set"));
 }
 
 }  // namespace

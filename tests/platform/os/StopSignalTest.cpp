@@ -16,13 +16,12 @@ struct Ending {
     bool exited = false;    // by itself, status 0
     int signal = 0;         // else the signal that ended it
     int taken[2] = {};      // what TakeStopSignal gave, twice
-    double seconds = 0.0;   // from the last signal sent to the end
 };
 
 // A process that catches the stop signals is sent `signals`, one after
 // another, while it waits; then it takes the note twice, reports both and
-// ends after `lingerSeconds` (an ending that takes that long).
-Ending SendTo(const std::vector<int>& signals, unsigned lingerSeconds) {
+// ends.
+Ending SendTo(const std::vector<int>& signals) {
     int ready[2], report[2];
     if (pipe(ready) != 0 || pipe(report) != 0) return {};
     const pid_t pid = fork();
@@ -33,34 +32,30 @@ Ending SendTo(const std::vector<int>& signals, unsigned lingerSeconds) {
         char c = 'r';
         if (write(ready[1], &c, 1) != 1 || read(report[0], &c, 1) != 1) _exit(2);
         const int taken[2] = {os::TakeStopSignal(), os::TakeStopSignal()};
-        if (write(ready[1], taken, sizeof taken) != sizeof taken) _exit(2);
-        for (unsigned s = 0; s < lingerSeconds; ++s) sleep(1);
-        _exit(0);
+        _exit(write(ready[1], taken, sizeof taken) == sizeof taken ? 0 : 2);
     }
     // Its end closes the pipe: a process ended early is not waited for.
     close(ready[1]);
     close(report[0]);
     Ending ending;
     char c = 0;
-    if (pid <= 0 || read(ready[0], &c, 1) != 1) return ending;
-    for (int signal : signals) {
+    const bool started = pid > 0 && read(ready[0], &c, 1) == 1;
+    for (int signal : started ? signals : std::vector<int>{}) {
         kill(pid, signal);
         // Delivered before the next one is sent: two alike would merge.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    const auto sent = std::chrono::steady_clock::now();
     c = 'g';
     // The process may have ended by now: no SIGPIPE for the write.
     void (*const previous)(int) = signal(SIGPIPE, SIG_IGN);
-    const bool told = write(report[1], &c, 1) == 1;
+    const bool told = started && write(report[1], &c, 1) == 1;
     signal(SIGPIPE, previous);
     if (told) {
         if (read(ready[0], ending.taken, sizeof ending.taken) != sizeof ending.taken) ending.taken[0] = -1;
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    ending.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-    ending.exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (pid > 0) waitpid(pid, &status, 0);
+    ending.exited = started && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     close(ready[0]);
     close(report[1]);
@@ -84,23 +79,13 @@ TEST(StopSignal, TheFirstRequestIsTakenOnceAndASecondLetsTheEndingFinish) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.signals));
-        const Ending ending = SendTo(c.signals, 0);
+        const Ending ending = SendTo(c.signals);
         EXPECT_EQ(ending.exited, c.exited);
         EXPECT_EQ(ending.signal, c.endedBy);
         if (!c.exited) continue;
         EXPECT_EQ(ending.taken[0], c.signals[0]);
         EXPECT_EQ(ending.taken[1], 0);
     }
-}
-
-// After a second request the ending has a few seconds; one that takes
-// longer is ended by the first request's signal.
-TEST(StopSignal, AnEndingThatTakesTooLongAfterASecondRequestIsCutShort) {
-    const Ending ending = SendTo({SIGTERM, SIGINT}, 60);
-    EXPECT_FALSE(ending.exited);
-    EXPECT_EQ(ending.signal, SIGTERM);
-    EXPECT_GT(ending.seconds, os::kStopGraceSeconds - 1.0);
-    EXPECT_LT(ending.seconds, os::kStopGraceSeconds + 30.0);
 }
 
 }  // namespace
