@@ -31,9 +31,11 @@ constexpr int kMostSide = 2048;
 constexpr int kLeastRate = 8000;
 constexpr int kMostRate = 192000;
 constexpr int kMostChannels = 8;
-// The most pictures a second a movie has: a stream header that claims more
-// (1 000 000, say) is a damaged file's.
-constexpr double kMostFrameRate = 1000.0;
+// The most pictures a second a movie has (twice those of the fastest
+// cameras' films, for the rate that containers work out from a short
+// movie's timestamps): a stream header that claims more (1 000 000, say) is
+// a damaged file's.
+constexpr double kMostFrameRate = 2000.0;
 
 // The containers and codecs of the movies games ship, and nothing else:
 // every demuxer and decoder is code that a hostile file could reach.

@@ -284,7 +284,7 @@ TEST_F(DShowTest, AFrameRateNoMovieHasIsRefused) {
     ASSERT_NE(header, std::string::npos);
     // The stream's rate is its "rate" over its "scale".
     const size_t scale = header + 8 + 20, rate = header + 8 + 24;
-    for (const uint32_t fps : {1000000u, 1001u, 1000u}) {
+    for (const uint32_t fps : {1000000u, 2001u, 2000u}) {
         SCOPED_TRACE(fps);
         for (int i = 0; i < 4; ++i) {
             avi[scale + i] = static_cast<char>(i == 0);
@@ -294,7 +294,7 @@ TEST_F(DShowTest, AFrameRateNoMovieHasIsRefused) {
         const std::string path = dir.Native("rate.avi");
         HRESULT opened = S_OK;
         const std::vector<std::string> lines = PlayerLines([&] { opened = player.Open(path); });
-        if (fps <= 1000) {
+        if (fps <= 2000) {
             EXPECT_EQ(opened, S_OK);
             EXPECT_TRUE(lines.empty()) << lines.front();
             continue;
