@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -290,7 +291,7 @@ TEST(SaveKillEndToEnd, EverySlotIsWholeAfterEachKill) {
     const char* asked = std::getenv("GLOAM_GAME_KILL_TRIALS");
     const int trials = asked != nullptr ? std::atoi(asked) : 2;
     std::mt19937 random(2026);
-    int killedWhileSaving = 0, killedWhileSettling = 0;
+    int killedWhileSaving = 0, killedWhileSettling = 0, starts = 0;
     for (int trial = 0; trial < trials; ++trial) {
         // The program dies somewhere in a save into slot 1 (even trials) or
         // a quick save (odd ones): from the moment the save's first pending
@@ -326,6 +327,7 @@ TEST(SaveKillEndToEnd, EverySlotIsWholeAfterEachKill) {
         // The next start finds leftovers, and dies while it settles them
         // (a few tries to fall in the middle).
         for (int attempt = 0; attempt < 3; ++attempt) {
+            ++starts;
             if (!KillWhileSettling(userData.Path(), folder, random, what + " start " + std::to_string(attempt))) continue;
             ++killedWhileSettling;
             break;
@@ -333,6 +335,8 @@ TEST(SaveKillEndToEnd, EverySlotIsWholeAfterEachKill) {
     }
     EXPECT_EQ(killedWhileSaving, trials);
     EXPECT_GT(killedWhileSettling, 0);
+    std::printf("killed in %d saves (slot and quick saves by turns), and %d of %d starts while settling\n",
+                killedWhileSaving, killedWhileSettling, starts);
 }
 
 }  // namespace
