@@ -99,7 +99,9 @@ std::string DecoderNames() {
     std::string names;
     for (AVCodecID id : kCodecs) {
         const AVCodec* decoder = avcodec_find_decoder(id);
-        if (decoder != nullptr) names += (names.empty() ? "" : ",") + std::string(decoder->name);
+        if (decoder == nullptr) continue;
+        if (!names.empty()) names += ',';
+        names += decoder->name;
     }
     return names;
 }
