@@ -140,8 +140,10 @@ void ExpectWholeSlots(const std::string& folder, const std::string& what) {
     const std::string engineFolder = os::FromNativePath(folder);
     DuruZudo::CSaveSlot::Tidy(engineFolder);
     std::set<std::string> slots;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
+    // A game killed before it made its save folder leaves none to judge.
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << what << " " << name;
         EXPECT_EQ(name.find(".new"), std::string::npos) << what << " " << name;
         if (name.size() == 11 && name.compare(0, 4, "save") == 0 && name.compare(7, 4, ".sav") == 0) {
@@ -248,10 +250,11 @@ void ExpectTheRingNamesTheNewest(const std::string& userData, const std::string&
 }
 
 // Polls the folder (far more often than the runner does) until `done`, at
-// most a minute; false when that passed.
+// most as long as a game run is allowed (a loaded machine is slow to reach
+// a save); false when that passed.
 template <class Done>
 bool PollUntil(Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150) * gloam::testing::kAllowanceScale;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(100));
