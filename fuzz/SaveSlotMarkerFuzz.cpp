@@ -1,5 +1,6 @@
 // The marker of a save slot ("save\save%03d.set"): decoded, and a decoded
-// marker encodes to the very bytes it came from.
+// marker encodes to the very bytes it came from (a marker of the first kind
+// to a checked one that decodes alike).
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +9,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DuruZudo::SlotMarker marker;
     if (!DuruZudo::SlotMarker::Decode(data, size, "fuzz", &marker)) return 0;
-    if (marker.Encode() != std::string(reinterpret_cast<const char*>(data), size)) std::abort();
+    const std::string bytes = marker.Encode();
+    if (size == DuruZudo::SlotMarker::kBytes && bytes != std::string(reinterpret_cast<const char*>(data), size)) {
+        std::abort();
+    }
+    DuruZudo::SlotMarker again;
+    const auto* encoded = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (!DuruZudo::SlotMarker::Decode(encoded, bytes.size(), "fuzz", &again) || again.parts != marker.parts) {
+        std::abort();
+    }
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "engine/base/AppManager.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/DebugStringLayer3D.h"
+#include "engine/base/FindFile.h"
 #include "engine/base/Utility.h"
 #include "engine/base/Window.h"
 #include "engine/graphics/D3DDevice.h"
@@ -80,6 +81,7 @@ CApp::CApp() {
     m_VirtualKey.Bind(kKeyPageDown, &m_Keyboard, VK_NEXT);
     DuruZudo::CSaveSlot::Tidy(GetUserDataDirectory() + "\\save");
     m_ConfigData.Load();
+    if (const int newest = _NewestQuickSave(); newest >= 0) m_ConfigData.SetGlobalData(5, newest);
     m_TalkManager = std::make_unique<DuruZudo::CTalkManager>(&m_ConfigData, &m_TexturePool, &m_VirtualKey, &m_Mouse,
                                                              false);
     AppFrame::AddWinMsgHook(this);
@@ -298,6 +300,31 @@ DuruZudo::CSaveSlot CApp::Slot(int number) {
 
 bool CApp::_IsQuickSave(int number) {
     return Slot(number).Settle() && _LoadsAsTexture(SavePath(number, "", "bmp"));
+}
+
+int CApp::_NewestQuickSave() {
+    // A whole quick save's time; -1 for none.
+    const auto savedAt = [](int number) -> int64_t {
+        DuruZudo::CSaveSlot slot = Slot(number);
+        if (!File::FileExists(SavePath(number, "", "bmp")) || !slot.Settle()) return -1;
+        return slot.SaveTime();
+    };
+    const int named = m_ConfigData.GetGlobalData(5);
+    if (named >= kFirstQuickSave && named <= kLastQuickSave) {
+        if (const int64_t at = savedAt(named); at >= 0) {
+            const int next = named < kLastQuickSave ? named + 1 : kFirstQuickSave;
+            return savedAt(next) >= at ? next : named;
+        }
+    }
+    int newest = -1;
+    int64_t newestAt = -1;
+    for (int number = kFirstQuickSave; number <= kLastQuickSave; ++number) {
+        const int64_t at = savedAt(number);
+        if (at <= newestAt) continue;
+        newest = number;
+        newestAt = at;
+    }
+    return newest;
 }
 
 bool CApp::_LoadsAsTexture(const std::string& path) {

@@ -154,6 +154,12 @@ private:
     bool _LoadsAsTexture(const std::string& path);
     // A quick save whose files belong together and whose thumbnail loads.
     bool _IsQuickSave(int number);
+    // The newest quick save on the disk, judged by the slots' save times
+    // (-1 when there is none): the one the settings name, or the next one in
+    // the ring when that was saved later (a program ended between a quick
+    // save and the write of the settings names the save before it); when
+    // they name none, the latest of all.
+    int _NewestQuickSave();
     bool _CanResume(const DuruZudo::CGameData& game);
 
     TovoGameSDK4th::Base::Timer::CFPSTimer m_FPSTimer;

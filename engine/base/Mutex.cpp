@@ -12,7 +12,9 @@
 #include <string>
 
 #include "engine/base/DebugLog.h"
+#include "engine/base/Utility.h"
 #include "platform/os/Clock.h"
+#include "platform/os/PathMap.h"
 
 namespace TovoGameSDK4th::Base::Thread {
 namespace {
@@ -22,15 +24,11 @@ constexpr uint32_t kPollMs = 10;
 // Longer names are hashed so the file name stays within the system's limit.
 constexpr size_t kMaxHexName = 96;
 
-// The user's own folder in the shared temporary folder, made (0700) on first
-// use.  What stands there and is not a folder of this user's closed to
-// everyone else (a link, another user's folder, one open to others) gives ""
-// and one log line.
-std::string PrivateTempFolder() {
-    const char* tmp = getenv("TMPDIR");
-    const std::string shared = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+// A folder of this user's own, closed to everyone else, made (0700) when
+// missing.  What stands there and is not such a folder (a link, another
+// user's folder, one open to others) gives "" and one log line.
+std::string PrivateFolder(const std::string& folder) {
     const uid_t user = getuid();
-    const std::string folder = shared + "/gloam-" + std::to_string(user);
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         DebugLog("CMutex::Create() mkdir(%s) failed: %s", folder.c_str(), strerror(errno));
         return "";
@@ -44,12 +42,42 @@ std::string PrivateTempFolder() {
     return folder;
 }
 
-// Each user's mutexes live in that user's own folder: the runtime folder,
-// else a private folder in the temporary one.  "" when there is none.
-std::string LockFolder() {
+// The session's runtime folder, when it is set and is a folder this user
+// can make files in.
+std::string RuntimeFolder() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') return runtime;
-    return PrivateTempFolder();
+    if (runtime == nullptr || runtime[0] != '/') return "";
+    struct stat info {};
+    if (stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && access(runtime, W_OK | X_OK) == 0) return runtime;
+    DebugLog("CMutex::Create() the runtime folder %s cannot be used", runtime);
+    return "";
+}
+
+// The user's own folder in the shared temporary folder.
+std::string PrivateTempFolder() {
+    const char* tmp = getenv("TMPDIR");
+    const std::string shared = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
+    return PrivateFolder(shared + "/gloam-" + std::to_string(getuid()));
+}
+
+// A folder in the user data folder, which no other user reaches.
+std::string UserDataLockFolder() {
+    const std::string data = Auxiliary::GetUserDataDirectory();
+    if (data.empty() || !Auxiliary::CreateDirectoryTree(data)) return "";
+    return PrivateFolder(os::MapPath(data) + "/lock");
+}
+
+// Each user's mutexes live in that user's own folder: the runtime folder,
+// else a private folder in the temporary one, else one in the user data
+// folder (when the shared temporary folder holds a stranger's entry where
+// this user's folder would be).  The same environment gives every instance
+// the same folder.  "" when there is none.
+std::string LockFolder() {
+    for (std::string (*place)() : {&RuntimeFolder, &PrivateTempFolder, &UserDataLockFolder}) {
+        std::string folder = place();
+        if (!folder.empty()) return folder;
+    }
+    return "";
 }
 
 void AppendHex(std::string& out, const unsigned char* bytes, size_t n) {

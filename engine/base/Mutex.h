@@ -2,8 +2,10 @@
 //
 // A named mutex is an advisory lock (flock) on a file in the user's runtime
 // folder ($XDG_RUNTIME_DIR, else a private "gloam-<uid>" folder in $TMPDIR or
-// /tmp) whose name is the hex of the mutex name, so a name can never reach
-// another path, and another user's mutexes never meet this user's.  Whoever holds the lock
+// /tmp, else, when a stranger's entry stands there, a private "lock" folder
+// in the user data folder) whose name is the hex of the mutex name, so a
+// name can never reach another path, and another user's mutexes never meet
+// this user's.  Whoever holds the lock
 // owns the mutex; the creator owns it from Create until Close.  An unnamed
 // mutex is private to its object and never already exists.
 #pragma once

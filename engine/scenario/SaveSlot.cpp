@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <zlib.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +26,8 @@ using TovoGameSDK4th::Base::DebugLog;
 
 namespace {
 
-constexpr char kMagic[4] = {'S', 'L', 'T', '1'};
+constexpr char kMagic[4] = {'S', 'L', 'T', '2'};
+constexpr char kFirstKindMagic[4] = {'S', 'L', 'T', '1'};
 constexpr const char* kSuffixes[SlotMarker::kPartCount] = {".sav", ".bmp", "s.sav"};
 constexpr uint32_t kChunk = 64 * 1024;
 
@@ -33,14 +35,30 @@ bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The marker's bytes; false when the file is missing or not marker-sized.
+// The marker's bytes, one more than a marker has at most when the file is
+// longer (the decoder refuses them); false when the file cannot be read.
 bool ReadMarkerBytes(const std::string& path, std::string* bytes) {
     File::CFileWin32 file;
     if (!file.OpenRead(path)) return false;
     const uint32_t size = file.GetSize();
-    if (size != SlotMarker::kBytes) return false;
-    bytes->resize(size);
-    return file.ReadBytes(bytes->data(), size);
+    if (size == File::CFileWin32::INVALID_FILE_SIZE) return false;
+    bytes->resize(std::min<size_t>(size, SlotMarker::kBytes + 1));
+    return file.ReadBytes(bytes->data(), static_cast<uint32_t>(bytes->size()));
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
+}
+
+bool StartsWith(const uint8_t* data, size_t size, const char (&magic)[4]) {
+    return size >= 4 && std::equal(std::begin(magic), std::end(magic), data);
+}
+
+// A marker of either kind whose own check holds.
+bool IsMarker(const uint8_t* data, size_t size) {
+    if (size == SlotMarker::kFirstKindBytes) return StartsWith(data, size, kFirstKindMagic);
+    return size == SlotMarker::kBytes && StartsWith(data, size, kMagic) &&
+           os::le::Read32(data + SlotMarker::kFirstKindBytes) == Crc32(data, SlotMarker::kFirstKindBytes);
 }
 
 // The slot a file of the save folder belongs to ("save005s.sav.new" ->
@@ -66,11 +84,12 @@ std::string SlotMarker::Encode() const {
         os::le::Write32(&bytes[4 + 8 * i], parts[i].size);
         os::le::Write32(&bytes[8 + 8 * i], parts[i].crc);
     }
+    os::le::Write32(&bytes[kFirstKindBytes], Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), kFirstKindBytes));
     return bytes;
 }
 
 bool SlotMarker::Decode(const uint8_t* data, size_t size, const std::string& where, SlotMarker* out) {
-    if (size != kBytes || !std::equal(std::begin(kMagic), std::end(kMagic), data)) {
+    if (!IsMarker(data, size)) {
         DebugLog(SJIS("SlotMarker::Decode() セーブデータの目印が壊れている[%s]"), where.c_str());
         return false;
     }
@@ -151,10 +170,11 @@ bool CSaveSlot::Settle() {
         _DropPending();
         return true;
     }
+    // A marker that cannot be read is refused as a damaged one is.
     std::string bytes;
+    if (!ReadMarkerBytes(MarkerPath(), &bytes)) bytes.clear();
     SlotMarker marker;
-    if (!ReadMarkerBytes(MarkerPath(), &bytes) ||
-        !SlotMarker::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), MarkerPath(), &marker)) {
+    if (!SlotMarker::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), MarkerPath(), &marker)) {
         _DropPending();
         return false;
     }
@@ -172,6 +192,13 @@ bool CSaveSlot::Settle() {
     }
     if (!whole) DebugLog(SJIS("CSaveSlot::Settle() セーブデータの組が揃っていない[%s]"), m_Base.c_str());
     return whole;
+}
+
+int64_t CSaveSlot::SaveTime() const {
+    struct stat info {};
+    const bool marked = stat(os::MapPath(MarkerPath()).c_str(), &info) == 0;
+    if (!marked && stat(os::MapPath(PartPath(SlotMarker::kRecord)).c_str(), &info) != 0) return -1;
+    return int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
 }
 
 void CSaveSlot::Tidy(const std::string& folder) {

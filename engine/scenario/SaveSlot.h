@@ -25,8 +25,11 @@ struct SlotMarker {
     enum Part { kRecord, kThumbnail, kSnapshot, kPartCount };
     // The size of a part the set does not have.
     static constexpr uint32_t kAbsent = 0xffffffffu;
-    // "SLT1", then the size and CRC-32 of every part, little-endian.
-    static constexpr size_t kBytes = 4 + 8 * kPartCount;
+    // "SLT2", the size and CRC-32 of every part, then the CRC-32 of the
+    // bytes before it, little-endian.  Markers of the first kind ("SLT1",
+    // the same without the check of their own) are still read.
+    static constexpr size_t kBytes = 4 + 8 * kPartCount + 4;
+    static constexpr size_t kFirstKindBytes = 4 + 8 * kPartCount;
 
     struct Entry {
         uint32_t size = kAbsent;
@@ -36,7 +39,8 @@ struct SlotMarker {
     std::array<Entry, kPartCount> parts;
 
     std::string Encode() const;
-    // False (one log line naming `where`) for anything but a marker.
+    // False (one log line naming `where`) for anything but a marker, and for
+    // a marker that fails its own check.
     static bool Decode(const uint8_t* data, size_t size, const std::string& where, SlotMarker* out);
 };
 
@@ -60,6 +64,11 @@ public:
     // slot's files belong together or the slot has no marker.  A slot whose
     // files do not match its marker gets one log line.
     bool Settle();
+
+    // When the slot's set was saved: the modification time of its marker
+    // (of its record for a slot without one), in nanoseconds; -1 when the
+    // slot has neither.
+    int64_t SaveTime() const;
 
     // At start: every "*.tmp" in `folder` removed and every slot with a
     // marker or a pending file settled.

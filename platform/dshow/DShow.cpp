@@ -1,6 +1,7 @@
 #include "platform/dshow/DShow.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <condition_variable>
@@ -22,6 +23,11 @@ namespace {
 constexpr DWORD kAudioRate = 44100;
 constexpr DWORD kRingBytes = kAudioRate * 4;
 constexpr os::Millis kFeedMs = 50;
+// A picture that comes this late (the decoding could not keep up, or the
+// clock jumped) is decoded but neither converted nor shown, so that the
+// movie catches up; yet one is shown at least this often.
+constexpr os::Millis kLateMs = 100;
+constexpr os::Millis kMostHeldMs = 250;
 
 class FileSource final : public IMovieSource {
 public:
@@ -118,7 +124,7 @@ struct CMoviePlayer::Impl {
 
     os::Millis MediaAt(os::Millis now) const;
     HRESULT OpenLocked();
-    // One log line for a movie the decoder will not play.
+    // One log line saying why the decoder will not play the movie.
     HRESULT Refused(const GloamMovieInfo& info) const;
     // Offers the picture to the renderer.
     HRESULT ConnectLocked();
@@ -130,8 +136,17 @@ struct CMoviePlayer::Impl {
         cv.notify_all();
     }
     void ReleaseLocked();
+    // The thread's steps; each lets go of the lock while it decodes,
+    // converts or draws, so that no call on the player waits for them.
+    void RewindUnlocked(std::unique_lock<std::mutex>& lock);
     // The next decoded frame (false at the end or on failure).
-    bool DecodeNext(double* pts);
+    bool DecodeUnlocked(std::unique_lock<std::mutex>& lock, double* pts);
+    // Waits until the frame due at `due` (milliseconds of media time) is
+    // due; false when the playback changed meanwhile (quit or rewind).
+    bool WaitUntilDue(std::unique_lock<std::mutex>& lock, os::Millis due);
+    // Hands a kept picture (0 the last decoded, 1 the one before) to the
+    // renderer.
+    void ShowUnlocked(std::unique_lock<std::mutex>& lock, int earlier);
     void OpenAudio();
     void ReleaseAudio();
     static void TakeAudio(void* impl, const uint8_t* pcm, int bytes);
@@ -139,7 +154,6 @@ struct CMoviePlayer::Impl {
     void FeedAudio();
     void ResetAudio();
     void WriteRing(DWORD offset, const uint8_t* data, DWORD bytes);
-    void Convert();
     void ThreadProc();
 };
 
@@ -153,11 +167,10 @@ os::Millis CMoviePlayer::Impl::MediaAt(os::Millis now) const {
 }
 
 HRESULT CMoviePlayer::Impl::Refused(const GloamMovieInfo& info) const {
-    const bool byCodec = info.codec[0] != '\0';
-    std::fprintf(stderr, "dshow: refused the movie %s: %s %s%s%s is not one the game's movies use\n", name.c_str(),
-                 byCodec ? "codec" : "container", byCodec ? info.codec : info.container,
-                 byCodec ? " in container " : "", byCodec ? info.container : "");
-    return VFW_E_UNSUPPORTED_STREAM;
+    const bool refused = info.refused != 0;
+    std::fprintf(stderr, "dshow: %s the movie %s: %s\n", refused ? "refused" : "cannot open", name.c_str(),
+                 info.reason[0] != '\0' ? info.reason : "the decoder gave no reason");
+    return refused ? VFW_E_UNSUPPORTED_STREAM : E_FAIL;
 }
 
 HRESULT CMoviePlayer::Impl::OpenLocked() {
@@ -166,7 +179,7 @@ HRESULT CMoviePlayer::Impl::OpenLocked() {
     io = GloamMovieIo{source.get(), &ReadSource, &SeekSource, &SourceSize};
     GloamMovieInfo info{};
     movie = codec->open(&io, 1, &info);
-    if (movie == nullptr) return info.refused != 0 ? Refused(info) : E_FAIL;
+    if (movie == nullptr) return Refused(info);
     duration = stopTime = info.duration;
     video.width = info.width;
     video.height = info.height;
@@ -269,19 +282,57 @@ void CMoviePlayer::Impl::Idle(std::unique_lock<std::mutex>& lock, os::Millis now
     idleCommands = ~uint64_t{0};
 }
 
-bool CMoviePlayer::Impl::DecodeNext(double* pts) {
-    return codec->decodeVideo(movie, pts, ring != nullptr ? &TakeAudio : nullptr, this) != 0;
+void CMoviePlayer::Impl::RewindUnlocked(std::unique_lock<std::mutex>& lock) {
+    rewind = ended = false;
+    lock.unlock();
+    codec->rewind(movie);
+    lock.lock();
+    ResetAudio();
 }
 
-void CMoviePlayer::Impl::Convert() { codec->convert(movie, pixels.data(), video.pitch); }
+bool CMoviePlayer::Impl::DecodeUnlocked(std::unique_lock<std::mutex>& lock, double* pts) {
+    const GloamMovieAudioSink sink = ring != nullptr ? &TakeAudio : nullptr;
+    lock.unlock();
+    const bool decoded = codec->decodeVideo(movie, pts, sink, this) != 0;
+    lock.lock();
+    return decoded;
+}
+
+bool CMoviePlayer::Impl::WaitUntilDue(std::unique_lock<std::mutex>& lock, os::Millis due) {
+    for (;;) {
+        const os::Millis now = os::Now();
+        const os::Millis media = MediaAt(now);
+        if (quit || rewind) return false;
+        if (state == State_Running && media >= due) return true;
+        FeedAudio();
+        // Looked at again when the frame is due if the media time keeps to
+        // the clock, and at the next feed of the sound at the latest.
+        Idle(lock, now, state == State_Running ? now + std::min(due - media, kFeedMs) : os::kNever);
+    }
+}
+
+void CMoviePlayer::Impl::ShowUnlocked(std::unique_lock<std::mutex>& lock, int earlier) {
+    CBaseVideoRenderer* const target = renderer;
+    lock.unlock();
+    const bool converted = codec->convert(movie, earlier, pixels.data(), video.pitch) != 0;
+    PixelSample sample(pixels);
+    if (converted && target != nullptr) target->DoRenderSample(&sample);
+    lock.lock();
+    if (converted) ++delivered;
+}
 
 void CMoviePlayer::Impl::ThreadProc() {
     std::unique_lock lock(mu);
+    // The last picture decoded was left out for being late; and the clock's
+    // time when one was last shown (kNever: none since the start).
+    bool skipped = false;
+    os::Millis shownAt = os::kNever;
     while (!quit) {
         if (rewind) {
-            codec->rewind(movie);
-            ResetAudio();
-            rewind = ended = false;
+            RewindUnlocked(lock);
+            skipped = false;
+            shownAt = os::kNever;
+            continue;
         }
         if (state != State_Running || ended) {
             FeedAudio();
@@ -291,27 +342,24 @@ void CMoviePlayer::Impl::ThreadProc() {
             continue;
         }
         double pts = 0.0;
-        if (!DecodeNext(&pts) || pts > stopTime) {
-            // The last frame shown stays.
+        const bool decoded = DecodeUnlocked(lock, &pts);
+        if (quit || rewind) continue;
+        if (!decoded || pts > stopTime) {
+            // The last frame shown stays: one left out for being late is the
+            // last one after all.
             ended = true;
+            if (skipped) ShowUnlocked(lock, decoded ? 1 : 0);
+            skipped = false;
             continue;
         }
         const os::Millis due = static_cast<os::Millis>(pts * 1000.0 + 0.5);
-        for (;;) {
-            const os::Millis now = os::Now();
-            const os::Millis media = MediaAt(now);
-            if (quit || rewind || (state == State_Running && media >= due)) break;
-            FeedAudio();
-            // Looked at again when the frame is due if the media time keeps
-            // to the clock, and at the next feed of the sound at the latest.
-            Idle(lock, now, state == State_Running ? now + std::min(due - media, kFeedMs) : os::kNever);
-        }
+        if (!WaitUntilDue(lock, due)) continue;
         FeedAudio();
-        if (quit || rewind) continue;
-        Convert();
-        PixelSample sample(pixels);
-        if (renderer != nullptr) renderer->DoRenderSample(&sample);
-        ++delivered;
+        const os::Millis now = os::Now();
+        skipped = MediaAt(now) > due + kLateMs && shownAt != os::kNever && now - shownAt < kMostHeldMs;
+        if (skipped) continue;
+        ShowUnlocked(lock, 0);
+        shownAt = os::Now();
     }
 }
 
@@ -326,7 +374,10 @@ void CMoviePlayer::SetRenderer(CBaseVideoRenderer* renderer) {
 
 HRESULT CMoviePlayer::Open(const std::string& nativePath) {
     std::FILE* file = std::fopen(nativePath.c_str(), "rb");
-    if (file == nullptr) return E_FAIL;
+    if (file == nullptr) {
+        std::fprintf(stderr, "dshow: cannot open the movie %s: %s\n", nativePath.c_str(), std::strerror(errno));
+        return E_FAIL;
+    }
     return Open(std::make_unique<FileSource>(file), nativePath);
 }
 

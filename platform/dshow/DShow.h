@@ -3,7 +3,10 @@
 // bottom-up rows as the video renderers of the design expect) at their
 // presentation times.  A movie with sound keeps time by its sound (the
 // frames the mixer has played of it, at whatever pace the sound card takes
-// them); a silent one by the program's clock.
+// them); a silent one by the program's clock.  A movie that falls behind
+// (its pictures come faster than they can be decoded and drawn) leaves
+// pictures out to catch up, and no call on the player waits for the
+// decoding or drawing under way.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +54,8 @@ constexpr HRESULT VFW_E_UNSUPPORTED_STREAM = static_cast<HRESULT>(0x80040265u);
 
 // The video renderer a player draws into.  The player offers the movie's
 // type once, at open: CheckMediaType, then SetMediaType; then every frame
-// goes to DoRenderSample on the decoding thread at its presentation time.
+// goes to DoRenderSample on the decoding thread at its presentation time
+// (but those left out for coming too late; the last one is always shown).
 class CBaseVideoRenderer {
 public:
     virtual ~CBaseVideoRenderer() = default;
@@ -82,9 +86,10 @@ public:
     // Open connects: the movie is converted to 24-bit RGB, bottom-up, and
     // an open whose type the renderer refuses fails.
     void SetRenderer(CBaseVideoRenderer* renderer);
-    // Only the containers and codecs of the game's movies are played: any
-    // other file fails with VFW_E_UNSUPPORTED_STREAM and one log line
-    // naming the file (`name` for a source), the container and the codec.
+    // Only the containers, codecs and frame rates of the game's movies are
+    // played: any other file fails with VFW_E_UNSUPPORTED_STREAM and one
+    // log line naming the file (`name` for a source) and what is refused.
+    // Any other failure to open is also told in one line, saying why.
     HRESULT Open(const std::string& nativePath);
     HRESULT Open(std::unique_ptr<IMovieSource> source, const std::string& name);
     void Close();
@@ -103,7 +108,7 @@ public:
     HRESULT GetVolume(LONG* volume);
     HRESULT SetBalance(LONG balance);
     HRESULT GetBalance(LONG* balance);
-    // Frames delivered since the last Open.
+    // Frames delivered (not left out) since the last Open.
     uint64_t FramesDelivered();
     // Blocks (real time, at most `realTimeoutMs`) until the decoding thread
     // has done everything due at the clock's present time after the last

@@ -11,7 +11,7 @@
 extern "C" {
 
 // Raised whenever a function below changes its meaning.
-#define GLOAM_MOVIE_API_VERSION 2u
+#define GLOAM_MOVIE_API_VERSION 3u
 
 // Where the movie's bytes come from.  read: bytes read, 0 at the end,
 // negative on failure; seek: whence 0 start, 1 current, 2 end, the new
@@ -28,13 +28,13 @@ struct GloamMovieInfo {
     int height;
     double duration;  // seconds
     int hasAudio;     // the sound decodes to 44.1 kHz 16-bit stereo
-    // A file libav reads in a container or with a codec that the game's
-    // movies do not use is refused before anything of it is decoded: open
-    // gives null, `refused` 1 and the container's name, and the codec's
-    // when it is the codec that is refused (else empty).
+    // A file libav reads in a container, with a codec or at a frame rate
+    // that the game's movies do not use is refused before anything of it is
+    // decoded: open gives null and `refused` 1.  Whenever open gives null,
+    // `reason` says why (the container, codec or rate refused, or what of
+    // the file could not be read).
     int refused;
-    char container[32];
-    char codec[32];
+    char reason[128];
 };
 
 // Decoded sound: `bytes` of 44.1 kHz 16-bit stereo.
@@ -47,11 +47,14 @@ struct GloamMovieApi {
     // `wantAudio` zero: the sound is not decoded.
     void* (*open)(const GloamMovieIo* io, int wantAudio, GloamMovieInfo* info);
     // Decodes the next picture: 1 and its time in seconds, 0 at the end or
-    // on failure.  Sound met on the way goes to `sink` (null: dropped).
+    // on failure.  Sound met on the way goes to `sink` (null: dropped).  The
+    // last two pictures decoded are kept (a call that gives 0 changes
+    // neither), so that one left unconverted can still be shown.
     int (*decodeVideo)(void* movie, double* pts, GloamMovieAudioSink sink, void* sinkOpaque);
-    // The last decoded picture as 24-bit B, G, R rows of `pitch` bytes, the
-    // last row first (`pixels` holds pitch * height bytes); 0 on failure.
-    int (*convert)(void* movie, uint8_t* pixels, int pitch);
+    // A kept picture (`earlier` 0: the last one decoded, 1: the one before)
+    // as 24-bit B, G, R rows of `pitch` bytes, the last row first (`pixels`
+    // holds pitch * height bytes); 0 on failure.
+    int (*convert)(void* movie, int earlier, uint8_t* pixels, int pitch);
     // Back to the start.
     void (*rewind)(void* movie);
     void (*close)(void* movie);

@@ -8,21 +8,36 @@ namespace os {
 namespace {
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// The request that ends the program at once.
+constexpr int kEndingAtOnce = 3;
 
 std::atomic<int> g_Pending{0};
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free note");
+std::atomic<int> g_Requests{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free notes");
 
-// Async-signal-safe: one lock-free store.  SA_RESETHAND puts the system's
-// own action back, so a second signal ends the program.
-void OnStopSignal(int signal) { g_Pending.store(signal, std::memory_order_relaxed); }
+// Async-signal-safe: lock-free atomics, sigaction and raise.
+void OnStopSignal(int signal) {
+    const int requests = g_Requests.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (requests == 1) g_Pending.store(signal, std::memory_order_relaxed);
+    if (requests < kEndingAtOnce) return;
+    // The system's own action, delivered once the handler returns (the
+    // stop signals are blocked while it runs).
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    raise(signal);
+}
 
 }  // namespace
 
 void CatchStopSignals() {
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    action.sa_flags = SA_RESTART;
+    // One handler at a time: the requests are counted in their order.
     sigemptyset(&action.sa_mask);
+    for (int signal : kStopSignals) sigaddset(&action.sa_mask, signal);
     for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
 }
 

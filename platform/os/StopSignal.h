@@ -1,8 +1,9 @@
 // The system's requests to end the program (SIGTERM, SIGINT, SIGHUP: `kill`,
 // Ctrl+C, the end of the desktop session).  The handler only notes the
-// signal; the frame loop takes the note and ends the game as its own exit
-// does, writing what is written at exit.  A second request while the first
-// is pending ends the program at once, as the system would.
+// first request; the frame loop takes the note and ends the game as its own
+// exit does, writing what is written at exit.  A second request (of any of
+// the three) lets that ending finish; a third ends the program at once by
+// its signal, as the system would.
 #pragma once
 
 namespace os {
@@ -10,7 +11,8 @@ namespace os {
 // Installs the handlers; call once from the program's entry, before any
 // thread starts, so that no library installs its own first.
 void CatchStopSignals();
-// The signal that asked the program to end, or 0; clears the note.
+// The signal that asked the program to end, or 0; clears the note.  Only
+// the first request is noted.
 int TakeStopSignal();
 
 }  // namespace os

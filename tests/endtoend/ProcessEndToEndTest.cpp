@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/endtoend/GameRunner.h"
 #include "tests/support/FontSetup.h"
@@ -22,9 +24,13 @@ handshake menu
 frames 100000
 )";
 
+// Each stop signal ends the game so; so do two close together (a second
+// `kill` 30 ms behind the first, while the frame loop is busy): the second
+// lets the ending under way finish.
 TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(signal);
+    const std::vector<int> cases[] = {{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGTERM, SIGTERM}};
+    for (const std::vector<int>& signals : cases) {
+        SCOPED_TRACE(::testing::PrintToString(signals));
         TempDir userData, shots;
         const std::string marker = shots.Native("menu.ready");
         bool sent = false;
@@ -32,7 +38,11 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
             GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}},
             std::chrono::seconds(300), {}, [&](pid_t pid) {
                 if (sent || !std::filesystem::exists(marker)) return;
-                sent = kill(pid, signal) == 0;
+                sent = true;
+                for (size_t i = 0; i < signals.size(); ++i) {
+                    if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    sent = kill(pid, signals[i]) == 0 && sent;
+                }
                 std::filesystem::remove(marker);
             });
         EXPECT_TRUE(sent);

@@ -1,24 +1,42 @@
-// The game quick-saving again and again, killed at random moments: after
-// every kill each save slot on the disk is one whole save.
+// The game saving again and again (quick saves, and saves into a slot
+// through the save screen), killed at a random moment of a save of one kind
+// or the other; then started on leftovers of saves ended half-way and
+// killed while it settles them.
+// After every kill each save slot on the disk is one whole save, every file
+// of it reads (judged apart from the slot code: the records by the game
+// data's own reader, the thumbnails by their bitmap header), and so do the
+// settings and read marks; after a kill in a quick save the game, started
+// again, names the newest quick save on the disk.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 
+#include "engine/base/Archive.h"
+#include "engine/scenario/ArchiveFile.h"
+#include "engine/scenario/GameData.h"
 #include "engine/scenario/SaveSlot.h"
+#include "engine/scenario/ScriptReadChecker.h"
+#include "platform/os/LittleEndian.h"
 #include "platform/os/PathMap.h"
 #include "tests/endtoend/GameRunner.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using gloam::testing::GameRun;
 using gloam::testing::RunGame;
+
+constexpr int kFirstQuickSave = 121, kLastQuickSave = 140;
 
 // Read on past the first choice (its left way) until a message waits.
 constexpr char kPastTheFirstChoice[] = R"(
@@ -30,35 +48,102 @@ click 400 284
 until-inner 1 300
 )";
 
-// Into the story, then the quick-save button of the message window's lower
-// bar pressed every few frames.
-std::string QuickSavesAgainAndAgain() {
-    std::string script = std::string(gloam::testing::kToMainMenu) + gloam::testing::kNewGameFromPrologue +
-                         kPastTheFirstChoice + "move 144 596\nframes 30\nmove 144 580\nframes 5\n";
-    for (int i = 0; i < 400; ++i) script += "click 144 580\nframes 7\n";
+// The message window's lower bar, raised by the pointer at the bottom.
+std::string RaiseTheBar(int x) {
+    return "move " + std::to_string(x) + " 596\nframes 30\nmove " + std::to_string(x) + " 580\nframes 5\n";
+}
+
+// The bar's Save button; on the save screen's first page slot 1: when it
+// holds a save, the overwrite question's yes, else the comment entry's OK
+// (each click lands on nothing in the other case); back to the game.
+std::string SaveIntoSlotOne() {
+    return RaiseTheBar(32) + R"(click 32 580
+until-scene 6 200
+frames 10
+click 76 544
+frames 10
+click 138 134
+frames 25
+click 400 325
+frames 10
+click 568 520
+frames 30
+rclick 400 300
+until-scene 14 200
+until-inner 1 300
+)";
+}
+
+// Into the story, then rounds of three quick saves (the bar's quick-save
+// button every few frames) and a save into slot 1.
+std::string SavesAgainAndAgain() {
+    std::string script =
+        std::string(gloam::testing::kToMainMenu) + gloam::testing::kNewGameFromPrologue + kPastTheFirstChoice;
+    for (int round = 0; round < 60; ++round) {
+        script += RaiseTheBar(144);
+        for (int i = 0; i < 3; ++i) script += "click 144 580\nframes 7\n";
+        script += SaveIntoSlotOne();
+    }
     return script;
 }
 
-// The markers of the save folder and their bytes.
-std::map<std::string, std::string> Markers(const std::string& folder) {
-    std::map<std::string, std::string> markers;
-    if (!std::filesystem::is_directory(folder)) return markers;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".set") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        markers[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return markers;
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Each slot of the folder, as the game finds it at its next start: whole,
-// with its record, thumbnail and snapshot.
+// The folder's files with `extension` and their bytes.
+std::map<std::string, std::string> FilesEndingIn(const std::string& folder, const std::string& extension) {
+    std::map<std::string, std::string> files;
+    if (!fs::is_directory(folder)) return files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == extension) files[entry.path().filename().string()] = ReadFile(entry.path());
+    }
+    return files;
+}
+
+// A 24-bit bitmap as the thumbnails are written: its header read here,
+// apart from the game's picture readers.
+bool IsWholeBitmap(const std::string& bytes) {
+    constexpr size_t kHeaders = 14 + 40;
+    if (bytes.size() < kHeaders || bytes.compare(0, 2, "BM") != 0) return false;
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint32_t fileSize = os::le::Read32(b + 2), offset = os::le::Read32(b + 10);
+    const auto width = static_cast<int32_t>(os::le::Read32(b + 18));
+    const auto height = static_cast<int32_t>(os::le::Read32(b + 22));
+    const int bits = os::le::Read16(b + 28);
+    const uint32_t compression = os::le::Read32(b + 30);
+    if (fileSize != bytes.size() || os::le::Read32(b + 14) != 40 || bits != 24 || compression != 0) return false;
+    if (width <= 0 || width > 800 || height == 0 || height < -600 || height > 600) return false;
+    const uint64_t pitch = (uint64_t(width) * 3 + 3) & ~uint64_t{3};
+    return offset >= kHeaders && offset + pitch * uint64_t(std::abs(height)) <= bytes.size();
+}
+
+// What the game reads besides the slots: the settings and the read marks,
+// when they are there.
+void ExpectSettingsRead(const std::string& folder, const std::string& what) {
+    const std::string engineFolder = os::FromNativePath(folder);
+    if (fs::exists(folder + "/cfg.sav")) {
+        TovoGameSDK4th::Base::File::CArchive archive(false);
+        EXPECT_TRUE(DuruZudo::LoadArchiveFile(archive, engineFolder + "\\cfg.sav")) << what;
+    }
+    if (fs::exists(folder + "/read.sav")) {
+        DuruZudo::CScriptReadChecker marks;
+        EXPECT_TRUE(marks.Load(engineFolder + "\\read.sav")) << what;
+    }
+}
+
+// Each slot of the folder, as the game finds it at its next start: whole
+// by its marker, with its record, thumbnail and snapshot, each of which
+// reads.
 void ExpectWholeSlots(const std::string& folder, const std::string& what) {
     const std::string engineFolder = os::FromNativePath(folder);
     DuruZudo::CSaveSlot::Tidy(engineFolder);
     std::set<std::string> slots;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
+    // A game killed before it made its save folder leaves none to judge.
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << what << " " << name;
         EXPECT_EQ(name.find(".new"), std::string::npos) << what << " " << name;
         if (name.size() == 11 && name.compare(0, 4, "save") == 0 && name.compare(7, 4, ".sav") == 0) {
@@ -68,40 +153,193 @@ void ExpectWholeSlots(const std::string& folder, const std::string& what) {
     for (const std::string& slot : slots) {
         DuruZudo::CSaveSlot files(engineFolder + "\\" + slot);
         EXPECT_TRUE(files.Settle()) << what << " " << slot;
-        for (const char* suffix : {".bmp", "s.sav", ".set"}) {
-            EXPECT_TRUE(std::filesystem::exists(folder + "/" + slot + suffix)) << what << " " << slot << suffix;
+        for (const char* suffix : {".sav", "s.sav"}) {
+            DuruZudo::CGameData record;
+            EXPECT_TRUE(record.Load(engineFolder + "\\" + slot + suffix)) << what << " " << slot << suffix;
         }
+        EXPECT_TRUE(IsWholeBitmap(ReadFile(folder + "/" + slot + ".bmp"))) << what << " " << slot << ".bmp";
+        EXPECT_TRUE(fs::exists(folder + "/" + slot + ".set")) << what << " " << slot << ".set";
     }
+    ExpectSettingsRead(folder, what);
+}
+
+// Leftovers of saves ended half-way, for the next start to settle: every
+// whole slot below the quick saves given the set of the next one (pending
+// parts and that set's marker, as a save ended after its commit leaves
+// them), and up to 40 unused slots from 002 on given one of the whole sets;
+// slot 120 a pending record of a save never committed.  The quick saves are
+// left as they are.  The files each slot must hold once settled.
+std::map<std::string, std::string> PlantLeftovers(const std::string& folder) {
+    constexpr const char* kParts[] = {".sav", ".bmp", "s.sav"};
+    // The whole sets as they stand, before any is touched.
+    struct Set {
+        std::string marker, parts[3];
+    };
+    std::vector<Set> sets;
+    std::vector<std::string> whole;  // below the quick saves
+    std::vector<size_t> ringed;      // their sets
+    for (const auto& [name, marker] : FilesEndingIn(folder, ".set")) {
+        const std::string slot = name.substr(0, 7);
+        Set set{marker, {}};
+        for (int i = 0; i < 3; ++i) set.parts[i] = ReadFile(folder + "/" + slot + kParts[i]);
+        if (std::atoi(slot.c_str() + 4) < kFirstQuickSave) {
+            whole.push_back(slot);
+            ringed.push_back(sets.size());
+        }
+        sets.push_back(set);
+    }
+    std::map<std::string, std::string> settled;
+    const auto plant = [&](const std::string& slot, const Set& set) {
+        for (int i = 0; i < 3; ++i) {
+            std::ofstream(folder + "/" + slot + kParts[i] + ".new", std::ios::binary) << set.parts[i];
+            settled[slot + kParts[i]] = set.parts[i];
+        }
+        std::ofstream(folder + "/" + slot + ".set.tmp", std::ios::binary) << set.marker;
+        fs::rename(folder + "/" + slot + ".set.tmp", folder + "/" + slot + ".set");
+    };
+    for (size_t i = 0; i < whole.size(); ++i) plant(whole[i], sets[ringed[(i + 1) % whole.size()]]);
+    for (int n = 2, added = 0; !sets.empty() && n < 120 && added < 40; ++n) {
+        char slot[16];
+        std::snprintf(slot, sizeof slot, "save%03d", n);
+        if (fs::exists(folder + "/" + slot + ".set")) continue;
+        plant(slot, sets[size_t(n) % sets.size()]);
+        ++added;
+    }
+    std::ofstream(folder + "/save120.sav.new", std::ios::binary) << "never committed";
+    return settled;
+}
+
+// The names of the pending files (".new") of the folder that start with
+// `prefix`.
+std::vector<std::string> PendingFiles(const std::string& folder, const std::string& prefix = "") {
+    std::vector<std::string> pending;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (it->path().extension() == ".new" && name.compare(0, prefix.size(), prefix) == 0) pending.push_back(name);
+    }
+    return pending;
+}
+
+std::string SlotName(int number) {
+    char name[16];
+    std::snprintf(name, sizeof name, "save%03d", number);
+    return name;
+}
+
+// Started again after a run whose first quick save went into `number`,
+// the game names as the newest quick save the last one the run committed
+// (from `number` on in the ring, the markers changed since `before`), else
+// the one before `number`.
+void ExpectTheRingNamesTheNewest(const std::string& userData, const std::string& folder, int number,
+                                 const std::map<std::string, std::string>& before, const std::string& what) {
+    int newest = number == kFirstQuickSave ? kLastQuickSave : number - 1;
+    for (int n = number, step = 0; step < kLastQuickSave - kFirstQuickSave; ++step) {
+        const std::string name = SlotName(n) + ".set";
+        const std::string marker = ReadFile(folder + "/" + name);
+        const auto old = before.find(name);
+        if (marker.empty() || (old != before.end() && old->second == marker)) break;
+        newest = n;
+        n = n == kLastQuickSave ? kFirstQuickSave : n + 1;
+    }
+    if (!fs::exists(folder + "/" + SlotName(newest) + ".set")) return;
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 5\nexpect-global 5 " + std::to_string(newest) +
+                                                    "\nanswer yes\nclose\nframes 60\n",
+                                userData, {}, std::chrono::seconds(120));
+    EXPECT_TRUE(run.errors.empty()) << what << " (quick saves from " << number << "): " << run.errors.front();
+}
+
+// Polls the folder (far more often than the runner does) until `done`, at
+// most as long as a game run is allowed (a loaded machine is slow to reach
+// a save); false when that passed.
+template <class Done>
+bool PollUntil(Done done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150) * gloam::testing::kAllowanceScale;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+// Started on the leftovers, the game is killed once it has begun to settle
+// them.  True when the kill fell in the middle of that.
+bool KillWhileSettling(const std::string& userData, const std::string& folder, std::mt19937& random,
+                       const std::string& what) {
+    const auto settled = PlantLeftovers(folder);
+    const size_t planted = PendingFiles(folder).size();
+    EXPECT_GT(planted, 0u) << what;
+    const auto pause = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random));
+    bool killed = false;
+    size_t left = 0;
+    RunGame(GLOAM_DEMO_DIR, "frames 100\n", userData, {}, std::chrono::seconds(120), {}, [&](pid_t pid) {
+        if (killed) return;
+        PollUntil([&] { return PendingFiles(folder).size() < planted; });
+        std::this_thread::sleep_for(pause);
+        kill(pid, SIGKILL);
+        killed = true;
+        left = PendingFiles(folder).size();
+    });
+    EXPECT_TRUE(killed) << what;
+    ExpectWholeSlots(folder, what);
+    EXPECT_FALSE(fs::exists(folder + "/save120.sav")) << what;
+    // Committed sets are finished: each slot holds the set planted.
+    for (const auto& [name, bytes] : settled) EXPECT_EQ(ReadFile(folder + "/" + name), bytes) << what << " " << name;
+    return left > 0 && left < planted;
 }
 
 TEST(SaveKillEndToEnd, EverySlotIsWholeAfterEachKill) {
     TempDir userData;
     const std::string folder = userData.Path() + "/Pellow/save";
     const char* asked = std::getenv("GLOAM_GAME_KILL_TRIALS");
-    const int trials = asked != nullptr ? std::atoi(asked) : 1;
+    const int trials = asked != nullptr ? std::atoi(asked) : 2;
     std::mt19937 random(2026);
-    int killedWhileSaving = 0;
+    int killedWhileSaving = 0, killedWhileSettling = 0, starts = 0;
     for (int trial = 0; trial < trials; ++trial) {
-        // Once a save of this run is on the disk, the program dies somewhere
-        // in one of its next saves.
-        const auto before = Markers(folder);
-        const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random));
-        std::chrono::steady_clock::time_point savedAt{};
-        bool killed = false;
+        // The program dies somewhere in a save into slot 1 (even trials) or
+        // a quick save (odd ones): from the moment the save's first pending
+        // file appears to a little after its end.
+        const std::string what = "trial " + std::to_string(trial);
+        const std::string saving = trial % 2 == 0 ? "save001" : "save1";
+        const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300000)(random));
+        // The markers before the run, to tell the saves it committed.
+        const auto markers = FilesEndingIn(folder, ".set");
+        std::string killedIn;
+        bool killed = false, seen = false;
         const auto watch = [&](pid_t pid) {
-            const auto now = std::chrono::steady_clock::now();
-            if (savedAt == std::chrono::steady_clock::time_point{} && Markers(folder) != before) savedAt = now;
-            if (killed || savedAt == std::chrono::steady_clock::time_point{} || now - savedAt < delay) return;
+            if (killed) return;
+            seen = PollUntil([&] {
+                const std::vector<std::string> pending = PendingFiles(folder, saving);
+                if (!pending.empty()) killedIn = pending.front().substr(0, 7);
+                return !pending.empty();
+            });
+            std::this_thread::sleep_for(delay);
             kill(pid, SIGKILL);
             killed = true;
         };
-        const GameRun run = RunGame(GLOAM_DEMO_DIR, QuickSavesAgainAndAgain(), userData.Path(), {},
+        const GameRun run = RunGame(GLOAM_DEMO_DIR, SavesAgainAndAgain(), userData.Path(), {},
                                     std::chrono::seconds(150), {}, watch);
-        EXPECT_TRUE(killed) << "no save seen: " << ::testing::PrintToString(run.errors) << run.log;
-        if (killed) ++killedWhileSaving;
-        ExpectWholeSlots(folder, "trial " + std::to_string(trial));
+        EXPECT_TRUE(seen) << what << ": no " << saving << " save seen: " << ::testing::PrintToString(run.errors)
+                          << run.log;
+        if (seen) ++killedWhileSaving;
+        ExpectWholeSlots(folder, what);
+        const int number = std::atoi(killedIn.c_str() + 4);
+        if (seen && number >= kFirstQuickSave && number <= kLastQuickSave) {
+            ExpectTheRingNamesTheNewest(userData.Path(), folder, number, markers, what);
+        }
+        // The next start finds leftovers, and dies while it settles them
+        // (a few tries to fall in the middle).
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ++starts;
+            if (!KillWhileSettling(userData.Path(), folder, random, what + " start " + std::to_string(attempt))) continue;
+            ++killedWhileSettling;
+            break;
+        }
     }
     EXPECT_EQ(killedWhileSaving, trials);
+    EXPECT_GT(killedWhileSettling, 0);
+    std::printf("killed in %d saves (slot and quick saves by turns), and %d of %d starts while settling\n",
+                killedWhileSaving, killedWhileSettling, starts);
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <filesystem>
 
 #include <string>
 #include <vector>
 
+#include "engine/base/FileWin32.h"
 #include "engine/base/Utility.h"
 #include "engine/scenario/TalkManager.h"
 #include "game/App.h"
 #include "game/BeginScript.h"
 #include "game/SceneFactory.h"
 #include "game/TitleScene.h"
+#include "platform/os/PathMap.h"
 #include "platform/os/ShiftJis.h"
 #include "tests/engine/graphics/TextureFixture.h"
 #include "tests/engine/sound/SoundFixtures.h"
@@ -112,6 +115,46 @@ TEST_F(AppTest, QuickSavesGoRoundTheRing) {
     EXPECT_TRUE(app.QuickSave());
     EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 121);
     EXPECT_TRUE(std::filesystem::exists(userData.Native("Pellow/save/save121s.sav")));
+}
+
+// A whole quick save, its record telling its number, committed
+// `secondsAgo`.
+void PutQuickSave(int number, int secondsAgo) {
+    DuruZudo::CGameData record;
+    record.SetLocalSenarioData(7, number);
+    const std::string bmp = gloam::testing::MakeBmp(gloam::testing::BmpSpec{});
+    const auto save = [&](const std::string& path) { return record.Save(path); };
+    DuruZudo::CSaveSlot slot = CApp::Slot(number);
+    ASSERT_TRUE(slot.Save({save,
+                           [&](const std::string& path) {
+                               return TovoGameSDK4th::Base::File::ReplaceFileDurably(path, bmp.data(),
+                                                                                     uint32_t(bmp.size()));
+                           },
+                           save}));
+    std::filesystem::last_write_time(os::MapPath(slot.MarkerPath()), std::filesystem::file_time_type::clock::now() -
+                                                                          std::chrono::seconds(secondsAgo));
+}
+
+// At start the ring names the newest quick save on the disk, found by the
+// slots' save times: the settings may name the one before it (the program
+// ended between the save and the settings' write), or none.
+TEST_F(AppTest, AtStartTheRingNamesTheNewestQuickSaveOnTheDisk) {
+    // The ring gone round: 139, 140, then 121; 122 from the round before.
+    PutQuickSave(122, 1000);
+    PutQuickSave(139, 30);
+    PutQuickSave(140, 20);
+    PutQuickSave(121, 10);
+    struct Case {
+        int named, found;
+    };
+    for (const Case c : {Case{140, 121}, Case{121, 121}, Case{-1, 121}, Case{135, 121}}) {
+        {
+            CApp app;
+            app.GetConfigData()->SetGlobalData(5, c.named);
+        }
+        CApp app;
+        EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), c.found) << "named " << c.named;
+    }
 }
 
 // What a program ended in the middle of a save left behind goes at start:

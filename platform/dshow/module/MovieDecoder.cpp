@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -30,6 +31,11 @@ constexpr int kMostSide = 2048;
 constexpr int kLeastRate = 8000;
 constexpr int kMostRate = 192000;
 constexpr int kMostChannels = 8;
+// The most pictures a second a movie has (twice those of the fastest
+// cameras' films, for the rate that containers work out from a short
+// movie's timestamps): a stream header that claims more (1 000 000, say) is
+// a damaged file's.
+constexpr double kMostFrameRate = 2000.0;
 
 // The containers and codecs of the movies games ship, and nothing else:
 // every demuxer and decoder is code that a hostile file could reach.
@@ -52,7 +58,11 @@ struct Movie {
     AVCodecContext* codec = nullptr;
     SwsContext* sws = nullptr;
     bool swsFullRange = false;  // the range the converter was last told
+    // The last picture decoded, the one before it, and the frame the next
+    // one is decoded into.
     AVFrame* frame = nullptr;
+    AVFrame* prior = nullptr;
+    AVFrame* next = nullptr;
     AVFrame* audioFrame = nullptr;
     AVPacket* packet = nullptr;
     int stream = -1;
@@ -89,7 +99,9 @@ std::string DecoderNames() {
     std::string names;
     for (AVCodecID id : kCodecs) {
         const AVCodec* decoder = avcodec_find_decoder(id);
-        if (decoder != nullptr) names += (names.empty() ? "" : ",") + std::string(decoder->name);
+        if (decoder == nullptr) continue;
+        if (!names.empty()) names += ',';
+        names += decoder->name;
     }
     return names;
 }
@@ -105,16 +117,35 @@ const AVStream* RefusedStream(const AVFormatContext* format) {
     return nullptr;
 }
 
-bool Refuse(GloamMovieInfo* info, const char* container, const char* codec) {
-    info->refused = 1;
-    std::snprintf(info->container, sizeof info->container, "%s", container);
-    std::snprintf(info->codec, sizeof info->codec, "%s", codec);
+// Says why the movie does not open; false.
+__attribute__((format(printf, 2, 3))) bool Fail(GloamMovieInfo* info, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(info->reason, sizeof info->reason, format, args);
+    va_end(args);
     return false;
 }
 
+// What the game's movies do not use: the movie is refused.
+constexpr char kNotOurs[] = "is not one the game's movies use";
+
 bool CodecsAllowed(const AVFormatContext* format, GloamMovieInfo* info) {
     const AVStream* refused = RefusedStream(format);
-    return refused == nullptr || Refuse(info, format->iformat->name, avcodec_get_name(refused->codecpar->codec_id));
+    if (refused == nullptr) return true;
+    info->refused = 1;
+    return Fail(info, "codec %s in container %s %s", avcodec_get_name(refused->codecpar->codec_id),
+                format->iformat->name, kNotOurs);
+}
+
+// The picture stream's rate: its average, else the rate its timestamps
+// are counted in.
+bool FrameRateAllowed(const AVFormatContext* format, const AVStream* st, GloamMovieInfo* info) {
+    const AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0 ? st->avg_frame_rate
+                                                                                      : st->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) <= kMostFrameRate) return true;
+    info->refused = 1;
+    return Fail(info, "a frame rate of %.0f a second in container %s %s", av_q2d(rate), format->iformat->name,
+                kNotOurs);
 }
 
 // A movie reads nothing but its own bytes: no playlists, references to
@@ -130,13 +161,18 @@ bool OpenContainer(Movie* m, GloamMovieInfo* info) {
     m->avio = avio_alloc_context(ioBuffer, kIoBufferSize, 0, &m->io, &ReadPacket, nullptr, &SeekSource);
     if (m->avio == nullptr) {
         av_free(ioBuffer);
-        return false;
+        return Fail(info, "out of memory");
     }
     const AVInputFormat* container = nullptr;
-    if (av_probe_input_buffer2(m->avio, &container, "", nullptr, 0, 0) < 0 || container == nullptr) return false;
-    if (av_match_list(container->name, kContainers, ',') <= 0) return Refuse(info, container->name, "");
+    if (av_probe_input_buffer2(m->avio, &container, "", nullptr, 0, 0) < 0 || container == nullptr) {
+        return Fail(info, "not a container libav knows");
+    }
+    if (av_match_list(container->name, kContainers, ',') <= 0) {
+        info->refused = 1;
+        return Fail(info, "container %s %s", container->name, kNotOurs);
+    }
     m->format = avformat_alloc_context();
-    if (m->format == nullptr) return false;
+    if (m->format == nullptr) return Fail(info, "out of memory");
     m->format->pb = m->avio;
     m->format->io_open = &RefuseNestedOpen;
     AVDictionary* options = nullptr;
@@ -146,10 +182,13 @@ bool OpenContainer(Movie* m, GloamMovieInfo* info) {
     av_dict_free(&options);
     if (opened < 0) {
         m->format = nullptr;
-        return false;
+        return Fail(info, "the header of its %s container does not read", container->name);
     }
-    return CodecsAllowed(m->format, info) && avformat_find_stream_info(m->format, nullptr) >= 0 &&
-           CodecsAllowed(m->format, info);
+    if (!CodecsAllowed(m->format, info)) return false;
+    if (avformat_find_stream_info(m->format, nullptr) < 0) {
+        return Fail(info, "the streams of its %s container do not read", container->name);
+    }
+    return CodecsAllowed(m->format, info);
 }
 
 // The format libswscale knows a decoded picture by: the full-range YUV
@@ -185,6 +224,8 @@ void Close(void* handle) {
     sws_freeContext(m->sws);
     av_freep(&m->scratch);
     av_frame_free(&m->frame);
+    av_frame_free(&m->prior);
+    av_frame_free(&m->next);
     av_packet_free(&m->packet);
     avcodec_free_context(&m->codec);
     if (m->format != nullptr) avformat_close_input(&m->format);
@@ -226,15 +267,21 @@ void OpenAudio(Movie* m) {
 bool OpenVideo(Movie* m, GloamMovieInfo* info) {
     if (!OpenContainer(m, info)) return false;
     m->stream = av_find_best_stream(m->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (m->stream < 0) return false;
+    if (m->stream < 0) return Fail(info, "it has no pictures");
     AVStream* st = m->format->streams[m->stream];
+    if (!FrameRateAllowed(m->format, st, info)) return false;
+    const char* codecName = avcodec_get_name(st->codecpar->codec_id);
     const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
-    if (decoder == nullptr) return false;
+    if (decoder == nullptr) return Fail(info, "no decoder of codec %s", codecName);
     m->codec = avcodec_alloc_context3(decoder);
     if (m->codec == nullptr || avcodec_parameters_to_context(m->codec, st->codecpar) < 0 ||
-        avcodec_open2(m->codec, decoder, nullptr) < 0 || m->codec->width <= 0 || m->codec->height <= 0 ||
-        m->codec->width > kMostSide || m->codec->height > kMostSide) {
-        return false;
+        avcodec_open2(m->codec, decoder, nullptr) < 0) {
+        return Fail(info, "the %s decoder does not open on its pictures", codecName);
+    }
+    if (m->codec->width <= 0 || m->codec->height <= 0 || m->codec->width > kMostSide ||
+        m->codec->height > kMostSide) {
+        return Fail(info, "a picture of %d x %d (at most %d x %d)", m->codec->width, m->codec->height, kMostSide,
+                    kMostSide);
     }
     m->timeBase = av_q2d(st->time_base);
     info->duration = m->format->duration > 0 ? static_cast<double>(m->format->duration) / AV_TIME_BASE
@@ -244,15 +291,24 @@ bool OpenVideo(Movie* m, GloamMovieInfo* info) {
     m->scratchPitch = FFALIGN(m->width * 3, 64) + 64;
     m->scratch = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(m->scratchPitch) * (m->height + 1)));
     m->frame = av_frame_alloc();
+    m->prior = av_frame_alloc();
+    m->next = av_frame_alloc();
     m->packet = av_packet_alloc();
-    return m->frame != nullptr && m->packet != nullptr && m->scratch != nullptr;
+    if (m->frame == nullptr || m->prior == nullptr || m->next == nullptr || m->packet == nullptr ||
+        m->scratch == nullptr) {
+        return Fail(info, "out of memory");
+    }
+    return true;
 }
 
 void* Open(const GloamMovieIo* io, int wantAudio, GloamMovieInfo* info) {
     if (io == nullptr || info == nullptr) return nullptr;
     *info = GloamMovieInfo{};
     auto* m = new (std::nothrow) Movie;
-    if (m == nullptr) return nullptr;
+    if (m == nullptr) {
+        Fail(info, "out of memory");
+        return nullptr;
+    }
     m->io = *io;
     if (!OpenVideo(m, info)) {
         Close(m);
@@ -281,8 +337,12 @@ void DecodeAudio(Movie* m, const AVPacket* packet, GloamMovieAudioSink sink, voi
 int DecodeVideo(void* handle, double* pts, GloamMovieAudioSink sink, void* sinkOpaque) {
     auto* m = static_cast<Movie*>(handle);
     for (;;) {
-        const int r = avcodec_receive_frame(m->codec, m->frame);
+        const int r = avcodec_receive_frame(m->codec, m->next);
         if (r == 0) {
+            // The picture before goes back one place; the one before that goes.
+            av_frame_unref(m->prior);
+            av_frame_move_ref(m->prior, m->frame);
+            av_frame_move_ref(m->frame, m->next);
             const int64_t ts = m->frame->best_effort_timestamp != AV_NOPTS_VALUE ? m->frame->best_effort_timestamp : 0;
             *pts = static_cast<double>(ts) * m->timeBase;
             return 1;
@@ -302,9 +362,10 @@ int DecodeVideo(void* handle, double* pts, GloamMovieAudioSink sink, void* sinkO
     }
 }
 
-int Convert(void* handle, uint8_t* pixels, int pitch) {
+int Convert(void* handle, int earlier, uint8_t* pixels, int pitch) {
     auto* m = static_cast<Movie*>(handle);
-    AVFrame* frame = m->frame;
+    AVFrame* frame = earlier != 0 ? m->prior : m->frame;
+    if (frame->data[0] == nullptr) return 0;
     // Point sampling at the same size; accurate rounding keeps libswscale off
     // its fast 4:2:0 converter, and full chroma interpolation off its
     // half-width chroma writers: both give wrong colours or write whole pixel
@@ -344,6 +405,8 @@ void Rewind(void* handle) {
     auto* m = static_cast<Movie*>(handle);
     av_seek_frame(m->format, m->stream, 0, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(m->codec);
+    av_frame_unref(m->frame);
+    av_frame_unref(m->prior);
     if (m->audioCodec != nullptr) avcodec_flush_buffers(m->audioCodec);
 }
 

@@ -71,33 +71,21 @@ TEST(Mutex, NameCannotChangeThePath) {
     EXPECT_NE(CMutex::GetLockPath(longName.c_str()), CMutex::GetLockPath((longName + "B").c_str()));
 }
 
-TEST(Mutex, UnusableFolderFails) {
-    const char* old = getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old != nullptr ? old : "";
-    setenv("XDG_RUNTIME_DIR", "/nonexistent-gloam-folder", 1);
-    CMutex mutex;
-    CMutexSection section;
-    EXPECT_EQ(mutex.Create("x"), 0);
-    EXPECT_FALSE(mutex.IsOwner());
-    EXPECT_FALSE(section.Enter("x"));
-    section.Leave();
-    if (old != nullptr) {
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    } else {
-        unsetenv("XDG_RUNTIME_DIR");
-    }
-}
-
 // Without a runtime folder each user's mutexes live in a private folder of
 // that user in the shared temporary folder: whatever other users left in the
 // shared folder (here an entry where this user cannot make a lock file) does
-// not stop this user, and a private folder that is not private is refused.
-TEST(Mutex, WithoutRuntimeFolderLocksLiveInThePrivateFolderOfTheUser) {
-    TempDir shared;
+// not stop this user.  Where that private folder is not private (open to
+// others, a link to elsewhere, a file), and where the runtime folder cannot
+// be used, the locks go to a private folder in the user data folder: a
+// second holder of a name is still refused.
+TEST(Mutex, LocksLiveInAPrivateFolderOfTheUserWhereverTheyCan) {
+    TempDir shared, userData;
     ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
     const ScopedEnv runtime("XDG_RUNTIME_DIR", "");
     const ScopedEnv tmp("TMPDIR", shared.Path());
+    const ScopedEnv data("XDG_DATA_HOME", userData.Path());
     const std::string own = shared.Native("gloam-" + std::to_string(getuid()));
+    const std::string fallback = userData.Native("Pellow/lock");
     const std::string name = UniqueName("user");
     const std::string hex = TovoGameSDK4th::Base::Thread::EncodeObjectName(name.c_str());
     std::filesystem::create_directories(shared.Native("gloam-mutex-" + hex + ".lock"));
@@ -106,28 +94,43 @@ TEST(Mutex, WithoutRuntimeFolderLocksLiveInThePrivateFolderOfTheUser) {
     struct Case {
         const char* what;
         std::function<void()> prepare;
-        int created;
+        std::string folder;
     };
     const Case cases[] = {
-        {"made on first use", [] {}, 1},
-        {"already there", [] {}, 1},
-        {"open to others", [&] { chmod(own.c_str(), 0755); }, 0},
+        {"made on first use", [] {}, own},
+        {"already there", [] {}, own},
+        {"open to others", [&] { chmod(own.c_str(), 0755); }, fallback},
         {"a link", [&] {
              std::filesystem::remove_all(own);
              std::filesystem::create_directory_symlink(shared.Native("elsewhere"), own);
-         }, 0},
+         }, fallback},
+        {"a file", [&] {
+             std::filesystem::remove_all(own);
+             shared.Write("gloam-" + std::to_string(getuid()), "");
+         }, fallback},
+        {"a runtime folder that is missing", [&] { setenv("XDG_RUNTIME_DIR", shared.Native("gone").c_str(), 1); },
+         fallback},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         c.prepare();
-        CMutex mutex;
-        EXPECT_EQ(mutex.Create(name.c_str()), c.created) << c.what;
-        if (c.created != 1) continue;
-        EXPECT_EQ(CMutex::GetLockPath(name.c_str()), own + "/gloam-mutex-" + hex + ".lock") << c.what;
+        EXPECT_EQ(CMutex::GetLockPath(name.c_str()), c.folder + "/gloam-mutex-" + hex + ".lock");
+        CMutex first, second;
+        EXPECT_EQ(first.Create(name.c_str()), 1);
+        EXPECT_EQ(second.Create(name.c_str()), 2);
         struct stat info {};
-        ASSERT_EQ(lstat(own.c_str(), &info), 0);
+        ASSERT_EQ(lstat(c.folder.c_str(), &info), 0);
         EXPECT_TRUE(S_ISDIR(info.st_mode));
-        EXPECT_EQ(info.st_mode & 0777, 0700u) << c.what;
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
     }
+    // Nowhere to go: the mutex is not made.
+    const ScopedEnv nowhere("XDG_DATA_HOME", shared.Native("gloam-" + std::to_string(getuid())));
+    CMutex mutex;
+    CMutexSection section;
+    EXPECT_EQ(mutex.Create(name.c_str()), 0);
+    EXPECT_FALSE(mutex.IsOwner());
+    EXPECT_FALSE(section.Enter(name.c_str()));
+    section.Leave();
 }
 
 // Two users of one machine, each holding the same name at once: another

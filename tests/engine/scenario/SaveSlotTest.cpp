@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "engine/base/FileWin32.h"
+#include "platform/os/ShiftJis.h"
+#include "support/LogCapture.h"
 #include "support/SpawnSelf.h"
 #include "support/TempDir.h"
 
@@ -142,6 +144,53 @@ TEST_F(SaveSlotTest, PartsNotOfTheMarkersSetAreRefused) {
     EXPECT_TRUE(slot.Settle());
     EXPECT_FALSE(std::filesystem::exists(dir.Native("save001.sav.new")));
     EXPECT_EQ(dir.ReadAll("save001.sav"), kOld[0]);
+}
+
+// A marker that is not one (of another size, or whose own check fails) is
+// refused with one log line and obeyed in nothing: a part it would call
+// absent stays.  A marker of the first kind, which has no check of its
+// own, is still read.
+TEST_F(SaveSlotTest, ADamagedMarkerIsRefusedAndTheFirstKindStillRead) {
+    ASSERT_TRUE(slot.Save(Writers(kOld)));
+    const std::string good = dir.ReadAll("save001.set");
+    ASSERT_EQ(good.size(), SlotMarker::kBytes);
+    // The snapshot's entry damaged into "absent".
+    std::string absent = good;
+    absent.replace(4 + 8 * SlotMarker::kSnapshot, 4, 4, '\xff');
+    struct Case {
+        const char* name;
+        std::string marker;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"whole", good, true},
+        {"one byte short", good.substr(0, good.size() - 1), false},
+        {"one byte long", good + "x", false},
+        {"of the first kind's size", good.substr(0, SlotMarker::kFirstKindBytes), false},
+        {"empty", "", false},
+        {"far too long", good + std::string(100000, 'x'), false},
+        {"a part damaged into absent", absent, false},
+        {"its check damaged", good.substr(0, good.size() - 1) + char(good.back() ^ 1), false},
+        {"of the first kind", "SLT1" + good.substr(4, SlotMarker::kFirstKindBytes - 4), true},
+        {"of the first kind, a part absent", "SLT1" + absent.substr(4, SlotMarker::kFirstKindBytes - 4), true},
+    };
+    gloam::testing::LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.Path());
+        ASSERT_TRUE(slot.Save(Writers(kOld)));
+        dir.Write("save001.set", c.marker);
+        log.Clear();
+        EXPECT_EQ(slot.Settle(), c.whole);
+        const std::vector<std::string> lines = log.Lines();
+        if (c.whole) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            continue;
+        }
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], SJIS("SlotMarker::Decode() セーブデータの目印が壊れている[") + slot.MarkerPath() + "]");
+        for (int part = 0; part < SlotMarker::kPartCount; ++part) EXPECT_EQ(dir.ReadAll(kNames[part]), kOld[part]);
+    }
 }
 
 // Version `v` of every part: its number, then filler of a length of its own.

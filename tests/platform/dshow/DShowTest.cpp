@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -120,7 +123,7 @@ TEST_F(DShowTest, FramesArriveAtTheirTimesBottomUpAndTheLastOneHolds) {
         ASSERT_EQ(renderer.last.size(), 20u * kHeight);
         for (int r = 0; r < kHeight; ++r) EXPECT_EQ(renderer.last[r * 20 + 1], Expected(0, kHeight - 1 - r, 1));
     }
-    RunTo(250);
+    RunFor(250);
     EXPECT_EQ(player.FramesDelivered(), 3u);
     EXPECT_EQ(Blue(), Expected(2, 0, 0));
     ASSERT_EQ(player.Pause(), S_OK);
@@ -129,7 +132,7 @@ TEST_F(DShowTest, FramesArriveAtTheirTimesBottomUpAndTheLastOneHolds) {
     ASSERT_EQ(player.Run(), S_OK);
     RunTo(5060);
     EXPECT_EQ(player.FramesDelivered(), 4u);
-    RunTo(9000);
+    RunFor(9000 - 5060);
     EXPECT_EQ(player.FramesDelivered(), 5u);
     EXPECT_EQ(Blue(), Expected(4, 0, 0));
     player.GetState(1, &state);
@@ -144,16 +147,37 @@ TEST_F(DShowTest, FramesArriveAtTheirTimesBottomUpAndTheLastOneHolds) {
     player.Close();
 }
 
+// The player's own lines ("dshow: ...") of what `open` wrote to the error
+// output.
+std::vector<std::string> PlayerLines(const std::function<void()>& open) {
+    ::testing::internal::CaptureStderr();
+    open();
+    std::istringstream log(::testing::internal::GetCapturedStderr());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) {
+        if (line.starts_with("dshow:")) lines.push_back(line);
+    }
+    return lines;
+}
+
+// A movie that does not open says why, in one line.
 TEST_F(DShowTest, StopTimeEndsEarlyAndBadFilesFail) {
     ASSERT_EQ(player.Open(dir.Native("m.avi")), S_OK);
     player.SetStopTime(0.15);
     player.Run();
-    RunTo(1000);
+    RunFor(1000);
     EXPECT_EQ(player.FramesDelivered(), 2u);
+    const auto failsSaying = [&](const std::string& file, HRESULT result, const std::string& why) {
+        SCOPED_TRACE(file);
+        const std::string path = dir.Native(file);
+        const std::vector<std::string> lines = PlayerLines([&] { EXPECT_EQ(player.Open(path), result); });
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "dshow: cannot open the movie " + path + ": " + why);
+        EXPECT_NE(player.Run(), S_OK);
+    };
     dir.Write("bad.avi", "RIFF not a movie");
-    EXPECT_NE(player.Open(dir.Native("bad.avi")), S_OK);
-    EXPECT_NE(player.Run(), S_OK);
-    EXPECT_NE(player.Open(dir.Native("missing.avi")), S_OK);
+    failsSaying("bad.avi", E_FAIL, "not a container libav knows");
+    failsSaying("missing.avi", E_FAIL, "No such file or directory");
     // A picture wider or taller than the largest texture fails before its
     // frame buffers are made.
     for (const auto& [width, height] : {std::pair{2049, 1}, std::pair{1, 2049}}) {
@@ -162,7 +186,8 @@ TEST_F(DShowTest, StopTimeEndsEarlyAndBadFilesFail) {
         spec.height = height;
         spec.frames = 1;
         ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("big.avi"), spec, Pixel));
-        EXPECT_EQ(player.Open(dir.Native("big.avi")), E_FAIL) << width << "x" << height;
+        failsSaying("big.avi", E_FAIL,
+                    "a picture of " + std::to_string(width) + " x " + std::to_string(height) + " (at most 2048 x 2048)");
     }
     // A renderer that refuses the picture fails the open.
     renderer.refuse = true;
@@ -190,7 +215,7 @@ TEST_F(DShowTest, MoviesFailToOpenWithoutTheDecoderModule) {
     dshow::SetMovieModulePath("");
     ASSERT_EQ(player.Open(dir.Native("m.avi")), S_OK);
     player.Run();
-    RunTo(1000);
+    RunFor(1000);
     EXPECT_EQ(player.FramesDelivered(), static_cast<uint64_t>(kFrames));
 }
 
@@ -224,13 +249,8 @@ TEST_F(DShowTest, OnlyTheContainersAndCodecsOfTheGamesMoviesPlay) {
             spec.audioCodec = c.audio;
             ASSERT_TRUE(gloam::testing::WriteMovie(path, spec, Pixel));
         }
-        ::testing::internal::CaptureStderr();
-        const HRESULT opened = player.Open(path);
-        std::istringstream log(::testing::internal::GetCapturedStderr());
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(log, line);) {
-            if (line.starts_with("dshow:")) lines.push_back(line);
-        }
+        HRESULT opened = E_FAIL;
+        const std::vector<std::string> lines = PlayerLines([&] { opened = player.Open(path); });
         if (c.refusal == nullptr) {
             EXPECT_TRUE(lines.empty());
             ASSERT_EQ(opened, S_OK);
@@ -246,6 +266,136 @@ TEST_F(DShowTest, OnlyTheContainersAndCodecsOfTheGamesMoviesPlay) {
         EXPECT_EQ(player.FramesDelivered(), 0u);
         EXPECT_NE(player.Run(), S_OK);
     }
+}
+
+// A stream header that claims a rate no movie has (an AVI's "strh" rate
+// patched to a million pictures a second: every picture due at once) is
+// refused as an unknown codec is, with a line saying so; the highest rate a
+// movie has still plays.
+TEST_F(DShowTest, AFrameRateNoMovieHasIsRefused) {
+    gloam::testing::MovieSpec spec;
+    spec.width = 32;
+    spec.height = 24;
+    spec.frames = 3;
+    spec.videoCodec = gloam::testing::FirstEncoder({AV_CODEC_ID_MPEG4, AV_CODEC_ID_RAWVIDEO}, "avi");
+    ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("m4.avi"), spec, Pixel));
+    std::string avi = dir.ReadAll("m4.avi");
+    const size_t header = avi.find("strh");
+    ASSERT_NE(header, std::string::npos);
+    // The stream's rate is its "rate" over its "scale".
+    const size_t scale = header + 8 + 20, rate = header + 8 + 24;
+    for (const uint32_t fps : {1000000u, 2001u, 2000u}) {
+        SCOPED_TRACE(fps);
+        for (int i = 0; i < 4; ++i) {
+            avi[scale + i] = static_cast<char>(i == 0);
+            avi[rate + i] = static_cast<char>(fps >> (8 * i));
+        }
+        dir.Write("rate.avi", avi);
+        const std::string path = dir.Native("rate.avi");
+        HRESULT opened = S_OK;
+        const std::vector<std::string> lines = PlayerLines([&] { opened = player.Open(path); });
+        if (fps <= 2000) {
+            EXPECT_EQ(opened, S_OK);
+            EXPECT_TRUE(lines.empty()) << lines.front();
+            continue;
+        }
+        EXPECT_EQ(opened, dshow::VFW_E_UNSUPPORTED_STREAM);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "dshow: refused the movie " + path + ": a frame rate of " + std::to_string(fps) +
+                                " a second in container avi is not one the game's movies use");
+    }
+}
+
+// Each picture tells its number: blue the low byte, green the high one.
+uint32_t Numbered(int f, int, int) { return static_cast<uint32_t>((f & 0xFF) | (f >> 8) << 8); }
+
+// A renderer whose every draw takes `costMs` of the program's clock.
+class SlowRecorder : public Recorder {
+public:
+    SlowRecorder(os::VirtualClock& clock, os::Millis costMs) : m_Clock(clock), m_Cost(costMs) {}
+    HRESULT DoRenderSample(dshow::IMediaSample* sample) override {
+        Recorder::DoRenderSample(sample);
+        m_Clock.Advance(m_Cost);
+        return S_OK;
+    }
+    int Shown() {
+        std::lock_guard lock(mu);
+        return last.empty() ? -1 : last[0] | last[1] << 8;
+    }
+
+private:
+    os::VirtualClock& m_Clock;
+    os::Millis m_Cost;
+};
+
+// A movie whose pictures come faster than they can be drawn (a thousand a
+// second, each draw taking 4 ms) leaves pictures out to keep to its time:
+// it ends in about its length, on its last picture.
+TEST_F(DShowTest, AMovieTooFastToDrawLeavesPicturesOutAndEndsInItsTime) {
+    constexpr int kFast = 1000;  // a second of them
+    gloam::testing::MovieSpec spec;
+    spec.frames = kFast;
+    spec.fps = kFast;
+    ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("fast.avi"), spec, Numbered));
+    SlowRecorder slow(clock, 4);
+    player.SetRenderer(&slow);
+    ASSERT_EQ(player.Open(dir.Native("fast.avi")), S_OK);
+    ASSERT_EQ(player.Run(), S_OK);
+    while (clock.Now() < 1300) RunTo(clock.Now() + 10);
+    EXPECT_EQ(slow.Shown(), kFast - 1);
+    EXPECT_LT(clock.Now(), 1400u);
+    EXPECT_LT(player.FramesDelivered(), static_cast<uint64_t>(kFast / 2));
+    EXPECT_GT(player.FramesDelivered(), 100u);
+    player.Close();
+}
+
+// Stopping a movie never waits for its decoding or drawing: here a draw
+// that does not end until the test lets it.
+TEST_F(DShowTest, StopDoesNotWaitForTheDrawUnderWay) {
+    class Held : public Recorder {
+    public:
+        HRESULT DoRenderSample(dshow::IMediaSample* sample) override {
+            {
+                std::unique_lock lock(m_Mu);
+                m_Entered = true;
+                m_Cv.notify_all();
+                m_Cv.wait(lock, [&] { return m_Released; });
+            }
+            return Recorder::DoRenderSample(sample);
+        }
+        bool WaitEntered() {
+            std::unique_lock lock(m_Mu);
+            return m_Cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_Entered; });
+        }
+        void Release() {
+            std::lock_guard lock(m_Mu);
+            m_Released = true;
+            m_Cv.notify_all();
+        }
+
+    private:
+        std::mutex m_Mu;
+        std::condition_variable m_Cv;
+        bool m_Entered = false, m_Released = false;
+    } held;
+    player.SetRenderer(&held);
+    ASSERT_EQ(player.Open(dir.Native("m.avi")), S_OK);
+    ASSERT_EQ(player.Run(), S_OK);
+    ASSERT_TRUE(held.WaitEntered());
+    auto stopped = std::async(std::launch::async, [&] { return player.Stop(); });
+    const bool returned = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    held.Release();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(stopped.get(), S_OK);
+    RunTo(0);
+    dshow::FilterState state{};
+    player.GetState(0, &state);
+    EXPECT_EQ(state, dshow::State_Stopped);
+    ASSERT_EQ(player.Run(), S_OK);
+    RunTo(50);
+    std::lock_guard lock(held.mu);
+    ASSERT_FALSE(held.last.empty());
+    EXPECT_EQ(held.last[0], Expected(0, 0, 0));
 }
 
 TEST_F(DShowTest, SoundPlaysThroughTheMixerAtTheMovieVolume) {
@@ -333,7 +483,8 @@ TEST_F(DShowTest, SmallPlanarYuvPicturesOfEveryWidthKeepTheirColour) {
 
 // A minute of movie with sound, its sound taken by a sound card whose clock
 // runs 2% fast or slow against the program's: the pictures keep to the
-// sound the card has played, not to the program's clock.
+// sound the card has played, not to the program's clock.  Time goes in
+// steps of 50 ms, so that no picture comes late enough to be left out.
 TEST_F(DShowTest, FramesKeepToTheSoundThroughALongMovie) {
     constexpr int kLongFrames = 600;
     gloam::testing::MovieSpec spec;
@@ -341,25 +492,23 @@ TEST_F(DShowTest, FramesKeepToTheSoundThroughALongMovie) {
     spec.height = kHeight;
     spec.frames = kLongFrames;
     spec.withSound = true;
-    // Every frame tells its number: blue the low byte, green the high one.
-    ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("long.avi"), spec,
-                                           [](int f, int, int) { return static_cast<uint32_t>((f & 0xFF) | (f >> 8) << 8); }));
+    ASSERT_TRUE(gloam::testing::WriteMovie(dir.Native("long.avi"), spec, Numbered));
     dsound::SetOutputMode(dsound::Output::Pull);
     struct Case {
         const char* card;
-        uint32_t framesPer100Ms;
+        uint32_t framesPer50Ms;
     };
-    for (const Case& c : {Case{"2% fast", 4498}, Case{"2% slow", 4322}}) {
+    for (const Case& c : {Case{"2% fast", 2249}, Case{"2% slow", 2161}}) {
         SCOPED_TRACE(c.card);
         ASSERT_EQ(player.Open(dir.Native("long.avi")), S_OK);
         ASSERT_EQ(player.Run(), S_OK);
-        std::vector<int16_t> card(size_t{c.framesPer100Ms} * 2);
+        std::vector<int16_t> card(size_t{c.framesPer50Ms} * 2);
         uint64_t played = 0;
-        for (int step = 1; step <= 580; ++step) {
-            dsound::Render(card.data(), c.framesPer100Ms);
-            played += c.framesPer100Ms;
-            RunTo(clock.Now() + 100);
-            if (step % 20 != 0) continue;
+        for (int step = 1; step <= 1160; ++step) {
+            dsound::Render(card.data(), c.framesPer50Ms);
+            played += c.framesPer50Ms;
+            RunTo(clock.Now() + 50);
+            if (step % 40 != 0) continue;
             // The sound played so far, in whole milliseconds.
             const uint64_t heard = (played * 1000 + 22050) / 44100;
             const uint64_t frame = std::min<uint64_t>(heard / 100, kLongFrames - 1);
