@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace gloam::fuzz {
 
@@ -73,5 +74,20 @@ std::string JoinParts(const std::vector<std::string>& parts) {
     }
     return out;
 }
+
+uint64_t Digest(std::string_view bytes, uint64_t into) {
+    for (const char c : bytes) into = (into ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    return into;
+}
+
+namespace {
+bool g_StateDigestWanted = false;
+uint64_t g_StateDigest = 0;
+}  // namespace
+
+bool StateDigestWanted() { return g_StateDigestWanted; }
+void SetStateDigestWanted(bool wanted) { g_StateDigestWanted = wanted; }
+void NoteStateDigest(uint64_t digest) { g_StateDigest = digest; }
+uint64_t TakeStateDigest() { return std::exchange(g_StateDigest, 0); }
 
 }  // namespace gloam::fuzz

@@ -29,6 +29,20 @@ std::vector<std::string_view> SplitParts(const uint8_t* data, size_t size, size_
 // The parts put together again, as the seed writer makes them.
 std::string JoinParts(const std::vector<std::string>& parts);
 
+// A digest of bytes (64-bit FNV-1a), going on from `into`.
+constexpr uint64_t kDigestStart = 14695981039346656037ull;
+uint64_t Digest(std::string_view bytes, uint64_t into = kDigestStart);
+
+// The isolation check of the replaying build (FuzzReplay.cpp) asks the
+// targets that keep a game from input to input what each input left of it:
+// while it wants to know, such a target notes a digest of its state at the
+// end of each input.
+bool StateDigestWanted();
+void SetStateDigestWanted(bool wanted);
+void NoteStateDigest(uint64_t digest);
+// The digest noted since the last call; 0 when none was.
+uint64_t TakeStateDigest();
+
 }  // namespace gloam::fuzz
 
 // The entry point libFuzzer calls, or the replay driver without it.

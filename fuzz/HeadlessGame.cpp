@@ -28,13 +28,15 @@ struct Picture {
 };
 
 // Sizes fit what the scripts cut them into: the title's button sheet is
-// 10 x 5 cells, "cells.bmp" 2 x 3 and "button.bmp" 1 x 3.
+// 10 x 5 cells, the message window's buttons 16 x 5 and their tips 16 x 1,
+// "cells.bmp" 2 x 3 and "button.bmp" 1 x 3.
 constexpr Picture kPictures[] = {
     {"obj\\b_000_000.bmp", 16, 12}, {"obj\\b_000_001.bmp", 8, 4},  {"obj\\b_000_002.bmp", 6, 2},
     {"obj\\b_000_004.bmp", 40, 20}, {"eff\\ptc_000.bmp", 4, 4},    {"eff\\ptc_001.bmp", 4, 4},
     {"eff\\ptc_002.bmp", 3, 3},     {"eff\\ptc_003.bmp", 2, 2},    {"eff\\ptc_004.bmp", 2, 2},
     {"obj\\f_000_000.bmp", 20, 6},  {"obj\\f_000_001.bmp", 16, 2}, {"obj\\f_000_002.bmp", 20, 4},
     {"obj\\f_000_003.bmp", 20, 4},  {"obj\\f_000_004.bmp", 20, 6}, {"obj\\e_000_001.bmp", 12, 9},
+    {"obj\\f_001_000.bmp", 32, 10}, {"obj\\f_001_001.bmp", 32, 2},
     {"bg\\bg01.bmp", 20, 15},       {"ch\\ch01.bmp", 6, 10},       {"a.bmp", 8, 4},
     {"cells.bmp", 8, 6},            {"button.bmp", 4, 6},
 };
@@ -115,8 +117,10 @@ struct HeadlessGame::Parts {
     gloam::testing::WindowOnlyApp app{&window};
 };
 
+// Never destroyed: the game's threads may still wait on its clock when the
+// process ends.
 HeadlessGame& HeadlessGame::Get() {
-    static HeadlessGame game;
+    static HeadlessGame& game = *new HeadlessGame;
     return game;
 }
 
@@ -141,13 +145,13 @@ HeadlessGame::HeadlessGame() : m_Parts(std::make_unique<Parts>()) {
 
 void HeadlessGame::Tick() { m_Parts->clock.Advance(kFrameMillis); }
 
-void HeadlessGame::Frame(TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame& draw, DuruZudo::ITask& scene) {
+void HeadlessGame::Frame(TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame& draw, DuruZudo::ITask& scene,
+                         bool drawn) {
     scene.Update();
-    if (draw.BeginScene()) {
+    if (drawn && draw.BeginScene()) {
         draw.Clear(0xff000000);
         scene.Draw();
         draw.EndScene();
-        draw.Present();
     }
     Tick();
 }

@@ -32,9 +32,11 @@ public:
     static HeadlessGame& Get();
     // Moves the virtual clock on by one frame.
     void Tick();
-    // One frame of a scene: its update, its picture drawn and presented,
-    // then the clock moved on.
-    void Frame(TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame& draw, DuruZudo::ITask& scene);
+    // One frame of a scene: its update, its picture drawn when asked (the
+    // drawing costs the most, and its paths are much the same from frame to
+    // frame), then the clock moved on.
+    void Frame(TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame& draw, DuruZudo::ITask& scene,
+               bool drawn = true);
 
 private:
     HeadlessGame();

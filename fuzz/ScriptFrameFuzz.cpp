@@ -10,18 +10,21 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <filesystem>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/base/AppManager.h"
 #include "engine/base/Keyboard.h"
 #include "engine/base/Mouse.h"
 #include "engine/base/VirtualKey.h"
+#include "engine/graphics/Direct3D8.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scriptframe/GameFrameWithScript.h"
 #include "engine/scriptframe/GameScript.h"
 #include "engine/scriptframe/Squirrel.h"
+#include "fuzz/FrameReset.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/HeadlessGame.h"
 #include "squirrel/Vm.h"
@@ -34,6 +37,8 @@ using namespace DuruZudo;
 // takes for the frames below.
 constexpr int64_t kStepLimit = 100000;
 constexpr int kFrames = 90;
+// Every frame updates; every third one is drawn as well.
+constexpr int kDrawEvery = 3;
 
 // Names in the root table of the machine.
 std::set<std::string> RootNames(HSQUIRRELVM v) {
@@ -149,18 +154,38 @@ std::string CallsScript(const std::vector<std::string>& functions, std::string_v
     return "function scene()\n{\n" + body + "  JumpScene(@\"" + next + "\", \"Trans_None\", 0);\n}\n";
 }
 
-struct Devices {
+// The frame and what it is given, made once (fuzz/FrameReset.h): each
+// input starts its script on the frame put back as a first run finds it.
+struct Stage {
+    Stage() {
+        frame.SetDrawFrame(&draw);
+        frame.SetKeyboard(&keyboard);
+        frame.SetMouse(&mouse);
+        frame.SetVirtualKey(&keys);
+        bound = BoundNames(frame);
+        // The device goes before the Direct3D manager does at exit (made
+        // after it, so its handler runs first): the manager's own end would
+        // release the device's textures through itself while it goes.
+        std::atexit([] {
+            if (HWND window = TovoGameSDK4th::Base::AppFrame::GetCurrentHWnd()) {
+                TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DManager::Release(window);
+            }
+        });
+    }
+
     TovoGameSDK4th::Base::Input::CKeyboard keyboard;
     TovoGameSDK4th::Base::Input::CMouse mouse;
     TovoGameSDK4th::Base::Input::CVirtualKey keys;
     TovoGameSDK4th::Base::Graphics::Graphics3D::CDirect3DDrawFrame draw;
+    CGameFrameWithScript frame;
+    std::vector<std::string> bound;
 };
 
-void RunFrames(gloam::fuzz::HeadlessGame& game, CGameFrameWithScript& frame, Devices& devices) {
+void RunFrames(gloam::fuzz::HeadlessGame& game, Stage& stage) {
     for (int i = 0; i < kFrames; ++i) {
-        devices.keyboard.Update();
-        devices.mouse.Update();
-        game.Frame(devices.draw, frame);
+        stage.keyboard.Update();
+        stage.mouse.Update();
+        game.Frame(stage.draw, stage.frame, i % kDrawEvery == kDrawEvery - 1);
     }
 }
 
@@ -168,30 +193,23 @@ void RunFrames(gloam::fuzz::HeadlessGame& game, CGameFrameWithScript& frame, Dev
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gloam::fuzz::HeadlessGame& game = gloam::fuzz::HeadlessGame::Get();
-    std::error_code ignored;
-    std::filesystem::remove_all(gloam::fuzz::Workspace() + "/user", ignored);
+    // Never destroyed, as the game it runs on: its threads wait on the
+    // game's clock to the end.
+    static Stage& stage = *new Stage;
+    gloam::fuzz::BeginFrameInput(stage.frame);
     const std::vector<std::string_view> parts = gloam::fuzz::SplitParts(data, size, 2);
     gloam::fuzz::WriteFile("pg/fuzz.txt", parts[0]);
-    SetDefaultStepLimit(kStepLimit);
-    {
-        // The device and the input outlive the inputs: made once, they
-        // keep the fuzzer fast.
-        static Devices devices;
-        CGameFrameWithScript frame;
-        frame.SetDrawFrame(&devices.draw);
-        frame.SetKeyboard(&devices.keyboard);
-        frame.SetMouse(&devices.mouse);
-        frame.SetVirtualKey(&devices.keys);
-        static const std::vector<std::string> bound = BoundNames(frame);
-        if (parts[1].empty()) {
-            frame.SetStartScript("pg\\fuzz.txt", "scene");
-        } else {
-            gloam::fuzz::WriteFile("pg/calls.txt", CallsScript(bound, parts[1], "pg\\fuzz.txt"));
-            frame.SetStartScript("pg\\calls.txt", "scene");
-        }
-        frame.Start();
-        RunFrames(game, frame, devices);
+    if (parts[1].empty()) {
+        stage.frame.SetStartScript("pg\\fuzz.txt", "scene");
+    } else {
+        gloam::fuzz::WriteFile("pg/calls.txt", CallsScript(stage.bound, parts[1], "pg\\fuzz.txt"));
+        stage.frame.SetStartScript("pg\\calls.txt", "scene");
     }
+    SetDefaultStepLimit(kStepLimit);
+    stage.frame.Start();
+    RunFrames(game, stage);
+    if (gloam::fuzz::StateDigestWanted()) gloam::fuzz::NoteStateDigest(gloam::fuzz::FrameDigest(stage.frame));
+    gloam::fuzz::EndFrameInput(stage.frame);
     SetDefaultStepLimit(0);
     return 0;
 }

@@ -2,6 +2,8 @@
 // in stream order and each field moves by its type.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -18,6 +20,34 @@ struct IntPair {
     bool operator==(const IntPair&) const = default;
 };
 
+// A table of plain numbers (the tables of flags and values): its elements
+// lie in memory as the stream holds them, one after another at their width,
+// little-endian.
+template <class T>
+constexpr bool IsPlainTable() {
+    if constexpr (requires(T& t) { t.data(); t.size(); }) {
+        using E = std::remove_reference_t<decltype(*std::declval<T&>().data())>;
+        return std::is_arithmetic_v<E> && !std::is_same_v<E, bool> && !std::is_same_v<E, long double> &&
+               std::endian::native == std::endian::little;
+    }
+    return false;
+}
+
+// Moves a plain table in one piece, as the elements one by one would move:
+// a stream that ends inside the table gives the elements that still fit,
+// and the rest read as zeros and fail the stream one by one.
+template <class T>
+void SerializePlainTable(TovoGameSDK4th::Base::File::IArchive& archive, T& table) {
+    using E = std::remove_reference_t<decltype(*table.data())>;
+    size_t whole = table.size();
+    if (archive.IsLoading()) {
+        const size_t left = archive.GetBuffer().size() - std::min<size_t>(archive.GetCursor(), archive.GetBuffer().size());
+        whole = std::min(whole, left / sizeof(E));
+    }
+    archive.ReadWrite(reinterpret_cast<uint8_t*>(table.data()), static_cast<uint32_t>(whole * sizeof(E)));
+    for (size_t i = whole; i < table.size(); ++i) archive.Serialize(table[i]);
+}
+
 template <class T>
 void SerializeValue(TovoGameSDK4th::Base::File::IArchive& archive, T& value) {
     if constexpr (std::is_base_of_v<TovoGameSDK4th::Base::File::ISerialize, T>) {
@@ -29,6 +59,8 @@ void SerializeValue(TovoGameSDK4th::Base::File::IArchive& archive, T& value) {
         archive.Serialize(value.y);
     } else if constexpr (std::is_arithmetic_v<T>) {
         archive.Serialize(value);
+    } else if constexpr (IsPlainTable<T>()) {
+        SerializePlainTable(archive, value);
     } else {
         // A fixed-size table: every element in order, no count.
         for (auto& element : value) SerializeValue(archive, element);

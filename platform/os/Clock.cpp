@@ -1,5 +1,6 @@
 #include "platform/os/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -26,14 +27,33 @@ public:
     }
 };
 
+// Never destroyed: a thread still waiting when the program ends (a loader,
+// the window's thread) may wake and read the clock after the static objects
+// are gone.
 RealClock& TheRealClock() {
-    static RealClock clock;
+    static RealClock& clock = *new RealClock;
     return clock;
 }
 
 std::atomic<IClock*>& Installed() {
     static std::atomic<IClock*> installed{nullptr};
     return installed;
+}
+
+// The real-time bound of a thread's next wait on a virtual clock: short at
+// first, doubling while the thread goes on waiting on the same condition
+// for the same deadline, so that an idle thread costs next to nothing and a
+// slipped wake-up is late by at most the last bound.
+std::chrono::milliseconds RealTimeBound(const std::condition_variable& cv, Millis deadline) {
+    constexpr std::chrono::milliseconds kFirst{2}, kLast{32};
+    thread_local const std::condition_variable* lastCv = nullptr;
+    thread_local Millis lastDeadline = 0;
+    thread_local std::chrono::milliseconds bound{0};
+    const bool same = lastCv == &cv && lastDeadline == deadline;
+    lastCv = &cv;
+    lastDeadline = deadline;
+    bound = same ? std::min(bound * 2, kLast) : kFirst;
+    return bound;
 }
 
 }  // namespace
@@ -87,10 +107,11 @@ bool VirtualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_
         waiters_ = &self;
         ++waiterCount_;
     }
-    // Advance notifies registered waiters; a notification that slips in
-    // between the registration above and the wait below is caught by the
-    // short real-time bound, so a wake-up is late by at most that much.
-    cv.wait_for(lock, std::chrono::milliseconds(2));
+    // Moves of time notify the waiters they make due, without the waiters'
+    // locks: a notification may slip in just before the wait below starts.
+    // So the wait is bounded in real time, and the caller looks at its
+    // condition and the deadline again after each one.
+    cv.wait_for(lock, RealTimeBound(cv, deadline));
     std::lock_guard<std::mutex> g(mutex_);
     for (Waiter** p = &waiters_; *p != nullptr; p = &(*p)->next) {
         if (*p == &self) {
@@ -106,10 +127,16 @@ void VirtualClock::NotifyAll() {
     for (Waiter* w = waiters_; w != nullptr; w = w->next) w->cv->notify_all();
 }
 
+void VirtualClock::NotifyDue() {
+    for (Waiter* w = waiters_; w != nullptr; w = w->next) {
+        if (w->deadline <= now_) w->cv->notify_all();
+    }
+}
+
 void VirtualClock::Advance(Millis ms) {
     std::lock_guard<std::mutex> g(mutex_);
     now_ += ms;
-    NotifyAll();
+    NotifyDue();
 }
 
 void VirtualClock::Set(Millis t) {
@@ -194,7 +221,7 @@ VirtualClock::Step VirtualClock::AdvanceWhenSettled(const Settled& settled, Mill
         step = Step::kIdle;
         if (next == kNever || next > limit) return true;
         now_ = next;  // settled: every deadline lies ahead
-        NotifyAll();
+        NotifyDue();
         step = Step::kMoved;
         return true;
     });
@@ -227,7 +254,7 @@ bool VirtualClock::AdvanceToNextDeadline() {
     const Millis next = EarliestDeadlineLocked();
     if (next == kNever) return false;
     if (next > now_) now_ = next;
-    NotifyAll();
+    NotifyDue();
     return true;
 }
 

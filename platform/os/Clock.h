@@ -141,6 +141,8 @@ private:
         std::thread::id thread;
     };
     void NotifyAll();
+    // Wakes the waiters whose deadline the clock has reached.
+    void NotifyDue();
     Millis EarliestDeadlineLocked() const;
     bool SettledLocked(size_t n, std::thread::id waiting = {}) const;
     // Whether `thread` waits on the clock, or on a lock held by a thread that does.

@@ -1,6 +1,7 @@
 #include "platform/os/PathMap.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,17 +29,26 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 // The entry of `folder` whose name matches `name` ignoring ASCII case, or "".
+// The folder is read in blocks into a buffer on the stack, not through a
+// directory stream and the heap block it takes: the lookups that miss (an
+// archive asked for beside every folder above a file) are many.
 std::string FindEntry(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir) return {};
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    alignas(dirent64) char block[8192];
     std::string found;
-    while (const dirent* entry = readdir(dir)) {
-        if (EqualsIgnoringAsciiCase(entry->d_name, name)) {
-            found = entry->d_name;
-            break;
+    ssize_t size = 0;
+    while (found.empty() && (size = getdents64(fd, block, sizeof block)) > 0) {
+        for (ssize_t at = 0; at < size;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+            if (EqualsIgnoringAsciiCase(entry->d_name, name)) {
+                found = entry->d_name;
+                break;
+            }
+            at += entry->d_reclen;
         }
     }
-    closedir(dir);
+    close(fd);
     return found;
 }
 
@@ -58,6 +68,13 @@ std::string Join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;
     return folder + "/" + name;
+}
+
+// The first `count` components, from the root when the path is absolute.
+std::string Prefix(bool absolute, const std::vector<std::string>& parts, size_t count) {
+    std::string path = absolute ? "/" : "";
+    for (size_t i = 0; i < count; ++i) path = Join(path, parts[i]);
+    return path;
 }
 
 std::string EnvPath(const char* name) {
@@ -81,9 +98,19 @@ std::string ToNativePath(std::string_view enginePath) {
 std::string ResolveCase(const std::string& nativePath) {
     if (nativePath.empty() || Exists(nativePath)) return nativePath;
     const bool absolute = nativePath[0] == '/';
-    std::string current = absolute ? "/" : "";
     const std::vector<std::string> parts = SplitComponents(nativePath);
-    for (size_t i = 0; i < parts.size(); ++i) {
+    // The longest leading part that exists as written needs no matching:
+    // each folder on its way exists too.  The search for it goes from the
+    // end, as most paths asked for miss at most their last components (a
+    // file's archive looked for in every folder above it, say).
+    size_t i = parts.empty() ? 0 : parts.size() - 1;
+    std::string current;
+    for (; i > 0; --i) {
+        current = Prefix(absolute, parts, i);
+        if (Exists(current)) break;
+    }
+    if (i == 0) current = absolute ? "/" : "";
+    for (; i < parts.size(); ++i) {
         std::string next = Join(current, parts[i]);
         if (!Exists(next) && parts[i] != "." && parts[i] != "..") {
             const std::string match = FindEntry(current, parts[i]);

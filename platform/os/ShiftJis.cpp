@@ -9,12 +9,22 @@
 namespace os {
 namespace {
 
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<uint8_t>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 // Converts with iconv; an unconvertible or broken sequence is replaced by
 // '?' and the input skips one character (two bytes for a Shift-JIS lead byte,
 // one UTF-8 sequence otherwise).
 std::string Convert(std::string_view in, const char* to, const char* from, bool fromSjis) {
+    // Code page 932 and UTF-8 both hold ASCII as it is; most file names and
+    // settings are nothing else, and opening a converter costs more than
+    // the file lookup it serves.
+    if (IsAscii(in)) return std::string(in);
     std::string out;
-    if (in.empty()) return out;
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         return std::string(in);

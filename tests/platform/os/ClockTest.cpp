@@ -4,11 +4,20 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// Made before main, so gone after every static object made later (the real
+// clock among them): when asked to, it keeps the ending process alive a
+// while longer, as threads that still run at exit would.
+struct LingerAtExit {
+    std::atomic<int> ms{0};
+    ~LingerAtExit() { std::this_thread::sleep_for(std::chrono::milliseconds(ms.load())); }
+} g_Linger;
 
 TEST(VirtualClock, SleepEndsOnlyWhenTimeIsAdvanced) {
     os::VirtualClock clock(1000);
@@ -113,6 +122,22 @@ TEST(VirtualClock, SettledSteppingLetsEveryWokenThreadFinishItsStep) {
         EXPECT_EQ(tens[i], 10u * (i + 1)) << i;
         EXPECT_EQ(sevens[i], 7u * (i + 1)) << i;
     }
+}
+
+// A thread that waits on the real clock when the program ends (the window's
+// thread, a loader's) goes on reading it while the static objects go.
+TEST(RealClockDeathTest, OutlivesThreadsWaitingAtExit) {
+    os::Now();  // the clock made first, as a program's start makes it
+    EXPECT_EXIT(
+        {
+            g_Linger.ms = 300;
+            std::thread([] {
+                for (;;) os::Sleep(1);
+            }).detach();
+            os::Sleep(5);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RealClock, IsMonotonic) {

@@ -34,6 +34,8 @@ TEST(PathMap, ResolveCaseMatchesEachComponent) {
     // Missing tail components stay as given (a file about to be created).
     EXPECT_EQ(os::ResolveCase(root + "/DATA/new/File.txt"), root + "/Data/new/File.txt");
     EXPECT_EQ(os::ResolveCase(root + "/data/"), root + "/Data/");
+    EXPECT_EQ(os::ResolveCase(root + "/Data/../data/表DIR/x.bmp"), root + "/Data/../Data/表Dir/x.bmp");
+    EXPECT_EQ(os::ResolveCase(root + "/Data/表Dir/IMAGE.bmp/more"), root + "/Data/表Dir/Image.BMP/more");
 
     ScopedCurrentDirectory cwd(root);
     EXPECT_EQ(os::ResolveCase("DATA/表DIR/image.bmp"), "Data/表Dir/Image.BMP");

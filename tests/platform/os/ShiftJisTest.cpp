@@ -24,6 +24,16 @@ TEST(ShiftJis, RoundTripAndTrailBackslash) {
     EXPECT_EQ(os::SjisToUtf8(sjis), "表示\\abc");
 }
 
+TEST(ShiftJis, AsciiPassesUnchanged) {
+    // Every byte below 0x80, the backslash and the tilde among them.
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+    EXPECT_EQ(os::SjisToUtf8(ascii), ascii);
+    EXPECT_EQ(os::Utf8ToSjis(ascii), ascii);
+    // One byte above it and the whole text is converted.
+    EXPECT_EQ(os::SjisToUtf8(ascii + "\x95\x5c"), ascii + "表");
+}
+
 TEST(ShiftJis, BrokenInputBecomesQuestionMarks) {
     EXPECT_EQ(os::SjisToUtf8(std::string("a\x81", 2)), "a?");
     EXPECT_EQ(os::Utf8ToSjis("a\xff" "b"), "a?b");
