@@ -288,23 +288,31 @@ SQInteger array_slice(HSQUIRRELVM v) {
 }
 
 // The comparison of a sort: the function's integer result, or the
-// language's order when there is no function.
-bool SortCompare(HSQUIRRELVM v, const Value& a, const Value& b, SQInteger func, SQInteger& ret) {
-  if (func < 0) return v->ObjCmp(a, b, ret);
-  SQInteger top = sq_gettop(v);
-  sq_push(v, func);
-  sq_pushroottable(v);
+// language's order when there is none (func < 0). The values may be
+// elements of the array, which a function or a metamethod can change.
+bool SortCompare(HSQUIRRELVM v, const SQObject& a, const SQObject& b, SQInteger func, SQInteger& ret) {
+  if (func < 0) return PlainCompare(a, b, ret) || v->ObjCmp(Value(a), Value(b), ret);
+  // called as sq_call would, which leaves the function and then its result
+  // above the arguments until the end
+  Value fn = Arg(v, func);
+  v->Push(fn);
+  v->Push(v->_roottable);
   v->Push(a);
   v->Push(b);
-  if (SQ_FAILED(sq_call(v, 3, SQTrue, SQFalse))) {
+  Value res;
+  const bool called = v->Call(fn, 3, v->_top - 3, res, false);
+  v->Pop(3);
+  if (!called) {
     if (sqtype(v->_lasterror) != OT_STRING) v->Raise_Error("compare func failed");
     return false;
   }
-  if (SQ_FAILED(sq_getinteger(v, -1, &ret))) {
+  v->Push(res);
+  if (!sq_isnumeric(res)) {
     v->Raise_Error("numeric value expected as return value of the compare function");
     return false;
   }
-  sq_settop(v, top);
+  ret = tointeger(res);
+  v->Pop(2);
   return true;
 }
 
@@ -319,11 +327,11 @@ bool SiftDown(HSQUIRRELVM v, SQArray* arr, SQInteger root, SQInteger bottom, SQI
       maxChild = root2;
     } else {
       if (!valid(root2 + 1)) break;
-      if (!SortCompare(v, Value(a[size_t(root2)]), Value(a[size_t(root2 + 1)]), func, ret)) return false;
+      if (!SortCompare(v, a[size_t(root2)], a[size_t(root2 + 1)], func, ret)) return false;
       maxChild = ret > 0 ? root2 : root2 + 1;
     }
     if (!valid(root) || !valid(maxChild)) break;
-    if (!SortCompare(v, Value(a[size_t(root)]), Value(a[size_t(maxChild)]), func, ret)) return false;
+    if (!SortCompare(v, a[size_t(root)], a[size_t(maxChild)], func, ret)) return false;
     if (ret >= 0) break;
     if (root == maxChild) {
       v->Raise_Error("inconsistent compare function");

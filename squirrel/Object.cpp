@@ -257,27 +257,13 @@ void SQTable::FreeNodes() {
   delete[] n;
 }
 
-SQTable::Node* SQTable::Find(const SQObject& key) const {
+SQTable::Node* SQTable::FindOther(const SQObject& key) const {
   if (sqtype(key) == OT_NULL || !_nodes) return nullptr;
   Node* n = &_nodes[HashKey(key) & SQHash(_numofnodes - 1)];
   do {
     if (SameKey(n->key, key)) return n;
   } while ((n = n->next));
   return nullptr;
-}
-
-bool SQTable::Get(const SQObject& key, Value& val) const {
-  Node* n = Find(key);
-  if (!n) return false;
-  val = RealValue(n->val);
-  return true;
-}
-
-bool SQTable::Set(const SQObject& key, const SQObject& val) {
-  Node* n = Find(key);
-  if (!n) return false;
-  n->val = val;
-  return true;
 }
 
 bool SQTable::NewSlot(const SQObject& key, const SQObject& val) {
@@ -646,20 +632,6 @@ void SQInstance::Clear() {
 void SQInstance::Visit(Visitor fn, void* ctx) {
   for (auto& v : _values) fn(v, ctx);
   VisitCollectable(_class, fn, ctx, OT_CLASS);
-}
-
-bool SQInstance::Get(const SQObject& key, Value& val) const {
-  if (!_class || !_class->_members->Get(key, val)) return false;
-  if (IsFieldIndex(val)) val = RealValue(_values[MemberIndex(val)]);
-  else val = _class->_methods[MemberIndex(val)].val;
-  return true;
-}
-
-bool SQInstance::Set(const SQObject& key, const SQObject& val) {
-  Value idx;
-  if (!_class || !_class->_members->Get(key, idx) || !IsFieldIndex(idx)) return false;
-  _values[MemberIndex(idx)] = val;
-  return true;
 }
 
 bool SQInstance::InstanceOf(const SQClass* c) const {
