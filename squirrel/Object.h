@@ -553,6 +553,7 @@ struct SharedState {
   Value _constructoridx;
   Value _ddels[DD_LAST];
   Value _typenames[17];  // typeof's answers by the bit of the raw type, made on first use
+  Value _statenames[3];  // a thread's getstatus() answers by its state, made on first use
   SQPRINTFUNCTION _printfunc = nullptr;
   SQCOMPILERERROR _compilererrorhandler = nullptr;
   bool _debuginfo = false;

@@ -56,7 +56,7 @@ uintptr_t FindStackFloor(uintptr_t here) {
 
 thread_local uintptr_t t_stackfloor = 0;
 
-bool NativeStackLow() {
+SQ_INLINE bool NativeStackLow() {
   const uintptr_t here = uintptr_t(__builtin_frame_address(0));
   if (!t_stackfloor) t_stackfloor = FindStackFloor(here);
   return here < t_stackfloor;
@@ -64,7 +64,7 @@ bool NativeStackLow() {
 
 // Native calls nest up to a count on one machine; across machines (threads
 // calling threads) as deep as the C++ stack allows.
-bool NestingExceeded(SQVM* v) { return v->_nnativecalls + 1 > kMaxNativeCalls || NativeStackLow(); }
+SQ_INLINE bool NestingExceeded(SQVM* v) { return v->_nnativecalls + 1 > kMaxNativeCalls || NativeStackLow(); }
 
 constexpr SQInteger kMinStackOverhead = 10;
 
@@ -162,18 +162,7 @@ void SQVM::Remove(SQInteger n) {
   _stack[size_t(--_top)].Null();
 }
 
-void SQVM::PushCallInfo(CallInfo info) {
-  if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
-  ci = &_callsstack[size_t(_callsstacksize++)];
-  *ci = std::move(info);
-}
-
-void SQVM::PopCallInfo() {
-  ci->_closure.Null();
-  ci->_generator = nullptr;
-  --_callsstacksize;
-  ci = _callsstacksize ? &_callsstack[size_t(_callsstacksize - 1)] : nullptr;
-}
+void SQVM::PushCallInfo(CallInfo info) { *NewCallInfo() = std::move(info); }
 
 static void PopVarArgs(SQVM* v, const VarArgs& vargs) {
   for (SQInteger n = 0; n < vargs.size; ++n) v->_vargsstack.pop_back();
@@ -792,8 +781,7 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
   if (!tailcall) {
     // filled in place, without copying a whole entry
-    if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
-    ci = &_callsstack[size_t(_callsstacksize++)];
+    NewCallInfo();
     ci->_etraps = 0;
     ci->_prevstkbase = int32_t(stackbase - _stackbase);
     ci->_prevtop = int32_t(_top - _stackbase);
@@ -818,30 +806,6 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
   return true;
 }
 
-bool SQVM::Return(SQInteger arg0, SQInteger arg1, Value& retval) {
-  if (HOOKED())
-    for (SQInteger i = 0; i < ci->_ncalls; ++i) CallDebugHook('r');
-  bool broot = ci->_root;
-  SQInteger last_top = _top;
-  SQInteger target = ci->_target;
-  SQInteger oldstackbase = _stackbase;
-  _stackbase -= ci->_prevstkbase;
-  _top = _stackbase + ci->_prevtop;
-  if (ci->_vargs.size) PopVarArgs(this, ci->_vargs);
-  PopCallInfo();
-  if (broot) {
-    if (arg0 != kMaxFuncStackSize) retval = _stack[size_t(oldstackbase + arg1)];
-    else retval.Null();
-  } else if (target != -1) {
-    if (arg0 != kMaxFuncStackSize) _stack[size_t(_stackbase + target)] = _stack[size_t(oldstackbase + arg1)];
-    else _stack[size_t(_stackbase + target)].Null();
-  }
-  // what the callee left above the caller's registers is no one's any more
-  if (size_t(last_top) >= _stack.size()) last_top = SQInteger(_stack.size()) - 1;
-  while (last_top >= _top) _stack[size_t(last_top--)].Null();
-  return broot;
-}
-
 // StartCall's common case, inlined in the loop: as many arguments as
 // parameters, room on the stack for the frame and no debug hook. False when
 // it is not that case; nothing is done then.
@@ -852,9 +816,7 @@ SQ_INLINE bool SQVM::EnterCall(SQClosure* closure, SQInteger target, SQInteger n
       sqtype(_debughook) != OT_NULL)
     return false;
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
-  if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
-  CallInfo* c = &_callsstack[size_t(_callsstacksize++)];
-  ci = c;
+  CallInfo* c = NewCallInfo();
   c->_etraps = 0;
   c->_prevstkbase = int32_t(stackbase - _stackbase);
   c->_prevtop = int32_t(_top - _stackbase);
@@ -872,12 +834,17 @@ SQ_INLINE bool SQVM::EnterCall(SQClosure* closure, SQInteger target, SQInteger n
   return true;
 }
 
-// Return's common case, inlined in the loop: back to a script frame of the
-// same run, no variable arguments to drop, no debug hook. False when it is
-// not that case; nothing is done then.
-SQ_INLINE bool SQVM::LeaveCall(SQInteger arg0, SQInteger arg1) {
+void SQVM::CallReturnHooks() {
+  for (SQInteger i = 0; i < ci->_ncalls; ++i) CallDebugHook('r');
+}
+
+// Leaves the running frame with its value (arg1, none when arg0 is 0xFF):
+// into the caller's target register, or into 'retval' when the frame was
+// the first of its run (true then: the run ends).
+SQ_INLINE bool SQVM::Return(SQInteger arg0, SQInteger arg1, Value& retval) {
+  if (HOOKED()) CallReturnHooks();
   CallInfo* c = ci;
-  if (c->_root || c->_vargs.size || sqtype(_debughook) != OT_NULL) return false;
+  const bool root = c->_root;
   const SQInteger target = c->_target;
   const SQInteger oldstackbase = _stackbase;
   SQInteger last = _top;
@@ -885,12 +852,14 @@ SQ_INLINE bool SQVM::LeaveCall(SQInteger arg0, SQInteger arg1) {
   const SQInteger top = base + c->_prevtop;
   _stackbase = base;
   _top = top;
-  c->_closure.Null();
-  c->_generator = nullptr;
-  ci = --_callsstacksize ? c - 1 : nullptr;
+  if (c->_vargs.size) PopVarArgs(this, c->_vargs);
+  PopCallInfo();
   // releasing values runs no script code: the stack stays where it is
   Value* stk = _stack.data();
-  if (target != -1) {
+  if (root) {
+    if (arg0 != kMaxFuncStackSize) retval = stk[oldstackbase + arg1];
+    else retval.Null();
+  } else if (target != -1) {
     if (arg0 != kMaxFuncStackSize) stk[base + target] = stk[oldstackbase + arg1];
     else stk[base + target].Null();
   }
@@ -898,7 +867,7 @@ SQ_INLINE bool SQVM::LeaveCall(SQInteger arg0, SQInteger arg1) {
   const SQInteger size = SQInteger(_stack.size());
   if (last >= size) last = size - 1;
   for (; last >= top; --last) stk[last].Null();
-  return true;
+  return root;
 }
 
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stackbase, Value& retval, bool& suspend) {
@@ -927,11 +896,19 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stac
   SQInteger oldtop = _top;
   SQInteger oldstackbase = _stackbase;
   _top = stackbase + nargs;
-  CallInfo lci;
-  lci._closure = Value(OT_NATIVECLOSURE, nclosure);
-  lci._prevstkbase = int32_t(stackbase - _stackbase);
-  lci._prevtop = int32_t(oldtop - oldstackbase);
-  PushCallInfo(std::move(lci));
+  // a fresh entry, filled in place
+  CallInfo* c = NewCallInfo();
+  c->_ip = nullptr;
+  c->_literals = nullptr;
+  c->_closure = Value(OT_NATIVECLOSURE, nclosure);
+  c->_generator = nullptr;
+  c->_etraps = 0;
+  c->_prevstkbase = int32_t(stackbase - oldstackbase);
+  c->_prevtop = int32_t(oldtop - oldstackbase);
+  c->_target = -1;
+  c->_ncalls = 1;
+  c->_root = false;
+  c->_vargs = VarArgs();
   _stackbase = stackbase;
   for (const Value& o : nclosure->_outervalues) Push(o);
   if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(nclosure->_env)->_obj;
@@ -1118,6 +1095,18 @@ inline SQFloat FloatOperand(const Instr& i) {
 
 }  // namespace
 
+// A method found by name in the default delegate of a value that has no
+// slots of its own to look in first: arrays, strings, numbers, functions,
+// generators, threads and weak references. False leaves the rest to Get.
+inline bool SQVM::DelegateMethod(const SQObject& o, const SQObject& key, Value& out) const {
+  switch (sqtype(o)) {
+    case OT_ARRAY: case OT_STRING: case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_CLOSURE:
+    case OT_NATIVECLOSURE: case OT_GENERATOR: case OT_THREAD: case OT_WEAKREF:
+      return sqtype(key) == OT_STRING && DefaultDelegate(o)->Get(key, out);
+    default: return false;
+  }
+}
+
 // The running instruction's operands, read where a step uses them rather
 // than all four held through the step.
 #define arg0 SQInteger(_i_->arg0)
@@ -1173,7 +1162,8 @@ bool SQVM::Execute(const Value& closure, SQInteger target, SQInteger nargs, SQIn
 
   switch (et) {
     case ET_CALL: {
-      if (!StartCall(_closure(closure), _top - nargs, nargs, stackbase, false)) {
+      if (!EnterCall(_closure(closure), _top - nargs, nargs, stackbase) &&
+          !StartCall(_closure(closure), _top - nargs, nargs, stackbase, false)) {
         // the handler runs here when no script frame is below to report it
         if (!ci) CallErrorHandler(_lasterror);
         return false;
@@ -1305,11 +1295,8 @@ exception_restore:
       OPCODE(OP_PREPCALLK): {
         const Value& callee_self = STK(arg2);
         const Value& callee_key = _i_->op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1);
-        // an array's named slots are its methods
         if (sqtype(callee_self) != OT_CLASS &&
-            (DirectGet(callee_self, callee_key, temp_reg) ||
-             (sqtype(callee_self) == OT_ARRAY && sqtype(callee_key) == OT_STRING &&
-              DefaultDelegate(callee_self)->Get(callee_key, temp_reg)))) {
+            (DirectGet(callee_self, callee_key, temp_reg) || DelegateMethod(callee_self, callee_key, temp_reg))) {
           STK(arg3) = STK(arg2);
           SwapValues(TARGET, temp_reg);
           DISPATCH();
@@ -1403,7 +1390,6 @@ exception_restore:
       }
       OPCODE(OP_RETURN):
         if (ci->_generator) ci->_generator->Kill();
-        if (LeaveCall(arg0, arg1)) DISPATCH();
         if (Return(arg0, arg1, temp_reg)) {
           outres = temp_reg;
           return true;

@@ -23,7 +23,7 @@ struct SQVM : Collectable {
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stackbase, Value& retval, bool& suspend);
   bool Return(SQInteger arg0, SQInteger arg1, Value& retval);
   bool EnterCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase);
-  bool LeaveCall(SQInteger arg0, SQInteger arg1);
+  void CallReturnHooks();
   bool CreateClassInstance(SQClass* theclass, Value& inst, Value& constructor);
   bool CallMetaMethod(const SQObject& self, MetaMethod mm, SQInteger nparams, Value& outres);
   bool GetMetaMethod(const SQObject& self, MetaMethod mm, Value& closure) const;
@@ -49,6 +49,7 @@ struct SQVM : Collectable {
   bool DerefInc(SQInteger op, Value& target, const SQObject& self, const SQObject& key, const SQObject& incr,
                 bool postfix);
   SQTable* DefaultDelegate(const SQObject& o) const;
+  bool DelegateMethod(const SQObject& o, const SQObject& key, Value& out) const;
   Value PrintObjVal(const SQObject& o);
 
   // ----------------------------------------------------------------- errors
@@ -85,7 +86,18 @@ struct SQVM : Collectable {
 
   // ------------------------------------------------------------- call stack
   void PushCallInfo(CallInfo info);
-  void PopCallInfo();
+  // The next entry of the call stack, made the running one; its fields are
+  // whatever the last frame there left (the caller sets them).
+  CallInfo* NewCallInfo() {
+    if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
+    return ci = &_callsstack[size_t(_callsstacksize++)];
+  }
+  void PopCallInfo() {
+    ci->_closure.Null();
+    ci->_generator = nullptr;
+    --_callsstacksize;
+    ci = _callsstacksize ? &_callsstack[size_t(_callsstacksize - 1)] : nullptr;
+  }
 
   std::vector<Value> _stack;
   SQInteger _top = 0;
