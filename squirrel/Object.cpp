@@ -55,8 +55,21 @@ static const char* const kMetaNames[MT_LAST] = {
 const char* MetaMethodName(int mm) { return kMetaNames[mm]; }
 
 int FormatNumber(char* buf, size_t n, const SQObject& o) {
-  if (sqtype(o) == OT_INTEGER) return snprintf(buf, n, "%d", int(_integer(o)));
-  return snprintf(buf, n, "%g", double(_float(o)));
+  if (sqtype(o) != OT_INTEGER) return snprintf(buf, n, "%g", double(_float(o)));
+  if (n < 12) return snprintf(buf, n, "%d", int(_integer(o)));
+  // "%d" by hand: the digits backwards, then the sign and the digits in order
+  char rev[10];
+  int ndigits = 0;
+  uint32_t u = _integer(o) < 0 ? 0u - uint32_t(_integer(o)) : uint32_t(_integer(o));
+  do {
+    rev[ndigits++] = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  int len = 0;
+  if (_integer(o) < 0) buf[len++] = '-';
+  while (ndigits) buf[len++] = rev[--ndigits];
+  buf[len] = 0;
+  return len;
 }
 
 bool IsEqual(const SQObject& a, const SQObject& b) {
@@ -131,11 +144,11 @@ SQString* StringTable::Add(SharedState* ss, const char* str, SQInteger len) {
   return Link(s);
 }
 
-SQString* StringTable::Concat(SharedState* ss, const SQString* a, const SQString* b) {
-  SQInteger len = a->_len + b->_len;
+SQString* StringTable::Concat(SharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen) {
+  SQInteger len = alen + blen;
   SQString* s = Allocate(ss, len);
-  std::memcpy(s->_val, a->_val, size_t(a->_len));
-  std::memcpy(s->_val + a->_len, b->_val, size_t(b->_len));
+  std::memcpy(s->_val, a, size_t(alen));
+  std::memcpy(s->_val + alen, b, size_t(blen));
   s->_hash = HashString(s->_val, size_t(len));
   if (SQString* found = Find(s->_val, len, s->_hash)) {
     s->~SQString();

@@ -217,7 +217,7 @@ class StringTable {
   ~StringTable();
   SQString* Add(SharedState* ss, const char* s, SQInteger len);
   // a + b, written once into the block of the new string (no scratch copy).
-  SQString* Concat(SharedState* ss, const SQString* a, const SQString* b);
+  SQString* Concat(SharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen);
   void Remove(SQString* s);
 
  private:

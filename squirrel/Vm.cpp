@@ -162,8 +162,6 @@ void SQVM::Remove(SQInteger n) {
   _stack[size_t(--_top)].Null();
 }
 
-void SQVM::PushCallInfo(CallInfo info) { *NewCallInfo() = std::move(info); }
-
 static void PopVarArgs(SQVM* v, const VarArgs& vargs) {
   for (SQInteger n = 0; n < vargs.size; ++n) v->_vargsstack.pop_back();
 }
@@ -611,14 +609,40 @@ bool SQVM::TypeOf(const SQObject& o, Value& dest) {
   return true;
 }
 
+namespace {
+
+// One side of a concatenation: a string's own characters, a number written
+// here (no string is made of it), or the string ToString made.
+struct TextPiece {
+  const char* chars = nullptr;
+  SQInteger len = 0;
+  Value made;
+  char digits[32];
+};
+
+bool TextOf(SQVM* v, const SQObject& o, TextPiece& p) {
+  switch (sqtype(o)) {
+    case OT_STRING: p.chars = _stringval(o); p.len = _string(o)->_len; return true;
+    case OT_INTEGER:
+    case OT_FLOAT: p.len = FormatNumber(p.digits, sizeof p.digits, o); p.chars = p.digits; return true;
+    default:
+      if (!v->ToString(o, p.made)) return false;
+      p.chars = _stringval(p.made);
+      p.len = _string(p.made)->_len;
+      return true;
+  }
+}
+
+}  // namespace
+
 bool SQVM::StringCat(const SQObject& str, const SQObject& obj, Value& dest) {
-  Value a, b;
-  if (!ToString(str, a) || !ToString(obj, b)) return false;
-  if (int64_t(_string(a)->_len) + _string(b)->_len > kMaxStringLength) {
+  TextPiece a, b;
+  if (!TextOf(this, str, a) || !TextOf(this, obj, b)) return false;
+  if (int64_t(a.len) + b.len > kMaxStringLength) {
     Raise_Error("not enough memory: string too long");
     return false;
   }
-  dest = Value(OT_STRING, _ss->_strings.Concat(_ss, _string(a), _string(b)));
+  dest = Value(OT_STRING, _ss->_strings.Concat(_ss, a.chars, a.len, b.chars, b.len));
   return true;
 }
 
@@ -974,10 +998,7 @@ bool SQGenerator::Yield(SQVM* v) {
   SQInteger size = v->_top - v->_stackbase;
   _ci = *v->ci;
   _stack.resize(size_t(size));
-  for (SQInteger n = 0; n < size; ++n) {
-    _stack[size_t(n)] = v->_stack[size_t(v->_stackbase + n)];
-    v->_stack[size_t(v->_stackbase + n)].Null();
-  }
+  for (SQInteger n = 0; n < size; ++n) _stack[size_t(n)] = std::move(v->_stack[size_t(v->_stackbase + n)]);
   SQInteger nvargs = v->ci->_vargs.size;
   SQInteger vargsbase = v->ci->_vargs.base;
   for (SQInteger j = nvargs - 1; j >= 0; --j) _vargsstack.push_back(v->_vargsstack[size_t(vargsbase + j)]);
@@ -1002,7 +1023,7 @@ bool SQGenerator::Resume(SQVM* v, SQInteger target) {
   SQInteger size = SQInteger(_stack.size());
   if (!v->EnsureStack(size + kMinStackOverhead)) return false;
   SQInteger prevtop = v->_top - v->_stackbase;
-  v->PushCallInfo(_ci);
+  *v->NewCallInfo() = _ci;
   SQInteger oldstackbase = v->_stackbase;
   v->_stackbase = v->_top;
   v->ci->_target = int32_t(target);

@@ -85,7 +85,6 @@ struct SQVM : Collectable {
   void GrowStack(SQInteger needed);
 
   // ------------------------------------------------------------- call stack
-  void PushCallInfo(CallInfo info);
   // The next entry of the call stack, made the running one; its fields are
   // whatever the last frame there left (the caller sets them).
   CallInfo* NewCallInfo() {
