@@ -519,11 +519,15 @@ struct SQInstance : Collectable {
     else val = _class->_methods[MemberIndex(n->val)].val;
     return true;
   }
-  SQ_INLINE bool Set(const SQObject& key, const SQObject& val) {  // fields only
-    if (!_class) return false;
+  SQ_INLINE Value* FieldSlot(const SQObject& key) {  // null for methods and unknown names
+    if (!_class) return nullptr;
     const SQTable::Node* n = _class->_members->Find(key);
-    if (!n || !IsFieldIndex(n->val)) return false;
-    _values[MemberIndex(n->val)] = val;
+    return n && IsFieldIndex(n->val) ? &_values[MemberIndex(n->val)] : nullptr;
+  }
+  SQ_INLINE bool Set(const SQObject& key, const SQObject& val) {  // fields only
+    Value* slot = FieldSlot(key);
+    if (!slot) return false;
+    *slot = val;
     return true;
   }
   bool InstanceOf(const SQClass* c) const;

@@ -1059,7 +1059,7 @@ namespace {
 // A slot read or write that finds the slot in the object itself, so it calls
 // no script code: tables, instances and arrays with integer indexes. False
 // leaves the rest (delegates, metamethods, errors) to Get and Set.
-inline bool DirectGet(const SQObject& o, const SQObject& key, Value& out) {
+SQ_INLINE bool DirectGet(const SQObject& o, const SQObject& key, Value& out) {
   switch (sqtype(o)) {
     case OT_TABLE: return _table(o)->Get(key, out);
     case OT_INSTANCE: return _instance(o)->Get(key, out);
@@ -1067,7 +1067,25 @@ inline bool DirectGet(const SQObject& o, const SQObject& key, Value& out) {
     default: return false;
   }
 }
-inline bool DirectSet(const SQObject& o, const SQObject& key, const SQObject& val) {
+// The storage of a slot found as DirectGet finds it, for a step that reads
+// and writes it (an instance's fields only); null leaves the step to the
+// full protocol.
+SQ_INLINE Value* DirectSlot(const SQObject& o, const SQObject& key) {
+  switch (sqtype(o)) {
+    case OT_TABLE: {
+      SQTable::Node* n = _table(o)->Find(key);
+      return n ? &n->val : nullptr;
+    }
+    case OT_INSTANCE: return _instance(o)->FieldSlot(key);
+    case OT_ARRAY: {
+      ValueArray& a = _array(o)->_values;
+      if (sqtype(key) != OT_INTEGER || SQUnsignedInteger(_integer(key)) >= a.size()) return nullptr;
+      return &a[size_t(_integer(key))];
+    }
+    default: return nullptr;
+  }
+}
+SQ_INLINE bool DirectSet(const SQObject& o, const SQObject& key, const SQObject& val) {
   switch (sqtype(o)) {
     case OT_TABLE: return _table(o)->Set(key, val);
     case OT_INSTANCE: return _instance(o)->Set(key, val);
@@ -1494,12 +1512,13 @@ exception_restore:
       }
       OPCODE(OP_COMPARITH): {
         {
-          const Value& obj = STK((uint32_t(arg1) & 0xFFFF0000) >> 16);
-          const Value& key = STK(arg2);
-          if (DirectGet(obj, key, temp_reg) && NumericArith(arg3, temp_reg, temp_reg, STK(arg1 & 0x0000FFFF)) &&
-              DirectSet(obj, key, temp_reg)) {
-            SwapValues(TARGET, temp_reg);
-            DISPATCH();
+          if (Value* slot = DirectSlot(STK((uint32_t(arg1) & 0xFFFF0000) >> 16), STK(arg2))) {
+            temp_reg = RealValue(*slot);
+            if (NumericArith(arg3, temp_reg, temp_reg, STK(arg1 & 0x0000FFFF))) {
+              *slot = temp_reg;
+              SwapValues(TARGET, temp_reg);
+              DISPATCH();
+            }
           }
         }
         Value res;
@@ -1521,6 +1540,12 @@ exception_restore:
       }
       OPCODE(OP_INC):
       OPCODE(OP_PINC): {
+        if (Value* slot = DirectSlot(STK(arg1), STK(arg2)); slot && sqtype(*slot) == OT_INTEGER) {
+          const SQInteger old = _integer(*slot);
+          slot->SetInteger(SQInteger(uint32_t(old) + uint32_t(int8_t(arg3))));
+          TARGET.SetInteger(_i_->op == OP_PINC ? old : _integer(*slot));
+          DISPATCH();
+        }
         Value res;
         GUARD(DerefInc('+', res, Value(STK(arg1)), Value(STK(arg2)), Value(SQInteger(int8_t(arg3))), _i_->op == OP_PINC));
         TARGET = res;

@@ -51,7 +51,8 @@ local w = give().weakref()
 print(" " + (w.ref() == null))
 )",
      "5 false true"},
-    // Arithmetic done in the loop: the divisors 0 and -1 are left to the full operation.
+    // Arithmetic done in the loop: the divisors 0 and -1 are left to the full operation; a slot read and written
+    // in place when it holds a number.
     {"IntegerDivisionAndModulo", R"(
 foreach (p in [[7, 2], [-7, 2], [7, -2], [-7, -2], [7, -1], [-7, -1], [0, 5], [5, 7], [-2147483647 - 1, 2], [2147483647, -2]])
   print(p[0] / p[1] + "," + p[0] % p[1] + " ")
@@ -70,6 +71,26 @@ print((0x0F0F & 0x00FF) + " " + (0x0F0F | 0x00FF) + " " + (0x0F0F ^ 0x00FF))
 try { print(1 & 1.0) } catch (e) { print(" " + e) }
 )",
      "1,-256,-256 2,-128,2147483520 -2147483648,-1,1 1,-256,-256 2,-128,2147483520 -2147483648,-1,1 15 4095 4080 bitwise op between 'integer' and 'float'"},
+    {"IncrementsAndCompoundAssignmentsOfSlots", R"(
+local t = { n = 1, f = 1.5, s = "a" }
+local a = [1, 2.5, "x"]
+class C { v = 1; w = 2.0; function m() {} }
+local c = C()
+print((t.n++) + " " + (++t.n) + " " + (t.f++) + " " + (--t.f) + " " + t.n + t.f)
+print(" " + (a[0]++) + " " + (++a[1]) + " " + a[0] + " " + (c.v--) + " " + (++c.w) + " " + c.v)
+try { t.s++ } catch (e) { print(" " + e) }
+try { a[2]++ } catch (e) { print(" " + e) }
+try { c.m++ } catch (e) { print(" " + e) }
+try { t.zz++ } catch (e) { print(" " + e) }
+try { a[7]++ } catch (e) { print(" " + e) }
+t.n += 5; a[0] *= 3; c.v -= 4; t.s += "b"; a[2] += 1
+print(" " + t.n + " " + a[0] + " " + c.v + " " + t.s + " " + a[2])
+local big = { n = 2147483647 }
+big.n++; print(" " + big.n)
+local d = delegate { n = 40 } : {}
+d.n++; print(" " + d.n + " " + d.rawin("n"))
+)",
+     "1 3 1.5 1.5 31.5 1 3.5 2 1 3 0 arith op + on between 'function' and 'integer' the index 'zz' does not exist the index '7' does not exist 8 6 -4 a1b x11 -2147483648 41 false"},
     // Comparisons and sorts: numbers and strings compare in place; the rest, and sorts with a function, go through
     // the full comparison, which may call script code.
     {"ComparisonsOfPlainValues", R"(
