@@ -775,6 +775,33 @@ bool SQVM::CreateClassInstance(SQClass* theclass, Value& inst, Value& constructo
   return true;
 }
 
+// A new entry on the call stack for a frame at 'stackbase' whose value goes
+// to register 'target' of the running one; filled in place, without copying
+// a whole entry.
+SQ_INLINE void SQVM::PushCallEntry(SQInteger target, SQInteger stackbase) {
+  CallInfo* c = NewCallInfo();
+  c->_etraps = 0;
+  c->_prevstkbase = int32_t(stackbase - _stackbase);
+  c->_prevtop = int32_t(_top - _stackbase);
+  c->_target = int32_t(target);
+  c->_ncalls = 1;
+  c->_root = false;
+  c->_generator = nullptr;
+}
+
+// Makes the running entry run 'closure' in its frame at 'stackbase', the
+// last 'nvargs' values of the variable-argument stack its own.
+SQ_INLINE void SQVM::StartFrame(SQClosure* closure, SQInteger stackbase, SQInteger nvargs) {
+  const SQFunctionProto* func = closure->_function;
+  ci->_vargs.size = int32_t(nvargs);
+  ci->_vargs.base = int32_t(_vargsstack.size()) - ci->_vargs.size;
+  ci->_closure = Value(OT_CLOSURE, closure);
+  ci->_literals = func->_literals.data();
+  ci->_ip = func->_instructions.data();
+  _top = stackbase + func->_stacksize;
+  _stackbase = stackbase;
+}
+
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInteger stackbase, bool tailcall) {
   SQFunctionProto* func = closure->_function;
   const SQInteger paramssize = SQInteger(func->_parameters.size());
@@ -803,29 +830,9 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
   if (size_t(newtop + func->_stacksize * 2 + kMinStackOverhead) > _stack.size())
     _stack.resize(_stack.size() + size_t(func->_stacksize * 2 + kMinStackOverhead));
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
-  if (!tailcall) {
-    // filled in place, without copying a whole entry
-    NewCallInfo();
-    ci->_etraps = 0;
-    ci->_prevstkbase = int32_t(stackbase - _stackbase);
-    ci->_prevtop = int32_t(_top - _stackbase);
-    ci->_target = int32_t(target);
-    ci->_ncalls = 1;
-    ci->_root = false;
-    ci->_generator = nullptr;
-  } else {
-    ci->_ncalls++;
-  }
-  ci->_vargs.size = int32_t(nargs - paramssize);
-  ci->_vargs.base = int32_t(_vargsstack.size()) - ci->_vargs.size;
-  SQObject callee;
-  callee._type = OT_CLOSURE;
-  callee._unVal.pRefCounted = closure;
-  ci->_closure = callee;
-  ci->_literals = func->_literals.data();
-  ci->_ip = func->_instructions.data();
-  _top = newtop;
-  _stackbase = stackbase;
+  if (!tailcall) PushCallEntry(target, stackbase);
+  else ci->_ncalls++;
+  StartFrame(closure, stackbase, nargs - paramssize);
   if (HOOKED()) CallDebugHook('c');
   return true;
 }
@@ -840,21 +847,8 @@ SQ_INLINE bool SQVM::EnterCall(SQClosure* closure, SQInteger target, SQInteger n
       sqtype(_debughook) != OT_NULL)
     return false;
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
-  CallInfo* c = NewCallInfo();
-  c->_etraps = 0;
-  c->_prevstkbase = int32_t(stackbase - _stackbase);
-  c->_prevtop = int32_t(_top - _stackbase);
-  c->_target = int32_t(target);
-  c->_ncalls = 1;
-  c->_root = false;
-  c->_generator = nullptr;
-  c->_vargs.size = 0;
-  c->_vargs.base = int32_t(_vargsstack.size());
-  c->_closure = Value(OT_CLOSURE, closure);
-  c->_literals = func->_literals.data();
-  c->_ip = func->_instructions.data();
-  _top = stackbase + func->_stacksize;
-  _stackbase = stackbase;
+  PushCallEntry(target, stackbase);
+  StartFrame(closure, stackbase, 0);
   return true;
 }
 

@@ -23,6 +23,8 @@ struct SQVM : Collectable {
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stackbase, Value& retval, bool& suspend);
   bool Return(SQInteger arg0, SQInteger arg1, Value& retval);
   bool EnterCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase);
+  void PushCallEntry(SQInteger target, SQInteger stackbase);
+  void StartFrame(SQClosure* closure, SQInteger stackbase, SQInteger nvargs);
   void CallReturnHooks();
   bool CreateClassInstance(SQClass* theclass, Value& inst, Value& constructor);
   bool CallMetaMethod(const SQObject& self, MetaMethod mm, SQInteger nparams, Value& outres);

@@ -4,22 +4,11 @@
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* src;
-  const char* expected;
-};
+using Machine = PrintCases<>;
 
-class Machine : public ScriptFixture, public ::testing::WithParamInterface<Case> {};
+TEST_P(Machine, PrintsAs22Does) { ExpectPrints(); }
 
-TEST_P(Machine, PrintsAs22Does) {
-  bool ok = false;
-  std::string out = Run(GetParam().src, &ok);
-  EXPECT_TRUE(ok) << out;
-  EXPECT_EQ(out, GetParam().expected);
-}
-
-const Case kCases[] = {
+const PrintCase kCases[] = {
     // Calls and returns: the inlined common case beside defaults, variable arguments, bound environments, tail
     // calls and native calls; the stack grows under deep recursion; a returning frame's registers are released.
     {"DeepRecursionGrowsTheStack", R"(
@@ -258,7 +247,6 @@ try { resume b } catch (e) { print(" " + e + " " + b.getstatus()) }
      "166650 0 1 suspended inside dead"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Squirrel, Machine, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Squirrel, Machine, ::testing::ValuesIn(kCases), CaseName);
 
 }  // namespace
