@@ -7,6 +7,7 @@
 #include "game/App.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/Window.h"
 
 namespace Math = TovoGameSDK4th::Base::Math;
 using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
@@ -16,6 +17,8 @@ namespace {
 const char* const kWindowImages[] = {"obj\\d_000_001.bmp", "obj\\d_000_000.bmp", "obj\\c_000_011.bmp",
                                      "obj\\c_000_008.bmp", "obj\\c_000_017.bmp"};
 const char* const kButtonSheets[] = {"obj\\c_001_000.bmp", "obj\\c_001_001.bmp"};
+// A notice's one button.
+constexpr const char* kOkSheet = "obj\\c_000_014.bmp";
 constexpr POINT kWindowPos{112, 72};
 constexpr POINT kButtonPos[2] = {{320, 262}, {320, 306}};
 // Where the buttons are drawn while the window zooms (and stay afterwards).
@@ -25,29 +28,49 @@ constexpr int kFrames = 15;
 // The comment field of kind 4 and the area a click opens it in.
 constexpr POINT kFieldPos{172, 273};
 constexpr RECT kFieldArea{172, 273, 642, 293};
-// The notice: a panel the size of the window images, its text on the
-// field's line, its one button.
+// The notice: a panel the size of the window images, its text (a blank
+// line between the languages) above its one button.
 constexpr SIZE kPanelSize{576, 360};
 constexpr D3DCOLOR kPanel = 0xf0151b30u;
-constexpr POINT kNoticePos{172, 180};
+constexpr int kNoticeFontType = 1;  // proportional Gothic
+constexpr int kNoticeFontSize = 20;
+constexpr int kNoticeLineInterval = 6;
+constexpr int kNoticeLines = 6;
+constexpr int kNoticeColumns = 48;
 
-// The question of a kind, for when its window cannot be shown.
-const char* Question(int kind) {
+// A question for the system's message box, when its window cannot be shown.
+struct Question {
+    const char* japanese;
+    const char* english;
+};
+
+Question QuestionOf(int kind) {
+    if (const CAdvCheckWindow::Notice* notice = CAdvCheckWindow::FindNotice(kind))
+        return {notice->japanese, notice->english};
     switch (kind) {
-    case CAdvCheckWindow::kExit: return SJIS("ゲームを終了します。\nよろしいですか？");
-    case CAdvCheckWindow::kTitle: return SJIS("タイトルに戻ります。\nよろしいですか？");
-    case CAdvCheckWindow::kComment: return SJIS("データを上書きします。\nよろしいですか？");
-    case CAdvCheckWindow::kSaveFailed:
-    case CAdvCheckWindow::kLoadFailed: return CAdvCheckWindow::NoticeText(kind);
-    default: return SJIS("よろしいですか？");
+    case CAdvCheckWindow::kExit: return {SJIS("ゲームを終了します。\nよろしいですか？"), "Quit the game?"};
+    case CAdvCheckWindow::kTitle: return {SJIS("タイトルに戻ります。\nよろしいですか？"), "Return to the title?"};
+    case CAdvCheckWindow::kComment: return {SJIS("データを上書きします。\nよろしいですか？"), "Overwrite this save?"};
+    default: return {SJIS("よろしいですか？"), "Are you sure?"};
     }
 }
 
 }  // namespace
 
-const char* CAdvCheckWindow::NoticeText(int kind) {
-    return kind == kLoadFailed ? SJIS("ロードできませんでした。ゲームはそのまま続きます")
-                               : SJIS("セーブできませんでした。データはそのままです");
+std::span<const CAdvCheckWindow::Notice> CAdvCheckWindow::Notices() {
+    static const Notice kNotices[] = {
+        {kSaveFailed, SJIS("セーブできませんでした。\nデータはそのままです"),
+         "The game could not be saved.\nThe save data is unchanged."},
+        {kLoadFailed, SJIS("ロードできませんでした。\nゲームはそのまま続きます"),
+         "The save could not be loaded.\nThe game goes on as it was."},
+    };
+    return kNotices;
+}
+
+const CAdvCheckWindow::Notice* CAdvCheckWindow::FindNotice(int kind) {
+    for (const Notice& notice : Notices())
+        if (notice.kind == kind) return &notice;
+    return nullptr;
 }
 
 bool CAdvCheckWindow::_ConfirmOn() {
@@ -67,7 +90,8 @@ void CAdvCheckWindow::Open(int kind) {
     if (kind >= 0 && kind < static_cast<int>(std::size(kWindowImages)))
         loaded = LoadSceneImage(m_Window, kWindowImages[kind]);
     for (int i = 0; i < 2; ++i) {
-        loaded = LoadSceneImage(m_Sheets[i], kButtonSheets[i]) && loaded;
+        const char* sheet = i == kYes && IsNotice(kind) ? kOkSheet : kButtonSheets[i];
+        loaded = LoadSceneImage(m_Sheets[i], sheet) && loaded;
         DuruZudo::CButton& button = m_Buttons[i];
         button.Create(&m_Sheets[i], 1, 3, 0, 0, 0, 1, 0, 2, 0, 2, 0, 2);
         button.SetAutoRelease(false);
@@ -84,7 +108,28 @@ void CAdvCheckWindow::Open(int kind) {
         _Answer(kYes);
         return;
     }
-    if (!loaded) _AskInstead();
+    if (!loaded) {
+        _AskInstead();
+        return;
+    }
+    if (const Notice* notice = FindNotice(kind)) _LayOutNotice(*notice);
+}
+
+void CAdvCheckWindow::_LayOutNotice(const Notice& notice) {
+    m_NoticeText.Clear();
+    m_NoticeText.SetMaxLineNum(kNoticeLines);
+    m_NoticeText.SetMaxCharNum(kNoticeColumns);
+    m_NoticeText.SetFontType(kNoticeFontType);
+    m_NoticeText.SetLineInterval(kNoticeLineInterval);
+    m_NoticeText.GetFont().SetSize(kNoticeFontSize, 0);
+    m_NoticeText.SetFontColor(0xffffffff);
+    m_NoticeText.SetString(window::BoxText(notice.japanese, notice.english));
+    int width = 0, height = 0;
+    m_NoticeText.GetSize(&width, &height);
+    const RECT& area = kNoticeArea;
+    m_NoticeText.SetPos(area.left + (area.right - area.left - width) / 2,
+                        area.top + (area.bottom - area.top - height) / 2);
+    m_NoticeText.ShowNow();
 }
 
 // A window without its pictures could be neither seen nor answered: the
@@ -94,12 +139,15 @@ void CAdvCheckWindow::_AskInstead() {
         SJIS("CAdvCheckWindow::Open() 確認ウィンドウの画像がないため、メッセージボックスで確認します kind=%d"), m_Kind);
     m_Asked = true;
     const HWND owner = Get() != nullptr ? Get()->GetHWnd() : nullptr;
+    const Question question = QuestionOf(m_Kind);
+    const std::string text = window::BoxText(question.japanese, question.english);
+    const std::string caption = window::BoxText(SJIS("確認"), "Confirm", " / ");
     if (IsNotice(m_Kind)) {
-        MessageBoxA(owner, Question(m_Kind), SJIS("確認"), MB_OK | MB_ICONWARNING);
+        MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
         _Answer(kYes);
         return;
     }
-    const int answer = MessageBoxA(owner, Question(m_Kind), SJIS("確認"), MB_YESNO | MB_ICONQUESTION);
+    const int answer = MessageBoxA(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION);
     _Answer(answer == IDYES ? kYes : kNo);
 }
 
@@ -131,6 +179,7 @@ void CAdvCheckWindow::_ReleaseImages() {
     for (DuruZudo::CButton& button : m_Buttons) button.Release();
     for (CSceneImage& sheet : m_Sheets) sheet.Release();
     m_Window.Release();
+    m_NoticeText.Clear();
 }
 
 void CAdvCheckWindow::_Reset() {
@@ -221,18 +270,16 @@ void CAdvCheckWindow::_DrawWindow(const D3DMATRIX* zoom, int alpha) {
         else m_Window.DrawTransformed(zoom, x, y, AlphaColour(alpha));
         return;
     }
-    // The panel fades in and out in place.
+    // The panel and its text fade in and out in place.
     const D3DCOLOR colour = (static_cast<D3DCOLOR>((kPanel >> 24) * alpha / 255) << 24) | (kPanel & 0xffffffu);
     DrawFillRect(Get()->GetDrawFrame()->GetDevice(), x, y, x + kPanelSize.cx, y + kPanelSize.cy, colour);
+    m_NoticeText.SetAlpha(alpha);
+    m_NoticeText.Draw();
 }
 
 void CAdvCheckWindow::_DrawField() {
-    if (m_Kind != kComment && !IsNotice(m_Kind)) return;
+    if (m_Kind != kComment) return;
     DuruZudo::CEditTextTexture* field = Get()->GetEditTextTexture();
-    if (IsNotice(m_Kind)) {
-        field->SetPos(kNoticePos.x, kNoticePos.y);
-        field->SetText(NoticeText(m_Kind));
-    }
     field->Update();
     field->Draw();
 }

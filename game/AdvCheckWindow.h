@@ -1,12 +1,17 @@
 // The yes/no confirmation window: it zooms and fades in over the darkened
 // scene, offers two image buttons and reports the one pressed.  With the
 // confirmations turned off every window answers yes at once, unseen; when
-// its pictures cannot be loaded the system's message box asks instead.
+// its pictures cannot be loaded the system's message box asks instead.  A
+// notice (a save or a load that failed) is its text on a panel with one OK
+// button, shown whatever the setting.
 #pragma once
+
+#include <span>
 
 #include "engine/base/Counter.h"
 #include "engine/base/Mediator.h"
 #include "engine/tasks/Button.h"
+#include "engine/tasks/StringTexture.h"
 #include "engine/tasks/Task.h"
 #include "game/SceneImage.h"
 
@@ -17,12 +22,21 @@ public:
     enum State { kClosed, kOpening, kOpen, kClosing };
     enum Result { kNone = -1, kYes = 0, kNo = 1 };
     // Kinds: 0 end the game, 1 back to the title, 4 the save comment; the
-    // notices (one button, shown even with the confirmations off): 5 a save
-    // that could not be written, 6 a save that could not be loaded.
+    // notices (one OK button, shown even with the confirmations off): 5 a
+    // save that could not be written, 6 a save that could not be loaded.
     enum Kind { kExit = 0, kTitle = 1, kComment = 4, kSaveFailed = 5, kLoadFailed = 6 };
-    static bool IsNotice(int kind) { return kind == kSaveFailed || kind == kLoadFailed; }
-    // A notice's text.
-    static const char* NoticeText(int kind);
+    // A notice: its kind and what it says (Shift-JIS Japanese, English).
+    struct Notice {
+        int kind;
+        const char* japanese;
+        const char* english;
+    };
+    // Every notice the window can show.
+    static std::span<const Notice> Notices();
+    static bool IsNotice(int kind) { return FindNotice(kind) != nullptr; }
+    static const Notice* FindNotice(int kind);
+    // Where a notice's text stands, centred: inside its panel, above its button.
+    static constexpr RECT kNoticeArea{152, 112, 648, 296};
 
     explicit CAdvCheckWindow(CApp* owner = nullptr) { Set(owner); }
     ~CAdvCheckWindow() override { _Reset(); }
@@ -45,6 +59,8 @@ public:
     bool HasResult() const { return m_Result != kNone; }
     int GetResult() const { return m_Result; }
     DuruZudo::CButton* GetButton(int i) { return &m_Buttons[i]; }
+    // The notice's text as laid out while a notice is open.
+    DuruZudo::CStringTexture& GetNoticeText() { return m_NoticeText; }
 
 private:
     void _Reset();
@@ -54,10 +70,12 @@ private:
     void _AskInstead();
     void _Answer(int result);
     void _DrawAnimated();
-    // The window's picture: its image, or the notice's panel.
+    // The window's picture: its image, or the notice's panel and text.
     void _DrawWindow(const D3DMATRIX* zoom, int alpha);
-    // The text-entry field of the comment, or the notice's text in it.
+    // The text-entry field of the comment.
     void _DrawField();
+    // The notice's text in the languages the fonts draw, centred in its area.
+    void _LayOutNotice(const Notice& notice);
     void _Animate();
     void _DisableField();
     void _SetClosed();
@@ -65,6 +83,7 @@ private:
     CSceneImage m_Window;
     CSceneImage m_Sheets[2];
     DuruZudo::CButton m_Buttons[2];
+    DuruZudo::CStringTexture m_NoticeText;
     int m_Kind = 0;
     int m_State = kClosed;
     TovoGameSDK4th::Base::Math::CQuadraticCounter m_Scale;

@@ -19,19 +19,31 @@
 #include "platform/os/DebugConsole.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/Window.h"
 
 using namespace TovoGameSDK4th::Base;
 using AppFrame::GetInitializerScript;
 
 namespace {
 
+// What the program itself tells the player in a message box: said in
+// English as well, and in English alone where no face covers Japanese (the
+// warning below, a start-up that cannot go on, the second instance).
+int Tell(HWND owner, const char* japanese, const char* english, const char* japaneseCaption,
+         const char* englishCaption, UINT type) {
+    return MessageBoxA(owner, window::BoxText(japanese, english).c_str(),
+                       window::BoxText(japaneseCaption, englishCaption, " / ").c_str(), type);
+}
+
 // Without a face that covers Japanese every line of the game's text would be
 // empty boxes: the player is told once, at the start.
 void WarnWithoutJapaneseFont(HWND owner) {
     if (gdi::HasJapaneseFace()) return;
     DebugLog("%s", SJIS("CMyAppBase::MainLoop() 日本語のフォントが見つかりません"));
-    MessageBoxA(owner, SJIS("日本語のフォントが見つかりません。\n文字が正しく表示されません。"),
-                SJIS("フォントがありません"), MB_OK | MB_ICONWARNING);
+    Tell(owner, SJIS("日本語のフォントが見つかりません。\n文字が正しく表示されません。"),
+         "No font for Japanese was found: the game's text will not show correctly.\n"
+         "Install a Japanese font (IPA Gothic or Noto Sans CJK, for example) and start the game again.",
+         SJIS("フォントがありません"), "No Japanese font", MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace
@@ -60,8 +72,8 @@ void CMyAppBase::SetupWindowInfo(AppFrame::CWindowInfo& info) {
 }
 
 bool CMyAppBase::ConfirmClose() {
-    return MessageBoxA(GetHWnd(), SJIS("ゲームを終了します。\nよろしいですか？"), SJIS("終了確認"),
-                       MB_YESNO | MB_ICONINFORMATION) == IDYES;
+    return Tell(GetHWnd(), SJIS("ゲームを終了します。\nよろしいですか？"), "Quit the game?", SJIS("終了確認"), "Quit",
+                MB_YESNO | MB_ICONINFORMATION) == IDYES;
 }
 
 namespace {
@@ -74,10 +86,10 @@ void SeedRuntimeRandom() {
 }
 
 // Start-up cannot go on: the player is told why (a message box; unattended,
-// standard error) and the log keeps the same line.  The program's exit status.
-int FailStartup(const char* reason) {
+// standard error) and the log keeps the reason.  The program's exit status.
+int FailStartup(const char* reason, const char* english) {
     DebugLog("GameMain() %s", reason);
-    MessageBoxA(nullptr, reason, SJIS("起動エラー"), MB_OK | MB_ICONERROR);
+    Tell(nullptr, reason, english, SJIS("起動エラー"), "Start-up error", MB_OK | MB_ICONERROR);
     return 1;
 }
 
@@ -91,8 +103,9 @@ bool HasWindowSize() {
 // instance's: the line goes to the error output.
 int RefuseSecondInstance() {
     os::OutputDebugString(SJIS("GameMain() ゲームは既に起動しています\n"));
-    MessageBoxA(nullptr, SJIS("ゲームは既に起動しています。"), GetInitializerScript().GetString("WindowTitle").c_str(),
-                MB_OK | MB_ICONINFORMATION);
+    const std::string title = GetInitializerScript().GetString("WindowTitle");
+    MessageBoxA(nullptr, window::BoxText(SJIS("ゲームは既に起動しています。"), "The game is already running.").c_str(),
+                title.c_str(), MB_OK | MB_ICONINFORMATION);
     Thread::CThreadManager::GetInstance()->StopAll();
     return 1;
 }
@@ -115,12 +128,16 @@ int GameMain(const char* commandLine) {
     EnableLogFile();
     if (GetInitializerScript().GetInt("DebugMode") != 0) ShowDebugWindow();
     DebugLogInDebugMode("%s", SJIS("F1:フラグ一覧出力"));
-    if (!HasWindowSize()) return FailStartup(SJIS("cfg\\init.ini に画面の大きさがないため、ゲームを起動できません。"));
+    if (!HasWindowSize())
+        return FailStartup(SJIS("cfg\\init.ini に画面の大きさがないため、ゲームを起動できません。"),
+                           "cfg\\init.ini gives no window size: the game cannot start.");
     bool shown = false;
     {
         CMyAppBase app;
         shown = app.Run();
         Thread::CThreadManager::GetInstance()->WaitAll();
     }
-    return shown ? 0 : FailStartup(SJIS("ウィンドウを作れませんでした。"));
+    return shown ? 0
+                 : FailStartup(SJIS("ウィンドウを作れませんでした。"),
+                               "The game's window could not be made: the game cannot start.");
 }

@@ -13,7 +13,6 @@ namespace {
 
 constexpr SQInteger kDerefNo = -1;
 constexpr SQInteger kDerefField = -2;
-constexpr int kMaxNesting = 200;
 
 struct ExpState {
   SQInteger deref = kDerefNo;
@@ -66,15 +65,12 @@ class Compiler {
   FuncState* _fs = nullptr;
   int _token = 0;
   ExpState _exst;
-  int _nesting = 0;
 
-  struct NestingGuard {
-    Compiler* c;
-    explicit NestingGuard(Compiler* cc) : c(cc) {
-      if (++c->_nesting > kMaxNesting) c->Error("expression or statement nested too deeply");
-    }
-    ~NestingGuard() { --c->_nesting; }
-  };
+  // Each statement and operand descends a level of the C++ stack; nesting
+  // goes as deep as the running thread's stack allows, short of the reserve.
+  void CheckNesting() {
+    if (NativeStackLow()) Error("expression or statement nested too deeply");
+  }
 
   // --------------------------------------------------------------- helpers
   [[noreturn]] void Error(const char* fmt, ...) {
@@ -216,7 +212,7 @@ class Compiler {
   }
 
   void Statement() {
-    NestingGuard guard(this);
+    CheckNesting();
     _fs->AddLineInfo(_lex._currentline, _lineinfo);
     switch (_token) {
       case ';': Lex(); break;
@@ -629,7 +625,7 @@ class Compiler {
         bool freevar = _exst.freevar;
         if (ds == kDerefNo) Error("can't assign expression");
         Lex();
-        NestingGuard guard(this);  // a = b = c ... nests one level per link
+        CheckNesting();  // a = b = c ... nests one level per link
         Expression();
         switch (op) {
           case TK_NEWSLOT:
@@ -652,7 +648,7 @@ class Compiler {
         break;
       }
       case '?': {
-        NestingGuard guard(this);
+        CheckNesting();
         Lex();
         _fs->AddInstruction(OP_JZ, _fs->PopTarget());
         SQInteger jzpos = _fs->GetCurrentPos();
@@ -775,7 +771,7 @@ class Compiler {
   }
 
   void PrefixedExpr() {
-    NestingGuard guard(this);
+    CheckNesting();
     SQInteger pos = Factor();
     for (;;) {
       switch (_token) {
@@ -1184,9 +1180,7 @@ class Compiler {
     }
     FuncState* currchunk = _fs;
     _fs = funcstate;
-    int nesting = _nesting;
     Statement();
-    _nesting = nesting;
     funcstate->AddLineInfo(_lex._prevtoken == '\n' ? _lex._lasttokenline : _lex._currentline, _lineinfo, true);
     funcstate->AddInstruction(OP_RETURN, -1);
     funcstate->SetStackSize(0);

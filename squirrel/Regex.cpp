@@ -98,6 +98,13 @@ class RegexParser {
     ++_p;
   }
   int Ch() const { return static_cast<signed char>(*_p); }
+  // The character after a backslash stands for itself; a backslash that
+  // ends the pattern escapes its terminator, where reading stops.
+  int Escaped() {
+    int c = Ch();
+    if (_p != _eol) ++_p;
+    return c;
+  }
   int EscapeChar() {
     if (*_p == '\\') {
       ++_p;
@@ -107,11 +114,7 @@ class RegexParser {
         case 't': ++_p; return '\t';
         case 'r': ++_p; return '\r';
         case 'f': ++_p; return '\f';
-        default: {
-          int c = Ch();
-          ++_p;
-          return c;
-        }
+        default: return Escaped();
       }
     }
     if (!IsPrint(Ch())) Error("letter expected");
@@ -148,11 +151,7 @@ class RegexParser {
             return node;
           }
           [[fallthrough]];
-        default: {
-          int t = Ch();
-          ++_p;
-          return NewNode(t);
-        }
+        default: return NewNode(Escaped());
       }
     }
     if (!IsPrint(Ch())) Error("letter expected");
@@ -171,7 +170,7 @@ class RegexParser {
     }
     if (*_p == ']') Error("empty class");
     chain = ret;
-    while (*_p != ']' && _p != _eol) {
+    while (*_p != ']') {  // the terminator is no letter: an open class ends in that error
       if (*_p == '-' && first != -1) {
         if (*_p++ == ']') Error("unfinished range");
         int r = NewNode(OP_RANGE);
@@ -204,8 +203,8 @@ class RegexParser {
     long positions = 10;
     ++_p;
     while (isdigit(static_cast<unsigned char>(*_p))) {
+      if (positions == 1000000000) Error("overflow in numeric constant");  // a tenth digit
       ret = ret * 10 + (*_p++ - '0');
-      if (positions == 1000000000) Error("overflow in numeric constant");
       positions *= 10;
     }
     return ret;

@@ -301,25 +301,30 @@ const Reg kSystem[] = {
     {"date", sys_date, -1, ".nn"},   {"remove", sys_remove, 2, ".s"},  {"rename", sys_rename, 3, ".ss"},
     {nullptr, nullptr, 0, nullptr}};
 
-// One conversion of a format string: "%[flags][width][.precision]c".
+// Skips the digits of a width or precision at i; false past two of them.
+bool SkipFormatDigits(const std::string& fmt, size_t& i) {
+  for (int n = 0; i < fmt.size() && isdigit(static_cast<unsigned char>(fmt[i])); ++n, ++i)
+    if (n >= 2) return false;
+  return true;
+}
+
+// At most this many flag, width and precision characters between the '%'
+// and the conversion.
+constexpr size_t kMaxFormatSpec = 20;
+
+// One conversion of a format string: "%[flags][width][.precision]c", its
+// argument counted before the conversion is read.
 bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg, std::string& out) {
   size_t start = i++;
+  if (arg > sq_gettop(v)) return sq_throwerror(v, "not enough paramters for the given format string"), false;
   while (i < fmt.size() && fmt[i] != 0 && strchr("-+ #0", fmt[i])) ++i;
-  for (int n = 0; i < fmt.size() && isdigit(static_cast<unsigned char>(fmt[i])); ++n, ++i)
-    if (n >= 2) return sq_throwerror(v, "width or precision too long"), false;
-  if (i < fmt.size() && fmt[i] == '.') {
-    ++i;
-    for (int n = 0; i < fmt.size() && isdigit(static_cast<unsigned char>(fmt[i])); ++n, ++i)
-      if (n >= 2) return sq_throwerror(v, "width or precision too long"), false;
-  }
+  if (!SkipFormatDigits(fmt, i)) return sq_throwerror(v, "width format too long"), false;
+  if (i < fmt.size() && fmt[i] == '.' && !SkipFormatDigits(fmt, ++i))
+    return sq_throwerror(v, "precision format too long"), false;
+  if (i - start - 1 > kMaxFormatSpec) return sq_throwerror(v, "format too long"), false;
   if (i >= fmt.size()) return sq_throwerror(v, "invalid format"), false;
   char conv = fmt[i++];
   std::string spec = fmt.substr(start, i - start);
-  if (conv == '%') {
-    out += '%';
-    return true;
-  }
-  if (arg > sq_gettop(v)) return sq_throwerror(v, "not enough paramters for the given format string"), false;
   char buf[512];
   switch (conv) {
     case 'd': case 'i': case 'c': case 'o': case 'u': case 'x': case 'X': {
@@ -362,8 +367,9 @@ SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outl
   std::string fmt = StrArg(v, nformatstringidx), out;
   SQInteger arg = nformatstringidx + 1;
   for (size_t i = 0; i < fmt.size();) {
-    if (fmt[i] != '%') {
-      out += fmt[i++];
+    if (fmt[i] != '%' || (i + 1 < fmt.size() && fmt[i + 1] == '%')) {  // "%%" is one '%'
+      out += fmt[i];
+      i += fmt[i] == '%' ? 2 : 1;
       continue;
     }
     if (!FormatOne(v, fmt, i, arg, out)) return SQ_ERROR;

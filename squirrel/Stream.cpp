@@ -445,17 +445,18 @@ void MakeStreamClass(HSQUIRRELVM v, const char* regkey, const char* name, const 
 
 // ------------------------------------------------------------------- io
 
+// file(path, mode): the mode goes to the C library as it is, which refuses
+// what it does not know by failing to open.
 SQInteger file_constructor(HSQUIRRELVM v) {
-  const SQChar *path = nullptr, *mode = "r";
-  if (SQ_FAILED(sq_getstring(v, 2, &path))) return sq_throwerror(v, "wrong parameter");
-  if (sq_gettop(v) > 2) sq_getstring(v, 3, &mode);
-  if (strspn(mode, "rwab+t") != strlen(mode) || !*mode) return sq_throwerror(v, "invalid file mode");
+  const SQChar *path = nullptr, *mode = nullptr;
+  if (SQ_FAILED(sq_getstring(v, 2, &path)) || SQ_FAILED(sq_getstring(v, 3, &mode)))
+    return sq_throwerror(v, "wrong parameter");
   FILE* f = fopen(path, mode);
   if (!f) return sq_throwerror(v, "cannot open file");
   return Adopt(v, new FileStream(f, true));
 }
 
-const Reg kFileMethods[] = {{"constructor", file_constructor, -2, "xss"}, {nullptr, nullptr, 0, nullptr}};
+const Reg kFileMethods[] = {{"constructor", file_constructor, 3, "x"}, {nullptr, nullptr, 0, nullptr}};
 
 bool ReadWholeFile(const char* path, std::string& out) {
   FILE* f = fopen(path, "rb");

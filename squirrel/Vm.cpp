@@ -56,11 +56,15 @@ uintptr_t FindStackFloor(uintptr_t here) {
 
 thread_local uintptr_t t_stackfloor = 0;
 
-SQ_INLINE bool NativeStackLow() {
+}  // namespace
+
+bool NativeStackLow() {
   const uintptr_t here = uintptr_t(__builtin_frame_address(0));
   if (!t_stackfloor) t_stackfloor = FindStackFloor(here);
   return here < t_stackfloor;
 }
+
+namespace {
 
 // Native calls nest up to a count on one machine; across machines (threads
 // calling threads) as deep as the C++ stack allows.

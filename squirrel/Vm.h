@@ -161,6 +161,11 @@ void SetStepLimit(HSQUIRRELVM v, int64_t steps);
 void SetDefaultStepLimit(int64_t steps);
 int64_t DefaultStepLimit();
 
+// Whether the running thread's C++ stack is down to the reserve kept for
+// what a call or the compiler may still need (its bounds are read once per
+// thread): deeper nesting is refused there.
+bool NativeStackLow();
+
 // Compiles source text into a closure's function; false sets the machine's
 // last error (and reports to the compiler error handler when asked).
 bool CompileSource(SQVM* v, const char* src, size_t len, const char* sourcename, bool raiseerror, Value& out);

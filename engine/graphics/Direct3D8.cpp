@@ -9,6 +9,7 @@
 #include "engine/graphics/D3DDeviceReference.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/Window.h"
 
 namespace TovoGameSDK4th::Base::Graphics::Graphics3D {
 
@@ -18,9 +19,11 @@ CDirect3D8::CDirect3D8(HWND window) : m_HWnd(window) {
     m_Device = new CD3DDevice(this);
     if (m_D3D != nullptr) return;
     DebugLog("%s", SJIS("CDirect3D8::CDirect3D8() Direct3D作成に失敗しました"));
-    MessageBoxA(nullptr,
-                SJIS("CDirect3D8::CDirect3D8() Direct3D作成に失敗しました\nDirectX8に対応したデバイスドライバが必要です。"),
-                "error", MB_ICONERROR);
+    // Shown before the game knows of a face for Japanese: in English too.
+    const std::string text = window::BoxText(
+        SJIS("CDirect3D8::CDirect3D8() Direct3D作成に失敗しました\nDirectX8に対応したデバイスドライバが必要です。"),
+        "The game's drawing device could not be made.");
+    MessageBoxA(nullptr, text.c_str(), "error", MB_ICONERROR);
 }
 
 CDirect3D8::~CDirect3D8() {

@@ -8,6 +8,7 @@
 #include "engine/graphics/D3DTexture.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/scenario/SaveSlot.h"
+#include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
 
@@ -110,7 +111,7 @@ void CExecuteDataScene::Initialize() {
     m_Menu.onSelectPage = [this](int, int page) { _RebuildPage(page); };
     m_Menu.onBoxClosed = [this] { m_Page->PushUpAll(); };
     m_Menu.onBoxYes = [this](int kind) {
-        if (kind == CLayoutMenu::kBoxSaveFailed) m_Menu.CloseBox();
+        if (kind == CLayoutMenu::kBoxSaveFailed || kind == CLayoutMenu::kBoxLoadFailed) m_Menu.CloseBox();
         if (kind != CLayoutMenu::kBoxOverwrite) return;
         RequestSave(m_Pending);
         if (m_Menu.GetBox() != nullptr) m_Menu.GetBox()->Hide();
@@ -182,7 +183,7 @@ void CExecuteDataScene::_DoSave() {
     if (saved) {
         frame->GetConfigData()->Save();
     } else {
-        DebugLog("save slot %d could not be saved; it keeps its files", m_Pending + 1);
+        DebugLog(SJIS("CExecuteDataScene::_DoSave() セーブに失敗、スロットはそのまま[%d]"), m_Pending + 1);
     }
     m_SaveRequested = false;
     m_Menu.SelectPage(m_Menu.GetPage());
@@ -192,6 +193,15 @@ void CExecuteDataScene::_DoSave() {
 }
 
 void CExecuteDataScene::StartLoad(int slot) {
+    // A save that no longer loads (its files changed since the page was
+    // read) is told; the running game and this screen stay.
+    CGameData game;
+    if (!SlotSet(slot).Settle() || !game.Load(SlotFile(slot, "sav"))) {
+        m_Menu.SelectPage(m_Menu.GetPage());
+        m_Page->PushUpAll();
+        m_Menu.Ask(CLayoutMenu::kBoxLoadFailed);
+        return;
+    }
     m_Pending = slot;
     m_LoadRunning = true;
     m_LoadFade.Set(0, 255, kLoadFadeSteps);

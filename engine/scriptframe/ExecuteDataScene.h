@@ -103,6 +103,8 @@ public:
 
     // Requests a save of slot s (done at the next Update).
     void RequestSave(int slot);
+    // Fades out and loads slot s; a slot that does not load is told in the
+    // box instead.
     void StartLoad(int slot);
 
 private:

@@ -12,7 +12,8 @@ namespace Aux = TovoGameSDK4th::Base::Auxiliary;
 namespace {
 
 constexpr const char* kLayoutFile = "cfg\\MessageBox.ini";
-constexpr const char* kKindKeys[] = {"#msgbox_exit", "#msgbox_gototitle", "#msgbox_moresave", "#msgbox_savefailed"};
+constexpr const char* kKindKeys[] = {"#msgbox_exit", "#msgbox_gototitle", "#msgbox_moresave", "#msgbox_savefailed",
+                                     "#msgbox_loadfailed"};
 constexpr int kBoxLines = 4;
 constexpr int kButtonLines = 8;
 constexpr int kFarAway = -9999;

@@ -1,6 +1,7 @@
 // The in-game confirmation box of the script frame's scenes (leave the game,
-// back to the title, overwrite a save; the notice of a save that could not
-// be written, its button 0 the answer), laid out by "cfg\MessageBox.ini": a
+// back to the title, overwrite a save; the notices of a save that could not
+// be written or loaded, their button 0 the answer), laid out by
+// "cfg\MessageBox.ini": a
 // dimmed backdrop, the box picture and up to ten buttons that slide and fade
 // in and out.
 #pragma once

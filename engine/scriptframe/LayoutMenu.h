@@ -46,8 +46,9 @@ public:
     static constexpr int kDefaultHoverSlots = 110;
     static constexpr int kExitFadeSteps = 60;
     static constexpr int kSoundFadeMs = 1000;
-    // The confirmation box's message kinds.
-    enum BoxKind { kBoxExit = 0, kBoxTitle = 1, kBoxOverwrite = 2, kBoxSaveFailed = 3 };
+    // The confirmation box's message kinds; the last two are notices of a
+    // save that could not be written and one that could not be loaded.
+    enum BoxKind { kBoxExit = 0, kBoxTitle = 1, kBoxOverwrite = 2, kBoxSaveFailed = 3, kBoxLoadFailed = 4 };
 
     // This frame's pointer and keys.
     struct Input {

@@ -1,6 +1,7 @@
 // Message boxes: shown by SDL, or answered by a policy (headless runs, tests).
 #include <cstdio>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WindowSystem.h"
 
@@ -23,6 +24,37 @@ int UnattendedAnswer(UINT type) {
 }
 
 }  // namespace
+
+std::string BoxText(std::string_view sjisJapanese, std::string_view english, std::string_view between) {
+    if (!gdi::HasJapaneseFace()) return std::string(english);
+    std::string text(sjisJapanese);
+    text += between;
+    text += english;
+    return text;
+}
+
+std::vector<BoxButton> BoxButtons(UINT type, bool japanese) {
+    struct Choice {
+        int answer;
+        const char* japanese;
+        const char* english;
+    };
+    static constexpr Choice kOk{IDOK, "OK", "OK"}, kCancel{IDCANCEL, "キャンセル", "Cancel"},
+        kYes{IDYES, "はい", "Yes"}, kNo{IDNO, "いいえ", "No"}, kRetry{IDRETRY, "再試行", "Retry"},
+        kAbort{IDABORT, "中止", "Abort"}, kIgnore{IDIGNORE, "無視", "Ignore"};
+    std::vector<Choice> choices;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: choices = {kOk, kCancel}; break;
+    case MB_YESNO: choices = {kYes, kNo}; break;
+    case MB_YESNOCANCEL: choices = {kYes, kNo, kCancel}; break;
+    case MB_RETRYCANCEL: choices = {kRetry, kCancel}; break;
+    case MB_ABORTRETRYIGNORE: choices = {kAbort, kRetry, kIgnore}; break;
+    default: choices = {kOk}; break;
+    }
+    std::vector<BoxButton> buttons;
+    for (const Choice& c : choices) buttons.push_back({c.answer, japanese ? c.japanese : c.english});
+    return buttons;
+}
 
 void SetMessageBoxPolicy(MessageBoxPolicy policy) {
     // Only kept: setting it does not start the window system.

@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/WindowSystem.h"
 
@@ -551,25 +552,14 @@ private:
     }
 
     int Box(const MessageBoxRequest& request) {
-        struct Choice {
-            int id;
-            const char* label;
-        };
-        std::vector<Choice> choices;
-        switch (request.type & MB_TYPEMASK) {
-        case MB_OKCANCEL: choices = {{IDOK, "OK"}, {IDCANCEL, "キャンセル"}}; break;
-        case MB_YESNO: choices = {{IDYES, "はい"}, {IDNO, "いいえ"}}; break;
-        case MB_YESNOCANCEL: choices = {{IDYES, "はい"}, {IDNO, "いいえ"}, {IDCANCEL, "キャンセル"}}; break;
-        case MB_RETRYCANCEL: choices = {{IDRETRY, "再試行"}, {IDCANCEL, "キャンセル"}}; break;
-        case MB_ABORTRETRYIGNORE: choices = {{IDABORT, "中止"}, {IDRETRY, "再試行"}, {IDIGNORE, "無視"}}; break;
-        default: choices = {{IDOK, "OK"}}; break;
-        }
+        // The labels in the language the installed fonts draw.
+        const std::vector<BoxButton> choices = BoxButtons(request.type, gdi::HasJapaneseFace());
         std::vector<SDL_MessageBoxButtonData> buttons;
         for (size_t i = 0; i < choices.size(); ++i) {
             Uint32 flags = 0;
             if (i == 0) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
             if (i + 1 == choices.size()) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            buttons.push_back({flags, choices[i].id, choices[i].label});
+            buttons.push_back({flags, choices[i].answer, choices[i].label});
         }
         Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
         switch (request.type & MB_ICONMASK) {
@@ -584,7 +574,7 @@ private:
         int answer = 0;
         if (SDL_ShowMessageBox(&data, &answer) != 0) return 0;
         // Closing the box without a button counts as its escape answer.
-        return answer > 0 ? answer : choices.back().id;
+        return answer > 0 ? answer : choices.back().answer;
     }
 
     std::thread thread_;

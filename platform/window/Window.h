@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/window/WinUser.h"
@@ -142,6 +143,19 @@ struct MessageBoxRequest {
 // 0 when no box could be shown (headless without a policy, or the system
 // refused it), where MessageBoxA would answer unattended.
 int TryMessageBox(const MessageBoxRequest& request);
+// A message for a box in the languages the installed fonts can draw: the
+// Japanese (Shift-JIS) and, after `between`, the English; the English alone
+// where no installed face covers Japanese (the box would draw the Japanese
+// as empty boxes).
+std::string BoxText(std::string_view sjisJapanese, std::string_view english, std::string_view between = "\n\n");
+// The buttons of a box of `type` (MB_OK ... MB_RETRYCANCEL) in the order
+// shown: the answer each gives and its label (UTF-8), in Japanese or in
+// English.
+struct BoxButton {
+    int answer;
+    const char* label;
+};
+std::vector<BoxButton> BoxButtons(UINT type, bool japanese);
 // Answers message boxes without showing them (headless runs and tests).
 // Null restores the default: headless answers the first button (IDOK, IDYES,
 // IDRETRY) and logs the text to standard error; SDL shows the box.

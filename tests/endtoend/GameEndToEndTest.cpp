@@ -12,6 +12,7 @@
 
 namespace {
 
+using gloam::testing::AllAscii;
 using gloam::testing::GameRun;
 using gloam::testing::RunGame;
 
@@ -184,7 +185,9 @@ TEST(GameDamagedDataTest, NoWindowSizeIsToldAndFails) {
                                     "frames 60\ncheckpoint there\nanswer yes\nclose\nframes 30\n", userData.Path());
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_TRUE(run.checkpoints.empty());
-        EXPECT_TRUE(Shows(run, "cfg\\init.ini")) << ::testing::PrintToString(run.messages);
+        // In both languages where a face covers Japanese.
+        EXPECT_TRUE(Shows(run, "cfg\\init.ini に画面の大きさがない")) << ::testing::PrintToString(run.messages);
+        EXPECT_TRUE(Shows(run, "cfg\\init.ini gives no window size")) << ::testing::PrintToString(run.messages);
         EXPECT_NE(run.log.find("GameMain() cfg\\init.ini"), std::string::npos) << run.log;
     }
 }
@@ -201,35 +204,58 @@ TEST(GameDamagedDataTest, AQuestionWithoutPicturesIsAskedByMessageBox) {
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitStatus, 0);
     ASSERT_NE(run.Find("leaving"), nullptr);
-    EXPECT_EQ(run.messages, std::vector<std::string>{"確認: ゲームを終了します。\\nよろしいですか？"});
+    EXPECT_EQ(run.messages,
+              std::vector<std::string>{"確認 / Confirm: ゲームを終了します。\\nよろしいですか？\\n\\nQuit the game?"});
 }
 
 // The game under a fontconfig set-up of its own whose only font folder holds
-// `fonts`: without a face for Japanese the player is told once (a message box
-// and a log line); with one nothing is said.
-TEST(GameFontTest, WithoutAJapaneseFaceThePlayerIsToldOnce) {
+// `fonts`: without a face for Japanese the player is told once (a message
+// box and a log line); with one nothing is said.  The program's own message
+// boxes (the warning itself, a start-up that cannot go on, the question
+// when the window is closed) say it in English alone without the face, in
+// both languages with it.
+TEST(GameFontTest, WithoutAJapaneseFaceThePlayerIsToldOnceInEnglish) {
     const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
     if (installed.latin.empty() || installed.japanese.empty()) GTEST_SKIP() << "DejaVu Sans or IPA Gothic is missing";
+    const std::vector<std::string> latinOnly = {installed.latin};
+    const std::vector<std::string> withJapanese = {installed.latin, installed.japanese};
+    constexpr char kWarning[] = "No font for Japanese";
+    constexpr char kNoSize[] = "cfg\\init.ini gives no window size";
     struct Case {
         const char* name;
         std::vector<std::string> fonts;
-        bool told;
+        const char* damage;   // a spoilt copy of the demo, or the demo itself
+        const char* english;  // in one message, `times` times
+        int times;
+        bool englishOnly;  // every message in English alone
+        int exitStatus;
     };
-    const Case cases[] = {{"latin only", {installed.latin}, true},
-                          {"with Japanese", {installed.latin, installed.japanese}, false}};
+    const Case cases[] = {
+        {"latin only", latinOnly, nullptr, kWarning, 1, true, 0},
+        {"with Japanese", withJapanese, nullptr, kWarning, 0, false, 0},
+        {"latin only, no init.ini", latinOnly, "no-init", kNoSize, 1, true, 1},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir config, userData;
+        TempDir config, userData, folder;
+        std::string game = GLOAM_DEMO_DIR;
+        if (c.damage != nullptr) {
+            Spoil(c.damage, folder);
+            game = folder.Path() + "/game";
+        }
         const std::string setup = gloam::testing::WriteFontSetup(config, c.fonts);
-        const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 30\ncheckpoint there\nanswer yes\nclose\nframes 30\n",
+        const GameRun run = RunGame(game, "frames 30\ncheckpoint there\nanswer yes\nclose\nframes 30\n",
                                     userData.Path(), {{"FONTCONFIG_FILE", setup}});
-        EXPECT_TRUE(run.errors.empty()) << run.errors.front();
-        EXPECT_EQ(run.exitStatus, 0);
-        const auto told =
-            std::count(run.messages.begin(), run.messages.end(),
-                       "フォントがありません: 日本語のフォントが見つかりません。\\n文字が正しく表示されません。");
-        EXPECT_EQ(told, c.told ? 1 : 0) << ::testing::PrintToString(run.messages);
-        EXPECT_EQ(run.log.find("CMyAppBase::MainLoop()") != std::string::npos, c.told) << run.log;
+        EXPECT_EQ(run.exitStatus, c.exitStatus) << ::testing::PrintToString(run.errors);
+        const bool warned = run.log.find("CMyAppBase::MainLoop()") != std::string::npos;
+        EXPECT_EQ(warned, c.english == kWarning && c.times == 1) << run.log;
+        std::vector<std::string> told;
+        for (const std::string& message : run.messages)
+            if (message.find(c.english) != std::string::npos) told.push_back(message);
+        ASSERT_EQ(static_cast<int>(told.size()), c.times) << ::testing::PrintToString(run.messages);
+        if (c.englishOnly) {
+            for (const std::string& message : run.messages) EXPECT_TRUE(AllAscii(message)) << message;
+        }
     }
 }
 

@@ -196,6 +196,13 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     return run;
 }
 
+// A message box's text that draws without a face for Japanese.
+inline bool AllAscii(const std::string& text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 // The first command-line word that starts the game on the script frame
 // (its start script, the entry script, then the title script); pass it in
 // RunGame's `args`.

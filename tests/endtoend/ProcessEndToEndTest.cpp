@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/support/FontSetup.h"
 
 namespace {
 
@@ -44,10 +45,15 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
     }
 }
 
+// The second says so in both languages, and in English alone where no font
+// covers Japanese (its text would draw as empty boxes).
 TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
-    TempDir userData, shots, runtime;
+    const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
+    if (installed.latin.empty()) GTEST_SKIP() << "DejaVu Sans is missing";
+    TempDir userData, shots, runtime, fonts;
+    const std::string latinOnly = gloam::testing::WriteFontSetup(fonts, {installed.latin});
     const std::string marker = shots.Native("menu.ready");
-    GameRun second;
+    GameRun second, secondWithoutJapanese;
     bool sent = false;
     const GameRun first = RunGame(
         GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(),
@@ -56,17 +62,26 @@ TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
             if (sent || !std::filesystem::exists(marker)) return;
             second = RunGame(GLOAM_DEMO_DIR, "frames 5\n", userData.Path(), {{"XDG_RUNTIME_DIR", runtime.Path()}},
                              std::chrono::seconds(120));
+            secondWithoutJapanese = RunGame(GLOAM_DEMO_DIR, "frames 5\n", userData.Path(),
+                                            {{"XDG_RUNTIME_DIR", runtime.Path()}, {"FONTCONFIG_FILE", latinOnly}},
+                                            std::chrono::seconds(120));
             sent = kill(pid, SIGTERM) == 0;
             std::filesystem::remove(marker);
         });
     ASSERT_TRUE(sent);
     EXPECT_TRUE(first.errors.empty()) << first.errors.front();
     EXPECT_EQ(first.exitStatus, 0);
-    EXPECT_TRUE(second.ended);
-    EXPECT_EQ(second.exitStatus, 1);
-    ASSERT_FALSE(second.errors.empty());
-    EXPECT_NE(second.errors.front().find("ゲームは既に起動しています"), std::string::npos) << second.errors.front();
-    EXPECT_EQ(second.frames, 0);
+    for (const GameRun* run : {&second, &secondWithoutJapanese}) {
+        EXPECT_TRUE(run->ended);
+        EXPECT_EQ(run->exitStatus, 1);
+        EXPECT_EQ(run->frames, 0);
+        ASSERT_EQ(run->messages.size(), 1u) << ::testing::PrintToString(run->messages);
+        EXPECT_NE(run->messages.front().find("The game is already running"), std::string::npos)
+            << run->messages.front();
+    }
+    EXPECT_NE(second.messages.front().find("ゲームは既に起動しています"), std::string::npos) << second.messages.front();
+    EXPECT_TRUE(gloam::testing::AllAscii(secondWithoutJapanese.messages.front()))
+        << secondWithoutJapanese.messages.front();
 }
 
 // A key pressed and let go between two frames (an instant tap) turns the

@@ -93,11 +93,11 @@ protected:
         game->Initialize();
         return game;
     }
-    // The confirmation window's button sheets in a start-up folder of their
-    // own, for the scope of the result (without them the window asks
-    // through the system's message box instead).
+    // The confirmation window's button sheets (yes, no, a notice's OK) in a
+    // start-up folder of their own, for the scope of the result (without
+    // them the window asks through the system's message box instead).
     std::unique_ptr<ScopedCurrentDirectory> ConfirmWindowPictures() {
-        for (const char* sheet : {"obj/c_001_000", "obj/c_001_001"}) {
+        for (const char* sheet : {"obj/c_001_000", "obj/c_001_001", "obj/c_000_014"}) {
             PutBmp(sheet, gloam::testing::BmpSpec{160, 120});
         }
         return std::make_unique<ScopedCurrentDirectory>(dir.Path());

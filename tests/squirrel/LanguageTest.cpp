@@ -10,7 +10,9 @@ struct Case {
 
 class Language : public ScriptFixture, public ::testing::WithParamInterface<Case> {};
 
-TEST_P(Language, PrintsAsTheManualSays) {
+// Each script prints what the real 2.2.5 prints for it, but for the cases
+// marked as ours: where 2.2.5 dies, ours goes on as they say.
+TEST_P(Language, Prints) {
   bool ok = false;
   std::string out = Run(GetParam().src, &ok);
   EXPECT_TRUE(ok) << out;
@@ -18,15 +20,16 @@ TEST_P(Language, PrintsAsTheManualSays) {
 }
 
 const Case kCases[] = {
-    {"Literals", "local a = 123; local b = 0x0012; local c = 075; local d = 'w'; print(a+\" \"+b+\" \"+c+\" \"+d)", "123 18 61 119"},
-    {"HexWraps", "print(0xFF00A120)", "-16735968"},
-    {"Floats", "print(1.52); print(\" \"); print(1.e2); print(\" \"); print(1.e-2)", "1.52 100 0.01"},
+    {"Literals", "local dec = 250, hex = 0x1F, oct = 017, chr = 'k'; print(dec + \" \" + hex + \" \" + oct + \" \" + chr)", "250 31 15 107"},
+    {"HexWraps", "print(0xDEADBEEF)", "-559038737"},
+    {"Floats", "print(2.75); print(\" \"); print(3.e3); print(\" \"); print(5.e-3)", "2.75 3000 0.005"},
     {"VerbatimQuotes", "print(@\"say \"\"hi\"\"\")", "say \"hi\""},
     {"VerbatimMultiline", "print(@\"a\nb\")", "a\nb"},
     {"Comments", "/* multi\nline */ print(1) // one line\nprint(2)", "12"},
     {"IntegerWrap", "print(2147483647 + 1)", "-2147483648"},
     {"IntegerMulWrap", "print(65536 * 65536)", "0"},
     {"IntDivision", "print(7 / 2); print(\" \"); print(-7 / 2); print(\" \"); print(-7 % 2); print(\" \"); print(7.0 / 2)", "3 -3 -1 3.5"},
+    // ours: 2.2.5 dies of a floating-point exception
     {"MinIntDivide", "local m = -2147483647 - 1; print(m / -1); print(\" \"); print(m % -1)", "-2147483648 0"},
     {"MixedArith", "print(1 + 2.5); print(\" \"); print(typeof (1 + 2.5))", "3.5 float"},
     {"StringConcat", "print(\"a\" + 1 + 2.5 + null + true)", "a12.5(null : 0x(nil))true"},
@@ -39,16 +42,16 @@ const Case kCases[] = {
     {"Bitwise", "print(5 & 3); print(5 | 3); print(5 ^ 3); print(~0); print(1 << 4); print(-16 >> 2); print(-16 >>> 28)", "176-116-415"},
     {"Precedence", "print(2 + 3 * 4 - 6 / 2)", "11"},
     {"Ternary", "local a = 5; print(a > 3 ? \"big\" : \"small\")", "big"},
-    {"Comma", "local a, k; a = (k = 1, k + 2); print(a)", "3"},
-    {"InOperator", "local t = {foo = \"I'm foo\", [123] = \"I'm not foo\"}\nif (\"foo\" in t) print(\"yep\")\nif (123 in t) print(\"yes\")\nif (!(\"bar\" in t)) print(\"no\")", "yepyesno"},
-    {"Typeof", "local a = {}, b = \"squirrel\"; print(typeof a); print(typeof b)", "tablestring"},
+    {"Comma", "local r, n; r = (n = 4, n * 5); print(r + \" \" + n)", "20 4"},
+    {"InOperator", "local bag = { apple = \"red\", [7] = \"seven\" }\nif (\"apple\" in bag) print(\"has apple\")\nif (7 in bag) print(\" has 7\")\nif (!(\"plum\" in bag)) print(\" no plum\")", "has apple has 7 no plum"},
+    {"Typeof", "local box = {}, word = \"text\"; print(typeof box); print(typeof word)", "tablestring"},
     {"TypeNames", "print(typeof null + typeof 1 + typeof 1.0 + typeof true + typeof [] + typeof print + typeof function(){})", "nullintegerfloatboolarrayfunctionfunction"},
-    {"IfElse", "local a = 1, b = 2\nif (a > b) a = b; else b = a\nprint(a + \" \" + b)", "1 1"},
-    {"While", "local a = 0; while (a < 5) a += 1; while (1) { if (a < 0) break; a -= 1; } print(a)", "-1"},
-    {"DoWhile", "local a = 0; do { print(a); a += 1; } while (a < 3)", "012"},
-    {"ForLoop", "for (local a = 0; a < 3; a += 1) print(a)", "012"},
-    {"ForGlobal", "glob <- null; for (glob = 0; glob < 3; glob += 1) { print(glob) }", "012"},
-    {"ForeachArray", "local a = [10, 23, 33]; foreach (idx, val in a) print(\"index=\" + idx + \" value=\" + val + \"\\n\")", "index=0 value=10\nindex=1 value=23\nindex=2 value=33\n"},
+    {"IfElse", "local lo = 9, hi = 4\nif (lo > hi) lo = hi; else hi = lo\nprint(lo + \" \" + hi)", "4 4"},
+    {"While", "local n = 3; while (n < 8) n += 2; while (true) { n -= 4; if (n < 0) break } print(n)", "-3"},
+    {"DoWhile", "local k = 10; do { print(k + \",\"); k -= 3 } while (k > 0)\ndo { print(\"once\") } while (false)", "10,7,4,1,once"},
+    {"ForLoop", "for (local step = 5; step > 0; step -= 2) print(step)", "531"},
+    {"ForGlobal", "counter <- 100; for (counter = 7; counter < 10; counter++) { print(counter) } print(\" \" + ::counter)", "789 10"},
+    {"ForeachArray", "foreach (pos, item in [\"x\", \"y\", \"z\"]) print(pos + \":\" + item + \" \")", "0:x 1:y 2:z "},
     {"ForeachValues", "foreach (val in [1, 2]) print(val)", "12"},
     {"ForeachString", "foreach (c in \"ab\") print(c + \",\")", "97,98,"},
     {"ForeachTableSum", "local s = 0; foreach (k, v in {a = 1, b = 2, c = 3}) s += v; print(s)", "6"},
@@ -59,47 +62,47 @@ const Case kCases[] = {
     {"PostPreIncrement", "local x = 5; print(x++); print(x); print(++x); print(x--); print(--x)", "56775"},
     {"FieldIncrement", "local t = {n = 1}\nt.n++; ++t.n; t.n += 10; print(t.n)", "13"},
     {"ArrayIncrement", "local a = [1]; a[0]++; print(a[0])", "2"},
-    {"NewSlotVsAssign", "local a = {}\na.newslot <- 1234; a.newslot = 5; print(a.newslot)", "5"},
+    {"NewSlotVsAssign", "local shelf = {}\nshelf.books <- 12; shelf.books = 30; print(shelf.books)", "30"},
     {"AssignMissingFails", "local a = {}\ntry { a.missing = 1 } catch (e) { print(e) }", "the index 'missing' does not exist"},
-    {"Delete", "a <- { test1 = 1234, deleteme = \"now\" }\ndelete a.test1; print(delete a.deleteme); print(\"test1\" in a)", "nowfalse"},
-    {"TableConstructor", "local t = { a = 10, b = \"string\", [10] = {}, function bau(a, b) { return a + b; } }\nprint(t.bau(1, 2) + t.a + t.b)", "13string"},
-    {"ArrayConstructor", "local a = [1, \"string!\", [], {}]; print(a.len() + typeof a[2])", "4array"},
-    {"FunctionSugar", "function ciao(a, b, c) { return a + b - c; } print(ciao(1, 2, 3))", "0"},
-    {"FunctionNamespace", "T <- {}\nfunction T::ciao(a, b, c) { return a + b - c; } print(T.ciao(5, 2, 3))", "4"},
-    {"DefaultParams", "function test(a, b, c = 10, d = 20) { return a + b + c + d } print(test(1, 2)); print(\" \"); print(test(1, 2, 3))", "33 26"},
+    {"Delete", "pantry <- { jam = 2, bread = \"stale\" }\ndelete pantry.jam; print(delete pantry.bread); print(\"jam\" in pantry)", "stalefalse"},
+    {"TableConstructor", "local rec = { count = 4, label = \"box\", [3] = [], function times(p, q) { return p * q } }\nprint(rec.times(2, 5) + rec.count + rec.label + typeof rec[3])", "14boxarray"},
+    {"ArrayConstructor", "local mix = [null, 2.5, \"two\", [], {}]; print(mix.len() + typeof mix[3] + typeof mix[4])", "5arraytable"},
+    {"FunctionSugar", "function blend(x, y, z) { return x * y + z } print(blend(3, 4, 5))", "17"},
+    {"FunctionNamespace", "Shapes <- {}\nfunction Shapes::area(w, h) { return w * h } print(Shapes.area(6, 7))", "42"},
+    {"DefaultParams", "function price(base, tax = 3, tip = 1) { return base + tax + tip } print(price(10)); print(\" \"); print(price(10, 0)); print(\" \" + price(10, 5, 5))", "14 11 20"},
     {"DefaultsEvaluatedOnce", "cnt <- 0; function next() { ::cnt++; return ::cnt } local f = function(x = next()) { return x }\nprint(f() + \" \" + f())", "1 1"},
-    {"Varargs", "function test(a, b, ...) { for (local i = 0; i < vargc; i++) { ::print(\"varparam \" + i + \" = \" + vargv[i] + \"\\n\"); } } test(\"a\", \"b\", 0, 1, 2)", "varparam 0 = 0\nvarparam 1 = 1\nvarparam 2 = 2\n"},
-    {"ThisEnvironment", "local t = { x = 5, function foo() { return x } }\nprint(t.foo())", "5"},
-    {"RootFallback", "g <- 7; local t = { function foo() { return g } }\nprint(t.foo())", "7"},
-    {"RootAccess", "foo <- \"root\"; local t = { foo = \"table\", function get() { return ::foo } }\nprint(t.get())", "root"},
-    {"FreeVariables", "local x = 10, y = 20; testy <- \"I'm testy\"; function foo(a, b) : (x, y, testy) { ::print(testy); return a + b + x + y; } print(foo(1, 2))", "I'm testy33"},
+    {"Varargs", "function gather(first, ...) { local s = first + \":\"; for (local k = vargc - 1; k >= 0; k--) s += vargv[k]; return s + \"/\" + vargc } print(gather(\"a\", 1, 2, 3)); print(\" \" + gather(\"b\"))", "a:321/3 b:/0"},
+    {"ThisEnvironment", "local t = { size = 5, function measure() { return size } }\nprint(t.measure())", "5"},
+    {"RootFallback", "fallback <- 7; local t = { function read() { return fallback } }\nprint(t.read())", "7"},
+    {"RootAccess", "level <- \"global\"; local t = { level = \"member\", function get() { return ::level } }\nprint(t.get())", "global"},
+    {"FreeVariables", "local base = 100, scale = 3; greeting <- \"hey\"; function calc(p) : (base, scale, greeting) { ::print(greeting + \" \"); return p * scale + base } print(calc(2))", "hey 106"},
     {"FreeVariableFrozen", "local x = 1; local f = function() : (x) { return x }\nx = 2; print(f())", "1"},
-    {"TailRecursion", "function loopy(n) { if (n > 0) { return loopy(n - 1); }\n return \"done\" }\nprint(loopy(100000))", "done"},
+    {"TailRecursion", "function countdown(n) { if (n == 0) return \"liftoff\"\n return countdown(n - 1) }\nprint(countdown(100000))", "liftoff"},
     {"Recursion", "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2) } print(fib(20))", "6765"},
     {"Closures", "function make() { local c = [0]; return function() : (c) { c[0]++; return c[0] } } local f = make(); f(); print(f())", "2"},
     {"BindEnv", "local t = { v = \"bound\" }\nlocal f = function() { return v }.bindenv(t); local o = { v = \"other\", f = f }\nprint(o.f())", "bound"},
     {"Call", "function f(a) { return this.x + a } print(f.call({x = 1}, 2)); print(f.pcall({x = 10}, 2)); print(f.acall([{x = 100}, 5]))", "312105"},
 
     {"Escapes", R"(print("a\tb\\c\"d\'e\x41\n"))", "a\tb\\c\"d'eA\n"},
-    {"Verbatim", R"(local x = @"I'm a verbatim string\n"; print(x))", "I'm a verbatim string\\n"},
-    {"ClassBasics", "class Foo { constructor(a) { testy = [\"stuff\", 1, 2, 3]; } function PrintTesty() { foreach (i, val in testy) { ::print(\"idx = \" + i + \" = \" + val + \" \\n\"); } } testy = null; } Foo(1).PrintTesty()", "idx = 0 = stuff \nidx = 1 = 1 \nidx = 2 = 2 \nidx = 3 = 3 \n"},
-    {"ClassNamespace", "FakeNamespace <- { Utils = {} }\nclass FakeNamespace.Utils.SuperClass { constructor() { ::print(\"FakeNamespace.Utils.SuperClass\") } function DoSomething() { ::print(\"DoSomething()\") } } function FakeNamespace::Utils::SuperClass::DoSomethingElse() { ::print(\"DoSomethingElse()\") } local testy = FakeNamespace.Utils.SuperClass(); testy.DoSomething(); testy.DoSomethingElse();", "FakeNamespace.Utils.SuperClassDoSomething()DoSomethingElse()"},
-    {"ClassAddMembers", "class Foo { testy = null } Foo.stuff <- 10; Foo.testy <- \"I'm a string\"; function Foo::DoSomething(a, b) { return a + b; }\nlocal f = Foo(); print(f.stuff + f.testy + f.DoSomething(1, 2))", "10I'm a string3"},
-    {"ClassLockedAfterInstance", "class Foo { x = 1 } local f = Foo(); try { Foo.y <- 2 } catch (e) { print(\"locked\") }", "locked"},
-    {"StaticMember", "class Foo { name = \"normal variable\"; static classname = \"The class name is foo\"; } local a = Foo(); print(a.classname + \"/\" + Foo.classname)", "The class name is foo/The class name is foo"},
+    {"Verbatim", R"(local raw = @"no\tescape\n"; print(raw + raw.len()))", "no\\tescape\\n12"},
+    {"ClassBasics", "class Basket { constructor(n) { items = [\"egg\", n, n * 2]; } function Show() { foreach (i, it in items) { ::print(i + \"=\" + it + \";\"); } } items = null; } Basket(4).Show()", "0=egg;1=4;2=8;"},
+    {"ClassNamespace", "Lib <- { Shapes = {} }\nclass Lib.Shapes.Square { constructor() { ::print(\"made \") } function Side() { ::print(\"side \") } } function Lib::Shapes::Square::Corner() { ::print(\"corner\") } local sq = Lib.Shapes.Square(); sq.Side(); sq.Corner();", "made side corner"},
+    {"ClassAddMembers", "class Jar { lid = null } Jar.volume <- 3; Jar.lid <- \"tin\"; function Jar::Fill(a, b) { return a * b }\nlocal j = Jar(); print(j.volume + j.lid + j.Fill(2, 4))", "3tin8"},
+    {"ClassLockedAfterInstance", "class Lamp { on = false } local l = Lamp(); try { Lamp.watts <- 40 } catch (e) { print(\"locked\") }", "locked"},
+    {"StaticMember", "class Coin { face = \"heads\"; static mint = \"royal\"; } local c = Coin(); print(c.mint + \"/\" + Coin.mint + \"/\" + c.face)", "royal/royal/heads"},
     {"InstanceFieldsAreOwn", "class P { x = 0 } local a = P(), b = P(); a.x = 5; print(a.x + \" \" + b.x)", "5 0"},
-    {"Constructor", "class Rect { constructor(w, h) { width = w; height = h; } x = 0; y = 0; width = null; height = null; } local rc = Rect(100, 50); print(rc.width + \"x\" + rc.height); if (rc instanceof ::Rect) print(\" It's a rect\"); else print(\" It isn't a rect\")", "100x50 It's a rect"},
+    {"Constructor", "class Crate { constructor(w, d) { wide = w; deep = d; } wide = 0; deep = 0; } local c = Crate(30, 40); print(c.wide + \"x\" + c.deep); if (c instanceof ::Crate) print(\" a crate\"); else print(\" not a crate\")", "30x40 a crate"},
     {"GetClass", "class A {} local a = A(); print(a.getclass() == A)", "true"},
-    {"Inheritance", "class Foo { function DoSomething() { ::print(\"I'm the base\"); } function DoIt() { DoSomething(); } } class SuperFoo extends Foo { function DoSomething() { ::print(\"I'm the derived\"); } function DoIt() { ::Foo.DoIt(); } } local inst = SuperFoo(); inst.DoIt();", "I'm the derived"},
-    {"BaseMethodCall", "class Foo { function DoSomething() { ::print(\"I'm the base\"); } } class SuperFoo extends Foo { function DoSomething() { ::Foo.DoSomething(); ::print(\" I'm doing something\"); } } SuperFoo().DoSomething()", "I'm the base I'm doing something"},
-    {"BaseConstructor", "class Base { constructor() { ::print(\"Base constructor\\n\"); } } class Child extends Base { constructor() { ::Base.constructor(); ::print(\"Child constructor\\n\"); } } local test = Child();", "Base constructor\nChild constructor\n"},
-    {"ParentKeyword", "class Foo {} class SuperFoo extends Foo {} print(SuperFoo.parent == Foo); local d = {}\nlocal t = delegate d : {}\nprint(t.parent == d)", "truetrue"},
+    {"Inheritance", "class Animal { function Sound() { ::print(\"...\"); } function Speak() { Sound(); } } class Dog extends Animal { function Sound() { ::print(\"woof\"); } function Speak() { ::Animal.Speak(); } } local pet = Dog(); pet.Speak();", "woof"},
+    {"BaseMethodCall", "class Tool { function Use() { ::print(\"base use\"); } } class Hammer extends Tool { function Use() { ::Tool.Use(); ::print(\" then hammer\"); } } Hammer().Use()", "base use then hammer"},
+    {"BaseConstructor", "class Vehicle { wheels = 0; constructor(n) { wheels = n } } class Bike extends Vehicle { bell = null; constructor() { ::Vehicle.constructor(2); bell = \"ring\" } } local b = Bike(); print(b.wheels + \" \" + b.bell + \" \" + Vehicle.wheels)", "2 ring 0"},
+    {"ParentKeyword", "class Plant {} class Tree extends Plant {} print(Tree.parent == Plant); local d = {}\nlocal t = delegate d : {}\nprint(t.parent == d)", "truetrue"},
     {"InstanceOfDerived", "class A {} class B extends A {} local b = B(); print(b instanceof A); print(A() instanceof B)", "truefalse"},
-    {"ClassAttributes", "class Foo </ test = \"I'm a class level attribute\" /> { </ test = \"freakin attribute\" /> function PrintTesty() {} </ flippy = 10, second = [1, 2, 3] /> testy = null; } print(Foo.getattributes(\"PrintTesty\").test); print(Foo.getattributes(\"testy\").flippy); print(Foo.getattributes(null).test)", "freakin attribute10I'm a class level attribute"},
-    {"MetaAdd", "class Vector3 { constructor(...) { if (vargc >= 3) { x = vargv[0]; y = vargv[1]; z = vargv[2]; } } function _add(other) { return ::Vector3(x + other.x, y + other.y, z + other.z); } x = 0; y = 0; z = 0; } local v0 = Vector3(1, 2, 3); local v1 = Vector3(11, 12, 13); local v2 = v0 + v1; ::print(v2.x + \",\" + v2.y + \",\" + v2.z + \"\\n\");", "12,14,16\n"},
-    {"MetaCmpTable", "local comparable = { _cmp = function(other) { if (name < other.name) return -1; if (name > other.name) return 1; return 0; } }\nlocal a = delegate comparable : { name = \"Alberto\" }\nlocal b = delegate comparable : { name = \"Wouter\" }\nif (a > b) print(\"a>b\"); else print(\"b<=a\");", "b<=a"},
-    {"MetaCmpClass", "class Comparable { constructor(n) { name = n; } function _cmp(other) { if (name < other.name) return -1; if (name > other.name) return 1; return 0; } name = null; } local a = Comparable(\"Alberto\"); local b = Comparable(\"Wouter\"); if (a > b) print(\"a>b\"); else print(\"b<=a\");", "b<=a"},
-    {"MetaGetSet", "local log = \"\"; local d = { _get = function(k) { return \"got \" + k }, _set = function(k, v) { ::print(\"set \" + k + \"=\" + v) } }\nlocal t = delegate d : {}\nprint(t.foo); t.bar = 3", "got fooset bar=3"},
+    {"ClassAttributes", "class Widget </ kind = \"ui\" /> { </ hint = \"draws itself\" /> function Draw() {} </ order = 3, tags = [\"a\", \"b\"] /> pos = null; } print(Widget.getattributes(\"Draw\").hint + \" \" + Widget.getattributes(\"pos\").order + \" \" + Widget.getattributes(\"pos\").tags.len() + \" \" + Widget.getattributes(null).kind)", "draws itself 3 2 ui"},
+    {"MetaAdd", "class Pair { constructor(...) { l = vargc > 0 ? vargv[0] : 0; r = vargc > 1 ? vargv[1] : 0 } function _add(o) { return ::Pair(l + o.l, r + o.r); } l = 0; r = 0; } local s = Pair(1, 20) + Pair(300, 4000); print(s.l + \",\" + s.r + \" \" + Pair().l)", "301,4020 0"},
+    {"MetaCmpTable", "local bySize = { _cmp = function(o) { return size - o.size } }\nlocal small = delegate bySize : { size = 2 }\nlocal big = delegate bySize : { size = 9 }\nprint((small < big) + \" \" + (small > big) + \" \" + (big >= small))", "true false true"},
+    {"MetaCmpClass", "class Version { constructor(n) { num = n; } function _cmp(o) { return num == o.num ? 0 : num < o.num ? -1 : 1 } num = 0; } local old = Version(3), cur = Version(12); if (old > cur) print(\"newer\"); else print(\"older\")\nprint(\" \" + (old <= Version(3)))", "older true"},
+    {"MetaGetSet", "local d = { _get = function(k) { return \"read \" + k }, _set = function(k, v) { ::print(\" wrote \" + k + \"=\" + v) } }\nlocal t = delegate d : {}\nprint(t.color); t.shade = 3", "read color wrote shade=3"},
     {"MetaNewSlotDelSlot", "local d = { _newslot = function(k, v) { ::print(\"new \" + k) }, _delslot = function(k) { ::print(\"del \" + k) } }\nlocal t = delegate d : {}\nt.a <- 1; delete t.b; print(\"a\" in t)", "new adel bfalse"},
     {"MetaArith", "class N { constructor(v) { n = v } n = 0; function _sub(o) { return N(n - o.n) } function _mul(o) { return N(n * o.n) } function _div(o) { return N(n / o.n) } function _modulo(o) { return N(n % o.n) } function _unm() { return N(-n) } } local a = N(7), b = N(2); print((a - b).n + \" \" + (a * b).n + \" \" + (a / b).n + \" \" + (a % b).n + \" \" + (-a).n)", "5 14 3 1 -7"},
     {"MetaTypeofToString", "class T { function _typeof() { return \"mytype\" } function _tostring() { return \"I am T\" } } local t = T(); print(typeof t + \" \" + t); print(\" \" + type(t))", "mytype I am T instance"},
@@ -111,26 +114,26 @@ const Case kCases[] = {
     {"MetaNewMember", "class A { function _newmember(idx, value, attrs, isstatic) { ::print(\"member \" + idx + \" \") } } class B extends A { x = 1; function f() {} } print(\"x\" in B)", "member x member f false"},
     {"Clone", "local t = { a = 1 }\nlocal c = clone t; c.a = 2; print(t.a + \" \" + c.a); local arr = [1, 2]; local ac = clone arr; ac[0] = 9; print(\" \" + arr[0])", "1 2 1"},
     {"CloneKeepsDelegate", "local d = { x = \"d\" }\nlocal t = delegate d : {}\nlocal c = clone t; print(c.x)", "d"},
-    {"Delegation", "Entity <- {}\nfunction Entity::DoStuff() { ::print(_name); } local newentity = delegate Entity : { _name = \"I'm the new entity\" }\nnewentity.DoStuff();", "I'm the new entity"},
-    {"Generator", "function geny(n) { for (local i = 0; i < n; i += 1) yield i; return null; } local gtor = geny(10); local x; while ((x = resume gtor) != null) print(x + \"\\n\");", "0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n"},
-    {"GeneratorForeach", "function geny(n) { for (local i = 0; i < n; i += 1) yield i * i; return 99; } foreach (i, v in geny(4)) print(i + \"=\" + v + \" \")", "0=0 1=1 2=4 3=9 "},
+    {"Delegation", "Creature <- {}\nfunction Creature::Describe() { ::print(kind + \" with \" + legs + \" legs\"); } local spider = delegate Creature : { kind = \"spider\", legs = 8 }\nspider.Describe();", "spider with 8 legs"},
+    {"Generator", "function evens(limit) { for (local v = 0; v <= limit; v += 2) yield v; return null; } local gen = evens(8); local got; while ((got = resume gen) != null) print(got + \";\");", "0;2;4;6;8;"},
+    {"GeneratorForeach", "function squares(n) { local k = 1; while (k <= n) { yield k * k; k++ } return 99 } foreach (i, v in squares(4)) print(i + \"=\" + v + \" \")", "0=1 1=4 2=9 3=16 "},
     {"GeneratorStatus", "function g() { yield 1 } local x = g(); print(x.getstatus()); resume x; resume x; print(\" \" + x.getstatus()); try { resume x } catch (e) { print(\" dead\") }", "suspended dead dead"},
     {"GeneratorTryAcrossYield", "function g() { try { yield 1; throw \"boom\" } catch (e) { yield \"caught \" + e } } local x = g(); print(resume x); print(\" \" + resume x)", "1 caught boom"},
-    {"Threads", "function coroutine_test(a, b) { ::print(a + \" \" + b + \"\\n\"); local ret = ::suspend(\"suspend 1\"); ::print(\"the coroutine says \" + ret + \"\\n\"); ret = ::suspend(\"suspend 2\"); ::print(\"the coroutine says \" + ret + \"\\n\"); ret = ::suspend(\"suspend 3\"); ::print(\"the coroutine says \" + ret + \"\\n\"); return \"I'm done\" } local coro = ::newthread(coroutine_test); local susparam = coro.call(\"test\", \"coroutine\"); local i = 1; do { ::print(\"suspend passed (\" + susparam + \")\\n\"); susparam = coro.wakeup(\"ciao \" + i); ++i; } while (coro.getstatus() == \"suspended\"); ::print(\"return passed (\" + susparam + \")\\n\")", "test coroutine\nsuspend passed (suspend 1)\nthe coroutine says ciao 1\nsuspend passed (suspend 2)\nthe coroutine says ciao 2\nsuspend passed (suspend 3)\nthe coroutine says ciao 3\nreturn passed (I'm done)\n"},
-    {"ThreadTailCalls", "function state1() { ::suspend(\"state1\"); return state2(); } function state2() { ::suspend(\"state2\"); return state3(); } function state3() { ::suspend(\"state3\"); return state1(); } local statethread = ::newthread(state1); local out = statethread.call(); for (local i = 0; i < 10000; i++) out = statethread.wakeup(); print(out)", "state2"},
-    {"WeakRefs", "local t = {}\nlocal a = [\"first\", \"second\", \"third\"]; t.thearray <- a.weakref(); print(t.thearray[0]); a = 123; ::print(\" \" + typeof(t.thearray))", "first null"},
-    {"WeakRefExplicit", "local t = {}\nlocal weakobj = t.weakref(); ::print(typeof(weakobj)); ::print(\" \" + typeof(weakobj.ref()))", "weakref table"},
+    {"Threads", "function worker(tag, n) { ::print(tag + n + \";\"); local got = ::suspend(\"first\"); ::print(\"got \" + got + \";\"); got = ::suspend(\"second\"); ::print(\"got \" + got + \";\"); return \"finished\" }\nlocal th = ::newthread(worker); local out = th.call(\"job\", 7); local round = 0\nwhile (th.getstatus() == \"suspended\") { ::print(\"[\" + out + \"]\"); out = th.wakeup(round++ * 10) }\n::print(\"[\" + out + \"]\")", "job7;[first]got 0;[second]got 10;[finished]"},
+    {"ThreadTailCalls", "function ping(n) { ::suspend(\"ping\" + n); return pong(n + 1) } function pong(n) { ::suspend(\"pong\" + n); return ping(n + 1) }\nlocal th = ::newthread(ping); local seen = th.call(0); for (local i = 0; i < 10001; i++) seen = th.wakeup(); print(seen)", "pong10001"},
+    {"WeakRefs", "local holder = {}\nlocal list = [7, 8, 9]; holder.ref <- list.weakref(); print(holder.ref[2]); list = null; ::print(\" \" + typeof(holder.ref))", "9 null"},
+    {"WeakRefExplicit", "local arr = [1]\nlocal w = arr.weakref(); ::print(typeof(w)); ::print(\" \" + typeof(w.ref()) + \" \" + w.ref().len())", "weakref array 1"},
     {"WeakRefScalars", "print((1).weakref() + \" \" + true.weakref())", "1 true"},
     {"TryCatchThrow", "try { throw \"oops\" } catch (e) { print(\"caught \" + e) } try { throw { code = 7 } } catch (e) { print(\" \" + e.code) }", "caught oops 7"},
     {"RuntimeErrorCaught", "try { local x = null; x.foo() } catch (e) { print(e) }", "the index 'foo' does not exist"},
     {"NestedTry", "function f() { throw \"inner\" } try { try { f() } catch (e) { throw e + \"!\" } } catch (e2) { print(e2) }", "inner!"},
     {"BreakOutOfTry", "for (local i = 0; i < 3; i++) { try { if (i == 1) break; print(i) } catch (e) {} } try { throw \"after\" } catch (e) { print(e) }", "0after"},
-    {"Const", "const foobar = 100\nconst floatbar = 1.2\nconst stringbar = \"I'm a contant string\"\nlocal x = foobar * 2; print(x + \" \" + floatbar + \" \" + stringbar)", "200 1.2 I'm a contant string"},
-    {"Enum", "enum Stuff { first, second, third } enum Other { a = 10, b = \"string\", c = 1.2 } print(Stuff.first + Stuff.third * 2 + \" \" + Other.b)", "4 string"},
-    {"ConstShadowsGlobal", "foobar <- 5; const foobar = 100\nprint(foobar + \" \" + ::foobar)", "100 5"},
-    {"ConstTable", "getconsttable()[\"something\"] <- 10; print(compilestring(\"return something\")())", "10"},
+    {"Const", "const LIMIT = 40\nconst RATIO = 0.25\nconst TITLE = \"menu\"\nlocal twice = LIMIT * 2; print(twice + \" \" + RATIO + \" \" + TITLE)", "80 0.25 menu"},
+    {"Enum", "enum Color { red, green, blue } enum Mixed { n = 7, s = \"seven\", f = 0.5 } print(Color.green + Color.blue * 10 + \" \" + Mixed.s + Mixed.n + Mixed.f)", "21 seven70.5"},
+    {"ConstShadowsGlobal", "speed <- 5; const speed = 100\nprint(speed + \" \" + ::speed)", "100 5"},
+    {"ConstTable", "getconsttable().MAXLEN <- 64; print(compilestring(\"return MAXLEN * 2\")())", "128"},
     {"LocalFunction", "local sq = function(x) { return x * x }\nprint(sq(7))", "49"},
-    {"Compilestring", "local compiledscript = compilestring(\"::print(\\\"ciao\\\")\"); compiledscript();", "ciao"},
+    {"Compilestring", "local piece = compilestring(\"::print(\\\"built \\\" + 6 * 7)\"); piece();", "built 42"},
     {"Assert", "try { assert(null) } catch (e) { print(\"assert\") } assert(1)", "assert"},
     {"Intsize", "print(_intsize_ + \" \" + _charsize_ + \" \" + _floatsize_)", "4 1 4"},
     {"TypeBuiltin", "print(type(1) + type(\"a\"))", "integerstring"},
@@ -140,6 +143,7 @@ const Case kCases[] = {
 
     {"PrefixStepsAnyValue", "function f() { return 1 }\nlocal a = [1], x = 5\nprint(--f()); print(++1); print(++a.len()); print(++(x)); print(x)", "02266"},
     {"PrefixOfAParenthesisedField", "local t = { a = 1 }\nprint(++(t.a)); print(t.a)", "21"},
+    // ours: 2.2.5 crashes compiling ++ on a postfix step
     {"PrefixOfAPostfix", "local a = 1\nlocal b = ++a--\nlocal t = { x = 1 }\nlocal c = ++t.x++\nprint(a + \" \" + b + \" \" + t.x + \" \" + c)", "0 2 2 2"},
     {"CallOfABusyThread", "function f() { try { throw \"inner\" } catch (e) {} ::suspend(1) }\nlocal th = ::newthread(f); th.call()\ntry { th.call() } catch (e) { print(e) }\nlocal idle = ::newthread(function() { ::suspend(1) }); idle.call()\ntry { idle.call() } catch (e) { print(\" \" + typeof e) }", "inner null"},
 
@@ -150,25 +154,24 @@ INSTANTIATE_TEST_SUITE_P(Squirrel, Language, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ++ and -- around any expression compile or fail as in 2.2.5, and always in
-// time: the compiler never loops on a token it does not consume.
+// time: the compiler never loops on a token it does not consume. 2.2.5
+// crashes on the last five, where a field's postfix step is deleted, named
+// as a class or assigned to: their errors are ours.
 TEST_F(ScriptFixture, IncrementsCompileOrRaise) {
-  const struct {
-    const char* src;
-    const char* error;
-  } kCases[] = {
+  ExpectErrors({
       {"local a = 1\n++a++\n--a--", ""},
       {"local a = 1\n++a++ 7", "end of statement expected (; or lf)"},
       {"local a = 1\n++a++++", "end of statement expected (; or lf)"},
       {"local hf = 1\n++++hf++u0", "end of statement expected (; or lf)"},
       {"++null", "arith op + on between 'null' and 'integer'"},
       {"local a = 1\ndelete a++", "cannot delete a local"},
+      // ours from here: 2.2.5 crashes
       {"local t = { x = 1 }\ndelete t.x++", "can't delete an expression"},
       {"local t = { x = 1 }\nclass t.x++ {}", "invalid class name"},
       {"local t = { x = 1 }\nt.x++ = 5", "can't assign expression"},
       {"local t = { x = 1 }\nt.x-- <- 5", "can't assign expression"},
       {"local t = { x = 1 }\nt.x++ += 5", "can't assign expression"},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(ErrorOf(c.src), c.error) << c.src;
+  });
 }
 
 // A foreach step over an instance that fails after its _nexti answered: the

@@ -23,8 +23,9 @@ const PrintCase kCases[] = {
     {"ArrayFunction", "local a = array(3, 7); print(a.len() + \" \" + a[2] + \" \" + array(2)[0])", "3 7 (null : 0x(nil))"},
     {"SortDefault", "local a = [3, 1, 2, 10, -5]; a.sort(); foreach (x in a) print(x + \" \")", "-5 1 2 3 10 "},
     {"SortStrings", "local a = [\"pear\", \"apple\", \"fig\"]; a.sort(); foreach (x in a) print(x + \" \")", "apple fig pear "},
-    {"SortCompare", "function custom_compare(a, b) { if (a > b) return 1; else if (a < b) return -1\n return 0; }\nlocal a = [5, 3, 9, 1]; a.sort(function(a, b) { return -custom_compare(a, b) })\nforeach (x in a) print(x)", "9531"},
+    {"SortCompare", "function byLength(p, q) { local d = p.len() - q.len(); return d < 0 ? -1 : d > 0 ? 1 : 0 }\nlocal w = [\"kiwi\", \"fig\", \"banana\", \"apricot\"]; w.sort(byLength); foreach (x in w) print(x + \" \")\nw.sort(function(p, q) { return -byLength(p, q) }); print(w[0] + \" \" + w[3])", "fig kiwi banana apricot apricot fig"},
     {"SortEqualKeysAnyOrder", "local a = [{k = 1, n = \"a\"}, {k = 0, n = \"b\"}, {k = 1, n = \"c\"}, {k = 0, n = \"d\"}]; a.sort(function(x, y) { return x.k - y.k }); foreach (x in a) print(x.n)", "dbca"},
+    // ours: 2.2.5 does not finish this sort
     {"SortInconsistentIsSafe", "local a = []; for (local i = 0; i < 50; i++) a.append(i); try { a.sort(function(x, y) { return (x * 7 + y) % 3 - 1 }) } catch (e) { print(e) }", "inconsistent compare function"},
     {"ExtremeIntegerCompareWraps", "print(2147483647 > -2147483647 - 1); print(-2147483647 - 1 < 2147483647)", "falsefalse"},
     {"NullCompare", "print(null < 1); print(1 > null)", "truetrue"},
@@ -50,14 +51,15 @@ class LibraryErrors : public ScriptFixture, public ::testing::WithParamInterface
 TEST_P(LibraryErrors, RaiseScriptErrors) { EXPECT_EQ(ErrorOf(GetParam().src), GetParam().error) << GetParam().src; }
 
 const ErrorCase kErrors[] = {
+    // ours: 2.2.5 hangs on these two, trying a huge allocation
     {"array(-1)", "negative size"},
     {"[1].resize(-5)", "negative size"},
     {"\"abc\".slice(2, 10)", "slice out of range"},
-    {"\"abc\".slice(-10)", "slice out of range"},
+    {"\"abc\".slice(-10)", "slice out of range"},  // ours: 2.2.5 reads before the string
     {"\"abc\".slice(2, 1)", "wrong indexes"},
     {"[1, 2].slice(0, 3)", "slice out of range"},
     {"\"abc\"[3]", "the index '3' does not exist"},
-    {"\"abc\"[-1]", "the index '-1' does not exist"},
+    {"\"abc\"[-1]", "the index '-1' does not exist"},  // ours: 2.2.5 reads before the string
     {"\"abc\".find(\"a\", 4)", ""},
     {"[].pop()", "empty array"},
     {"[].top()", "top() on a empty array"},

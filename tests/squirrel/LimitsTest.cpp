@@ -1,6 +1,7 @@
 // How far scripts may go: sizes are bounded by memory, recursion by the
-// ceiling of the value stack, and calls that nest through other machines by
-// the C++ stack the running thread has left. Past those, a script error.
+// ceiling of the value stack, and calls that nest through other machines, as
+// code the compiler nests into, by the C++ stack the running thread has left.
+// Past those, a script or compile error.
 #include <pthread.h>
 
 #include <functional>
@@ -104,6 +105,60 @@ TEST_F(Limits, RunningOutOfMemoryIsAScriptError) {
   EXPECT_EQ(ErrorOf("grab()"), "not enough memory");
   EXPECT_EQ(Run("local r = 0; try { r = grab() } catch (e) { r = e } print(r)"), "not enough memory");
   EXPECT_EQ(Run("try { [2, 1].sort(grab) } catch (e) { print(e) }"), "not enough memory");
+}
+
+std::string Repeat(const char* text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Ways code nests, each as a script of that many levels that prints 7.
+struct Nesting {
+  const char* what;
+  std::string (*source)(int levels);
+};
+const Nesting kNestings[] = {
+    {"parentheses", [](int n) { return "print(" + Repeat("(", n) + "7" + Repeat(")", n) + ")"; }},
+    {"blocks", [](int n) { return Repeat("{", n) + "print(7)" + Repeat("}", n); }},
+    {"ifs", [](int n) { return Repeat("if (1) ", n) + "print(7)"; }},
+    {"function literals",
+     [](int n) {
+       return "local f = " + Repeat("function() { return ", n) + "7" + Repeat(" }", n) +
+              "\nwhile (typeof f == \"function\") f = f()\nprint(f)";
+     }},
+    {"sums", [](int n) { return "local a = 0\nprint(" + Repeat("a + (", n) + "7" + Repeat(")", n) + ")"; }},
+};
+
+// The game runs its scripts on threads of this much stack.
+constexpr size_t kGameThreadStack = size_t{1} << 20;
+
+// Code nests as deep as the compiling thread's C++ stack allows, short of
+// the reserve kept for what runs after: on a main thread's stack past 5 000
+// levels of each kind (2.2.5 there compiles 8 700 levels of function
+// literals to 74 000 of blocks, and crashes beyond), on the game's threads
+// a few hundred. Deeper, a compile error.
+TEST_F(Limits, CodeNestsAsDeepAsTheStackAllows) {
+  OnStack(kMainStack, [this] {
+    for (const Nesting& n : kNestings) EXPECT_EQ(Run(n.source(5000)), "7") << n.what;
+  });
+  OnStack(kGameThreadStack, [this] {
+    for (const Nesting& n : kNestings) {
+      EXPECT_EQ(Run(n.source(199)), "7") << n.what;
+      EXPECT_EQ(ErrorOf(n.source(100000)), "expression or statement nested too deeply") << n.what;
+    }
+    EXPECT_EQ(Run("print(\"ok\")"), "ok");
+  });
+}
+
+// Each open array holds a register while its elements are made: arrays nest
+// until a function's registers run out. 2.2.5 fails one level later, having
+// used its last register, whose number it also reads as "none" elsewhere.
+TEST_F(Limits, ArraysNestUntilTheRegistersRunOut) {
+  auto arrays = [](int n) { return "print(typeof " + Repeat("[", n) + Repeat("]", n) + ")"; };
+  EXPECT_EQ(Run(arrays(252)), "array");
+  EXPECT_EQ(ErrorOf(arrays(253)), "internal compiler error: too many locals");
+  EXPECT_EQ(ErrorOf(arrays(100000)), "internal compiler error: too many locals");
 }
 
 TEST_F(Limits, NestedMachinesStopAtTheThreadsOwnStack) {

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "squirrel/sqstdaux.h"
 #include "squirrel/squirrel.h"
@@ -62,6 +63,14 @@ class ScriptFixture : public ::testing::Test {
     std::string r = s;
     sq_pop(v, 1);
     return r;
+  }
+  // A script and the error it ends in ("" when it runs through).
+  struct ScriptError {
+    std::string src;
+    const char* error;
+  };
+  void ExpectErrors(const std::vector<ScriptError>& cases) {
+    for (const ScriptError& c : cases) EXPECT_EQ(ErrorOf(c.src), c.error) << c.src;
   }
 
   HSQUIRRELVM v = nullptr;

@@ -36,9 +36,9 @@ TEST_P(StdLib, Prints) {
 }
 
 const Case kCases[] = {
-    {"Format", "print(format(\"%s %d 0x%02X\\n\", \"this is a test :\", 123, 10))", "this is a test : 123 0x0A\n"},
+    {"Format", "print(format(\"%s=%d [%04X]\\n\", \"total\", 4711, 255))", "total=4711 [00FF]\n"},
     {"FormatFloats", "print(format(\"%.2f/%5d/%-3s/%%/%c\", 3.14159, 42, \"ab\", 65))", "3.14/   42/ab /%/A"},
-    {"Split", "local a = split(\"1.2-3;4/5\", \".-/;\"); foreach (x in a) print(x + \" \")", "1 2 3 4 5 "},
+    {"Split", "local a = split(\"red,green;;blue\", \",;\"); foreach (x in a) print(x + \" \"); print(a.len())", "red green blue 3"},
     {"Strip", "print(\"[\" + strip(\"  a b  \") + \"][\" + lstrip(\"  a \") + \"][\" + rstrip(\" a  \") + \"]\")", "[a b][a ][ a]"},
     {"Math", "print(abs(-5) + \" \" + fabs(-2.5) + \" \" + floor(2.7) + \" \" + ceil(2.2) + \" \" + sqrt(16) + \" \" + pow(2, 10) + \" \" + (PI > 3.14 && PI < 3.15))", "5 2.5 2 3 4 1024 true"},
     {"MathTrig", "print(format(\"%.3f %.3f %.3f\", sin(0), cos(0), atan2(1, 1)))", "0.000 1.000 0.785"},
@@ -50,43 +50,72 @@ const Case kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Squirrel, StdLib, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The arguments are counted before a conversion is read; flags, width and
+// precision are bounded. A '%' that ends the text makes 2.2.5 read on past
+// it: there ours says "invalid format".
 TEST_F(StdLib, FormatErrors) {
-  EXPECT_EQ(ErrorOf("format(\"%d\")"), "not enough paramters for the given format string");
-  EXPECT_EQ(ErrorOf("format(\"%s\", 1)"), "string expected for the specified format");
-  EXPECT_EQ(ErrorOf("format(\"%999d\", 1)"), "width or precision too long");
-  EXPECT_EQ(ErrorOf("format(\"%\")"), "invalid format");
-  EXPECT_EQ(ErrorOf("format(\"%n\", 1)"), "invalid format");
+  ExpectErrors({
+      {"format(\"%d\")", "not enough paramters for the given format string"},
+      {"format(\"%5q\")", "not enough paramters for the given format string"},
+      {"format(\"%\")", "not enough paramters for the given format string"},
+      {"format(\"%s\", 1)", "string expected for the specified format"},
+      {"format(\"%100d\", 1)", "width format too long"},
+      {"format(\"%-0100s\", \"x\")", "width format too long"},
+      {"format(\"%.100d\", 1)", "precision format too long"},
+      {"format(\"%5.100f\", 1.0)", "precision format too long"},
+      {"format(\"%---------------------d\", 1)", "format too long"},
+      {"format(\"%----------------99.99d\", 1)", "format too long"},
+      {"format(\"%---------------99.99d\", 1)", ""},
+      {"format(\"%5%\", 1)", "invalid format"},
+      {"format(\"%n\", 1)", "invalid format"},
+      {"format(\"%\", 1)", "invalid format"},
+  });
+  EXPECT_EQ(Run("print(format(\"%99.99f|%%|%%%%d\", -1.5).len())"), "108");
 }
 
-TEST_F(StdLib, RegexpCaptureFromTheManual) {
+// A capture lists the whole match, then each group; a group right after a
+// repeated group comes back empty, as in 2.2.5.
+TEST_F(StdLib, RegexpCaptures) {
   EXPECT_EQ(Run(R"SQ(
-    local ex = regexp(@"(\d+) ([a-zA-Z]+)(\p)");
-    local string = "stuff 123 Test;";
-    local res = ex.capture(string);
-    foreach (i, val in res) {
-      print(format("match number[%02d] %s\n", i, string.slice(val.begin, val.end)));
+    foreach (p in [[@"([a-z]+)=(\d+)(;)", "x: key=99; y"], [@"(\d)(\d)(\d)", "a 123 b"]]) {
+      local rx = regexp(p[0]);
+      foreach (n, g in rx.capture(p[1])) print(format("<%d:%s>", n, p[1].slice(g.begin, g.end)));
     })SQ"),
-            "match number[00] 123 Test;\nmatch number[01] 123\nmatch number[02] Test\nmatch number[03] \n");
+            "<0:key=99;><1:key><2:99><3:><0:123><1:1><2:2><3:3>");
 }
 
 TEST_F(StdLib, RegexpSearchAndMatch) {
   EXPECT_EQ(Run(R"SQ(
-    local ex = regexp("[a-zA-Z]+");
-    local string = "123 Test;";
-    local res = ex.search(string);
-    print(string.slice(res.begin, res.end));
+    local ex = regexp("[a-z]+");
+    local hit = ex.search("42 apples;");
+    print(hit.begin + "-" + hit.end);
     print(" " + ex.match("abc") + ex.match("ab1") + (ex.search("123") == null));
     print(" " + regexp("^a(b|c)*d$").match("abcbd") + regexp("x{2,3}").search("axxxxb").end);
     print(" " + (regexp(@"\bis\b").search("this is") == null) + regexp("[^0-9]+").search("12ab3").begin);
     print(" " + regexp("(?:ab)+c").match("ababc") + regexp("a.c").match("a\nc") + regexp(@"\d{3}").subexpcount()))SQ"),
-            "Test truefalsetrue true4 true2 truetrue1");
+            "3-9 truefalsetrue true4 true2 truetrue1");
 }
 
 TEST_F(StdLib, RegexpErrorsAndPathologicalPatterns) {
-  EXPECT_EQ(ErrorOf("regexp(\"(ab\")"), "expected paren");
-  EXPECT_EQ(ErrorOf("regexp(\"[a-\")"), "invalid range");
-  EXPECT_EQ(ErrorOf("regexp(\"*a\")"), "");
-  EXPECT_EQ(ErrorOf("regexp(\"a{3,1}\")"), "");
+  auto rx = [](const char* pattern) { return std::string("regexp(@\"") + pattern + "\")"; };
+  ExpectErrors({
+      {rx("(ab"), "expected paren"},
+      {rx("[a-"), "invalid range"},
+      // a class the pattern ends in: its end is no letter
+      {rx("["), "letter expected"},
+      {rx("[a"), "letter expected"},
+      {rx("[^"), "letter expected"},
+      {rx("[a-z"), "letter expected"},
+      {rx("[a\\]"), "letter expected"},
+      {rx("a{999999999}"), ""},
+      {rx("a{9999999999}"), "overflow in numeric constant"},
+      // a backslash that ends the pattern escapes its end and reading stops
+      // there (2.2.5 reads on past the text)
+      {rx("abcdefghijklmnopq\\"), ""},
+      {rx("[abcdefghijklmnopq\\"), "letter expected"},
+      {rx("*a"), ""},
+      {rx("a{3,1}"), ""},
+  });
   // exponential backtracking and long texts give up instead of hanging or overflowing
   EXPECT_EQ(Run("local s = \"\"; for (local i = 0; i < 30; i++) s += \"a\"; "
                 "print(regexp(\"(a*)*b\").match(s))"),
@@ -133,10 +162,15 @@ TEST_F(StdLib, FilesAndScriptLoading) {
                     "print(dofile(\"" + path + "\") + \" \" + loadfile(\"" + path + "\")());"
                     "local r = file(\"" + path + "\", \"rb\"); print(\" \" + r.len() + \" \" + r.readn('b'));";
   EXPECT_EQ(Run(src), "42 42 12 114");
-  std::remove(path.c_str());
   EXPECT_EQ(ErrorOf("file(\"/nonexistent/dir/x\", \"r\")"), "cannot open file");
-  EXPECT_EQ(ErrorOf("file(\"x\", \"q\")"), "invalid file mode");
+  // the mode goes to the C library, which reads its first letter and refuses an unknown one
+  EXPECT_EQ(ErrorOf("file(\".\", \"q\")"), "cannot open file");
+  EXPECT_EQ(ErrorOf("file(\"" + path + "\", \"\")"), "cannot open file");
+  EXPECT_EQ(ErrorOf("file(\"" + path + "\", \"wq\")"), "");
+  EXPECT_EQ(ErrorOf("file(\"" + path + "\")"), "wrong number of parameters");
+  EXPECT_EQ(ErrorOf("file(\"" + path + "\", 1)"), "wrong parameter");
   EXPECT_EQ(ErrorOf("dofile(\"/nonexistent/file.nut\")"), "cannot open the file");
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The machine's fast paths beside their edges: each script prints what
-// 2.2.5 prints for it (where 2.2.5 fails, what we do instead is said).
+// 2.2.5 prints for it, but where marked "ours" (2.2.5 fails there).
 #include "ScriptFixture.h"
 
 namespace {
@@ -113,8 +113,8 @@ a.sort()
 foreach (x in a) print(x.n)
 )",
      "123589"},
-    // A _cmp or a compare function that changes the array being sorted: the sort stays within the array as it is
-    // (2.2.5 crashes on the first and reads past the end on the second).
+    // A _cmp or a compare function that changes the array being sorted: the sort stays within the array as it is.
+    // ours: 2.2.5 crashes on this one
     {"CmpMetamethodChangesTheArray", R"(
 arr <- []
 class W { n = 0; constructor(k) { n = k } function _cmp(o) { if (::arr.len() > 3) ::arr.pop(); return n - o.n } }
@@ -124,6 +124,7 @@ print(arr.len() + ":")
 foreach (x in arr) print(x.n)
 )",
      "3:358"},
+    // ours: 2.2.5 goes on comparing past the array's new end (39 calls) and leaves [1, 1]
     {"CompareFunctionChangesTheArray", R"(
 arr <- [4, 8, 1, 7, 3, 9, 2, 6]
 calls <- 0

@@ -4,7 +4,9 @@
 // leaves them at (320, 306) and (320, 364), where they stay while the
 // window is open: inside the window at (208, 234) and (208, 292).  The
 // comment window leaves the text-entry field the game places at
-// (172, 273), inside the window at (60, 201), 470 x 20.
+// (172, 273), inside the window at (60, 201), 470 x 20.  The script frame's
+// notices (a save or a load that failed) have one button, OK, at the first
+// place.
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@ constexpr int kWidth = 576;
 constexpr int kHeight = 360;
 constexpr int kHeaderHeight = 40;
 constexpr Rect kButtonArea{188, 224, 200, 118};
+constexpr Rect kOkArea{188, 224, 200, 60};
 constexpr Rect kTextField{60, 201, 470, 20};
 // The panel's colour behind the buttons (opaque button cells blend into it).
 constexpr uint32_t kPanel = 0x151b30;
@@ -28,6 +31,7 @@ struct Question {
     const char* english;
     const char* japanese;
     bool textField = false;
+    bool notice = false;  // one OK button
 };
 
 const std::vector<Question>& Questions() {
@@ -37,8 +41,10 @@ const std::vector<Question>& Questions() {
         {"obj\\c_000_011", "Save here?", "ここにセーブしますか？"},
         {"obj\\c_000_008", "Load this data?", "このデータをロードしますか？"},
         {"obj\\c_000_017", "Overwrite this save?", "上書きしますか？ コメントを入力できます", true},
-        // The script frame's notice of a save that could not be written.
-        {"obj\\c_000_012", "The game could not be saved.", "セーブできませんでした。データはそのままです"},
+        // The script frame's notices of a save that could not be written or loaded.
+        {"obj\\c_000_012", "The game could not be saved.", "セーブできませんでした。データはそのままです", false, true},
+        {"obj\\c_000_009", "The save could not be loaded.", "ロードできませんでした。ゲームはそのまま続きます", false,
+         true},
     };
     return questions;
 }
@@ -67,12 +73,13 @@ Canvas Window(const Question& q) {
         c.Fill(box, Rgb(0x080c18));
         c.Frame(box, 1, Rgb(0x8fa6d8));
     }
-    c.RoundBox(kButtonArea, 8, Rgb(kPanel));
-    c.RoundFrame(kButtonArea, 8, 1, WithAlpha(0x8fa6d8, 0x80));
+    const Rect& buttons = q.notice ? kOkArea : kButtonArea;
+    c.RoundBox(buttons, 8, Rgb(kPanel));
+    c.RoundFrame(buttons, 8, 1, WithAlpha(0x8fa6d8, 0x80));
     return c;
 }
 
-Canvas YesNoSheet(const char* label) {
+Canvas AnswerSheet(const char* label) {
     const std::vector<ButtonState> rows = {ButtonState::Normal, ButtonState::Over, ButtonState::Down};
     ButtonLook look;
     look.label = TextStyle{Face::PGothic, 18, true};
@@ -88,8 +95,9 @@ bool AddConfirmWindows(GameFolder& folder) {
     for (const Question& q : Questions()) {
         if (!AddPicture(folder, q.base, Window(q), Depth::True24, Plane::None)) return false;
     }
-    return AddPicture(folder, "obj\\c_001_000", YesNoSheet("YES  はい"), Depth::True24, Plane::None) &&
-           AddPicture(folder, "obj\\c_001_001", YesNoSheet("NO  いいえ"), Depth::True24, Plane::None);
+    return AddPicture(folder, "obj\\c_001_000", AnswerSheet("YES  はい"), Depth::True24, Plane::None) &&
+           AddPicture(folder, "obj\\c_001_001", AnswerSheet("NO  いいえ"), Depth::True24, Plane::None) &&
+           AddPicture(folder, "obj\\c_000_014", AnswerSheet("OK"), Depth::True24, Plane::None);
 }
 
 }  // namespace demo

@@ -10,6 +10,7 @@
 #include "engine/graphics/D3DVertexBuffer.h"
 #include "engine/graphics/Direct3D8.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
 #include "tests/engine/graphics/D3DFixture.h"
 
@@ -57,8 +58,12 @@ TEST_F(Direct3DTest, Direct3DThatCannotBeMadeLogsOnceAndShowsTheBox) {
     EXPECT_EQ(CDirect3DManager::Get(hwnd), nullptr);
     EXPECT_EQ(log.Lines(), std::vector<std::string>{SJIS("CDirect3D8::CDirect3D8() Direct3D作成に失敗しました")});
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, SJIS("CDirect3D8::CDirect3D8() Direct3D作成に失敗しました\n"
-                                  "DirectX8に対応したデバイスドライバが必要です。"));
+    // In English too, and in English alone where no face covers Japanese.
+    const std::string& text = boxes[0].text;
+    EXPECT_NE(text.find("The game's drawing device could not be made."), std::string::npos) << text;
+    EXPECT_EQ(text.find(SJIS("CDirect3D8::CDirect3D8() Direct3D作成に失敗しました\n"
+                             "DirectX8に対応したデバイスドライバが必要です。")) != std::string::npos,
+              gdi::HasJapaneseFace());
     EXPECT_EQ(boxes[0].caption, "error");
     EXPECT_EQ(boxes[0].owner, nullptr);
 

@@ -10,6 +10,7 @@
 
 #include "engine/base/Utility.h"
 #include "platform/os/PathMap.h"
+#include "platform/os/ShiftJis.h"
 #include "engine/scriptframe/ExecuteDataScene.h"
 #include "tests/engine/scriptframe/MenuFrameFixture.h"
 #include "tests/support/LogCapture.h"
@@ -144,6 +145,18 @@ protected:
     bool SlotFileExists(int slot, const char* extension) {
         return std::filesystem::exists(os::MapPath(CExecuteDataScene::SlotFile(slot, extension)));
     }
+    // Slot 1 saved with F[5] = 42, the running game's F[5] 7 after it, and
+    // the load screen open.
+    void OpenLoadScreenWithASave() {
+        OpenScreen(DuruZudo::kSceneSave);
+        game->GetGameData()->SetLocalSenarioData(5, 42);
+        ClickSlot(0);
+        Steps(2);
+        game->GetGameData()->SetLocalSenarioData(5, 7);
+        game->_ReturnScene(0, 0);
+        Steps(2);
+        OpenScreen(DuruZudo::kSceneLoad);
+    }
     int TopKind() {
         const auto* top = game->GetGameData()->GetSceneStackTop();
         return top != nullptr ? top->kind : -100;
@@ -231,9 +244,11 @@ TEST_F(DataSceneTest, AFailedSaveLogsOneLine) {
     ClickSlot(2);
     std::vector<std::string> lines;
     for (const std::string& line : log.Lines()) {
-        if (line.find("save slot 3") != std::string::npos) lines.push_back(line);
+        if (line.find("CExecuteDataScene::") != std::string::npos) lines.push_back(line);
     }
-    EXPECT_EQ(lines.size(), 1u) << ::testing::PrintToString(log.Lines());
+    // In the log's own form: where, what, and the slot's number.
+    EXPECT_EQ(lines, std::vector<std::string>{SJIS("CExecuteDataScene::_DoSave() セーブに失敗、スロットはそのまま[3]")})
+        << ::testing::PrintToString(log.Lines());
     EXPECT_FALSE(Screen()->GetSlot(2).status) << "the page shows what is on disk";
 }
 
@@ -253,6 +268,35 @@ TEST_F(DataSceneTest, AFailedSaveIsToldInTheBox) {
     Steps(16);
     Click(35, 65);
     EXPECT_FALSE(Screen()->GetMenu().GetBox()->IsActive());
+}
+
+// A save that no longer loads when the player picks it (spoilt after the
+// page was read) is told in the box of its own kind: no fade, the running
+// game and the load screen stay, the slot shows empty, and the box's one
+// button closes it.
+TEST_F(DataSceneTest, AFailedLoadIsToldInTheBox) {
+    dir.Write("cfg/MessageBox.ini", std::string(kOverwriteBox) +
+                                        "#msgbox_loadfailed\nbox.bmp\n20 20\n1 1\n0 0\nyes.bmp\n30 60\n1 3\n0 0\n"
+                                        "0 1\n0 2\n0 2\n0 2\n##\n");
+    OpenLoadScreenWithASave();
+    CExecuteDataScene* screen = Screen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->GetFrameButton(0)->IsDisable());
+    dir.Write("spoilt", "not a save");
+    std::filesystem::copy_file(dir.Native("spoilt"), os::MapPath(CExecuteDataScene::SlotFile(0, "sav")),
+                               std::filesystem::copy_options::overwrite_existing);
+    ClickSlot(0);
+    EXPECT_FALSE(screen->IsLoadRunning());
+    ASSERT_TRUE(screen->GetMenu().GetBox()->IsActive());
+    EXPECT_EQ(screen->GetMenu().GetBox()->GetKind(), DuruZudo::CLayoutMenu::kBoxLoadFailed);
+    EXPECT_TRUE(screen->GetFrameButton(0)->IsDisable()) << "the page shows what is on disk";
+    Steps(16);
+    Click(35, 65);
+    EXPECT_FALSE(screen->GetMenu().GetBox()->IsActive());
+    Steps(70);
+    EXPECT_EQ(Screen(), screen);
+    EXPECT_EQ(TopKind(), DuruZudo::kSceneLoad);
+    EXPECT_EQ(game->GetGameData()->GetLocalSenarioData(5), 7);
 }
 
 // A slot whose record is not of its thumbnail's save shows empty; a save
@@ -289,14 +333,7 @@ TEST_F(DataSceneTest, PagesShowTheirOwnSlotNumbers) {
 }
 
 TEST_F(DataSceneTest, LoadScreenLocksEmptySlotsAndLoadsAfterItsFade) {
-    OpenScreen(DuruZudo::kSceneSave);
-    game->GetGameData()->SetLocalSenarioData(5, 42);
-    ClickSlot(0);
-    Steps(2);
-    game->GetGameData()->SetLocalSenarioData(5, 7);
-    game->_ReturnScene(0, 0);
-    Steps(2);
-    OpenScreen(DuruZudo::kSceneLoad);
+    OpenLoadScreenWithASave();
     ASSERT_NE(Screen(), nullptr);
     EXPECT_TRUE(Screen()->IsLoadScreen());
     EXPECT_TRUE(Screen()->GetMenu().GetButton(1)->IsDown());

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "WindowFixture.h"
 #include "platform/os/ShiftJis.h"
 
@@ -69,6 +71,33 @@ TEST_F(MessageBoxTest, TryingTellsWhenNoBoxWasShown) {
     EXPECT_EQ(TryMessageBox(request), 0);
     SetMessageBoxPolicy([](const MessageBoxRequest&) { return IDNO; });
     EXPECT_EQ(TryMessageBox(request), IDNO);
+}
+
+// A box's buttons answer alike in both languages; the English labels draw
+// without a face for Japanese.
+TEST_F(MessageBoxTest, ButtonsAnswerAlikeAndTheEnglishLabelsAreAscii) {
+    const std::pair<UINT, std::vector<int>> cases[] = {
+        {MB_OK, {IDOK}},
+        {MB_OKCANCEL, {IDOK, IDCANCEL}},
+        {MB_YESNO, {IDYES, IDNO}},
+        {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}},
+        {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}},
+        {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}},
+    };
+    for (const auto& [type, answers] : cases) {
+        for (const bool japanese : {true, false}) {
+            std::vector<int> given;
+            for (const BoxButton& button : BoxButtons(type | MB_ICONWARNING, japanese)) {
+                given.push_back(button.answer);
+                const std::string label = button.label;
+                const bool ascii = std::all_of(label.begin(), label.end(),
+                                               [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+                EXPECT_FALSE(label.empty());
+                EXPECT_TRUE(japanese || ascii) << label;
+            }
+            EXPECT_EQ(given, answers) << type << " " << japanese;
+        }
+    }
 }
 
 }  // namespace

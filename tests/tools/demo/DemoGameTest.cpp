@@ -111,6 +111,8 @@ const Picture kPictures[] = {
     {"obj\\d_000_001.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_008.bmp", 576, 360, 1, 1, false},
     {"obj\\c_000_011.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_017.bmp", 576, 360, 1, 1, false},
     {"obj\\c_001_000.bmp", 160, 120, 1, 3, false}, {"obj\\c_001_001.bmp", 160, 120, 1, 3, false},
+    {"obj\\c_000_014.bmp", 160, 120, 1, 3, false}, {"obj\\c_000_012.bmp", 576, 360, 1, 1, false},
+    {"obj\\c_000_009.bmp", 576, 360, 1, 1, false},
     // The digit strips of the gallery's and the viewer's page counters lie
     // over the screens: clear around the digits.
     {"obj\\c_000_016.bmp", 88, 12, 11, 1, true},  {"obj\\c_000_019.bmp", 132, 16, 11, 1, true},
@@ -126,6 +128,36 @@ TEST_F(DemoGame, PicturesLoadWithTheirSizesCellsAndPlanes) {
         EXPECT_EQ(p.width % p.columns, 0) << p.path;
         EXPECT_EQ(p.height % p.rows, 0) << p.path;
         EXPECT_EQ(image.GetAlphaBits() != nullptr, p.alphaPlane) << p.path;
+    }
+}
+
+// The script frame's boxes: a question offers the yes and no pictures, a
+// notice its one OK picture, and each box's picture loads.
+TEST_F(DemoGame, NoticeBoxesAnswerWithOkAndQuestionsWithYesAndNo) {
+    const std::string yes = "obj\\c_001_000.bmp", no = "obj\\c_001_001.bmp", ok = "obj\\c_000_014.bmp";
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"#msgbox_exit", {yes, no}},      {"#msgbox_gototitle", {yes, no}}, {"#msgbox_moresave", {yes, no}},
+        {"#msgbox_savefailed", {ok}},     {"#msgbox_loadfailed", {ok}},
+    };
+    File::CScriptReader reader;
+    ASSERT_TRUE(reader.Load("cfg\\MessageBox.ini"));
+    std::map<std::string, std::vector<std::string>> records;  // the first field of each value line
+    std::string fields[2], key;
+    while (reader.Read(2, fields)) {
+        if (fields[0] == "##") key.clear();
+        else if (fields[0].rfind("#msgbox_", 0) == 0) key = fields[0];
+        else if (!key.empty()) records[key].push_back(fields[0]);
+    }
+    constexpr size_t kBoxLines = 4, kButtonLines = 8;
+    for (const auto& [box, buttons] : expected) {
+        SCOPED_TRACE(box);
+        const std::vector<std::string>& lines = records[box];
+        ASSERT_FALSE(lines.empty());
+        std::vector<std::string> images;
+        for (size_t at = kBoxLines; at < lines.size(); at += kButtonLines) images.push_back(lines[at]);
+        EXPECT_EQ(images, buttons);
+        Graphics2D::CImageFile image;
+        EXPECT_TRUE(image.Open(lines[0])) << lines[0];
     }
 }
 
