@@ -56,19 +56,21 @@ uintptr_t FindStackFloor(uintptr_t here) {
 
 thread_local uintptr_t t_stackfloor = 0;
 
-}  // namespace
-
-bool NativeStackLow() {
+SQ_INLINE bool StackBelowFloor() {
   const uintptr_t here = uintptr_t(__builtin_frame_address(0));
   if (!t_stackfloor) t_stackfloor = FindStackFloor(here);
   return here < t_stackfloor;
 }
 
-namespace {
-
 // Native calls nest up to a count on one machine; across machines (threads
 // calling threads) as deep as the C++ stack allows.
-SQ_INLINE bool NestingExceeded(SQVM* v) { return v->_nnativecalls + 1 > kMaxNativeCalls || NativeStackLow(); }
+SQ_INLINE bool NestingExceeded(SQVM* v) { return v->_nnativecalls + 1 > kMaxNativeCalls || StackBelowFloor(); }
+
+}  // namespace
+
+bool NativeStackLow() { return StackBelowFloor(); }
+
+namespace {
 
 constexpr SQInteger kMinStackOverhead = 10;
 
