@@ -126,6 +126,27 @@ for (local r = 0; r < 20; r++) {
   check += a.len()
 })");
 
+// Containers filled and sorted: the language's order (integers, strings) and
+// comparison functions (a record's field, a two-key order).
+SIDE_BY_SIDE(ContainerSort, R"(
+local check = 0
+for (local r = 0; r < 6; r++) {
+  local a = [], t = {}, recs = []
+  for (local i = 0; i < 4000; i++) {
+    local k = (i * 7919 + r) % 4001
+    a.append(k)
+    t["k" + k] <- i
+    recs.append({ key = k, name = "n" + (k % 97) })
+  }
+  local names = []
+  foreach (k, v in t) names.append(k)
+  a.sort()
+  names.sort()
+  recs.sort(function(x, y) { return y.key - x.key })
+  a.sort(function(x, y) { local d = x % 10 - y % 10; return d != 0 ? d : x - y })
+  check += a[0] + a[a.len() - 1] + recs[0].key + recs[3999].key + names[0].len() + t.len()
+})");
+
 SIDE_BY_SIDE(StringBuilding, R"(
 local check = 0
 for (local r = 0; r < 20; r++) {

@@ -1,4 +1,5 @@
 // Global functions and the default delegates of every type.
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -288,42 +289,51 @@ SQInteger array_slice(HSQUIRRELVM v) {
 }
 
 // The comparison of a sort: the function's integer result, or the
-// language's order when there is no function.
-bool SortCompare(HSQUIRRELVM v, const Value& a, const Value& b, SQInteger func, SQInteger& ret) {
-  if (func < 0) return v->ObjCmp(a, b, ret);
-  SQInteger top = sq_gettop(v);
-  sq_push(v, func);
-  sq_pushroottable(v);
+// language's order when there is none (func < 0). The values may be
+// elements of the array, which a function or a metamethod can change.
+bool SortCompare(HSQUIRRELVM v, const SQObject& a, const SQObject& b, SQInteger func, SQInteger& ret) {
+  if (func < 0) return PlainCompare(a, b, ret) || v->ObjCmp(Value(a), Value(b), ret);
+  // called as sq_call would, which leaves the function and then its result
+  // above the arguments until the end
+  Value fn = Arg(v, func);
+  v->Push(fn);
+  v->Push(v->_roottable);
   v->Push(a);
   v->Push(b);
-  if (SQ_FAILED(sq_call(v, 3, SQTrue, SQFalse))) {
+  Value res;
+  const bool called = v->Call(fn, 3, v->_top - 3, res, false);
+  v->Pop(3);
+  if (!called) {
     if (sqtype(v->_lasterror) != OT_STRING) v->Raise_Error("compare func failed");
     return false;
   }
-  if (SQ_FAILED(sq_getinteger(v, -1, &ret))) {
+  v->Push(res);
+  if (!sq_isnumeric(res)) {
     v->Raise_Error("numeric value expected as return value of the compare function");
     return false;
   }
-  sq_settop(v, top);
+  ret = tointeger(res);
+  v->Pop(2);
   return true;
 }
 
-// One sift of the heap sort; indexes are checked against the array as it
-// is now, since the compare function may change it.
-bool SiftDown(HSQUIRRELVM v, SQArray* arr, SQInteger root, SQInteger bottom, SQInteger func) {
+// One sift of the heap sort; 'compare' orders two elements (false: an
+// error). When it may call script code, which can change the array, every
+// index is checked against the array as it is now ('guarded').
+template <bool guarded, typename Compare>
+bool SiftDown(HSQUIRRELVM v, ValueArray& a, SQInteger root, SQInteger bottom, const Compare& compare) {
   SQInteger maxChild, root2, ret;
-  auto& a = arr->_values;
-  auto valid = [&](SQInteger i) { return i >= 0 && size_t(i) < a.size(); };
+  auto valid = [&](SQInteger i) { return !guarded || (i >= 0 && size_t(i) < a.size()); };
   while ((root2 = root * 2) <= bottom) {
     if (root2 == bottom) {
       maxChild = root2;
     } else {
       if (!valid(root2 + 1)) break;
-      if (!SortCompare(v, Value(a[size_t(root2)]), Value(a[size_t(root2 + 1)]), func, ret)) return false;
+      if (!compare(a[size_t(root2)], a[size_t(root2 + 1)], ret)) return false;
       maxChild = ret > 0 ? root2 : root2 + 1;
     }
     if (!valid(root) || !valid(maxChild)) break;
-    if (!SortCompare(v, Value(a[size_t(root)]), Value(a[size_t(maxChild)]), func, ret)) return false;
+    if (!compare(a[size_t(root)], a[size_t(maxChild)], ret)) return false;
     if (ret >= 0) break;
     if (root == maxChild) {
       v->Raise_Error("inconsistent compare function");
@@ -335,24 +345,39 @@ bool SiftDown(HSQUIRRELVM v, SQArray* arr, SQInteger root, SQInteger bottom, SQI
   }
   return true;
 }
-bool HeapSort(HSQUIRRELVM v, SQArray* a, SQInteger func) {
-  SQInteger size = SQInteger(a->_values.size());
+template <bool guarded, typename Compare>
+bool HeapSort(HSQUIRRELVM v, ValueArray& a, const Compare& compare) {
+  SQInteger size = SQInteger(a.size());
   for (SQInteger i = size / 2; i >= 0; --i)
-    if (!SiftDown(v, a, i, size - 1, func)) return false;
+    if (!SiftDown<guarded>(v, a, i, size - 1, compare)) return false;
   for (SQInteger i = size - 1; i >= 1; --i) {
-    if (size_t(i) >= a->_values.size()) continue;
-    SwapValues(a->_values[0], a->_values[size_t(i)]);
-    if (!SiftDown(v, a, 0, i - 1, func)) return false;
+    if (guarded && size_t(i) >= a.size()) continue;
+    SwapValues(a[0], a[size_t(i)]);
+    if (!SiftDown<guarded>(v, a, 0, i - 1, compare)) return false;
   }
   return true;
 }
+// Elements that all compare without calling anything and without an
+// error: all numbers, or all strings.
+bool PlainlyOrdered(const ValueArray& a) {
+  auto numeric = [](const Value& o) { return sq_isnumeric(o); };
+  auto string = [](const Value& o) { return sqtype(o) == OT_STRING; };
+  return std::all_of(a.begin(), a.end(), numeric) || std::all_of(a.begin(), a.end(), string);
+}
 SQInteger array_sort(HSQUIRRELVM v) {
   Value arr = Arg(v, 1);
-  if (_array(arr)->_values.size() > 1) {
-    SQInteger func = sq_gettop(v) == 2 ? 2 : -1;
-    if (!HeapSort(v, _array(arr), func)) return SQ_ERROR;
+  ValueArray& a = _array(arr)->_values;
+  if (a.size() <= 1) return 0;
+  const SQInteger func = sq_gettop(v) == 2 ? 2 : -1;
+  bool sorted;
+  if (func < 0 && PlainlyOrdered(a)) {
+    auto plain = [](const SQObject& x, const SQObject& y, SQInteger& r) { return PlainCompare(x, y, r); };
+    sorted = HeapSort<false>(v, a, plain);
+  } else {
+    auto any = [v, func](const SQObject& x, const SQObject& y, SQInteger& r) { return SortCompare(v, x, y, func, r); };
+    sorted = HeapSort<true>(v, a, any);
   }
-  return 0;
+  return sorted ? 0 : SQ_ERROR;
 }
 
 const Reg kArrayDelegate[] = {
@@ -519,7 +544,10 @@ SQInteger thread_wakeup(HSQUIRRELVM v) {
 }
 SQInteger thread_getstatus(HSQUIRRELVM v) {
   static const char* const kNames[] = {"idle", "running", "suspended"};
-  return Ret(v, Str(v, kNames[sq_getvmstate(_thread(Arg(v, 1)))]));
+  const SQInteger state = sq_getvmstate(_thread(Arg(v, 1)));
+  Value& name = v->_ss->_statenames[state];
+  if (sqtype(name) == OT_NULL) name = Str(v, kNames[state]);
+  return Ret(v, name);
 }
 
 const Reg kThreadDelegate[] = {

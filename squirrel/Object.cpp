@@ -55,8 +55,21 @@ static const char* const kMetaNames[MT_LAST] = {
 const char* MetaMethodName(int mm) { return kMetaNames[mm]; }
 
 int FormatNumber(char* buf, size_t n, const SQObject& o) {
-  if (sqtype(o) == OT_INTEGER) return snprintf(buf, n, "%d", int(_integer(o)));
-  return snprintf(buf, n, "%g", double(_float(o)));
+  if (sqtype(o) != OT_INTEGER) return snprintf(buf, n, "%g", double(_float(o)));
+  if (n < 12) return snprintf(buf, n, "%d", int(_integer(o)));
+  // "%d" by hand: the digits backwards, then the sign and the digits in order
+  char rev[10];
+  int ndigits = 0;
+  uint32_t u = _integer(o) < 0 ? 0u - uint32_t(_integer(o)) : uint32_t(_integer(o));
+  do {
+    rev[ndigits++] = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  int len = 0;
+  if (_integer(o) < 0) buf[len++] = '-';
+  while (ndigits) buf[len++] = rev[--ndigits];
+  buf[len] = 0;
+  return len;
 }
 
 bool IsEqual(const SQObject& a, const SQObject& b) {
@@ -131,11 +144,11 @@ SQString* StringTable::Add(SharedState* ss, const char* str, SQInteger len) {
   return Link(s);
 }
 
-SQString* StringTable::Concat(SharedState* ss, const SQString* a, const SQString* b) {
-  SQInteger len = a->_len + b->_len;
+SQString* StringTable::Concat(SharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen) {
+  SQInteger len = alen + blen;
   SQString* s = Allocate(ss, len);
-  std::memcpy(s->_val, a->_val, size_t(a->_len));
-  std::memcpy(s->_val + a->_len, b->_val, size_t(b->_len));
+  std::memcpy(s->_val, a, size_t(alen));
+  std::memcpy(s->_val + alen, b, size_t(blen));
   s->_hash = HashString(s->_val, size_t(len));
   if (SQString* found = Find(s->_val, len, s->_hash)) {
     s->~SQString();
@@ -257,27 +270,13 @@ void SQTable::FreeNodes() {
   delete[] n;
 }
 
-SQTable::Node* SQTable::Find(const SQObject& key) const {
+SQTable::Node* SQTable::FindOther(const SQObject& key) const {
   if (sqtype(key) == OT_NULL || !_nodes) return nullptr;
   Node* n = &_nodes[HashKey(key) & SQHash(_numofnodes - 1)];
   do {
     if (SameKey(n->key, key)) return n;
   } while ((n = n->next));
   return nullptr;
-}
-
-bool SQTable::Get(const SQObject& key, Value& val) const {
-  Node* n = Find(key);
-  if (!n) return false;
-  val = RealValue(n->val);
-  return true;
-}
-
-bool SQTable::Set(const SQObject& key, const SQObject& val) {
-  Node* n = Find(key);
-  if (!n) return false;
-  n->val = val;
-  return true;
 }
 
 bool SQTable::NewSlot(const SQObject& key, const SQObject& val) {
@@ -646,20 +645,6 @@ void SQInstance::Clear() {
 void SQInstance::Visit(Visitor fn, void* ctx) {
   for (auto& v : _values) fn(v, ctx);
   VisitCollectable(_class, fn, ctx, OT_CLASS);
-}
-
-bool SQInstance::Get(const SQObject& key, Value& val) const {
-  if (!_class || !_class->_members->Get(key, val)) return false;
-  if (IsFieldIndex(val)) val = RealValue(_values[MemberIndex(val)]);
-  else val = _class->_methods[MemberIndex(val)].val;
-  return true;
-}
-
-bool SQInstance::Set(const SQObject& key, const SQObject& val) {
-  Value idx;
-  if (!_class || !_class->_members->Get(key, idx) || !IsFieldIndex(idx)) return false;
-  _values[MemberIndex(idx)] = val;
-  return true;
 }
 
 bool SQInstance::InstanceOf(const SQClass* c) const {

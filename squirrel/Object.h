@@ -217,7 +217,7 @@ class StringTable {
   ~StringTable();
   SQString* Add(SharedState* ss, const char* s, SQInteger len);
   // a + b, written once into the block of the new string (no scratch copy).
-  SQString* Concat(SharedState* ss, const SQString* a, const SQString* b);
+  SQString* Concat(SharedState* ss, const char* a, SQInteger alen, const char* b, SQInteger blen);
   void Remove(SQString* s);
 
  private:
@@ -274,9 +274,29 @@ struct SQTable : Collectable {
 
   SQTable(SharedState* ss, SQInteger initialsize);
   ~SQTable() override;
-  bool Get(const SQObject& key, Value& val) const;  // weak references read through
-  Node* Find(const SQObject& key) const;
-  bool Set(const SQObject& key, const SQObject& val);  // existing slot only
+  // A string key (the names of slots, members and globals) is found by its
+  // interned object alone.
+  SQ_INLINE Node* Find(const SQObject& key) const {
+    if (sqtype(key) != OT_STRING || !_nodes) return FindOther(key);
+    const SQString* s = key._unVal.pString;
+    Node* n = &_nodes[s->_hash & SQHash(_numofnodes - 1)];
+    do {
+      if (n->key._unVal.pString == s && sqtype(n->key) == OT_STRING) return n;
+    } while ((n = n->next));
+    return nullptr;
+  }
+  SQ_INLINE bool Get(const SQObject& key, Value& val) const {  // weak references read through
+    const Node* n = Find(key);
+    if (!n) return false;
+    val = RealValue(n->val);
+    return true;
+  }
+  SQ_INLINE bool Set(const SQObject& key, const SQObject& val) {  // existing slot only
+    Node* n = Find(key);
+    if (!n) return false;
+    n->val = val;
+    return true;
+  }
   bool NewSlot(const SQObject& key, const SQObject& val);  // true: the key is new
   void Remove(const SQObject& key);
   SQInteger Next(bool getweakrefs, const SQObject& refpos, Value& outkey, Value& outval) const;
@@ -288,6 +308,7 @@ struct SQTable : Collectable {
   void Visit(Visitor fn, void* ctx) override;
 
  private:
+  Node* FindOther(const SQObject& key) const;
   void AllocNodes(SQInteger size);
   void Rehash(bool force);
   void FreeNodes();
@@ -490,8 +511,25 @@ struct SQInstance : Collectable {
   std::vector<unsigned char> _udata;
   SQInstance(SharedState* ss, SQClass* c);
   ~SQInstance() override;
-  bool Get(const SQObject& key, Value& val) const;
-  bool Set(const SQObject& key, const SQObject& val);
+  SQ_INLINE bool Get(const SQObject& key, Value& val) const {
+    if (!_class) return false;
+    const SQTable::Node* n = _class->_members->Find(key);
+    if (!n) return false;
+    if (IsFieldIndex(n->val)) val = RealValue(_values[MemberIndex(n->val)]);
+    else val = _class->_methods[MemberIndex(n->val)].val;
+    return true;
+  }
+  SQ_INLINE Value* FieldSlot(const SQObject& key) {  // null for methods and unknown names
+    if (!_class) return nullptr;
+    const SQTable::Node* n = _class->_members->Find(key);
+    return n && IsFieldIndex(n->val) ? &_values[MemberIndex(n->val)] : nullptr;
+  }
+  SQ_INLINE bool Set(const SQObject& key, const SQObject& val) {  // fields only
+    Value* slot = FieldSlot(key);
+    if (!slot) return false;
+    *slot = val;
+    return true;
+  }
   bool InstanceOf(const SQClass* c) const;
   SQInstance* Clone() const;
   void Clear() override;
@@ -519,6 +557,7 @@ struct SharedState {
   Value _constructoridx;
   Value _ddels[DD_LAST];
   Value _typenames[17];  // typeof's answers by the bit of the raw type, made on first use
+  Value _statenames[3];  // a thread's getstatus() answers by its state, made on first use
   SQPRINTFUNCTION _printfunc = nullptr;
   SQCOMPILERERROR _compilererrorhandler = nullptr;
   bool _debuginfo = false;

@@ -56,19 +56,21 @@ uintptr_t FindStackFloor(uintptr_t here) {
 
 thread_local uintptr_t t_stackfloor = 0;
 
-}  // namespace
-
-bool NativeStackLow() {
+SQ_INLINE bool StackBelowFloor() {
   const uintptr_t here = uintptr_t(__builtin_frame_address(0));
   if (!t_stackfloor) t_stackfloor = FindStackFloor(here);
   return here < t_stackfloor;
 }
 
-namespace {
-
 // Native calls nest up to a count on one machine; across machines (threads
 // calling threads) as deep as the C++ stack allows.
-bool NestingExceeded(SQVM* v) { return v->_nnativecalls + 1 > kMaxNativeCalls || NativeStackLow(); }
+SQ_INLINE bool NestingExceeded(SQVM* v) { return v->_nnativecalls + 1 > kMaxNativeCalls || StackBelowFloor(); }
+
+}  // namespace
+
+bool NativeStackLow() { return StackBelowFloor(); }
+
+namespace {
 
 constexpr SQInteger kMinStackOverhead = 10;
 
@@ -164,19 +166,6 @@ void SQVM::Remove(SQInteger n) {
   n = n >= 0 ? n + _stackbase - 1 : _top + n;
   for (SQInteger i = n; i < _top - 1; ++i) _stack[size_t(i)] = std::move(_stack[size_t(i + 1)]);
   _stack[size_t(--_top)].Null();
-}
-
-void SQVM::PushCallInfo(CallInfo info) {
-  if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
-  ci = &_callsstack[size_t(_callsstacksize++)];
-  *ci = std::move(info);
-}
-
-void SQVM::PopCallInfo() {
-  ci->_closure.Null();
-  ci->_generator = nullptr;
-  --_callsstacksize;
-  ci = _callsstacksize ? &_callsstack[size_t(_callsstacksize - 1)] : nullptr;
 }
 
 static void PopVarArgs(SQVM* v, const VarArgs& vargs) {
@@ -524,6 +513,7 @@ bool SQVM::Clone(const SQObject& self, Value& target) {
 }
 
 bool SQVM::ObjCmp(const SQObject& o1, const SQObject& o2, SQInteger& result) {
+  if (PlainCompare(o1, o2, result)) return true;
   if (sqtype(o1) == sqtype(o2)) {
     if (_rawptr(o1) == _rawptr(o2) && (ISREFCOUNTED(sqtype(o1)) || sqtype(o1) == OT_USERPOINTER ||
                                        uint32_t(_integer(o1)) == uint32_t(_integer(o2)))) {
@@ -532,16 +522,6 @@ bool SQVM::ObjCmp(const SQObject& o1, const SQObject& o2, SQInteger& result) {
     }
     Value res;
     switch (sqtype(o1)) {
-      case OT_STRING: {
-        int c = strcmp(_stringval(o1), _stringval(o2));
-        result = c;
-        return true;
-      }
-      case OT_INTEGER: result = SQInteger(uint32_t(_integer(o1)) - uint32_t(_integer(o2))); return true;
-      case OT_FLOAT:
-        if (FloatBits(_float(o1)) == FloatBits(_float(o2))) result = 0;
-        else result = _float(o1) < _float(o2) ? -1 : 1;
-        return true;
       case OT_NULL: result = 0; return true;
       case OT_BOOL: result = _integer(o1) == _integer(o2) ? 0 : (_integer(o1) < _integer(o2) ? -1 : 1); return true;
       case OT_TABLE:
@@ -565,11 +545,6 @@ bool SQVM::ObjCmp(const SQObject& o1, const SQObject& o2, SQInteger& result) {
       default: result = uintptr_t(_rawptr(o1)) < uintptr_t(_rawptr(o2)) ? -1 : 1; return true;
     }
   }
-  if (sq_isnumeric(o1) && sq_isnumeric(o2)) {
-    SQFloat a = tofloat(o1), b = tofloat(o2);
-    result = a == b ? 0 : (a < b ? -1 : 1);
-    return true;
-  }
   if (sqtype(o1) == OT_NULL) {
     result = -1;
     return true;
@@ -582,15 +557,20 @@ bool SQVM::ObjCmp(const SQObject& o1, const SQObject& o2, SQInteger& result) {
   return false;
 }
 
+// What a comparison operator answers for an order (negative, 0, positive).
+SQ_INLINE bool CompareResult(SQInteger op, SQInteger order) {
+  switch (op) {
+    case CMP_G: return order > 0;
+    case CMP_GE: return order >= 0;
+    case CMP_L: return order < 0;
+    default: return order <= 0;
+  }
+}
+
 bool SQVM::CompareOp(SQInteger op, const SQObject& o1, const SQObject& o2, Value& res) {
   SQInteger r;
   if (!ObjCmp(o1, o2, r)) return false;
-  switch (op) {
-    case CMP_G: res.SetBool(r > 0); break;
-    case CMP_GE: res.SetBool(r >= 0); break;
-    case CMP_L: res.SetBool(r < 0); break;
-    default: res.SetBool(r <= 0); break;
-  }
+  res.SetBool(CompareResult(op, r));
   return true;
 }
 
@@ -635,15 +615,55 @@ bool SQVM::TypeOf(const SQObject& o, Value& dest) {
   return true;
 }
 
+namespace {
+
+// One side of a concatenation: a string's own characters, a number written
+// here (no string is made of it), or the string ToString made.
+struct TextPiece {
+  const char* chars = nullptr;
+  SQInteger len = 0;
+  Value made;
+  char digits[32];
+};
+
+bool TextOf(SQVM* v, const SQObject& o, TextPiece& p) {
+  switch (sqtype(o)) {
+    case OT_STRING: p.chars = _stringval(o); p.len = _string(o)->_len; return true;
+    case OT_INTEGER:
+    case OT_FLOAT: p.len = FormatNumber(p.digits, sizeof p.digits, o); p.chars = p.digits; return true;
+    default:
+      if (!v->ToString(o, p.made)) return false;
+      p.chars = _stringval(p.made);
+      p.len = _string(p.made)->_len;
+      return true;
+  }
+}
+
+}  // namespace
+
 bool SQVM::StringCat(const SQObject& str, const SQObject& obj, Value& dest) {
-  Value a, b;
-  if (!ToString(str, a) || !ToString(obj, b)) return false;
-  if (int64_t(_string(a)->_len) + _string(b)->_len > kMaxStringLength) {
+  TextPiece a, b;
+  if (!TextOf(this, str, a) || !TextOf(this, obj, b)) return false;
+  if (int64_t(a.len) + b.len > kMaxStringLength) {
     Raise_Error("not enough memory: string too long");
     return false;
   }
-  dest = Value(OT_STRING, _ss->_strings.Concat(_ss, _string(a), _string(b)));
+  dest = Value(OT_STRING, _ss->_strings.Concat(_ss, a.chars, a.len, b.chars, b.len));
   return true;
+}
+
+// The bitwise operations of two integers; false for an unknown operation.
+SQ_INLINE bool IntegerBitwise(SQInteger op, Value& trg, SQInteger i1, SQInteger i2) {
+  const uint32_t count = uint32_t(i2) & 31;  // as the x86 shift instructions count
+  switch (op) {
+    case BW_AND: trg.SetInteger(i1 & i2); return true;
+    case BW_OR: trg.SetInteger(i1 | i2); return true;
+    case BW_XOR: trg.SetInteger(i1 ^ i2); return true;
+    case BW_SHIFTL: trg.SetInteger(SQInteger(uint32_t(i1) << count)); return true;
+    case BW_SHIFTR: trg.SetInteger(i1 >> count); return true;
+    case BW_USHIFTR: trg.SetInteger(SQInteger(uint32_t(i1) >> count)); return true;
+    default: return false;
+  }
 }
 
 static MetaMethod ArithMetaMethod(SQInteger op) {
@@ -710,18 +730,9 @@ bool SQVM::BitwiseOp(SQInteger op, Value& trg, const SQObject& o1, const SQObjec
     Raise_Error("bitwise op between '%s' and '%s'", TypeName(sqtype(o1)), TypeName(sqtype(o2)));
     return false;
   }
-  SQInteger i1 = _integer(o1), i2 = _integer(o2);
-  uint32_t count = uint32_t(i2) & 31;  // as the x86 shift instructions count
-  switch (op) {
-    case BW_AND: trg.SetInteger(i1 & i2); break;
-    case BW_OR: trg.SetInteger(i1 | i2); break;
-    case BW_XOR: trg.SetInteger(i1 ^ i2); break;
-    case BW_SHIFTL: trg.SetInteger(SQInteger(uint32_t(i1) << count)); break;
-    case BW_SHIFTR: trg.SetInteger(i1 >> count); break;
-    case BW_USHIFTR: trg.SetInteger(SQInteger(uint32_t(i1) >> count)); break;
-    default:
-      Raise_Error("internal vm error bitwise op failed");
-      return false;
+  if (!IntegerBitwise(op, trg, _integer(o1), _integer(o2))) {
+    Raise_Error("internal vm error bitwise op failed");
+    return false;
   }
   return true;
 }
@@ -770,6 +781,33 @@ bool SQVM::CreateClassInstance(SQClass* theclass, Value& inst, Value& constructo
   return true;
 }
 
+// A new entry on the call stack for a frame at 'stackbase' whose value goes
+// to register 'target' of the running one; filled in place, without copying
+// a whole entry.
+SQ_INLINE void SQVM::PushCallEntry(SQInteger target, SQInteger stackbase) {
+  CallInfo* c = NewCallInfo();
+  c->_etraps = 0;
+  c->_prevstkbase = int32_t(stackbase - _stackbase);
+  c->_prevtop = int32_t(_top - _stackbase);
+  c->_target = int32_t(target);
+  c->_ncalls = 1;
+  c->_root = false;
+  c->_generator = nullptr;
+}
+
+// Makes the running entry run 'closure' in its frame at 'stackbase', the
+// last 'nvargs' values of the variable-argument stack its own.
+SQ_INLINE void SQVM::StartFrame(SQClosure* closure, SQInteger stackbase, SQInteger nvargs) {
+  const SQFunctionProto* func = closure->_function;
+  ci->_vargs.size = int32_t(nvargs);
+  ci->_vargs.base = int32_t(_vargsstack.size()) - ci->_vargs.size;
+  ci->_closure = Value(OT_CLOSURE, closure);
+  ci->_literals = func->_literals.data();
+  ci->_ip = func->_instructions.data();
+  _top = stackbase + func->_stacksize;
+  _stackbase = stackbase;
+}
+
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInteger stackbase, bool tailcall) {
   SQFunctionProto* func = closure->_function;
   const SQInteger paramssize = SQInteger(func->_parameters.size());
@@ -798,56 +836,62 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
   if (size_t(newtop + func->_stacksize * 2 + kMinStackOverhead) > _stack.size())
     _stack.resize(_stack.size() + size_t(func->_stacksize * 2 + kMinStackOverhead));
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
-  if (!tailcall) {
-    // filled in place, without copying a whole entry
-    if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
-    ci = &_callsstack[size_t(_callsstacksize++)];
-    ci->_etraps = 0;
-    ci->_prevstkbase = int32_t(stackbase - _stackbase);
-    ci->_prevtop = int32_t(_top - _stackbase);
-    ci->_target = int32_t(target);
-    ci->_ncalls = 1;
-    ci->_root = false;
-    ci->_generator = nullptr;
-  } else {
-    ci->_ncalls++;
-  }
-  ci->_vargs.size = int32_t(nargs - paramssize);
-  ci->_vargs.base = int32_t(_vargsstack.size()) - ci->_vargs.size;
-  SQObject callee;
-  callee._type = OT_CLOSURE;
-  callee._unVal.pRefCounted = closure;
-  ci->_closure = callee;
-  ci->_literals = func->_literals.data();
-  ci->_ip = func->_instructions.data();
-  _top = newtop;
-  _stackbase = stackbase;
+  if (!tailcall) PushCallEntry(target, stackbase);
+  else ci->_ncalls++;
+  StartFrame(closure, stackbase, nargs - paramssize);
   if (HOOKED()) CallDebugHook('c');
   return true;
 }
 
-bool SQVM::Return(SQInteger arg0, SQInteger arg1, Value& retval) {
-  if (HOOKED())
-    for (SQInteger i = 0; i < ci->_ncalls; ++i) CallDebugHook('r');
-  bool broot = ci->_root;
-  SQInteger last_top = _top;
-  SQInteger target = ci->_target;
-  SQInteger oldstackbase = _stackbase;
-  _stackbase -= ci->_prevstkbase;
-  _top = _stackbase + ci->_prevtop;
-  if (ci->_vargs.size) PopVarArgs(this, ci->_vargs);
+// StartCall's common case, inlined in the loop: as many arguments as
+// parameters, room on the stack for the frame and no debug hook. False when
+// it is not that case; nothing is done then.
+SQ_INLINE bool SQVM::EnterCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase) {
+  const SQFunctionProto* func = closure->_function;
+  const SQInteger reach = stackbase + func->_stacksize * 3 + kMinStackOverhead;
+  if (SQInteger(func->_parameters.size()) != nargs || size_t(reach) > _stack.size() || reach > _ss->_stacklimit ||
+      sqtype(_debughook) != OT_NULL)
+    return false;
+  if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
+  PushCallEntry(target, stackbase);
+  StartFrame(closure, stackbase, 0);
+  return true;
+}
+
+void SQVM::CallReturnHooks() {
+  for (SQInteger i = 0; i < ci->_ncalls; ++i) CallDebugHook('r');
+}
+
+// Leaves the running frame with its value (arg1, none when arg0 is 0xFF):
+// into the caller's target register, or into 'retval' when the frame was
+// the first of its run (true then: the run ends).
+SQ_INLINE bool SQVM::Return(SQInteger arg0, SQInteger arg1, Value& retval) {
+  if (HOOKED()) CallReturnHooks();
+  CallInfo* c = ci;
+  const bool root = c->_root;
+  const SQInteger target = c->_target;
+  const SQInteger oldstackbase = _stackbase;
+  SQInteger last = _top;
+  const SQInteger base = oldstackbase - c->_prevstkbase;
+  const SQInteger top = base + c->_prevtop;
+  _stackbase = base;
+  _top = top;
+  if (c->_vargs.size) PopVarArgs(this, c->_vargs);
   PopCallInfo();
-  if (broot) {
-    if (arg0 != kMaxFuncStackSize) retval = _stack[size_t(oldstackbase + arg1)];
+  // releasing values runs no script code: the stack stays where it is
+  Value* stk = _stack.data();
+  if (root) {
+    if (arg0 != kMaxFuncStackSize) retval = stk[oldstackbase + arg1];
     else retval.Null();
   } else if (target != -1) {
-    if (arg0 != kMaxFuncStackSize) _stack[size_t(_stackbase + target)] = _stack[size_t(oldstackbase + arg1)];
-    else _stack[size_t(_stackbase + target)].Null();
+    if (arg0 != kMaxFuncStackSize) stk[base + target] = stk[oldstackbase + arg1];
+    else stk[base + target].Null();
   }
   // what the callee left above the caller's registers is no one's any more
-  if (size_t(last_top) >= _stack.size()) last_top = SQInteger(_stack.size()) - 1;
-  while (last_top >= _top) _stack[size_t(last_top--)].Null();
-  return broot;
+  const SQInteger size = SQInteger(_stack.size());
+  if (last >= size) last = size - 1;
+  for (; last >= top; --last) stk[last].Null();
+  return root;
 }
 
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stackbase, Value& retval, bool& suspend) {
@@ -876,11 +920,19 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stac
   SQInteger oldtop = _top;
   SQInteger oldstackbase = _stackbase;
   _top = stackbase + nargs;
-  CallInfo lci;
-  lci._closure = Value(OT_NATIVECLOSURE, nclosure);
-  lci._prevstkbase = int32_t(stackbase - _stackbase);
-  lci._prevtop = int32_t(oldtop - oldstackbase);
-  PushCallInfo(std::move(lci));
+  // a fresh entry, filled in place
+  CallInfo* c = NewCallInfo();
+  c->_ip = nullptr;
+  c->_literals = nullptr;
+  c->_closure = Value(OT_NATIVECLOSURE, nclosure);
+  c->_generator = nullptr;
+  c->_etraps = 0;
+  c->_prevstkbase = int32_t(stackbase - oldstackbase);
+  c->_prevtop = int32_t(oldtop - oldstackbase);
+  c->_target = -1;
+  c->_ncalls = 1;
+  c->_root = false;
+  c->_vargs = VarArgs();
   _stackbase = stackbase;
   for (const Value& o : nclosure->_outervalues) Push(o);
   if (sqtype(nclosure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(nclosure->_env)->_obj;
@@ -946,10 +998,7 @@ bool SQGenerator::Yield(SQVM* v) {
   SQInteger size = v->_top - v->_stackbase;
   _ci = *v->ci;
   _stack.resize(size_t(size));
-  for (SQInteger n = 0; n < size; ++n) {
-    _stack[size_t(n)] = v->_stack[size_t(v->_stackbase + n)];
-    v->_stack[size_t(v->_stackbase + n)].Null();
-  }
+  for (SQInteger n = 0; n < size; ++n) _stack[size_t(n)] = std::move(v->_stack[size_t(v->_stackbase + n)]);
   SQInteger nvargs = v->ci->_vargs.size;
   SQInteger vargsbase = v->ci->_vargs.base;
   for (SQInteger j = nvargs - 1; j >= 0; --j) _vargsstack.push_back(v->_vargsstack[size_t(vargsbase + j)]);
@@ -974,7 +1023,7 @@ bool SQGenerator::Resume(SQVM* v, SQInteger target) {
   SQInteger size = SQInteger(_stack.size());
   if (!v->EnsureStack(size + kMinStackOverhead)) return false;
   SQInteger prevtop = v->_top - v->_stackbase;
-  v->PushCallInfo(_ci);
+  *v->NewCallInfo() = _ci;
   SQInteger oldstackbase = v->_stackbase;
   v->_stackbase = v->_top;
   v->ci->_target = int32_t(target);
@@ -1010,7 +1059,7 @@ namespace {
 // A slot read or write that finds the slot in the object itself, so it calls
 // no script code: tables, instances and arrays with integer indexes. False
 // leaves the rest (delegates, metamethods, errors) to Get and Set.
-inline bool DirectGet(const SQObject& o, const SQObject& key, Value& out) {
+SQ_INLINE bool DirectGet(const SQObject& o, const SQObject& key, Value& out) {
   switch (sqtype(o)) {
     case OT_TABLE: return _table(o)->Get(key, out);
     case OT_INSTANCE: return _instance(o)->Get(key, out);
@@ -1018,7 +1067,25 @@ inline bool DirectGet(const SQObject& o, const SQObject& key, Value& out) {
     default: return false;
   }
 }
-inline bool DirectSet(const SQObject& o, const SQObject& key, const SQObject& val) {
+// The storage of a slot found as DirectGet finds it, for a step that reads
+// and writes it (an instance's fields only); null leaves the step to the
+// full protocol.
+SQ_INLINE Value* DirectSlot(const SQObject& o, const SQObject& key) {
+  switch (sqtype(o)) {
+    case OT_TABLE: {
+      SQTable::Node* n = _table(o)->Find(key);
+      return n ? &n->val : nullptr;
+    }
+    case OT_INSTANCE: return _instance(o)->FieldSlot(key);
+    case OT_ARRAY: {
+      ValueArray& a = _array(o)->_values;
+      if (sqtype(key) != OT_INTEGER || SQUnsignedInteger(_integer(key)) >= a.size()) return nullptr;
+      return &a[size_t(_integer(key))];
+    }
+    default: return nullptr;
+  }
+}
+SQ_INLINE bool DirectSet(const SQObject& o, const SQObject& key, const SQObject& val) {
   switch (sqtype(o)) {
     case OT_TABLE: return _table(o)->Set(key, val);
     case OT_INSTANCE: return _instance(o)->Set(key, val);
@@ -1027,13 +1094,23 @@ inline bool DirectSet(const SQObject& o, const SQObject& key, const SQObject& va
   }
 }
 
-inline bool NumericArith(SQInteger op, Value& trg, const SQObject& a, const SQObject& b) {
+SQ_INLINE bool NumericArith(SQInteger op, Value& trg, const SQObject& a, const SQObject& b) {
   if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
-    uint32_t ua = uint32_t(_integer(a)), ub = uint32_t(_integer(b));
+    const SQInteger ia = _integer(a), ib = _integer(b);
+    const uint32_t ua = uint32_t(ia), ub = uint32_t(ib);
     switch (op) {
       case '+': trg.SetInteger(SQInteger(ua + ub)); return true;
       case '-': trg.SetInteger(SQInteger(ua - ub)); return true;
       case '*': trg.SetInteger(SQInteger(ua * ub)); return true;
+      // a divisor of 0 (an error) or -1 (wrapping) is left to ArithOp
+      case '/':
+        if (ib == 0 || ib == -1) return false;
+        trg.SetInteger(ia / ib);
+        return true;
+      case '%':
+        if (ib == 0 || ib == -1) return false;
+        trg.SetInteger(ia % ib);
+        return true;
       default: return false;
     }
   }
@@ -1048,8 +1125,46 @@ inline bool NumericArith(SQInteger op, Value& trg, const SQObject& a, const SQOb
   }
 }
 
+// The float a load instruction carries in the bits of arg1.
+inline SQFloat FloatOperand(const Instr& i) {
+  SQFloat f;
+  std::memcpy(&f, &i.arg1, 4);
+  return f;
+}
+
 }  // namespace
+
+// A method found by name in the default delegate of a value that has no
+// slots of its own to look in first: arrays, strings, numbers, functions,
+// generators, threads and weak references. False leaves the rest to Get.
+inline bool SQVM::DelegateMethod(const SQObject& o, const SQObject& key, Value& out) const {
+  switch (sqtype(o)) {
+    case OT_ARRAY: case OT_STRING: case OT_INTEGER: case OT_FLOAT: case OT_BOOL: case OT_CLOSURE:
+    case OT_NATIVECLOSURE: case OT_GENERATOR: case OT_THREAD: case OT_WEAKREF:
+      return sqtype(key) == OT_STRING && DefaultDelegate(o)->Get(key, out);
+    default: return false;
+  }
+}
+
+// The running instruction's operands, read where a step uses them rather
+// than all four held through the step.
+#define arg0 SQInteger(_i_->arg0)
+#define arg1 SQInteger(_i_->arg1)
+#define arg2 SQInteger(_i_->arg2)
+#define arg3 SQInteger(_i_->arg3)
 #define TARGET STK(arg0)
+// A step ends by jumping straight to the next instruction's step: one
+// indirect jump per step, each with a history of its own to predict from.
+// Such a jump runs no destructors, so a step that has a local with one
+// alive (a Value) ends with 'continue' instead, through the loop's head.
+#define OPCODE(op) \
+  case op:         \
+  L_##op
+#define DISPATCH()         \
+  do {                     \
+    _i_ = ci->_ip++;       \
+    goto* kSteps[_i_->op]; \
+  } while (false)
 #define SQ_THROW() goto exception_trap
 #define GUARD(exp) \
   if (!(exp)) SQ_THROW()
@@ -1071,6 +1186,13 @@ bool SQVM::Execute(const Value& closure, SQInteger target, SQInteger nargs, SQIn
     return false;
   }
   NestingScope nesting(this);
+  static constexpr const void* kSteps[] = {
+#define SQ_STEP_ADDRESS(op) &&L_##op,
+      SQ_OPCODES(SQ_STEP_ADDRESS)
+#undef SQ_STEP_ADDRESS
+  };
+  static_assert(std::size(kSteps) == OP_LAST);
+  const Instr* _i_;
   SQInteger traps = 0;
   Value temp_reg;
   SQInteger ct_target;
@@ -1079,7 +1201,8 @@ bool SQVM::Execute(const Value& closure, SQInteger target, SQInteger nargs, SQIn
 
   switch (et) {
     case ET_CALL: {
-      if (!StartCall(_closure(closure), _top - nargs, nargs, stackbase, false)) {
+      if (!EnterCall(_closure(closure), _top - nargs, nargs, stackbase) &&
+          !StartCall(_closure(closure), _top - nargs, nargs, stackbase, false)) {
         // the handler runs here when no script frame is below to report it
         if (!ci) CallErrorHandler(_lasterror);
         return false;
@@ -1115,25 +1238,22 @@ exception_restore:
   // was making is not stored, and the error goes to the script's traps.
   try {
   for (;;) {
-    const Instr& _i_ = *ci->_ip++;
-    const SQInteger arg0 = _i_.arg0, arg1 = _i_.arg1, arg2 = _i_.arg2, arg3 = _i_.arg3;
-    switch (_i_.op) {
-      case OP_LINE:
+    _i_ = ci->_ip++;
+    switch (_i_->op) {
+      OPCODE(OP_LINE):
         if (HOOKED()) CallDebugHook('l', arg1);
-        continue;
-      case OP_LOAD: TARGET = ci->_literals[arg1]; continue;
-      case OP_LOADINT: TARGET.SetInteger(arg1); continue;
-      case OP_LOADFLOAT: {
-        SQFloat f;
-        std::memcpy(&f, &_i_.arg1, 4);
-        TARGET.SetFloat(f);
-        continue;
+        DISPATCH();
+      OPCODE(OP_LOAD): TARGET = ci->_literals[arg1]; DISPATCH();
+      OPCODE(OP_LOADINT): TARGET.SetInteger(arg1); DISPATCH();
+      OPCODE(OP_LOADFLOAT): {
+        TARGET.SetFloat(FloatOperand(*_i_));
+        DISPATCH();
       }
-      case OP_DLOAD:
+      OPCODE(OP_DLOAD):
         TARGET = ci->_literals[arg1];
         STK(arg2) = ci->_literals[arg3];
-        continue;
-      case OP_TAILCALL:
+        DISPATCH();
+      OPCODE(OP_TAILCALL):
         temp_reg = STK(arg1);
         if (sqtype(temp_reg) == OT_CLOSURE) {
           STEP();
@@ -1145,7 +1265,7 @@ exception_restore:
           goto common_call;
         }
         [[fallthrough]];
-      case OP_CALL: {
+      OPCODE(OP_CALL): {
         STEP();
         ct_tailcall = false;
         ct_target = arg0;
@@ -1155,7 +1275,8 @@ exception_restore:
         SQInteger last_top = _top;
         switch (sqtype(temp_reg)) {
           case OT_CLOSURE: {
-            GUARD(StartCall(_closure(temp_reg), ct_target, arg3, ct_stackbase, ct_tailcall));
+            if (ct_tailcall || !EnterCall(_closure(temp_reg), ct_target, arg3, ct_stackbase))
+              GUARD(StartCall(_closure(temp_reg), ct_target, arg3, ct_stackbase, ct_tailcall));
             if (_closure(temp_reg)->_function->_bgenerator) {
               Value gen(OT_GENERATOR, new SQGenerator(_ss, _closure(temp_reg)));
               GUARD(_generator(gen)->Yield(this));
@@ -1163,7 +1284,7 @@ exception_restore:
               STK(ct_target) = gen;
               for (SQInteger i = last_top; i >= _top && size_t(i) < _stack.size(); --i) _stack[size_t(i)].Null();
             }
-            continue;
+            DISPATCH();
           }
           case OT_NATIVECLOSURE: {
             bool suspend;
@@ -1178,7 +1299,7 @@ exception_restore:
               return true;
             }
             if (ct_target != -1) STK(ct_target) = temp_reg;
-            continue;
+            DISPATCH();
           }
           case OT_CLASS: {
             Value inst;
@@ -1209,20 +1330,17 @@ exception_restore:
             SQ_THROW();
         }
       }
-      case OP_PREPCALL:
-      case OP_PREPCALLK: {
+      OPCODE(OP_PREPCALL):
+      OPCODE(OP_PREPCALLK): {
         const Value& callee_self = STK(arg2);
-        const Value& callee_key = _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1);
-        // an array's named slots are its methods
+        const Value& callee_key = _i_->op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1);
         if (sqtype(callee_self) != OT_CLASS &&
-            (DirectGet(callee_self, callee_key, temp_reg) ||
-             (sqtype(callee_self) == OT_ARRAY && sqtype(callee_key) == OT_STRING &&
-              DefaultDelegate(callee_self)->Get(callee_key, temp_reg)))) {
+            (DirectGet(callee_self, callee_key, temp_reg) || DelegateMethod(callee_self, callee_key, temp_reg))) {
           STK(arg3) = STK(arg2);
           SwapValues(TARGET, temp_reg);
-          continue;
+          DISPATCH();
         }
-        Value key = _i_.op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1);
+        Value key = _i_->op == OP_PREPCALLK ? ci->_literals[arg1] : STK(arg1);
         Value o = STK(arg2);
         if (!Get(o, key, temp_reg, false, true)) {
           if (sqtype(o) == OT_CLASS && DefaultDelegate(o)->Get(key, temp_reg)) {
@@ -1237,10 +1355,10 @@ exception_restore:
         SwapValues(TARGET, temp_reg);
         continue;
       }
-      case OP_GETK: {
+      OPCODE(OP_GETK): {
         if (DirectGet(STK(arg2), ci->_literals[arg1], temp_reg)) {
           SwapValues(TARGET, temp_reg);
-          continue;
+          DISPATCH();
         }
         Value key = ci->_literals[arg1];
         if (!Get(Value(STK(arg2)), key, temp_reg, false, true)) {
@@ -1250,21 +1368,21 @@ exception_restore:
         SwapValues(TARGET, temp_reg);
         continue;
       }
-      case OP_MOVE: TARGET = STK(arg1); continue;
-      case OP_NEWSLOT:
+      OPCODE(OP_MOVE): TARGET = STK(arg1); DISPATCH();
+      OPCODE(OP_NEWSLOT):
         GUARD(NewSlot(Value(STK(arg1)), Value(STK(arg2)), Value(STK(arg3)), false));
         if (arg0 != arg3) TARGET = STK(arg3);
-        continue;
-      case OP_DELETE: {
+        DISPATCH();
+      OPCODE(OP_DELETE): {
         Value res;
         GUARD(DeleteSlot(Value(STK(arg1)), Value(STK(arg2)), res));
         TARGET = res;
         continue;
       }
-      case OP_SET: {
+      OPCODE(OP_SET): {
         if (DirectSet(STK(arg1), STK(arg2), STK(arg3))) {
           if (arg0 != arg3) TARGET = STK(arg3);
-          continue;
+          DISPATCH();
         }
         Value val = STK(arg3);
         if (!Set(Value(STK(arg1)), Value(STK(arg2)), val, true)) {
@@ -1274,10 +1392,10 @@ exception_restore:
         if (arg0 != arg3) TARGET = val;
         continue;
       }
-      case OP_GET: {
+      OPCODE(OP_GET): {
         if (DirectGet(STK(arg1), STK(arg2), temp_reg)) {
           SwapValues(TARGET, temp_reg);
-          continue;
+          DISPATCH();
         }
         Value key = STK(arg2);
         if (!Get(Value(STK(arg1)), key, temp_reg, false, true)) {
@@ -1287,53 +1405,60 @@ exception_restore:
         SwapValues(TARGET, temp_reg);
         continue;
       }
-      case OP_EQ:
-      case OP_NE: {
+      OPCODE(OP_EQ):
+      OPCODE(OP_NE): {
         bool res = IsEqual(STK(arg2), arg3 ? ci->_literals[arg1] : STK(arg1));
-        TARGET.SetBool(_i_.op == OP_EQ ? res : !res);
-        continue;
+        TARGET.SetBool(_i_->op == OP_EQ ? res : !res);
+        DISPATCH();
       }
-      case OP_ARITH: {
+      OPCODE(OP_ARITH): {
         const Value& a = STK(arg2);
         const Value& b = STK(arg1);
-        if (NumericArith(arg3, TARGET, a, b)) continue;
+        if (NumericArith(arg3, TARGET, a, b)) DISPATCH();
         GUARD(ArithOp(arg3, temp_reg, Value(a), Value(b)));
         SwapValues(TARGET, temp_reg);
-        continue;
+        DISPATCH();
       }
-      case OP_BITW: GUARD(BitwiseOp(arg3, TARGET, STK(arg2), STK(arg1))); continue;
-      case OP_RETURN:
+      OPCODE(OP_BITW): {
+        const Value& a = STK(arg2);
+        const Value& b = STK(arg1);
+        if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER && IntegerBitwise(arg3, TARGET, _integer(a), _integer(b)))
+          DISPATCH();
+        GUARD(BitwiseOp(arg3, TARGET, a, b));
+        DISPATCH();
+      }
+      OPCODE(OP_RETURN):
         if (ci->_generator) ci->_generator->Kill();
         if (Return(arg0, arg1, temp_reg)) {
           outres = temp_reg;
           return true;
         }
-        continue;
-      case OP_LOADNULLS:
+        DISPATCH();
+      OPCODE(OP_LOADNULLS):
         for (SQInteger n = 0; n < arg1; ++n) STK(arg0 + n).Null();
-        continue;
-      case OP_LOADROOTTABLE: TARGET = _roottable; continue;
-      case OP_LOADBOOL: TARGET.SetBool(arg1 != 0); continue;
-      case OP_DMOVE:
+        DISPATCH();
+      OPCODE(OP_LOADROOTTABLE): TARGET = _roottable; DISPATCH();
+      OPCODE(OP_LOADBOOL): TARGET.SetBool(arg1 != 0); DISPATCH();
+      OPCODE(OP_DMOVE):
         TARGET = STK(arg1);
         STK(arg2) = STK(arg3);
-        continue;
-      case OP_JMP:
+        DISPATCH();
+      OPCODE(OP_JMP):
         if (arg1 < 0) STEP();
         ci->_ip += arg1;
-        continue;
-      case OP_JNZ:
+        DISPATCH();
+      OPCODE(OP_JNZ):
         if (!IsFalse(STK(arg0))) {
           if (arg1 < 0) STEP();
           ci->_ip += arg1;
         }
-        continue;
-      case OP_JZ:
+        DISPATCH();
+      OPCODE(OP_JZ):
         if (IsFalse(STK(arg0))) ci->_ip += arg1;
-        continue;
-      case OP_LOADFREEVAR: TARGET = _closure(ci->_closure)->_outervalues[size_t(arg1)]; continue;
-      case OP_VARGC: TARGET.SetInteger(ci->_vargs.size); continue;
-      case OP_GETVARGV: {
+        DISPATCH();
+      OPCODE(OP_LOADFREEVAR): TARGET = _closure(ci->_closure)->_outervalues[size_t(arg1)]; DISPATCH();
+      OPCODE(OP_VARGC): TARGET.SetInteger(ci->_vargs.size); DISPATCH();
+      OPCODE(OP_GETVARGV): {
         const Value& index = STK(arg1);
         if (ci->_vargs.size == 0) {
           Raise_Error("the function doesn't have var args");
@@ -1349,50 +1474,51 @@ exception_restore:
           SQ_THROW();
         }
         TARGET = _vargsstack[size_t(ci->_vargs.base + idx)];
-        continue;
+        DISPATCH();
       }
-      case OP_NEWTABLE:
+      OPCODE(OP_NEWTABLE):
         _ss->MaybeCollect();
         TARGET = Value(OT_TABLE, new SQTable(_ss, arg1));
-        continue;
-      case OP_NEWARRAY: {
+        DISPATCH();
+      OPCODE(OP_NEWARRAY): {
         _ss->MaybeCollect();
         auto* a = new SQArray(_ss, 0);
         a->_values.reserve(size_t(arg1));
         TARGET = Value(OT_ARRAY, a);
-        continue;
+        DISPATCH();
       }
-      case OP_APPENDARRAY:
+      OPCODE(OP_APPENDARRAY):
         _array(STK(arg0))->_values.push_back(arg2 != kMaxFuncStackSize ? STK(arg1) : ci->_literals[arg1]);
-        continue;
-      case OP_GETPARENT: {
+        DISPATCH();
+      OPCODE(OP_GETPARENT): {
         const Value& o = STK(arg1);
         switch (sqtype(o)) {
           case OT_TABLE: {
             SQTable* d = _table(o)->_delegate;
             if (d) TARGET = Value(OT_TABLE, d);
             else TARGET.Null();
-            continue;
+            DISPATCH();
           }
           case OT_CLASS: {
             SQClass* b = _class(o)->_base;
             if (b) TARGET = Value(OT_CLASS, b);
             else TARGET.Null();
-            continue;
+            DISPATCH();
           }
           default:
             Raise_Error("the %s type doesn't have a parent slot", TypeName(sqtype(o)));
             SQ_THROW();
         }
       }
-      case OP_COMPARITH: {
+      OPCODE(OP_COMPARITH): {
         {
-          const Value& obj = STK((uint32_t(arg1) & 0xFFFF0000) >> 16);
-          const Value& key = STK(arg2);
-          if (DirectGet(obj, key, temp_reg) && NumericArith(arg3, temp_reg, temp_reg, STK(arg1 & 0x0000FFFF)) &&
-              DirectSet(obj, key, temp_reg)) {
-            SwapValues(TARGET, temp_reg);
-            continue;
+          if (Value* slot = DirectSlot(STK((uint32_t(arg1) & 0xFFFF0000) >> 16), STK(arg2))) {
+            temp_reg = RealValue(*slot);
+            if (NumericArith(arg3, temp_reg, temp_reg, STK(arg1 & 0x0000FFFF))) {
+              *slot = temp_reg;
+              SwapValues(TARGET, temp_reg);
+              DISPATCH();
+            }
           }
         }
         Value res;
@@ -1401,10 +1527,10 @@ exception_restore:
         TARGET = res;
         continue;
       }
-      case OP_COMPARITHL: {
+      OPCODE(OP_COMPARITHL): {
         if (NumericArith(arg3, STK(arg1), STK(arg1), STK(arg2))) {
           if (arg0 != arg1) TARGET = STK(arg1);
-          continue;
+          DISPATCH();
         }
         Value res;
         GUARD(ArithOp(arg3, res, Value(STK(arg1)), Value(STK(arg2))));
@@ -1412,19 +1538,25 @@ exception_restore:
         TARGET = res;
         continue;
       }
-      case OP_INC:
-      case OP_PINC: {
+      OPCODE(OP_INC):
+      OPCODE(OP_PINC): {
+        if (Value* slot = DirectSlot(STK(arg1), STK(arg2)); slot && sqtype(*slot) == OT_INTEGER) {
+          const SQInteger old = _integer(*slot);
+          slot->SetInteger(SQInteger(uint32_t(old) + uint32_t(int8_t(arg3))));
+          TARGET.SetInteger(_i_->op == OP_PINC ? old : _integer(*slot));
+          DISPATCH();
+        }
         Value res;
-        GUARD(DerefInc('+', res, Value(STK(arg1)), Value(STK(arg2)), Value(SQInteger(int8_t(arg3))), _i_.op == OP_PINC));
+        GUARD(DerefInc('+', res, Value(STK(arg1)), Value(STK(arg2)), Value(SQInteger(int8_t(arg3))), _i_->op == OP_PINC));
         TARGET = res;
         continue;
       }
-      case OP_INCL: {
+      OPCODE(OP_INCL): {
         Value& a = STK(arg1);
         if (sqtype(a) == OT_INTEGER) {
           a.SetInteger(SQInteger(uint32_t(_integer(a)) + uint32_t(int8_t(arg3))));
           TARGET = STK(arg1);
-          continue;
+          DISPATCH();
         }
         Value res;
         GUARD(ArithOp('+', res, Value(a), Value(SQInteger(int8_t(arg3)))));
@@ -1432,12 +1564,12 @@ exception_restore:
         TARGET = res;
         continue;
       }
-      case OP_PINCL: {
+      OPCODE(OP_PINCL): {
         if (sqtype(STK(arg1)) == OT_INTEGER) {
           SQInteger old = _integer(STK(arg1));
           TARGET.SetInteger(old);
           STK(arg1).SetInteger(SQInteger(uint32_t(old) + uint32_t(int8_t(arg3))));
-          continue;
+          DISPATCH();
         }
         Value old = STK(arg1), res;
         GUARD(ArithOp('+', res, old, Value(SQInteger(int8_t(arg3)))));
@@ -1445,33 +1577,26 @@ exception_restore:
         STK(arg1) = res;
         continue;
       }
-      case OP_CMP: {
+      OPCODE(OP_CMP): {
         const Value& a = STK(arg2);
         const Value& b = STK(arg1);
-        if (sqtype(a) == OT_INTEGER && sqtype(b) == OT_INTEGER) {
-          SQInteger r = SQInteger(uint32_t(_integer(a)) - uint32_t(_integer(b)));
-          bool res;
-          switch (arg3) {
-            case CMP_G: res = r > 0; break;
-            case CMP_GE: res = r >= 0; break;
-            case CMP_L: res = r < 0; break;
-            default: res = r <= 0; break;
-          }
-          TARGET.SetBool(res);
-          continue;
+        SQInteger r;
+        if (PlainCompare(a, b, r)) {
+          TARGET.SetBool(CompareResult(arg3, r));
+          DISPATCH();
         }
         Value res;
         GUARD(CompareOp(arg3, Value(a), Value(b), res));
         TARGET = res;
         continue;
       }
-      case OP_EXISTS: {
+      OPCODE(OP_EXISTS): {
         Value tmp;
         bool r = Get(Value(STK(arg1)), Value(STK(arg2)), tmp, true, false);
         TARGET.SetBool(r);
         continue;
       }
-      case OP_INSTANCEOF: {
+      OPCODE(OP_INSTANCEOF): {
         const Value& c = STK(arg1);
         const Value& i = STK(arg2);
         if (sqtype(c) != OT_CLASS || sqtype(i) != OT_INSTANCE) {
@@ -1480,35 +1605,35 @@ exception_restore:
         }
         bool r = _instance(i)->InstanceOf(_class(c));
         TARGET.SetBool(r);
-        continue;
+        DISPATCH();
       }
-      case OP_AND:
+      OPCODE(OP_AND):
         if (IsFalse(STK(arg2))) {
           TARGET = STK(arg2);
           ci->_ip += arg1;
         }
-        continue;
-      case OP_OR:
+        DISPATCH();
+      OPCODE(OP_OR):
         if (!IsFalse(STK(arg2))) {
           TARGET = STK(arg2);
           ci->_ip += arg1;
         }
-        continue;
-      case OP_NEG: {
+        DISPATCH();
+      OPCODE(OP_NEG): {
         Value res;
         GUARD(NegOp(res, Value(STK(arg1))));
         TARGET = res;
         continue;
       }
-      case OP_NOT: TARGET.SetBool(IsFalse(STK(arg1))); continue;
-      case OP_BWNOT:
+      OPCODE(OP_NOT): TARGET.SetBool(IsFalse(STK(arg1))); DISPATCH();
+      OPCODE(OP_BWNOT):
         if (sqtype(STK(arg1)) == OT_INTEGER) {
           TARGET.SetInteger(~_integer(STK(arg1)));
-          continue;
+          DISPATCH();
         }
         Raise_Error("attempt to perform a bitwise op on a %s", TypeName(sqtype(STK(arg1))));
         SQ_THROW();
-      case OP_CLOSURE: {
+      OPCODE(OP_CLOSURE): {
         SQFunctionProto* fp = _funcproto(_closure(ci->_closure)->_function->_functions[size_t(arg1)]);
         _ss->MaybeCollect();
         Value c(OT_CLOSURE, new SQClosure(_ss, fp));
@@ -1534,7 +1659,7 @@ exception_restore:
         TARGET = c;
         continue;
       }
-      case OP_YIELD:
+      OPCODE(OP_YIELD):
         if (ci->_generator) {
           if (arg1 != kMaxFuncStackSize) temp_reg = STK(arg1);
           GUARD(ci->_generator->Yield(this));
@@ -1548,16 +1673,16 @@ exception_restore:
           outres = temp_reg;
           return true;
         }
-        continue;
-      case OP_RESUME:
+        DISPATCH();
+      OPCODE(OP_RESUME):
         if (sqtype(STK(arg1)) != OT_GENERATOR) {
           Raise_Error("trying to resume a '%s',only genenerator can be resumed", TypeName(sqtype(STK(arg1))));
           SQ_THROW();
         }
         GUARD(_generator(STK(arg1))->Resume(this, arg0));
         traps += ci->_etraps;
-        continue;
-      case OP_FOREACH: {
+        DISPATCH();
+      OPCODE(OP_FOREACH): {
         // the key, value and iterator are written in place, as the step goes
         const Value& o1 = STK(arg0);
         SQInteger next;
@@ -1572,18 +1697,18 @@ exception_restore:
             GUARD(ForeachNext(this, arg0, arg2, finished));
             // a resumed generator's frame runs now
             if (finished && _callsstacksize == callsize) ci->_ip += arg1;
-            continue;
+            DISPATCH();
           }
         }
         if (next < 0) ci->_ip += arg1;
         else STK(arg2 + 2).SetInteger(next);
-        continue;
+        DISPATCH();
       }
-      case OP_POSTFOREACH:
+      OPCODE(OP_POSTFOREACH):
         if (sqtype(STK(arg0)) == OT_GENERATOR && _generator(STK(arg0))->_state == SQGenerator::eDead)
           ci->_ip += arg1 - 1;
-        continue;
-      case OP_DELEGATE: {
+        DISPATCH();
+      OPCODE(OP_DELEGATE): {
         const Value& o1 = STK(arg1);
         const Value& o2 = STK(arg2);
         if (sqtype(o1) != OT_TABLE) {
@@ -1603,38 +1728,38 @@ exception_restore:
             SQ_THROW();
         }
         TARGET = Value(STK(arg1));
-        continue;
+        DISPATCH();
       }
-      case OP_CLONE: {
+      OPCODE(OP_CLONE): {
         Value res;
         GUARD(Clone(Value(STK(arg1)), res));
         TARGET = res;
         continue;
       }
-      case OP_TYPEOF: {
+      OPCODE(OP_TYPEOF): {
         Value res;
         TypeOf(Value(STK(arg1)), res);
         TARGET = res;
         continue;
       }
-      case OP_PUSHTRAP: {
+      OPCODE(OP_PUSHTRAP): {
         const Instr* iv = _closure(ci->_closure)->_function->_instructions.data();
         _etraps.push_back(ExceptionTrap{_top, _stackbase, &iv[(ci->_ip - iv) + arg1], arg0});
         ++traps;
         ci->_etraps++;
-        continue;
+        DISPATCH();
       }
-      case OP_POPTRAP:
+      OPCODE(OP_POPTRAP):
         for (SQInteger i = 0; i < arg0; ++i) {
           _etraps.pop_back();
           --traps;
           ci->_etraps--;
         }
-        continue;
-      case OP_THROW:
+        DISPATCH();
+      OPCODE(OP_THROW):
         Raise_Error(TARGET);
         SQ_THROW();
-      case OP_CLASS: {
+      OPCODE(OP_CLASS): {
         SQClass* base = nullptr;
         Value attrs;
         if (arg1 != -1) {
@@ -1660,7 +1785,7 @@ exception_restore:
         TARGET = cls;
         continue;
       }
-      case OP_NEWSLOTA: {
+      OPCODE(OP_NEWSLOTA): {
         bool bstatic = (arg0 & kNewSlotStatic) != 0;
         Value self = STK(arg1), key = STK(arg2), val = STK(arg3);
         if (sqtype(self) == OT_CLASS && sqtype(_class(self)->_metamethods[MT_NEWMEMBER]) != OT_NULL) {
@@ -1734,6 +1859,12 @@ exception_trap : {
   return false;
 }
 }
+#undef DISPATCH
+#undef OPCODE
+#undef arg0
+#undef arg1
+#undef arg2
+#undef arg3
 
 // One step of a foreach over a string: the index and the character (a
 // signed byte); the next position, or -1 at the end.

@@ -22,6 +22,10 @@ struct SQVM : Collectable {
   bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
   bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stackbase, Value& retval, bool& suspend);
   bool Return(SQInteger arg0, SQInteger arg1, Value& retval);
+  bool EnterCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase);
+  void PushCallEntry(SQInteger target, SQInteger stackbase);
+  void StartFrame(SQClosure* closure, SQInteger stackbase, SQInteger nvargs);
+  void CallReturnHooks();
   bool CreateClassInstance(SQClass* theclass, Value& inst, Value& constructor);
   bool CallMetaMethod(const SQObject& self, MetaMethod mm, SQInteger nparams, Value& outres);
   bool GetMetaMethod(const SQObject& self, MetaMethod mm, Value& closure) const;
@@ -47,6 +51,7 @@ struct SQVM : Collectable {
   bool DerefInc(SQInteger op, Value& target, const SQObject& self, const SQObject& key, const SQObject& incr,
                 bool postfix);
   SQTable* DefaultDelegate(const SQObject& o) const;
+  bool DelegateMethod(const SQObject& o, const SQObject& key, Value& out) const;
   Value PrintObjVal(const SQObject& o);
 
   // ----------------------------------------------------------------- errors
@@ -82,8 +87,18 @@ struct SQVM : Collectable {
   void GrowStack(SQInteger needed);
 
   // ------------------------------------------------------------- call stack
-  void PushCallInfo(CallInfo info);
-  void PopCallInfo();
+  // The next entry of the call stack, made the running one; its fields are
+  // whatever the last frame there left (the caller sets them).
+  CallInfo* NewCallInfo() {
+    if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
+    return ci = &_callsstack[size_t(_callsstacksize++)];
+  }
+  void PopCallInfo() {
+    ci->_closure.Null();
+    ci->_generator = nullptr;
+    --_callsstacksize;
+    ci = _callsstacksize ? &_callsstack[size_t(_callsstacksize - 1)] : nullptr;
+  }
 
   std::vector<Value> _stack;
   SQInteger _top = 0;
@@ -108,6 +123,29 @@ struct SQVM : Collectable {
   SQInteger _suspended_traps = 0;
   VarArgs _suspend_varargs;
 };
+
+// The order of two values whose comparison calls nothing and cannot fail:
+// two numbers, two strings. False leaves the rest to SQVM::ObjCmp.
+SQ_INLINE bool PlainCompare(const SQObject& a, const SQObject& b, SQInteger& result) {
+  const SQObjectType ta = sqtype(a), tb = sqtype(b);
+  if (ta == OT_INTEGER && tb == OT_INTEGER) {
+    result = SQInteger(uint32_t(_integer(a)) - uint32_t(_integer(b)));  // wraps, as 2.2 does
+    return true;
+  }
+  if (ta == OT_STRING && tb == OT_STRING) {
+    result = _string(a) == _string(b) ? 0 : strcmp(_stringval(a), _stringval(b));
+    return true;
+  }
+  if (ta == OT_FLOAT && tb == OT_FLOAT) {
+    if (FloatBits(_float(a)) == FloatBits(_float(b))) result = 0;
+    else result = _float(a) < _float(b) ? -1 : 1;
+    return true;
+  }
+  if (!sq_isnumeric(a) || !sq_isnumeric(b)) return false;
+  const SQFloat fa = tofloat(a), fb = tofloat(b);
+  result = fa == fb ? 0 : (fa < fb ? -1 : 1);
+  return true;
+}
 
 // Bounds the values each machine of the family may hold on its stack (at most
 // kMaxStackSize; DefaultStackLimit() to begin with): how deep scripts recurse.

@@ -4,22 +4,11 @@
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* src;
-  const char* expected;
-};
+using Library = PrintCases<>;
 
-class Library : public ScriptFixture, public ::testing::WithParamInterface<Case> {};
+TEST_P(Library, Prints) { ExpectPrints(); }
 
-TEST_P(Library, Prints) {
-  bool ok = false;
-  std::string out = Run(GetParam().src, &ok);
-  EXPECT_TRUE(ok) << out;
-  EXPECT_EQ(out, GetParam().expected);
-}
-
-const Case kCases[] = {
+const PrintCase kCases[] = {
     {"IntegerDelegate", "print((65).tochar() + (7).tofloat() + \" \" + (7).tostring() + (3).tointeger())", "A7 73"},
     {"FloatDelegate", "print((2.75).tointeger() + \" \" + (66.6).tochar() + \" \" + (1.5).tostring())", "2 B 1.5"},
     {"BoolDelegate", "print(true.tointeger() + \" \" + false.tofloat() + \" \" + true.tostring())", "1 0 true"},
@@ -50,8 +39,7 @@ const Case kCases[] = {
     {"SetRootTable", "local old = getroottable(); local nt = { print = print }\nsetroottable(nt)\n::x <- 5; setroottable(old)\nprint(nt.x + \" \" + (\"x\" in getroottable()))", "5 false"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Squirrel, Library, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Squirrel, Library, ::testing::ValuesIn(kCases), CaseName);
 
 struct ErrorCase {
   const char* src;

@@ -75,3 +75,25 @@ class ScriptFixture : public ::testing::Test {
 
   HSQUIRRELVM v = nullptr;
 };
+
+// A script of a table of cases and all it must print, running through.
+struct PrintCase {
+  const char* name;
+  const char* src;
+  const char* expected;
+};
+
+// A fixture (ScriptFixture or one made from it) run over a table of cases.
+template <typename Fixture = ScriptFixture>
+class PrintCases : public Fixture, public ::testing::WithParamInterface<PrintCase> {
+ protected:
+  void ExpectPrints() {
+    bool ok = false;
+    std::string out = this->Run(this->GetParam().src, &ok);
+    EXPECT_TRUE(ok) << out;
+    EXPECT_EQ(out, this->GetParam().expected);
+  }
+};
+
+// Names each case of a table after its own name.
+inline std::string CaseName(const ::testing::TestParamInfo<PrintCase>& info) { return info.param.name; }
