@@ -1,9 +1,9 @@
 // A layout-animation text ("anim.txt") with a part image ("p.bmp"), loaded
 // as a talk picture on the headless software device and updated and drawn
-// for a bounded number of frames, looping and playing once, at the speed
-// of a whole frame per update, a third of one and a speed taken from the
-// input.  The input is the text, then the separator line and the image
-// when there is one.
+// for a bounded number of frames, looping and playing once, at one speed
+// the input chooses: a whole frame per update, a third of one or the
+// number its last four bytes make.  The input is the text, then the
+// separator line and the image when there is one.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +70,9 @@ void Play(Stage& stage, int speed, bool loop) {
     }
     picture->GetSize();
     stage.manager->RemoveImage(kPictureId, true);
+    // The picture deleted now, not at the next input's first update: an
+    // input frees all it made, so the fuzzer's leak check stays quiet.
+    stage.manager->GetInnerControl()->Update();
 }
 
 }  // namespace
@@ -84,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         gloam::fuzz::WriteFile("p.bmp", parts[1]);
     }
-    for (const int speed : {1000, 333, SpeedOf(data, size)}) {
-        for (const bool loop : {true, false}) Play(stage, speed, loop);
-    }
+    // One speed per input (each load reads the text and the image again).
+    const int raw = SpeedOf(data, size);
+    const int speeds[] = {1000, 333, raw, raw};
+    const int speed = speeds[static_cast<uint32_t>(raw) >> 30];
+    for (const bool loop : {true, false}) Play(stage, speed, loop);
     return 0;
 }
