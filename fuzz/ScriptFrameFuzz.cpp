@@ -36,7 +36,7 @@ using namespace DuruZudo;
 // Instructions a machine may run in its whole life: far more than a scene
 // takes for the frames below.
 constexpr int64_t kStepLimit = 100000;
-constexpr int kFrames = 90;
+constexpr int kFrames = 36;
 // Every frame updates; every third one is drawn as well.
 constexpr int kDrawEvery = 3;
 

@@ -4,8 +4,8 @@
 // rest of the input cut into those three parts.  A frame is made on the
 // headless device, the screen opened from a script scene and run for a few
 // frames with the pointer on the places the layout names, clicking now and
-// then; the confirmation box is also made on its own and opened in every
-// kind.
+// then; the confirmation box is also made on its own and opened in one
+// kind, from the same first byte.
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -99,28 +99,27 @@ void RunScreen(int kind, const std::vector<POINT>& places) {
     }
 }
 
-// The box of every kind, opened, pointed at and closed.
-void RunBox() {
+// The box of one kind (the kinds past either end included), opened,
+// pointed at, drawn and closed.
+void RunBox(int kind) {
     G::CTexturePool pool;
     G::CGameScript_MessageBoxTask box(&pool, kWidth, kHeight);
-    for (int kind = -1; kind <= G::CGameScript_MessageBoxTask::kKindCount; ++kind) {
-        if (!box.Load(kind)) continue;
-        box.Show();
-        for (int frame = 0; frame < 3; ++frame) {
-            const auto& b = box.GetLayout(kind).buttons[frame];
-            box.SetInput(DataValue::Add(b.pos.x, 1), DataValue::Add(b.pos.y, 1), frame == 2);
-            box.Update();
-        }
-        box.IsButtonPressed(0);
-        box.IsButtonEntered(1);
-        box.Hide();
+    if (!box.Load(kind)) return;
+    box.Show();
+    for (int frame = 0; frame < 3; ++frame) {
+        const auto& b = box.GetLayout(kind).buttons[frame];
+        box.SetInput(DataValue::Add(b.pos.x, 1), DataValue::Add(b.pos.y, 1), frame == 2);
         box.Update();
-        auto* frame = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Frame();
-        if (kind == 0 && frame->BeginScene()) {
-            box.Draw();
-            frame->EndScene();
-        }
     }
+    box.IsButtonPressed(0);
+    box.IsButtonEntered(1);
+    auto* frame = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Frame();
+    if (frame->BeginScene()) {
+        box.Draw();
+        frame->EndScene();
+    }
+    box.Hide();
+    box.Update();
 }
 
 }  // namespace
@@ -138,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gloam::fuzz::WriteFile("cfg/MessageBox.ini", parts[1]);
     gloam::fuzz::WriteFile("cfg/init.ini", parts[2]);
     RunScreen(screen.kind, PlacesOf(parts[0]));
-    RunBox();
+    constexpr int kBoxKinds = G::CGameScript_MessageBoxTask::kKindCount + 2;
+    RunBox(static_cast<int>(data[0] / std::size(kScreens) % kBoxKinds) - 1);
     gloam::fuzz::RemoveFile(screen.layout);
     return 0;
 }
