@@ -1,11 +1,11 @@
 // The running game rebuilt from a loaded save slot, as the load screen and
 // the restore scene do it: the input is the slot's game record stream and
 // its snapshot's ("save001.sav", "save001s.sav" unpacked; two parts), both
-// packed into the slot's files.  The load screen reads the slot, the game
-// takes it, and the adventure scene restores the talk manager's pictures,
-// sounds, messages and choices and its inner scene, then runs on the
-// headless device and the virtual clock; once the snapshot is restored too
-// (as going back to the last choice does).
+// packed into the slot's files.  The slot is read as the load screen reads
+// it, the game takes it, and the adventure scene restores the talk
+// manager's pictures, sounds, messages and choices and its inner scene,
+// then runs on the headless device and the virtual clock; once the
+// snapshot is restored too (as going back to the last choice does).
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -14,18 +14,18 @@
 
 #include "engine/base/Archive.h"
 #include "engine/base/Utility.h"
+#include "engine/scenario/GameData.h"
 #include "engine/scenario/TalkManager.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/HeadlessGame.h"
 #include "game/AdvMainScene.h"
 #include "game/App.h"
-#include "game/DataScene.h"
 #include "game/SceneFactory.h"
 
 namespace {
 
 constexpr int kSlot = 1;
-constexpr int kFrames = 40;
+constexpr int kFrames = 20;
 
 // The stream packed as the game's saves are.
 void WriteSave(const char* suffix, std::string_view stream) {
@@ -38,13 +38,21 @@ void RunFrames(gloam::fuzz::HeadlessGame& game, CApp& app, DuruZudo::ITask& scen
     for (int i = 0; i < kFrames; ++i) game.Frame(*app.GetDrawFrame(), scene);
 }
 
-// The load screen's part: the slot read from its files and taken by the game.
+// The load screen's part: the slot read from its files as the load screen
+// reads one, and taken by the game.  The two records are kept from input to
+// input (each holds thousands of strings) and cleared before each read, as
+// the screen clears its own.
 void LoadSlot(CApp& app) {
-    CDataScene load(true);
-    load.Set(&app);
-    load.Initialize();
-    load.LoadGame(kSlot - 1);
-    load.Finalize();
+    static DuruZudo::CGameData& game = *new DuruZudo::CGameData;
+    static DuruZudo::CGameData& snapshot = *new DuruZudo::CGameData;
+    game.Clear();
+    snapshot.Clear();
+    // Files not of one save leave the records empty, as the screen shows them.
+    if (CApp::Slot(kSlot).Settle()) {
+        game.Load(CApp::SavePath(kSlot, "", "sav"));
+        snapshot.Load(CApp::SavePath(kSlot, "s", "sav"));
+    }
+    app.RestoreGame(game, snapshot);
 }
 
 }  // namespace
