@@ -116,7 +116,7 @@ const Picture kPictures[] = {
     {"obj\\c_000_009.bmp", 576, 360, 1, 1, false},
     // The digit strips of the gallery's and the viewer's page counters lie
     // over the screens: clear around the digits.
-    {"obj\\c_000_016.bmp", 88, 12, 11, 1, true},  {"obj\\c_000_019.bmp", 132, 16, 11, 1, true},
+    {"obj\\c_000_016.bmp", 99, 8, 11, 1, true},  {"obj\\c_000_019.bmp", 132, 16, 11, 1, true},
     {"rule\\r_000.bmp", 800, 600, 1, 1, true},     {"rule\\r_001.bmp", 800, 600, 1, 1, true},
 };
 
