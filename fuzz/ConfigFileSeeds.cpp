@@ -33,7 +33,9 @@ std::string OnOwnPictures(const std::string& text) {
     auto last = text.cbegin();
     for (std::sregex_iterator it(text.cbegin(), text.cend(), picture), end; it != end; ++it) {
         out.append(last, (*it)[0].first);
-        out += "p" + std::to_string(n++ % 4) + ".bmp";
+        out += 'p';
+        out += std::to_string(n++ % 4);
+        out += ".bmp";
         last = (*it)[0].second;
     }
     out.append(last, text.cend());
@@ -77,10 +79,11 @@ Seeds ScriptLayouts() {
     Seeds seeds;
     for (char screen = 0; screen < static_cast<char>(std::size(layouts)); ++screen) {
         const std::string layout = OnOwnPictures(DemoFile(layouts[static_cast<size_t>(screen)]));
-        seeds.emplace_back("demo" + std::to_string(screen) + ".parts",
-                           std::string(1, screen) + JoinParts({layout, box, init}));
+        // The first byte picks the screen.
+        const auto onScreen = [screen](const std::string& parts) { return std::string(1, screen).append(parts); };
+        seeds.emplace_back("demo" + std::to_string(screen) + ".parts", onScreen(JoinParts({layout, box, init})));
         seeds.emplace_back("small" + std::to_string(screen) + ".parts",
-                           std::string(1, screen) + JoinParts({small, box, "PhaseWinPosX 3\n#PhaseWinFilename\np2.bmp\n##\n"}));
+                           onScreen(JoinParts({small, box, "PhaseWinPosX 3\n#PhaseWinFilename\np2.bmp\n##\n"})));
     }
     return seeds;
 }

@@ -91,7 +91,10 @@ private:
 // literal it cannot hold.
 std::string IntegerText(int64_t value) {
     if (value == INT32_MIN) return "(-2147483647 - 1)";
-    return "(" + std::to_string(value) + ")";
+    std::string text(1, '(');
+    text += std::to_string(value);
+    text += ')';
+    return text;
 }
 
 constexpr int64_t kExtremeIntegers[] = {INT32_MIN, INT32_MAX, -1, 0, 1, 2, 255, 256, 1000, 10000,

@@ -109,7 +109,10 @@ std::string ResolveCase(const std::string& nativePath) {
         current = Prefix(absolute, parts, i);
         if (Exists(current)) break;
     }
-    if (i == 0) current = absolute ? "/" : "";
+    if (i == 0) {
+        current.clear();
+        if (absolute) current.push_back('/');
+    }
     for (; i < parts.size(); ++i) {
         std::string next = Join(current, parts[i]);
         if (!Exists(next) && parts[i] != "." && parts[i] != "..") {
