@@ -11,8 +11,8 @@
 // once and kept: making it costs more than most inputs.  Each input begins
 // with it as a first run finds it: no user data folder (so the settings
 // are read anew: those of a first run), the running game and its snapshot
-// empty, the talk manager reset with skip and auto mode off (and the game
-// made anew after an input that played a sound: see SoundsAsMade), the start
+// empty, the talk manager reset with skip and auto mode off and its sound
+// slots' volumes and pans as a new one's, the start
 // count back to nought, no replay talk manager, and the random numbers of
 // the picture effects started alike; each input's scene is finished and
 // deleted within the input.
@@ -97,43 +97,37 @@ std::string StoryChart() {
     return out;
 }
 
-// The game, made once (and again after an input that left what a reset
-// does not put back) and ended when the process ends, before the sound
+// The game, made once and ended when the process ends, before the sound
 // device it made (whose mixer came after the game began, and so would go
 // first).
 struct Stage {
     CApp app;
     CSceneFactory scenes;
     Stage() { scenes.Set(&app); }
-    static Stage*& Current() {
+    static Stage& Get() {
         static Stage* stage = [] {
             gloam::fuzz::WriteFile("cfg/story.ini", StoryChart());
             auto* made = new Stage;
-            std::atexit([] { delete Current(); });
+            std::atexit([] { delete stage; });
             return made;
         }();
-        return stage;
-    }
-    static void Renew() {
-        delete Current();
-        Current() = new Stage;
+        return *stage;
     }
 };
 
-std::vector<uint8_t> SoundBytes(DuruZudo::TalkSoundManagerData sounds) {
-    TovoGameSDK4th::Base::File::CArchive archive(true);
-    sounds.Serialize(archive);
-    return archive.GetBuffer();
-}
-
-// A sound slot keeps its volume and pan when its sound ends and through
-// the talk manager's reset (a sound loaded into it later takes them), and
-// the manager keeps more of a sound it played than its reset puts back:
-// after an input that played any, the game is made anew.
-bool SoundsAsMade(CApp& app) {
-    static const std::vector<uint8_t> made = SoundBytes(DuruZudo::TalkSoundManagerData());
-    app.GetTalkManager()->Reset();
-    return SoundBytes(app.GetTalkManager()->GetData().sounds) == made;
+// The talk manager as made: a sound slot keeps its volume and pan when its
+// sound ends and through the manager's reset (a sound loaded into it later
+// takes them), so they are put back to those of a new manager.
+void ResetTalk(DuruZudo::CTalkManager& talk) {
+    talk.Reset();
+    talk.SetSkipMode(false);
+    talk.SetAutoMode(false);
+    for (int channel = 0; channel < DuruZudo::TalkSoundManagerData::kChannels; ++channel) {
+        for (int slot = 0; slot < DuruZudo::TalkSoundManagerData::kSlots; ++slot) {
+            talk.SetSoundVolume(channel, slot, 0);
+            talk.SetSoundPan(channel, slot, 0);
+        }
+    }
 }
 
 // The game put back as a first run finds it.
@@ -148,10 +142,7 @@ void BeginInput(CApp& app) {
     app.GetSnapshotGameData()->Clear();
     app.AddGameStartCount(-app.GetGameStartCount());
     app.DeleteReplayTalkManager();
-    DuruZudo::CTalkManager* talk = app.GetTalkManager();
-    talk->Reset();
-    talk->SetSkipMode(false);
-    talk->SetAutoMode(false);
+    ResetTalk(*app.GetTalkManager());
     gloam::fuzz::FixSeeds();
 }
 
@@ -172,7 +163,7 @@ uint64_t StateDigest(CApp& app) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gloam::fuzz::HeadlessGame& game = gloam::fuzz::HeadlessGame::Get();
-    Stage& stage = *Stage::Current();
+    Stage& stage = Stage::Get();
     CApp& app = stage.app;
     BeginInput(app);
     const std::vector<std::string_view> parts = gloam::fuzz::SplitParts(data, size, 2);
@@ -192,6 +183,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene->Finalize();
     stage.scenes.ReleaseTask(scene);
     if (gloam::fuzz::StateDigestWanted()) gloam::fuzz::NoteStateDigest(StateDigest(app));
-    if (!SoundsAsMade(app)) Stage::Renew();
     return 0;
 }
