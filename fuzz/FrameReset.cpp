@@ -22,15 +22,6 @@ using namespace DuruZudo;
 
 constexpr uint32_t kSeed = 1;
 
-// The random numbers of the scripts, the particles and the picture effects,
-// which would otherwise go on from the last input (or start from the clock).
-void FixSeeds() {
-    static const ScopedEffectSeed& effects = *new ScopedEffectSeed(kSeed);
-    (void)effects;
-    CGameScript::SeedRandom(kSeed);
-    CGameScript_ParticleSpriteTask::SeedRandom(kSeed);
-}
-
 // The back buffer's pixels.
 uint64_t ScreenDigest(CGameFrameWithScript& frame, uint64_t into) {
     auto* draw = frame.GetDrawFrame();
@@ -49,6 +40,13 @@ uint64_t ScreenDigest(CGameFrameWithScript& frame, uint64_t into) {
 }
 
 }  // namespace
+
+void FixSeeds() {
+    static const ScopedEffectSeed& effects = *new ScopedEffectSeed(kSeed);
+    (void)effects;
+    CGameScript::SeedRandom(kSeed);
+    CGameScript_ParticleSpriteTask::SeedRandom(kSeed);
+}
 
 void BeginFrameInput(CGameFrameWithScript& frame) {
     std::error_code ignored;

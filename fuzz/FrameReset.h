@@ -22,6 +22,10 @@ class CGameFrameWithScript;
 
 namespace gloam::fuzz {
 
+// The random numbers of the scripts, the particles and the picture effects
+// given a fixed start, which would otherwise go on from the last input (or
+// start from the clock).
+void FixSeeds();
 // Before an input: removes the user data folder of the workspace and puts
 // the frame back as a first run finds it.
 void BeginFrameInput(DuruZudo::CGameFrameWithScript& frame);
