@@ -90,7 +90,8 @@ std::string StoryChart() {
         if (replay) continue;
         std::string kept;
         for (std::istringstream again(line); again >> first;) {
-            kept += (kept.empty() ? "" : " ") + (first == kDemoTitleStep ? std::string(kTitleStep) : first);
+            if (!kept.empty()) kept += ' ';
+            kept += first == kDemoTitleStep ? std::string(kTitleStep) : first;
         }
         out += kept + "\n";
     }

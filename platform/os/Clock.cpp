@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <thread>
 
 namespace os {
@@ -29,9 +30,12 @@ public:
 
 // Never destroyed: a thread still waiting when the program ends (a loader,
 // the window's thread) may wake and read the clock after the static objects
-// are gone.
+// are gone.  Made in static storage, not on the heap: the game's allocator
+// waits on its lock through this clock, so an allocation while the clock is
+// first made would wait on the clock's own making.
 RealClock& TheRealClock() {
-    static RealClock& clock = *new RealClock;
+    alignas(RealClock) static unsigned char storage[sizeof(RealClock)];
+    static RealClock& clock = *::new (static_cast<void*>(storage)) RealClock;
     return clock;
 }
 
