@@ -13,6 +13,8 @@ public:
     // Seeded from the millisecond clock: two generators made in the same
     // millisecond give the same sequence.
     CRandom();
+    // Seeded with `seed`, as Seed(seed) does.
+    explicit CRandom(uint32_t seed) { Seed(seed); }
     virtual ~CRandom() = default;
 
     // Restarts the sequence; the same seed always gives the same outputs.

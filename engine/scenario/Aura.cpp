@@ -1,5 +1,7 @@
 #include "engine/scenario/Aura.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "engine/base/Utility.h"
 #include "engine/pixel/Pixel.h"
 #include "engine/scenario/TalkCgImageEffect.h"
+#include "platform/os/Cpu.h"
 #include "platform/os/ShiftJis.h"
 
 namespace DuruZudo {
@@ -76,55 +79,98 @@ void SeedRow(uint8_t* bits, int pitch, int w, int h, int phase, int counter, Pix
     }
 }
 
-void Rise8888(uint8_t* bits, int pitch, int w, int h, const AuraColours& c) {
-    const auto channel = [](uint32_t p, int shift) { return (p >> shift) & 0xffu; };
-    for (int j = 1; j <= h - 2; ++j) {
-        const uint32_t* self = Row<uint32_t>(bits, pitch, j);
-        const uint32_t* below = Row<uint32_t>(bits, pitch, j + 1);
-        uint32_t* out = Row<uint32_t>(bits, pitch, j - 1);
-        for (int i = 1; i <= w - 2; ++i) {
-            const uint32_t l = self[i - 1], s = self[i], r = self[i + 1], b = below[i];
-            const uint32_t plain = (channel(l, c.plain) + channel(s, c.plain) + channel(r, c.plain) +
-                                    channel(b, c.plain)) >> 2;
-            const uint32_t decay = (channel(l, c.decaying) + (channel(s, c.decaying) & 0xf9u) + channel(r, c.decaying) +
-                                    (channel(b, c.decaying) & 0xf2u)) >> 2;
-            out[i] = 0xff000000u | (plain << c.plain) | (decay << c.decaying);
-        }
+// The rise of one pixel format: every row from the first that may hold
+// colour up to H - 2 takes the average of the row below it (left, self,
+// right) and the pixel two rows below, channel by channel, in place from
+// the top.  The decaying channel loses a little of the pixel itself and of
+// the one below on the way.  All channels of a pixel are summed at once:
+// four 8-bit (or 4-bit) values fit in the room above their channel.
+struct RiseMasks {
+    uint32_t alpha, plain, decaying, decayingSelf, decayingBelow;
+};
+
+// Pixels i to w - 2 of one row.
+template <class Pixel>
+void RiseRow(const Pixel* self, const Pixel* below, Pixel* out, int i, int w, const RiseMasks& m) {
+    for (; i <= w - 2; ++i) {
+        const uint32_t l = self[i - 1], s = self[i], r = self[i + 1], b = below[i];
+        const uint32_t plain = (l & m.plain) + (s & m.plain) + (r & m.plain) + (b & m.plain);
+        const uint32_t decay = (l & m.decaying) + (s & m.decayingSelf) + (r & m.decaying) + (b & m.decayingBelow);
+        out[i] = static_cast<Pixel>(m.alpha | ((plain >> 2) & m.plain) | ((decay >> 2) & m.decaying));
     }
 }
 
-void Rise4444(uint8_t* bits, int pitch, int w, int h, const AuraColours& c) {
-    // The 4-bit channel of an 8-bit shift: R 8, G 4, B 0.
-    const auto shift4 = [](int shift8) { return shift8 / 2; };
-    const int ps = shift4(c.plain), ds = shift4(c.decaying);
-    const auto channel = [](uint16_t p, int shift) { return static_cast<uint32_t>((p >> shift) & 0xfu); };
-    for (int j = 1; j <= h - 2; ++j) {
-        const uint16_t* self = Row<uint16_t>(bits, pitch, j);
-        const uint16_t* below = Row<uint16_t>(bits, pitch, j + 1);
-        uint16_t* out = Row<uint16_t>(bits, pitch, j - 1);
-        for (int i = 1; i <= w - 2; ++i) {
-            const uint16_t l = self[i - 1], s = self[i], r = self[i + 1], b = below[i];
-            const uint32_t plain = (channel(l, ps) + channel(s, ps) + channel(r, ps) + channel(b, ps)) >> 2;
-            const uint32_t decay = (channel(l, ds) + channel(s, ds) + channel(r, ds) + channel(b, ds)) >> 2;
-            out[i] = static_cast<uint16_t>(0xf000u | (plain << ps) | (decay << ds));
-        }
+[[gnu::always_inline]] inline __m128i Load4(const uint32_t* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+[[gnu::always_inline]] inline __m128i All4(uint32_t v) { return _mm_set1_epi32(static_cast<int>(v)); }
+
+// The same, four 32-bit pixels a step while a step's right neighbours are
+// inside the row; the rest of the row as above.
+void RiseRowSSE2(const uint32_t* self, const uint32_t* below, uint32_t* out, int w, const RiseMasks& m) {
+    const __m128i alpha = All4(m.alpha), plain = All4(m.plain), decaying = All4(m.decaying);
+    const __m128i decayingSelf = All4(m.decayingSelf), decayingBelow = All4(m.decayingBelow);
+    int i = 1;
+    for (; i + 4 <= w - 1; i += 4) {
+        const __m128i l = Load4(self + i - 1), s = Load4(self + i), r = Load4(self + i + 1), b = Load4(below + i);
+        const __m128i p = _mm_add_epi32(_mm_add_epi32(_mm_and_si128(l, plain), _mm_and_si128(s, plain)),
+                                        _mm_add_epi32(_mm_and_si128(r, plain), _mm_and_si128(b, plain)));
+        const __m128i d =
+            _mm_add_epi32(_mm_add_epi32(_mm_and_si128(l, decaying), _mm_and_si128(s, decayingSelf)),
+                          _mm_add_epi32(_mm_and_si128(r, decaying), _mm_and_si128(b, decayingBelow)));
+        const __m128i risen = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(p, 2), plain),
+                                           _mm_and_si128(_mm_srli_epi32(d, 2), decaying));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(alpha, risen));
     }
+    RiseRow(self, below, out, i, w, m);
+}
+
+bool RisesInVectors() {
+    static const bool vectors = os::ChosenSimdLevel() != os::SimdLevel::Reference;
+    return vectors;
+}
+
+template <class Pixel>
+void Rise(uint8_t* bits, int pitch, int w, int h, int fromRow, const RiseMasks& m) {
+    for (int j = std::max(1, fromRow - 1); j <= h - 2; ++j) {
+        const Pixel* self = Row<Pixel>(bits, pitch, j);
+        const Pixel* below = Row<Pixel>(bits, pitch, j + 1);
+        Pixel* out = Row<Pixel>(bits, pitch, j - 1);
+        if constexpr (sizeof(Pixel) == 4) {
+            if (RisesInVectors()) {
+                RiseRowSSE2(self, below, out, w, m);
+                continue;
+            }
+        }
+        RiseRow(self, below, out, 1, w, m);
+    }
+}
+
+RiseMasks Masks8888(const AuraColours& c) {
+    return {0xff000000u, 0xffu << c.plain, 0xffu << c.decaying, 0xf9u << c.decaying, 0xf2u << c.decaying};
+}
+
+// The 4-bit channel of an 8-bit shift (R 8, G 4, B 0); no decay masks.
+RiseMasks Masks4444(const AuraColours& c) {
+    const uint32_t plain = 0xfu << (c.plain / 2), decaying = 0xfu << (c.decaying / 2);
+    return {0xf000u, plain, decaying, decaying, decaying};
 }
 
 }  // namespace
 
 bool GenerateAura(uint8_t* bits, int pitch, int width, int height, int format, int phase, int counter,
-                  int colourKind, Math::CRandom& random) {
+                  int colourKind, Math::CRandom& random, int fromRow) {
     if (bits == nullptr || width < CAura::kMinStripSide || height < CAura::kMinStripSide) return false;
     const AuraColours& c = kColours[std::clamp(colourKind, 0, 2)];
     if (format == PixelFormat::A8R8G8B8) {
         SeedRow<uint32_t>(bits, pitch, width, height, phase, counter, Argb(c.band), Argb(c.spark), random);
-        Rise8888(bits, pitch, width, height, c);
+        Rise<uint32_t>(bits, pitch, width, height, fromRow, Masks8888(c));
         return true;
     }
     if (format == PixelFormat::A4R4G4B4) {
         SeedRow<uint16_t>(bits, pitch, width, height, phase, counter, X444(c.band), X444(c.spark), random);
-        Rise4444(bits, pitch, width, height, c);
+        Rise<uint16_t>(bits, pitch, width, height, fromRow, Masks4444(c));
         return true;
     }
     return false;
@@ -158,6 +204,25 @@ void CAura::Generate(CD3DTexture* texture, int phase, int counter, int colourKin
     texture->Unlock();
 }
 
+// Half the strip's height in generations, as many as the colour needs to
+// climb from the seed row to the top, in one lock of its texture.  The
+// colour climbs two rows a generation; the rows above it are still the
+// fill, which their rise would only write again.
+void CAura::_PreRoll(CD3DTexture& texture, Strip& strip) {
+    if (!texture.Lock()) return;
+    const SIZE size = texture.GetSize();
+    uint8_t* bits = texture.GetBits();
+    const int pitch = texture.GetPitch();
+    for (int i = 0; i < (strip.src.bottom >> 1); ++i) {
+        strip.phase = (strip.phase + 1) & kPhaseMask;
+        strip.counter = std::min(strip.counter + 1, kPreRollCounterLimit);
+        Math::CRandom random = MakeEffectRandom();
+        GenerateAura(bits, pitch, size.cx, size.cy, texture.GetFormat(), strip.phase, strip.counter, 0, random,
+                     size.cy - 2 - 2 * i);
+    }
+    texture.Unlock();
+}
+
 bool CAura::_AddStrip(int height, int x1, int x2) {
     const int32_t columns = DataValue::Sub(x2, x1);
     if (columns < kMinStripSide || height < kMinStripSide) return true;
@@ -175,11 +240,7 @@ bool CAura::_AddStrip(int height, int x1, int x2) {
     strip.texture = m_Textures.size();
     strip.dst = RECT{x1, 0, DataValue::Add(x1, width), height};
     strip.src = RECT{0, 0, width, height};
-    for (int i = 0; i < (height >> 1); ++i) {
-        strip.phase = (strip.phase + 1) & kPhaseMask;
-        strip.counter = std::min(strip.counter + 1, kPreRollCounterLimit);
-        Generate(texture.get(), strip.phase, strip.counter, 0);
-    }
+    _PreRoll(*texture, strip);
     m_Textures.push_back(std::move(texture));
     m_Strips.push_back(strip);
     m_Area = area;

@@ -26,9 +26,11 @@ class IEffectImageSource;
 // One generation of a strip's pixels (A8R8G8B8, or X4R4G4B4 in a 16-bit
 // texture of format 26): the seed row H - 2 and the rise of every row by
 // one.  Colour kinds: 0 yellow-red, 1 blue, 2 cyan-green.  Strips narrower
-// or lower than 3 pixels and other formats are left alone (false).
+// or lower than 3 pixels and other formats are left alone (false).  A caller
+// that knows the colour has not yet climbed above fromRow (the rows above
+// it still opaque black) passes it, and those rows are left as they are.
 bool GenerateAura(uint8_t* bits, int pitch, int width, int height, int format, int phase, int counter,
-                  int colourKind, TovoGameSDK4th::Base::Math::CRandom& random);
+                  int colourKind, TovoGameSDK4th::Base::Math::CRandom& random, int fromRow = 0);
 
 class CAura {
 public:
@@ -83,6 +85,8 @@ public:
 private:
     // The strip of one line; false when it would pass the area limit.
     bool _AddStrip(int height, int x1, int x2);
+    // The generations of a new strip before it is first drawn.
+    void _PreRoll(TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture& texture, Strip& strip);
 
     std::vector<std::unique_ptr<TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DTexture>> m_Textures;
     std::vector<Strip> m_Strips;

@@ -72,9 +72,7 @@ D3DMATRIX CTalkCgImageEffect::GetMatrix() {
 uint32_t EffectSeed() { return g_HasSeed ? g_Seed.load() : os::TickCount(); }
 
 Math::CRandom MakeEffectRandom() {
-    Math::CRandom random;
-    random.Seed(EffectSeed());
-    return random;
+    return Math::CRandom(EffectSeed());
 }
 
 uint32_t RandomBelow(Math::CRandom& random, int n) { return n <= 0 ? 0 : random.Random(static_cast<uint32_t>(n)); }

@@ -104,8 +104,7 @@ CellTexels TexelsOf(CD3DTexture* tile, int xo, int yo) {
 // The cells row by row from the top-left, each with the tile that holds its
 // top-left pixel; the random numbers are drawn in that order at every frame.
 void DrawCells(ITexture* picture, const Frame& f) {
-    CRandom random;
-    random.Seed(kTrans3DTriangleSeed);
+    CRandom random(kTrans3DTriangleSeed);
     for (int y = 0, row = 0, yo = 0; y < f.size.cy; y += kCell) {
         for (int x = 0, column = 0, xo = 0; x < f.size.cx; x += kCell) {
             CD3DTexture* tile = picture->GetTile(column, row);

@@ -114,6 +114,69 @@ TEST(AuraGeneration, TheFlameRisesOneRowAndFadesInItsDecayingChannel) {
     }
 }
 
+// Every risen pixel of strips of any width (the vector steps and the rest
+// of each row alike), against the rise worked out channel by channel.
+TEST(AuraGeneration, EveryPixelRisesToTheAverageOfItsChannels) {
+    struct Shifts {
+        int plain, decaying;  // the third channel is cleared
+    };
+    const Shifts kinds[] = {{16, 8}, {0, 8}, {8, 0}};
+    const auto channel = [](uint32_t p, int shift) { return (p >> shift) & 0xffu; };
+    constexpr int kHeight = 5;
+    for (int w = 3; w <= 21; ++w) {
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE("width " + std::to_string(w) + " kind " + std::to_string(kind));
+            GuardedStrip strip(w, kHeight, 0);
+            CRandom fill;
+            fill.Seed(static_cast<uint32_t>(w * 3 + kind));
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < w; ++x) strip.At(x, y) = 0xff000000u | (fill.Next() & 0xffffffu);
+            }
+            GuardedStrip want = strip;
+            CRandom random;
+            random.Seed(5);
+            ASSERT_TRUE(GenerateAura(strip.Bits(), w * 4, w, kHeight, 21, 100, 30, kind, random));
+            ASSERT_TRUE(strip.GuardsIntact());
+            for (int x = 0; x < w; ++x) want.At(x, kHeight - 2) = strip.At(x, kHeight - 2);
+            const Shifts k = kinds[kind];
+            for (int j = 1; j <= kHeight - 2; ++j) {
+                for (int i = 1; i <= w - 2; ++i) {
+                    const uint32_t l = want.At(i - 1, j), c = want.At(i, j), r = want.At(i + 1, j),
+                                   b = want.At(i, j + 1);
+                    const uint32_t plain =
+                        (channel(l, k.plain) + channel(c, k.plain) + channel(r, k.plain) + channel(b, k.plain)) / 4;
+                    const uint32_t decay = (channel(l, k.decaying) + (channel(c, k.decaying) & 0xf9u) +
+                                            channel(r, k.decaying) + (channel(b, k.decaying) & 0xf2u)) / 4;
+                    want.At(i, j - 1) = 0xff000000u | (plain << k.plain) | (decay << k.decaying);
+                }
+            }
+            EXPECT_EQ(strip.pixels, want.pixels);
+        }
+    }
+}
+
+// A pre-roll that rises only the rows the colour has reached (two more each
+// generation) leaves every pixel as rising the whole strip does.
+TEST(AuraGeneration, RisingOnlyWhereTheColourHasClimbedChangesNoPixel) {
+    const SIZE sizes[] = {{3, 3}, {7, 4}, {28, 365}, {40, 9}};
+    for (const SIZE s : sizes) {
+        for (int colourKind = 0; colourKind < 3; ++colourKind) {
+            SCOPED_TRACE(std::to_string(s.cx) + " x " + std::to_string(s.cy) + " kind " + std::to_string(colourKind));
+            GuardedStrip whole(s.cx, s.cy, 0xff000000u), front(s.cx, s.cy, 0xff000000u);
+            for (int i = 0; i < s.cy / 2 + 2; ++i) {
+                CRandom a, b;
+                a.Seed(static_cast<uint32_t>(i));
+                b.Seed(static_cast<uint32_t>(i));
+                ASSERT_TRUE(GenerateAura(whole.Bits(), s.cx * 4, s.cx, s.cy, 21, i * 7, i + 1, colourKind, a));
+                ASSERT_TRUE(GenerateAura(front.Bits(), s.cx * 4, s.cx, s.cy, 21, i * 7, i + 1, colourKind, b,
+                                         s.cy - 2 - 2 * i));
+            }
+            EXPECT_EQ(front.pixels, whole.pixels);
+            EXPECT_TRUE(front.GuardsIntact());
+        }
+    }
+}
+
 TEST(AuraGeneration, SixteenBitStripsGetNibbleColours) {
     std::vector<uint16_t> pixels(8 * 5, 0xf000);
     CRandom random;
