@@ -146,6 +146,11 @@ uint64_t SaveStateDigest(CApp& app) {
     app.GetSnapshotGameData()->Serialize(archive);
     app.GetConfigData()->Serialize(archive);
     DuruZudo::TalkManagerData data = app.GetTalkManager()->GetData();
+    // A playing sound's position follows the sound device's mixer, which
+    // runs on its own thread in real time: no input's doing.
+    for (auto& channel : data.sounds.sounds) {
+        for (DuruZudo::TalkSoundManagerData::SOUND_DATA& sound : channel) sound.position = 0;
+    }
     data.Serialize(archive);
     const std::vector<uint8_t>& bytes = archive.GetBuffer();
     return Digest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

@@ -39,7 +39,7 @@ SaveStage GetSaveStage();
 // folder in the user data folder.
 void BeginSaveInput(CApp& app);
 // What an input left of the game: its running game, snapshot, settings and
-// talk data (the isolation check).
+// talk data (the isolation check), the playing sounds' positions left out.
 uint64_t SaveStateDigest(CApp& app);
 
 }  // namespace gloam::fuzz
