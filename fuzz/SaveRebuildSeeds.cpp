@@ -1,4 +1,5 @@
-// Seeds of the save rebuild (fuzz/SaveRebuildFuzz.cpp): slots saved by the
+// Seeds of the save rebuild and the slot's reading (fuzz/SaveRebuildFuzz.cpp,
+// fuzz/SaveSlotLoadFuzz.cpp): slots saved by the
 // game's own save code on the headless game, unpacked into the game's and
 // the snapshot's record streams.  One at the start of the story, one in the
 // middle of a talk with pictures, sounds, a message and a snapshot held.
@@ -77,11 +78,15 @@ std::string SavedSlot(const std::function<void(CApp&, CAdvMainScene&)>& play) {
     return gloam::fuzz::JoinParts({Unpacked(CApp::SavePath(kSlot, "", "sav")), Unpacked(CApp::SavePath(kSlot, "s", "sav"))});
 }
 
-const gloam::fuzz::SeedGroup kSeeds{"save_rebuild", [] {
+gloam::fuzz::Seeds SavedSlots() {
     return gloam::fuzz::Seeds{
         {"story_start.saves", SavedSlot([](CApp&, CAdvMainScene&) {})},
         {"mid_talk.saves", SavedSlot(MidTalk)},
     };
-}};
+}
+
+// The slot's reading and the scene's rebuild take the same inputs.
+const gloam::fuzz::SeedGroup kRebuildSeeds{"save_rebuild", SavedSlots};
+const gloam::fuzz::SeedGroup kSlotLoadSeeds{"save_slot_load", SavedSlots};
 
 }  // namespace

@@ -78,7 +78,13 @@ void CArchive::SerializeString(std::string& text) {
         ReadWrite(reinterpret_cast<uint8_t*>(text.data()), length);
         return;
     }
-    Serialize(length);
+    // The length read in place: a game record holds thousands of strings.
+    if (!_CanRead(sizeof length)) {
+        text.clear();
+        return;
+    }
+    std::memcpy(&length, m_Buffer.data() + m_Cursor, sizeof length);
+    m_Cursor += sizeof length;
     if (length == 0 || !_CanRead(length)) {
         // Beyond the end the bytes would all read as zeros: an empty text,
         // cursor unmoved.

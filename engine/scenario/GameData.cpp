@@ -1,5 +1,7 @@
 #include "engine/scenario/GameData.h"
 
+#include <utility>
+
 #include "engine/base/Utility.h"
 #include "engine/scenario/ArchiveFile.h"
 #include "engine/scenario/TableSlot.h"
@@ -123,12 +125,31 @@ bool CGameData::Load(const std::string& path) {
         return false;
     }
     // Read apart, so that a stream that ends early leaves this game as it was.
-    CGameData loaded;
+    CGameData& loaded = ReadingRecord();
     loaded.Serialize(archive);
     ReportShortStream(archive, path);
     if (archive.IsFailed()) return false;
-    CopyFrom(loaded);
+    Swap(loaded);
     return true;
+}
+
+void CGameData::Swap(CGameData& other) noexcept {
+    std::swap(status, other.status);
+    comment.swap(other.comment);
+    m_ScenarioStrings.swap(other.m_ScenarioStrings);
+    m_SystemStrings.swap(other.m_SystemStrings);
+    m_SystemValues.swap(other.m_SystemValues);
+    m_ScenarioFlags.swap(other.m_ScenarioFlags);
+    m_TalkData.swap(other.m_TalkData);
+    m_SceneStack.swap(other.m_SceneStack);
+}
+
+// A whole stream sets every field, so what the record held before a load
+// never shows through; kept for the thread, as making one (tens of thousands
+// of table entries) costs more than reading most saves.
+CGameData& CGameData::ReadingRecord() {
+    thread_local CGameData record;
+    return record;
 }
 
 void CGameData::Serialize(IArchive& archive) {

@@ -214,6 +214,11 @@ public:
     std::string comment;
 
 private:
+    // Exchanges every field with `other` (a loaded record takes its place).
+    void Swap(CGameData& other) noexcept;
+    // The record a file is read into before it replaces the game.
+    static CGameData& ReadingRecord();
+
     // In their stream order: S, T, V, F.
     std::vector<std::string> m_ScenarioStrings;  // S, kScenarioStringCount
     std::vector<std::string> m_SystemStrings;    // T, kSystemStringCount

@@ -151,10 +151,12 @@ std::string ExecutablePath() {
     return std::string(buffer.data(), static_cast<size_t>(n));
 }
 
+// The buffer is on the stack: every relative file name the engine opens
+// asks for the current directory.
 std::string CurrentDirectory() {
-    std::vector<char> buffer(4096);
-    if (!getcwd(buffer.data(), buffer.size())) return {};
-    return std::string(buffer.data());
+    char buffer[4096];
+    if (!getcwd(buffer, sizeof buffer)) return {};
+    return std::string(buffer);
 }
 
 std::string HomeDirectory() { return EnvPath("HOME"); }

@@ -308,6 +308,40 @@ TEST(GameData, AStreamThatEndsEarlyFailsTheLoadAndKeepsTheGame) {
     EXPECT_TRUE(logs.Take().empty());
 }
 
+TEST(GameData, ALoadShowsNothingOfTheLoadsBeforeIt) {
+    // Every load reads into one record kept for the thread: a file read after
+    // a fuller one, or after one that failed part way, gives its own record
+    // and nothing else, and the failed load keeps the game as it was.
+    TempDir dir;
+    gloam::testing::LogCapture logs;
+    auto full = std::make_unique<CGameData>();
+    full->comment = "full";
+    full->SetLocalSenarioString(3, "s");
+    full->SetLocalSystemString(7, "t");
+    full->SetLocalSenarioData(5, 1);
+    full->GetTalkData()->pictures.pictures.resize(2);
+    full->GetTalkData()->messages.backlog.resize(2);
+    full->GetTalkData()->sounds.sounds[1][2].fileName = "se\\a.wav";
+    full->PushScene(1, "a.txt", "f");
+    ASSERT_TRUE(full->Save(dir.EnginePath() + "\\full.sav"));
+    auto sparse = std::make_unique<CGameData>();
+    sparse->SetLocalSystemData(6, 2);
+    ASSERT_TRUE(sparse->Save(dir.EnginePath() + "\\sparse.sav"));
+    const std::string fullStream = Stored(*full);
+    dir.Write("cut.sav", pak_bytes::Blob(fullStream.substr(0, 30000)));
+
+    auto game = std::make_unique<CGameData>();
+    ASSERT_TRUE(game->Load(dir.EnginePath() + "\\full.sav"));
+    EXPECT_FALSE(game->Load(dir.EnginePath() + "\\cut.sav"));
+    EXPECT_EQ(Stored(*game), fullStream);
+    auto other = std::make_unique<CGameData>();
+    ASSERT_TRUE(other->Load(dir.EnginePath() + "\\sparse.sav"));
+    EXPECT_EQ(Stored(*other), Stored(*sparse));
+    ASSERT_TRUE(game->Load(dir.EnginePath() + "\\sparse.sav"));
+    EXPECT_EQ(Stored(*game), Stored(*sparse));
+    EXPECT_EQ(logs.Take().size(), 1u);  // the cut stream
+}
+
 TEST(GameData, TablesAreReachedByCheckedIndexes) {
     gloam::testing::LogCapture logs;
     auto game = std::make_unique<CGameData>();
