@@ -15,9 +15,8 @@ namespace gloam::fuzz {
 class ScreenFrame {
 public:
     // Made at the first call, on the screen of that size, with the settings
-    // "cfg\init.ini" then gives.  Never destroyed, as the frame's talk
-    // managers wait on the game's clock to the end; the screen's device goes
-    // at exit before its Direct3D manager does.
+    // "cfg\init.ini" then gives.  Never destroyed: the screen's device goes
+    // at exit, and the frame's pictures would be released after it.
     static ScreenFrame& Get(int width, int height) {
         static ScreenFrame& kept = *new ScreenFrame(HeadlessScreen::Get(width, height));
         return kept;
