@@ -1,7 +1,7 @@
 // Seeds of the targets that read the game's "cfg" files of their own: the
-// story chart with the replay list, the message window's button files, and
-// the script frame's layouts with its box and init file.  They come from the
-// demo game's own texts (UTF-8 there, Shift-JIS in the game, as the demo
+// story chart with the replay list, the message window's button files, the
+// script frame's layouts, its confirmation box and its settings.  They come
+// from the demo game's own texts (UTF-8 there, Shift-JIS in the game, as the demo
 // generator converts them) and from small hand-made records.  The layouts'
 // pictures are renamed to the few the screen targets write ("p0.bmp" ..
 // "p3.bmp"), so that the screens get built.
@@ -71,25 +71,40 @@ Seeds ScriptLayouts() {
     // save, load, gallery, viewer, replay, sound view.
     const char* layouts[] = {"ConfigScene.ini", "DataScene.ini",   "DataScene.ini",     "CgViewScene.ini",
                              "CgViewSceneInner.ini", "PlayViewScene.ini", "SoundViewScene.ini"};
-    const std::string box = OnOwnPictures(DemoFile("MessageBox.ini"));
-    const std::string init = OnOwnPictures(DemoFile("init.ini"));
     const std::string small =
         "#button_return\np0.bmp\n10 10\n1 5\n0 0\n0 1\n0 2\n0 3\n0 4\np3.bmp\n10 100\n0 0\n0 0\n1\n##\n"
         "#object\np2.bmp\n0 0\n1 1\n0 0\n##\n#button_gototitle\np0.bmp\n30 10\n1 5\n0 0\n0 1\n";
     Seeds seeds;
     for (char screen = 0; screen < static_cast<char>(std::size(layouts)); ++screen) {
         const std::string layout = OnOwnPictures(DemoFile(layouts[static_cast<size_t>(screen)]));
-        // The first byte picks the screen.
-        const auto onScreen = [screen](const std::string& parts) { return std::string(1, screen).append(parts); };
-        seeds.emplace_back("demo" + std::to_string(screen) + ".parts", onScreen(JoinParts({layout, box, init})));
-        seeds.emplace_back("small" + std::to_string(screen) + ".parts",
-                           onScreen(JoinParts({small, box, "PhaseWinPosX 3\n#PhaseWinFilename\np2.bmp\n##\n"})));
+        seeds.emplace_back("demo" + std::to_string(screen) + ".ini", std::string(1, screen).append(layout));
+        seeds.emplace_back("small" + std::to_string(screen) + ".ini", std::string(1, screen).append(small));
     }
     return seeds;
+}
+
+// The first byte less one is the kind of box opened (MessageBoxFuzz.cpp):
+// each kind the demo's file has, and one past them.
+Seeds MessageBoxes() {
+    const std::string box = OnOwnPictures(DemoFile("MessageBox.ini"));
+    Seeds seeds;
+    for (char kind = 0; kind <= 5; ++kind) {
+        seeds.emplace_back("demo" + std::to_string(kind) + ".ini", std::string(1, char(kind + 1)).append(box));
+    }
+    return seeds;
+}
+
+Seeds FrameSettings() {
+    return {{"demo.ini", OnOwnPictures(DemoFile("init.ini"))},
+            {"small.ini",
+             "EntryPointScriptFilename pg\\entry.txt\nSaveSmallImageSizeW 40\nSaveSmallImageSizeH 30\n"
+             "PhaseWinPosX 3\nPhaseWinPosY 100\n#PhaseWinFilename\np2.bmp\np1.bmp\n##\n"}};
 }
 
 const gloam::fuzz::SeedGroup kStoryChart{"story_chart", StoryCharts};
 const gloam::fuzz::SeedGroup kMsgButton{"msg_button", MsgButtons};
 const gloam::fuzz::SeedGroup kScriptLayouts{"script_layouts", ScriptLayouts};
+const gloam::fuzz::SeedGroup kMessageBox{"message_box", MessageBoxes};
+const gloam::fuzz::SeedGroup kFrameSettings{"frame_settings", FrameSettings};
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace {
 using namespace DuruZudo;
 
 constexpr uint32_t kSeed = 1;
+// Year, month, day, hour, minute and second of a save.
+constexpr int kSaveStampValues = 6;
 
 // The back buffer's pixels.
 uint64_t ScreenDigest(CGameFrameWithScript& frame, uint64_t into) {
@@ -77,7 +79,11 @@ void EndFrameInput(CGameFrameWithScript& frame) {
 
 uint64_t FrameDigest(CGameFrameWithScript& frame) {
     TovoGameSDK4th::Base::File::CArchive archive(true);
-    frame.GetGameData()->Serialize(archive);
+    // A save stamps the wall clock's date and time into the first values of
+    // the game state: they are left out, the rest is the input's doing.
+    CGameData game(*frame.GetGameData());
+    for (int value = 0; value < kSaveStampValues; ++value) game.SetLocalSystemData(value, 0);
+    game.Serialize(archive);
     frame.GetConfigData()->Serialize(archive);
     for (CTalkManager* talk : {frame.GetTalkManager(), frame.GetPlayViewTalkManager()}) {
         if (talk == nullptr) continue;

@@ -32,8 +32,9 @@ void BeginFrameInput(DuruZudo::CGameFrameWithScript& frame);
 // After an input: every scene of the frame finished and forgotten (their
 // Finalize runs now, inside the input that made them), queued moves dropped.
 void EndFrameInput(DuruZudo::CGameFrameWithScript& frame);
-// What an input left of the frame: its game state, settings, talk data,
-// scene and the last picture of its device (the isolation check).
+// What an input left of the frame: its game state (but the time stamp of a
+// save), settings, talk data, scene and the last picture of its device (the
+// isolation check).
 uint64_t FrameDigest(DuruZudo::CGameFrameWithScript& frame);
 
 }  // namespace gloam::fuzz

@@ -1,34 +1,36 @@
-// The script frame's own files: a menu screen's layout (settings, save,
-// load, gallery, viewer, replay or sound view, chosen by the input's first
-// byte), "cfg\MessageBox.ini" and the frame's reading of "cfg\init.ini", the
-// rest of the input cut into those three parts.  A frame is made on the
-// headless device, the screen opened from a script scene and run for a few
-// frames with the pointer on the places the layout names, clicking now and
-// then; the confirmation box is also made on its own and opened in one
-// kind, from the same first byte.
+// A menu screen's layout of the script frame (settings, save, load,
+// gallery, viewer, replay or sound view, chosen by the input's first byte;
+// the rest is the layout).  The screen is made by the factory of one frame
+// kept from input to input (fuzz/ScreenFrame.h) and run for a few frames
+// with the pointer on the places the layout names, clicking now and then.  The frame's own settings and its confirmation box have targets of
+// their own (frame_settings, message_box); here they are fixed.
+//
+// Each input begins on the frame put back as a first run finds it (no saved
+// file, game data cleared, talk managers reset, seeds fixed) and ends with
+// every scene it opened finished and its layout file gone.
 #include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/base/AppInitializer.h"
-#include "engine/base/DataValue.h"
-#include "engine/base/VirtualKey.h"
 #include "engine/scriptframe/GameFrameWithScript.h"
-#include "engine/scriptframe/GameScript_MessageBoxTask.h"
+#include "engine/scriptframe/GameScript_SpriteTask.h"
+#include "fuzz/FrameReset.h"
 #include "fuzz/FuzzSupport.h"
-#include "fuzz/HeadlessScreen.h"
+#include "fuzz/ScreenFrame.h"
 
 namespace {
 
 namespace G = DuruZudo;
-namespace DataValue = TovoGameSDK4th::Base::DataValue;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-constexpr int kFrames = 8;
-// The frame drawn, of the run: drawing costs most.
-constexpr int kDrawnFrame = 5;
+// Two clicks and a right click at the end: a screen's clicks cost the most
+// (a save screen saves), its frames little.
+constexpr int kFrames = 6;
+// The frame drawn, of the run: drawing costs much.
+constexpr int kDrawnFrame = 3;
 constexpr size_t kMaxPoints = 16;
 
 constexpr struct {
@@ -41,11 +43,29 @@ constexpr struct {
     {G::kSceneSoundView, "cfg/SoundViewScene.ini"},
 };
 
-// The lists of the system data, so that the screens have entries to show.
-void WriteLists() {
+// The confirmation box of every kind: the box and its two buttons on the
+// workspace's pictures.
+std::string BoxFile() {
+    constexpr const char* kKinds[] = {"exit", "gototitle", "moresave", "savefailed", "loadfailed"};
+    const std::string box = "p2.bmp\n300 200\n1 1\n0 0\n";
+    const std::string button = "1 5\n0 0\n0 1\n0 2\n0 3\n0 4\n";
+    std::string text;
+    for (const char* kind : kKinds) {
+        text.append("#msgbox_").append(kind).append("\n").append(box);
+        text.append("p0.bmp\n320 306\n").append(button).append("p0.bmp\n420 306\n").append(button).append("##\n");
+    }
+    return text;
+}
+
+// The files read besides the layout: the lists of the system data, so that
+// the screens have entries to show, and the box.  The frame is made after
+// them, with an empty "cfg\init.ini": its settings are the defaults.
+void WriteFixedFiles() {
+    gloam::fuzz::WriteFile("cfg/init.ini", "");
     gloam::fuzz::WriteFile("cfg/cg_view.ini", "#p 0 p0.bmp\n1 p1.bmp\n2 p2.bmp p3.bmp\n##\n#p 1 p1.bmp\n3 p0.bmp\n##\n");
     gloam::fuzz::WriteFile("cfg/play_view.ini", "#p 0 p0.bmp p1.bmp\n1\n2\n##\n#p 2 p2.bmp\n3\n##\n");
     gloam::fuzz::WriteFile("cfg/sound_view.ini", "bgm\\01.ogg a p3.bmp 1 2\nbgm\\02.ogg b p3.bmp\n");
+    gloam::fuzz::WriteFile("cfg/MessageBox.ini", BoxFile());
     auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
     init.Add("WindowWidth", std::to_string(kWidth));
     init.Add("WindowHeight", std::to_string(kHeight));
@@ -68,77 +88,66 @@ std::vector<POINT> PlacesOf(std::string_view text) {
     return places;
 }
 
-void Draw(G::CGameFrameWithScript& game) {
-    auto* frame = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Frame();
+// The pictures of the workspace loaded once into the frame's pool and held
+// there, as a game's common pictures stay: the screens take them from the
+// pool instead of reading them anew.
+void HoldPictures(G::CGameFrameWithScript& game) {
+    for (const auto& picture : gloam::fuzz::kPictures) {
+        for (bool key : {false, true}) game.GetTexturePool()->GetTexture(picture.name, key, G::kScriptColorKey);
+    }
+}
+
+void Draw(G::CGameFrameWithScript& game, G::ITask& screen) {
+    auto* frame = game.GetDrawFrame();
     if (!frame->BeginScene()) return;
     frame->Clear(0xff000000);
-    game.Draw();
+    screen.Draw();
     frame->EndScene();
 }
 
-void RunScreen(int kind, const std::vector<POINT>& places) {
-    auto& screen = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight);
-    auto* pointer = new gloam::fuzz::ScriptedMouse;
-    TovoGameSDK4th::Base::Input::CMouse mouse(pointer);
-    TovoGameSDK4th::Base::Input::CVirtualKey keys;
-    keys.Bind(0, &mouse, 0);
-    keys.Bind(1, &mouse, 1);
-    G::CGameFrameWithScript game;
-    game.SetApp(screen.App());
-    game.SetDrawFrame(screen.Frame());
-    game.SetMouse(&mouse);
-    game.SetVirtualKey(&keys);
-    game._JumpScriptScene("none.txt", "scene", 0, 0);
-    game.Update();
-    game._CallSceneKind(kind, 0, 0);
+// The screen made by the frame's own factory and run as the scene control
+// runs its scene (no transition): what its buttons ask of the frame is
+// queued there and dropped by EndFrameInput.
+void RunScreen(gloam::fuzz::ScreenFrame& kept, int kind, const std::vector<POINT>& places) {
+    G::CGameFrameWithScript& game = kept.Game();
+    G::ITask* screen = game.GetTaskFactory()->CreateTask(kind);
+    if (screen == nullptr) return;
+    screen->Initialize();
     for (int frame = 0; frame < kFrames; ++frame) {
         const POINT at = places[static_cast<size_t>(frame) % places.size()];
-        pointer->Set(at.x, at.y, frame % 3 == 1, frame == kFrames - 2);
-        game.Update();
-        if (frame == kDrawnFrame) Draw(game);
+        kept.Pointer().Set(at.x, at.y, frame % 3 == 1, frame == kFrames - 1);
+        screen->Update();
+        if (frame == kDrawnFrame) Draw(game, *screen);
     }
-}
-
-// The box of one kind (the kinds past either end included), opened,
-// pointed at, drawn and closed.
-void RunBox(int kind) {
-    G::CTexturePool pool;
-    G::CGameScript_MessageBoxTask box(&pool, kWidth, kHeight);
-    if (!box.Load(kind)) return;
-    box.Show();
-    for (int frame = 0; frame < 3; ++frame) {
-        const auto& b = box.GetLayout(kind).buttons[frame];
-        box.SetInput(DataValue::Add(b.pos.x, 1), DataValue::Add(b.pos.y, 1), frame == 2);
-        box.Update();
-    }
-    box.IsButtonPressed(0);
-    box.IsButtonEntered(1);
-    auto* frame = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Frame();
-    if (frame->BeginScene()) {
-        box.Draw();
-        frame->EndScene();
-    }
-    box.Hide();
-    box.Update();
+    screen->Finalize();
+    game.GetTaskFactory()->ReleaseTask(screen);
+    // The pointer as the next input finds it.
+    kept.Pointer().Set(0, 0, false, false);
+    kept.Pointer().Set(0, 0, false, false);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
-        const bool made = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Ready();
-        WriteLists();
-        return made;
+        if (!gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Ready()) return false;
+        WriteFixedFiles();
+        G::CGameFrameWithScript& game = gloam::fuzz::ScreenFrame::Get(kWidth, kHeight).Game();
+        HoldPictures(game);
+        // The save thumbnail, taken once: the save screen writes it with
+        // every save (a frame opening a menu from a scene takes it anew).
+        game._CaptureSaveImage();
+        return true;
     }();
     if (!ready || size == 0) return 0;
+    gloam::fuzz::ScreenFrame& kept = gloam::fuzz::ScreenFrame::Get(kWidth, kHeight);
+    gloam::fuzz::BeginFrameInput(kept.Game());
     const auto& screen = kScreens[data[0] % std::size(kScreens)];
-    const auto parts = gloam::fuzz::SplitParts(data + 1, size - 1, 3);
-    gloam::fuzz::WriteFile(screen.layout, parts[0]);
-    gloam::fuzz::WriteFile("cfg/MessageBox.ini", parts[1]);
-    gloam::fuzz::WriteFile("cfg/init.ini", parts[2]);
-    RunScreen(screen.kind, PlacesOf(parts[0]));
-    constexpr int kBoxKinds = G::CGameScript_MessageBoxTask::kKindCount + 2;
-    RunBox(static_cast<int>(data[0] / std::size(kScreens) % kBoxKinds) - 1);
+    const std::string_view layout(reinterpret_cast<const char*>(data + 1), size - 1);
+    gloam::fuzz::WriteFile(screen.layout, layout);
+    RunScreen(kept, screen.kind, PlacesOf(layout));
+    if (gloam::fuzz::StateDigestWanted()) gloam::fuzz::NoteStateDigest(gloam::fuzz::FrameDigest(kept.Game()));
+    gloam::fuzz::EndFrameInput(kept.Game());
     gloam::fuzz::RemoveFile(screen.layout);
     return 0;
 }

@@ -70,9 +70,7 @@ CGameData::CGameData()
       m_SystemStrings(kSystemStringCount),
       m_SystemValues(kValueCount),
       m_ScenarioFlags(kValueCount),
-      m_TalkData(std::make_unique<TalkManagerData>()) {
-    Clear();
-}
+      m_TalkData(std::make_unique<TalkManagerData>()) {}
 
 CGameData::~CGameData() = default;
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/base/DebugLog.h"
+#include "engine/base/FindFile.h"
 #include "engine/base/Utility.h"
 #include "engine/graphics/D3DTexture.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
@@ -143,16 +144,22 @@ void CExecuteDataScene::_RebuildPage(int page) {
     m_Slots.fill(SlotSummary{});
     if (!m_LayoutRead) return;
     const DataSceneLayout& d = m_Layout;
-    CGameData game;
+    // A slot shows empty unless its files are of one save and it has a
+    // record (a missing record reads as a cleared game would).  A game state
+    // is made for the first slot with one and cleared for the next: making
+    // or clearing one costs its ten thousand strings.
+    std::unique_ptr<CGameData> game;
     for (int j = 0; j < d.SlotsPerPage(); ++j) {
         m_Page->LoadButtons(j, d.grid, d);
         const int slot = page * d.SlotsPerPage() + j;
         SlotSummary& summary = m_Slots[j];
-        game.Clear();
-        // A slot whose files are not of one save shows empty.
-        if (SlotSet(slot).Settle()) game.Load(SlotFile(slot, "sav"));
-        summary.status = game.status;
-        for (int v = 0; v < 7; ++v) summary.values[v] = game.GetLocalSystemData(v);
+        if (SlotSet(slot).Settle() && TovoGameSDK4th::Base::File::FileExists(SlotFile(slot, "sav"))) {
+            if (game) game->Clear();
+            else game = std::make_unique<CGameData>();
+            game->Load(SlotFile(slot, "sav"));
+            summary.status = game->status;
+            for (int v = 0; v < 7; ++v) summary.values[v] = game->GetLocalSystemData(v);
+        }
         if (summary.status) {
             m_Page->LoadThumbnail(j, SlotFile(slot, "bmp"), d.grid, d);
         } else if (m_Load) {

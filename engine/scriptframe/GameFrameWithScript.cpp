@@ -123,7 +123,8 @@ void CExecuteClearAndJumpScene::Draw() {
 // ---- the frame ----
 
 CGameFrameWithScript::CGameFrameWithScript() {
-    _ReadInitFile();
+    // A missing file leaves every value at its default.
+    if (!m_Settings.Read("cfg\\init.ini")) DebugLog("CGameFrameWithScript: cfg\\init.ini not found");
     m_Factory = std::make_unique<CGameFrameWithScript_InnerTaskFactory>();
     m_Factory->Set(this);
     m_SceneControl = std::make_unique<CSceneTaskControl>();
@@ -163,7 +164,7 @@ void CGameFrameWithScript::_UpdatePhaseWindow() {
     const std::string name = GetCurrentPhaseWindowPicture();
     for (CTalkManager* talk : {m_TalkManager.get(), m_PlayViewTalkManager.get()}) {
         if (talk != nullptr && talk->GetMsgWindowFrame() != name) {
-            talk->SetMsgWindowFrame(name, m_PhaseWindowPos.x, m_PhaseWindowPos.y);
+            talk->SetMsgWindowFrame(name, m_Settings.phaseWindowPos.x, m_Settings.phaseWindowPos.y);
         }
     }
 }
@@ -173,43 +174,40 @@ void CGameFrameWithScript::PlayTalkScript(bool playView, const std::string& scen
     if (talk != nullptr) talk->PlayScript(scenario);
 }
 
-// A missing file leaves every value at its default.
-void CGameFrameWithScript::_ReadInitFile() {
+bool CGameFrameSettings::Read(const std::string& file) {
     TovoGameSDK4th::Base::File::CScriptReader reader;
-    if (!reader.Load("cfg\\init.ini")) {
-        DebugLog("CGameFrameWithScript: cfg\\init.ini not found");
-        return;
-    }
+    if (!reader.Load(file)) return false;
     std::string f[2];
     while (reader.Read(2, f)) {
         if (f[0] == "EntryPointScriptFilename") {
-            m_EntryFile = f[1];
-            m_EntryFunction = "scene";
+            entryFile = f[1];
+            entryFunction = "scene";
         } else if (f[0] == "TitleSceneScriptFilename") {
-            m_TitleFile = f[1];
-            m_TitleFunction = "scene";
+            titleFile = f[1];
+            titleFunction = "scene";
         } else if (f[0] == "SaveSmallImageSizeW") {
-            m_ThumbnailWidth = Aux::StringToInt(f[1]);
+            thumbnailWidth = Aux::StringToInt(f[1]);
         } else if (f[0] == "SaveSmallImageSizeH") {
-            m_ThumbnailHeight = Aux::StringToInt(f[1]);
+            thumbnailHeight = Aux::StringToInt(f[1]);
         } else if (f[0] == "PhaseWinPosX") {
-            m_PhaseWindowPos.x = Aux::StringToInt(f[1]);
+            phaseWindowPos.x = Aux::StringToInt(f[1]);
         } else if (f[0] == "PhaseWinPosY") {
-            m_PhaseWindowPos.y = Aux::StringToInt(f[1]);
+            phaseWindowPos.y = Aux::StringToInt(f[1]);
         } else if (f[0] == "#PhaseWinFilename") {
             // Lines past the table's end are read and not stored.
             int slot = 0;
             while (reader.Read(2, f) && f[0] != "##") {
-                if (slot < kPhaseWindowCount) m_PhaseWindows[slot++] = f[0];
+                if (slot < kPhaseWindowCount) phaseWindows[slot++] = f[0];
             }
-            m_PhaseWindowCount = slot;
+            phaseWindowCount = slot;
         }
     }
+    return true;
 }
 
 std::string CGameFrameWithScript::GetPhaseWindowPicture(int phase) const {
     if (phase < 0 || phase >= kPhaseWindowCount) return {};
-    return m_PhaseWindows[phase];
+    return m_Settings.phaseWindows[phase];
 }
 
 std::string CGameFrameWithScript::GetCurrentPhaseWindowPicture() const {
@@ -312,7 +310,7 @@ void CGameFrameWithScript::_CaptureSaveImage() {
     ++m_CaptureCount;
     CD3DDevice* device = m_DrawFrame != nullptr ? m_DrawFrame->GetDevice() : nullptr;
     if (device == nullptr) {
-        m_Thumbnail.Create(m_ThumbnailWidth, m_ThumbnailHeight, false, false, kThumbnailFormat, false);
+        m_Thumbnail.Create(m_Settings.thumbnailWidth, m_Settings.thumbnailHeight, false, false, kThumbnailFormat, false);
         return;
     }
     const bool began = !device->IsInScene() && device->BeginScene();
@@ -328,17 +326,17 @@ void CGameFrameWithScript::_CaptureSaveImage() {
         const SIZE size = target.GetSize();
         copy->CopyFromSurface(&target, 0, 0, 0, 0, size.cx, size.cy);
         device->SetTextureFilter(0, 1, 1);
-        copy->Draw({0, 0, static_cast<float>(m_ThumbnailWidth), static_cast<float>(m_ThumbnailHeight)},
+        copy->Draw({0, 0, static_cast<float>(m_Settings.thumbnailWidth), static_cast<float>(m_Settings.thumbnailHeight)},
                    {0, 0, static_cast<float>(screen.cx), static_cast<float>(screen.cy)}, 0xffffffff);
         CD3DSurface small;
-        const bool shrunk = small.Create(m_ThumbnailWidth, m_ThumbnailHeight, target.GetFormat()) &&
-                            small.CopyFrom(&target, 0, 0, 0, 0, m_ThumbnailWidth, m_ThumbnailHeight);
-        m_Thumbnail.Create(m_ThumbnailWidth, m_ThumbnailHeight, false, false, kThumbnailFormat, false);
+        const bool shrunk = small.Create(m_Settings.thumbnailWidth, m_Settings.thumbnailHeight, target.GetFormat()) &&
+                            small.CopyFrom(&target, 0, 0, 0, 0, m_Settings.thumbnailWidth, m_Settings.thumbnailHeight);
+        m_Thumbnail.Create(m_Settings.thumbnailWidth, m_Settings.thumbnailHeight, false, false, kThumbnailFormat, false);
         if (shrunk) m_Thumbnail.BlendBlit(&small, 0, 0, 255);
         device->ReleasePoolTexture(copy);
     } else {
         DebugLog("CGameFrameWithScript: no texture for the save thumbnail");
-        m_Thumbnail.Create(m_ThumbnailWidth, m_ThumbnailHeight, false, false, kThumbnailFormat, false);
+        m_Thumbnail.Create(m_Settings.thumbnailWidth, m_Settings.thumbnailHeight, false, false, kThumbnailFormat, false);
     }
     if (began) device->EndScene();
 }

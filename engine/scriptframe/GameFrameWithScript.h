@@ -119,11 +119,31 @@ public:
     CExecuteClearAndJumpTitleScene() : CExecuteClearAndJumpScene(true) {}
 };
 
-class CGameFrameWithScript : public ITask {
-public:
+// The frame's settings of "cfg\init.ini": the entry and title scripts, the
+// save thumbnail's size and the phase windows.  What the file does not give
+// keeps its default.
+struct CGameFrameSettings {
     static constexpr int kPhaseWindowCount = 200;
     static constexpr int kDefaultThumbnailWidth = 100;
     static constexpr int kDefaultThumbnailHeight = 75;
+
+    // False (and nothing changed) when the file cannot be read.
+    bool Read(const std::string& file);
+
+    std::string entryFile, entryFunction;
+    std::string titleFile, titleFunction;
+    int thumbnailWidth = kDefaultThumbnailWidth;
+    int thumbnailHeight = kDefaultThumbnailHeight;
+    POINT phaseWindowPos{0, 0};
+    std::vector<std::string> phaseWindows = std::vector<std::string>(kPhaseWindowCount);
+    int phaseWindowCount = 0;
+};
+
+class CGameFrameWithScript : public ITask {
+public:
+    static constexpr int kPhaseWindowCount = CGameFrameSettings::kPhaseWindowCount;
+    static constexpr int kDefaultThumbnailWidth = CGameFrameSettings::kDefaultThumbnailWidth;
+    static constexpr int kDefaultThumbnailHeight = CGameFrameSettings::kDefaultThumbnailHeight;
     static constexpr int kFrameFunctionCount = 24;
 
     using IAppBase = TovoGameSDK4th::Base::AppFrame::IAppBase;
@@ -195,17 +215,21 @@ public:
     void JumpToTitle() { _JumpSceneKind(kSceneClearJumpTitle, 1, 60); }
 
     // ---- what the construction read from "cfg\init.ini" ----
+    const CGameFrameSettings& GetSettings() const { return m_Settings; }
+    // Settings given anew to a frame already made (the phase window shown
+    // follows at the next phase change or _UpdatePhaseWindow).
+    void SetSettings(const CGameFrameSettings& settings) { m_Settings = settings; }
     const std::string& GetStartScriptFile() const { return m_StartFile; }
     const std::string& GetStartScriptFunction() const { return m_StartFunction; }
     const std::string& GetSceneScriptFile() const { return m_SceneFile; }
     const std::string& GetSceneScriptFunction() const { return m_SceneFunction; }
-    const std::string& GetEntryScriptFile() const { return m_EntryFile; }
-    const std::string& GetEntryScriptFunction() const { return m_EntryFunction; }
-    const std::string& GetTitleScriptFile() const { return m_TitleFile; }
-    const std::string& GetTitleScriptFunction() const { return m_TitleFunction; }
-    SIZE GetThumbnailSize() const { return SIZE{m_ThumbnailWidth, m_ThumbnailHeight}; }
-    POINT GetPhaseWindowPos() const { return m_PhaseWindowPos; }
-    int GetPhaseWindowCount() const { return m_PhaseWindowCount; }
+    const std::string& GetEntryScriptFile() const { return m_Settings.entryFile; }
+    const std::string& GetEntryScriptFunction() const { return m_Settings.entryFunction; }
+    const std::string& GetTitleScriptFile() const { return m_Settings.titleFile; }
+    const std::string& GetTitleScriptFunction() const { return m_Settings.titleFunction; }
+    SIZE GetThumbnailSize() const { return SIZE{m_Settings.thumbnailWidth, m_Settings.thumbnailHeight}; }
+    POINT GetPhaseWindowPos() const { return m_Settings.phaseWindowPos; }
+    int GetPhaseWindowCount() const { return m_Settings.phaseWindowCount; }
     // The phase window picture of phase value p; "" for a phase outside the
     // table, which shows no picture.
     std::string GetPhaseWindowPicture(int phase) const;
@@ -236,7 +260,6 @@ private:
     enum { kCursor = 0, kDecide = 1, kCancel = 2 };
     enum class Move { Jump, Call, Push };
 
-    void _ReadInitFile();
     void _MakeTalkManagers();
     void _PlaySystemSound(int which);
     void _MoveScript(Move move, const std::string& file, const std::string& function, int transition, int frames);
@@ -278,13 +301,7 @@ private:
     std::unique_ptr<CGameFrameWithScript_InnerTaskFactory> m_Factory;
     ITaskFactory* m_UserFactory = nullptr;
     std::string m_SceneFile, m_SceneFunction;
-    std::string m_EntryFile, m_EntryFunction;
-    std::string m_TitleFile, m_TitleFunction;
-    int m_ThumbnailWidth = kDefaultThumbnailWidth;
-    int m_ThumbnailHeight = kDefaultThumbnailHeight;
-    POINT m_PhaseWindowPos{0, 0};
-    std::vector<std::string> m_PhaseWindows = std::vector<std::string>(kPhaseWindowCount);
-    int m_PhaseWindowCount = 0;
+    CGameFrameSettings m_Settings;
     std::unique_ptr<CSceneTaskControl> m_SceneControl;
     std::unique_ptr<CTrans3DFactory> m_Transitions;
     CConfigData m_ConfigData;
