@@ -37,9 +37,11 @@ bool CLayoutReader::NextKey(std::string* key) {
             m_Open = false;
             return false;
         }
+        // Every key a screen knows opens with '#': a line outside a record
+        // that does not is passed over here, without asking the owner.
+        if (field.empty() || field[0] != '#') continue;
         m_Open = field != kEndOfRecord;
-        const bool opensRecord = m_Open && !field.empty() && field[0] == '#';
-        if (!opensRecord || m_Reader.Take("records", kMaxRecords)) break;
+        if (!m_Open || m_Reader.Take("records", kMaxRecords)) break;
         EndRecord();
     }
     *key = field;

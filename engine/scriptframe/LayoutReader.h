@@ -38,10 +38,11 @@ public:
     bool Load(const std::string& file);
     bool LoadFromMemory(const std::string& text);
 
-    // The next line's first field, taken as a key; false at the end of the
-    // file.  A key the owner does not know it simply passes over (the next
-    // call reads the line after it); a known record is read with ReadRecord,
-    // or with ReadLine and then EndRecord.
+    // The first field of the next line that opens with '#', taken as a key
+    // (the lines between that do not are passed over); false at the end of
+    // the file.  A key the owner does not know it simply passes over (the
+    // next call reads on from the line after it); a known record is read
+    // with ReadRecord, or with ReadLine and then EndRecord.
     bool NextKey(std::string* key);
     // The next value line of the open record, `count` fields of it (further
     // fields dropped); false once the record's "##" or the file's end came.

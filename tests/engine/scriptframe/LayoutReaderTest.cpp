@@ -89,6 +89,18 @@ TEST(LayoutReader, RecordsAndLinesPastWhatAScreenHoldsAreLeftOut) {
     EXPECT_EQ(logs.Take(), std::vector<std::string>{"a text in memory: left out the lines after line 65536"});
 }
 
+// The lines outside a record that open no record (junk, the values of a
+// record the owner passed over) are never offered to the owner as keys: a
+// screen matches only the keys it could know against its tables.
+TEST(LayoutReader, OnlyLinesOpeningWithAHashAreOfferedAsKeys) {
+    CLayoutReader reader;
+    ASSERT_TRUE(reader.LoadFromMemory("x 1\n#unknown\n1 2\n##\nstray\n#two\n3 4\n##\ntail"));
+    std::vector<std::string> offered;
+    std::string key;
+    while (reader.NextKey(&key)) offered.push_back(key);
+    EXPECT_EQ(offered, (std::vector<std::string>{"#unknown", "##", "#two", "##"}));
+}
+
 TEST(LayoutReader, ValuesAreDecimalIntegersWithZeroForAnythingElse) {
     LayoutLine l;
     l.fields = {"12", "-3", "x", "", "99999999999"};
