@@ -7,6 +7,8 @@
 #include <fstream>
 #include <utility>
 
+#include "engine/base/FileWin32.h"
+
 namespace gloam::fuzz {
 
 namespace fs = std::filesystem;
@@ -21,6 +23,9 @@ public:
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         m_Path = pattern;
         fs::current_path(m_Path);
+        // The workspace goes when the run ends: its saves need not wait
+        // for the disk (on a busy disk each took a tenth of a second).
+        TovoGameSDK4th::Base::File::SetDurableReplace(false);
     }
     ~CWorkspace() {
         std::error_code ignored;

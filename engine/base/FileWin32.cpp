@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "engine/base/Utility.h"
@@ -12,12 +13,20 @@
 
 namespace TovoGameSDK4th::Base::File {
 
+namespace {
+
+std::atomic<bool> g_DurableReplace{true};
+
+}  // namespace
+
+void SetDurableReplace(bool durable) { g_DurableReplace = durable; }
+
 bool ReplaceFileDurably(const std::string& path, const void* data, uint32_t size) {
     const std::string temporary = path + ".tmp";
     bool written = false;
     {
         CFileWin32 file;
-        file.m_WriteThrough = true;
+        file.m_WriteThrough = g_DurableReplace;
         written = file.OpenWrite(temporary, true) && file.WriteBytes(data, size);
     }
     if (written && Auxiliary::MoveFileReplace(temporary, path)) return true;

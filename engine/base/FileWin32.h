@@ -14,6 +14,10 @@ namespace TovoGameSDK4th::Base::File {
 // old one's name in one step.  Until then the old file stays whole; a
 // program ended half-way leaves it (and maybe the temporary file) behind.
 bool ReplaceFileDurably(const std::string& path, const void* data, uint32_t size);
+// Whether ReplaceFileDurably waits for the disk (it does unless turned off,
+// by a program whose files are thrown away when it ends: a fuzzing harness
+// saving hundreds of times a minute).  The replacement stays one step.
+void SetDurableReplace(bool durable);
 
 class CFileWin32 {
 public:

@@ -240,6 +240,21 @@ TEST(FileWin32, SharingAndFolders) {
     EXPECT_FALSE(FileExists(dir.EnginePath() + "\\g.txt"));
 }
 
+// A replacement is one step whether or not its writes wait for the disk:
+// the new bytes under the old name, no temporary file left beside them.
+TEST(FileWin32, AReplacementIsWholeWithOrWithoutWaitingForTheDisk) {
+    TempDir dir;
+    for (const bool durable : {true, false}) {
+        SetDurableReplace(durable);
+        dir.Write("save.sav", "the old record");
+        const std::string bytes = durable ? "written through" : "written to the cache";
+        EXPECT_TRUE(ReplaceFileDurably(dir.EnginePath() + "\\save.sav", bytes.data(), uint32_t(bytes.size())));
+        EXPECT_EQ(dir.ReadAll("save.sav"), bytes);
+        EXPECT_FALSE(std::filesystem::exists(dir.Native("save.sav.tmp")));
+    }
+    SetDurableReplace(true);
+}
+
 TEST(File, CopyMemoryFastMatchesMemcpy) {
     std::vector<uint8_t> source(300 * 1024 + 77);
     for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 131 + (i >> 9));
