@@ -26,9 +26,10 @@ void Compile(benchmark::State& state, const std::string& text) {
 void BM_CompileFreeVariables(benchmark::State& state) {
   const int64_t n = state.range(0);
   std::string text = "function f() : (";
-  for (int64_t i = 0; i < n; ++i) text += (i ? ",v" : "v") + std::to_string(i);
+  for (int64_t i = 0; i < n; ++i) text.append(i ? ",v" : "v").append(std::to_string(i));
   text += ") {\n";
-  for (int64_t i = 0; i < n; ++i) text += "v" + std::to_string(n - 1) + ";";
+  const std::string last = std::string("v").append(std::to_string(n - 1)).append(";");
+  for (int64_t i = 0; i < n; ++i) text += last;
   text += "\n}";
   Compile(state, text);
 }
