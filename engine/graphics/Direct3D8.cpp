@@ -22,7 +22,9 @@ CDirect3D8::CDirect3D8(HWND window) : m_HWnd(window) {
     // Shown before the game knows of a face for Japanese: in English too.
     const std::string text = window::BoxText(
         SJIS("CDirect3D8::CDirect3D8() Direct3D作成に失敗しました\nDirectX8に対応したデバイスドライバが必要です。"),
-        "The game's drawing device could not be made.");
+        "The game's drawing device could not be made.\n"
+        "A display driver that supports DirectX 8 drawing is needed: check that the display and its graphics "
+        "driver work.");
     MessageBoxA(nullptr, text.c_str(), "error", MB_ICONERROR);
 }
 

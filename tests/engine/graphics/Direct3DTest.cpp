@@ -61,6 +61,8 @@ TEST_F(Direct3DTest, Direct3DThatCannotBeMadeLogsOnceAndShowsTheBox) {
     // In English too, and in English alone where no face covers Japanese.
     const std::string& text = boxes[0].text;
     EXPECT_NE(text.find("The game's drawing device could not be made."), std::string::npos) << text;
+    // The English part gives the same advice as the Japanese one.
+    EXPECT_NE(text.find("A display driver that supports DirectX 8 drawing is needed"), std::string::npos) << text;
     EXPECT_EQ(text.find(SJIS("CDirect3D8::CDirect3D8() Direct3D作成に失敗しました\n"
                              "DirectX8に対応したデバイスドライバが必要です。")) != std::string::npos,
               gdi::HasJapaneseFace());
