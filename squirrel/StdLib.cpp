@@ -188,31 +188,34 @@ void PushRange(HSQUIRRELVM v, const Regex::Match& m) {
   SetField(v, "begin", int(m.begin));
   SetField(v, "end", int(m.end));
 }
-// The subject and the start offset; an offset outside the text finds nothing.
-bool SearchArgs(HSQUIRRELVM v, const SQChar*& text, size_t& start) {
+// Searches the subject from the start offset; an offset outside the text
+// finds nothing.
+Regex::Result SearchArgs(HSQUIRRELVM v, Regex& rex, const SQChar*& text, Regex::Match& found) {
   text = "";
   sq_getstring(v, 2, &text);
   SQInteger s = 0;
   if (sq_gettop(v) > 2) sq_getinteger(v, 3, &s);
-  if (s < 0 || size_t(s) > strlen(text)) return false;
-  start = size_t(s);
-  return true;
+  if (s < 0 || size_t(s) > strlen(text)) return Regex::Result::kNone;
+  return rex.Search(text, size_t(s), found);
 }
 SQInteger rex_match(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   const SQChar* text = "";
   sq_getstring(v, 2, &text);
-  sq_pushbool(v, rex->MatchAll(text) ? SQTrue : SQFalse);
+  Regex::Result r = rex->MatchAll(text);
+  if (r == Regex::Result::kGaveUp) return sq_throwerror(v, Regex::kGaveUpError);
+  sq_pushbool(v, r == Regex::Result::kFound ? SQTrue : SQFalse);
   return 1;
 }
 SQInteger rex_search(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   const SQChar* text;
-  size_t start;
   Regex::Match found;
-  if (!SearchArgs(v, text, start) || !rex->Search(text, start, found)) return 0;
+  Regex::Result r = SearchArgs(v, *rex, text, found);
+  if (r == Regex::Result::kGaveUp) return sq_throwerror(v, Regex::kGaveUpError);
+  if (r == Regex::Result::kNone) return 0;
   PushRange(v, found);
   return 1;
 }
@@ -220,9 +223,10 @@ SQInteger rex_capture(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   const SQChar* text;
-  size_t start;
   Regex::Match found;
-  if (!SearchArgs(v, text, start) || !rex->Search(text, start, found)) return 0;
+  Regex::Result r = SearchArgs(v, *rex, text, found);
+  if (r == Regex::Result::kGaveUp) return sq_throwerror(v, Regex::kGaveUpError);
+  if (r == Regex::Result::kNone) return 0;
   sq_newarray(v, 0);
   for (const Regex::Match& m : rex->Groups(text)) {
     PushRange(v, m);

@@ -1,5 +1,6 @@
 // The math, string and system libraries registered into the root table.
 #include "ScriptFixture.h"
+#include "squirrel/Regex.h"
 #include "squirrel/sqstdblob.h"
 #include "squirrel/sqstdio.h"
 #include "squirrel/sqstdmath.h"
@@ -126,6 +127,39 @@ TEST_F(StdLib, RegexpErrorsAndPathologicalPatterns) {
   EXPECT_EQ(Run("local s = \"a\"; for (local i = 0; i < 22; i++) s += s; "
                 "print(regexp(\"a*\").match(s))"),
             "false");
+}
+
+// A search looks at every place in the text before it says there is no
+// match: here tens of millions of node visits, the match at the end.
+TEST_F(StdLib, RegexpSearchesTheWholeText) {
+  EXPECT_EQ(Run(R"SQ(
+    local words = [];
+    for (local i = 0; i < 60; i++) words.append("w" + i + "q");
+    local pattern = words[0];
+    for (local i = 1; i < words.len(); i++) pattern += "|" + words[i];
+    local text = "x";
+    while (text.len() < 1 << 18) text += text;
+    local found = regexp(pattern).search(text + "w59q");
+    print(found.begin + "-" + found.end))SQ"),
+            "262144-262148");
+}
+
+// Nested repetitions can take exponential time (a repeated group that
+// matches nothing repeats 65 536 times): past its step limit a match or a
+// search gives up, and says so, rather than answer "no match".
+TEST(Regex, GivesUpPastItsStepLimit) {
+  std::string error;
+  std::unique_ptr<Regex> rex = Regex::Compile("((a*)*)*b", error);
+  ASSERT_TRUE(rex) << error;
+  Regex::Match found;
+  rex->SetStepLimit(100000);
+  EXPECT_EQ(rex->MatchAll("xb"), Regex::Result::kGaveUp);
+  EXPECT_EQ(rex->Search("xb", 0, found), Regex::Result::kGaveUp);
+  // each match has the limit to itself; a quick one comes through
+  EXPECT_EQ(rex->Search("xb", 1, found), Regex::Result::kFound);
+  EXPECT_EQ(found.begin, 1);
+  EXPECT_EQ(rex->MatchAll("aab"), Regex::Result::kFound);
+  EXPECT_EQ(rex->MatchAll("aaa"), Regex::Result::kNone);
 }
 
 TEST_F(StdLib, BlobStream) {
