@@ -1,4 +1,5 @@
 // The math, string and system libraries of the standard library.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -330,18 +331,19 @@ bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg,
   char conv = fmt[i++];
   std::string spec = fmt.substr(start, i - start);
   char buf[512];
+  int n = 0;
   switch (conv) {
     case 'd': case 'i': case 'c': case 'o': case 'u': case 'x': case 'X': {
-      SQInteger n;
-      if (SQ_FAILED(sq_getinteger(v, arg, &n))) return sq_throwerror(v, "integer expected for the specified format"), false;
-      if (conv == 'd' || conv == 'i' || conv == 'c') snprintf(buf, sizeof buf, spec.c_str(), int(n));
-      else snprintf(buf, sizeof buf, spec.c_str(), unsigned(n));
+      SQInteger value;
+      if (SQ_FAILED(sq_getinteger(v, arg, &value))) return sq_throwerror(v, "integer expected for the specified format"), false;
+      if (conv == 'd' || conv == 'i' || conv == 'c') n = snprintf(buf, sizeof buf, spec.c_str(), int(value));
+      else n = snprintf(buf, sizeof buf, spec.c_str(), unsigned(value));
       break;
     }
     case 'e': case 'E': case 'f': case 'g': case 'G': {
       SQFloat f;
       if (SQ_FAILED(sq_getfloat(v, arg, &f))) return sq_throwerror(v, "float expected for the specified format"), false;
-      snprintf(buf, sizeof buf, spec.c_str(), double(f));
+      n = snprintf(buf, sizeof buf, spec.c_str(), double(f));
       break;
     }
     case 's': {
@@ -359,7 +361,8 @@ bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg,
     }
     default: return sq_throwerror(v, "invalid format"), false;
   }
-  out += buf;
+  // all the conversion wrote: a character code of 0 is a byte of its own
+  if (n > 0) out.append(buf, std::min(size_t(n), sizeof buf - 1));
   ++arg;
   return true;
 }
@@ -368,7 +371,10 @@ bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg,
 
 SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outlen, SQChar** output) {
   if (sq_gettype(v, nformatstringidx) != OT_STRING) return sq_throwerror(v, "format string expected");
-  std::string fmt = StrArg(v, nformatstringidx), out;
+  // the format ends at its first zero byte
+  const SQChar* text = "";
+  sq_getstring(v, nformatstringidx, &text);
+  std::string fmt = text, out;
   SQInteger arg = nformatstringidx + 1;
   for (size_t i = 0; i < fmt.size();) {
     if (fmt[i] != '%' || (i + 1 < fmt.size() && fmt[i + 1] == '%')) {  // "%%" is one '%'

@@ -74,6 +74,26 @@ TEST_F(StdLib, FormatErrors) {
   EXPECT_EQ(Run("print(format(\"%99.99f|%%|%%%%d\", -1.5).len())"), "108");
 }
 
+// A conversion gives every byte it makes, a zero byte too (the code's low
+// byte); the format itself ends at its first zero byte.
+TEST_F(StdLib, FormatZeroBytes) {
+  const Case cases[] = {
+      {"code 0", R"(local s = format("%c", 0); print(s.len() + " " + s[0]))", "1 0"},
+      {"low byte 0", R"(local s = format("<%c%c>", 0x100, -256); print(s.len() + " " + s[1] + " " + s[2]))", "4 0 0"},
+      {"padded", R"(print(format("%5c|", 0).len() + " " + format("%-3c|", 0).len()))", "6 4"},
+      {"text after", R"(local s = format("%c%s", 0, "ab"); print(s.len() + s.slice(1)))", "3ab"},
+      {"format ends", R"(local s = format("ab\x00zz%d", 5); print(s.len() + s))", "2ab"},
+      {"conversions before", R"(print(format("a%d\x00%d", 5)))", "a5"},
+      {"only zero", R"(print(format("\x00").len() + format("%%\x00%%")))", "0%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.src), c.expected) << c.name;
+  ExpectErrors({
+      {R"(format("ab%\x00i", 5))", "invalid format"},
+      {R"(format("%5.\x00i", 5))", "invalid format"},
+      {R"(format("%\x00"))", "not enough paramters for the given format string"},
+  });
+}
+
 // A capture lists the whole match, then each group; a group right after a
 // repeated group comes back empty, as in 2.2.5.
 TEST_F(StdLib, RegexpCaptures) {
