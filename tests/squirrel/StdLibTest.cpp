@@ -227,4 +227,25 @@ TEST_F(StdLib, FilesAndScriptLoading) {
   std::remove(path.c_str());
 }
 
+// A file opened for reading takes no writes: writen drops its number
+// unreported, as 2.2.5 does; writeblob says so. Its end is where its
+// length is.
+TEST_F(StdLib, FileOpenedForReading) {
+  std::string path = ::testing::TempDir() + "sq_read_only_test.txt";
+  FILE* out = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(out);
+  fputs("hello", out);
+  fclose(out);
+  std::string open = "::f <- file(\"" + path + "\", \"r\"); ";
+  EXPECT_EQ(Run(open + "print((f.writen(65, 'b') == null) + \" \" + (f.writen(1.5, 'd') == null) + \" \" + f.tell())"),
+            "true true 0");
+  EXPECT_EQ(Run(open + "print(f.writeblob(blob(0)) + \" \" + f.readn('b') + \" \" + f.flush())"), "0 104 1");
+  EXPECT_EQ(ErrorOf(open + "f.writeblob(blob(2))"), "io error");
+  EXPECT_EQ(ErrorOf(open + "f.writen(1, 'q')"), "invalid format");
+  // at the end when there is nothing more to read, before a read has failed
+  EXPECT_EQ(Run(open + "print(f.readblob(9).len() + \" \" + f.eos()); f.seek(2); print(\" \" + (f.eos() == null))"),
+            "5 1 true");
+  std::remove(path.c_str());
+}
+
 }  // namespace
