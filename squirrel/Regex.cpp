@@ -594,11 +594,17 @@ const char* Regex::Run(const Node* node, const char* str) {
   return ret;
 }
 
+void Regex::StartSteps(size_t textlen) {
+  _steps = 0;
+  _steplimit = _fixedlimit;
+  if (!_fixedlimit) _steplimit = kBaseSteps + kStepsPerNodeAndChar * long(_nodes.size()) * long(textlen + 1);
+}
+
 Regex::Result Regex::MatchAll(const char* text) {
   _bol = text;
   _eol = text + strlen(text);
   _currsubexp = 0;
-  _steps = 0;
+  StartSteps(size_t(_eol - _bol));
   const char* res = Run(At(_first), text);
   if (GaveUp()) return Result::kGaveUp;
   return res && res == _eol ? Result::kFound : Result::kNone;
@@ -610,7 +616,7 @@ Regex::Result Regex::Search(const char* text, size_t start, Match& found) {
   if (begin >= end) return Result::kNone;
   _bol = begin;
   _eol = end;
-  _steps = 0;
+  StartSteps(size_t(end - begin));
   for (const char* at = begin; at != end; ++at) {
     _currsubexp = 0;
     const char* cur = Run(At(_first), at);

@@ -34,9 +34,12 @@ class Regex {
   // matched nothing reads 0-0.
   std::vector<Match> Groups(const char* text) const;
   size_t GroupCount() const { return _matches.size(); }
-  // The node visits one match or search may make: a few seconds' work.
-  static constexpr long kStepLimit = 1000000000;
-  void SetStepLimit(long steps) { _steplimit = steps; }
+  // The node visits one match or search may make: a few for each node of
+  // the pattern at each place in the text, and some seconds' work beyond.
+  static constexpr long kBaseSteps = 100000000;
+  static constexpr long kStepsPerNodeAndChar = 4;
+  // A limit of its own for each match and search; 0 for the one above.
+  void SetStepLimit(long steps) { _fixedlimit = steps; }
 
   struct Node {
     int type;
@@ -75,6 +78,7 @@ class Regex {
   const char* MatchLeaf(const Node* node, const char* str) const;
   bool MatchClass(const Node* node, int c) const;
   bool GaveUp() const { return _steps > _steplimit; }
+  void StartSteps(size_t textlen);
 
   std::vector<Node> _nodes;
   int _first = 0;
@@ -84,7 +88,8 @@ class Regex {
   const char* _eol = nullptr;
   int _currsubexp = 0;
   long _steps = 0;
-  long _steplimit = kStepLimit;
+  long _steplimit = 0;   // of the match under way
+  long _fixedlimit = 0;
 };
 
 #endif
