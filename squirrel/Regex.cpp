@@ -22,9 +22,6 @@ constexpr int OP_EOL = kMaxChar + 11;
 constexpr int OP_BOL = kMaxChar + 12;
 constexpr int OP_WB = kMaxChar + 13;
 
-constexpr int kMaxElements = 2000;     // sequence length the parser recurses through
-constexpr long kMaxSteps = 20000000;  // node visits of one match or search
-
 struct RegexError {
   const char* msg;
 };
@@ -62,24 +59,30 @@ class RegexParser {
  public:
   RegexParser(Regex& r, const char* pattern) : _r(r), _p(pattern), _eol(pattern + strlen(pattern)) {}
 
-  int List() {
-    int ret = -1;
-    if (*_p == '^') {
-      ++_p;
-      ret = NewNode(OP_BOL);
+  // The pattern's whole list of alternatives; groups nest without recursion,
+  // each open one on a stack of lists being read.
+  int Parse() {
+    _open.push_back(List{-1});
+    StartSequence();
+    for (;;) {
+      if (*_p == '(') {
+        OpenGroup();
+        continue;
+      }
+      int element = Atom();
+      for (;;) {
+        Append(Quantified(element));
+        if (!SequenceEnds()) break;
+        if (*_p == '|') {
+          ++_p;
+          Alternate();
+          break;
+        }
+        element = CloseList();
+        if (_open.empty()) return element;
+        Expect(')');
+      }
     }
-    int e = Element();
-    if (ret != -1) _r._nodes[size_t(ret)].next = e;
-    else ret = e;
-    if (*_p == '|') {
-      ++_p;
-      int temp = NewNode(OP_OR);
-      _r._nodes[size_t(temp)].left = ret;
-      int tright = List();
-      _r._nodes[size_t(temp)].right = tright;
-      ret = temp;
-    }
-    return ret;
   }
   int NewNode(int type) {
     Regex::Node n;
@@ -92,6 +95,65 @@ class RegexParser {
   int _nsubexpr = 0;
 
  private:
+  // A list of alternatives being read: the whole pattern's or a group's.
+  struct List {
+    int group;        // the group's node; -1 for the whole pattern
+    int head = -1;    // the first alternative's OR node, once there is one
+    int lastor = -1;  // the last OR node, its right side still to come
+    int first = -1;   // the sequence being read: its first element
+    int last = -1;    // and its last
+  };
+  Regex::Node& NodeAt(int index) { return _r._nodes[size_t(index)]; }
+
+  void StartSequence() {
+    List& l = _open.back();
+    l.first = l.last = -1;
+    if (*_p != '^') return;
+    ++_p;
+    l.first = l.last = NewNode(OP_BOL);
+  }
+  void Append(int element) {
+    List& l = _open.back();
+    if (l.last != -1) NodeAt(l.last).next = element;
+    else l.first = element;
+    l.last = element;
+  }
+  bool SequenceEnds() const { return *_p == '|' || *_p == ')' || *_p == '*' || *_p == '+' || *_p == 0; }
+  // The sequence read becomes the left side of an alternation whose right
+  // side comes next.
+  void Alternate() {
+    int alt = NewNode(OP_OR);
+    List& l = _open.back();
+    NodeAt(alt).left = l.first;
+    if (l.lastor != -1) NodeAt(l.lastor).right = alt;
+    else l.head = alt;
+    l.lastor = alt;
+    StartSequence();
+  }
+  // Ends the innermost list: the whole pattern's first node, or the group's.
+  int CloseList() {
+    List l = _open.back();
+    _open.pop_back();
+    int list = l.first;
+    if (l.lastor != -1) {
+      NodeAt(l.lastor).right = l.first;
+      list = l.head;
+    }
+    if (l.group == -1) return list;
+    NodeAt(l.group).left = list;
+    return l.group;
+  }
+  void OpenGroup() {
+    ++_p;
+    int type = OP_EXPR;
+    if (*_p == '?') {
+      ++_p;
+      Expect(':');
+      type = OP_NOCAPEXPR;
+    }
+    _open.push_back(List{NewNode(type)});
+    StartSequence();
+  }
   [[noreturn]] void Error(const char* msg) { throw RegexError{msg}; }
   void Expect(char c) {
     if (*_p != c) Error("expected paren");
@@ -209,47 +271,26 @@ class RegexParser {
     }
     return ret;
   }
-  int Element() {
-    if (++_depth > kMaxElements) Error("expression too big");
-    int ret;
+  int Atom() {
     switch (*_p) {
-      case '(': {
+      case '[': {
         ++_p;
-        int expr;
-        if (*_p == '?') {
-          ++_p;
-          Expect(':');
-          expr = NewNode(OP_NOCAPEXPR);
-        } else {
-          expr = NewNode(OP_EXPR);
-        }
-        int newn = List();
-        _r._nodes[size_t(expr)].left = newn;
-        ret = expr;
-        Expect(')');
-        break;
-      }
-      case '[':
-        ++_p;
-        ret = Class();
+        int ret = Class();
         Expect(']');
-        break;
-      case '$':
-        ++_p;
-        ret = NewNode(OP_EOL);
-        break;
-      case '.':
-        ++_p;
-        ret = NewNode(OP_DOT);
-        break;
-      default: ret = CharNode(false); break;
+        return ret;
+      }
+      case '$': ++_p; return NewNode(OP_EOL);
+      case '.': ++_p; return NewNode(OP_DOT);
+      default: return CharNode(false);
     }
-    bool isgreedy = false;
+  }
+  // The element with the repetition that follows it, if any.
+  int Quantified(int element) {
     unsigned p0 = 0, p1 = 0;
     switch (*_p) {
-      case '*': p0 = 0; p1 = 0xFFFF; ++_p; isgreedy = true; break;
-      case '+': p0 = 1; p1 = 0xFFFF; ++_p; isgreedy = true; break;
-      case '?': p0 = 0; p1 = 1; ++_p; isgreedy = true; break;
+      case '*': p0 = 0; p1 = 0xFFFF; ++_p; break;
+      case '+': p0 = 1; p1 = 0xFFFF; ++_p; break;
+      case '?': p0 = 0; p1 = 1; ++_p; break;
       case '{':
         ++_p;
         if (!isdigit(static_cast<unsigned char>(*_p))) Error("number expected");
@@ -267,28 +308,19 @@ class RegexParser {
             break;
           default: Error(", or } expected");
         }
-        isgreedy = true;
         break;
-      default: break;
+      default: return element;
     }
-    if (isgreedy) {
-      int nnode = NewNode(OP_GREEDY);
-      _r._nodes[size_t(nnode)].left = ret;
-      _r._nodes[size_t(nnode)].right = int((p0 << 16) | p1);
-      ret = nnode;
-    }
-    if (*_p != '|' && *_p != ')' && *_p != '*' && *_p != '+' && *_p != 0) {
-      int nnode = Element();
-      _r._nodes[size_t(ret)].next = nnode;
-    }
-    --_depth;
-    return ret;
+    int greedy = NewNode(OP_GREEDY);
+    NodeAt(greedy).left = element;
+    NodeAt(greedy).right = int((p0 << 16) | p1);
+    return greedy;
   }
 
   Regex& _r;
   const char* _p;
   const char* _eol;
-  int _depth = 0;
+  std::vector<List> _open;
 };
 
 std::unique_ptr<Regex> Regex::Compile(const char* pattern, std::string& error) {
@@ -296,7 +328,7 @@ std::unique_ptr<Regex> Regex::Compile(const char* pattern, std::string& error) {
   RegexParser parser(*r, pattern);
   try {
     r->_first = parser.NewNode(OP_EXPR);
-    int res = parser.List();
+    int res = parser.Parse();
     r->_nodes[size_t(r->_first)].left = res;
     if (!parser.AtEnd()) throw RegexError{"unexpected character"};
   } catch (const RegexError& e) {
@@ -324,73 +356,10 @@ bool Regex::MatchClass(const Node* node, int c) const {
   }
 }
 
-// Where the node's match ends when it starts at str, or null. 'next' is
-// what follows the node, so that repetitions stop where it can match.
-const char* Regex::MatchNode(const Node* node, const char* str, const Node* next) {
-  if (++_steps > kMaxSteps) return nullptr;
+// Where a node that matches by itself ends when it starts at str, or null.
+inline const char* Regex::MatchLeaf(const Node* node, const char* str) const {
   int type = node->type;
   switch (type) {
-    case OP_GREEDY: {
-      const Node* greedystop = node->next != -1 ? &_nodes[size_t(node->next)] : next;
-      long p0 = (node->right >> 16) & 0xFFFF, p1 = node->right & 0xFFFF, nmatches = 0;
-      const char *s = str, *good = str;
-      while (nmatches == 0xFFFF || nmatches < p1) {
-        if (!(s = MatchNode(&_nodes[size_t(node->left)], s, greedystop))) break;
-        ++nmatches;
-        good = s;
-        if (greedystop) {
-          // a stop that matches nothing would always stop: skip the check then
-          if (greedystop->type != OP_GREEDY || ((greedystop->right >> 16) & 0xFFFF) != 0) {
-            const Node* gnext = nullptr;
-            if (greedystop->next != -1) gnext = &_nodes[size_t(greedystop->next)];
-            else if (next && next->next != -1) gnext = &_nodes[size_t(next->next)];
-            if (MatchNode(greedystop, s, gnext)) {
-              if (p0 == p1 && p0 == nmatches) break;
-              if (nmatches >= p0 && p1 == 0xFFFF) break;
-              if (nmatches >= p0 && nmatches <= p1) break;
-            }
-          }
-        }
-        if (s >= _eol || _steps > kMaxSteps) break;
-      }
-      if (p0 == p1 && p0 == nmatches) return good;
-      if (nmatches >= p0 && p1 == 0xFFFF) return good;
-      if (nmatches >= p0 && nmatches <= p1) return good;
-      return nullptr;
-    }
-    case OP_OR: {
-      for (int side : {node->left, node->right}) {
-        const char* asd = str;
-        const Node* temp = &_nodes[size_t(side)];
-        while ((asd = MatchNode(temp, asd, nullptr))) {
-          if (temp->next == -1) return asd;
-          temp = &_nodes[size_t(temp->next)];
-        }
-      }
-      return nullptr;
-    }
-    case OP_EXPR:
-    case OP_NOCAPEXPR: {
-      const Node* n = &_nodes[size_t(node->left)];
-      const char* cur = str;
-      int capture = -1;
-      if (type != OP_NOCAPEXPR && node->right == _currsubexp) {
-        capture = _currsubexp;
-        _matches[size_t(capture)].begin = cur;
-        ++_currsubexp;
-      }
-      for (;;) {
-        const Node* subnext = n->next != -1 ? &_nodes[size_t(n->next)] : next;
-        if (!(cur = MatchNode(n, cur, subnext))) {
-          if (capture != -1) _matches[size_t(capture)] = Capture();
-          return nullptr;
-        }
-        if (n->next == -1) break;
-        n = &_nodes[size_t(n->next)];
-      }
-      if (capture != -1) _matches[size_t(capture)].len = cur - _matches[size_t(capture)].begin;
-      return cur;
-    }
     case OP_WB: {
       // the text's terminator and what would lie beyond it read as non-blank
       bool c0 = str < _eol && IsSpace(*str);
@@ -406,7 +375,7 @@ const char* Regex::MatchNode(const Node* node, const char* str, const Node* next
     case OP_NCLASS:
     case OP_CLASS: {
       if (str >= _eol) return nullptr;
-      bool in = MatchClass(&_nodes[size_t(node->left)], static_cast<signed char>(*str));
+      bool in = MatchClass(At(node->left), static_cast<signed char>(*str));
       return in == (type == OP_CLASS) ? str + 1 : nullptr;
     }
     case OP_CCLASS:
@@ -418,39 +387,246 @@ const char* Regex::MatchNode(const Node* node, const char* str, const Node* next
   }
 }
 
-bool Regex::MatchAll(const char* text) {
+namespace {
+
+// The nodes whose match waits on others'.
+static_assert(OP_OR == OP_GREEDY + 1 && OP_EXPR == OP_GREEDY + 2 && OP_NOCAPEXPR == OP_GREEDY + 3);
+bool IsCompound(int type) { return type >= OP_GREEDY && type <= OP_NOCAPEXPR; }
+
+// Where a frame has got to: started, or waiting for the node it called.
+enum FrameState { kStarted, kLooping, kRepeated, kStopTried, kRepeatDone, kSideTried, kElementTried };
+
+long MinCount(const Regex::Node* greedy) { return (greedy->right >> 16) & 0xFFFF; }
+long MaxCount(const Regex::Node* greedy) { return greedy->right & 0xFFFF; }
+// 0xFFFF reads as no upper bound.
+bool CountFits(const Regex::Node* greedy, long n) {
+  return n >= MinCount(greedy) && (n <= MaxCount(greedy) || MaxCount(greedy) == 0xFFFF);
+}
+
+}  // namespace
+
+// A repetition of one character, class or other leaf, whose stop is a leaf
+// too or none, as its frame would run it (below) but at once: the most
+// common repetition takes no frame. False for any other.
+bool Regex::RepeatLeaf(const Node* node, const char* str, const Node* next, const char*& ret) {
+  const Node* item = At(node->left);
+  const Node* stop = node->next != -1 ? At(node->next) : next;
+  if (stop && stop->type == OP_GREEDY && MinCount(stop) == 0) stop = nullptr;  // never stops it
+  if (IsCompound(item->type) || (stop && IsCompound(stop->type))) return false;
+  long count = 0;
+  const char* cur = str;
+  while (count == 0xFFFF || count < MaxCount(node)) {
+    const char* end = ++_steps > _steplimit ? nullptr : MatchLeaf(item, cur);
+    if (!end) break;
+    ++count;
+    cur = end;
+    if (stop && ++_steps <= _steplimit && MatchLeaf(stop, cur) && CountFits(node, count)) break;
+    if (cur >= _eol) break;
+  }
+  ret = CountFits(node, count) ? cur : nullptr;
+  return true;
+}
+
+// Starts matching node at str for the frame on top (or for the search):
+// true when it ended at once, a leaf or past the step limit, its end in ret;
+// false when it waits on the stack to be run.
+inline bool Regex::Call(const Node* node, const char* str, const Node* next, const char*& ret) {
+  if (++_steps > _steplimit) {
+    ret = nullptr;
+    return true;
+  }
+  int type = node->type;
+  if (type <= kMaxChar) {  // a character, the most common node
+    ret = str < _eol && static_cast<signed char>(*str) == type ? str + 1 : nullptr;
+    return true;
+  }
+  if (!IsCompound(type)) {
+    ret = MatchLeaf(node, str);
+    return true;
+  }
+  if (type == OP_GREEDY && RepeatLeaf(node, str, next, ret)) return true;
+  _frames.push_back(Frame{node, str, next});
+  return false;
+}
+
+// The frame on top runs on, with ret the end of the node it last called:
+// true when it ended (its own end in ret), false when it called another.
+bool Regex::Resume(const char*& ret) {
+  Frame& f = _frames.back();
+  switch (f.node->type) {
+    case OP_GREEDY: return ResumeGreedy(f, ret);
+    case OP_OR: return ResumeOr(f, ret);
+    default: return ResumeGroup(f, ret);
+  }
+}
+
+// Repeats the operand as often as it matches, up to the count, and stops
+// early where what follows (the stop) can match once the count is enough.
+bool Regex::ResumeGreedy(Frame& f, const char*& ret) {
+  for (;;) {
+    switch (f.state) {
+      case kStarted:
+        f.sub = f.node->next != -1 ? At(f.node->next) : f.next;
+        f.cur = f.good = f.str;
+        f.state = kLooping;
+        break;
+      case kLooping:
+        if (f.count != 0xFFFF && f.count >= MaxCount(f.node)) {
+          ret = CountFits(f.node, f.count) ? f.good : nullptr;
+          return true;
+        }
+        f.state = kRepeated;
+        if (!Call(At(f.node->left), f.cur, f.sub, ret)) return false;
+        break;
+      case kRepeated: {
+        if (!ret) {
+          ret = CountFits(f.node, f.count) ? f.good : nullptr;
+          return true;
+        }
+        ++f.count;
+        f.cur = f.good = ret;
+        f.state = kRepeatDone;
+        // a stop that matches nothing would always stop: no check then
+        const Node* stop = f.sub;
+        if (!stop || (stop->type == OP_GREEDY && MinCount(stop) == 0)) break;
+        const Node* after = At(stop->next);
+        if (!after && f.next) after = At(f.next->next);
+        f.state = kStopTried;
+        if (!Call(stop, f.cur, after, ret)) return false;
+        break;
+      }
+      case kStopTried:
+        if (ret && CountFits(f.node, f.count)) {
+          ret = f.good;
+          return true;
+        }
+        f.state = kRepeatDone;
+        break;
+      default:  // kRepeatDone
+        if (f.cur >= _eol) {
+          ret = CountFits(f.node, f.count) ? f.good : nullptr;
+          return true;
+        }
+        f.state = kLooping;
+        break;
+    }
+  }
+}
+
+// The left alternative's sequence, else the right's.
+bool Regex::ResumeOr(Frame& f, const char*& ret) {
+  for (;;) {
+    switch (f.state) {
+      case kStarted:
+        f.sub = At(f.node->left);
+        f.state = kSideTried;
+        if (!Call(f.sub, f.str, nullptr, ret)) return false;
+        break;
+      default:  // kSideTried
+        if (ret) {
+          if (f.sub->next == -1) return true;
+          f.sub = At(f.sub->next);
+          if (!Call(f.sub, ret, nullptr, ret)) return false;
+          break;
+        }
+        if (f.count == 1) return true;
+        f.sub = At(f.node->right);
+        if (f.sub->type == OP_OR && f.sub->next == -1) {
+          // the next alternation of a chain: its end is this one's, so it
+          // runs in this frame
+          if (++_steps > _steplimit) return true;
+          f.node = f.sub;
+          f.state = kStarted;
+          break;
+        }
+        f.count = 1;
+        if (!Call(f.sub, f.str, nullptr, ret)) return false;
+        break;
+    }
+  }
+}
+
+// The group's sequence, element after element, captured when it is the
+// group the search expects next.
+bool Regex::ResumeGroup(Frame& f, const char*& ret) {
+  for (;;) {
+    switch (f.state) {
+      case kStarted:
+        f.sub = At(f.node->left);
+        f.count = -1;
+        if (f.node->type != OP_NOCAPEXPR && f.node->right == _currsubexp) {
+          f.count = _currsubexp++;
+          _matches[size_t(f.count)].begin = f.str;
+        }
+        ret = f.str;
+        break;
+      default:  // kElementTried
+        if (!ret) {
+          if (f.count != -1) _matches[size_t(f.count)] = Capture();
+          return true;
+        }
+        if (f.sub->next == -1) {
+          if (f.count != -1) _matches[size_t(f.count)].len = ret - _matches[size_t(f.count)].begin;
+          return true;
+        }
+        f.sub = At(f.sub->next);
+        break;
+    }
+    f.state = kElementTried;
+    const Node* after = f.sub->next != -1 ? At(f.sub->next) : f.next;
+    if (!Call(f.sub, ret, after, ret)) return false;
+  }
+}
+
+// Where node's match ends when it starts at str, or null; the frames of
+// the nodes that wait on others are kept on a stack of their own.
+const char* Regex::Run(const Node* node, const char* str) {
+  const char* ret = nullptr;
+  _frames.clear();
+  if (Call(node, str, nullptr, ret)) return ret;
+  while (!_frames.empty()) {
+    if (GaveUp()) {
+      _frames.clear();
+      return nullptr;
+    }
+    if (Resume(ret)) _frames.pop_back();
+  }
+  return ret;
+}
+
+void Regex::StartSteps(size_t textlen) {
+  _steps = 0;
+  _steplimit = _fixedlimit;
+  if (!_fixedlimit) _steplimit = kBaseSteps + kStepsPerNodeAndChar * long(_nodes.size()) * long(textlen + 1);
+}
+
+Regex::Result Regex::MatchAll(const char* text) {
   _bol = text;
   _eol = text + strlen(text);
   _currsubexp = 0;
-  _steps = 0;
-  const char* res = MatchNode(&_nodes[0], text, nullptr);
-  return res && res == _eol;
+  StartSteps(size_t(_eol - _bol));
+  const char* res = Run(At(_first), text);
+  if (GaveUp()) return Result::kGaveUp;
+  return res && res == _eol ? Result::kFound : Result::kNone;
 }
 
-bool Regex::Search(const char* text, size_t start, Match& found) {
+Regex::Result Regex::Search(const char* text, size_t start, Match& found) {
   const char* begin = text + start;
   const char* end = begin + strlen(begin);
-  if (begin >= end) return false;
+  if (begin >= end) return Result::kNone;
   _bol = begin;
   _eol = end;
-  _steps = 0;
-  const char* cur = nullptr;
-  int node = _first;
-  do {
-    cur = begin;
-    while (node != -1) {
-      _currsubexp = 0;
-      cur = MatchNode(&_nodes[size_t(node)], cur, nullptr);
-      if (!cur) break;
-      node = _nodes[size_t(node)].next;
-    }
-    ++begin;
-  } while (!cur && begin != end && _steps <= kMaxSteps);
-  if (!cur) return false;
-  --begin;
-  found.begin = long(begin - text);
-  found.end = long(cur - text);
-  return true;
+  StartSteps(size_t(end - begin));
+  for (const char* at = begin; at != end; ++at) {
+    _currsubexp = 0;
+    const char* cur = Run(At(_first), at);
+    if (GaveUp()) return Result::kGaveUp;
+    if (!cur) continue;
+    found.begin = long(at - text);
+    found.end = long(cur - text);
+    return Result::kFound;
+  }
+  return Result::kNone;
 }
 
 std::vector<Regex::Match> Regex::Groups(const char* text) const {

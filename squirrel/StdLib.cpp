@@ -1,4 +1,5 @@
 // The math, string and system libraries of the standard library.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -188,31 +189,34 @@ void PushRange(HSQUIRRELVM v, const Regex::Match& m) {
   SetField(v, "begin", int(m.begin));
   SetField(v, "end", int(m.end));
 }
-// The subject and the start offset; an offset outside the text finds nothing.
-bool SearchArgs(HSQUIRRELVM v, const SQChar*& text, size_t& start) {
+// Searches the subject from the start offset; an offset outside the text
+// finds nothing.
+Regex::Result SearchArgs(HSQUIRRELVM v, Regex& rex, const SQChar*& text, Regex::Match& found) {
   text = "";
   sq_getstring(v, 2, &text);
   SQInteger s = 0;
   if (sq_gettop(v) > 2) sq_getinteger(v, 3, &s);
-  if (s < 0 || size_t(s) > strlen(text)) return false;
-  start = size_t(s);
-  return true;
+  if (s < 0 || size_t(s) > strlen(text)) return Regex::Result::kNone;
+  return rex.Search(text, size_t(s), found);
 }
 SQInteger rex_match(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   const SQChar* text = "";
   sq_getstring(v, 2, &text);
-  sq_pushbool(v, rex->MatchAll(text) ? SQTrue : SQFalse);
+  Regex::Result r = rex->MatchAll(text);
+  if (r == Regex::Result::kGaveUp) return sq_throwerror(v, Regex::kGaveUpError);
+  sq_pushbool(v, r == Regex::Result::kFound ? SQTrue : SQFalse);
   return 1;
 }
 SQInteger rex_search(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   const SQChar* text;
-  size_t start;
   Regex::Match found;
-  if (!SearchArgs(v, text, start) || !rex->Search(text, start, found)) return 0;
+  Regex::Result r = SearchArgs(v, *rex, text, found);
+  if (r == Regex::Result::kGaveUp) return sq_throwerror(v, Regex::kGaveUpError);
+  if (r == Regex::Result::kNone) return 0;
   PushRange(v, found);
   return 1;
 }
@@ -220,9 +224,10 @@ SQInteger rex_capture(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   const SQChar* text;
-  size_t start;
   Regex::Match found;
-  if (!SearchArgs(v, text, start) || !rex->Search(text, start, found)) return 0;
+  Regex::Result r = SearchArgs(v, *rex, text, found);
+  if (r == Regex::Result::kGaveUp) return sq_throwerror(v, Regex::kGaveUpError);
+  if (r == Regex::Result::kNone) return 0;
   sq_newarray(v, 0);
   for (const Regex::Match& m : rex->Groups(text)) {
     PushRange(v, m);
@@ -326,18 +331,19 @@ bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg,
   char conv = fmt[i++];
   std::string spec = fmt.substr(start, i - start);
   char buf[512];
+  int n = 0;
   switch (conv) {
     case 'd': case 'i': case 'c': case 'o': case 'u': case 'x': case 'X': {
-      SQInteger n;
-      if (SQ_FAILED(sq_getinteger(v, arg, &n))) return sq_throwerror(v, "integer expected for the specified format"), false;
-      if (conv == 'd' || conv == 'i' || conv == 'c') snprintf(buf, sizeof buf, spec.c_str(), int(n));
-      else snprintf(buf, sizeof buf, spec.c_str(), unsigned(n));
+      SQInteger value;
+      if (SQ_FAILED(sq_getinteger(v, arg, &value))) return sq_throwerror(v, "integer expected for the specified format"), false;
+      if (conv == 'd' || conv == 'i' || conv == 'c') n = snprintf(buf, sizeof buf, spec.c_str(), int(value));
+      else n = snprintf(buf, sizeof buf, spec.c_str(), unsigned(value));
       break;
     }
     case 'e': case 'E': case 'f': case 'g': case 'G': {
       SQFloat f;
       if (SQ_FAILED(sq_getfloat(v, arg, &f))) return sq_throwerror(v, "float expected for the specified format"), false;
-      snprintf(buf, sizeof buf, spec.c_str(), double(f));
+      n = snprintf(buf, sizeof buf, spec.c_str(), double(f));
       break;
     }
     case 's': {
@@ -355,7 +361,8 @@ bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg,
     }
     default: return sq_throwerror(v, "invalid format"), false;
   }
-  out += buf;
+  // all the conversion wrote: a character code of 0 is a byte of its own
+  if (n > 0) out.append(buf, std::min(size_t(n), sizeof buf - 1));
   ++arg;
   return true;
 }
@@ -364,7 +371,10 @@ bool FormatOne(HSQUIRRELVM v, const std::string& fmt, size_t& i, SQInteger& arg,
 
 SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outlen, SQChar** output) {
   if (sq_gettype(v, nformatstringidx) != OT_STRING) return sq_throwerror(v, "format string expected");
-  std::string fmt = StrArg(v, nformatstringidx), out;
+  // the format ends at its first zero byte
+  const SQChar* text = "";
+  sq_getstring(v, nformatstringidx, &text);
+  std::string fmt = text, out;
   SQInteger arg = nformatstringidx + 1;
   for (size_t i = 0; i < fmt.size();) {
     if (fmt[i] != '%' || (i + 1 < fmt.size() && fmt[i + 1] == '%')) {  // "%%" is one '%'

@@ -78,8 +78,9 @@ class FileStream : public Stream {
   ~FileStream() override {
     if (_own && _f) fclose(_f);
   }
-  size_t Read(void* dst, size_t n) override { return fread(dst, 1, n, _f); }
-  size_t Write(const void* src, size_t n) override { return fwrite(src, 1, n, _f); }
+  // nothing to move may come without a buffer (an empty blob's)
+  size_t Read(void* dst, size_t n) override { return n ? fread(dst, 1, n, _f) : 0; }
+  size_t Write(const void* src, size_t n) override { return n ? fwrite(src, 1, n, _f) : 0; }
   bool Seek(long offset, int origin) override { return fseek(_f, offset, origin) == 0; }
   long Tell() override { return ftell(_f); }
   long Len() override {
@@ -89,7 +90,8 @@ class FileStream : public Stream {
     fseek(_f, cur, SEEK_SET);
     return len;
   }
-  bool Eos() override { return feof(_f) != 0; }
+  // at the end as the language's library reads it: where the length is
+  bool Eos() override { return Tell() == Len(); }
   bool Flush() override { return fflush(_f) == 0; }
 
  private:
@@ -235,7 +237,10 @@ SQInteger st_writen(HSQUIRRELVM v) {
     double d = f;
     memcpy(b, &d, 8);
   }
-  if (s->Write(b, size) != size) return sq_throwerror(v, "io error");
+  // a file that takes no writes (one opened for reading) drops them
+  // unreported, as the language's library does; a blob full to its limit
+  // is an error
+  if (s->Write(b, size) != size && BlobOf(v)) return sq_throwerror(v, "io error");
   return 0;
 }
 

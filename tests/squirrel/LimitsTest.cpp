@@ -9,6 +9,7 @@
 
 #include "ScriptFixture.h"
 #include "squirrel/Vm.h"
+#include "squirrel/sqstdstring.h"
 
 namespace {
 
@@ -166,6 +167,29 @@ TEST_F(Limits, NestedMachinesStopAtTheThreadsOwnStack) {
     EXPECT_EQ(Run("function f(n) { return n == 0 ? 0 : newthread(f).call(n - 1) + 1 } print(f(8))"), "8");
     EXPECT_EQ(ErrorOf("function f() { return newthread(f).call() } f()"), "Native stack overflow");
     EXPECT_EQ(Run("print(\"ok\")"), "ok");
+  });
+}
+
+// A regexp is read and matched without recursion on the C++ stack: groups
+// nest, and alternatives, elements and repetitions follow one another, as
+// far as memory allows, even on a thread of little stack (2.2.5 crashes past
+// some 30 000 groups on a main thread's).
+TEST_F(Limits, RegexpsNestAsDeepAsMemoryAllows) {
+  sq_pushroottable(v);
+  sqstd_register_stringlib(v);
+  sq_pop(v, 1);
+  auto groups = [](int n) { return Repeat("(", n) + "a" + Repeat(")", n); };
+  auto script = [](const std::string& pattern, const std::string& text) {
+    return "local r = regexp(\"" + pattern + "\"), t = \"" + text + "\"; print(r.subexpcount() + \" \" + r.match(t) + " +
+           "\" \" + r.search(\"-\" + t).begin)";
+  };
+  OnStack(128 * 1024, [&] {
+    EXPECT_EQ(Run(script(groups(1999), "a")), "2000 true 1");
+    EXPECT_EQ(Run(script(groups(200000), "a")), "200001 true 1");
+    EXPECT_EQ(Run(script(Repeat("abcdefghij", 10000), Repeat("abcdefghij", 10000))), "1 true 1");
+    EXPECT_EQ(Run(script(Repeat("x|", 100000) + "a", "a")), "1 true 1");
+    EXPECT_EQ(Run(script(Repeat("a+", 1000), Repeat("a", 1000))), "1 true 1");
+    EXPECT_EQ(ErrorOf("regexp(\"" + Repeat("(", 100000) + "a\")"), "expected paren");
   });
 }
 

@@ -1,5 +1,6 @@
 // The math, string and system libraries registered into the root table.
 #include "ScriptFixture.h"
+#include "squirrel/Regex.h"
 #include "squirrel/sqstdblob.h"
 #include "squirrel/sqstdio.h"
 #include "squirrel/sqstdmath.h"
@@ -73,6 +74,26 @@ TEST_F(StdLib, FormatErrors) {
   EXPECT_EQ(Run("print(format(\"%99.99f|%%|%%%%d\", -1.5).len())"), "108");
 }
 
+// A conversion gives every byte it makes, a zero byte too (the code's low
+// byte); the format itself ends at its first zero byte.
+TEST_F(StdLib, FormatZeroBytes) {
+  const Case cases[] = {
+      {"code 0", R"(local s = format("%c", 0); print(s.len() + " " + s[0]))", "1 0"},
+      {"low byte 0", R"(local s = format("<%c%c>", 0x100, -256); print(s.len() + " " + s[1] + " " + s[2]))", "4 0 0"},
+      {"padded", R"(print(format("%5c|", 0).len() + " " + format("%-3c|", 0).len()))", "6 4"},
+      {"text after", R"(local s = format("%c%s", 0, "ab"); print(s.len() + s.slice(1)))", "3ab"},
+      {"format ends", R"(local s = format("ab\x00zz%d", 5); print(s.len() + s))", "2ab"},
+      {"conversions before", R"(print(format("a%d\x00%d", 5)))", "a5"},
+      {"only zero", R"(print(format("\x00").len() + format("%%\x00%%")))", "0%"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.src), c.expected) << c.name;
+  ExpectErrors({
+      {R"(format("ab%\x00i", 5))", "invalid format"},
+      {R"(format("%5.\x00i", 5))", "invalid format"},
+      {R"(format("%\x00"))", "not enough paramters for the given format string"},
+  });
+}
+
 // A capture lists the whole match, then each group; a group right after a
 // repeated group comes back empty, as in 2.2.5.
 TEST_F(StdLib, RegexpCaptures) {
@@ -128,6 +149,39 @@ TEST_F(StdLib, RegexpErrorsAndPathologicalPatterns) {
             "false");
 }
 
+// A search looks at every place in the text before it says there is no
+// match: here tens of millions of node visits, the match at the end.
+TEST_F(StdLib, RegexpSearchesTheWholeText) {
+  EXPECT_EQ(Run(R"SQ(
+    local words = [];
+    for (local i = 0; i < 60; i++) words.append("w" + i + "q");
+    local pattern = words[0];
+    for (local i = 1; i < words.len(); i++) pattern += "|" + words[i];
+    local text = "x";
+    while (text.len() < 1 << 18) text += text;
+    local found = regexp(pattern).search(text + "w59q");
+    print(found.begin + "-" + found.end))SQ"),
+            "262144-262148");
+}
+
+// Nested repetitions can take exponential time (a repeated group that
+// matches nothing repeats 65 536 times): past its step limit a match or a
+// search gives up, and says so, rather than answer "no match".
+TEST(Regex, GivesUpPastItsStepLimit) {
+  std::string error;
+  std::unique_ptr<Regex> rex = Regex::Compile("((a*)*)*b", error);
+  ASSERT_TRUE(rex) << error;
+  Regex::Match found;
+  rex->SetStepLimit(100000);
+  EXPECT_EQ(rex->MatchAll("xb"), Regex::Result::kGaveUp);
+  EXPECT_EQ(rex->Search("xb", 0, found), Regex::Result::kGaveUp);
+  // each match has the limit to itself; a quick one comes through
+  EXPECT_EQ(rex->Search("xb", 1, found), Regex::Result::kFound);
+  EXPECT_EQ(found.begin, 1);
+  EXPECT_EQ(rex->MatchAll("aab"), Regex::Result::kFound);
+  EXPECT_EQ(rex->MatchAll("aaa"), Regex::Result::kNone);
+}
+
 TEST_F(StdLib, BlobStream) {
   EXPECT_EQ(Run(R"SQ(
     local b = blob(4);
@@ -170,6 +224,27 @@ TEST_F(StdLib, FilesAndScriptLoading) {
   EXPECT_EQ(ErrorOf("file(\"" + path + "\")"), "wrong number of parameters");
   EXPECT_EQ(ErrorOf("file(\"" + path + "\", 1)"), "wrong parameter");
   EXPECT_EQ(ErrorOf("dofile(\"/nonexistent/file.nut\")"), "cannot open the file");
+  std::remove(path.c_str());
+}
+
+// A file opened for reading takes no writes: writen drops its number
+// unreported, as 2.2.5 does; writeblob says so. Its end is where its
+// length is.
+TEST_F(StdLib, FileOpenedForReading) {
+  std::string path = ::testing::TempDir() + "sq_read_only_test.txt";
+  FILE* out = fopen(path.c_str(), "wb");
+  ASSERT_TRUE(out);
+  fputs("hello", out);
+  fclose(out);
+  std::string open = "::f <- file(\"" + path + "\", \"r\"); ";
+  EXPECT_EQ(Run(open + "print((f.writen(65, 'b') == null) + \" \" + (f.writen(1.5, 'd') == null) + \" \" + f.tell())"),
+            "true true 0");
+  EXPECT_EQ(Run(open + "print(f.writeblob(blob(0)) + \" \" + f.readn('b') + \" \" + f.flush())"), "0 104 1");
+  EXPECT_EQ(ErrorOf(open + "f.writeblob(blob(2))"), "io error");
+  EXPECT_EQ(ErrorOf(open + "f.writen(1, 'q')"), "invalid format");
+  // at the end when there is nothing more to read, before a read has failed
+  EXPECT_EQ(Run(open + "print(f.readblob(9).len() + \" \" + f.eos()); f.seek(2); print(\" \" + (f.eos() == null))"),
+            "5 1 true");
   std::remove(path.c_str());
 }
 
