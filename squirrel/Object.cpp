@@ -2,8 +2,10 @@
 #include "squirrel/Object.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
 #include <unistd.h>
@@ -257,17 +259,26 @@ SQTable::~SQTable() {
 }
 
 void SQTable::AllocNodes(SQInteger size) {
-  _nodes = new Node[size_t(size)];
+  auto* nodes = static_cast<Node*>(_ss->_nodeblocks.Take(size_t(size) * sizeof(Node)));
+  std::uninitialized_default_construct_n(nodes, size);
+  _nodes = nodes;
   _numofnodes = size;
   _firstfree = &_nodes[size - 1];
 }
 
+void SQTable::ReleaseNodes(Node* nodes, SQInteger size) {
+  if (!nodes) return;
+  std::destroy_n(nodes, size);
+  _ss->_nodeblocks.Give(nodes, size_t(size) * sizeof(Node));
+}
+
 void SQTable::FreeNodes() {
   Node* n = _nodes;
+  SQInteger size = _numofnodes;
   _nodes = nullptr;
   _numofnodes = 0;
   _usednodes = 0;
-  delete[] n;
+  ReleaseNodes(n, size);
 }
 
 SQTable::Node* SQTable::FindOther(const SQObject& key) const {
@@ -321,7 +332,8 @@ bool SQTable::NewSlot(const SQObject& key, const SQObject& val) {
 }
 
 void SQTable::Rehash(bool force) {
-  SQInteger oldsize = _numofnodes;
+  const SQInteger oldcount = _numofnodes;
+  SQInteger oldsize = oldcount;
   if (oldsize < 4) oldsize = 4;
   Node* nold = _nodes;
   SQInteger nelems = _usednodes;
@@ -334,7 +346,7 @@ void SQTable::Rehash(bool force) {
     Node* old = nold + i;
     if (sqtype(old->key) != OT_NULL) NewSlot(old->key, old->val);
   }
-  delete[] nold;
+  ReleaseNodes(nold, oldcount);
 }
 
 void SQTable::Remove(const SQObject& key) {
@@ -404,6 +416,30 @@ void SQTable::Visit(Visitor fn, void* ctx) {
     fn(_nodes[i].val, ctx);
   }
   VisitCollectable(_delegate, fn, ctx, OT_TABLE);
+}
+
+// -------------------------------------------------------- node block cache
+
+NodeBlockCache::~NodeBlockCache() {
+  for (Kept& k : _kept) ::operator delete(k.block);
+}
+
+NodeBlockCache::Kept* NodeBlockCache::Slot(size_t bytes) {
+  return bytes < kSmallest ? nullptr : &_kept[std::bit_width(bytes) - 1];
+}
+
+void* NodeBlockCache::Take(size_t bytes) {
+  Kept* k = Slot(bytes);
+  if (!k || k->bytes != bytes) return ::operator new(bytes);
+  k->bytes = 0;
+  return std::exchange(k->block, nullptr);
+}
+
+void NodeBlockCache::Give(void* block, size_t bytes) {
+  Kept* k = Slot(bytes);
+  if (!k || k->block) return ::operator delete(block);
+  k->block = block;
+  k->bytes = bytes;
 }
 
 // ---------------------------------------------------------------------- array

@@ -310,6 +310,7 @@ struct SQTable : Collectable {
  private:
   Node* FindOther(const SQObject& key) const;
   void AllocNodes(SQInteger size);
+  void ReleaseNodes(Node* nodes, SQInteger size);
   void Rehash(bool force);
   void FreeNodes();
 };
@@ -538,6 +539,30 @@ struct SQInstance : Collectable {
 
 // ------------------------------------------------------------- shared state
 
+// Large blocks of table nodes, kept when freed for the next table of the same
+// size. A script that builds and drops big tables round after round takes
+// back the same warm pages; handed to the C heap, a freed block joins its top,
+// goes back to the system and is faulted in afresh on the next round. One
+// block of each size is kept, at most twice the largest block there was.
+class NodeBlockCache {
+ public:
+  NodeBlockCache() = default;
+  NodeBlockCache(const NodeBlockCache&) = delete;
+  NodeBlockCache& operator=(const NodeBlockCache&) = delete;
+  ~NodeBlockCache();
+  void* Take(size_t bytes);  // a kept block of exactly that size, or a new one
+  void Give(void* block, size_t bytes);
+
+ private:
+  static constexpr size_t kSmallest = 16 * 1024;  // smaller ones the C heap keeps well enough
+  struct Kept {
+    void* block = nullptr;
+    size_t bytes = 0;
+  };
+  Kept* Slot(size_t bytes);  // null: not kept
+  Kept _kept[64];  // by the bit length of their size
+};
+
 enum DefaultDelegate {
   DD_TABLE, DD_ARRAY, DD_STRING, DD_NUMBER, DD_CLOSURE, DD_GENERATOR, DD_THREAD, DD_CLASS, DD_INSTANCE,
   DD_WEAKREF, DD_LAST
@@ -546,6 +571,7 @@ enum DefaultDelegate {
 struct SharedState {
   SharedState();
   ~SharedState();
+  NodeBlockCache _nodeblocks;  // first: the tables the other members hold free into it
   GcLink _chain;  // sentinel of the chain of collectables
   SQInteger _gccount = 0;
   SQInteger _gcthreshold = 4096;  // collects cycles when the count of collectables passes it

@@ -1,7 +1,8 @@
-// The storage of a script array: a vector of values kept in one block that
-// grows with realloc. A value holds no pointer into itself, so its bytes
-// may move; a growing block at the top of the heap is then extended in
-// place instead of being copied into fresh pages and freed behind.
+// The storage of a script array and of a machine's stacks: a vector of
+// values kept in one block that grows with realloc. A value holds no pointer
+// into itself, so its bytes may move; a growing block at the top of the heap
+// is then extended in place instead of being copied into fresh pages and
+// freed behind, and a large one is moved by the system without a copy.
 #ifndef GLOAM_SQUIRREL_RELOCATABLEVECTOR_H
 #define GLOAM_SQUIRREL_RELOCATABLEVECTOR_H
 

@@ -88,7 +88,7 @@ void SQVM::Init(SQVM* friendvm, SQInteger stacksize) {
   if (stacksize < kMinStackOverhead * 2) stacksize = kMinStackOverhead * 2;
   if (stacksize > kMaxStackSize) stacksize = kMaxStackSize;
   _stack.resize(size_t(stacksize));
-  _callsstack.resize(4);
+  _callsstack.reserve(16);
   if (friendvm) {
     _roottable = friendvm->_roottable;
     _errorhandler = friendvm->_errorhandler;
@@ -101,8 +101,8 @@ void SQVM::Init(SQVM* friendvm, SQInteger stacksize) {
 void SQVM::Clear() {
   _callsstacksize = 0;
   ci = nullptr;
-  std::vector<CallInfo>().swap(_callsstack);
-  std::vector<Value>().swap(_stack);
+  RelocatableVector<CallInfo>().swap(_callsstack);
+  RelocatableVector<Value>().swap(_stack);
   std::vector<Value>().swap(_vargsstack);
   _etraps.clear();
   _top = 0;
@@ -150,6 +150,14 @@ void SQVM::GrowStack(SQInteger needed) {
   size_t n = _stack.size() * 2;
   while (n < want) n *= 2;
   _stack.resize(n);
+}
+
+// A frame's worth at a time: the block doubles, so that a deep recursion
+// grows it a few times in all.
+void SQVM::ExtendStack(size_t size) {
+  if (size <= _stack.size()) return;
+  if (size > _stack.capacity()) _stack.reserve(std::max(size, _stack.capacity() * 2));
+  _stack.resize(size);
 }
 
 bool SQVM::EnsureStack(SQInteger needed) {
@@ -833,8 +841,7 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger args, SQInt
     return false;
   }
   // grown before the call is entered: running out of memory leaves the caller's frame as it was
-  if (size_t(newtop + func->_stacksize * 2 + kMinStackOverhead) > _stack.size())
-    _stack.resize(_stack.size() + size_t(func->_stacksize * 2 + kMinStackOverhead));
+  ExtendStack(size_t(newtop + func->_stacksize * 2 + kMinStackOverhead));
   if (sqtype(closure->_env) == OT_WEAKREF) _stack[size_t(stackbase)] = _weakref(closure->_env)->_obj;
   if (!tailcall) PushCallEntry(target, stackbase);
   else ci->_ncalls++;
@@ -915,8 +922,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger stac
     }
   }
   NestingScope nesting(this);
-  if (size_t(_top + kMinStackOverhead + SQInteger(nclosure->_outervalues.size())) > _stack.size())
-    _stack.resize(_stack.size() + size_t(kMinStackOverhead * 2) + nclosure->_outervalues.size());
+  ExtendStack(size_t(_top + kMinStackOverhead * 2) + nclosure->_outervalues.size());
   SQInteger oldtop = _top;
   SQInteger oldstackbase = _stackbase;
   _top = stackbase + nargs;

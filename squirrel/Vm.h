@@ -85,12 +85,14 @@ struct SQVM : Collectable {
   Value& GetAt(SQInteger n) { return _stack[size_t(n)]; }
   bool EnsureStack(SQInteger needed);  // room for 'needed' more values above the top
   void GrowStack(SQInteger needed);
+  void ExtendStack(size_t size);  // at least 'size' values, the new ones null
 
   // ------------------------------------------------------------- call stack
   // The next entry of the call stack, made the running one; its fields are
-  // whatever the last frame there left (the caller sets them).
+  // whatever the last frame there left (the caller sets them). Entries are
+  // made when a call first goes that deep and kept for the next ones.
   CallInfo* NewCallInfo() {
-    if (size_t(_callsstacksize) >= _callsstack.size()) _callsstack.resize(_callsstack.size() * 2);
+    if (size_t(_callsstacksize) == _callsstack.size()) _callsstack.push_back(CallInfo());
     return ci = &_callsstack[size_t(_callsstacksize++)];
   }
   void PopCallInfo() {
@@ -100,11 +102,13 @@ struct SQVM : Collectable {
     ci = _callsstacksize ? &_callsstack[size_t(_callsstacksize - 1)] : nullptr;
   }
 
-  std::vector<Value> _stack;
+  // Both stacks grow with realloc: a deep recursion's large blocks are moved
+  // by the system, not copied into fresh pages.
+  RelocatableVector<Value> _stack;
   SQInteger _top = 0;
   SQInteger _stackbase = 0;
   std::vector<Value> _vargsstack;
-  std::vector<CallInfo> _callsstack;
+  RelocatableVector<CallInfo> _callsstack;
   SQInteger _callsstacksize = 0;
   CallInfo* ci = nullptr;
   std::vector<ExceptionTrap> _etraps;
