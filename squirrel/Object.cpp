@@ -202,6 +202,61 @@ Value MakeWeakRef(const SQObject& o) {
   return Value(OT_WEAKREF, rc->_weakref);
 }
 
+// ------------------------------------------------------------------ release
+
+namespace {
+
+// The list of the batch open on this thread; null when none is.
+thread_local std::vector<SQRefCounted*>* t_dying = nullptr;
+
+// A dying object's weak references read null from the moment it waits.
+void CutWeakRef(SQRefCounted* p) {
+  SQWeakRef* w = p->_weakref;
+  if (!w) return;
+  w->_obj._type = OT_NULL;
+  w->_obj._unVal.pUserPointer = nullptr;
+  p->_weakref = nullptr;
+}
+
+}  // namespace
+
+ReleaseBatch::ReleaseBatch() : _outer(t_dying) { t_dying = &_dying; }
+
+ReleaseBatch::~ReleaseBatch() {
+  // the list is a stack whose top is the next to go: each object's releases
+  // are turned over as they come, so the first of them goes first
+  std::reverse(_dying.begin(), _dying.end());
+  while (!_dying.empty()) {
+    SQRefCounted* p = _dying.back();
+    _dying.pop_back();
+    const size_t mark = _dying.size();
+    p->Destroy();
+    std::reverse(_dying.begin() + std::ptrdiff_t(mark), _dying.end());
+  }
+  t_dying = _outer;
+}
+
+bool ReleaseBatch::Open() { return t_dying != nullptr; }
+
+void DisposeObject(SQObjectType t, SQRefCounted* p) {
+  if (t == OT_STRING || t == OT_WEAKREF) {  // they hold no references
+    p->Destroy();
+    return;
+  }
+  if (!t_dying) {
+    ReleaseBatch batch;
+    p->Destroy();
+    return;
+  }
+  try {
+    t_dying->push_back(p);
+  } catch (const std::bad_alloc&) {  // no room to wait: destroyed at once
+    p->Destroy();
+    return;
+  }
+  CutWeakRef(p);
+}
+
 // ------------------------------------------------------------- collectables
 
 Collectable::Collectable(SharedState* ss) : _ss(ss) { ss->Link(this); }
@@ -734,8 +789,11 @@ static void MoveToTail(GcLink& list, Collectable* o) {
 // Objects referenced from outside the collectable graph (the host's machine,
 // handles, the shared tables, values held by native code) keep alive what
 // they reach. The others only live through cycles: they are cleared newest
-// first, and the count is of those still alive when their turn comes.
+// first, and the count is of those still alive when their turn comes. While
+// objects are being destroyed (a release hook runs) nothing is collected:
+// those waiting for their turn are still in the chain, with no references.
 SQInteger SharedState::CollectCycles() {
+  if (ReleaseBatch::Open()) return 0;
   for (GcLink* l = _chain._gcnext; l != &_chain; l = l->_gcnext) {
     auto* o = static_cast<Collectable*>(l);
     o->_gcrefs = SQInteger(o->_uiRef);

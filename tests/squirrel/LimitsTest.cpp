@@ -4,8 +4,10 @@
 // Past those, a script or compile error.
 #include <pthread.h>
 
+#include <cstdlib>
 #include <functional>
 #include <new>
+#include <string>
 
 #include "ScriptFixture.h"
 #include "squirrel/Vm.h"
@@ -159,6 +161,33 @@ TEST_F(Limits, ArraysNestUntilTheRegistersRunOut) {
   EXPECT_EQ(Run(arrays(252)), "array");
   EXPECT_EQ(ErrorOf(arrays(253)), "internal compiler error: too many locals");
   EXPECT_EQ(ErrorOf(arrays(100000)), "internal compiler error: too many locals");
+}
+
+// Chains of containers of any length are freed, by their release or by the
+// collector, without a C++ frame per link: each chain of 100 000 links is
+// made and dropped on a thread of 128 KiB, in a process of its own (a freeing
+// that recursed would overflow that stack a hundredth of the way).
+TEST_F(Limits, ChainsOfAnyLengthAreFreed) {
+  const char* const chains[] = {
+      "local c = null\nfor (local i = 0; i < 100000; i++) c = {next = c}\nc = null",
+      "local c = null\nfor (local i = 0; i < 100000; i++) c = [c]\nc = null",
+      "class L { next = null }\nlocal c = null\nfor (local i = 0; i < 100000; i++) { local l = L(); l.next = c; c = l }\n"
+      "c = null",
+      "local c = null\nfor (local i = 0; i < 100000; i++) { local n = c; c = function() : (n) { return n } }\nc = null",
+      // a ring: only the collector frees it
+      "local head = {}, c = head\nfor (local i = 0; i < 100000; i++) c = {next = c}\nhead.next <- c\nc = head = null\n"
+      "collectgarbage()",
+  };
+  for (const char* chain : chains) {
+    EXPECT_EXIT(
+        {
+          bool freed = false;
+          OnStack(128 * 1024, [&] { freed = Run(std::string(chain) + "\nprint(\"freed\")") == "freed"; });
+          std::_Exit(freed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << chain;
+  }
 }
 
 TEST_F(Limits, NestedMachinesStopAtTheThreadsOwnStack) {
