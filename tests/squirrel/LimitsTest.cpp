@@ -153,13 +153,43 @@ TEST_F(Limits, CodeNestsAsDeepAsTheStackAllows) {
   });
 }
 
-// Each open array holds a register while its elements are made: arrays nest
-// until a function's registers run out. 2.2.5 fails one level later, having
-// used its last register, whose number it also reads as "none" elsewhere.
-TEST_F(Limits, ArraysNestUntilTheRegistersRunOut) {
+// A function has 256 registers, as in 2.2.5: its locals, arguments and the
+// temporaries its expressions hold while they are made (the "this" of a call,
+// an open array or table, a conditional's target). At the edge, 2.2.5 reads
+// its last register as "none" in a few places (a value yielded from it is
+// null), and so does this machine.
+TEST_F(Limits, FunctionsHaveTheRegistersOf22) {
+  auto locals = [](int n) {
+    std::string src = "function f() {\n";
+    for (int i = 0; i < n; ++i) src += "local a" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    return src + "return 7 }\nprint(f())";
+  };
+  auto yielded = [](int n) {
+    std::string src = "function f() {\n";
+    for (int i = 0; i < n; ++i) src += "local a" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    return src + "yield a" + std::to_string(n - 1) + " }\nprint(resume f())";
+  };
   auto arrays = [](int n) { return "print(typeof " + Repeat("[", n) + Repeat("]", n) + ")"; };
-  EXPECT_EQ(Run(arrays(252)), "array");
-  EXPECT_EQ(ErrorOf(arrays(253)), "internal compiler error: too many locals");
+  auto tables = [](int n) {
+    return "local t = " + Repeat("{a=", n) + "7" + Repeat("}", n) + "\nwhile (typeof t == \"table\") t = t.a\nprint(t)";
+  };
+  auto calls = [](int n) { return "function f(x) { return x }\nprint(" + Repeat("f(", n) + "7" + Repeat(")", n) + ")"; };
+  auto conditionals = [](int n) { return "local x = " + Repeat("1 ? ", n) + "7" + Repeat(" : 0", n) + "\nprint(x)"; };
+  struct Edge {
+    const char* what;
+    std::string (*source)(int n);
+    int last;  // the most that compiles; one more is refused
+    const char* runs;
+  };
+  const Edge edges[] = {
+      {"locals", locals, 254, "7"},         {"yield of the last register", yielded, 255, "(null : 0x(nil))"},
+      {"arrays", arrays, 253, "array"},     {"tables", tables, 127, "7"},
+      {"calls", calls, 126, "7"},           {"conditionals", conditionals, 254, "7"},
+  };
+  for (const Edge& e : edges) {
+    EXPECT_EQ(Run(e.source(e.last)), e.runs) << e.what;
+    EXPECT_EQ(ErrorOf(e.source(e.last + 1)), "internal compiler error: too many locals") << e.what;
+  }
   EXPECT_EQ(ErrorOf(arrays(100000)), "internal compiler error: too many locals");
 }
 
