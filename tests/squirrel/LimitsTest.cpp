@@ -130,6 +130,7 @@ const Nesting kNestings[] = {
               "\nwhile (typeof f == \"function\") f = f()\nprint(f)";
      }},
     {"sums", [](int n) { return "local a = 0\nprint(" + Repeat("a + (", n) + "7" + Repeat(")", n) + ")"; }},
+    {"try blocks", [](int n) { return Repeat("try {", n) + "print(7)" + Repeat("} catch (e) {}", n); }},
 };
 
 // The game runs its scripts on threads of this much stack.
@@ -150,6 +151,41 @@ TEST_F(Limits, CodeNestsAsDeepAsTheStackAllows) {
       EXPECT_EQ(ErrorOf(n.source(100000)), "expression or statement nested too deeply") << n.what;
     }
     EXPECT_EQ(Run("print(\"ok\")"), "ok");
+  });
+}
+
+// How deep 2.2.5 nests each kind at most on a thread of 1 MiB and of 8 MiB
+// (deeper, it crashes): optimised builds nest at least as deep there.
+struct DepthOf22 {
+  const char* what;
+  int on1MiB;
+  int on8MiB;
+};
+const DepthOf22 kDepthsOf22[] = {
+    {"parentheses", 1707, 13780}, {"blocks", 9255, 74804}, {"ifs", 5005, 40270},
+    {"function literals", 1085, 8726}, {"sums", 1511, 12174}, {"try blocks", 3091, 24946},
+};
+
+TEST_F(Limits, CodeNestsAtLeastAsDeepAs22) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+  GTEST_SKIP() << "frames of this build are larger than an optimised build's";
+#endif
+  auto nesting = [](const char* what) -> const Nesting& {
+    for (const Nesting& n : kNestings)
+      if (std::string(n.what) == what) return n;
+    return kNestings[0];
+  };
+  for (const DepthOf22& d : kDepthsOf22) {
+    const Nesting& n = nesting(d.what);
+    OnStack(size_t{1} << 20, [&] { EXPECT_EQ(Run(n.source(d.on1MiB)), "7") << n.what << " on 1 MiB"; });
+    OnStack(size_t{8} << 20, [&] { EXPECT_EQ(Run(n.source(d.on8MiB)), "7") << n.what << " on 8 MiB"; });
+  }
+}
+
+// a = b = c ...: a chain of assignments is read in a loop, at any length.
+TEST_F(Limits, AssignmentChainsOfAnyLength) {
+  OnStack(kGameThreadStack, [this] {
+    EXPECT_EQ(Run("local a = 0, b = 0\n" + Repeat("a = b = ", 250000) + "7\nprint(a + b)"), "14");
   });
 }
 
