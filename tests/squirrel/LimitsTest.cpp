@@ -167,7 +167,7 @@ const DepthOf22 kDepthsOf22[] = {
 };
 
 TEST_F(Limits, CodeNestsAtLeastAsDeepAs22) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+#if defined(GLOAM_SANITIZE) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
   GTEST_SKIP() << "frames of this build are larger than an optimised build's";
 #endif
   auto nesting = [](const char* what) -> const Nesting& {
