@@ -206,8 +206,11 @@ Value MakeWeakRef(const SQObject& o) {
 
 namespace {
 
-// The list of the batch open on this thread; null when none is.
-thread_local std::vector<SQRefCounted*>* t_dying = nullptr;
+// The objects waiting on this thread, those of each open batch above those
+// of the batch it was opened in; the list keeps its room from one release
+// to the next.
+thread_local std::vector<SQRefCounted*> t_dying;
+thread_local int t_openbatches = 0;
 
 // A dying object's weak references read null from the moment it waits.
 void CutWeakRef(SQRefCounted* p) {
@@ -220,36 +223,38 @@ void CutWeakRef(SQRefCounted* p) {
 
 }  // namespace
 
-ReleaseBatch::ReleaseBatch() : _outer(t_dying) { t_dying = &_dying; }
+ReleaseBatch::ReleaseBatch() : _base(t_dying.size()) { ++t_openbatches; }
 
 ReleaseBatch::~ReleaseBatch() {
-  // the list is a stack whose top is the next to go: each object's releases
-  // are turned over as they come, so the first of them goes first
-  std::reverse(_dying.begin(), _dying.end());
-  while (!_dying.empty()) {
-    SQRefCounted* p = _dying.back();
-    _dying.pop_back();
-    const size_t mark = _dying.size();
+  // the batch's part of the list is a stack whose top is the next to go:
+  // each object's releases are turned over as they come, so the first of
+  // them goes first
+  std::vector<SQRefCounted*>& dying = t_dying;
+  std::reverse(dying.begin() + std::ptrdiff_t(_base), dying.end());
+  while (dying.size() > _base) {
+    SQRefCounted* p = dying.back();
+    dying.pop_back();
+    const size_t mark = dying.size();
     p->Destroy();
-    std::reverse(_dying.begin() + std::ptrdiff_t(mark), _dying.end());
+    std::reverse(dying.begin() + std::ptrdiff_t(mark), dying.end());
   }
-  t_dying = _outer;
+  --t_openbatches;
 }
 
-bool ReleaseBatch::Open() { return t_dying != nullptr; }
+bool ReleaseBatch::Open() { return t_openbatches > 0; }
 
 void DisposeObject(SQObjectType t, SQRefCounted* p) {
   if (t == OT_STRING || t == OT_WEAKREF) {  // they hold no references
     p->Destroy();
     return;
   }
-  if (!t_dying) {
+  if (!t_openbatches) {
     ReleaseBatch batch;
     p->Destroy();
     return;
   }
   try {
-    t_dying->push_back(p);
+    t_dying.push_back(p);
   } catch (const std::bad_alloc&) {  // no room to wait: destroyed at once
     p->Destroy();
     return;

@@ -56,8 +56,7 @@ class ReleaseBatch {
   static bool Open();
 
  private:
-  std::vector<SQRefCounted*> _dying;
-  std::vector<SQRefCounted*>* _outer;
+  size_t _base;  // the thread's list of waiting objects below this batch's
 };
 
 // Destroys an object whose last reference went: at once, or later in the
