@@ -58,14 +58,17 @@ void sq_close(HSQUIRRELVM v) {
   if (!v) return;
   SharedState* ss = v->_ss;
   SQVM* root = ss->_rootvm;
-  ss->DestroyAll();
-  ss->_registry.Null();
-  ss->_consts.Null();
-  ss->_metamethodsmap.Null();
-  for (auto& d : ss->_ddels) d.Null();
-  ReleaseObject(OT_THREAD, root);
-  for (auto& m : ss->_metamethodnames) m.Null();
-  ss->_constructoridx.Null();
+  {
+    ReleaseBatch batch;  // everything of the machine is gone before its state
+    ss->DestroyAll();
+    ss->_registry.Null();
+    ss->_consts.Null();
+    ss->_metamethodsmap.Null();
+    for (auto& d : ss->_ddels) d.Null();
+    ReleaseObject(OT_THREAD, root);
+    for (auto& m : ss->_metamethodnames) m.Null();
+    ss->_constructoridx.Null();
+  }
   delete ss;
 }
 

@@ -5,6 +5,7 @@
 // the original compiler closely.
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "squirrel/FuncState.h"
 #include "squirrel/Vm.h"
@@ -211,6 +212,9 @@ class Compiler {
     }
   }
 
+  // Each kind of statement but the block has a function of its own, called
+  // from here: nested blocks then cost only this function's small frame, and
+  // other nesting only its own kind's.
   void Statement() {
     CheckNesting();
     _fs->AddLineInfo(_lex._currentline, _lineinfo);
@@ -257,14 +261,14 @@ class Compiler {
 
   // break or continue: leaves the traps opened inside the loop, then jumps
   // to where the loop resolves it.
-  void JumpOut(const std::vector<SQInteger>& targets, std::vector<SQInteger>& unresolved, const char* outside) {
+  [[gnu::noinline]] void JumpOut(const std::vector<SQInteger>& targets, std::vector<SQInteger>& unresolved, const char* outside) {
     if (targets.empty()) Error("%s", outside);
     if (targets.back() > 0) _fs->AddInstruction(OP_POPTRAP, targets.back(), 0);
     _fs->AddInstruction(OP_JMP, 0, -1234);
     unresolved.push_back(_fs->GetCurrentPos());
     Lex();
   }
-  void ReturnStatement() {
+  [[gnu::noinline]] void ReturnStatement() {
     OpCode op = OP_RETURN;
     if (_token == TK_YIELD) {
       op = OP_YIELD;
@@ -284,7 +288,7 @@ class Compiler {
     }
   }
 
-  void ConstStatement() {
+  [[gnu::noinline]] void ConstStatement() {
     Lex();
     Value id = Expect(TK_IDENTIFIER);
     Expect('=');
@@ -293,7 +297,7 @@ class Compiler {
     _table(_vm->_ss->_consts)->NewSlot(id, val);
   }
 
-  void IfStatement() {
+  [[gnu::noinline]] void IfStatement() {
     SQInteger jmppos = 0;
     bool haselse = false;
     Lex();
@@ -321,7 +325,7 @@ class Compiler {
     _fs->SetInstructionParam(jnepos, 1, endifblock - jnepos + (haselse ? 1 : 0));
   }
 
-  void WhileStatement() {
+  [[gnu::noinline]] void WhileStatement() {
     SQInteger jmppos = _fs->GetCurrentPos();
     Lex();
     Expect('(');
@@ -338,7 +342,7 @@ class Compiler {
     EndBreakableBlock(block, jmppos);
   }
 
-  void DoWhileStatement() {
+  [[gnu::noinline]] void DoWhileStatement() {
     Lex();
     SQInteger jzpos = _fs->GetCurrentPos();
     SQInteger stacksize = _fs->GetStackSize();
@@ -354,7 +358,7 @@ class Compiler {
     EndBreakableBlock(block, continuetrg);
   }
 
-  void ForStatement() {
+  [[gnu::noinline]] void ForStatement() {
     Lex();
     SQInteger stacksize = _fs->GetStackSize();
     Expect('(');
@@ -397,7 +401,7 @@ class Compiler {
     EndBreakableBlock(block, continuetrg);
   }
 
-  void ForEachStatement() {
+  [[gnu::noinline]] void ForEachStatement() {
     Value idxname, valname;
     Lex();
     Expect('(');
@@ -433,7 +437,7 @@ class Compiler {
     EndBreakableBlock(block, foreachpos - 1);
   }
 
-  void SwitchStatement() {
+  [[gnu::noinline]] void SwitchStatement() {
     Lex();
     Expect('(');
     CommaExpr();
@@ -479,7 +483,7 @@ class Compiler {
     _fs->_breaktargets.pop_back();
   }
 
-  void FunctionStatement() {
+  [[gnu::noinline]] void FunctionStatement() {
     Lex();
     Value id = Expect(TK_IDENTIFIER);
     _fs->PushTarget(0);
@@ -498,7 +502,7 @@ class Compiler {
     _fs->PopTarget();
   }
 
-  void ClassStatement() {
+  [[gnu::noinline]] void ClassStatement() {
     Lex();
     ExpState old = PushExpState();
     _exst.class_or_delete = true;
@@ -532,7 +536,7 @@ class Compiler {
     return val;
   }
 
-  void EnumStatement() {
+  [[gnu::noinline]] void EnumStatement() {
     Lex();
     Value id = Expect(TK_IDENTIFIER);
     Expect('{');
@@ -554,7 +558,7 @@ class Compiler {
     Lex();
   }
 
-  void TryCatchStatement() {
+  [[gnu::noinline]] void TryCatchStatement() {
     Lex();
     _fs->AddInstruction(OP_PUSHTRAP, 0, 0);
     _fs->_traps++;
@@ -581,7 +585,7 @@ class Compiler {
     CleanStack(stacksize);
   }
 
-  void LocalDeclStatement() {
+  [[gnu::noinline]] void LocalDeclStatement() {
     do {
       Lex();
       Value varname = Expect(TK_IDENTIFIER);
@@ -607,70 +611,87 @@ class Compiler {
     }
   }
 
-  ExpState Expression(bool funcarg = false) {
+  void Expression(bool funcarg = false) {
     ExpState old = PushExpState();
-    _exst.class_or_delete = false;
     _exst.funcarg = funcarg;
     LogicalOrExp();
-    switch (_token) {
-      case '=':
+    if (IsAssignment(_token)) AssignmentChain();
+    else if (_token == '?') Ternary();
+    _exst = old;
+  }
+
+  static bool IsAssignment(int token) {
+    switch (token) {
+      case '=': case TK_NEWSLOT: case TK_MINUSEQ: case TK_PLUSEQ: case TK_MULEQ: case TK_DIVEQ: case TK_MODEQ:
+        return true;
+      default: return false;
+    }
+  }
+
+  // An assignment's left side, read before its right one.
+  struct PendingAssignment {
+    int op;
+    SQInteger deref;
+    bool freevar;
+  };
+
+  // a = b = c ...: the left sides are read in a loop and kept, and the
+  // assignments made from the last back to the first once the value on the
+  // right is read, as reading each right side as a nested expression would
+  // make them; a chain of any length takes no C++ stack per link.
+  [[gnu::noinline]] void AssignmentChain() {
+    std::vector<PendingAssignment> chain;
+    do {
+      if (_exst.deref == kDerefNo) Error("can't assign expression");
+      chain.push_back({_token, _exst.deref, _exst.freevar});
+      Lex();
+      _exst = ExpState();
+      LogicalOrExp();
+    } while (IsAssignment(_token));
+    if (_token == '?') Ternary();
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) Assign(*link);
+  }
+
+  void Assign(const PendingAssignment& a) {
+    switch (a.op) {
       case TK_NEWSLOT:
-      case TK_MINUSEQ:
-      case TK_PLUSEQ:
-      case TK_MULEQ:
-      case TK_DIVEQ:
-      case TK_MODEQ: {
-        int op = _token;
-        SQInteger ds = _exst.deref;
-        bool freevar = _exst.freevar;
-        if (ds == kDerefNo) Error("can't assign expression");
-        Lex();
-        CheckNesting();  // a = b = c ... nests one level per link
-        Expression();
-        switch (op) {
-          case TK_NEWSLOT:
-            if (freevar) Error("free variables cannot be modified");
-            if (ds == kDerefField) EmitDerefOp(OP_NEWSLOT);
-            else Error("can't 'create' a local slot");
-            break;
-          case '=':
-            if (freevar) Error("free variables cannot be modified");
-            if (ds == kDerefField) {
-              EmitDerefOp(OP_SET);
-            } else {
-              SQInteger p2 = _fs->PopTarget();
-              SQInteger p1 = _fs->TopTarget();
-              _fs->AddInstruction(OP_MOVE, p1, p2);
-            }
-            break;
-          default: EmitCompoundArith(op, ds == kDerefField); break;
+        if (a.freevar) Error("free variables cannot be modified");
+        if (a.deref == kDerefField) EmitDerefOp(OP_NEWSLOT);
+        else Error("can't 'create' a local slot");
+        break;
+      case '=':
+        if (a.freevar) Error("free variables cannot be modified");
+        if (a.deref == kDerefField) {
+          EmitDerefOp(OP_SET);
+        } else {
+          SQInteger p2 = _fs->PopTarget();
+          SQInteger p1 = _fs->TopTarget();
+          _fs->AddInstruction(OP_MOVE, p1, p2);
         }
         break;
-      }
-      case '?': {
-        CheckNesting();
-        Lex();
-        _fs->AddInstruction(OP_JZ, _fs->PopTarget());
-        SQInteger jzpos = _fs->GetCurrentPos();
-        SQInteger trg = _fs->PushTarget();
-        Expression();
-        SQInteger first_exp = _fs->PopTarget();
-        if (trg != first_exp) _fs->AddInstruction(OP_MOVE, trg, first_exp);
-        SQInteger endfirstexp = _fs->GetCurrentPos();
-        _fs->AddInstruction(OP_JMP, 0, 0);
-        Expect(':');
-        SQInteger jmppos = _fs->GetCurrentPos();
-        Expression();
-        SQInteger second_exp = _fs->PopTarget();
-        if (trg != second_exp) _fs->AddInstruction(OP_MOVE, trg, second_exp);
-        _fs->SetInstructionParam(jmppos, 1, _fs->GetCurrentPos() - jmppos);
-        _fs->SetInstructionParam(jzpos, 1, endfirstexp - jzpos + 1);
-        _fs->SnoozeOpt();
-        break;
-      }
-      default: break;
+      default: EmitCompoundArith(a.op, a.deref == kDerefField); break;
     }
-    return PopExpState(old);
+  }
+
+  [[gnu::noinline]] void Ternary() {
+    CheckNesting();
+    Lex();
+    _fs->AddInstruction(OP_JZ, _fs->PopTarget());
+    SQInteger jzpos = _fs->GetCurrentPos();
+    SQInteger trg = _fs->PushTarget();
+    Expression();
+    SQInteger first_exp = _fs->PopTarget();
+    if (trg != first_exp) _fs->AddInstruction(OP_MOVE, trg, first_exp);
+    SQInteger endfirstexp = _fs->GetCurrentPos();
+    _fs->AddInstruction(OP_JMP, 0, 0);
+    Expect(':');
+    SQInteger jmppos = _fs->GetCurrentPos();
+    Expression();
+    SQInteger second_exp = _fs->PopTarget();
+    if (trg != second_exp) _fs->AddInstruction(OP_MOVE, trg, second_exp);
+    _fs->SetInstructionParam(jmppos, 1, _fs->GetCurrentPos() - jmppos);
+    _fs->SetInstructionParam(jzpos, 1, endfirstexp - jzpos + 1);
+    _fs->SnoozeOpt();
   }
 
   // a && b and a || b: the target keeps the deciding operand

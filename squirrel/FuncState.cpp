@@ -146,7 +146,7 @@ SQInteger FuncState::AllocStackPos() {
   SQInteger npos = SQInteger(_vlocals.size());
   _vlocals.emplace_back();
   if (SQInteger(_vlocals.size()) > _stacksize) {
-    if (_stacksize >= kMaxFuncStackSize) _lex.Error("internal compiler error: too many locals");
+    if (_stacksize > kMaxFuncStackSize) _lex.Error("internal compiler error: too many locals");
     _stacksize = SQInteger(_vlocals.size());
   }
   return npos;
@@ -194,7 +194,7 @@ SQInteger FuncState::PushLocalVariable(const Value& name) {
   lvi.pos = pos;
   _vlocals.push_back(lvi);
   if (SQInteger(_vlocals.size()) > _stacksize) {
-    if (_stacksize >= kMaxFuncStackSize) _lex.Error("internal compiler error: too many locals");
+    if (_stacksize > kMaxFuncStackSize) _lex.Error("internal compiler error: too many locals");
     _stacksize = SQInteger(_vlocals.size());
   }
   return pos;

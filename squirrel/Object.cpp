@@ -204,6 +204,66 @@ Value MakeWeakRef(const SQObject& o) {
   return Value(OT_WEAKREF, rc->_weakref);
 }
 
+// ------------------------------------------------------------------ release
+
+namespace {
+
+// The objects waiting on this thread, those of each open batch above those
+// of the batch it was opened in; the list keeps its room from one release
+// to the next.
+thread_local std::vector<SQRefCounted*> t_dying;
+thread_local int t_openbatches = 0;
+
+// A dying object's weak references read null from the moment it waits.
+void CutWeakRef(SQRefCounted* p) {
+  SQWeakRef* w = p->_weakref;
+  if (!w) return;
+  w->_obj._type = OT_NULL;
+  w->_obj._unVal.pUserPointer = nullptr;
+  p->_weakref = nullptr;
+}
+
+}  // namespace
+
+ReleaseBatch::ReleaseBatch() : _base(t_dying.size()) { ++t_openbatches; }
+
+ReleaseBatch::~ReleaseBatch() {
+  // the batch's part of the list is a stack whose top is the next to go:
+  // each object's releases are turned over as they come, so the first of
+  // them goes first
+  std::vector<SQRefCounted*>& dying = t_dying;
+  std::reverse(dying.begin() + std::ptrdiff_t(_base), dying.end());
+  while (dying.size() > _base) {
+    SQRefCounted* p = dying.back();
+    dying.pop_back();
+    const size_t mark = dying.size();
+    p->Destroy();
+    std::reverse(dying.begin() + std::ptrdiff_t(mark), dying.end());
+  }
+  --t_openbatches;
+}
+
+bool ReleaseBatch::Open() { return t_openbatches > 0; }
+
+void DisposeObject(SQObjectType t, SQRefCounted* p) {
+  if (t == OT_STRING || t == OT_WEAKREF) {  // they hold no references
+    p->Destroy();
+    return;
+  }
+  if (!t_openbatches) {
+    ReleaseBatch batch;
+    p->Destroy();
+    return;
+  }
+  try {
+    t_dying.push_back(p);
+  } catch (const std::bad_alloc&) {  // no room to wait: destroyed at once
+    p->Destroy();
+    return;
+  }
+  CutWeakRef(p);
+}
+
 // ------------------------------------------------------------- collectables
 
 Collectable::Collectable(SharedState* ss) : _ss(ss) { ss->Link(this); }
@@ -770,8 +830,11 @@ static void MoveToTail(GcLink& list, Collectable* o) {
 // Objects referenced from outside the collectable graph (the host's machine,
 // handles, the shared tables, values held by native code) keep alive what
 // they reach. The others only live through cycles: they are cleared newest
-// first, and the count is of those still alive when their turn comes.
+// first, and the count is of those still alive when their turn comes. While
+// objects are being destroyed (a release hook runs) nothing is collected:
+// those waiting for their turn are still in the chain, with no references.
 SQInteger SharedState::CollectCycles() {
+  if (ReleaseBatch::Open()) return 0;
   for (GcLink* l = _chain._gcnext; l != &_chain; l = l->_gcnext) {
     auto* o = static_cast<Collectable*>(l);
     o->_gcrefs = SQInteger(o->_uiRef);

@@ -40,8 +40,30 @@ struct SQRefCounted {
 SQ_INLINE void AddRefObject(const SQObject& o) {
   if (ISREFCOUNTED(o._type)) ++o._unVal.pRefCounted->_uiRef;
 }
+// Objects whose last reference goes while a batch is open on the thread
+// wait in it, and the batch destroys them before it closes: a chain of any
+// length is freed without one C++ frame per link. Each object's own
+// releases are destroyed first and in their order, as a depth-first walk
+// would destroy them. A batch opened inside another one keeps its objects
+// apart (a machine closed by a release hook is gone before the hook returns).
+class ReleaseBatch {
+ public:
+  ReleaseBatch();
+  ~ReleaseBatch();
+  ReleaseBatch(const ReleaseBatch&) = delete;
+  ReleaseBatch& operator=(const ReleaseBatch&) = delete;
+  // Whether objects are being destroyed on this thread.
+  static bool Open();
+
+ private:
+  size_t _base;  // the thread's list of waiting objects below this batch's
+};
+
+// Destroys an object whose last reference went: at once, or later in the
+// open batch.
+void DisposeObject(SQObjectType t, SQRefCounted* p);
 SQ_INLINE void ReleaseObject(SQObjectType t, SQRefCounted* p) {
-  if (ISREFCOUNTED(t) && --p->_uiRef == 0) p->Destroy();
+  if (ISREFCOUNTED(t) && --p->_uiRef == 0) DisposeObject(t, p);
 }
 
 // A value that owns its reference.

@@ -26,19 +26,32 @@ class NestingScope {
 };
 
 // What the deepest run of the loop leaves on the C++ stack for the natives,
-// metamethods, error handlers and host functions it calls. Instrumented
-// builds have frames several times larger.
+// metamethods, error handlers and host functions it calls (at most a quarter
+// of the stack). Instrumented builds have frames several times larger.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr uintptr_t kNativeStackReserve = 1024 * 1024;
+constexpr uintptr_t kCallReserve = 1024 * 1024;
 #else
-constexpr uintptr_t kNativeStackReserve = 256 * 1024;
+constexpr uintptr_t kCallReserve = 256 * 1024;
+#endif
+// What code that calls out to nothing (the compiler's descent) leaves below
+// its deepest level: its own leaf steps (the lexer, the allocator, an error's
+// message) and the unwinding of an error, a few KiB; kept several times over.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uintptr_t kLeafReserve = 256 * 1024;
+#else
+constexpr uintptr_t kLeafReserve = 64 * 1024;
 #endif
 // Kept when the thread's stack bounds cannot be read.
 constexpr uintptr_t kAssumedStackSize = 1024 * 1024;
 
-// The lowest address a new run of the loop may start at on this thread: the
-// thread's stack bottom plus the reserve (at most a quarter of the stack).
-uintptr_t FindStackFloor(uintptr_t here) {
+// The lowest addresses this thread's stack may be used down to: by a run of
+// the loop, by code that calls nothing else.
+struct StackFloors {
+  uintptr_t call = 0;
+  uintptr_t leaf = 0;
+};
+
+StackFloors FindStackFloors(uintptr_t here) {
   void* base = nullptr;
   size_t size = 0;
   pthread_attr_t attr;
@@ -51,15 +64,19 @@ uintptr_t FindStackFloor(uintptr_t here) {
     size = kAssumedStackSize;
     bottom = here > size ? here - size : 0;
   }
-  return bottom + std::min<uintptr_t>(kNativeStackReserve, size / 4);
+  return {bottom + std::min<uintptr_t>(kCallReserve, size / 4), bottom + std::min<uintptr_t>(kLeafReserve, size / 4)};
 }
 
-thread_local uintptr_t t_stackfloor = 0;
+thread_local StackFloors t_floors;
+
+SQ_INLINE const StackFloors& Floors(uintptr_t here) {
+  if (!t_floors.call) t_floors = FindStackFloors(here);
+  return t_floors;
+}
 
 SQ_INLINE bool StackBelowFloor() {
   const uintptr_t here = uintptr_t(__builtin_frame_address(0));
-  if (!t_stackfloor) t_stackfloor = FindStackFloor(here);
-  return here < t_stackfloor;
+  return here < Floors(here).call;
 }
 
 // Native calls nest up to a count on one machine; across machines (threads
@@ -68,7 +85,10 @@ SQ_INLINE bool NestingExceeded(SQVM* v) { return v->_nnativecalls + 1 > kMaxNati
 
 }  // namespace
 
-bool NativeStackLow() { return StackBelowFloor(); }
+bool NativeStackLow() {
+  const uintptr_t here = uintptr_t(__builtin_frame_address(0));
+  return here < Floors(here).leaf;
+}
 
 namespace {
 

@@ -165,9 +165,10 @@ void SetStepLimit(HSQUIRRELVM v, int64_t steps);
 void SetDefaultStepLimit(int64_t steps);
 int64_t DefaultStepLimit();
 
-// Whether the running thread's C++ stack is down to the reserve kept for
-// what a call or the compiler may still need (its bounds are read once per
-// thread): deeper nesting is refused there.
+// Whether the running thread's C++ stack is down to the reserve kept below
+// code that calls out to nothing (the compiler's descent): its bounds are
+// read once per thread, and deeper nesting is refused there. Runs of the
+// machine and native calls stop higher, leaving room for what they call.
 bool NativeStackLow();
 
 // Compiles source text into a closure's function; false sets the machine's

@@ -2,6 +2,7 @@
 // embedder written for 2.2 expects of it.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -331,6 +332,75 @@ TEST_F(Api, ValuesInAndOut) {
 }
 
 // ---------------------------------------------------------------- classes
+
+// mark(c): a userdata that notes the letter c when it goes.
+std::string& ReleaseOrder() {
+  static std::string order;
+  return order;
+}
+SQInteger NoteRelease(SQUserPointer p, SQInteger) {
+  ReleaseOrder() += *static_cast<const char*>(p);
+  return 1;
+}
+template <SQRELEASEHOOK hook>
+SQInteger Mark(HSQUIRRELVM v) {
+  SQInteger c = 0;
+  sq_getinteger(v, 2, &c);
+  *static_cast<char*>(sq_newuserdata(v, 1)) = char(c);
+  sq_setreleasehook(v, -1, hook);
+  return 1;
+}
+
+// Values go in the order 2.2.5 frees them (files held so close in that
+// order): depth first, each container's values first to last.
+TEST_F(Api, ValuesGoInTheOrderOf22) {
+  sq_newclosure(v, Mark<NoteRelease>, 0);
+  SetRoot("mark");
+  sq_poptop(v);
+  struct Case {
+    const char* src;
+    const char* order;
+  };
+  const Case cases[] = {
+      {"local a = [mark('A'), [mark('B'), [mark('C')]], mark('D')]\na = null", "ABCD"},
+      {"local a = [[[mark('A')]], mark('B')]\na = null", "AB"},
+      {"class K { x = null; y = null }\nlocal k = K(); k.x = [mark('A'), mark('B')]; k.y = mark('C'); k = null", "ABC"},
+      {"local a = [mark('A'), mark('B')]\nlocal g = function() : (a) { return a }\na = null; g = null", "AB"},
+      {"local t = {a = mark('A')}\nt = delegate {d = mark('B')} : t\nt = null", "AB"},
+      {"local t = {a = mark('A')}, d = {d = mark('B')}\nd = delegate {e = mark('C')} : d\nt = delegate d : t\n"
+       "d = null; t = null",
+       "BAC"},
+  };
+  for (const Case& c : cases) {
+    ReleaseOrder().clear();
+    Run(c.src);
+    EXPECT_EQ(ReleaseOrder(), c.order) << c.src;
+  }
+}
+
+HSQUIRRELVM& HookMachine() {
+  static HSQUIRRELVM machine = nullptr;
+  return machine;
+}
+SQInteger NoteAndCollect(SQUserPointer p, SQInteger size) {
+  sq_collectgarbage(HookMachine());
+  return NoteRelease(p, size);
+}
+
+// A release hook may collect: what is being freed is left to its release.
+TEST_F(Api, ReleaseHooksMayCollect) {
+  HookMachine() = v;
+  sq_newclosure(v, Mark<NoteAndCollect>, 0);
+  SetRoot("mark");
+  sq_poptop(v);
+  EXPECT_EXIT(
+      {
+        ReleaseOrder().clear();
+        Run("local a = [mark('A'), [mark('B'), [mark('C')]]]\na = null\nprint(collectgarbage())");
+        std::_Exit(ReleaseOrder() == "ABC" && PrintedText() == "0" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(Api, ClassesAndInstances) {
   ASSERT_EQ(sq_newclass(v, SQFalse), SQ_OK);  // 1: base

@@ -1,6 +1,7 @@
 // Random, mutated and truncated source text must only ever give compile
 // errors, never a crash, a hang or a leak.
 #include <random>
+#include <utility>
 
 #include "ScriptFixture.h"
 
@@ -83,12 +84,17 @@ std::string Chain(const std::string& link) {
 }
 
 TEST_F(Fuzz, LongChainsAreBoundedOrFlat) {
-  // each link of an assignment or ?: chain nests one level deeper; a comma
-  // list does not; a ?: link also holds a register, which runs out first
-  for (const char* link : {"a = ", "a <- ", "a += "})
-    EXPECT_EQ(ErrorOf(Chain(link)), "expression or statement nested too deeply") << link;
-  EXPECT_EQ(ErrorOf(Chain("a ? 1 : ")), "internal compiler error: too many locals");
-  EXPECT_EQ(ErrorOf(Chain("a, ")), "");
+  // assignment chains and comma lists are read in a loop, at any length (a
+  // local cannot be made a new slot, at any link); each ?: link nests one
+  // level deeper and holds a register, which runs out first
+  const std::pair<const char*, const char*> chains[] = {
+      {"a = ", ""},
+      {"a += ", ""},
+      {"a <- ", "can't 'create' a local slot"},
+      {"a ? 1 : ", "internal compiler error: too many locals"},
+      {"a, ", ""},
+  };
+  for (const auto& [link, error] : chains) EXPECT_EQ(ErrorOf(Chain(link)), error) << link;
 }
 
 }  // namespace

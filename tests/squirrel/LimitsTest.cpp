@@ -4,8 +4,10 @@
 // Past those, a script or compile error.
 #include <pthread.h>
 
+#include <cstdlib>
 #include <functional>
 #include <new>
+#include <string>
 
 #include "ScriptFixture.h"
 #include "squirrel/Vm.h"
@@ -129,6 +131,7 @@ const Nesting kNestings[] = {
               "\nwhile (typeof f == \"function\") f = f()\nprint(f)";
      }},
     {"sums", [](int n) { return "local a = 0\nprint(" + Repeat("a + (", n) + "7" + Repeat(")", n) + ")"; }},
+    {"try blocks", [](int n) { return Repeat("try {", n) + "print(7)" + Repeat("} catch (e) {}", n); }},
 };
 
 // The game runs its scripts on threads of this much stack.
@@ -152,14 +155,106 @@ TEST_F(Limits, CodeNestsAsDeepAsTheStackAllows) {
   });
 }
 
-// Each open array holds a register while its elements are made: arrays nest
-// until a function's registers run out. 2.2.5 fails one level later, having
-// used its last register, whose number it also reads as "none" elsewhere.
-TEST_F(Limits, ArraysNestUntilTheRegistersRunOut) {
+// How deep 2.2.5 nests each kind at most on a thread of 1 MiB and of 8 MiB
+// (deeper, it crashes): optimised builds nest at least as deep there.
+struct DepthOf22 {
+  const char* what;
+  int on1MiB;
+  int on8MiB;
+};
+const DepthOf22 kDepthsOf22[] = {
+    {"parentheses", 1707, 13780}, {"blocks", 9255, 74804}, {"ifs", 5005, 40270},
+    {"function literals", 1085, 8726}, {"sums", 1511, 12174}, {"try blocks", 3091, 24946},
+};
+
+TEST_F(Limits, CodeNestsAtLeastAsDeepAs22) {
+#if defined(GLOAM_SANITIZE) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__OPTIMIZE__)
+  GTEST_SKIP() << "frames of this build are larger than an optimised build's";
+#endif
+  auto nesting = [](const char* what) -> const Nesting& {
+    for (const Nesting& n : kNestings)
+      if (std::string(n.what) == what) return n;
+    return kNestings[0];
+  };
+  for (const DepthOf22& d : kDepthsOf22) {
+    const Nesting& n = nesting(d.what);
+    OnStack(size_t{1} << 20, [&] { EXPECT_EQ(Run(n.source(d.on1MiB)), "7") << n.what << " on 1 MiB"; });
+    OnStack(size_t{8} << 20, [&] { EXPECT_EQ(Run(n.source(d.on8MiB)), "7") << n.what << " on 8 MiB"; });
+  }
+}
+
+// a = b = c ...: a chain of assignments is read in a loop, at any length.
+TEST_F(Limits, AssignmentChainsOfAnyLength) {
+  OnStack(kGameThreadStack, [this] {
+    EXPECT_EQ(Run("local a = 0, b = 0\n" + Repeat("a = b = ", 250000) + "7\nprint(a + b)"), "14");
+  });
+}
+
+// A function has 256 registers, as in 2.2.5: its locals, arguments and the
+// temporaries its expressions hold while they are made (the "this" of a call,
+// an open array or table, a conditional's target). At the edge, 2.2.5 reads
+// its last register as "none" in a few places (a value yielded from it is
+// null), and so does this machine.
+TEST_F(Limits, FunctionsHaveTheRegistersOf22) {
+  auto locals = [](int n) {
+    std::string src = "function f() {\n";
+    for (int i = 0; i < n; ++i) src += "local a" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    return src + "return 7 }\nprint(f())";
+  };
+  auto yielded = [](int n) {
+    std::string src = "function f() {\n";
+    for (int i = 0; i < n; ++i) src += "local a" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    return src + "yield a" + std::to_string(n - 1) + " }\nprint(resume f())";
+  };
   auto arrays = [](int n) { return "print(typeof " + Repeat("[", n) + Repeat("]", n) + ")"; };
-  EXPECT_EQ(Run(arrays(252)), "array");
-  EXPECT_EQ(ErrorOf(arrays(253)), "internal compiler error: too many locals");
+  auto tables = [](int n) {
+    return "local t = " + Repeat("{a=", n) + "7" + Repeat("}", n) + "\nwhile (typeof t == \"table\") t = t.a\nprint(t)";
+  };
+  auto calls = [](int n) { return "function f(x) { return x }\nprint(" + Repeat("f(", n) + "7" + Repeat(")", n) + ")"; };
+  auto conditionals = [](int n) { return "local x = " + Repeat("1 ? ", n) + "7" + Repeat(" : 0", n) + "\nprint(x)"; };
+  struct Edge {
+    const char* what;
+    std::string (*source)(int n);
+    int last;  // the most that compiles; one more is refused
+    const char* runs;
+  };
+  const Edge edges[] = {
+      {"locals", locals, 254, "7"},         {"yield of the last register", yielded, 255, "(null : 0x(nil))"},
+      {"arrays", arrays, 253, "array"},     {"tables", tables, 127, "7"},
+      {"calls", calls, 126, "7"},           {"conditionals", conditionals, 254, "7"},
+  };
+  for (const Edge& e : edges) {
+    EXPECT_EQ(Run(e.source(e.last)), e.runs) << e.what;
+    EXPECT_EQ(ErrorOf(e.source(e.last + 1)), "internal compiler error: too many locals") << e.what;
+  }
   EXPECT_EQ(ErrorOf(arrays(100000)), "internal compiler error: too many locals");
+}
+
+// Chains of containers of any length are freed, by their release or by the
+// collector, without a C++ frame per link: each chain of 100 000 links is
+// made and dropped on a thread of 128 KiB, in a process of its own (a freeing
+// that recursed would overflow that stack a hundredth of the way).
+TEST_F(Limits, ChainsOfAnyLengthAreFreed) {
+  const char* const chains[] = {
+      "local c = null\nfor (local i = 0; i < 100000; i++) c = {next = c}\nc = null",
+      "local c = null\nfor (local i = 0; i < 100000; i++) c = [c]\nc = null",
+      "class L { next = null }\nlocal c = null\nfor (local i = 0; i < 100000; i++) { local l = L(); l.next = c; c = l }\n"
+      "c = null",
+      "local c = null\nfor (local i = 0; i < 100000; i++) { local n = c; c = function() : (n) { return n } }\nc = null",
+      // a ring: only the collector frees it
+      "local head = {}, c = head\nfor (local i = 0; i < 100000; i++) c = {next = c}\nhead.next <- c\nc = head = null\n"
+      "collectgarbage()",
+  };
+  for (const char* chain : chains) {
+    EXPECT_EXIT(
+        {
+          bool freed = false;
+          OnStack(128 * 1024, [&] { freed = Run(std::string(chain) + "\nprint(\"freed\")") == "freed"; });
+          std::_Exit(freed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << chain;
+  }
 }
 
 TEST_F(Limits, NestedMachinesStopAtTheThreadsOwnStack) {
