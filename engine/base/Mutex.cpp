@@ -69,7 +69,7 @@ int OpenPlace(const Place& place, std::string& why) {
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (place.own ? O_NOFOLLOW : 0);
     const int dir = open(place.folder.c_str(), flags);
     if (dir < 0) {
-        why = place.folder + ": " + strerror(errno);
+        why = place.folder + " cannot hold lock files: " + strerror(errno);
         return -1;
     }
     const mode_t closed = place.own ? 077 : 022;
