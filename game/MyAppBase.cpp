@@ -110,6 +110,25 @@ int RefuseSecondInstance() {
     return 1;
 }
 
+// The game's own lock, named by "AppName": held in the user data folder,
+// which every instance that writes these saves reaches whatever its
+// environment, and in the session's place.  1 only when this instance holds
+// both.
+int LockInstance(Thread::CMutex& userData, Thread::CMutex& session) {
+    const std::string name = GetInitializerScript().GetString("AppName");
+    const int made = userData.CreateInUserData(name.c_str());
+    return made == Thread::CMutex::kCreated ? session.Create(name.c_str()) : made;
+}
+
+// Without the lock a second instance could not be told from this one: the
+// game does not run.  Told once the log file is on, the reason with it.
+int RefuseWithoutLock(const Thread::CMutex& userData, const Thread::CMutex& session) {
+    DebugLog("GameMain() %s%s", userData.GetFailure().c_str(), session.GetFailure().c_str());
+    return FailStartup(SJIS("ゲームの二重起動を防ぐロックを取れないため、ゲームを起動できません。"),
+                       "The lock that keeps the game from running twice could not be taken "
+                       "(log.txt in the user data folder tells why): the game cannot start.");
+}
+
 }  // namespace
 
 int GameMain(const char* commandLine) {
@@ -120,12 +139,11 @@ int GameMain(const char* commandLine) {
     AppFrame::CSingleApp single;
     if (!single.IsFirstInstance()) return RefuseSecondInstance();
     Sound::CDirectSoundConfig().SetGlobalFocus(false);
-    // Only a holder of the name stops the game; a lock that cannot be made
-    // (logged) lets it run.
-    Thread::CMutex mutex;
-    if (mutex.Create(GetInitializerScript().GetString("AppName").c_str()) == Thread::CMutex::kAlreadyExists)
-        return RefuseSecondInstance();
+    Thread::CMutex mutex, userDataMutex;
+    const int locked = LockInstance(userDataMutex, mutex);
+    if (locked == Thread::CMutex::kAlreadyExists) return RefuseSecondInstance();
     EnableLogFile();
+    if (locked == Thread::CMutex::kFailed) return RefuseWithoutLock(userDataMutex, mutex);
     if (GetInitializerScript().GetInt("DebugMode") != 0) ShowDebugWindow();
     DebugLogInDebugMode("%s", SJIS("F1:フラグ一覧出力"));
     if (!HasWindowSize())

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "engine/base/DebugLog.h"
@@ -24,60 +25,113 @@ constexpr uint32_t kPollMs = 10;
 // Longer names are hashed so the file name stays within the system's limit.
 constexpr size_t kMaxHexName = 96;
 
-// A folder of this user's own, closed to everyone else, made (0700) when
-// missing.  What stands there and is not such a folder (a link, another
-// user's folder, one open to others) gives "" and one log line.
-std::string PrivateFolder(const std::string& folder) {
-    const uid_t user = getuid();
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        DebugLog("CMutex::Create() mkdir(%s) failed: %s", folder.c_str(), strerror(errno));
-        return "";
-    }
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != user ||
-        (info.st_mode & 077) != 0) {
-        DebugLog("CMutex::Create() %s is not a private folder of this user", folder.c_str());
-        return "";
-    }
-    return folder;
+// A folder that may hold this user's lock files.
+struct Place {
+    std::string folder;  // "" when the place is not there
+    // Made here for the locks alone: never a link, closed to everyone else.
+    // Otherwise (the session's runtime folder) no one else may write to it.
+    bool own = false;
+};
+
+Place RuntimePlace() {
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') return {};
+    return {runtime, false};
 }
 
-// The session's runtime folder, when it is set and is a folder this user
-// can make files in.
-std::string RuntimeFolder() {
-    const char* runtime = getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || runtime[0] != '/') return "";
-    struct stat info {};
-    if (stat(runtime, &info) == 0 && S_ISDIR(info.st_mode) && access(runtime, W_OK | X_OK) == 0) return runtime;
-    DebugLog("CMutex::Create() the runtime folder %s cannot be used", runtime);
-    return "";
+// `folder`, made (0700) when missing.  Whatever stands there is checked
+// when it is opened.
+Place OwnPlace(const std::string& folder) {
+    mkdir(folder.c_str(), 0700);
+    return {folder, true};
 }
 
 // The user's own folder in the shared temporary folder.
-std::string PrivateTempFolder() {
+Place TempPlace() {
     const char* tmp = getenv("TMPDIR");
     const std::string shared = tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp";
-    return PrivateFolder(shared + "/gloam-" + std::to_string(getuid()));
+    return OwnPlace(shared + "/gloam-" + std::to_string(getuid()));
 }
 
-// A folder in the user data folder, which no other user reaches.
-std::string UserDataLockFolder() {
+// A folder in the user data folder, which every process that writes that
+// folder reaches whatever its environment.
+Place UserDataPlace() {
     const std::string data = Auxiliary::GetUserDataDirectory();
-    if (data.empty() || !Auxiliary::CreateDirectoryTree(data)) return "";
-    return PrivateFolder(os::MapPath(data) + "/lock");
+    if (data.empty()) return {};
+    Auxiliary::CreateDirectoryTree(data);
+    return OwnPlace(os::MapPath(data) + "/lock");
 }
 
-// Each user's mutexes live in that user's own folder: the runtime folder,
-// else a private folder in the temporary one, else one in the user data
-// folder (when the shared temporary folder holds a stranger's entry where
-// this user's folder would be).  The same environment gives every instance
-// the same folder.  "" when there is none.
-std::string LockFolder() {
-    for (std::string (*place)() : {&RuntimeFolder, &PrivateTempFolder, &UserDataLockFolder}) {
-        std::string folder = place();
-        if (!folder.empty()) return folder;
+// The place's folder, opened; -1 (and why in `why`) when it is missing or
+// not this user's as the place asks: then another user could make or
+// replace the lock files in it.
+int OpenPlace(const Place& place, std::string& why) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (place.own ? O_NOFOLLOW : 0);
+    const int dir = open(place.folder.c_str(), flags);
+    if (dir < 0) {
+        why = place.folder + " cannot hold lock files: " + strerror(errno);
+        return -1;
     }
-    return "";
+    const mode_t closed = place.own ? 077 : 022;
+    struct stat info {};
+    if (fstat(dir, &info) == 0 && info.st_uid == getuid() && (info.st_mode & closed) == 0) return dir;
+    close(dir);
+    why = place.folder + " is not a private folder of this user";
+    return -1;
+}
+
+// This user's lock file `file` in the place, opened (made when missing): a
+// plain file of this user's, never a link; -1 (and why in `why`) otherwise.
+int OpenLockFile(const Place& place, const std::string& file, std::string& why) {
+    const int dir = OpenPlace(place, why);
+    if (dir < 0) return -1;
+    const std::string path = place.folder + "/" + file;
+    const int fd = openat(dir, file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    const int error = errno;
+    close(dir);
+    if (fd < 0) {
+        why = "open(" + path + ") failed: " + strerror(error);
+        return -1;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == getuid()) return fd;
+    close(fd);
+    why = path + " is not a lock file of this user";
+    return -1;
+}
+
+struct LockFile {
+    int fd = -1;
+    std::string path;
+};
+
+using FindPlace = Place (*)();
+
+// Each user's mutexes live in that user's own folder: the session's runtime
+// folder, else a private folder in the temporary one, else one in the user
+// data folder.  A place whose folder or lock file another user holds, or
+// that cannot hold files, is passed over for the next.  The same environment
+// gives every instance the same file.
+constexpr FindPlace kSessionPlaces[] = {&RuntimePlace, &TempPlace, &UserDataPlace};
+// The user data folder alone: every process that writes it meets the lock
+// there, whatever its environment.
+constexpr FindPlace kUserDataPlaces[] = {&UserDataPlace};
+
+// The lock file `file` in the first place of `places` that holds one; fd -1
+// when none does, with each place's reason in `failure` (and in the log).
+LockFile FindLockFile(std::span<const FindPlace> places, const std::string& file, std::string& failure) {
+    failure.clear();
+    for (FindPlace find : places) {
+        const Place place = find();
+        if (place.folder.empty()) continue;
+        std::string why;
+        const int fd = OpenLockFile(place, file, why);
+        if (fd >= 0) return {fd, place.folder + "/" + file};
+        DebugLog("CMutex::Create() %s", why.c_str());
+        failure += (failure.empty() ? "" : "; ") + why;
+    }
+    if (failure.empty()) failure = "no folder for the lock file " + file;
+    return {};
 }
 
 void AppendHex(std::string& out, const unsigned char* bytes, size_t n) {
@@ -97,6 +151,12 @@ uint64_t Fnv1a(const char* s, size_t n, uint64_t basis) {
     return h;
 }
 
+// The file that stands for a named mutex in a place of the session, and the
+// one in the user data folder: named apart, so that one process may hold
+// both for one name where the session's place is that folder too.
+std::string LockFileName(const char* name) { return "gloam-mutex-" + EncodeObjectName(name) + ".lock"; }
+std::string UserDataLockFileName(const char* name) { return "gloam-data-" + EncodeObjectName(name) + ".lock"; }
+
 }  // namespace
 
 std::string EncodeObjectName(const char* name) {
@@ -114,29 +174,33 @@ std::string EncodeObjectName(const char* name) {
 }
 
 std::string CMutex::GetLockPath(const char* name) {
-    const std::string folder = LockFolder();
-    if (folder.empty()) return "";
-    return folder + "/gloam-mutex-" + EncodeObjectName(name) + ".lock";
+    std::string failure;
+    const LockFile lock = FindLockFile(kSessionPlaces, LockFileName(name), failure);
+    if (lock.fd < 0) return "";
+    close(lock.fd);
+    return lock.path;
 }
 
 CMutex::~CMutex() { CMutex::Close(); }
 
-int CMutex::Create(const char* name) {
+int CMutex::Create(const char* name) { return CreateIn(kSession, name); }
+
+int CMutex::CreateInUserData(const char* name) { return CreateIn(kUserData, name); }
+
+int CMutex::CreateIn(Where where, const char* name) {
     Close();
+    m_Failure.clear();
     if (name == nullptr || name[0] == '\0') {
         m_Handle = new MutexObject;
         m_Handle->owned = true;
         return kCreated;
     }
-    const std::string path = GetLockPath(name);
-    if (path.empty()) return kFailed;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        DebugLog("CMutex::Create() open(%s) failed: %s", path.c_str(), strerror(errno));
-        return kFailed;
-    }
+    const LockFile lock = where == kSession ? FindLockFile(kSessionPlaces, LockFileName(name), m_Failure)
+                                            : FindLockFile(kUserDataPlaces, UserDataLockFileName(name), m_Failure);
+    if (lock.fd < 0) return kFailed;
+    m_Failure.clear();
     m_Handle = new MutexObject;
-    m_Handle->fd = fd;
+    m_Handle->fd = lock.fd;
     return TryOwn() ? kCreated : kAlreadyExists;
 }
 

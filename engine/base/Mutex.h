@@ -1,13 +1,18 @@
 // Named mutexes shared between processes, and a scoped section over one.
 //
-// A named mutex is an advisory lock (flock) on a file in the user's runtime
-// folder ($XDG_RUNTIME_DIR, else a private "gloam-<uid>" folder in $TMPDIR or
-// /tmp, else, when a stranger's entry stands there, a private "lock" folder
-// in the user data folder) whose name is the hex of the mutex name, so a
-// name can never reach another path, and another user's mutexes never meet
-// this user's.  Whoever holds the lock
-// owns the mutex; the creator owns it from Create until Close.  An unnamed
-// mutex is private to its object and never already exists.
+// A named mutex is an advisory lock (flock) on a file whose name is the hex
+// of the mutex name, so a name can never reach another path.  The file lives
+// in the user's own folder for the session: $XDG_RUNTIME_DIR, else a private
+// "gloam-<uid>" folder in $TMPDIR or /tmp, else a private "lock" folder in
+// the user data folder.  A place that another user could reach (a folder
+// open to others or not the user's, a link, a lock file that is not the
+// user's own plain file) or that cannot hold files is passed over for the
+// next, so another user's mutexes never meet this user's.  A mutex made in
+// the user data folder (`CMutex::CreateInUserData`) lives in its "lock"
+// folder alone: every process that writes that folder meets it, whatever
+// its environment.  Whoever holds the lock owns the mutex; the creator owns
+// it from Create until Close.  An unnamed mutex is private to its object and
+// never already exists.
 #pragma once
 
 #include <string>
@@ -32,6 +37,10 @@ public:
     // 1: created and owned; 2: another holder has it (this one does not own
     // it until Wait succeeds); 0: failed.
     virtual int Create(const char* name);
+    // As Create, with the lock file in the user data folder whatever the
+    // environment; 0 when that folder cannot hold it (no other place is
+    // tried).
+    int CreateInUserData(const char* name);
     // Waits (on the program's clock) until this object owns the mutex or the
     // time-out passes; INFINITE waits without limit.
     virtual void Wait(DWORD milliseconds);
@@ -40,8 +49,11 @@ public:
     virtual ~CMutex();
 
     bool IsOwner() const { return m_Handle != nullptr && m_Handle->owned; }
-    // The lock file that stands for a named mutex; "" when the user has no
-    // usable folder for it.
+    // Why the last Create failed: each place passed over and what stood in
+    // its way.  Empty after one that did not fail.
+    const std::string& GetFailure() const { return m_Failure; }
+    // The lock file that stands for a named mutex (made when missing); ""
+    // when the user has no place for it.
     static std::string GetLockPath(const char* name);
 
 private:
@@ -49,9 +61,12 @@ private:
         int fd = -1;  // -1 for an unnamed mutex
         bool owned = false;
     };
+    enum Where { kSession, kUserData };
+    int CreateIn(Where where, const char* name);
     bool TryOwn();
 
     MutexObject* m_Handle = nullptr;
+    std::string m_Failure;
 };
 
 // Holds a named mutex for the length of a section of work.

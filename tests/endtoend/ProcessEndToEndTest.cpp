@@ -1,7 +1,8 @@
 // The real program as the system sees it: asked to end by a signal, it ends
 // as its own exit does and keeps the settings and read marks; started again
-// by the same user while it runs, the second says so and fails; a key
-// tapped between two frames still counts.
+// by the same user while it runs, the second says so and fails, and one
+// that cannot take its lock does not start; a key tapped between two frames
+// still counts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,14 +57,16 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
 }
 
 // The second says so in both languages, and in English alone where no font
-// covers Japanese (its text would draw as empty boxes).
+// covers Japanese (its text would draw as empty boxes).  So does one that
+// sees another environment (no runtime folder, another temporary folder)
+// but writes the same user data folder.
 TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
     const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
     if (installed.latin.empty()) GTEST_SKIP() << "DejaVu Sans is missing";
-    TempDir userData, shots, runtime, fonts;
+    TempDir userData, shots, runtime, fonts, tmp;
     const std::string latinOnly = gloam::testing::WriteFontSetup(fonts, {installed.latin});
     const std::string marker = shots.Native("menu.ready");
-    GameRun second, secondWithoutJapanese;
+    GameRun second, secondWithoutJapanese, secondElsewhere;
     bool sent = false;
     const GameRun first = RunGame(
         GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(),
@@ -75,13 +78,15 @@ TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
             secondWithoutJapanese = RunGame(GLOAM_DEMO_DIR, "frames 5\n", userData.Path(),
                                             {{"XDG_RUNTIME_DIR", runtime.Path()}, {"FONTCONFIG_FILE", latinOnly}},
                                             std::chrono::seconds(120));
+            secondElsewhere = RunGame(GLOAM_DEMO_DIR, "frames 5\n", userData.Path(),
+                                      {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmp.Path()}}, std::chrono::seconds(120));
             sent = kill(pid, SIGTERM) == 0;
             std::filesystem::remove(marker);
         });
     ASSERT_TRUE(sent);
     EXPECT_TRUE(first.errors.empty()) << first.errors.front();
     EXPECT_EQ(first.exitStatus, 0);
-    for (const GameRun* run : {&second, &secondWithoutJapanese}) {
+    for (const GameRun* run : {&second, &secondWithoutJapanese, &secondElsewhere}) {
         EXPECT_TRUE(run->ended);
         EXPECT_EQ(run->exitStatus, 1);
         EXPECT_EQ(run->frames, 0);
@@ -92,6 +97,24 @@ TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
     EXPECT_NE(second.messages.front().find("ゲームは既に起動しています"), std::string::npos) << second.messages.front();
     EXPECT_TRUE(gloam::testing::AllAscii(secondWithoutJapanese.messages.front()))
         << secondWithoutJapanese.messages.front();
+}
+
+// Where the user data folder cannot hold the game's lock (here its "lock"
+// folder is a link to elsewhere) a second instance could not be told from
+// the first: the game does not start, tells the player, and its log says
+// why.
+TEST(ProcessEndToEndTest, AGameThatCannotTakeItsLockDoesNotStartAndLogsWhy) {
+    TempDir userData, elsewhere;
+    std::filesystem::create_directories(userData.Native("Pellow"));
+    std::filesystem::create_directory_symlink(elsewhere.Path(), userData.Native("Pellow/lock"));
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 5\n", userData.Path(), {}, std::chrono::seconds(120));
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.frames, 0);
+    ASSERT_EQ(run.messages.size(), 1u) << ::testing::PrintToString(run.messages);
+    EXPECT_NE(run.messages.front().find("could not be taken"), std::string::npos) << run.messages.front();
+    EXPECT_NE(run.log.find("GameMain() " + userData.Native("Pellow/lock")), std::string::npos) << run.log;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 }
 
 // A key pressed and let go between two frames (an instant tap) turns the

@@ -1,6 +1,7 @@
 #include "engine/base/Mutex.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +132,146 @@ TEST(Mutex, LocksLiveInAPrivateFolderOfTheUserWhereverTheyCan) {
     EXPECT_FALSE(mutex.IsOwner());
     EXPECT_FALSE(section.Enter(name.c_str()));
     section.Leave();
+}
+
+// Where the lock file cannot be used (another user made it first, or made
+// it a link, in a shared folder given as the runtime folder; it cannot be
+// opened; the folder cannot hold files at all) the mutex goes to the next
+// place, and a second holder is still refused there.  What another user
+// left is never touched.
+TEST(Mutex, ALockFileThatCannotBeUsedSendsTheMutexToTheNextPlace) {
+    constexpr uid_t kNobody = 65534;
+    TempDir shared, runtime, tmp, userData, elsewhere;
+    ASSERT_EQ(chmod(shared.Path().c_str(), 01777), 0);
+    const ScopedEnv tmpEnv("TMPDIR", tmp.Path());
+    const ScopedEnv data("XDG_DATA_HOME", userData.Path());
+    const std::string name = UniqueName("next");
+    const std::string file = "gloam-mutex-" + TovoGameSDK4th::Base::Thread::EncodeObjectName(name.c_str()) + ".lock";
+    const std::string own = tmp.Native("gloam-" + std::to_string(getuid()));
+    const std::string fallback = userData.Native("Pellow/lock");
+    elsewhere.Write("target", "theirs");
+    const std::string target = elsewhere.Native("target");
+    const auto strangers = [&](const std::string& folder) {
+        const std::string path = folder + "/" + file;
+        std::filesystem::remove_all(path);
+        const int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+    };
+    const auto link = [&](const std::string& folder) {
+        std::filesystem::remove_all(folder + "/" + file);
+        std::filesystem::create_symlink(target, folder + "/" + file);
+    };
+
+    struct Case {
+        const char* what;
+        bool root;  // makes files of another user
+        std::string runtime;
+        std::function<void()> prepare;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"another user's file in a shared folder", true, shared.Path(), [&] { strangers(shared.Path()); }, own},
+        {"a link in a shared folder", false, shared.Path(), [&] { link(shared.Path()); }, own},
+        {"another user's file in the user's folder", true, runtime.Path(), [&] { strangers(runtime.Path()); }, own},
+        {"a link in the user's folder", false, runtime.Path(), [&] { link(runtime.Path()); }, own},
+        {"a folder where the file would be", false, runtime.Path(),
+         [&] {
+             std::filesystem::remove_all(runtime.Native(file));
+             std::filesystem::create_directory(runtime.Native(file));
+         },
+         own},
+        {"a folder that cannot hold files", false, "/sys/kernel", [] {}, own},
+        {"then a link in the temporary folder's place too", false, "", [&] { link(own); }, fallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.root && getuid() != 0) continue;
+        if (!c.runtime.empty() && !std::filesystem::is_directory(c.runtime)) continue;
+        const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", c.runtime);
+        c.prepare();
+        EXPECT_EQ(CMutex::GetLockPath(name.c_str()), c.folder + "/" + file);
+        CMutex first, second;
+        EXPECT_EQ(first.Create(name.c_str()), 1);
+        EXPECT_EQ(second.Create(name.c_str()), 2);
+    }
+    EXPECT_EQ(elsewhere.ReadAll("target"), "theirs");
+}
+
+// Two instances that write one user data folder meet at its lock whatever
+// their environments: one with a runtime folder, one without (its temporary
+// folder elsewhere too).  Another user data folder is another lock; the
+// session's mutex of the same name is another lock too, even where it also
+// lives in the user data folder.
+TEST(Mutex, TheUserDataLockIsMetFromEveryEnvironment) {
+    TempDir userData, otherData, runtime, tmp;
+    const ScopedEnv data("XDG_DATA_HOME", userData.Path());
+    const std::string name = UniqueName("data");
+    CMutex first, second, other, session;
+    {
+        const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path());
+        ASSERT_EQ(first.CreateInUserData(name.c_str()), 1);
+    }
+    const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", "");
+    const ScopedEnv tmpEnv("TMPDIR", tmp.Path());
+    EXPECT_EQ(second.CreateInUserData(name.c_str()), 2);
+    EXPECT_FALSE(second.IsOwner());
+    {
+        const ScopedEnv otherEnv("XDG_DATA_HOME", otherData.Path());
+        EXPECT_EQ(other.CreateInUserData(name.c_str()), 1);
+    }
+    tmp.Write("gloam-" + std::to_string(getuid()), "");  // the session's mutexes go to the user data folder
+    EXPECT_EQ(CMutex::GetLockPath(name.c_str()).rfind(userData.Native("Pellow/lock/"), 0), 0u);
+    EXPECT_EQ(session.Create(name.c_str()), 1);
+    EXPECT_EQ(session.GetFailure(), "");  // the places passed over on the way are forgotten
+    first.Close();
+    second.Wait(0);
+    EXPECT_TRUE(second.IsOwner());
+}
+
+// The user data folder's lock has no other place: where its folder is not
+// the user's own, or its file not a plain file of the user's, it is not made
+// (however usable the session's places), and the failure names the place.
+TEST(Mutex, TheUserDataLockHasNoOtherPlace) {
+    TempDir userData, runtime, elsewhere;
+    const ScopedEnv data("XDG_DATA_HOME", userData.Path());
+    const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path());
+    const std::string name = UniqueName("only");
+    const std::string folder = userData.Native("Pellow/lock");
+    const std::string file = folder + "/gloam-data-" +
+                             TovoGameSDK4th::Base::Thread::EncodeObjectName(name.c_str()) + ".lock";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"open to others", [&] {
+             std::filesystem::create_directories(folder);
+             chmod(folder.c_str(), 0755);
+         }, folder},
+        {"a link to another folder", [&] {
+             std::filesystem::remove_all(folder);
+             std::filesystem::create_directory_symlink(elsewhere.Path(), folder);
+         }, folder},
+        {"its file a link", [&] {
+             std::filesystem::remove_all(folder);
+             std::filesystem::create_directory(folder);
+             chmod(folder.c_str(), 0700);
+             std::filesystem::create_symlink(elsewhere.Native("x"), file);
+         }, file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        CMutex mutex, session;
+        EXPECT_EQ(mutex.CreateInUserData(name.c_str()), 0);
+        EXPECT_FALSE(mutex.IsOwner());
+        EXPECT_NE(mutex.GetFailure().find(c.named), std::string::npos) << mutex.GetFailure();
+        EXPECT_EQ(session.Create(name.c_str()), 1);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 }
 
 // Two users of one machine, each holding the same name at once: another
