@@ -169,12 +169,24 @@ void CAdvInnerScene::_TextAndQuickButtons() {
         _StopVoices();
         talk->ReplayVoice();
     }
-    if (_TurnedOn(kQuickSave) && !app->QuickSave()) m_CheckWindow->Open(CAdvCheckWindow::kSaveFailed);
+    if (_TurnedOn(kQuickSave)) {
+        if (!app->QuickSave()) m_CheckWindow->Open(CAdvCheckWindow::kSaveFailed);
+        // Loadable at once, at a choice as in the talk.
+        _RefreshQuickLoadButton(_IsReplay());
+    }
     if (_TurnedOn(kQuickLoad)) {
         // Without a quick save the button only sounds; one that does not
         // load is told.
         const bool saved = app->HasQuickSave();
         if (!app->QuickLoad() && saved) m_CheckWindow->Open(CAdvCheckWindow::kLoadFailed);
+    }
+}
+
+void CAdvInnerScene::_RefreshQuickLoadButton(bool replay) {
+    if (_App()->GetConfigData()->GetGlobalData(5) >= CApp::kFirstQuickSave && !replay) {
+        _Talk()->SetMsgButtonNormal(kQuickLoad);
+    } else {
+        _Talk()->SetMsgButtonDisabled(kQuickLoad);
     }
 }
 

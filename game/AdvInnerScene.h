@@ -61,6 +61,9 @@ protected:
     void _HoverAndModeButtons();
     // Backlog, voice, quick save and quick load.
     void _TextAndQuickButtons();
+    // The quick-load button usable while a quick save exists (B[5] names
+    // one), never in a replay.
+    void _RefreshQuickLoadButton(bool replay);
     void _OpenCheckWindow(int kind);
 
     std::unique_ptr<CAdvCheckWindow> m_CheckWindow;

@@ -14,7 +14,6 @@ namespace {
 constexpr int kF1 = 0x70;
 constexpr int kSetLayer = 160;   // picture set 1; set 0 is the next id
 constexpr int kLayerOffsets[] = {40, 240, 140, 0};
-constexpr int kFirstQuickSave = 120;
 constexpr UINT kWmSize = 5;
 constexpr UINT kWmActivate = 6;
 constexpr WPARAM kSizeMinimized = 1;
@@ -105,12 +104,7 @@ void CAdvTalkScene::Update() {
     CDataPlate* plate = Get()->GetDataPlate();
     const int plateUpdates = app->GetTalkManager()->IsSkipping() ? 11 : 1;
     for (int i = 0; i < plateUpdates; ++i) plate->Update();
-    const bool quickLoad = app->GetConfigData()->GetGlobalData(5) > kFirstQuickSave - 1 && !m_Replay;
-    if (quickLoad) {
-        talk->SetMsgButtonNormal(kQuickLoad);
-    } else {
-        talk->SetMsgButtonDisabled(kQuickLoad);
-    }
+    _RefreshQuickLoadButton(m_Replay);
     _RightClickAction(handled, busy);
     _HoverAndModeButtons();
     if (_TurnedOn(kTitle)) {

@@ -298,29 +298,21 @@ DuruZudo::CSaveSlot CApp::Slot(int number) {
     return DuruZudo::CSaveSlot(record.substr(0, record.size() - 4));
 }
 
-bool CApp::_IsQuickSave(int number) {
-    return Slot(number).Settle() && _LoadsAsTexture(SavePath(number, "", "bmp"));
+int64_t CApp::_QuickSaveTime(int number) {
+    DuruZudo::CSaveSlot slot = Slot(number);
+    if (!File::FileExists(SavePath(number, "", "bmp")) || !slot.Settle()) return -1;
+    return slot.SaveTime();
 }
 
 int CApp::_NewestQuickSave() {
-    // A whole quick save's time; -1 for none.
-    const auto savedAt = [](int number) -> int64_t {
-        DuruZudo::CSaveSlot slot = Slot(number);
-        if (!File::FileExists(SavePath(number, "", "bmp")) || !slot.Settle()) return -1;
-        return slot.SaveTime();
-    };
+    // Saves of one moment (the file system's clock is coarse) go to the one
+    // the settings name.
     const int named = m_ConfigData.GetGlobalData(5);
-    if (named >= kFirstQuickSave && named <= kLastQuickSave) {
-        if (const int64_t at = savedAt(named); at >= 0) {
-            const int next = named < kLastQuickSave ? named + 1 : kFirstQuickSave;
-            return savedAt(next) >= at ? next : named;
-        }
-    }
     int newest = -1;
     int64_t newestAt = -1;
     for (int number = kFirstQuickSave; number <= kLastQuickSave; ++number) {
-        const int64_t at = savedAt(number);
-        if (at <= newestAt) continue;
+        const int64_t at = _QuickSaveTime(number);
+        if (at < 0 || at < newestAt || (at == newestAt && number != named)) continue;
         newest = number;
         newestAt = at;
     }
@@ -333,15 +325,11 @@ bool CApp::_LoadsAsTexture(const std::string& path) {
 }
 
 bool CApp::HasQuickSave() {
-    const int newest = m_ConfigData.GetGlobalData(5);
-    if (newest >= kFirstQuickSave && newest <= kLastQuickSave && _IsQuickSave(newest)) return true;
-    for (int number = kFirstQuickSave; number <= kLastQuickSave; ++number) {
-        if (!_IsQuickSave(number)) continue;
-        m_ConfigData.SetGlobalData(5, number);
-        return true;
-    }
-    m_ConfigData.SetGlobalData(5, -1);
-    return false;
+    const int named = m_ConfigData.GetGlobalData(5);
+    if (named >= kFirstQuickSave && named <= kLastQuickSave && _QuickSaveTime(named) >= 0) return true;
+    const int newest = _NewestQuickSave();
+    m_ConfigData.SetGlobalData(5, newest);
+    return newest >= 0;
 }
 
 std::string CApp::MakeQuickSaveComment(const std::string& message) {

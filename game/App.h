@@ -4,6 +4,7 @@
 // application thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,9 @@ public:
     void PlayCancelSound() { _PlaySystemSound(kCancelSound); }
     void PlayCursorSound() { _PlaySystemSound(kCursorSound); }
     void ApplyConfig();
+    // Whether a whole quick save exists; B[5] then names the newest (the one
+    // the settings name while it stays whole, else the latest on the disk),
+    // -1 without one.  The next quick save goes into the slot after it.
     bool HasQuickSave();
     bool QuickSave();
     bool QuickLoad();
@@ -152,13 +156,12 @@ private:
     void _FrameLoop();
     bool _IsActive();
     bool _LoadsAsTexture(const std::string& path);
-    // A quick save whose files belong together and whose thumbnail loads.
-    bool _IsQuickSave(int number);
-    // The newest quick save on the disk, judged by the slots' save times
-    // (-1 when there is none): the one the settings name, or the next one in
-    // the ring when that was saved later (a program ended between a quick
-    // save and the write of the settings names the save before it); when
-    // they name none, the latest of all.
+    // When quick save `number` was saved, for a save whose files belong
+    // together and that has its thumbnail; -1 for any other.
+    static int64_t _QuickSaveTime(int number);
+    // The newest quick save on the disk by the slots' save times, whatever
+    // the settings name (a program ended between a quick save and the
+    // write of the settings leaves them naming an older one); -1 for none.
     int _NewestQuickSave();
     bool _CanResume(const DuruZudo::CGameData& game);
 

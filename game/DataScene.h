@@ -11,6 +11,7 @@
 #include "engine/scenario/GameData.h"
 #include "engine/tasks/Button.h"
 #include "engine/tasks/DivideTexture.h"
+#include "engine/tasks/StringTexture.h"
 #include "game/AdvCheckWindow.h"
 #include "game/ButtonManager.h"
 #include "game/GameTask.h"
@@ -40,9 +41,12 @@ public:
     // written (logged by its writer).
     bool SaveSlot(int page, int position);
     // The slot's records become the running game's and the restore scene
-    // rebuilds the game from them; false when the story cannot go on from
-    // the saved step (the running game is kept).
+    // rebuilds the game from them; false, the player told, when the slot is
+    // damaged or the story cannot go on from the saved step (the running
+    // game is kept).
     bool LoadGame(int position);
+    // The slot's files belong together but its records do not load.
+    bool IsDamaged(int position) const { return m_Damaged[position]; }
     bool IsLoad() const { return m_Load; }
     int GetPage() const { return m_Page; }
     bool IsCommenting() const { return m_Commenting; }
@@ -73,6 +77,8 @@ private:
     void _HandleComment();
     void _DrawDigit(int digit, int x);
     void _DrawSlotInfo(int i);
+    void _LayOutDamagedLabel();
+    void _DrawDamaged(int i);
     void _DrawCommentEntry();
 
     bool m_Load;
@@ -83,6 +89,10 @@ private:
     DuruZudo::CGameData m_Games[kSlotsPerPage];
     DuruZudo::CGameData m_Snapshots[kSlotsPerPage];
     CSceneImage m_Thumbnails[kSlotsPerPage];
+    bool m_Damaged[kSlotsPerPage] = {};
+    // What a damaged slot says, one part a language.
+    DuruZudo::CStringTexture m_DamagedParts[2];
+    size_t m_DamagedPartCount = 0;
     CAdvCheckWindow m_CheckWindow;
     CMenuBar m_Bar;
     CSceneImage m_Background, m_PageSheet, m_FrameSheet, m_SlotSheet, m_Digits, m_Indicator, m_OkSheet;

@@ -23,7 +23,6 @@ void CMainMenuScene::Initialize() {
         button.SetPos(24, 270 + 30 * i);
     }
     SetMode(0);
-    if (!Get()->HasQuickSave()) m_Buttons[kQuickLoad].SetLock();
 }
 
 void CMainMenuScene::SetMode(int mode) {
@@ -40,10 +39,8 @@ void CMainMenuScene::SetMode(int mode) {
             else button.SetUp();
         }
     }
-    CSceneImage first;
-    if (LoadSceneImage(first, CApp::SavePath(CApp::kFirstQuickSave, "", "bmp"))) return;
-    m_Buttons[kQuickLoad].SetLock();
-    Get()->GetConfigData()->SetGlobalData(5, -1);
+    // Quick load is offered whenever some quick save is whole.
+    if (mode == 0 && !Get()->HasQuickSave()) m_Buttons[kQuickLoad].SetLock();
 }
 
 bool CMainMenuScene::_IsHidden(int button) const {
@@ -86,17 +83,19 @@ bool CMainMenuScene::_HandleCancel() {
     return true;
 }
 
+// The exit question's yes ends the game, its no closes it; a notice's OK
+// closes the notice.
 bool CMainMenuScene::_HandleAnswer() {
-    if (!m_CheckWindow.HasResult() || m_CheckWindow.IsAnimating() ||
-        m_CheckWindow.GetKind() != CAdvCheckWindow::kExit) {
-        return false;
-    }
-    if (m_CheckWindow.GetResult() == CAdvCheckWindow::kYes) {
+    if (!m_CheckWindow.HasResult() || m_CheckWindow.IsAnimating()) return false;
+    const int kind = m_CheckWindow.GetKind();
+    const bool notice = CAdvCheckWindow::IsNotice(kind);
+    if (kind != CAdvCheckWindow::kExit && !notice) return false;
+    if (!notice && m_CheckWindow.GetResult() == CAdvCheckWindow::kYes) {
         Get()->ChangeScene(CSceneFactory::kJumpToExit, 1, 60);
-    } else {
-        Get()->PlayCancelSound();
-        m_CheckWindow.Close();
+        return true;
     }
+    if (!notice) Get()->PlayCancelSound();
+    m_CheckWindow.Close();
     return true;
 }
 
@@ -117,7 +116,7 @@ void CMainMenuScene::_Press(int button) {
             app->PushScene(CSceneFactory::kLoad, 1, 30);
             return;
         case kQuickLoad:
-            app->QuickLoad();
+            _QuickLoad();
             return;
         case kGallery:
             app->PushScene(CSceneFactory::kCgView, 1, 30);
@@ -137,6 +136,14 @@ void CMainMenuScene::_Press(int button) {
         default:
             return;
     }
+}
+
+// A quick save that does not load is told (without one the button only
+// sounds).
+void CMainMenuScene::_QuickLoad() {
+    CApp* app = Get();
+    const bool saved = app->HasQuickSave();
+    if (!app->QuickLoad() && saved) m_CheckWindow.Open(CAdvCheckWindow::kLoadFailed);
 }
 
 void CMainMenuScene::Update() {

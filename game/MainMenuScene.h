@@ -43,6 +43,7 @@ private:
     bool _HandleCancel();
     bool _HandleAnswer();
     void _Press(int button);
+    void _QuickLoad();
 
     CSceneImage m_Background, m_Part1, m_Part2, m_Sheet;
     DuruZudo::CButton m_Buttons[kButtonCount];

@@ -1,14 +1,19 @@
 // The menu screens in the real program on the demo game: settings applied
 // at once and kept in cfg.sav across a restart, the gallery opening seen
 // pictures only and the viewer stepping with the wheel, the music room
-// playing and switching the tracks heard.
+// playing and switching the tracks heard, damaged saves shown and told.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "engine/base/FileWin32.h"
+#include "engine/scenario/SaveSlot.h"
+#include "platform/os/PathMap.h"
 #include "tests/endtoend/GameRunner.h"
 #include "tests/endtoend/References.h"
+#include "tests/support/BmpFixture.h"
 
 namespace {
 
@@ -283,6 +288,66 @@ answer yes
 close
 frames 60
 )";
+
+// A save whose files belong together but whose records are not a game's
+// (written by another program, or edited by hand), with its thumbnail.
+void PutDamagedSave(const std::string& userData, int number) {
+    const std::string folder = userData + "/Pellow/save";
+    std::filesystem::create_directories(folder);
+    char base[16];
+    std::snprintf(base, sizeof base, "\\save%03d", number);
+    const auto bytes = [](std::string data) {
+        return [data](const std::string& path) {
+            return TovoGameSDK4th::Base::File::ReplaceFileDurably(path, data.data(), static_cast<uint32_t>(data.size()));
+        };
+    };
+    const std::string junk = "not a game record";
+    DuruZudo::CSaveSlot slot(os::FromNativePath(folder) + base);
+    ASSERT_TRUE(slot.Save({bytes(junk), bytes(gloam::testing::MakeBmp({100, 75})), bytes(junk)})) << number;
+}
+
+// The main menu's QUICK LOAD of a damaged quick save, told; the notice's
+// OK; the load screen with a damaged slot, chosen, told; back.
+constexpr char kDamagedSaves[] = R"(
+move 100 390
+frames 30
+checkpoint menu-quick-load
+click 100 390
+frames 40
+checkpoint quick-load-told
+expect-scene 4
+click 400 326
+frames 30
+click 124 374
+until-scene 5 200
+move 30 590
+frames 30
+checkpoint load-damaged
+move 138 134
+frames 10
+checkpoint load-damaged-over
+click 138 134
+frames 40
+checkpoint load-told
+expect-scene 5
+click 400 326
+frames 30
+rclick 400 300
+until-scene 4 200
+frames 5
+)";
+
+TEST(MenuEndToEndTest, ADamagedSaveIsShownAndToldWhenChosen) {
+    TempDir userData, shots;
+    PutDamagedSave(userData.Path(), 1);
+    PutDamagedSave(userData.Path(), 121);
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, std::string(kToMainMenu) + kDamagedSaves + kQuit, userData.Path(),
+                                {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
+    ExpectCleanEnd(run);
+    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"quick-load-told", "load-damaged"});
+    EXPECT_NE(Hash(run, "quick-load-told"), Hash(run, "menu-quick-load")) << "the main menu's QUICK LOAD told";
+    EXPECT_NE(Hash(run, "load-told"), Hash(run, "load-damaged-over")) << "the damaged slot told";
+}
 
 // The next start: a replay of the crossroads (read to its end, its choice
 // answered by the clicks that read on), back in the replay menu; then the

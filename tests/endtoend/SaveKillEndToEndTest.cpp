@@ -6,8 +6,11 @@
 // of it reads (judged apart from the slot code: the records by the game
 // data's own reader, the thumbnails by their bitmap header), and so do the
 // settings and read marks; after a kill in a quick save the game, started
-// again, names the newest quick save on the disk.
+// again, names the newest quick save on the disk.  The quick-save ring goes
+// on from its newest save after kills between a save and the settings'
+// write, and after a lost thumbnail.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +40,8 @@ using gloam::testing::GameRun;
 using gloam::testing::RunGame;
 
 constexpr int kFirstQuickSave = 121, kLastQuickSave = 140;
+// The message bar's quick-save button.
+constexpr int kQuickSaveX = 144;
 
 // Read on past the first choice (its left way) until a message waits.
 constexpr char kPastTheFirstChoice[] = R"(
@@ -340,6 +345,101 @@ TEST(SaveKillEndToEnd, EverySlotIsWholeAfterEachKill) {
     EXPECT_GT(killedWhileSettling, 0);
     std::printf("killed in %d saves (slot and quick saves by turns), and %d of %d starts while settling\n",
                 killedWhileSaving, killedWhileSettling, starts);
+}
+
+// ---- the quick-save ring across kills ----
+
+// The main menu's QUICK LOAD, into the story at its first message.
+constexpr char kQuickLoadFromTheMenu[] = R"(
+move 100 390
+frames 5
+click 100 390
+until-scene 18 400
+until-inner 1 300
+)";
+
+// The bar's quick-save button.
+std::string QuickSave() { return RaiseTheBar(kQuickSaveX) + "click " + std::to_string(kQuickSaveX) + " 580\nframes 10\n"; }
+
+// A quiet end: the exit question's yes (the settings written).
+constexpr char kQuit[] = "answer yes\nclose\nframes 60\n";
+
+// Whether the program has ended (left for its runner to collect).
+bool HasEnded(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// One run of the script, killed the moment quick save `number` is committed
+// (its marker on the disk).  The settings are then left as the run found
+// them: a kill that fell after their write is put back to the kill a
+// moment sooner, between the save's commit and the settings' write.
+void KillAtTheCommitOf(int number, const std::string& script, const std::string& userData, const std::string& what) {
+    const std::string folder = userData + "/Pellow/save";
+    const std::string settings = ReadFile(folder + "/cfg.sav");
+    const std::string marker = folder + "/" + SlotName(number) + ".set";
+    bool killed = false;
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, script, userData, {}, std::chrono::seconds(150), {}, [&](pid_t pid) {
+        if (killed || !PollUntil([&] { return fs::exists(marker) || HasEnded(pid); }) || !fs::exists(marker)) return;
+        kill(pid, SIGKILL);
+        killed = true;
+    });
+    ASSERT_TRUE(killed) << what << ": quick save " << number << " never committed: " << ::testing::PrintToString(run.errors);
+    if (ReadFile(folder + "/cfg.sav") != settings) std::ofstream(folder + "/cfg.sav", std::ios::binary) << settings;
+    ExpectWholeSlots(folder, what);
+}
+
+void ExpectCleanRun(const GameRun& run, const std::string& what) {
+    EXPECT_TRUE(run.errors.empty()) << what << ": " << ::testing::PrintToString(run.errors) << run.log;
+}
+
+// Quick saves 121 and 122 (the first at the first choice, where quick load
+// is offered at once), then two runs killed in a row between a quick
+// save's commit and the settings' write: 123 and 124 on the disk, the
+// settings still naming 122.  The next start names 124, quick load loads it
+// and the next quick save goes into 125.  Then 121's thumbnail is lost:
+// quick load is still offered, from the newest (125), and the ring goes on
+// after it.
+TEST(SaveKillEndToEnd, TheRingGoesOnFromTheNewestQuickSave) {
+    TempDir userData;
+    const std::string folder = userData.Path() + "/Pellow/save";
+    const std::string toMenu = gloam::testing::kToMainMenu;
+    const GameRun first = RunGame(GLOAM_DEMO_DIR,
+                                  toMenu + gloam::testing::kNewGameFromPrologue + R"(
+autoclick 40 200 45
+until-inner 3 4000
+autoclick 0 0 0
+frames 40
+)" + QuickSave() + "move 200 580\nframes 5\nclick 200 580\nuntil-scene 18 400\nuntil-inner 3 300\n" +
+                                      "frames 40\nclick 400 284\nuntil-inner 1 300\n" + QuickSave() +
+                                      "expect-global 5 122\n" + kQuit,
+                                  userData.Path(), {}, std::chrono::seconds(150));
+    ExpectCleanRun(first, "quick save and quick load at the choice");
+    ASSERT_TRUE(fs::exists(folder + "/save122.set"));
+
+    const std::string quickSaveAndWait = QuickSave() + "frames 600\n";
+    KillAtTheCommitOf(123, toMenu + kQuickLoadFromTheMenu + quickSaveAndWait, userData.Path(), "first kill");
+    KillAtTheCommitOf(124, toMenu + kQuickLoadFromTheMenu + quickSaveAndWait, userData.Path(), "second kill");
+    const auto markers = FilesEndingIn(folder, ".set");
+
+    const GameRun fourth = RunGame(GLOAM_DEMO_DIR,
+                                   "frames 5\nexpect-global 5 124\n" + toMenu + kQuickLoadFromTheMenu + QuickSave() +
+                                       "expect-global 5 125\n" + kQuit,
+                                   userData.Path(), {}, std::chrono::seconds(150));
+    ExpectCleanRun(fourth, "after two kills");
+    EXPECT_TRUE(fs::exists(folder + "/save125.set"));
+    for (int number : {123, 124}) {
+        const std::string marker = SlotName(number) + ".set";
+        EXPECT_EQ(ReadFile(folder + "/" + marker), markers.at(marker)) << marker << " overwritten";
+    }
+
+    fs::remove(folder + "/save121.bmp");
+    const GameRun fifth = RunGame(GLOAM_DEMO_DIR,
+                                  toMenu + "expect-global 5 125\n" + kQuickLoadFromTheMenu + QuickSave() +
+                                      "expect-global 5 126\n" + kQuit,
+                                  userData.Path(), {}, std::chrono::seconds(150));
+    ExpectCleanRun(fifth, "without 121's thumbnail");
+    EXPECT_TRUE(fs::exists(folder + "/save126.set"));
 }
 
 }  // namespace

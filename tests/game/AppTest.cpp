@@ -90,33 +90,6 @@ TEST(SceneFactoryTest, MakesTheScenesOfTheTable) {
     }
 }
 
-// The application object on the test thread's window.
-class AppTest : public gloam::testing::TextureFixtureT<64, 48> {
-protected:
-    std::string SaveFolder() { return userData.Path() + "/Pellow/save/"; }
-    void PutThumbnail(int number) {
-        char name[32];
-        std::snprintf(name, sizeof name, "save%03d.bmp", number);
-        userData.Write("Pellow/save/" + std::string(name), gloam::testing::MakeBmp(gloam::testing::BmpSpec{}));
-    }
-};
-
-TEST_F(AppTest, QuickSavesGoRoundTheRing) {
-    CApp app;
-    EXPECT_FALSE(app.HasQuickSave());
-    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), -1);
-    EXPECT_TRUE(app.QuickSave());
-    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 121);
-    for (int n = 121; n <= 140; ++n) PutThumbnail(n);
-    app.GetConfigData()->SetGlobalData(5, 130);
-    EXPECT_TRUE(app.QuickSave());
-    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 131);
-    app.GetConfigData()->SetGlobalData(5, 140);
-    EXPECT_TRUE(app.QuickSave());
-    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 121);
-    EXPECT_TRUE(std::filesystem::exists(userData.Native("Pellow/save/save121s.sav")));
-}
-
 // A whole quick save, its record telling its number, committed
 // `secondsAgo`.
 void PutQuickSave(int number, int secondsAgo) {
@@ -135,9 +108,37 @@ void PutQuickSave(int number, int secondsAgo) {
                                                                           std::chrono::seconds(secondsAgo));
 }
 
+// The application object on the test thread's window.
+class AppTest : public gloam::testing::TextureFixtureT<64, 48> {
+protected:
+    std::string SaveFolder() { return userData.Path() + "/Pellow/save/"; }
+    void PutThumbnail(int number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "save%03d.bmp", number);
+        userData.Write("Pellow/save/" + std::string(name), gloam::testing::MakeBmp(gloam::testing::BmpSpec{}));
+    }
+};
+
+TEST_F(AppTest, QuickSavesGoRoundTheRing) {
+    CApp app;
+    EXPECT_FALSE(app.HasQuickSave());
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), -1);
+    EXPECT_TRUE(app.QuickSave());
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 121);
+    for (int n = 122; n <= 140; ++n) PutQuickSave(n, 100);
+    app.GetConfigData()->SetGlobalData(5, 130);
+    EXPECT_TRUE(app.QuickSave());
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 131);
+    app.GetConfigData()->SetGlobalData(5, 140);
+    EXPECT_TRUE(app.QuickSave());
+    EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 121);
+    EXPECT_TRUE(std::filesystem::exists(userData.Native("Pellow/save/save121s.sav")));
+}
+
 // At start the ring names the newest quick save on the disk, found by the
 // slots' save times: the settings may name the one before it (the program
-// ended between the save and the settings' write), or none.
+// ended between the save and the settings' write), one further back (ended
+// so twice in a row), or none.
 TEST_F(AppTest, AtStartTheRingNamesTheNewestQuickSaveOnTheDisk) {
     // The ring gone round: 139, 140, then 121; 122 from the round before.
     PutQuickSave(122, 1000);
@@ -147,13 +148,33 @@ TEST_F(AppTest, AtStartTheRingNamesTheNewestQuickSaveOnTheDisk) {
     struct Case {
         int named, found;
     };
-    for (const Case c : {Case{140, 121}, Case{121, 121}, Case{-1, 121}, Case{135, 121}}) {
+    for (const Case c : {Case{140, 121}, Case{139, 121}, Case{121, 121}, Case{-1, 121}, Case{135, 121}}) {
         {
             CApp app;
             app.GetConfigData()->SetGlobalData(5, c.named);
         }
         CApp app;
         EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), c.found) << "named " << c.named;
+    }
+}
+
+// When the settings name no whole quick save, the newest on the disk is
+// taken, not the first in the ring: quick load loads it and the next quick
+// save goes after it.
+TEST_F(AppTest, WithoutTheNamedQuickSaveTheRingGoesOnFromTheNewest) {
+    PutQuickSave(122, 30);
+    PutQuickSave(125, 10);
+    PutQuickSave(123, 20);
+    for (const int named : {-1, 121, 130}) {
+        CApp app;
+        app.GetConfigData()->SetGlobalData(5, named);
+        EXPECT_TRUE(app.HasQuickSave()) << named;
+        EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 125) << named;
+        app.GetConfigData()->SetGlobalData(5, named);
+        EXPECT_TRUE(app.QuickSave()) << named;
+        EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 126) << named;
+        std::filesystem::remove(SaveFolder() + "save126.set");
+        for (const char* part : {"save126.sav", "save126s.sav", "save126.bmp"}) std::filesystem::remove(SaveFolder() + part);
     }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/base/FileWin32.h"
+#include "engine/scenario/SaveSlot.h"
 #include "game/AdvMainScene.h"
 #include "game/App.h"
 #include "game/DataScene.h"
@@ -357,6 +359,58 @@ TEST_F(MenuSceneTest, ASaveWhoseStepTheChartDoesNotHoldIsNotLoaded) {
                 EXPECT_EQ(told, CAdvCheckWindow::kLoadFailed) << c.step;
             }
         }
+    }
+}
+
+// A slot whose files belong together (a save of another program, one
+// edited by hand) but whose record or snapshot does not load shows damaged,
+// its picture left out, and can be chosen: the load screen tells the player
+// that it did not load, and the running game stays.
+TEST_F(MenuSceneTest, ADamagedSlotShowsDamagedAndIsTold) {
+    const auto pictures = ConfirmWindowPictures();
+    // The screen draws on the application's frame: the only one a window
+    // may have.
+    frame.reset();
+    CApp app;
+    DuruZudo::CGameData whole;
+    whole.SetLocalSenarioData(7, 77);
+    const auto record = [&](const std::string& path) { return whole.Save(path); };
+    const auto junk = [](const std::string& path) {
+        return TovoGameSDK4th::Base::File::ReplaceFileDurably(path, "not a game record", 17);
+    };
+    const std::string bmp = gloam::testing::MakeBmp(gloam::testing::BmpSpec{100, 75});
+    const auto thumbnail = [&](const std::string& path) {
+        return TovoGameSDK4th::Base::File::ReplaceFileDurably(path, bmp.data(), static_cast<uint32_t>(bmp.size()));
+    };
+    // Slots 1 to 3 damaged: record and snapshot, the record, the snapshot;
+    // slot 4 whole.
+    const DuruZudo::CSaveSlot::Writer parts[][2] = {{junk, junk}, {junk, record}, {record, junk}, {record, record}};
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_TRUE(CApp::Slot(n).Save({parts[n - 1][0], thumbnail, parts[n - 1][1]})) << n;
+    }
+    app.GetGameData()->SetLocalSenarioData(7, 5);
+    CDataScene load(true);
+    load.Set(&app);
+    load.Initialize();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(load.IsDamaged(i), i < 3) << i;
+        EXPECT_EQ(load.GetSlotButtons().GetAlpha(i), 255) << "usable " << i;
+    }
+    EXPECT_TRUE(load.GetSlotGame(3).status);
+    // Slot 1's picture is not shown: its place shows the damaged fill.
+    auto* appFrame = app.GetDrawFrame();
+    ASSERT_TRUE(appFrame->BeginScene());
+    appFrame->Clear(0xff000000);
+    load.Draw();
+    ASSERT_TRUE(appFrame->EndScene());
+    ASSERT_TRUE(appFrame->Present());
+    EXPECT_EQ(capture.At(88, 95), 0x4a1c20u);
+    for (int i = 0; i < 3; ++i) {
+        load.GetCheckWindow().Close();
+        EXPECT_FALSE(load.LoadGame(i)) << i;
+        EXPECT_TRUE(load.GetCheckWindow().IsOpen()) << i;
+        EXPECT_EQ(load.GetCheckWindow().GetKind(), CAdvCheckWindow::kLoadFailed) << i;
+        EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 5) << i;
     }
 }
 
