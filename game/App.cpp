@@ -13,6 +13,7 @@
 #include "engine/base/DebugLog.h"
 #include "engine/base/DebugStringLayer3D.h"
 #include "engine/base/FindFile.h"
+#include "engine/base/PakFormat.h"
 #include "engine/base/Utility.h"
 #include "engine/base/Window.h"
 #include "engine/graphics/D3DDevice.h"
@@ -29,6 +30,7 @@
 #include "platform/os/ShiftJis.h"
 #include "platform/os/StopSignal.h"
 #include "platform/window/WinUser.h"
+#include "platform/window/Window.h"
 
 using TovoGameSDK4th::Base::DataValue::Mul;
 
@@ -244,6 +246,7 @@ void CApp::_FrameLoop() {
         if (m_DrawFrame.IsDeviceLost()) _RestoreDevice();
         if (active) _UpdateFrame();
         _DrawFrame();
+        _TellDamagedArchives();
         Graphics::Graphics3D::CD3DDevice* device = m_DrawFrame.GetDevice();
         if (device == nullptr || !device->IsVSync()) m_FPSTimer.Wait();
         if (!active) ApplyConfig();
@@ -257,6 +260,22 @@ void CApp::_UpdateFrame() {
     m_FPSTimer.BeginFrame();
     m_SceneControl->Update();
     m_FPSTimer.GetFrameTime();
+}
+
+// An archive that cannot be read leaves out every picture or sound it holds
+// (the screens stay black where they should show): the player is told which
+// one as soon as it is found, once, its path below the game's folder.
+void CApp::_TellDamagedArchives() {
+    const std::string folder = Auxiliary::GetProgramDirectory() + "\\";
+    for (std::string archive : TovoGameSDK4th::Base::File::Pak::TakeDamagedArchives()) {
+        if (archive.compare(0, folder.size(), folder) == 0) archive.erase(0, folder.size());
+        const std::string text = window::BoxText(
+            archive + SJIS(" が壊れているため読み込めません。\n中の画像や音は出ません。ゲームを入れ直してください。"),
+            archive + " is damaged and cannot be read: the pictures and sounds it holds will be missing.\n"
+                      "Install the game again to mend it.");
+        const std::string caption = window::BoxText(SJIS("読み込みエラー"), "Damaged file", " / ");
+        MessageBoxA(GetHWnd(), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    }
 }
 
 void CApp::_DrawFrame() {

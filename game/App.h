@@ -152,6 +152,8 @@ private:
     void _SetPairedWaves(bool first, bool second);
     void _UpdateFrame();
     void _DrawFrame();
+    // Tells the player of each archive found damaged since the last frame.
+    void _TellDamagedArchives();
     bool _RestoreDevice();
     void _FrameLoop();
     bool _IsActive();

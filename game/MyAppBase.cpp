@@ -146,6 +146,9 @@ int GameMain(const char* commandLine) {
     if (locked == Thread::CMutex::kFailed) return RefuseWithoutLock(userDataMutex, mutex);
     if (GetInitializerScript().GetInt("DebugMode") != 0) ShowDebugWindow();
     DebugLogInDebugMode("%s", SJIS("F1:フラグ一覧出力"));
+    if (!GetInitializerScript().IsRead())
+        return FailStartup(SJIS("cfg\\init.ini がないか読めないため、ゲームを起動できません。"),
+                           "cfg\\init.ini is missing or cannot be read: the game cannot start.");
     if (!HasWindowSize())
         return FailStartup(SJIS("cfg\\init.ini に画面の大きさがないため、ゲームを起動できません。"),
                            "cfg\\init.ini gives no window size: the game cannot start.");

@@ -55,12 +55,6 @@ gdi::TextStyle SetupDialogFont(COLORREF color) {
 
 namespace {
 
-void PaintCaption(Canvas& canvas) {
-    canvas.Fill(Layout::kCaption, Layout::kCaptionFace);
-    const gdi::TextStyle style = SetupDialogFont(RGB(255, 255, 255));
-    canvas.Text(Layout::kCaption, 8, (Layout::kCaption.h - 13) / 2, ProgressCaption(), style);
-}
-
 void PaintBar(Canvas& canvas, uint32_t percent) {
     const Box& bar = Layout::kBar;
     canvas.Fill(bar, 0xFFE6E6E6);
@@ -70,15 +64,11 @@ void PaintBar(Canvas& canvas, uint32_t percent) {
     if (filled > 0) canvas.Fill({bar.x + 1, bar.y + 1, filled, bar.h - 2}, Layout::kBarFill);
 }
 
-// The Cancel button, disabled: grey frame and grey label, centred.
+// The Cancel button, disabled: grey frame (its grey label is a text of the dialog).
 void PaintButton(Canvas& canvas) {
     const Box& button = Layout::kButton;
     canvas.Fill(button, 0xFFCCCCCC);
     canvas.Frame(button, 0xFFBFBFBF);
-    const gdi::TextStyle style = SetupDialogFont(RGB(0x83, 0x83, 0x83));
-    const std::string label = CancelLabel();
-    const SIZE size = gdi::MeasureText(label, style);
-    canvas.Text(button, (button.w - size.cx) / 2, (button.h - size.cy) / 2, label, style);
 }
 
 constexpr char kDialogClass[] = "GloamSetupProgress";
@@ -103,13 +93,26 @@ bool RegisterDialogClass() {
 
 }  // namespace
 
+std::vector<SetupDialogText> SetupDialogTexts(const std::string& sjisText) {
+    // The caption 8 pixels in, centred in its bar; the line at its box's
+    // corner; the grey label centred on the button.
+    const gdi::TextStyle caption = SetupDialogFont(RGB(255, 255, 255));
+    const gdi::TextStyle label = SetupDialogFont(RGB(0x83, 0x83, 0x83));
+    const std::string cancel = CancelLabel();
+    const SIZE size = gdi::MeasureText(cancel, label);
+    const Box& button = Layout::kButton;
+    return {{ProgressCaption(), Layout::kCaption, 8, (Layout::kCaption.h - 13) / 2, caption},
+            {sjisText, Layout::kText, 0, 0, SetupDialogFont(RGB(0, 0, 0))},
+            {cancel, button, (button.w - size.cx) / 2, (button.h - size.cy) / 2, label}};
+}
+
 std::vector<uint32_t> PaintSetupDialog(const std::string& sjisText, uint32_t percent) {
     std::vector<uint32_t> pixels(static_cast<size_t>(Layout::kWidth * Layout::kHeight), Layout::kFace);
     Canvas canvas{pixels};
-    PaintCaption(canvas);
-    canvas.Text(Layout::kText, 0, 0, sjisText, SetupDialogFont(RGB(0, 0, 0)));
+    canvas.Fill(Layout::kCaption, Layout::kCaptionFace);
     PaintBar(canvas, percent > 100 ? 100 : percent);
     PaintButton(canvas);
+    for (const SetupDialogText& text : SetupDialogTexts(sjisText)) canvas.Text(text.box, text.x, text.y, text.sjis, text.style);
     return pixels;
 }
 

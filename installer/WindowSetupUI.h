@@ -16,7 +16,9 @@ namespace TovoGameSDK4th::Installer {
 // The progress dialog's picture, in pixels: a caption bar (the window has no
 // frame of the system's, so nothing offers a close box), the text line, the
 // bar and the disabled Cancel button, laid out as the dialog template places
-// them at the Japanese dialog font's base units.
+// them at the Japanese dialog font's base units.  The text line reaches down
+// to just above the bar: the descenders of its Latin letters ink below the
+// font's 13-pixel cell.
 struct SetupDialogLayout {
     struct Box {
         int x, y, w, h;
@@ -24,7 +26,7 @@ struct SetupDialogLayout {
     static constexpr int kWidth = 553;
     static constexpr int kHeight = 122;
     static constexpr Box kCaption{0, 0, kWidth, 24};
-    static constexpr Box kText{12, 24 + 11, 528, 13};
+    static constexpr Box kText{12, 24 + 11, 528, 17};
     static constexpr Box kBar{12, 24 + 29, 528, 23};
     static constexpr Box kButton{231, 24 + 63, 87, 23};
     static constexpr uint32_t kFace = 0xFFF0F0F0;
@@ -34,6 +36,18 @@ struct SetupDialogLayout {
 
 // The dialog's font, in `color` (black by default).
 gdi::TextStyle SetupDialogFont(COLORREF color = 0);
+
+// A text of the dialog as it is drawn: the box that clips it, where its
+// cell's top-left corner stands in the box, and its font.
+struct SetupDialogText {
+    std::string sjis;
+    SetupDialogLayout::Box box;
+    int x, y;
+    gdi::TextStyle style;
+};
+// The dialog's texts with `sjisText` as its text line: the caption, the
+// line and the Cancel label.
+std::vector<SetupDialogText> SetupDialogTexts(const std::string& sjisText);
 
 // Paints the dialog with the Shift-JIS text line and the bar at `percent`
 // (clamped to 100): kWidth x kHeight pixels 0xAARRGGBB, rows top first.

@@ -91,7 +91,8 @@ size_t TakePlainWord(const char* text, size_t len, size_t p, std::string* word) 
 
 void CInitializerScript::Load(const std::string& path) {
     File::CScriptReader reader;
-    if (!reader.Load(path)) return;
+    m_Read = reader.Load(path);
+    if (!m_Read) return;
     std::string fields[2];
     while (reader.Read(2, fields)) {
         if (reader.Take("lines", kMaxLines)) Add(fields[0], fields[1]);

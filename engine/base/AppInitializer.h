@@ -23,6 +23,8 @@ public:
 
     // Reads a settings file; a file that cannot be loaded leaves the list empty.
     void Load(const std::string& path);
+    // Whether the last Load found its file and read it (empty or not).
+    bool IsRead() const { return m_Read; }
     void Add(const std::string& key, const std::string& value);
     void Clear() { m_Lines.clear(); }
 
@@ -32,6 +34,7 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::string>> m_Lines;
+    bool m_Read = false;
 };
 
 // Source of the process statistics shown by the debug overlay.  No

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <utility>
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/Zip.h"
@@ -32,8 +35,23 @@ void ForEachByte(std::string_view s, Emit emit) {
     }
 }
 
+// The archives found damaged: every one so far, and those not yet taken.
+struct DamagedArchives {
+    std::mutex lock;
+    std::set<std::string, std::less<>> known;
+    std::vector<std::string> untaken;
+};
+
+DamagedArchives& Damaged() {
+    static auto& damaged = *new DamagedArchives;
+    return damaged;
+}
+
 void LogDamage(std::string_view archivePath, const char* what) {
     DebugLog(SJIS("アーカイブが壊れています。[%s][%s]"), std::string(archivePath).c_str(), what);
+    DamagedArchives& damaged = Damaged();
+    std::lock_guard guard(damaged.lock);
+    if (damaged.known.insert(std::string(archivePath)).second) damaged.untaken.emplace_back(archivePath);
 }
 
 bool MagicIs(const uint8_t* header, std::string_view magic) {
@@ -105,6 +123,12 @@ int LoadBlob(IPakSource& archive, const Entry& entry, CZip& zip, std::string_vie
 }
 
 }  // namespace
+
+std::vector<std::string> TakeDamagedArchives() {
+    DamagedArchives& damaged = Damaged();
+    std::lock_guard guard(damaged.lock);
+    return std::exchange(damaged.untaken, {});
+}
 
 uint32_t NameKey(std::string_view name) {
     uint32_t key = 0;

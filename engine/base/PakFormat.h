@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace TovoGameSDK4th::Base::File {
 
@@ -35,6 +36,11 @@ constexpr uint32_t kHeaderLength = 14;
 constexpr uint32_t kEntryFieldsLength = 8;
 // A stored name's longest length, its terminating zero included.
 constexpr uint32_t kMaxNameLength = 260;
+
+// The archives found damaged since the last call, each named once in the
+// process's life (as the readers were given them), so that a program can
+// tell its user which one cannot be read as soon as it is found.
+std::vector<std::string> TakeDamagedArchives();
 
 // One member: the stored name (without its zero) and where its blob lies.
 struct Entry {

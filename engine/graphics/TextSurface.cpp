@@ -41,6 +41,35 @@ EffectLayout ShadowLayout(POINT offset) {
             size};
 }
 
+// The rows of whole pixels (of `scale` sample rows each) below the first
+// `cells` sample rows that hold any ink, among the `room` rows after them.
+int InkRowsBelow(const uint8_t* bits, int pitch, int width, int cells, int room, int scale) {
+    for (int y = cells + room - 1; y >= cells; --y) {
+        const uint8_t* row = bits + y * pitch;
+        for (int x = 0; x < width; ++x) {
+            if (row[x * 3] != 0) return (y - cells) / scale + 1;
+        }
+    }
+    return 0;
+}
+
+// The coverage of each of width x height pixels: the average of the blue of
+// its s x s samples (s = 2 to the variant).
+void AverageSamples(const uint8_t* bits, int pitch, int variant, uint8_t* plane, int planePitch, int width,
+                    int height) {
+    const int scale = 1 << variant;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int sum = 0;
+            for (int sy = 0; sy < scale; ++sy) {
+                const uint8_t* blue = bits + (y * scale + sy) * pitch + x * scale * 3;
+                for (int sx = 0; sx < scale; ++sx) sum += blue[sx * 3];
+            }
+            plane[y * planePitch + x] = static_cast<uint8_t>(sum >> (2 * variant));
+        }
+    }
+}
+
 }  // namespace
 
 CTextSurface::CTextSurface() { m_Font.SetColor(0xffffffff); }
@@ -54,6 +83,7 @@ void CTextSurface::Release() {
     m_Kind = m_Variant = m_Format = 0;
     m_GdiAccess = false;
     m_EffectMargin = SIZE{0, 0};
+    m_InkBelow = 0;
 }
 
 bool CTextSurface::Restore() {
@@ -92,16 +122,18 @@ bool CTextSurface::_RenderPlain(const std::string& text, int variant, int format
     const int scale = 1 << variant;
     const SIZE size = m_Font.GetTextSize(text);
     if (size.cx <= 0 || size.cy <= 0 || size.cx > CDIB::kMaxSide || size.cy > CDIB::kMaxSide) return false;
+    // Below the last line's cell the samples keep a line's height more: the
+    // glyphs of a face may reach lower than its cell (the Latin descenders of
+    // the Japanese faces do), and the surface takes what they ink there.
+    const int lines = static_cast<int>(CFont::SplitLines(text).size());
+    const int room = std::min<int>(size.cy / lines, CDIB::kMaxSide - size.cy);
 
     CDIBSection samples;
     samples.SetAutoRestore(false);
-    if (!samples.Create(size.cx * scale, size.cy * scale, false, false, PixelFormat::R8G8B8, true)) return false;
-    if (!_CreateInner(size.cx, size.cy, format, gdiAccess)) return false;
-    m_EffectMargin = SIZE{0, 0};
-    // The colour first, opaque in formats with an alpha channel, so that the
-    // plane alone carries the coverage and the text can be stamped elsewhere.
-    if (!samples.Fill(0xff000000) || !m_Surface.Fill(m_Font.GetColor() | 0xff000000)) return false;
-
+    if (!samples.Create(size.cx * scale, (size.cy + room) * scale, false, false, PixelFormat::R8G8B8, true) ||
+        !samples.Fill(0xff000000)) {
+        return false;
+    }
     HDC dc = samples.GetDC();
     if (!dc) return false;
     CFont large = m_Font;
@@ -114,23 +146,21 @@ bool CTextSurface::_RenderPlain(const std::string& text, int variant, int format
     samples.ReleaseDC();
     GdiFlush();
 
-    {
-        CSurfaceLocker samplesLock(&samples), innerLock(&m_Surface);
-        const uint8_t* bits = samples.GetBits();
-        uint8_t* plane = m_Surface.GetAlphaBits();
-        if (!samplesLock.IsLocked() || !innerLock.IsLocked() || !bits || !plane) return false;
-        const int pitch = samples.GetPitch(), planePitch = m_Surface.GetAlphaPitch();
-        for (int y = 0; y < size.cy; ++y) {
-            for (int x = 0; x < size.cx; ++x) {
-                int sum = 0;
-                for (int sy = 0; sy < scale; ++sy) {
-                    const uint8_t* blue = bits + (y * scale + sy) * pitch + x * scale * 3;
-                    for (int sx = 0; sx < scale; ++sx) sum += blue[sx * 3];
-                }
-                plane[y * planePitch + x] = static_cast<uint8_t>(sum >> (2 * variant));
-            }
-        }
-    }
+    CSurfaceLocker samplesLock(&samples);
+    const uint8_t* bits = samples.GetBits();
+    if (!samplesLock.IsLocked() || !bits) return false;
+    const int pitch = samples.GetPitch();
+    const int height = size.cy + InkRowsBelow(bits, pitch, size.cx * scale, size.cy * scale, room * scale, scale);
+    if (!_CreateInner(size.cx, height, format, gdiAccess)) return false;
+    m_EffectMargin = SIZE{0, 0};
+    m_InkBelow = height - size.cy;
+    // The colour everywhere, opaque in formats with an alpha channel, so that
+    // the plane alone carries the coverage and the text can be stamped elsewhere.
+    if (!m_Surface.Fill(m_Font.GetColor() | 0xff000000)) return false;
+    CSurfaceLocker innerLock(&m_Surface);
+    uint8_t* plane = m_Surface.GetAlphaBits();
+    if (!innerLock.IsLocked() || !plane) return false;
+    AverageSamples(bits, pitch, variant, plane, m_Surface.GetAlphaPitch(), size.cx, height);
     return true;
 }
 
@@ -154,6 +184,7 @@ bool CTextSurface::_RenderEffect(const std::string& text, int kind, int variant,
         return false;
     }
     m_EffectMargin = layout.margin;
+    m_InkBelow = plain.GetInkBelow();
     return true;
 }
 

@@ -71,6 +71,10 @@ public:
     virtual int GetEffectAlpha() { return m_EffectAlpha; }
     // The extra size the style added around the text.
     virtual SIZE GetEffectMargin() { return m_EffectMargin; }
+    // The rows below the text's cells (and below the style's margin) that
+    // hold glyphs reaching lower than the face's cell: a Latin descender of
+    // a Japanese face.  The layout's cells stay those the font measures.
+    int GetInkBelow() const { return m_InkBelow; }
 
     const std::string& GetText() const { return m_Text; }
     int GetKind() const { return m_Kind; }
@@ -91,6 +95,7 @@ private:
     POINT m_EffectOffset{2, 2};
     int m_EffectAlpha = 255;
     SIZE m_EffectMargin{0, 0};
+    int m_InkBelow = 0;
     CSurface m_Surface;
     int m_Format = 0;
     bool m_GdiAccess = false;

@@ -21,6 +21,7 @@ void CTextureText::Release() {
     _ReleasePicture();
     m_Text.clear();
     m_TextSize = SIZE{0, 0};
+    m_InkBelow = 0;
     m_Lost = m_Saved = false;
 }
 
@@ -48,6 +49,7 @@ bool CTextureText::SetText(const std::string& wanted, int kind, int variant, int
     m_Kind = kind, m_Variant = variant;
     m_Format = format, m_Pool = pool;
     m_TextSize = surface.GetEffectMargin();
+    m_InkBelow = surface.GetInkBelow();
     _RegisterRestore();
     return true;
 }

@@ -54,6 +54,9 @@ public:
     // The extra width and height the style of the last rendering added
     // around the glyphs ((0, 0) while released).
     virtual SIZE GetTextSize() { return m_TextSize; }
+    // The rows at the bottom that hold only the ink of glyphs reaching below
+    // the face's cell (Graphics2D::CTextSurface::GetInkBelow); 0 while released.
+    int GetInkBelow() const { return m_InkBelow; }
 
     // The font for the caller to set up before SetText.
     Graphics2D::CFont& GetFont() { return m_Font; }
@@ -74,6 +77,7 @@ private:
     POINT m_EffectOffset{2, 2};
     int m_EffectAlpha = 255;
     SIZE m_TextSize{0, 0};
+    int m_InkBelow = 0;
     bool m_Lost = false;
     bool m_Saved = false;
     int m_Format = 0;

@@ -36,6 +36,13 @@ void TakeTexture(StringCharInfo& info, CTextureText* texture) {
     info.texture = texture;
     info.size = texture != nullptr ? texture->GetSize() : SIZE{0, 0};
     info.margin = texture != nullptr ? texture->GetTextSize() : SIZE{0, 0};
+    info.inkBelow = texture != nullptr ? texture->GetInkBelow() : 0;
+}
+
+// The height the character takes in its line: its cell and what the style
+// adds, without the rows only glyphs reaching below the cell ink.
+int LineHeightOf(const StringCharInfo& info) {
+    return static_cast<int>(info.size.cy - info.margin.cy) - info.inkBelow;
 }
 
 }  // namespace
@@ -211,7 +218,7 @@ void CStringTexture::AddString(const std::string& text) {
     m_LineHeights.assign(std::max(m_MaxLineNum, GetLineNum()), 0);
     for (const StringCharInfo& info : m_Chars) {
         int& height = m_LineHeights[info.line];
-        height = std::max(height, static_cast<int>(info.size.cy - info.margin.cy));
+        height = std::max(height, LineHeightOf(info));
     }
     Cursor at;
     if (!m_Chars.empty()) {
@@ -288,7 +295,7 @@ void CStringTexture::_AddChar(const std::string& character, int line, int charCo
     });
     m_Chars.push_back(info);
     int& height = m_LineHeights[line];
-    height = std::max(height, static_cast<int>(info.size.cy - info.margin.cy));
+    height = std::max(height, LineHeightOf(info));
 }
 
 void CStringTexture::_JoinDashes() {
@@ -332,6 +339,8 @@ void CStringTexture::_Rerender(StringCharInfo& info, int kind) {
     }
 }
 
+// The characters of a line stand on a common bottom edge, that of their
+// cells and styles: ink reaching below a cell hangs under it.
 void CStringTexture::_Place() {
     int x = 0, top = 0, line = 0;
     for (StringCharInfo& info : m_Chars) {
@@ -341,7 +350,7 @@ void CStringTexture::_Place() {
             line = info.line;
         }
         info.x = x;
-        info.y = top + m_LineHeights[line] - static_cast<int>(info.size.cy);
+        info.y = top + m_LineHeights[line] - static_cast<int>(info.size.cy) + info.inkBelow;
         _MoveMotions(info);
         x += info.extraAdvance + static_cast<int>(info.size.cx - info.margin.cx);
     }

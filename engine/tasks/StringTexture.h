@@ -35,6 +35,7 @@ struct StringCharInfo {
     int kind = 2;            // as laid out, before dash joining
     SIZE size{0, 0};         // of the rendered character
     SIZE margin{0, 0};       // what the rendering style added around the glyph
+    int inkBelow = 0;        // rows at the rendering's bottom holding only ink below the cell
     CMotionTextureBase* showMotion = nullptr;
     CMotionTextureBase* hideMotion = nullptr;
     IMotionTextureFactory* factory = nullptr;  // the one the motions came from

@@ -150,16 +150,25 @@ bool Shows(const GameRun& run, const std::string& text) {
     return false;
 }
 
+int Count(const GameRun& run, const std::string& text) {
+    return static_cast<int>(std::count_if(run.messages.begin(), run.messages.end(),
+                                           [&](const std::string& m) { return m.find(text) != std::string::npos; }));
+}
+
+constexpr char kDamagedObj[] = "obj.pak is damaged and cannot be read";
+
 // Spoilt copies of the demo folder: the game degrades, never crashes, and
-// says what is missing (the log names the file).
+// says what is missing (the log names the file); an archive that cannot be
+// read is told to the player once, by name.
 TEST(GameDamagedDataTest, MissingOrDamagedFilesDegrade) {
     struct Case {
         const char* damage;
         const char* named;  // in the log
+        int told;           // message boxes naming obj.pak as damaged
     };
-    const Case cases[] = {{"no-title-music", "bgm_005"},
-                          {"truncated-image", "b_000_000.bmp"},
-                          {"damaged-archive", "obj.pak"}};
+    const Case cases[] = {{"no-title-music", "bgm_005", 0},
+                          {"truncated-image", "b_000_000.bmp", 0},
+                          {"damaged-archive", "obj.pak", 1}};
     const std::string toMenu = std::string(kSpoiltToMenu) + "checkpoint there\nanswer yes\nclose\nframes 30\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);
@@ -171,29 +180,59 @@ TEST(GameDamagedDataTest, MissingOrDamagedFilesDegrade) {
         ASSERT_NE(run.Find("there"), nullptr);
         EXPECT_EQ(run.Find("there")->scene, 4);
         EXPECT_NE(run.log.find(c.named), std::string::npos) << run.log;
+        EXPECT_EQ(Count(run, kDamagedObj), c.told) << ::testing::PrintToString(run.messages);
     }
 }
 
-// Without the window's size (no init.ini, or one of no bytes) there is no
-// window to speak of: the player is told why and the program fails at once.
+// The damaged archive holds the logos: the player learns why the screen
+// stays black while the first logo should show (before the window is
+// closed there), in both languages.
+TEST(GameDamagedDataTest, ADamagedArchiveIsToldDuringTheFirstLogo) {
+    TempDir folder, userData;
+    Spoil("damaged-archive", folder);
+    const GameRun run = RunGame(folder.Path() + "/game",
+                                "until-scene 2\nframes 5\ncheckpoint logo\nanswer yes\nclose\nframes 30\n",
+                                userData.Path());
+    ASSERT_NE(run.Find("logo"), nullptr) << ::testing::PrintToString(run.errors);
+    EXPECT_EQ(run.Find("logo")->scene, 2);
+    ASSERT_EQ(run.messages.size(), 2u) << ::testing::PrintToString(run.messages);
+    EXPECT_NE(run.messages[0].find(kDamagedObj), std::string::npos) << run.messages[0];
+    EXPECT_NE(run.messages[0].find("obj.pak が壊れている"), std::string::npos) << run.messages[0];
+    EXPECT_NE(run.messages[1].find("Quit the game?"), std::string::npos) << run.messages[1];
+}
+
+// Without the window's size there is no window to speak of: the player is
+// told why (init.ini missing, or one of no bytes) and the program fails at
+// once.
 TEST(GameDamagedDataTest, NoWindowSizeIsToldAndFails) {
-    for (const char* damage : {"no-init", "empty-init"}) {
-        SCOPED_TRACE(damage);
+    struct Case {
+        const char* damage;
+        const char* japanese;
+        const char* english;
+    };
+    const Case cases[] = {
+        {"no-init", "cfg\\init.ini がないか読めない", "cfg\\init.ini is missing or cannot be read"},
+        {"empty-init", "cfg\\init.ini に画面の大きさがない", "cfg\\init.ini gives no window size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
         TempDir folder, userData;
-        Spoil(damage, folder);
+        Spoil(c.damage, folder);
         const GameRun run = RunGame(folder.Path() + "/game",
                                     "frames 60\ncheckpoint there\nanswer yes\nclose\nframes 30\n", userData.Path());
         EXPECT_EQ(run.exitStatus, 1);
         EXPECT_TRUE(run.checkpoints.empty());
-        // In both languages where a face covers Japanese.
-        EXPECT_TRUE(Shows(run, "cfg\\init.ini に画面の大きさがない")) << ::testing::PrintToString(run.messages);
-        EXPECT_TRUE(Shows(run, "cfg\\init.ini gives no window size")) << ::testing::PrintToString(run.messages);
+        // In both languages where a face covers Japanese, and only the one reason.
+        ASSERT_EQ(run.messages.size(), 1u) << ::testing::PrintToString(run.messages);
+        EXPECT_TRUE(Shows(run, c.japanese)) << run.messages.front();
+        EXPECT_TRUE(Shows(run, c.english)) << run.messages.front();
         EXPECT_NE(run.log.find("GameMain() cfg\\init.ini"), std::string::npos) << run.log;
     }
 }
 
 // The exit window's pictures are in the damaged archive: the question comes
-// as the system's message box, and its yes ends the game.
+// as the system's message box, and its yes ends the game (the archive was
+// told once, when the first logo did not load).
 TEST(GameDamagedDataTest, AQuestionWithoutPicturesIsAskedByMessageBox) {
     TempDir folder, userData;
     Spoil("damaged-archive", folder);
@@ -204,8 +243,9 @@ TEST(GameDamagedDataTest, AQuestionWithoutPicturesIsAskedByMessageBox) {
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitStatus, 0);
     ASSERT_NE(run.Find("leaving"), nullptr);
-    EXPECT_EQ(run.messages,
-              std::vector<std::string>{"確認 / Confirm: ゲームを終了します。\\nよろしいですか？\\n\\nQuit the game?"});
+    ASSERT_EQ(run.messages.size(), 2u) << ::testing::PrintToString(run.messages);
+    EXPECT_NE(run.messages[0].find(kDamagedObj), std::string::npos) << run.messages[0];
+    EXPECT_EQ(run.messages[1], "確認 / Confirm: ゲームを終了します。\\nよろしいですか？\\n\\nQuit the game?");
 }
 
 // The game under a fontconfig set-up of its own whose only font folder holds
@@ -216,11 +256,11 @@ TEST(GameDamagedDataTest, AQuestionWithoutPicturesIsAskedByMessageBox) {
 // both languages with it.
 TEST(GameFontTest, WithoutAJapaneseFaceThePlayerIsToldOnceInEnglish) {
     const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
-    if (installed.latin.empty() || installed.japanese.empty()) GTEST_SKIP() << "DejaVu Sans or IPA Gothic is missing";
+    if (installed.latin.empty() || installed.japanese.empty()) GTEST_SKIP() << "DejaVu Sans or an IPA face is missing";
     const std::vector<std::string> latinOnly = {installed.latin};
     const std::vector<std::string> withJapanese = {installed.latin, installed.japanese};
     constexpr char kWarning[] = "No font for Japanese";
-    constexpr char kNoSize[] = "cfg\\init.ini gives no window size";
+    constexpr char kNoInit[] = "cfg\\init.ini is missing or cannot be read";
     struct Case {
         const char* name;
         std::vector<std::string> fonts;
@@ -233,7 +273,7 @@ TEST(GameFontTest, WithoutAJapaneseFaceThePlayerIsToldOnceInEnglish) {
     const Case cases[] = {
         {"latin only", latinOnly, nullptr, kWarning, 1, true, 0},
         {"with Japanese", withJapanese, nullptr, kWarning, 0, false, 0},
-        {"latin only, no init.ini", latinOnly, "no-init", kNoSize, 1, true, 1},
+        {"latin only, no init.ini", latinOnly, "no-init", kNoInit, 1, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

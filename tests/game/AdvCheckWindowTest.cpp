@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/graphics/DIBSection.h"
+#include "engine/graphics/TextSurface.h"
 #include "engine/pixel/MulTable.h"
 #include "engine/tasks/StringTexture.h"
 #include "game/App.h"
@@ -17,6 +19,7 @@
 #include "platform/window/WinUser.h"
 #include "platform/window/Window.h"
 #include "tests/engine/graphics/TextureFixture.h"
+#include "tests/support/FontSetUps.h"
 
 namespace {
 
@@ -205,6 +208,79 @@ TEST_F(AdvCheckWindowScreenTest, ANoticesLanguagesStandABlankLineApart) {
         EXPECT_GE(between, lineHeight);
         EXPECT_GT(between, widestGapInAPart);
     }
+}
+
+namespace Graphics2D = TovoGameSDK4th::Base::Graphics::Graphics2D;
+
+// Where the ink of a text drawn in `font` lies, relative to its first cell's
+// top-left corner: drawn white on black with room all round, nothing cut.
+RECT InkOf(const Graphics2D::CFont& font, const std::string& text) {
+    const SIZE size = font.GetTextSize(text);
+    const int room = static_cast<int>(size.cy);
+    Graphics2D::CDIBSection dib;
+    dib.SetAutoRestore(false);
+    const int width = static_cast<int>(size.cx) + 2 * room, height = static_cast<int>(size.cy) + 2 * room;
+    if (!dib.Create(width, height, false, false, TovoGameSDK4th::Base::Graphics::PixelFormat::R8G8B8, true) ||
+        !dib.Fill(0xff000000))
+        return RECT{};
+    Graphics2D::CFont white = font;
+    white.SetColor(0xffffffff);
+    white.SetTransparent(true);
+    white.DrawText(dib.GetDC(), room, room, text);
+    dib.ReleaseDC();
+    GdiFlush();
+    Graphics2D::CSurfaceLocker lock(&dib);
+    RECT ink{width, height, 0, 0};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (dib.GetBits()[y * dib.GetPitch() + 3 * x] == 0) continue;
+            ink = RECT{std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x + 1),
+                       std::max<LONG>(ink.bottom, y + 1)};
+        }
+    return RECT{ink.left - room, ink.top - room, ink.right - room, ink.bottom - room};
+}
+
+// Every character of every notice, in the languages the fonts of this
+// process draw, is rendered as the notice lays it out (its font and its
+// style's supersampling) into a picture that holds all of its ink from top
+// to bottom: the Latin letters of a Japanese face reach below the face's
+// cell.  (Across, a character's picture is its advance wide: a crossbar may
+// lose a sample of the supersampling there.)
+TEST_F(AdvCheckWindowScreenTest, EveryNoticeCharacterKeepsItsInk) {
+    for (const CAdvCheckWindow::Notice& notice : CAdvCheckWindow::Notices()) {
+        SCOPED_TRACE(notice.english);
+        CAdvCheckWindow check(app.get());
+        OpenAndDraw(check, notice.kind);
+        std::string cut;
+        for (DuruZudo::CStringTexture& part : check.GetNoticeParts()) {
+            const int scale = 1 << part.GetTextVariant();
+            Graphics2D::CFont font = part.GetFont();
+            for (int line = 0; line < part.GetLineNum(); ++line) {
+                for (int i = 0; i < part.GetCharNum(line); ++i) {
+                    std::string character;
+                    part.GetCharString(line, i, &character);
+                    Graphics2D::CTextSurface surface;
+                    surface.m_Font = font;
+                    ASSERT_TRUE(surface.Create(character, Graphics2D::TextPlain, part.GetTextVariant(),
+                                               TovoGameSDK4th::Base::Graphics::PixelFormat::X8R8G8B8, false));
+                    Graphics2D::CFont large = font;
+                    large.SetSize(font.GetSize().cy * scale, font.GetSize().cx * scale);
+                    const RECT ink = InkOf(large, character);
+                    const SIZE size = surface.GetSize();
+                    if (ink.top < 0 || ink.bottom > size.cy * scale)
+                        cut += " \"" + os::SjisToUtf8(character) + "\" (ink rows " + std::to_string(ink.top) + " to " +
+                               std::to_string(ink.bottom) + " of " + std::to_string(size.cy * scale) + ")";
+                }
+            }
+        }
+        EXPECT_EQ(cut, "") << "characters whose ink is cut";
+    }
+}
+
+// The same with DejaVu alone and with DejaVu and the IPA faces.
+TEST(AdvCheckWindowInkTest, InEitherFontSetUp) {
+    if (!gloam::testing::PassInEachFontSetUp("AdvCheckWindowScreenTest.EveryNoticeCharacterKeepsItsInk"))
+        GTEST_SKIP() << "DejaVu Sans or an IPA face is missing";
 }
 
 // A notice's one button is the OK picture; a question keeps yes and no.

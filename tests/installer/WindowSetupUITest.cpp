@@ -9,6 +9,7 @@
 // ASAN_OPTIONS=detect_leaks=0 for this run by hand.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
 #include "platform/window/Window.h"
+#include "tests/support/FontSetUps.h"
 
 namespace installer_test {
 namespace {
@@ -97,6 +99,52 @@ TEST(SetupDialogPictureTest, EveryTextFitsItsPlace) {
         EXPECT_LE(c.indent + size.cx, c.place.w);
         EXPECT_LE(size.cy, c.place.h);
     }
+}
+
+// Where a text's ink lies, relative to the top-left corner of its first
+// cell: drawn with room all round, nothing of it is cut.
+struct InkBox {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom past the last ink
+};
+
+InkBox InkOf(const std::string& sjis, const gdi::TextStyle& style) {
+    const SIZE size = gdi::MeasureText(sjis, style);
+    const int room = 2 * std::abs(style.height);
+    const int width = static_cast<int>(size.cx) + 2 * room, height = static_cast<int>(size.cy) + 2 * room;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0);
+    gdi::DrawText(pixels.data(), width, height, width * 4, room, room, sjis, style);
+    InkBox box{width, height, 0, 0};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[static_cast<size_t>(y * width + x)] >> 24) == 0) continue;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+        }
+    return {box.left - room, box.top - room, box.right - room, box.bottom - room};
+}
+
+// Every text of the dialog keeps all of its ink inside the box that clips
+// it, under the fonts this process has: the caption, the Cancel label and
+// every line the copy shows (each patch file's among them).
+TEST(SetupDialogInkTest, EveryTextKeepsItsInkInItsBox) {
+    std::vector<std::string> lines = {UI::PreparingText()};
+    for (const char* file : UI::kPatchFiles) lines.push_back(UI::CopyingText(std::string(UI::kSourceDirectory) + "\\" + file));
+    for (const std::string& line : lines) {
+        for (const UI::SetupDialogText& text : UI::SetupDialogTexts(line)) {
+            SCOPED_TRACE(os::SjisToUtf8(text.sjis));
+            const InkBox ink = InkOf(text.sjis, text.style);
+            ASSERT_LT(ink.left, ink.right) << "no ink";
+            EXPECT_GE(text.x + ink.left, 0);
+            EXPECT_GE(text.y + ink.top, 0);
+            EXPECT_LE(text.x + ink.right, text.box.w);
+            EXPECT_LE(text.y + ink.bottom, text.box.h) << "ink cut at the bottom";
+        }
+    }
+}
+
+// The same with DejaVu alone and with DejaVu and the IPA faces.
+TEST(SetupDialogInkTest, InEitherFontSetUp) {
+    if (!gloam::testing::PassInEachFontSetUp("SetupDialogInkTest.EveryTextKeepsItsInkInItsBox"))
+        GTEST_SKIP() << "DejaVu Sans or an IPA face is missing";
 }
 
 TEST(SetupDialogPictureTest, BarFillIsProportionalToThePosition) {
@@ -226,9 +274,9 @@ TEST(WindowSetupDialogDisplayTest, DialogShowsHalfABarAndIgnoresCloseRequests) {
     ASSERT_TRUE(ui);
     HWND dialog = ui->CreateProgress();
     ASSERT_NE(dialog, nullptr);
-    ui->SetProgressText(SJIS("インストール準備中"));
+    ui->SetProgressText(UI::PreparingText());
     ui->ShowProgress();
-    ui->SetProgressText(SJIS("data\\script.pak をコピーしています"));
+    ui->SetProgressText(UI::CopyingText(std::string(UI::kSourceDirectory) + "\\" + UI::kPatchFiles[0]));
     ui->SetProgressPos(50);
     window::events::Close(dialog);
     for (int i = 0; i < 30; ++i) ui->Pump();  // lets the display catch up; not a timing test

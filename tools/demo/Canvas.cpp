@@ -31,6 +31,8 @@ const char* FaceName(Face face) {
 
 // The captions of this thread that Shift-JIS cannot hold.
 thread_local std::vector<std::string> t_Unencodable;
+// The captions of this thread whose ink the picture cut.
+thread_local std::vector<std::string> t_Cut;
 
 // A caption's bytes for the text layer; an unencodable one is noted.
 std::string CaptionBytes(std::string_view utf8) {
@@ -260,8 +262,10 @@ void Canvas::Glyphs(int x, int y, std::string_view sjis, const TextStyle& style,
     const gdi::TextStyle gdiStyle = GdiStyle(style, color);
     const SIZE size = gdi::MeasureText(sjis, gdiStyle);
     // A layer of the caption's colour, transparent: the text layer moves the
-    // alpha of each pixel toward opaque by the glyph coverage.
-    const int margin = spread + 2;
+    // alpha of each pixel toward opaque by the glyph coverage.  Its margin
+    // holds what glyphs ink outside their cells (the Latin descenders of the
+    // Japanese faces reach a tenth of the height below).
+    const int margin = spread + 2 + size.cy / 4;
     Canvas layer(size.cx + 2 * margin, size.cy + 2 * margin, color & 0x00ffffffu);
     const int pitch = layer.Width() * 4;
     for (int dy = -spread; dy <= spread; ++dy) {
@@ -273,7 +277,19 @@ void Canvas::Glyphs(int x, int y, std::string_view sjis, const TextStyle& style,
     }
     const double alpha = Channel(color, 24) / 255.0;
     for (uint32_t& p : layer.m_Pixels) p = (p & 0x00ffffffu) | (Round255(Channel(p, 24) * alpha) << 24);
+    if (!HoldsInk(layer, x - margin, y - margin)) t_Cut.push_back(os::SjisToUtf8(sjis));
     Draw(layer, x - margin, y - margin);
+}
+
+bool Canvas::HoldsInk(const Canvas& layer, int x, int y) const {
+    for (int ly = 0; ly < layer.Height(); ++ly) {
+        for (int lx = 0; lx < layer.Width(); ++lx) {
+            if (layer.Get(lx, ly) >> 24 == 0) continue;
+            const bool edge = lx == 0 || ly == 0 || lx == layer.Width() - 1 || ly == layer.Height() - 1;
+            if (edge || !Inside(x + lx, y + ly)) return false;
+        }
+    }
+    return true;
 }
 
 int Canvas::Text(int x, int y, std::string_view utf8, const TextStyle& style) {
@@ -294,6 +310,8 @@ int Canvas::TextWidth(std::string_view utf8, const TextStyle& style) {
 }
 
 std::vector<std::string> Canvas::TakeUnencodableCaptions() { return std::exchange(t_Unencodable, {}); }
+
+std::vector<std::string> Canvas::TakeCutCaptions() { return std::exchange(t_Cut, {}); }
 
 TextStyle Canvas::Fit(std::string_view utf8, TextStyle style, int width) {
     constexpr int kSmallest = 8;

@@ -110,6 +110,9 @@ public:
     // The captions drawn or measured on the calling thread since the last
     // call that Shift-JIS cannot hold, in order.
     static std::vector<std::string> TakeUnencodableCaptions();
+    // The captions drawn on the calling thread since the last call whose ink
+    // fell outside the picture they were drawn on, in order.
+    static std::vector<std::string> TakeCutCaptions();
 
 private:
     size_t Index(int x, int y) const { return static_cast<size_t>(y) * m_Width + x; }
@@ -117,6 +120,9 @@ private:
     // Composites the glyphs of a caption (one layer) in one colour.
     void Glyphs(int x, int y, std::string_view sjis, const TextStyle& style, uint32_t color,
                 int spread);
+    // Whether every inked pixel of a layer drawn at (x, y) lands on this
+    // picture, none on the layer's own edge (where the layer may have cut it).
+    bool HoldsInk(const Canvas& layer, int x, int y) const;
 
     int m_Width;
     int m_Height;

@@ -56,7 +56,8 @@ Canvas Window(const Question& q) {
     c.Fill(Rect{0, kHeaderHeight, kWidth, 1}, Rgb(0x8fa6d8));
     c.Frame(c.Bounds(), 2, Rgb(0x8fa6d8));
     c.Frame(c.Bounds().Inset(5), 1, WithAlpha(0x8fa6d8, 0x60));
-    c.Text(22, 11, "CONFIRM ・ 確認", TextStyle{Face::PGothic, 18, true, Rgb(0xe8eeff)});
+    // A notice only tells: its title says so, a question's asks.
+    c.Text(22, 11, q.notice ? "NOTICE ・ お知らせ" : "CONFIRM ・ 確認", TextStyle{Face::PGothic, 18, true, Rgb(0xe8eeff)});
 
     const int top = q.textField ? 56 : 70;
     TextStyle english{Face::PGothic, 24, true, Rgb(0xffffff)};

@@ -72,9 +72,14 @@ Canvas DigitStrip(int w, int h, const std::vector<std::string>& extra, uint32_t 
     for (int d = 0; d < 10; ++d) cells.push_back(std::to_string(d));
     cells.insert(cells.end(), extra.begin(), extra.end());
     Canvas c(w * static_cast<int>(cells.size()), h, 0x00ffffff & rgb);
-    TextStyle style{Face::Gothic, h - 2, true, Rgb(rgb)};
-    style.outline = 1, style.outlineColor = 0xc0000000;
-    for (size_t i = 0; i < cells.size(); ++i) c.TextCentred(Rect{w * static_cast<int>(i), 0, w, h}, cells[i], style);
+    TextStyle digit{Face::Gothic, h - 2, true, Rgb(rgb)};
+    digit.outline = 1, digit.outlineColor = 0xc0000000;
+    // The signs a size smaller: a slash of the faces spans the whole em, and
+    // its outline would leave the strip.
+    TextStyle sign = digit;
+    sign.height = h - 4;
+    for (size_t i = 0; i < cells.size(); ++i)
+        c.TextCentred(Rect{w * static_cast<int>(i), 0, w, h}, cells[i], i < 10 ? digit : sign);
     return c;
 }
 

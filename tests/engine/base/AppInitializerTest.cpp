@@ -93,9 +93,17 @@ TEST(InitializerScript, LinesPastWhatSettingsHoldAreLeftOut) {
                                                      "bytes, 3976 lines past the first 1024"});
 }
 
-TEST(InitializerScript, MissingFileLeavesItEmpty) {
+// A missing file leaves the settings empty and says it was not read; an
+// empty file is read and gives nothing.
+TEST(InitializerScript, MissingFileLeavesItEmptyAndUnread) {
+    TempDir dir;
+    dir.Write("empty.ini", "");
     CInitializerScript script;
+    EXPECT_FALSE(script.IsRead());
+    script.Load(dir.EnginePath() + "\\empty.ini");
+    EXPECT_TRUE(script.IsRead());
     script.Load("no\\such\\file.ini");
+    EXPECT_FALSE(script.IsRead());
     EXPECT_EQ(script.GetString("AppName"), "");
 }
 

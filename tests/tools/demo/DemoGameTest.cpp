@@ -21,6 +21,7 @@
 #include "platform/os/ShiftJis.h"
 #include "tools/demo/Canvas.h"
 #include "tools/demo/Packer.h"
+#include "tests/support/FontSetUps.h"
 
 namespace {
 
@@ -132,8 +133,24 @@ TEST_F(DemoGame, PicturesLoadWithTheirSizesCellsAndPlanes) {
     }
 }
 
+// The bytes of a picture's top rows (its title bar), or empty when it does
+// not load.
+std::string TopRows(const std::string& path, int rows) {
+    Graphics2D::CImageFile image;
+    if (!image.Open(path) || image.GetSize().cy < rows) return "";
+    std::string bytes;
+    const int height = image.GetSize().cy;
+    for (int y = 0; y < rows; ++y) {
+        const auto* row = reinterpret_cast<const char*>(image.GetBits() + (height - 1 - y) * image.GetPitch());
+        bytes.append(row, static_cast<size_t>(image.GetPitch()));
+    }
+    return bytes;
+}
+
 // The script frame's boxes: a question offers the yes and no pictures, a
-// notice its one OK picture, and each box's picture loads.
+// notice its one OK picture, and each box's picture loads; the title bar of
+// a notice says it is one, not a question (every notice bears the same
+// title, every question the questions').
 TEST_F(DemoGame, NoticeBoxesAnswerWithOkAndQuestionsWithYesAndNo) {
     const std::string yes = "obj\\c_001_000.bmp", no = "obj\\c_001_001.bmp", ok = "obj\\c_000_014.bmp";
     const std::map<std::string, std::vector<std::string>> expected = {
@@ -150,6 +167,8 @@ TEST_F(DemoGame, NoticeBoxesAnswerWithOkAndQuestionsWithYesAndNo) {
         else if (!key.empty()) records[key].push_back(fields[0]);
     }
     constexpr size_t kBoxLines = 4, kButtonLines = 8;
+    constexpr int kTitleRows = 40;
+    std::map<bool, std::vector<std::string>> titles;  // by whether the box is a notice
     for (const auto& [box, buttons] : expected) {
         SCOPED_TRACE(box);
         const std::vector<std::string>& lines = records[box];
@@ -157,9 +176,14 @@ TEST_F(DemoGame, NoticeBoxesAnswerWithOkAndQuestionsWithYesAndNo) {
         std::vector<std::string> images;
         for (size_t at = kBoxLines; at < lines.size(); at += kButtonLines) images.push_back(lines[at]);
         EXPECT_EQ(images, buttons);
-        Graphics2D::CImageFile image;
-        EXPECT_TRUE(image.Open(lines[0])) << lines[0];
+        const std::string title = TopRows(lines[0], kTitleRows);
+        EXPECT_FALSE(title.empty()) << lines[0];
+        titles[buttons.size() == 1].push_back(title);
     }
+    for (const auto& [notice, seen] : titles) {
+        for (const std::string& title : seen) EXPECT_TRUE(title == seen.front()) << "notice " << notice;
+    }
+    EXPECT_FALSE(titles[true].front() == titles[false].front()) << "a notice is titled as a question";
 }
 
 // The rule images are greys whose plane repeats the grey: the software
@@ -560,6 +584,40 @@ TEST(DemoBuild, ACaptionShiftJisCannotHoldFailsItsGroup) {
             EXPECT_NE(error.find(c.caption), std::string::npos) << error;
         }
     }
+}
+
+// A caption whose ink leaves its picture (or the layer it is drawn in) is
+// named; one that stays whole is not.
+TEST(DemoCaptions, ACaptionCutByItsPictureIsNamed) {
+    const demo::TextStyle style{demo::Face::PGothic, 20, false};
+    demo::Canvas::TakeCutCaptions();
+    demo::Canvas picture(120, 40);
+    picture.Text(10, 5, "gypsy", style);
+    EXPECT_TRUE(demo::Canvas::TakeCutCaptions().empty());
+    picture.Text(10, 40 - 20, "gypsy", style);
+    picture.Text(-6, 5, "Wide", style);
+    EXPECT_EQ(demo::Canvas::TakeCutCaptions(), (std::vector<std::string>{"gypsy", "Wide"}));
+}
+
+// Every caption of the demo's pictures (titles, questions and notices, the
+// script frame's boxes, button labels and the menus' texts) keeps all of
+// its ink on the picture it is drawn on, under the fonts of this process.
+TEST(DemoCaptions, EveryCaptionKeepsItsInkOnItsPicture) {
+    demo::Canvas::TakeCutCaptions();
+    std::vector<std::string> cut;
+    for (const demo::ScreenGroup& group : demo::ScreenGroups()) {
+        demo::GameFolder folder;
+        std::string error;
+        ASSERT_TRUE(demo::RunScreenGroup(group, folder, &error)) << error;
+        for (const std::string& caption : demo::Canvas::TakeCutCaptions()) cut.push_back(group.name + (": " + caption));
+    }
+    EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+}
+
+// The same with DejaVu alone and with DejaVu and the IPA faces.
+TEST(DemoCaptions, InEitherFontSetUp) {
+    if (!gloam::testing::PassInEachFontSetUp("DemoCaptions.EveryCaptionKeepsItsInkOnItsPicture"))
+        GTEST_SKIP() << "DejaVu Sans or an IPA face is missing";
 }
 
 // The folder on disk is what the generator makes now (same bytes: the
