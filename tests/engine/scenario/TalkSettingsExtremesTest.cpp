@@ -16,6 +16,7 @@
 
 #include "TalkStage.h"
 #include "engine/base/DataValue.h"
+#include "engine/scenario/TalkTranslator.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ const char* const kValues[] = {"2147483647", "-2147483648", "-1"};
 // The keys swept, each with its value in the sound settings.
 std::vector<std::pair<std::string, std::string>> SoundNumbers() {
     std::vector<std::pair<std::string, std::string>> keys = {
+        {"DebugMode", "0"},
         {"MsgWaitMarkPattern", "4"},
         {"MsgWaitMarkPosX", "700"},
         {"MsgWaitMarkPosY", "560"},
@@ -79,6 +81,8 @@ protected:
     // then the sound numbers and the pictures.
     void Settings(const std::pair<std::string, std::string>& first) {
         Init().Clear();
+        // The scenario player reads the debug mode once until told to forget it.
+        DuruZudo::ForgetPreludeDebugMode();
         Keys({first});
         Keys(SoundNumbers());
         Keys({{"MsgWinFilename", frameFile}, {"MsgWinButtonPlateFilename", plateFile},
