@@ -1,6 +1,7 @@
 // Seeds of the targets that read the game's "cfg" files of their own: the
 // story chart with the replay list, the message window's button files, the
-// script frame's layouts, its confirmation box and its settings.  They come
+// talk manager's settings, the script frame's layouts, its confirmation box
+// and its settings.  They come
 // from the demo game's own texts (UTF-8 there, Shift-JIS in the game, as the demo
 // generator converts them) and from small hand-made records.  The layouts'
 // pictures are renamed to the few the screen targets write ("p0.bmp" ..
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <utility>
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/SeedRegistry.h"
@@ -101,7 +103,32 @@ Seeds FrameSettings() {
              "PhaseWinPosX 3\nPhaseWinPosY 100\n#PhaseWinFilename\np2.bmp\np1.bmp\n##\n"}};
 }
 
+// The talk manager's settings (TalkSettingsFuzz.cpp): an input of odd
+// length is read by a scene replay's layer, so each text comes both ways.
+Seeds TalkSettings() {
+    const std::string small =
+        "MsgWinFilename p2.bmp\nMsgWinPosY 110\nMsgWinShowType 2\nMsgWinButtonShowType 3\n"
+        "MsgWinButtonPlateFilename p3.bmp\nMsgWinButtonPlatePosY 140\nMsgWinButtonPlateBottomPosY 150\n"
+        "MsgWinButtonPlatePlayViewFilename p3.bmp\nMsgWinButtonPlatePlayViewPosY 140\n"
+        "MsgWaitMarkFilename p3.bmp\nMsgWaitMarkPattern 4\nMsgWaitMarkSpeed 0.5\nMsgWaitMarkPosX 180\n"
+        "MsgWaitMarkPosY 130\nMsgNamePosX 8\nMsgNamePosY 104\nMsgStringPosX 8\nMsgStringPosY 116\n"
+        "MsgFont 1\nMsgFontQuality 1\nMsgFontType 2\nMsgFontSize 10\nMsgColorR 255\nMsgNameColorG 200\n"
+        "MsgLogColorB 255\nMsgLineInterval 2\nMsgMaxCharNum 24\nMsgMaxLineNum 2\n"
+        "SelectPlateFilename p2.bmp\nSelectPlatePosX 20\nSelectPlatePosY 10\nSelectButton1PosX 40\n"
+        "SelectButton1PosY 20\nSelectButton2PosX 40\nSelectButton2PosY 50\nSelectButton9PosX 40\n"
+        "SelectButton9PosY 100\nSelectPlateDivideNum 5\n";
+    const std::string demo = OnOwnPictures(DemoFile("init.ini"));
+    Seeds seeds;
+    for (const auto& [name, text] : {std::pair{"small", small}, std::pair{"demo", demo}}) {
+        const bool odd = text.size() % 2 == 1;
+        seeds.emplace_back(std::string(name) + (odd ? "_replay" : "") + ".ini", text);
+        seeds.emplace_back(std::string(name) + (odd ? "" : "_replay") + ".ini", text + "\n");
+    }
+    return seeds;
+}
+
 const gloam::fuzz::SeedGroup kStoryChart{"story_chart", StoryCharts};
+const gloam::fuzz::SeedGroup kTalkSettings{"talk_settings", TalkSettings};
 const gloam::fuzz::SeedGroup kMsgButton{"msg_button", MsgButtons};
 const gloam::fuzz::SeedGroup kScriptLayouts{"script_layouts", ScriptLayouts};
 const gloam::fuzz::SeedGroup kMessageBox{"message_box", MessageBoxes};

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gloam::fuzz::BeginFrameInput(game);
     gloam::fuzz::WriteFile("cfg/init.ini", std::string_view(reinterpret_cast<const char*>(data), size));
     G::CGameFrameSettings settings;
-    if (settings.Read("cfg\\init.ini")) {
+    if (settings.Read("cfg\\init.ini", SIZE{kWidth, kHeight})) {
         game.SetSettings(settings);
         Run(game);
     }

@@ -1,5 +1,6 @@
 #include "engine/base/AppInitializer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/base/AllocatorManager.h"  // links the engine's global allocator
@@ -93,6 +94,9 @@ void CInitializerScript::Load(const std::string& path) {
     File::CScriptReader reader;
     m_Read = reader.Load(path);
     if (!m_Read) return;
+    m_Name = path;
+    m_Told.clear();
+    m_IntKeysAsked.clear();
     std::string fields[2];
     while (reader.Read(2, fields)) {
         if (reader.Take("lines", kMaxLines)) Add(fields[0], fields[1]);
@@ -110,8 +114,32 @@ std::string CInitializerScript::GetString(const std::string& key) const {
     return "";
 }
 
+void CInitializerScript::Clear() {
+    m_Lines.clear();
+    m_Told.clear();
+    m_IntKeysAsked.clear();
+    m_Held.Take();
+}
+
 int CInitializerScript::GetInt(const std::string& key) const {
+    m_IntKeysAsked.insert(key);
     return Auxiliary::StringToInt(GetString(key));
+}
+
+int CInitializerScript::GetInt(const std::string& key, int low, int high) {
+    const int value = GetInt(key);
+    if (value >= low && value <= high) return value;
+    if (!m_Told.insert(key).second) return std::clamp(value, low, high);
+    return m_Held.Hold(value, low, high, key);
+}
+
+int CInitializerScript::GetPlace(const std::string& key) {
+    return GetInt(key, -DataValue::kFarthestPlace, DataValue::kFarthestPlace);
+}
+
+void CInitializerScript::ReportHeld() {
+    const std::string held = m_Held.Take();
+    if (!held.empty()) DebugLog("%s: held %s", m_Name.c_str(), held.c_str());
 }
 
 float CInitializerScript::GetFloat(const std::string& key) const {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/base/DataValue.h"
 #include "platform/os/WinTypes.h"
 
 namespace TovoGameSDK4th::Base::AppFrame {
@@ -26,15 +28,32 @@ public:
     // Whether the last Load found its file and read it (empty or not).
     bool IsRead() const { return m_Read; }
     void Add(const std::string& key, const std::string& value);
-    void Clear() { m_Lines.clear(); }
+    void Clear();
 
     std::string GetString(const std::string& key) const;
     int GetInt(const std::string& key) const;
     float GetFloat(const std::string& key) const;
+    // The value of `key` brought into [low, high].  A value outside is told
+    // in the next ReportHeld, once for each key while the file stays loaded
+    // (the readers of a key may be made many times).
+    int GetInt(const std::string& key, int low, int high);
+    // A place on the screen, within DataValue::kFarthestPlace either way.
+    int GetPlace(const std::string& key);
+    // One log line naming the file and the values held since the last;
+    // nothing when none was.
+    void ReportHeld();
+    // Every key asked for as a number since the last load or clear: what the
+    // program reads of the file as numbers, for the checks that a sweep of
+    // the file's values leaves none out.
+    const std::set<std::string>& GetIntKeysAsked() const { return m_IntKeysAsked; }
 
 private:
     std::vector<std::pair<std::string, std::string>> m_Lines;
     bool m_Read = false;
+    std::string m_Name = "cfg\\init.ini";
+    DataValue::HeldValues m_Held;
+    std::set<std::string> m_Told;
+    mutable std::set<std::string> m_IntKeysAsked;
 };
 
 // Source of the process statistics shown by the debug overlay.  No

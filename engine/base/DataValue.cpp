@@ -1,6 +1,7 @@
 #include "engine/base/DataValue.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/base/DebugLog.h"
 #include "platform/os/ShiftJis.h"
@@ -24,5 +25,15 @@ int32_t Cap(int64_t count, int32_t limit, const char* where) {
     DebugLog(SJIS("%s 数が上限を超えた[%lld](上限%d)"), where, static_cast<long long>(count), limit);
     return limit;
 }
+
+int32_t HeldValues::Hold(int32_t value, int32_t low, int32_t high, std::string_view name) {
+    if (value >= low && value <= high) return value;
+    if (!m_Text.empty()) m_Text += ", ";
+    m_Text.append(name);
+    m_Text += " " + std::to_string(value) + " to " + std::to_string(low) + ".." + std::to_string(high);
+    return std::clamp(value, low, high);
+}
+
+std::string HeldValues::Take() { return std::exchange(m_Text, {}); }
 
 }  // namespace TovoGameSDK4th::Base::DataValue

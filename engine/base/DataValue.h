@@ -8,6 +8,8 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace TovoGameSDK4th::Base::DataValue {
 
@@ -59,5 +61,32 @@ bool InRange(int32_t value, int32_t low, int32_t high, const char* where);
 // A count of things to make from data (elements, particles, strips) capped
 // at `limit` with one log line naming `where`; a negative count is 0.
 int32_t Cap(int64_t count, int32_t limit, const char* where);
+
+// No screen or picture is wider or taller than this: a place further out
+// than it either way shows nothing that a nearer one would not, and sums of
+// such places and sizes stay far inside int.
+constexpr int32_t kFarthestPlace = 16384;
+
+// A side of the screen as the settings give it, at most kFarthestPlace; a
+// settings file that gives none (0 or less) leaves the farthest.
+constexpr int32_t ScreenSide(int32_t side) { return side > 0 && side < kFarthestPlace ? side : kFarthestPlace; }
+
+// The values of one settings or layout file brought into the ranges its
+// reader can use, gathered for the file's one log line ("name value to
+// low..high" for each, in the order held).
+class HeldValues {
+public:
+    int32_t Hold(int32_t value, int32_t low, int32_t high, std::string_view name);
+    // A place on the screen: within kFarthestPlace either way.
+    int32_t HoldPlace(int32_t value, std::string_view name) {
+        return Hold(value, -kFarthestPlace, kFarthestPlace, name);
+    }
+    bool Empty() const { return m_Text.empty(); }
+    // What was held since the last call, and forgets it.
+    std::string Take();
+
+private:
+    std::string m_Text;
+};
 
 }  // namespace TovoGameSDK4th::Base::DataValue

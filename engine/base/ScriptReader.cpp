@@ -215,7 +215,10 @@ void CScriptReader::ReportLeftOut() {
     m_CutLines = 0;
     m_LinesPastBound = false;
     for (Kind& kind : m_Kinds) kind.left = 0;
-    if (!what.empty()) DebugLog("%s: left out %s", m_Name.c_str(), what.c_str());
+    const std::string held = m_Held.Take();
+    if (!what.empty()) what = "left out " + what;
+    if (!held.empty()) what += (what.empty() ? "held " : "; held ") + held;
+    if (!what.empty()) DebugLog("%s: %s", m_Name.c_str(), what.c_str());
 }
 
 }  // namespace TovoGameSDK4th::Base::File

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/base/DataValue.h"
+
 namespace TovoGameSDK4th::Base::File {
 
 class CScriptReader {
@@ -54,11 +56,18 @@ public:
     // the bound of its kind in this text: true for the first `limit`, false
     // for the rest, which are left out.
     bool Take(std::string_view kind, int limit);
+    // A value of the text brought into [low, high]; one outside is told
+    // (under `name`) in the text's log line.
+    int32_t Hold(int32_t value, int32_t low, int32_t high, std::string_view name) {
+        return m_Held.Hold(value, low, high, name);
+    }
+    // A place on the screen, within DataValue::kFarthestPlace either way.
+    int32_t HoldPlace(int32_t value, std::string_view name) { return m_Held.HoldPlace(value, name); }
     // Counts one record left out for what it holds (`kind` says it).
     void LeaveOut(std::string_view kind);
-    // One log line naming the text and all that was left out of it; nothing
-    // when nothing was.  Said once per text: the next load and the
-    // destructor say it when no one did.
+    // One log line naming the text, all that was left out of it and the
+    // values held; nothing when there were none.  Said once per text: the
+    // next load and the destructor say it when no one did.
     void ReportLeftOut();
 
 private:
@@ -93,6 +102,7 @@ private:
     int m_CutLines = 0;
     bool m_LinesPastBound = false;
     std::vector<Kind> m_Kinds;
+    DataValue::HeldValues m_Held;
 };
 
 }  // namespace TovoGameSDK4th::Base::File

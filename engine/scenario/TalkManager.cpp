@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/base/AppInitializer.h"
 #include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/FilePool.h"
@@ -45,6 +46,8 @@ CTalkManager::CTalkManager(CConfigData* config, ITexturePool* pool, CVirtualKey*
     BeginTransition(0, 0);
     EndTransition();
     OnUpdateConfig(config);
+    // What the managers held of the settings, in one line.
+    TovoGameSDK4th::Base::AppFrame::GetInitializerScript().ReportHeld();
 }
 
 CTalkManager::~CTalkManager() {

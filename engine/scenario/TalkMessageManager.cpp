@@ -44,23 +44,30 @@ CTalkMessageManager::CTalkMessageManager(CConfigData* config, bool playView)
 CTalkMessageManager::~CTalkMessageManager() = default;
 
 void CTalkMessageManager::_ReadKeys() {
-    const auto& init = GetInitializerScript();
+    auto& init = GetInitializerScript();
     m_WaitMark->Setup(init.GetString("MsgWaitMarkFilename"), init.GetInt("MsgWaitMarkPattern"),
                       init.GetFloat("MsgWaitMarkSpeed"));
-    m_WaitMark->SetPos(init.GetInt("MsgWaitMarkPosX"), init.GetInt("MsgWaitMarkPosY"));
-    m_WinTask->SetFrame(init.GetString("MsgWinFilename"), init.GetInt("MsgWinPosX"), init.GetInt("MsgWinPosY"));
+    m_WaitMark->SetPos(init.GetPlace("MsgWaitMarkPosX"), init.GetPlace("MsgWaitMarkPosY"));
+    m_WinTask->SetFrame(init.GetString("MsgWinFilename"), init.GetPlace("MsgWinPosX"), init.GetPlace("MsgWinPosY"));
     m_WinTask->SetPlate(init.GetInt(PlateKey(m_PlayView, "Disable")) == 0,
-                        init.GetString(PlateKey(m_PlayView, "Filename")), init.GetInt(PlateKey(m_PlayView, "PosX")),
-                        init.GetInt(PlateKey(m_PlayView, "PosY")), init.GetInt("MsgWinButtonPlateBottomPosX"),
-                        init.GetInt("MsgWinButtonPlateBottomPosY"));
+                        init.GetString(PlateKey(m_PlayView, "Filename")), init.GetPlace(PlateKey(m_PlayView, "PosX")),
+                        init.GetPlace(PlateKey(m_PlayView, "PosY")), init.GetPlace("MsgWinButtonPlateBottomPosX"),
+                        init.GetPlace("MsgWinButtonPlateBottomPosY"));
     m_WinTask->SetShowTypes(init.GetInt("MsgWinShowType"), init.GetInt("MsgWinButtonShowType"));
     _SetupStrings(m_MsgTask->GetNameString(), m_MsgTask->GetTextString(), "MsgNameColor", "MsgColor");
     _SetupStrings(m_LogTask->GetNameString(), m_LogTask->GetTextString(), "MsgLogColor", "MsgLogColor");
 }
 
+int CTalkMessageManager::_ScreenHeight() const {
+    return TovoGameSDK4th::Base::DataValue::ScreenSide(m_Config != nullptr ? m_Config->GetWindowHeight() : 0);
+}
+
 void CTalkMessageManager::_SetupStrings(CStringTexture& name, CStringTexture& text, const char* nameColor,
                                         const char* textColor) {
-    const auto& init = GetInitializerScript();
+    auto& init = GetInitializerScript();
+    // A font taller than the screen, lines further apart or more of them
+    // than it has rows show nothing more than the screen's height does.
+    const int screen = _ScreenHeight();
     const struct {
         CStringTexture& string;
         const char* color;
@@ -72,16 +79,16 @@ void CTalkMessageManager::_SetupStrings(CStringTexture& name, CStringTexture& te
         t.SetFontType(init.GetInt("MsgFont"));
         t.SetTextVariant(init.GetInt("MsgFontQuality"));
         t.SetTextKind(init.GetInt("MsgFontType"));
-        t.GetFont().SetSize(init.GetInt("MsgFontSize"), 0);
+        t.GetFont().SetSize(init.GetInt("MsgFontSize", -screen, screen), 0);
         t.SetFontColor(KeyColor(s.color));
         t.SetEffectOffset(1, 1);
         t.SetEffectColor(0xff000000);
         t.SetEffectAlpha(255);
         t.SetUserValue(init.GetInt("MsgCharInterval"));
-        t.SetLineInterval(init.GetInt("MsgLineInterval"));
+        t.SetLineInterval(init.GetInt("MsgLineInterval", -screen, screen));
         t.SetMaxCharNum(init.GetInt("MsgMaxCharNum"));
-        t.SetMaxLineNum(init.GetInt("MsgMaxLineNum"));
-        t.SetPos(init.GetInt(s.posX), init.GetInt(s.posY));
+        t.SetMaxLineNum(init.GetInt("MsgMaxLineNum", 0, screen));
+        t.SetPos(init.GetPlace(s.posX), init.GetPlace(s.posY));
     }
 }
 

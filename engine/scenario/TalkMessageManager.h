@@ -150,6 +150,9 @@ private:
     template <class F>
     void _ForEachTask(F f);
     void _ReadKeys();
+    // The screen's height the settings give (the farthest place when they
+    // give none), which bounds the text's sizes and lines.
+    int _ScreenHeight() const;
     void _SetupStrings(CStringTexture& name, CStringTexture& text, const char* nameColor, const char* textColor);
     void _ReadButtons(const std::string& path);
     void _AddToRecordedLog(const MSG_INFO& message);

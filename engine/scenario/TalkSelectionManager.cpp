@@ -24,11 +24,11 @@ std::string AnswerKey(int n, const char* axis) {
 }  // namespace
 
 CTalkSelectionManager::CTalkSelectionManager(CConfigData* config) : m_Config(config) {
-    const auto& init = GetInitializerScript();
+    auto& init = GetInitializerScript();
     m_PlateFile = init.GetString("SelectPlateFilename");
-    m_PlatePos = POINT{init.GetInt("SelectPlatePosX"), init.GetInt("SelectPlatePosY")};
+    m_PlatePos = POINT{init.GetPlace("SelectPlatePosX"), init.GetPlace("SelectPlatePosY")};
     for (int i = 0; i < kConfiguredPositions; ++i) {
-        m_AnswerPos[i] = POINT{init.GetInt(AnswerKey(i + 1, "X")), init.GetInt(AnswerKey(i + 1, "Y"))};
+        m_AnswerPos[i] = POINT{init.GetPlace(AnswerKey(i + 1, "X")), init.GetPlace(AnswerKey(i + 1, "Y"))};
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/scriptframe/GameFrameWithScript.h"
 
+#include <algorithm>
+
 #include "engine/base/AppBase.h"
 #include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
@@ -124,7 +126,8 @@ void CExecuteClearAndJumpScene::Draw() {
 
 CGameFrameWithScript::CGameFrameWithScript() {
     // A missing file leaves every value at its default.
-    if (!m_Settings.Read("cfg\\init.ini")) DebugLog("CGameFrameWithScript: cfg\\init.ini not found");
+    const SIZE screen{m_ConfigData.GetWindowWidth(), m_ConfigData.GetWindowHeight()};
+    if (!m_Settings.Read("cfg\\init.ini", screen)) DebugLog("CGameFrameWithScript: cfg\\init.ini not found");
     m_Factory = std::make_unique<CGameFrameWithScript_InnerTaskFactory>();
     m_Factory->Set(this);
     m_SceneControl = std::make_unique<CSceneTaskControl>();
@@ -174,7 +177,18 @@ void CGameFrameWithScript::PlayTalkScript(bool playView, const std::string& scen
     if (talk != nullptr) talk->PlayScript(scenario);
 }
 
-bool CGameFrameSettings::Read(const std::string& file) {
+void CGameFrameSettings::_StoreNumber(int key, int value, SIZE screen,
+                                      TovoGameSDK4th::Base::File::CScriptReader& reader) {
+    using TovoGameSDK4th::Base::DataValue::ScreenSide;
+    switch (key) {
+        case 0: thumbnailWidth = reader.Hold(value, 1, ScreenSide(screen.cx), kNumberKeys[key]); break;
+        case 1: thumbnailHeight = reader.Hold(value, 1, ScreenSide(screen.cy), kNumberKeys[key]); break;
+        case 2: phaseWindowPos.x = reader.HoldPlace(value, kNumberKeys[key]); break;
+        default: phaseWindowPos.y = reader.HoldPlace(value, kNumberKeys[key]); break;
+    }
+}
+
+bool CGameFrameSettings::Read(const std::string& file, SIZE screen) {
     TovoGameSDK4th::Base::File::CScriptReader reader;
     if (!reader.Load(file)) return false;
     std::string f[2];
@@ -185,14 +199,9 @@ bool CGameFrameSettings::Read(const std::string& file) {
         } else if (f[0] == "TitleSceneScriptFilename") {
             titleFile = f[1];
             titleFunction = "scene";
-        } else if (f[0] == "SaveSmallImageSizeW") {
-            thumbnailWidth = Aux::StringToInt(f[1]);
-        } else if (f[0] == "SaveSmallImageSizeH") {
-            thumbnailHeight = Aux::StringToInt(f[1]);
-        } else if (f[0] == "PhaseWinPosX") {
-            phaseWindowPos.x = Aux::StringToInt(f[1]);
-        } else if (f[0] == "PhaseWinPosY") {
-            phaseWindowPos.y = Aux::StringToInt(f[1]);
+        } else if (const auto* key = std::find(std::begin(kNumberKeys), std::end(kNumberKeys), f[0]);
+                   key != std::end(kNumberKeys)) {
+            _StoreNumber(int(key - std::begin(kNumberKeys)), Aux::StringToInt(f[1]), screen, reader);
         } else if (f[0] == "#PhaseWinFilename") {
             // Lines past the table's end are read and not stored.
             int slot = 0;

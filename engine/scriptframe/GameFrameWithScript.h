@@ -20,6 +20,10 @@
 #include "engine/tasks/TexturePool.h"
 #include "engine/transitions/Trans3DFactory.h"
 
+namespace TovoGameSDK4th::Base::File {
+class CScriptReader;
+}
+
 namespace TovoGameSDK4th::Base::AppFrame {
 class IAppBase;
 }
@@ -127,8 +131,16 @@ struct CGameFrameSettings {
     static constexpr int kDefaultThumbnailWidth = 100;
     static constexpr int kDefaultThumbnailHeight = 75;
 
-    // False (and nothing changed) when the file cannot be read.
-    bool Read(const std::string& file);
+    // The keys of the numbers read: the thumbnail's width and height, the
+    // phase window's x and y.
+    static constexpr const char* kNumberKeys[] = {"SaveSmallImageSizeW", "SaveSmallImageSizeH", "PhaseWinPosX",
+                                                  "PhaseWinPosY"};
+
+    // False (and nothing changed) when the file cannot be read.  The
+    // thumbnail, which shrinks the screen, is held to 1 .. the screen's size
+    // (DataValue::ScreenSide of the sides given), the phase window's place
+    // to where a screen can show it.
+    bool Read(const std::string& file, SIZE screen);
 
     std::string entryFile, entryFunction;
     std::string titleFile, titleFunction;
@@ -137,6 +149,10 @@ struct CGameFrameSettings {
     POINT phaseWindowPos{0, 0};
     std::vector<std::string> phaseWindows = std::vector<std::string>(kPhaseWindowCount);
     int phaseWindowCount = 0;
+
+private:
+    // The number of kNumberKeys[key], held to its range.
+    void _StoreNumber(int key, int value, SIZE screen, TovoGameSDK4th::Base::File::CScriptReader& reader);
 };
 
 class CGameFrameWithScript : public ITask {

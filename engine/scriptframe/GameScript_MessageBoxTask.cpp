@@ -28,12 +28,20 @@ int KindOfKey(const std::string& key) {
 
 POINT Pair(const std::string fields[2]) { return POINT{Aux::StringToInt(fields[0]), Aux::StringToInt(fields[1])}; }
 
-// Value line `line` (0 = the line after the key) of a record.
-void StoreLine(CGameScript_MessageBoxTask::KindLayout* layout, int line, const std::string fields[2]) {
+// A place on the screen, each of its two values held where a screen can
+// show it; `what` names it in the file's log line.
+POINT Place(TovoGameSDK4th::Base::File::CScriptReader& reader, const std::string fields[2], const std::string& what) {
+    const POINT p = Pair(fields);
+    return POINT{reader.HoldPlace(p.x, what + " x"), reader.HoldPlace(p.y, what + " y")};
+}
+
+// Value line `line` (0 = the line after the key) of the record of `kind`.
+void StoreLine(TovoGameSDK4th::Base::File::CScriptReader& reader, int kind, int line, const std::string fields[2],
+               CGameScript_MessageBoxTask::KindLayout* layout) {
     if (line < kBoxLines) {
         switch (line) {
             case 0: layout->image = fields[0]; break;
-            case 1: layout->pos = Pair(fields); break;
+            case 1: layout->pos = Place(reader, fields, kKindKeys[kind]); break;
             case 2: layout->grid = SIZE{Pair(fields).x, Pair(fields).y}; break;
             default: layout->cell = Pair(fields); break;
         }
@@ -45,7 +53,7 @@ void StoreLine(CGameScript_MessageBoxTask::KindLayout* layout, int line, const s
     CGameScript_MessageBoxTask::ButtonLayout& b = layout->buttons[button];
     switch (part) {
         case 0: b.image = fields[0]; break;
-        case 1: b.pos = Pair(fields); break;
+        case 1: b.pos = Place(reader, fields, std::string(kKindKeys[kind]) + " button " + std::to_string(button)); break;
         case 2: b.grid = SIZE{Pair(fields).x, Pair(fields).y}; break;
         default: b.cells[part - 3] = Pair(fields); break;
     }
@@ -67,7 +75,9 @@ bool CGameScript_MessageBoxTask::_ReadLayout() {
         const int kind = KindOfKey(fields[0]);
         if (kind < 0) continue;
         KindLayout layout;
-        for (int line = 0; reader.Read(2, fields) && fields[0] != "##"; ++line) StoreLine(&layout, line, fields);
+        for (int line = 0; reader.Read(2, fields) && fields[0] != "##"; ++line) {
+            StoreLine(reader, kind, line, fields, &layout);
+        }
         m_Layouts[kind] = layout;
     }
     return true;

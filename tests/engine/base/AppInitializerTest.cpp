@@ -93,6 +93,40 @@ TEST(InitializerScript, LinesPastWhatSettingsHoldAreLeftOut) {
                                                      "bytes, 3976 lines past the first 1024"});
 }
 
+// A value a reader can use only within a range is held to its nearer end;
+// the values held are told in one line naming the file, each key once while
+// the file stays loaded (the same key is read by every talk manager made).
+TEST(InitializerScript, ValuesOutsideTheirRangeAreHeldAndToldOnceAKey) {
+    gloam::testing::LogCapture logs;
+    TempDir dir;
+    dir.Write("init.ini", "Big 2147483647\nSmall -2147483648\nFine 7\nPlace -20000\n");
+    CInitializerScript script;
+    script.Load(dir.EnginePath() + "\\init.ini");
+    logs.Clear();
+    const struct {
+        const char* key;
+        int low, high, held;
+    } cases[] = {{"Big", 0, 100, 100}, {"Small", -1, 1, -1}, {"Fine", 0, 100, 7}, {"Missing", 1, 5, 1}};
+    for (const auto& c : cases) EXPECT_EQ(script.GetInt(c.key, c.low, c.high), c.held) << c.key;
+    EXPECT_EQ(script.GetPlace("Place"), -16384);
+    EXPECT_EQ(script.GetPlace("Fine"), 7);
+    EXPECT_TRUE(logs.Lines().empty()) << "told when the reader is done";
+    script.ReportHeld();
+    EXPECT_EQ(logs.Take(), std::vector<std::string>{dir.EnginePath() + "\\init.ini: held Big 2147483647 to 0..100, "
+                                                    "Small -2147483648 to -1..1, Missing 0 to 1..5, "
+                                                    "Place -20000 to -16384..16384"});
+    // A second reader of the same keys gets the same values, without a word.
+    for (const auto& c : cases) EXPECT_EQ(script.GetInt(c.key, c.low, c.high), c.held) << c.key;
+    script.ReportHeld();
+    EXPECT_TRUE(logs.Take().empty());
+    EXPECT_TRUE(script.GetIntKeysAsked().contains("Missing"));
+    // The file read again: told again.
+    script.Load(dir.EnginePath() + "\\init.ini");
+    EXPECT_EQ(script.GetInt("Big", 0, 100), 100);
+    script.ReportHeld();
+    EXPECT_EQ(logs.Take(), std::vector<std::string>{dir.EnginePath() + "\\init.ini: held Big 2147483647 to 0..100"});
+}
+
 // A missing file leaves the settings empty and says it was not read; an
 // empty file is read and gives nothing.
 TEST(InitializerScript, MissingFileLeavesItEmptyAndUnread) {

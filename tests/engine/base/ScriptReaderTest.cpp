@@ -197,6 +197,26 @@ TEST(ScriptReader, LongLinesAreCutAndLinesPastTheBoundAreNotRead) {
     EXPECT_EQ(lines, CScriptReader::kMaxLines + 11);
 }
 
+// Values a reader holds to the range it can use are told in the text's one
+// line, after what was left out.
+TEST(ScriptReader, HeldValuesAreToldInTheTextsLine) {
+    gloam::testing::LogCapture logs;
+    CScriptReader reader;
+    ASSERT_TRUE(reader.LoadFromMemory("", 0));
+    reader.SetName("cfg\\box.ini");
+    EXPECT_EQ(reader.HoldPlace(INT32_MIN, "#box y"), -16384);
+    EXPECT_EQ(reader.Hold(5, 1, 4, "count"), 4);
+    EXPECT_EQ(reader.Hold(3, 1, 4, "count"), 3);
+    reader.ReportLeftOut();
+    EXPECT_EQ(logs.Take(), std::vector<std::string>{"cfg\\box.ini: held #box y -2147483648 to -16384..16384, "
+                                                    "count 5 to 1..4"});
+    reader.LeaveOut("records of no kind");
+    reader.Hold(-1, 0, 1, "flag");
+    reader.ReportLeftOut();
+    EXPECT_EQ(logs.Take(),
+              std::vector<std::string>{"cfg\\box.ini: left out 1 records of no kind; held flag -1 to 0..1"});
+}
+
 // Callers bound each kind of record; the records past a bound, and those
 // left out for what they hold, are told with the rest in the text's one
 // line: when a new text is loaded, or when the reader goes.

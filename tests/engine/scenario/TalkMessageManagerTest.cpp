@@ -418,4 +418,48 @@ TEST_F(TalkMessageManagerTest, ButtonFileFieldsAtTheEndsOfInt) {
     }
 }
 
+// The text's keys beyond what the 800 x 600 screen can use are held to it:
+// lines further apart, more lines or a taller font than the screen has
+// rows, and places beyond any screen.  A message laid out on them stays
+// inside int (the sums of its places and lines overflowed before) and asks
+// for no more than a screen's lines.
+TEST_F(TalkMessageManagerTest, TextKeysBeyondTheScreenAreHeldToIt) {
+    struct Case {
+        const char* value;
+        int lines, interval, font, x, y;
+    };
+    const Case cases[] = {{"2147483647", 600, 600, 600, 16384, 16384},
+                          {"-2147483648", 0, -600, -600, -16384, -16384},
+                          {"65535", 600, 600, 600, 16384, 16384},
+                          {"-1", 0, -1, -1, -1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Init().Clear();
+        for (const char* key : {"MsgMaxLineNum", "MsgLineInterval", "MsgFontSize", "MsgStringPosX", "MsgStringPosY",
+                                "MsgNamePosX", "MsgNamePosY"}) {
+            Keys({{key, c.value}});
+        }
+        Keys({{"MsgMaxCharNum", "4"}});
+        CTalkMessageManager held(config.get(), false);
+        for (DuruZudo::CStringTexture* t : {&held.GetMsgTask().GetTextString(), &held.GetLogTask().GetTextString()}) {
+            EXPECT_EQ(t->GetMaxLineNum(), c.lines);
+            EXPECT_EQ(t->GetLineInterval(), c.interval);
+            EXPECT_EQ(t->GetFont().GetSize().cy, c.font);
+            int x = 0, y = 0;
+            t->GetPos(&x, &y);
+            EXPECT_EQ(x, c.x);
+            EXPECT_EQ(y, c.y);
+        }
+        held.Set(&host);
+        held.SetShowWait(0);
+        held.SetMessage(Message("いちにさんしごろく\nなな", "名"));
+        held.ShowMessageNow();
+        for (int i = 0; i < 4; ++i) held.Update();
+        Render(0xff000000, [&] { held.Draw(); });
+        if (c.lines > 0) {
+            EXPECT_GT(held.GetMsgTask().GetTextString().GetLineNum(), 1);
+        }
+    }
+}
+
 }  // namespace

@@ -7,9 +7,11 @@
 #include <string>
 #include <typeinfo>
 
+#include "engine/scriptframe/GameScript_MessageBoxTask.h"
 #include "engine/scriptframe/LayoutMenu.h"
 #include "engine/tasks/ZoomMotionTexture.h"
 #include "tests/engine/scriptframe/MenuFrameFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace gloam::testing {
 namespace {
@@ -301,6 +303,31 @@ TEST_F(LayoutMenuTest, HoverKinds) {
     set.Set(-1, "hov.bmp", POINT{0, 0}, 1);
     EXPECT_EQ(game->GetTexturePool()->GetCount(), held);
     set.Release();
+}
+
+// A confirmation box placed beyond any screen is held where a screen could
+// show it, and the file's line tells it; the box slides open from there
+// (its place and the slide's offset overflowed before).
+TEST_F(LayoutMenuTest, ABoxBeyondAnyScreenIsHeldAndSlidesOpen) {
+    LogCapture logs;
+    dir.Write("cfg/MessageBox.ini",
+              "#msgbox_exit\nbox.bmp\n20 -2147483648\n1 1\n0 0\n"
+              "yes.bmp\n2147483647 60\n1 3\n0 0\n0 1\n0 2\n0 2\n0 2\n##\n");
+    DuruZudo::CTexturePool pool;
+    {
+        DuruZudo::CGameScript_MessageBoxTask box(&pool, 160, 120);
+        EXPECT_EQ(box.GetLayout(0).pos.y, -16384);
+        EXPECT_EQ(box.GetLayout(0).buttons[0].pos.x, 16384);
+        ASSERT_TRUE(box.Load(0));
+        box.Show();
+        for (int frame = 0; frame < 20; ++frame) {
+            box.Update();
+            Render(0xff000000, [&] { box.Draw(); });
+        }
+        EXPECT_TRUE(box.IsActive());
+    }
+    EXPECT_TRUE(logs.Has("cfg\\MessageBox.ini: held #msgbox_exit y -2147483648 to -16384..16384, "
+                         "#msgbox_exit button 0 x 2147483647 to -16384..16384"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/graphics/D3DTexture.h"
 #include "tests/engine/scriptframe/MenuFrameFixture.h"
+#include "tests/support/LogCapture.h"
 
 namespace gloam::testing {
 namespace {
@@ -42,6 +43,36 @@ TEST_F(SaveThumbnail, OpeningTheSaveScreenKeepsTheSceneShrunk) {
     };
     for (const Probe& p : {Probe{0, 0, kLeft}, Probe{48, 74, kLeft}, Probe{51, 0, kRight}, Probe{99, 74, kRight}}) {
         EXPECT_EQ(thumbnail->GetPixel(p.x, p.y) & 0xffffff, p.colour & 0xffffff) << p.x << "," << p.y;
+    }
+}
+
+// A thumbnail never grows past the screen it shrinks: a size beyond it (or
+// below one pixel) is held to it, and the settings file's line tells it.
+TEST_F(SaveThumbnail, ASizeBeyondTheScreenIsHeldToIt) {
+    const struct {
+        const char* width;
+        const char* height;
+        int cx, cy;
+        const char* told;
+    } cases[] = {
+        {"400", "300", 160, 120,
+         "cfg\\init.ini: held SaveSmallImageSizeW 400 to 1..160, SaveSmallImageSizeH 300 to 1..120"},
+        {"2147483647", "-1", 160, 1,
+         "cfg\\init.ini: held SaveSmallImageSizeW 2147483647 to 1..160, SaveSmallImageSizeH -1 to 1..120"},
+        {"160", "0", 160, 1, "cfg\\init.ini: held SaveSmallImageSizeH 0 to 1..120"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        LogCapture logs;
+        dir.Write("cfg/init.ini", std::string("SaveSmallImageSizeW ") + c.width + "\nSaveSmallImageSizeH " + c.height +
+                                      "\n");
+        MakeGame();
+        game->_JumpSceneKind(DuruZudo::kSceneSave, 0, 0);
+        auto* thumbnail = game->GetThumbnail();
+        EXPECT_EQ(thumbnail->GetSize().cx, c.cx);
+        EXPECT_EQ(thumbnail->GetSize().cy, c.cy);
+        EXPECT_TRUE(logs.Has(c.told));
+        game.reset();
     }
 }
 

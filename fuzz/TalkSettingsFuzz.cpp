@@ -1,0 +1,142 @@
+// The talk manager's keys of "cfg\init.ini" (the whole input, read as the
+// game reads the file): its message layer and its choice layer made on them
+// as a talk manager makes them, on the headless screen at 200 x 150.  A
+// message with a name is laid out, revealed and stands whole, the window's
+// buttons and the middle of the screen are pointed at and clicked, the
+// backlog is opened and stepped, three answers are shown, pointed at and
+// clicked, and the window closes, a frame drawn now and then.  An input of
+// odd length is read by a scene replay's message layer (its plate keys and
+// button file).  The other targets fix these keys.
+//
+// Kept from input to input: the screen, its pictures, the button files and
+// the system data (whose window size the file cannot change, as in a game
+// that runs).  The layers are made and gone within the input.
+#include <string>
+#include <string_view>
+
+#include "engine/base/AppInitializer.h"
+#include "engine/base/DataValue.h"
+#include "engine/scenario/ConfigData.h"
+#include "engine/scenario/TalkMessageManager.h"
+#include "engine/scenario/TalkSelectionManager.h"
+#include "fuzz/FuzzSupport.h"
+#include "fuzz/HeadlessScreen.h"
+#include "platform/os/ShiftJis.h"
+
+namespace {
+
+using DuruZudo::CTalkMessageManager;
+using DuruZudo::CTalkSelectionManager;
+namespace AppFrame = TovoGameSDK4th::Base::AppFrame;
+namespace DataValue = TovoGameSDK4th::Base::DataValue;
+
+constexpr int kWidth = 200;
+constexpr int kHeight = 150;
+constexpr int kFrames = 6;
+constexpr int kDrawEvery = 3;
+constexpr int kAnswers = 3;
+
+class NotSkipping : public DuruZudo::ITalkMessageHost {
+public:
+    bool IsSkipping() override { return false; }
+};
+
+// Two buttons on the 2 x 5 sheet "p1.bmp", one in the window, one on the plate.
+std::string ButtonFile() {
+    std::string file;
+    const struct {
+        const char* group;
+        const char* function;
+        int x, y;
+    } buttons[] = {{"#inner", "Skip", 150, 110}, {"#under", "BackText", 10, 135}};
+    for (const auto& b : buttons) {
+        file += std::string(b.group) + "\n" + b.function + "\np1.bmp\n1\n" + std::to_string(b.x) + " " +
+                std::to_string(b.y) + "\n2 5\n0 0\n0 1\n0 2\n0 3\n0 4\n##\n";
+    }
+    return file;
+}
+
+// The system data, made once on the screen's size.
+DuruZudo::CConfigData& Config() {
+    static DuruZudo::CConfigData& config = [] () -> DuruZudo::CConfigData& {
+        auto& init = AppFrame::GetInitializerScript();
+        init.Add("WindowWidth", std::to_string(kWidth));
+        init.Add("WindowHeight", std::to_string(kHeight));
+        auto* made = new DuruZudo::CConfigData;
+        made->ResetSystemValues();
+        made->SetMessageSpeed(80);
+        return *made;
+    }();
+    return config;
+}
+
+void Frame(CTalkMessageManager& message, CTalkSelectionManager& choices, int frame) {
+    message.Update();
+    choices.Update();
+    if (frame % kDrawEvery != 0) return;
+    auto* draw = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Frame();
+    if (!draw->BeginScene()) return;
+    draw->Clear(0xff000000);
+    message.Draw();
+    choices.Draw();
+    draw->EndScene();
+}
+
+void Run(bool playView) {
+    NotSkipping host;
+    CTalkMessageManager message(&Config(), playView);
+    CTalkSelectionManager choices(&Config());
+    AppFrame::GetInitializerScript().ReportHeld();
+    message.Set(&host);
+    message.Initialize();
+    DuruZudo::MSG_INFO info;
+    // Short: each character is rendered at the size the input gives.
+    info.name = SJIS("名");
+    info.text = SJIS("あい\nう");
+    message.SetMessage(info);
+    message.ShowMessage();
+    int frame = 0;
+    for (; frame < kFrames; ++frame) {
+        message.HitTest(frame * 17 % kWidth, frame * 13 % kHeight, frame % 5 == 4);
+        Frame(message, choices, frame);
+    }
+    message.OpenLog();
+    message.LogOlder();
+    Frame(message, choices, frame++);
+    message.CloseLog();
+    // One picture for all: the layer's pool loads it once.
+    const std::string texts[kAnswers] = {"p0.bmp", "p0.bmp", "p0.bmp"};
+    choices.SetChoices(kAnswers, texts);
+    choices.Open();
+    for (int i = 0; i < kAnswers; ++i) {
+        const POINT at = choices.GetAnswerPos(i);
+        choices.HitTest(DataValue::Add(int(at.x), 1), DataValue::Add(int(at.y), 1), i == kAnswers - 1);
+        Frame(message, choices, frame++);
+    }
+    choices.GetPressedAnswer();
+    choices.Close();
+    message.HideWindow();
+    for (int i = 0; i < 3; ++i) Frame(message, choices, frame++);
+    message.Finalize();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = [] {
+        const bool screen = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Ready();
+        gloam::fuzz::WriteFile("cfg/msg_button.ini", ButtonFile());
+        gloam::fuzz::WriteFile("cfg/msg_button_playview.ini", ButtonFile());
+        Config();
+        return screen;
+    }();
+    if (!ready) return 0;
+    auto& init = AppFrame::GetInitializerScript();
+    init.Clear();
+    gloam::fuzz::WriteFile("cfg/init.ini", std::string_view(reinterpret_cast<const char*>(data), size));
+    init.Load("cfg\\init.ini");
+    Run(size % 2 == 1);
+    init.Clear();
+    gloam::fuzz::RemoveFile("cfg/init.ini");
+    return 0;
+}
