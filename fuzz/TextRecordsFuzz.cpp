@@ -18,53 +18,65 @@ using TovoGameSDK4th::Base::File::CScriptReader;
 
 constexpr const char* kListFiles[] = {"cg_view.ini", "play_view.ini", "sound_view.ini", "voice_type.ini"};
 
-// The raw reader: records of every width, lines, rewinds.
+// The raw reader: records of every width (one width after another), a seek
+// to the middle with the raw lines from there, a seek past the end, and the
+// replay menu's list.
 void ReadRaw(const uint8_t* data, size_t size) {
     CScriptReader reader;
     reader.LoadFromMemory(data, static_cast<uint32_t>(size));
     std::string fields[16];
-    for (int count = 0; count <= 16; count += 3) {
-        reader.SeekLine(0);
-        while (reader.Read(count, fields)) {
-        }
+    for (int width = 0; reader.Read(width, fields); width = (width + 3) % 18) {
     }
     const int records = reader.GetRecordCount();
     reader.SeekLine(records / 2);
-    reader.SeekLine(records + 1);
-    reader.SeekLine(0);
     std::string line;
     while (reader.ReadLine(&line)) {
     }
+    reader.SeekLine(records + 1);
     reader.SeekLine(0);
     CPlayViewScene::Lists lists;
     CPlayViewScene::ReadList(reader, lists);
 }
 
+// Each list query below walks the whole list, so asking it of every entry
+// would be quadratic in a list near its bound: it is asked of the first few
+// entries, which take its paths as well as all would.
+constexpr size_t kAsked = 16;
+
 // The lists as the gallery, replay, music and voice menus ask them.
 void AskLists(DuruZudo::CConfigData& config) {
+    size_t entries = 0;
+    size_t pictures = 0;
     for (const DuruZudo::CgViewEntry& entry : config.GetCgViewList()) {
-        const int count = config.CountCgViewEntries(entry.category);
-        config.GetCgViewEntry(entry.category, count - 1);
-        config.GetCgViewEntry(entry.category, count);
+        if (entries++ < kAsked) {
+            const int count = config.CountCgViewEntries(entry.category);
+            config.GetCgViewEntry(entry.category, count - 1);
+            config.GetCgViewEntry(entry.category, count);
+        }
         for (const DuruZudo::CgViewImage& image : entry.images) {
-            config.MarkCgSeen(image.name);
-            config.MarkCgSeen(image.alternateName);
+            if (pictures++ < kAsked) {
+                config.MarkCgSeen(image.name);
+                config.MarkCgSeen(image.alternateName);
+            }
             config.IsCgSeen(image.seenIndex);
         }
     }
-    for (const DuruZudo::PlayViewEntry& entry : config.GetPlayViewList()) {
-        config.CountPlayViewEntries(entry.id);
-        config.IsCgSeen(entry.firstValue);
+    const auto& replays = config.GetPlayViewList();
+    for (size_t i = 0; i < replays.size(); ++i) {
+        if (i < kAsked) config.CountPlayViewEntries(replays[i].id);
+        config.IsCgSeen(replays[i].firstValue);
     }
     const int sounds = static_cast<int>(config.GetSoundViewList().size());
     for (int i = -1; i <= sounds; ++i) {
-        config.MarkSoundHeard(config.GetSoundViewFileName(i));
+        if (i < static_cast<int>(kAsked) || i == sounds) config.MarkSoundHeard(config.GetSoundViewFileName(i));
         config.GetSoundViewTitle(i);
         config.IsSoundHeard(i);
     }
     config.IsNoSoundHeard();
+    size_t prefixes = 0;
     for (const DuruZudo::VoiceType& type : config.GetVoiceTypeList()) {
         for (const std::string& prefix : type.prefixes) {
+            if (prefixes++ == kAsked) return;
             config.GetCharacterVoiceVolume(config.GetVoiceType("voice\\" + prefix + "001"));
         }
     }
