@@ -66,8 +66,10 @@ std::span<const CAdvCheckWindow::Notice> CAdvCheckWindow::Notices() {
     static const Notice kNotices[] = {
         {kSaveFailed, SJIS("セーブできませんでした。\nデータはそのままです"),
          "The game could not be saved.\nThe save data is unchanged."},
-        {kLoadFailed, SJIS("ロードできませんでした。\nゲームはそのまま続きます"),
-         "The save could not be loaded.\nThe game goes on as it was."},
+        // Shown in the story, on the load screen and on the main menu: it
+        // says only what holds in all three.
+        {kLoadFailed, SJIS("ロードできませんでした。\n何も変わっていません"),
+         "The save could not be loaded.\nNothing has been changed."},
     };
     return kNotices;
 }
