@@ -24,37 +24,54 @@ namespace {
 std::string Title() { return ShortText(SJIS("Gloamer修正パッチ"), "Gloamer patch"); }
 std::string ErrorCaption() { return ShortText(SJIS("エラー"), "Error"); }
 
-// Shows the box the worker waits on, if there is one.
-void ServeWorkerBox(ISetupUI& ui, CSetupHelper2& helper) {
+// What the dialog last showed of the worker's progress.
+struct ShownProgress {
+    std::string path;
+    uint32_t percent = 0;
+};
+
+// Brings the dialog up to the worker's file and share; false once the run
+// has ended.  The file is shown even then: the worker names it before it
+// opens it, so a run that fails on it still leaves its line.
+bool MirrorProgress(ISetupUI& ui, CSetupHelper2& helper, ShownProgress* shown) {
+    bool changed = false;
+    bool ended;
+    uint64_t copied, total;
+    {
+        CCriticalLock lock(helper.m_Lock);
+        if (helper.m_CurrentSourcePath != shown->path) {
+            shown->path = helper.m_CurrentSourcePath;
+            changed = true;
+        }
+        copied = helper.m_CopiedSize;
+        total = helper.m_TotalSize;
+        ended = helper.m_Done || helper.m_Error;
+    }
+    if (changed) ui.SetProgressText(CopyingText(shown->path));
+    if (ended) return false;
+    const uint32_t percent = total == 0 ? 0 : static_cast<uint32_t>(copied * 100 / total);
+    if (percent != shown->percent) {
+        ui.SetProgressPos(percent);
+        shown->percent = percent;
+    }
+    return true;
+}
+
+// Shows the box the worker waits on, if there is one, after the line of the
+// file it speaks of (the worker may have reached both since the last look).
+void ServeWorkerBox(ISetupUI& ui, CSetupHelper2& helper, ShownProgress* shown) {
     CSetupHelper2::MessageBoxRequest box;
     if (!helper.TakeMessageBoxRequest(&box)) return;
+    MirrorProgress(ui, helper, shown);
     helper.AnswerMessageBox(ui.MessageBox(box.owner, box.text, box.caption, box.type));
 }
 
 // Mirrors the worker's progress in the dialog until the run ends.
 void ShowProgressUntilEnd(ISetupUI& ui, CSetupHelper2& helper) {
-    std::string lastPath;
-    uint32_t lastPercent = 0;
+    ShownProgress shown;
     while (helper.IsRunning()) {
-        ServeWorkerBox(ui, helper);
-        bool changed = false;
-        uint64_t copied, total;
-        {
-            CCriticalLock lock(helper.m_Lock);
-            if (helper.m_Done || helper.m_Error) break;
-            if (helper.m_CurrentSourcePath != lastPath) {
-                lastPath = helper.m_CurrentSourcePath;
-                changed = true;
-            }
-            copied = helper.m_CopiedSize;
-            total = helper.m_TotalSize;
-        }
-        if (changed) ui.SetProgressText(CopyingText(lastPath));
-        const uint32_t percent = total == 0 ? 0 : static_cast<uint32_t>(copied * 100 / total);
-        if (percent != lastPercent) {
-            ui.SetProgressPos(percent);
-            lastPercent = percent;
-        }
+        ServeWorkerBox(ui, helper, &shown);
+        if (!MirrorProgress(ui, helper, &shown)) break;
         ui.Pump();
     }
 }

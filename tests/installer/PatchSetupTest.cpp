@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "InstallerFixture.h"
@@ -195,6 +197,28 @@ TEST_F(PatchSetupTest, MissingSourceThenRetryCompletesTheRun) {
     EXPECT_NE(box.owner, nullptr);  // owned by the progress dialog
     ExpectPatchInstalled();
     EXPECT_EQ(ReadAll(GameDir() / "uninstall.ini"), PatchSection());
+}
+
+// A dialog slow between two looks at the worker, as a loaded machine makes
+// it: the worker names its first file and asks about it in one gap.
+class SlowDialog : public UI::CScriptedSetupUI {
+public:
+    void Pump() override { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+};
+
+// The line of the file a box speaks of is shown before the box, and stays
+// shown when the answer ends the run.
+TEST_F(PatchSetupTest, FileABoxSpeaksOfIsShownBeforeTheBox) {
+    fs::remove(SourceDir() / "Gloamer");
+    SlowDialog ui;
+    ui.m_Answers = {UI::IDOK, UI::IDCANCEL};
+    TestHelper helper;
+    EXPECT_EQ(RunPatchSetup(ui, helper), UI::kExitFailure);
+    const std::vector<std::string> events = ui.Events();
+    const auto line = std::find(events.begin(), events.end(), "text:" + Copying("GameData\\Gloamer"));
+    const auto box = std::find(events.begin(), events.end(), "box:FileLoadError");
+    ASSERT_NE(box, events.end());
+    EXPECT_LT(line, box) << ::testing::PrintToString(events);
 }
 
 TEST_F(PatchSetupTest, ReadErrorThenCancelKeepsTheOldFile) {
