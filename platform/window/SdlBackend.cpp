@@ -1,7 +1,12 @@
 // The SDL2 backend: one thread owns SDL's video and events.  Other threads
 // hand it work as tasks; it turns SDL's events into the layer's events.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +46,46 @@ SDL_Renderer* MakeRenderer(SDL_Window* window, bool accelerated) {
     return renderer;
 }
 
+// Set once the display's connection is gone: nothing may touch it again.
+std::atomic<bool> g_DisplayLost{false};
+
+// Xlib calls this on the display thread when its connection to the X server
+// breaks (the desktop session ended, the server died), and ends the process
+// with exit() if it returns, running the program's destructors under threads
+// that still use them.  Instead the loss is noted, the program is asked to
+// end as at the end of a session, and the display thread stays here for
+// good; the backend then neither waits for it nor posts it work.
+int OnDisplayLost(void* /*display*/) {
+    g_DisplayLost.store(true);
+    static const char kSaid[] = "window: the connection to the display was lost\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+    kill(getpid(), SIGHUP);
+    for (;;) pause();
+}
+
+// Xlib's handler of a lost connection replaced, where SDL runs on X11 (SDL
+// loads Xlib itself, so it is looked up rather than linked).
+void CatchDisplayLoss() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
+    dlclose(xlib);  // SDL keeps it loaded
+}
+
+// The answer of work done on the display thread, or `lost` once the display
+// is gone (the thread may never come back from the work it was doing).
+template <class T>
+T AwaitAnswer(std::future<T>& result, T lost) {
+    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        if (g_DisplayLost.load()) return lost;
+    }
+    return result.get();
+}
+
 struct Native {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -71,6 +116,10 @@ public:
 
     void Stop() override {
         if (!thread_.joinable()) return;
+        if (g_DisplayLost.load()) {
+            thread_.detach();  // held for good where the connection broke
+            return;
+        }
         Post([this] { quit_ = true; });
         thread_.join();
     }
@@ -78,10 +127,10 @@ public:
     DisplayMode Desktop() override { return desktop_; }
 
     bool CreateNative(HWND window, const NativeState& state) override {
-        std::promise<bool> made;
-        auto result = made.get_future();
-        Post([this, window, state, &made] { made.set_value(Create(window, state)); });
-        return result.get();
+        auto made = std::make_shared<std::promise<bool>>();
+        std::future<bool> result = made->get_future();
+        Post([this, window, state, made] { made->set_value(Create(window, state)); });
+        return AwaitAnswer(result, false);
     }
 
     void DestroyNative(HWND window) override {
@@ -142,10 +191,10 @@ public:
     }
 
     int ShowMessageBox(const MessageBoxRequest& request) override {
-        std::promise<int> answered;
-        auto result = answered.get_future();
-        Post([&] { answered.set_value(Box(request)); });
-        return result.get();
+        auto answered = std::make_shared<std::promise<int>>();
+        std::future<int> result = answered->get_future();
+        Post([this, request, answered] { answered->set_value(Box(request)); });
+        return AwaitAnswer(result, 0);
     }
 
 private:
@@ -179,6 +228,7 @@ private:
     }
 
     void Post(std::function<void()> task) {
+        if (g_DisplayLost.load()) return;
         {
             std::lock_guard lock(tasksMutex_);
             tasks_.push_back(std::move(task));
@@ -211,6 +261,7 @@ private:
             desktop_.refreshRate = dm.refresh_rate > 0 ? static_cast<uint32_t>(dm.refresh_rate) : 60;
         }
         wakeEvent_ = SDL_RegisterEvents(1);
+        CatchDisplayLoss();
         SDL_StopTextInput();
         started.set_value(true);
         while (!quit_) {

@@ -1,10 +1,17 @@
-// The real program as the system sees it: asked to end by a signal, it ends
-// as its own exit does and keeps the settings and read marks; started again
+// The real program as the system sees it: asked to end by a signal, or left
+// without its display, it ends as its own exit does and keeps the settings
+// and read marks; started again
 // by the same user while it runs, the second says so and fails, and one
 // that cannot take its lock does not start; a key tapped between two frames
 // still counts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -54,6 +61,72 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
         for (const char* file : {"cfg.sav", "read.sav"})
             EXPECT_TRUE(std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file))) << file;
     }
+}
+
+// A virtual X server of the test's own, on a display number it picks
+// itself; none when Xvfb is not installed.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const std::string fd = std::to_string(ready[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                              nullptr};
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addclose(&files, ready[0]);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const bool spawned = posix_spawnp(&m_Pid, "Xvfb", &files, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&files);
+        close(ready[1]);
+        // The server writes its display number once it takes connections.
+        char number[16] = {};
+        const ssize_t got = spawned ? read(ready[0], number, sizeof number - 1) : 0;
+        close(ready[0]);
+        if (!spawned) m_Pid = 0;
+        if (got > 0) m_Name = ":" + std::string(number, strcspn(number, "\n"));
+    }
+    ~VirtualDisplay() { End(); }
+    const std::string& Name() const { return m_Name; }  // empty when there is none
+    void End() {
+        if (m_Pid <= 0) return;
+        kill(m_Pid, SIGTERM);
+        waitpid(m_Pid, nullptr, 0);
+        m_Pid = 0;
+    }
+
+private:
+    pid_t m_Pid = 0;
+    std::string m_Name;
+};
+
+// The display going away under a running game (the desktop session ended,
+// the X server died) ends it as a stop signal does: promptly, with what is
+// written at exit, and leaving no process behind to hold the game's lock.
+TEST(ProcessEndToEndTest, TheLossOfTheDisplayEndsTheGameAsAStopSignalDoes) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb to run the game on";
+    TempDir userData, shots;
+    const std::string marker = shots.Native("menu.ready");
+    bool lost = false;
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(),
+                                {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()},
+                                 {"GLOAM_HEADLESS", ""},
+                                 {"SDL_VIDEODRIVER", "x11"},
+                                 {"DISPLAY", display.Name()}},
+                                std::chrono::seconds(300), {}, [&](pid_t) {
+                                    if (lost || !std::filesystem::exists(marker)) return;
+                                    lost = true;
+                                    display.End();
+                                    std::filesystem::remove(marker);
+                                });
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.log.find("---------end of process"), std::string::npos) << run.log;
+    for (const char* file : {"cfg.sav", "read.sav"})
+        EXPECT_TRUE(std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file))) << file;
 }
 
 // The second says so in both languages, and in English alone where no font
