@@ -1,9 +1,8 @@
 // The real program as the system sees it: asked to end by a signal, or left
 // without its display, it ends as its own exit does and keeps the settings
-// and read marks; started again
-// by the same user while it runs, the second says so and fails, and one
-// that cannot take its lock does not start; a key tapped between two frames
-// still counts.
+// and read marks; started again by the same user while it runs, the second
+// says so and fails, and one that cannot take its lock does not start; a key
+// tapped between two frames still counts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
