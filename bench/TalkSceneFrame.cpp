@@ -30,6 +30,7 @@
 #include "platform/os/ShiftJis.h"
 #include "platform/window/Window.h"
 #include "platform/window/WinUser.h"
+#include "tests/support/NotSkipping.h"
 #include "tests/support/WindowOnlyApp.h"
 
 namespace {
@@ -40,11 +41,6 @@ namespace G3D = TovoGameSDK4th::Base::Graphics::Graphics3D;
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kTransitionFrames = 120;
-
-class NotSkipping : public DuruZudo::ITalkMessageHost {
-public:
-    bool IsSkipping() override { return false; }
-};
 
 // The stage of a talk scene in the demo game's folder.
 class TalkStage {
@@ -134,7 +130,7 @@ private:
     DuruZudo::CTexturePool m_Pool;
     std::unique_ptr<DuruZudo::CTalkCgImageManager> m_Pictures;
     std::unique_ptr<DuruZudo::CTalkMessageManager> m_Message;
-    NotSkipping m_Host;
+    gloam::testing::NotSkipping m_Host;
 };
 
 void BM_TalkSceneFrame(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "engine/scenario/TalkMessageManager.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/HeadlessScreen.h"
+#include "tests/support/NotSkipping.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ constexpr int kHeight = 240;
 constexpr int kFrames = 2;
 // Buttons pointed at per manager, at most.
 constexpr size_t kMaxPointed = 24;
-
-class NotSkipping : public DuruZudo::ITalkMessageHost {
-public:
-    bool IsSkipping() override { return false; }
-};
 
 void SetKeys() {
     auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
@@ -52,7 +48,7 @@ void Frame(CTalkMessageManager& manager) {
 }
 
 void Exercise(DuruZudo::CConfigData& config, bool playView, const std::string& path) {
-    NotSkipping host;
+    gloam::testing::NotSkipping host;
     CTalkMessageManager manager(&config, playView);
     manager.Set(&host);
     manager.Initialize();

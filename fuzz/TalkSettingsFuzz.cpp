@@ -8,11 +8,14 @@
 // odd length is read by a scene replay's message layer (its plate keys and
 // button file).  The other targets fix these keys.
 //
-// Kept from input to input: the screen, its pictures, the button files and
-// the system data (whose window size the file cannot change, as in a game
-// that runs).  The layers are made and gone within the input.
+// Kept from input to input: the screen, its pictures (loaded once, lent to
+// the layers by a pool that keeps them), the button files and the system
+// data (whose window size the file cannot change, as in a game that runs).
+// The layers are made and gone within the input.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/DataValue.h"
@@ -21,7 +24,9 @@
 #include "engine/scenario/TalkSelectionManager.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/HeadlessScreen.h"
+#include "fuzz/KeptPictures.h"
 #include "platform/os/ShiftJis.h"
+#include "tests/support/NotSkipping.h"
 
 namespace {
 
@@ -35,11 +40,6 @@ constexpr int kHeight = 150;
 constexpr int kFrames = 6;
 constexpr int kDrawEvery = 3;
 constexpr int kAnswers = 3;
-
-class NotSkipping : public DuruZudo::ITalkMessageHost {
-public:
-    bool IsSkipping() override { return false; }
-};
 
 // Two buttons on the 2 x 5 sheet "p1.bmp", one in the window, one on the plate.
 std::string ButtonFile() {
@@ -70,6 +70,16 @@ DuruZudo::CConfigData& Config() {
     return config;
 }
 
+// The workspace's pictures, kept for the process once a layer has asked.
+gloam::fuzz::KeptPictures& Pictures() {
+    static gloam::fuzz::KeptPictures pictures = [] {
+        std::vector<std::string> names;
+        for (const auto& p : gloam::fuzz::kPictures) names.emplace_back(p.name);
+        return gloam::fuzz::KeptPictures(std::move(names));
+    }();
+    return pictures;
+}
+
 void Frame(CTalkMessageManager& message, CTalkSelectionManager& choices, int frame) {
     message.Update();
     choices.Update();
@@ -83,9 +93,9 @@ void Frame(CTalkMessageManager& message, CTalkSelectionManager& choices, int fra
 }
 
 void Run(bool playView) {
-    NotSkipping host;
-    CTalkMessageManager message(&Config(), playView);
-    CTalkSelectionManager choices(&Config());
+    gloam::testing::NotSkipping host;
+    CTalkMessageManager message(&Config(), playView, &Pictures());
+    CTalkSelectionManager choices(&Config(), &Pictures());
     AppFrame::GetInitializerScript().ReportHeld();
     message.Set(&host);
     message.Initialize();
@@ -128,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         gloam::fuzz::WriteFile("cfg/msg_button.ini", ButtonFile());
         gloam::fuzz::WriteFile("cfg/msg_button_playview.ini", ButtonFile());
         Config();
+        Pictures();
         return screen;
     }();
     if (!ready) return 0;

@@ -25,13 +25,13 @@ uint32_t KeyColor(const char* prefix) {
 
 }  // namespace
 
-CTalkMessageManager::CTalkMessageManager(CConfigData* config, bool playView)
+CTalkMessageManager::CTalkMessageManager(CConfigData* config, bool playView, ITexturePool* pictures)
     : m_Config(config),
       m_PlayView(playView),
       m_MsgTask(std::make_unique<CTalkMsgTask>(config)),
       m_LogTask(std::make_unique<CTalkMsgLogTask>(config)),
-      m_WinTask(std::make_unique<CTalkMsgWinTask>(config)),
-      m_WaitMark(std::make_unique<CTalkMsgWaitMarkTask>()) {
+      m_WinTask(std::make_unique<CTalkMsgWinTask>(config, pictures)),
+      m_WaitMark(std::make_unique<CTalkMsgWaitMarkTask>(pictures)) {
     std::fill(std::begin(m_ButtonTable), std::end(m_ButtonTable), -1);
     m_MsgTask->Set(this);
     m_LogTask->Set(this);

@@ -39,7 +39,9 @@ public:
     enum MessageRequest { kMessageNone = 0, kMessageReveal = 1, kMessageWhole = 2, kMessageHide = 3, kMessageHideNow = 4 };
 
     // Reads the keys and the button file; the backlog keeps 60 messages.
-    CTalkMessageManager(CConfigData* config, bool playView);
+    // The window's, the plate's, the buttons' and the wait mark's pictures
+    // come from `pictures` when one is given (it must outlive the manager).
+    CTalkMessageManager(CConfigData* config, bool playView, ITexturePool* pictures = nullptr);
     ~CTalkMessageManager() override;
     CTalkMessageManager(const CTalkMessageManager&) = delete;
     CTalkMessageManager& operator=(const CTalkMessageManager&) = delete;

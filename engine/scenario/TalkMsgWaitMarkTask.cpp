@@ -10,9 +10,8 @@ bool CTalkMsgWaitMarkTask::Setup(const std::string& file, int pattern, float spe
     m_Speed = speed;
     m_Frame = 0.0f;
     m_Cells.Clear();
-    m_Image.Release();
-    if (file.empty() || !m_Image.Load(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false)) return false;
-    m_Cells.SetTexture(&m_Image, m_Pattern, 1);
+    if (!m_Image.Load(file)) return false;
+    m_Cells.SetTexture(m_Image.Get(), m_Pattern, 1);
     return true;
 }
 
@@ -34,8 +33,8 @@ void CTalkMsgWaitMarkTask::Draw() {
     m_Cells.DrawCell(cell, 0, static_cast<float>(m_X), static_cast<float>(m_Y), 0xffffffff);
 }
 
-void CTalkMsgWaitMarkTask::Sleep() { m_Image.SaveAndRelease(); }
+void CTalkMsgWaitMarkTask::Sleep() { m_Image.Sleep(); }
 
-void CTalkMsgWaitMarkTask::Wakeup() { m_Image.Restore(); }
+void CTalkMsgWaitMarkTask::Wakeup() { m_Image.Wakeup(); }
 
 }  // namespace DuruZudo

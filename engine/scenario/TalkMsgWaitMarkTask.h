@@ -4,15 +4,17 @@
 
 #include <string>
 
-#include "engine/graphics/TextureMulti.h"
 #include "engine/tasks/DivideTexture.h"
+#include "engine/tasks/PoolPicture.h"
 #include "engine/tasks/Task.h"
 
 namespace DuruZudo {
 
 class CTalkMsgWaitMarkTask : public ITask {
 public:
-    CTalkMsgWaitMarkTask() = default;
+    // The strip comes from `pictures` when one is given (it must outlive
+    // the task).
+    explicit CTalkMsgWaitMarkTask(ITexturePool* pictures = nullptr) : m_Image(pictures) {}
     ~CTalkMsgWaitMarkTask() override = default;
 
     void Initialize() override {}
@@ -36,7 +38,7 @@ public:
     int GetCell() const { return static_cast<int>(m_Frame); }
 
 private:
-    TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureMulti m_Image;
+    CPoolPicture m_Image;
     CDivideTexture m_Cells;
     int m_Pattern = 1;
     float m_Speed = 0.0f;

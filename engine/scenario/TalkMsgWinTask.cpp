@@ -88,7 +88,12 @@ void CTalkMsgWinTask::Part::Set(int newState, int newX, int newY, int newAlpha) 
 
 // ---- set-up ----
 
-CTalkMsgWinTask::CTalkMsgWinTask(CConfigData* config) : m_Config(config) {
+CTalkMsgWinTask::CTalkMsgWinTask(CConfigData* config, ITexturePool* pictures)
+    : m_Config(config),
+      m_Pictures(pictures != nullptr ? pictures : &m_Pool),
+      m_FrameImage(pictures),
+      m_SubImage(pictures),
+      m_PlateImage(pictures) {
     std::fill(std::begin(m_SharedHover), std::end(m_SharedHover), -1);
 }
 
@@ -99,15 +104,13 @@ CTalkMsgWinTask::~CTalkMsgWinTask() {
 void CTalkMsgWinTask::SetFrame(const std::string& file, int x, int y) {
     m_FrameFile = file;
     m_FramePos = POINT{x, y};
-    m_FrameImage.Release();
-    if (!file.empty()) m_FrameImage.Load(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+    m_FrameImage.Load(file);
 }
 
 void CTalkMsgWinTask::SetSubImage(const std::string& file, int x, int y) {
     m_SubFile = file;
     m_SubPos = POINT{x, y};
-    m_SubImage.Release();
-    if (!file.empty()) m_SubImage.Load(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+    m_SubImage.Load(file);
 }
 
 void CTalkMsgWinTask::GetSubImage(std::string* file, int* x, int* y) const {
@@ -120,8 +123,7 @@ void CTalkMsgWinTask::SetPlate(bool enabled, const std::string& file, int x, int
     m_PlateEnabled = enabled;
     m_PlatePos = POINT{x, y};
     m_PlateBottom = POINT{bottomX, bottomY};
-    m_PlateImage.Release();
-    if (enabled && !file.empty()) m_PlateImage.Load(file, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+    m_PlateImage.Load(enabled ? file : std::string());
 }
 
 void CTalkMsgWinTask::SetShowTypes(int window, int plate) {
@@ -137,7 +139,7 @@ void CTalkMsgWinTask::CreateButton(const MsgButtonRecord& record) {
         return;
     }
     _ReleaseButton(n);
-    if (!record.image.empty()) m_ButtonImages[n] = m_Pool.GetTexture(record.image, true, kColorKey);
+    if (!record.image.empty()) m_ButtonImages[n] = m_Pictures->GetTexture(record.image, true, kColorKey);
     CButtonEx& button = m_Buttons[n];
     const POINT* c = record.cells;
     if (button.Create(m_ButtonImages[n], record.cols, record.rows, c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y,
@@ -162,7 +164,7 @@ void CTalkMsgWinTask::_MakeHover(int n, const MsgButtonRecord& record) {
     }
     std::unique_ptr<CMotionTextureBase> motion = MakeHoverMotion(record.hoverKind);
     if (motion == nullptr || record.hoverImage.empty()) return;
-    m_HoverImages[n] = m_Pool.GetTexture(record.hoverImage, true, kColorKey);
+    m_HoverImages[n] = m_Pictures->GetTexture(record.hoverImage, true, kColorKey);
     if (m_HoverImages[n] == nullptr) return;
     motion->SetDivideImage(m_HoverImages[n], record.hoverCols, record.hoverRows, record.hoverCell.x,
                            record.hoverCell.y);
@@ -177,7 +179,7 @@ void CTalkMsgWinTask::_MakeHover(int n, const MsgButtonRecord& record) {
 
 void CTalkMsgWinTask::_ReleaseButton(int n) {
     m_Buttons[n].Release();
-    if (m_ButtonImages[n] != nullptr) m_Pool.ReleaseTexture(m_ButtonImages[n]);
+    if (m_ButtonImages[n] != nullptr) m_Pictures->ReleaseTexture(m_ButtonImages[n]);
     m_ButtonImages[n] = nullptr;
     m_SharedHover[n] = -1;
     if (m_Hovers[n] == nullptr) return;
@@ -185,7 +187,7 @@ void CTalkMsgWinTask::_ReleaseButton(int n) {
         if (shared == n) shared = -1;
     }
     m_Hovers[n].reset();
-    if (m_HoverImages[n] != nullptr) m_Pool.ReleaseTexture(m_HoverImages[n]);
+    if (m_HoverImages[n] != nullptr) m_Pictures->ReleaseTexture(m_HoverImages[n]);
     m_HoverImages[n] = nullptr;
     m_HoverFiles[n].clear();
 }
@@ -493,7 +495,7 @@ void CTalkMsgWinTask::Restore() {
 }
 
 void CTalkMsgWinTask::Sleep() {
-    for (CTextureMulti* image : {&m_FrameImage, &m_SubImage, &m_PlateImage}) image->SaveAndRelease();
+    for (CPoolPicture* image : {&m_FrameImage, &m_SubImage, &m_PlateImage}) image->Sleep();
     m_Pool.ReleaseAllTexture();
     for (auto& hover : m_Hovers) {
         if (hover != nullptr) hover->Sleep();
@@ -501,7 +503,7 @@ void CTalkMsgWinTask::Sleep() {
 }
 
 void CTalkMsgWinTask::Wakeup() {
-    for (CTextureMulti* image : {&m_FrameImage, &m_SubImage, &m_PlateImage}) image->Restore();
+    for (CPoolPicture* image : {&m_FrameImage, &m_SubImage, &m_PlateImage}) image->Wakeup();
     m_Pool.RestoreAllTexture();
     for (auto& hover : m_Hovers) {
         if (hover == nullptr) continue;

@@ -19,6 +19,7 @@
 #include "engine/scenario/MsgButtonFile.h"
 #include "engine/tasks/Button.h"
 #include "engine/tasks/MotionTextureBase.h"
+#include "engine/tasks/PoolPicture.h"
 #include "engine/tasks/Task.h"
 #include "engine/tasks/TexturePool.h"
 
@@ -44,7 +45,9 @@ public:
     static constexpr int kPlainPlateSlide = 30;
     enum State { kHidden = 0, kOpening = 1, kShown = 2, kClosing = 3 };
 
-    explicit CTalkMsgWinTask(CConfigData* config);
+    // Pictures come from `pictures` when one is given (it must outlive the
+    // task), else from the task's own textures.
+    explicit CTalkMsgWinTask(CConfigData* config, ITexturePool* pictures = nullptr);
     ~CTalkMsgWinTask() override;
     CTalkMsgWinTask(const CTalkMsgWinTask&) = delete;
     CTalkMsgWinTask& operator=(const CTalkMsgWinTask&) = delete;
@@ -141,13 +144,15 @@ private:
 
     CConfigData* m_Config;
     CTexturePool m_Pool;
-    CTextureMulti m_FrameImage;
+    // m_Pool or the owner's.
+    ITexturePool* m_Pictures;
+    CPoolPicture m_FrameImage;
     POINT m_FramePos{0, 0};
     std::string m_FrameFile;
-    CTextureMulti m_SubImage;
+    CPoolPicture m_SubImage;
     std::string m_SubFile;
     POINT m_SubPos{0, 0};
-    CTextureMulti m_PlateImage;
+    CPoolPicture m_PlateImage;
     bool m_PlateEnabled = false;
     POINT m_PlatePos{0, 0};
     POINT m_PlateBottom{0, 0};

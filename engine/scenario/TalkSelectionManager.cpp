@@ -23,7 +23,8 @@ std::string AnswerKey(int n, const char* axis) {
 
 }  // namespace
 
-CTalkSelectionManager::CTalkSelectionManager(CConfigData* config) : m_Config(config) {
+CTalkSelectionManager::CTalkSelectionManager(CConfigData* config, ITexturePool* pictures)
+    : m_Config(config), m_Plate(pictures), m_Pictures(pictures != nullptr ? pictures : &m_Pool) {
     auto& init = GetInitializerScript();
     m_PlateFile = init.GetString("SelectPlateFilename");
     m_PlatePos = POINT{init.GetPlace("SelectPlatePosX"), init.GetPlace("SelectPlatePosY")};
@@ -84,10 +85,10 @@ void CTalkSelectionManager::_BuildPlates() {
     _ReleasePlates();
     int rows = GetInitializerScript().GetInt("SelectPlateDivideNum");
     if (rows <= 0) rows = kDefaultDivide;
-    if (!m_PlateFile.empty()) m_Plate.Load(m_PlateFile, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, false);
+    m_Plate.Load(m_PlateFile);
     for (int i = 0; i < m_Count; ++i) {
         if (m_Texts[i].empty()) continue;
-        m_Textures[i] = m_Pool.GetTexture(m_Texts[i], true, kColorKey);
+        m_Textures[i] = m_Pictures->GetTexture(m_Texts[i], true, kColorKey);
         CButton& button = m_Buttons[i];
         if (!button.Create(m_Textures[i], 1, rows, 0, 0, 0, 1, 0, 2, 0, 2, 0, 2)) continue;
         const POINT pos = GetAnswerPos(i);
@@ -102,7 +103,7 @@ void CTalkSelectionManager::_ReleasePlates() {
     m_Plate.Release();
     for (int i = 0; i < kMaxChoices; ++i) {
         m_Buttons[i].Release();
-        if (m_Textures[i] != nullptr) m_Pool.ReleaseTexture(m_Textures[i]);
+        if (m_Textures[i] != nullptr) m_Pictures->ReleaseTexture(m_Textures[i]);
         m_Textures[i] = nullptr;
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/GameData.h"
 #include "engine/tasks/Button.h"
+#include "engine/tasks/PoolPicture.h"
 #include "engine/tasks/Task.h"
 #include "engine/tasks/TexturePool.h"
 
@@ -27,8 +28,9 @@ public:
     static constexpr uint32_t kColorKey = 0xff00ff00;
     enum State { kClosed = 0, kOpen = 2 };
 
-    // Reads the plate and answer positions of init.ini.
-    explicit CTalkSelectionManager(CConfigData* config);
+    // Reads the plate and answer positions of init.ini.  The pictures come
+    // from `pictures` when one is given (it must outlive the manager).
+    explicit CTalkSelectionManager(CConfigData* config, ITexturePool* pictures = nullptr);
     ~CTalkSelectionManager() override;
     CTalkSelectionManager(const CTalkSelectionManager&) = delete;
     CTalkSelectionManager& operator=(const CTalkSelectionManager&) = delete;
@@ -69,13 +71,15 @@ private:
     std::string m_PlateFile;
     POINT m_PlatePos{0, 0};
     POINT m_AnswerPos[kConfiguredPositions]{};
-    TovoGameSDK4th::Base::Graphics::Graphics3D::CTextureMulti m_Plate;
+    CPoolPicture m_Plate;
     int m_State = kClosed;
     int m_Count = 0;
     std::string m_Texts[kMaxChoices];
     CButton m_Buttons[kMaxChoices];
     CTexturePool::ITexture* m_Textures[kMaxChoices] = {};
     CTexturePool m_Pool;
+    // m_Pool or the owner's.
+    ITexturePool* m_Pictures;
     TalkSelectionManagerData m_Data;
 };
 

@@ -462,4 +462,50 @@ TEST_F(TalkMessageManagerTest, TextKeysBeyondTheScreenAreHeldToIt) {
     }
 }
 
+// A manager given a pool borrows the window's, the plate's, the buttons' and
+// the wait mark's pictures from it, shows the same screen as one with
+// pictures of its own, leaves them to the pool over a sleep and gives every
+// one back when it goes.
+TEST_F(TalkMessageManagerTest, PicturesFromAGivenPool) {
+    auto drawn = [&](CTalkMessageManager& layer) {
+        Render(0xff000000, [&] { layer.Draw(); });
+        return capture.pixels;
+    };
+    auto shown = [&](CTalkMessageManager& layer) {
+        layer.Set(&host);
+        layer.SetShowWait(0);
+        layer.RequestOpenWindowNow();
+        layer.Update();
+        layer.SetMessage(Message("あい"));
+        layer.ShowMessageNow();
+        for (int i = 0; i < 4; ++i) layer.Update();
+        layer.GetWinTask().ShowPlateNow();
+        layer.Update();
+        EXPECT_TRUE(layer.GetWaitMark().IsShow());
+        return drawn(layer);
+    };
+    const std::vector<uint32_t> own = shown(*manager);
+    // The frame, the plate and the mark are on the screen.
+    EXPECT_EQ(capture.At(300, 450), 0x0000c8u);
+    EXPECT_EQ(capture.At(300, 580), 0x00c800u);
+    EXPECT_EQ(capture.At(705, 565), 0xc8c8c8u);
+    manager.reset();
+    DuruZudo::CTexturePool pool;
+    {
+        CTalkMessageManager pooled(config.get(), false, &pool);
+        // The frame, the plate and the mark, and the buttons' one sheet.
+        EXPECT_EQ(pool.GetCount(), 4u);
+        EXPECT_EQ(shown(pooled), own);
+        pooled.Sleep();
+        auto* frame = pool.GetTexture(frameFile, false, 0);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->IsCreated());
+        EXPECT_EQ(pool.GetReferenceCount(frame), 2);
+        pool.ReleaseTexture(frame);
+        pooled.Wakeup();
+        EXPECT_EQ(drawn(pooled), own);
+    }
+    EXPECT_EQ(pool.GetCount(), 0u);
+}
+
 }  // namespace

@@ -100,4 +100,22 @@ TEST_F(TalkSelectionTest, AnswersPastTheNinthContinueTheColumn) {
     EXPECT_EQ(manager->GetAnswerPos(20).y, 0);
 }
 
+// A manager given a pool borrows the plate and the answers from it (one
+// picture for three answers), draws them as its own and gives them back
+// when it closes.
+TEST_F(TalkSelectionTest, PicturesFromAGivenPool) {
+    DuruZudo::CTexturePool pool;
+    CTalkSelectionManager pooled(config.get(), &pool);
+    pooled.SetData(Saved(3));
+    EXPECT_EQ(pool.GetCount(), 2u);
+    auto* answer = pool.GetTexture(answerFile, true, CTalkSelectionManager::kColorKey);
+    EXPECT_EQ(pool.GetReferenceCount(answer), 4);
+    pool.ReleaseTexture(answer);
+    Render(0xff000000 | 0x808080, [&] { pooled.Draw(); });
+    EXPECT_EQ(capture.At(150, 60), 0x00c800u);
+    EXPECT_EQ(capture.At(310, 225), 0xfafafau);
+    pooled.Close();
+    EXPECT_EQ(pool.GetCount(), 0u);
+}
+
 }  // namespace
