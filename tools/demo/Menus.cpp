@@ -19,6 +19,9 @@ constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 constexpr uint32_t kPanel = 0x141a2e;
 constexpr uint32_t kAccent = 0x8fa6d8;
+// The slot frame's line and margin, and the inside of an empty slot.
+constexpr uint32_t kSlotFrame = 0x8090b0;
+constexpr uint32_t kSlotInside = 0x283048;
 const std::vector<ButtonState> kFiveStates = {ButtonState::Normal, ButtonState::Over, ButtonState::Down,
                                               ButtonState::DownOver, ButtonState::Locked};
 const std::vector<ButtonState> kThreeStates = {ButtonState::Normal, ButtonState::Over, ButtonState::Down};
@@ -99,11 +102,12 @@ Canvas Thumbnail(const std::string& numeral, uint32_t back, uint32_t ink) {
 }
 
 // The slot frame: five state cells of 107 x 84, a border around a clear
-// middle where the thumbnail shows through.  The bottom line lies along the
-// cell's last rows: the gallery's count (8 rows from 74 down in the first
-// row of slots, from 72 in the second) stays above it.
+// middle where the thumbnail and the underlay's margin show through.  The
+// bottom line lies along the cell's last rows: the gallery's count (8 rows
+// from 74 down in the first row of slots, from 72 in the second) stays above
+// it.
 Canvas SlotFrames() {
-    const uint32_t colours[5] = {0x8090b0, 0x60a0ff, 0xff9a40, 0xffc080, 0x404858};
+    const uint32_t colours[5] = {kSlotFrame, 0x60a0ff, 0xff9a40, 0xffc080, 0x404858};
     Canvas c(107, 420, 0x00000000);
     for (int row = 0; row < 5; ++row) {
         const Rect border{1, 84 * row + 1, 105, 83};
@@ -240,9 +244,16 @@ bool AddMenuBackgrounds(GameFolder& folder) {
 }
 
 bool AddSaveLoadPictures(GameFolder& folder) {
-    // Under the frame's border, down to its bottom line (the counts of the
-    // gallery lie on it).
-    Canvas underlay(104, 82, Rgb(0x283048));
+    // Under the slot frame, the frame in its normal look: the inside of an
+    // empty slot where the gallery shows its thumbnails (98 x 73 from
+    // (2, 2)), and from there out to the frame's outer edge the line's colour,
+    // so that a thumbnail meets its frame (the save and replay screens'
+    // thumbnails, 100 x 75, cover two more pixels of it; the gallery's counts
+    // lie on it).  The save and load screens draw it whole under a locked
+    // slot whose frame they dim.
+    Canvas underlay(106, 84, Rgb(kSlotInside));
+    underlay.Fill(Rect{1, 1, 105, 83}, Rgb(kSlotFrame));
+    underlay.Fill(Rect{3, 3, 97, 72}, Rgb(kSlotInside));
     Canvas indicator(104, 79, 0x00ffd040);
     indicator.Frame(indicator.Bounds(), 3, Rgb(0xffd040));
     indicator.Text(6, 4, "NEW", TextStyle{Face::PGothic, 12, true, Rgb(0xffd040)});

@@ -87,7 +87,11 @@ class DemoMenuScreens : public demo_test::DemoDeviceFixture {
 protected:
     void SetUp() override {
         DemoDeviceFixture::SetUp();
+        // The screens draw on the application's frame: the only one the
+        // window may have.
+        frame.reset();
         app = std::make_unique<CApp>();
+        ASSERT_NE(app->GetDrawFrame()->GetDevice(), nullptr);
         // Entries seen and heard, so that the lists show their buttons.
         app->GetConfigData()->MarkCgSeen("ev\\ev_001.bmp");
         app->GetConfigData()->MarkCgSeen("bg\\bg_002.bmp");
@@ -104,6 +108,16 @@ protected:
         Scene& started = *scene;
         scenes.push_back(std::move(scene));
         return started;
+    }
+
+    // One frame of a screen on the application's frame, captured.
+    void Draw(IGameTask& scene) {
+        auto* appFrame = app->GetDrawFrame();
+        ASSERT_TRUE(appFrame->BeginScene());
+        appFrame->Clear(0xff000000);
+        scene.Draw();
+        ASSERT_TRUE(appFrame->EndScene());
+        ASSERT_TRUE(appFrame->Present());
     }
 
     std::unique_ptr<CApp> app;
@@ -204,10 +218,17 @@ protected:
     void SetUp() override { Enter(demo_test::BuiltGame()); }
 };
 
+// Where a gallery thumbnail shows in its slot: 98 x 73 from (2, 2).
+constexpr RECT kGalleryThumbnail{2, 2, 2 + 98, 2 + 73};
+
+bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
 // The count under a gallery thumbnail ("01/02": pictures seen of those in
 // all) is read on its slot: digits at least 8 pixels tall, a zero open in
 // its middle, and neither the frame's line (in any of its looks; a pressed
-// slot's tint may lie over them) nor an edge of the underlay through them.
+// slot's tint may lie over them) nor an edge of the underlay through them
+// (where the thumbnail does not hide it: a count is drawn only on a slot
+// that shows its thumbnail).
 TEST_F(DemoGalleryCount, DigitsAreReadableAndClearOfTheSlotFrame) {
     Picture digits("obj\\c_000_016.bmp"), frames("obj\\c_000_001.bmp"), underlay("obj\\c_000_002.bmp");
     ASSERT_NE(digits.file.GetAlphaBits(), nullptr);
@@ -238,17 +259,57 @@ TEST_F(DemoGalleryCount, DigitsAreReadableAndClearOfTheSlotFrame) {
         const int top = first.y - slot.y + inkTop, bottom = first.y - slot.y + inkBottom;
         ASSERT_GE(top, 0);
         ASSERT_LE(right, frames.width);
-        const uint32_t fill = underlay.Rgb(left, top);
+        std::optional<uint32_t> fill;
         int frameLine[5] = {}, underlayEdge = 0;
         for (int y = top; y < bottom; ++y) {
             for (int x = left; x < right; ++x) {
                 for (int look = 0; look < 5 && y < frameH; ++look) frameLine[look] += frames.Alpha(x, look * frameH + y) >= 0x80;
-                if (x < underlay.width && y < underlay.height) underlayEdge += underlay.Rgb(x, y) != fill;
+                if (x >= underlay.width || y >= underlay.height || Inside(kGalleryThumbnail, x, y)) continue;
+                if (!fill) fill = underlay.Rgb(x, y);
+                underlayEdge += underlay.Rgb(x, y) != *fill;
             }
         }
         for (int look = 0; look < 5; ++look) EXPECT_EQ(frameLine[look], 0) << "slot " << s << ", frame " << look;
         EXPECT_EQ(underlayEdge, 0) << "slot " << s;
     }
+}
+
+// A gallery thumbnail meets its slot frame: from the thumbnail's right and
+// bottom edges out to the far side of the frame the screen shows one colour,
+// the frame's, and no strip of the underlay or the background between the
+// picture and its frame.
+TEST_F(DemoMenuScreens, GalleryThumbnailsMeetTheirSlotFrame) {
+    auto& scene = Start(std::make_unique<CCgViewScene>());
+    ASSERT_TRUE(scene.GetGrid().m_Thumbnails[0].IsCreated());
+    Draw(scene);
+    Picture frames("obj\\c_000_001.bmp");
+    const POINT slot = CThumbnailGrid::SlotPos(0), count = CCgViewScene::CountCellPos(0, 0);
+    // From (x, y) of the slot outward by (dx, dy) up to the last opaque
+    // pixel of the frame's normal cell on that line: the screen's pixels of
+    // another colour than that pixel's (the first of them in `first`).
+    const auto stripOut = [&](int x, int y, int dx, int dy, std::string& first) {
+        int endX = -1, endY = -1;
+        for (int px = x, py = y; px < frames.width && py < frames.height / 5; px += dx, py += dy) {
+            if (frames.Alpha(px, py) >= 0x80) endX = px, endY = py;
+        }
+        if (endX < 0) {
+            if (first.empty()) first = "no frame out from " + std::to_string(x) + ", " + std::to_string(y);
+            return 1;
+        }
+        int strip = 0;
+        for (int px = x, py = y; px <= endX && py <= endY; px += dx, py += dy) {
+            if (capture.At(slot.x + px, slot.y + py) == frames.Rgb(endX, endY)) continue;
+            if (strip++ == 0 && first.empty()) first = std::to_string(px) + ", " + std::to_string(py);
+        }
+        return strip;
+    };
+    int right = 0, bottom = 0;
+    std::string firstRight, firstBottom;
+    const RECT& t = kGalleryThumbnail;
+    for (int y = t.top; y < count.y - slot.y; ++y) right += stripOut(t.right, y, 1, 0, firstRight);
+    for (int x = t.left; x < count.x - slot.x; ++x) bottom += stripOut(x, t.bottom, 0, 1, firstBottom);
+    EXPECT_EQ(right, 0) << "beside the thumbnail, first at " << firstRight;
+    EXPECT_EQ(bottom, 0) << "under the thumbnail, first at " << firstBottom;
 }
 
 }  // namespace
