@@ -313,8 +313,11 @@ public:
                 _Frame(talk, click, (modes & kRightClicks) != 0 && frame % 13 == 12, frame % kDrawEvery == 0);
             }
         }
-        // Nothing of this input goes on playing while the next is made.
+        // Nothing of this input goes on playing while the next is made, and
+        // what it marked read goes with it: an input that frees within
+        // itself what it made spares the fuzzer's leak check a second run.
         talk.Reset();
+        config.GetReadChecker()->Clear();
     }
 
 private:
