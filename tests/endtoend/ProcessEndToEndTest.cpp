@@ -7,9 +7,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -62,29 +66,16 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
     }
 }
 
-// A virtual X server of the test's own, on a display number it picks
-// itself; none when Xvfb is not installed.
+// A virtual X server of the test's own, on the first display number from
+// 64 on that no other server holds; none when Xvfb is not installed or no
+// server comes up.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        const std::string fd = std::to_string(ready[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                              nullptr};
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addclose(&files, ready[0]);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool spawned = posix_spawnp(&m_Pid, "Xvfb", &files, nullptr, const_cast<char**>(argv), environ) == 0;
-        posix_spawn_file_actions_destroy(&files);
-        close(ready[1]);
-        // The server writes its display number once it takes connections.
-        char number[16] = {};
-        const ssize_t got = spawned ? read(ready[0], number, sizeof number - 1) : 0;
-        close(ready[0]);
-        if (!spawned) m_Pid = 0;
-        if (got > 0) m_Name = ":" + std::string(number, strcspn(number, "\n"));
+        for (int number = 64; number < 128 && m_Name.empty(); ++number) {
+            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            if (!Start(number)) return;
+        }
     }
     ~VirtualDisplay() { End(); }
     const std::string& Name() const { return m_Name; }  // empty when there is none
@@ -96,6 +87,47 @@ public:
     }
 
 private:
+    // False when Xvfb cannot be run at all; otherwise the name is set once
+    // the server takes connections (it stays empty when it ended first).
+    bool Start(int number) {
+        const std::string display = ":" + std::to_string(number);
+        const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const bool spawned = posix_spawnp(&m_Pid, "Xvfb", &files, nullptr, const_cast<char**>(argv), environ) == 0;
+        posix_spawn_file_actions_destroy(&files);
+        if (!spawned) {
+            m_Pid = 0;
+            return false;
+        }
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+        for (int wait = 0; wait < 400; ++wait) {
+            if (waitpid(m_Pid, nullptr, WNOHANG) == m_Pid) {
+                m_Pid = 0;  // another server took the number first
+                return true;
+            }
+            if (Answers(socket)) {
+                m_Name = display;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        End();
+        return true;
+    }
+
+    static bool Answers(const std::string& socketPath) {
+        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0) return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+        const bool answered = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(s);
+        return answered;
+    }
+
     pid_t m_Pid = 0;
     std::string m_Name;
 };
