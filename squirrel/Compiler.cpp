@@ -1014,11 +1014,14 @@ class Compiler {
     }
   }
 
+  // The result is a value: a postfix ++ or -- after it (`clone t++ ++`)
+  // has nothing to step.
   void UnaryOP(OpCode op) {
     Lex();
     PrefixedExpr();
     SQInteger src = _fs->PopTarget();
     _fs->AddInstruction(op, _fs->PushTarget(), src);
+    _exst.deref = kDerefNo;
   }
 
   void PrefixIncDec(int token) {
