@@ -824,7 +824,7 @@ class Compiler {
           break;
         case TK_MINUSMINUS:
         case TK_PLUSPLUS:
-          if (_exst.deref != kDerefNo && !IsEndOfStatement()) PostfixIncDec(pos);
+          if (CanStep(pos) && !IsEndOfStatement()) PostfixIncDec(pos);
           return;
         case '(': {
           if (_exst.deref != kDerefNo && pos < 0) {
@@ -844,6 +844,15 @@ class Compiler {
         default: return;
       }
     }
+  }
+
+  // Whether what was just read can take a postfix ++ or --: the local it
+  // names, or a slot whose table and key are the last two targets.  After
+  // a unary operator (`clone t++ ++`) the state still speaks of its
+  // operand, which is not what stands there.
+  bool CanStep(SQInteger pos) const {
+    if (pos >= 0) return _exst.deref == pos;
+    return _exst.deref == kDerefField;
   }
 
   // x++ and x--: the old value of the local or slot. A slot leaves only
@@ -1014,14 +1023,11 @@ class Compiler {
     }
   }
 
-  // The result is a value: a postfix ++ or -- after it (`clone t++ ++`)
-  // has nothing to step.
   void UnaryOP(OpCode op) {
     Lex();
     PrefixedExpr();
     SQInteger src = _fs->PopTarget();
     _fs->AddInstruction(op, _fs->PushTarget(), src);
-    _exst.deref = kDerefNo;
   }
 
   void PrefixIncDec(int token) {
