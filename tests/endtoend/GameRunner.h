@@ -79,6 +79,27 @@ inline constexpr int kAllowanceScale = 10;
 inline constexpr int kAllowanceScale = 1;
 #endif
 
+// Where each thread of a program that does not end stands, as gdb shows it
+// (empty where gdb is missing), so a hang seen once says where it was.
+inline std::string ThreadStacks(pid_t pid, TempDir& work) {
+    const std::string id = std::to_string(pid);
+    const std::string out = work.Native("stacks.txt");
+    const char* argv[] = {"timeout", "60",           "gdb", "-batch", "-nx", "-p", id.c_str(), "-ex",
+                          "thread apply all bt 25", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t debugger = 0;
+    if (posix_spawnp(&debugger, "timeout", &actions, nullptr, const_cast<char**>(argv), environ) == 0)
+        waitpid(debugger, nullptr, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    std::string stacks = work.ReadAll("stacks.txt");
+    constexpr size_t kKept = 24000;
+    if (stacks.size() > kKept) stacks.resize(kKept);
+    return stacks;
+}
+
 // The program in `folder` with the script; the user data goes under
 // `userData` (XDG_DATA_HOME); more environment in `env`.  Killed after
 // `allowance` of real time (a hang fails the test, never blocks the suite).
@@ -146,9 +167,10 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
         if (done == pid) break;
         if (watch) watch(pid);
         if (std::chrono::steady_clock::now() > deadline) {
+            const std::string stacks = ThreadStacks(pid, work);
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            run.errors.push_back("killed: no end within the allowance");
+            run.errors.push_back("killed: no end within the allowance; its threads were at\n" + stacks);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

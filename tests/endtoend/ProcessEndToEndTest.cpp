@@ -5,10 +5,9 @@
 // tapped between two frames still counts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,16 +65,28 @@ TEST(ProcessEndToEndTest, StopSignalsEndTheGameAsTheExitQuestionsYes) {
     }
 }
 
-// A virtual X server of the test's own, on the first display number from
-// 64 on that no other server holds; none when Xvfb is not installed or no
-// server comes up.
+// A virtual X server of the test's own.  Xvfb picks a display number no
+// other server holds and writes it to a pipe once it takes connections, so
+// two tests starting servers at once never meet on one number.  None when
+// Xvfb is not installed or no server comes up.
 class VirtualDisplay {
 public:
     VirtualDisplay() {
-        for (int number = 64; number < 128 && m_Name.empty(); ++number) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
-            if (!Start(number)) return;
-        }
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&files, ready[1], kReadyFd);
+        const std::string fd = std::to_string(kReadyFd);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                              nullptr};
+        if (posix_spawnp(&m_Pid, "Xvfb", &files, nullptr, const_cast<char**>(argv), environ) != 0) m_Pid = 0;
+        posix_spawn_file_actions_destroy(&files);
+        close(ready[1]);
+        if (m_Pid > 0) m_Name = ReadNumber(ready[0]);
+        close(ready[0]);
+        if (m_Name.empty()) End();
     }
     ~VirtualDisplay() { End(); }
     const std::string& Name() const { return m_Name; }  // empty when there is none
@@ -87,45 +98,24 @@ public:
     }
 
 private:
-    // False when Xvfb cannot be run at all; otherwise the name is set once
-    // the server takes connections (it stays empty when it ended first).
-    bool Start(int number) {
-        const std::string display = ":" + std::to_string(number);
-        const char* argv[] = {"Xvfb", display.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const bool spawned = posix_spawnp(&m_Pid, "Xvfb", &files, nullptr, const_cast<char**>(argv), environ) == 0;
-        posix_spawn_file_actions_destroy(&files);
-        if (!spawned) {
-            m_Pid = 0;
-            return false;
-        }
-        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        for (int wait = 0; wait < 400; ++wait) {
-            if (waitpid(m_Pid, nullptr, WNOHANG) == m_Pid) {
-                m_Pid = 0;  // another server took the number first
-                return true;
-            }
-            if (Answers(socket)) {
-                m_Name = display;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        End();
-        return true;
-    }
+    static constexpr int kReadyFd = 3;
 
-    static bool Answers(const std::string& socketPath) {
-        const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (s < 0) return false;
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-        const bool answered = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        close(s);
-        return answered;
+    // ":N" from the server's line "N\n"; empty when it ended or said nothing
+    // within a minute.
+    static std::string ReadNumber(int fd) {
+        std::string line;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[32];
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got <= 0) return {};
+            line.append(buffer, static_cast<size_t>(got));
+        }
+        const size_t end = line.find('\n');
+        if (end == std::string::npos || end == 0) return {};
+        return ":" + line.substr(0, end);
     }
 
     pid_t m_Pid = 0;
@@ -153,7 +143,9 @@ TEST(ProcessEndToEndTest, TheLossOfTheDisplayEndsTheGameAsAStopSignalDoes) {
                                     std::filesystem::remove(marker);
                                 });
     EXPECT_TRUE(lost);
-    EXPECT_TRUE(run.ended) << run.output;
+    std::string errors;
+    for (const std::string& error : run.errors) errors += error + "\n";
+    EXPECT_TRUE(run.ended) << run.output << errors;
     EXPECT_EQ(run.exitStatus, 0) << run.output;
     EXPECT_NE(run.log.find("---------end of process"), std::string::npos) << run.log;
     for (const char* file : {"cfg.sav", "read.sav"})
