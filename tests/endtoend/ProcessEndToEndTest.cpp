@@ -122,6 +122,12 @@ private:
     std::string m_Name;
 };
 
+// A session bus that is not there.  Without any address, SDL's input-method
+// support on X11 has libdbus fork a search for dbus-launch; under the
+// address sanitizer that child can hang in the allocator another thread
+// held at the fork, and the game with it, before its first scene.
+constexpr char kNoSessionBus[] = "unix:path=/nonexistent/gloam-test-bus";
+
 // The display going away under a running game (the desktop session ended,
 // the X server died) ends it as a stop signal does: promptly, with what is
 // written at exit, and leaving no process behind to hold the game's lock.
@@ -135,7 +141,8 @@ TEST(ProcessEndToEndTest, TheLossOfTheDisplayEndsTheGameAsAStopSignalDoes) {
                                 {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()},
                                  {"GLOAM_HEADLESS", ""},
                                  {"SDL_VIDEODRIVER", "x11"},
-                                 {"DISPLAY", display.Name()}},
+                                 {"DISPLAY", display.Name()},
+                                 {"DBUS_SESSION_BUS_ADDRESS", kNoSessionBus}},
                                 std::chrono::seconds(300), {}, [&](pid_t) {
                                     if (lost || !std::filesystem::exists(marker)) return;
                                     lost = true;
