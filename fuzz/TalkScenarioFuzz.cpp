@@ -15,26 +15,29 @@
 // modes of the run: bit 0 skip mode, 1 auto mode, 2 effects on, 3 the talk
 // manager of a scene replay, 4 messages at once, 5 the second picture set,
 // 6 a right click now and then.
+#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/AppManager.h"
-#include "engine/base/IntervalTimer.h"
+#include "engine/base/FilePool.h"
 #include "engine/base/Window.h"
 #include "engine/graphics/Direct3D8.h"
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/pixel/MulTable.h"
 #include "engine/scenario/ScenarioFile.h"
+#include "engine/scenario/TalkCgImageManager.h"
 #include "engine/scenario/TalkManager.h"
+#include "engine/scenario/TalkSoundManager.h"
 #include "engine/sound/DirectSound.h"
 #include "engine/sound/SoundHost.h"
 #include "engine/tasks/TexturePool.h"
@@ -44,7 +47,6 @@
 #include "platform/os/Clock.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/Window.h"
-#include "tests/engine/sound/FilePoolClock.h"
 #include "tests/engine/sound/SoundFixtures.h"
 #include "tests/support/BmpFixture.h"
 #include "tests/support/WindowOnlyApp.h"
@@ -171,48 +173,82 @@ void WriteGameFolder() {
 
 // ---- time ----
 
-// The engine's interval timer as the sound layer's fades and repeats use it.
+// The sound layer's fades and repeats, run on the harness's thread each
+// time a frame has moved the clock: on a timer thread of their own they
+// would run now before, now after the next frame's update.  Entries due
+// while the harness waits out a stop ramp run after it.
 class CFuzzSoundTimer : public Sound::ISoundTimer {
 public:
     uint32_t Add(TovoGameSDK4th::Base::Template::function_callback* callback, uint32_t firstMs, uint32_t repeatMs,
                  uint32_t count) override {
-        return m_Timer.Add(callback, firstMs, repeatMs, count);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (++m_LastId == 0) ++m_LastId;
+        m_Entries.push_back(Entry{m_LastId, std::shared_ptr<TovoGameSDK4th::Base::Template::function_callback>(callback),
+                                  os::Now() + firstMs, std::max<uint32_t>(repeatMs, 1), count});
+        return m_LastId;
     }
-    void Remove(uint32_t id) override { m_Timer.Remove(id); }
-    void WaitUntilGone(uint32_t id) override { m_Timer.WaitUntilGone(id); }
-
-private:
-    TovoGameSDK4th::Base::Timer::CIntervalTimer m_Timer;
-};
-
-// Moves the virtual clock whenever the harness's thread waits on it (a
-// sound's stop ramp) and every other thread waiting on it is settled; the
-// frames themselves move it by a frame each.
-class CClockDriver {
-public:
-    explicit CClockDriver(os::VirtualClock* clock)
-        : m_Clock(clock), m_Harness(std::this_thread::get_id()), m_Thread([this] { _Run(); }) {}
-    ~CClockDriver() {
-        m_Stop = true;
-        m_Thread.join();
+    void Remove(uint32_t id) override {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::erase_if(m_Entries, [id](const Entry& e) { return e.id == id; });
     }
+    // Nothing runs an entry but RunDue, on the thread that removes it.
+    void WaitUntilGone(uint32_t) override {}
 
-private:
-    void _Run() {
-        os::VirtualClock::Settled settled;
-        settled.waiters = 1;
-        settled.waiting = m_Harness;
-        while (!m_Stop) {
-            if (m_Clock->AdvanceWhenSettled(settled, os::kNever, 20) == os::VirtualClock::Step::kIdle) {
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // Calls every entry due by now, each as often as it fell due, earliest
+    // first (an entry removed or added by a call counts from then on).
+    void RunDue() {
+        for (;;) {
+            std::shared_ptr<TovoGameSDK4th::Base::Template::function_callback> callback;
+            {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                const auto next = std::min_element(m_Entries.begin(), m_Entries.end(),
+                                                   [](const Entry& a, const Entry& b) { return a.due < b.due; });
+                if (next == m_Entries.end() || next->due > os::Now()) return;
+                callback = next->callback;
+                if (next->count != 0 && --next->count == 0) m_Entries.erase(next);
+                else next->due += next->repeat;
             }
+            callback->Invoke();
         }
     }
 
-    os::VirtualClock* m_Clock;
-    std::thread::id m_Harness;
-    std::atomic<bool> m_Stop{false};
-    std::thread m_Thread;
+private:
+    struct Entry {
+        uint32_t id;
+        std::shared_ptr<TovoGameSDK4th::Base::Template::function_callback> callback;
+        os::Millis due;
+        uint32_t repeat;
+        uint32_t count;  // calls left; 0 without end
+    };
+    std::mutex m_Mutex;
+    std::vector<Entry> m_Entries;
+    uint32_t m_LastId = 0;
+};
+
+// The harness's clock: the frames move it a frame at a time, and a wait
+// for a deadline (a sound's stop ramp) moves it there at once.  Nothing but
+// the harness's thread waits on it (the loaders and the sound timer run on
+// that thread), so nothing else could have run meanwhile; an endless wait
+// waits for its notification, as on any clock.
+class CStepClock final : public os::IClock {
+public:
+    explicit CStepClock(os::Millis start) : m_Now(start) {}
+
+    os::Millis Now() override { return m_Now.load(); }
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, os::Millis deadline) override {
+        if (deadline == os::kNever) {
+            cv.wait(lock);
+            return true;
+        }
+        os::Millis now = m_Now.load();
+        while (now < deadline && !m_Now.compare_exchange_weak(now, deadline)) {
+        }
+        return false;
+    }
+    void Advance(os::Millis ms) { m_Now += ms; }
+
+private:
+    std::atomic<os::Millis> m_Now;
 };
 
 // ---- the stage ----
@@ -259,9 +295,11 @@ public:
         TovoGameSDK4th::Base::Graphics::InitBlendTables();
         m_Frame = std::make_unique<G3D::CDirect3DDrawFrame>();
         if (m_Frame->GetDevice() == nullptr) std::abort();
-        // The virtual clock only after the device: making it measures time.
+        // The files the scenario names ahead are opened at the end of each
+        // frame, on this thread, as the preloads are (see Play).
+        TovoGameSDK4th::Base::File::CFilePool::GetInstance()->Stop();
+        // The harness's clock only after the device: making it measures time.
         os::SetClock(&m_Clock);
-        m_Driver = std::make_unique<CClockDriver>(&m_Clock);
         dsound::SetOutputMode(dsound::Output::Clock);
         m_SoundTimer = std::make_unique<CFuzzSoundTimer>();
         g_Timer = m_SoundTimer.get();
@@ -278,8 +316,8 @@ public:
         Sound::SetSoundHost(Sound::ApplicationSoundHost());
         m_SoundTimer.reset();
         g_Timer = nullptr;
-        m_Driver.reset();
-        soundtest::LeaveTheFilePoolOnTheRealClock();
+        os::SetClock(nullptr);
+        TovoGameSDK4th::Base::File::CFilePool::GetInstance()->ReleaseAll();
         m_Frame.reset();
         G3D::CDirect3DManager::Release(g_Window);
         AppFrame::UnregisterApp(&m_App);
@@ -293,6 +331,12 @@ public:
     void Play(int modes) {
         Talk& t = m_Talks[(modes & kPlayView) != 0 ? 1 : 0];
         if (!t.manager) {
+            // The pictures and sounds the scenario preloads are made at the
+            // end of the frame that asked for them, on this thread: on the
+            // game's loader threads they would be made now here, now there,
+            // and every run of an input would reach a little differently.
+            CTalkCgImageManager::SetLoaderThreads(false);
+            CTalkSoundManager::SetLoaderThreads(false);
             t.config = std::make_unique<CConfigData>();
             t.manager = std::make_unique<CTalkManager>(t.config.get(), &t.pool, nullptr, nullptr, &t == &m_Talks[1]);
         }
@@ -341,14 +385,17 @@ private:
             talk.Draw();
             m_Frame->EndScene();
         }
+        talk.GetImageManager()->PrepareQueued();
+        talk.GetSoundManager()->LoadQueued();
+        TovoGameSDK4th::Base::File::CFilePool::GetInstance()->OpenQueued();
         m_Clock.Advance(1000 / kFps);
+        m_SoundTimer->RunDue();
     }
 
     AppFrame::CWindow m_Window;
     gloam::testing::WindowOnlyApp m_App{&m_Window};
     std::unique_ptr<G3D::CDirect3DDrawFrame> m_Frame;
-    os::VirtualClock m_Clock{1000};
-    std::unique_ptr<CClockDriver> m_Driver;
+    CStepClock m_Clock{1000};
     std::unique_ptr<CFuzzSoundTimer> m_SoundTimer;
     Talk m_Talks[2];  // the game's, a scene replay's
 };
@@ -379,6 +426,23 @@ void MutateRecord(std::vector<ScriptCommand>& records, std::mt19937& random) {
 }
 
 }  // namespace
+
+// libFuzzer's entropic schedule, its default, looks every rare feature of
+// every run up in a list as long as the features seen fewer than 256 times:
+// a scenario's run reaches thousands, and the look-up cost more than the
+// run itself (half of the loop; the plain schedule runs three times the
+// inputs a second and reaches more in the same time).  Put first, so that a
+// flag given on the command line still decides.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    static std::vector<char*> args;
+    static char plain[] = "-entropic=0";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + (args.empty() ? 0 : 1), plain);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
 
 // Provided by libFuzzer; absent from the replaying build, which never mutates.
 extern "C" __attribute__((weak)) size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);

@@ -68,6 +68,12 @@ size_t CFilePool::GetPendingCount() {
     return pending;
 }
 
+void CFilePool::OpenQueued() {
+    Thread::CCriticalLock lock(m_Lock);
+    while (OpenNextLocked()) {
+    }
+}
+
 bool CFilePool::OpenNextLocked() {
     bool opened = false;
     for (Entry& entry : m_Entries) {

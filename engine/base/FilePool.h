@@ -38,6 +38,10 @@ public:
     std::unique_ptr<CFileImpl> Take(const std::string& path);
     // Requests the thread has not opened yet.
     size_t GetPendingCount();
+    // Opens every request not opened yet, on the calling thread (a harness
+    // that stopped the pool's thread, so that a file is always opened at the
+    // same point of a run).
+    void OpenQueued();
 
     DWORD GetOwnerThreadId() const { return m_OwnerThreadId; }
 

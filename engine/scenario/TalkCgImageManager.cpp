@@ -1,6 +1,7 @@
 #include "engine/scenario/TalkCgImageManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -40,6 +41,9 @@ namespace {
 constexpr int kParticlePreRun = 1000;
 
 constexpr DWORD kLoaderWaitMs = 500;
+// Whether new managers start a loader thread (SetLoaderThreads).
+std::atomic<bool> g_LoaderThreads{true};
+
 // The decaying shakes count on after they have died down; the count is
 // held here, where every one of them stands still.
 constexpr int32_t kShakeCounterCap = 1 << 20;
@@ -192,7 +196,7 @@ CTalkCgImageManager::CTalkCgImageManager(CConfigData* config, ITexturePool* pool
     : m_Config(config), m_Pool(pool), m_OwnerThread(TovoGameSDK4th::Base::Thread::GetCurrentThreadId()) {
     m_Control.SetTransFactory(&m_TransFactory);
     const CD3DDeviceCaps* caps = CD3DDeviceReference::GetDeviceCaps();
-    if (caps != nullptr && caps->GetTotalVideoMemory() > kLoaderVideoMemory) Start(0);
+    if (g_LoaderThreads && caps != nullptr && caps->GetTotalVideoMemory() > kLoaderVideoMemory) Start(0);
     if (m_Config != nullptr) m_Config->AddObserver(this);
 }
 
@@ -985,6 +989,13 @@ bool CTalkCgImageManager::_PrepareOne() {
     }
     if (IsRunning() && !pending) m_Event.Reset();
     return pending;
+}
+
+void CTalkCgImageManager::SetLoaderThreads(bool on) { g_LoaderThreads = on; }
+
+void CTalkCgImageManager::PrepareQueued() {
+    while (_PrepareOne()) {
+    }
 }
 
 void CTalkCgImageManager::ThreadProc() {

@@ -228,6 +228,14 @@ public:
     TalkCgImageManagerData GetData();
 
     // ---- CThread: the loader ----
+    // Whether managers made from now on prepare their queued pictures on a
+    // loader thread of their own (on by default, as the game runs).  Off,
+    // the owner prepares them with PrepareQueued, so that a picture is always
+    // made on the same thread at the same point of a frame (a harness that
+    // needs every run of an input the same).
+    static void SetLoaderThreads(bool on);
+    // Makes every queued picture not yet made, on the calling thread.
+    void PrepareQueued();
     void ThreadProc() override;
     void OnStop() override { m_Event.Set(); }
 

@@ -1,5 +1,7 @@
 #include "engine/scenario/TalkSoundManager.h"
 
+#include <atomic>
+
 #include "engine/base/AppManager.h"
 #include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
@@ -14,6 +16,8 @@ namespace Thread = TovoGameSDK4th::Base::Thread;
 namespace {
 
 constexpr DWORD kLoaderPauseMs = 5;
+// Whether new managers start a loader thread (SetLoaderThreads).
+std::atomic<bool> g_LoaderThreads{true};
 
 // One log line for a channel or slot out of range.
 bool CheckSlot(const char* operation, int channel, int slot) {
@@ -26,7 +30,7 @@ bool CheckSlot(const char* operation, int channel, int slot) {
 
 CTalkSoundManager::CTalkSoundManager(CConfigData* config)
     : m_Config(config), m_OwnerThread(Thread::GetCurrentThreadId()) {
-    Start(Thread::THREAD_PRIORITY_LOWEST);
+    if (g_LoaderThreads) Start(Thread::THREAD_PRIORITY_LOWEST);
     if (m_Config != nullptr) {
         m_Config->AddObserver(this);
         OnUpdateConfig(m_Config);
@@ -336,6 +340,14 @@ bool CTalkSoundManager::_LoadOnePreload() {
         opened = true;
     }
     return waiting;
+}
+
+void CTalkSoundManager::SetLoaderThreads(bool on) { g_LoaderThreads = on; }
+
+void CTalkSoundManager::LoadQueued() {
+    CCriticalLock lock(m_Lock);
+    while (_LoadOnePreload()) {
+    }
 }
 
 void CTalkSoundManager::ThreadProc() {

@@ -98,6 +98,13 @@ public:
     size_t CountWaitingPreloads();
     // The system's id of the thread that opened the last preload (tests).
     DWORD GetLastLoaderThread();
+    // Whether managers made from now on open their queued files on a loader
+    // thread of their own (on by default, as the game runs).  Off, the owner
+    // opens them with LoadQueued, so that every run of a scenario takes the
+    // same turns (a harness).
+    static void SetLoaderThreads(bool on);
+    // Opens every queued file not opened yet, on the calling thread.
+    void LoadQueued();
 
 protected:
     void ThreadProc() override;

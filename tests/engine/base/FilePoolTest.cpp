@@ -167,6 +167,19 @@ TEST_F(FilePoolTest, ThreadRunsLowAndStopsWithThePoolWhateverItWaitsFor) {
     EXPECT_EQ(Thread::CThreadManager::GetInstance()->GetCount(), before - 1);
 }
 
+TEST_F(FilePoolTest, WithItsThreadStoppedTheCallerOpensTheQueue) {
+    pool_->Stop();
+    for (const char* path : {"data\\a.txt", "data\\missing.txt", "data\\c.txt"}) EXPECT_TRUE(pool_->Request(path));
+    EXPECT_EQ(pool_->GetPendingCount(), 3u);
+    pool_->OpenQueued();
+    EXPECT_EQ(pool_->GetPendingCount(), 0u);
+    std::unique_ptr<CFileImpl> c = pool_->Take("data\\c.txt");
+    ASSERT_NE(c, nullptr) << "opened, though the clock never moved";
+    EXPECT_EQ(ReadAll(*c), "charlie");
+    EXPECT_EQ(pool_->Take("data\\missing.txt"), nullptr);
+    EXPECT_NE(pool_->Take("data\\a.txt"), nullptr);
+}
+
 TEST_F(FilePoolTest, AStopRequestFromOutsideEndsTheIdleThread) {
     // What the thread manager's StopAll does at the end of the game.
     const size_t before = Thread::CThreadManager::GetInstance()->GetCount();

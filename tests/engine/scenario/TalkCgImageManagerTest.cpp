@@ -735,4 +735,30 @@ TEST_F(ManagerDeviceTest, TheLoaderPreparesPicturesWhileTheApplicationDraws) {
     EXPECT_EQ(pool.GetCount(), 0u);
 }
 
+TEST_F(ManagerDeviceTest, WithoutALoaderThreadTheOwnerPreparesTheQueue) {
+    dir.Write("bg/p.bmp", gloam::testing::MakeBmp(gloam::testing::BmpSpec{48, 20}));
+    CTalkCgImageManager::SetLoaderThreads(false);
+    CTalkCgImageManager owned(&config, &pool);
+    CTalkCgImageManager::SetLoaderThreads(true);
+    ASSERT_FALSE(owned.IsRunning()) << "the device has the memory, but no thread was asked for";
+    const size_t loaded = pool.GetCount();
+    owned.PreloadImage(0, false, "bg\\p.bmp");
+    owned.PreloadImage(0, false, "bg\\missing.bmp");
+    owned.PreloadAnime(0, false, "anim.bmp", 4, 2, true);
+    for (int frame = 0; frame < 3; ++frame) {
+        owned.Update();
+        Render(0xff000000, [&] { owned.Draw(); });
+    }
+    EXPECT_EQ(owned.GetPreparedCount(), 0) << "nothing is made behind the owner's back";
+    owned.PrepareQueued();
+    EXPECT_EQ(owned.GetRequestCount(), 2) << "the failed request was dropped";
+    EXPECT_EQ(owned.GetPreparedCount(), 2);
+    EXPECT_EQ(pool.GetCount(), loaded + 1);
+    ASSERT_TRUE(owned.LoadImage(1, true, "bg\\p.bmp"));
+    EXPECT_EQ(owned.GetRequestCount(), 1) << "the prepared picture was taken";
+    EXPECT_EQ(pool.GetCount(), loaded + 1) << "and not loaded again";
+    CTalkCgImageManager after(&config, &pool);
+    EXPECT_TRUE(after.IsRunning()) << "managers made afterwards have their thread again";
+}
+
 }  // namespace

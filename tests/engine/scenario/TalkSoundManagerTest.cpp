@@ -351,6 +351,26 @@ TEST_F(TalkSoundTest, LoaderThreadOpensPreloads) {
     EXPECT_FALSE(m.Play(2, 2, 1, 0, 0.0));
 }
 
+TEST_F(TalkSoundTest, WithoutALoaderThreadTheOwnerOpensTheQueue) {
+    CTalkSoundManager::SetLoaderThreads(false);
+    CTalkSoundManager& m = Manager();
+    CTalkSoundManager::SetLoaderThreads(true);
+    EXPECT_FALSE(m.IsRunning());
+    m.Preload(2, 1, "voice\\kon_01.wav");
+    m.Preload(1, 4, "se\\short.wav");
+    m.Preload(1, 5, "se\\missing.wav");
+    RunFor(50, 1);  // the timer alone waits on the clock
+    EXPECT_EQ(m.CountWaitingPreloads(), 3u) << "nothing is opened behind the owner's back";
+    m.LoadQueued();
+    EXPECT_EQ(m.CountWaitingPreloads(), 0u);
+    EXPECT_EQ(m.GetLastLoaderThread(), Thread::GetCurrentThreadId());
+    std::filesystem::remove(dir.Path() + "/voice/kon_01.wav");
+    EXPECT_TRUE(m.Load(2, 1, "voice\\kon_01.wav")) << "taken as the owner opened it";
+    EXPECT_EQ(m.GetPreloadCount(), 2u);
+    CTalkSoundManager later(config.get());
+    EXPECT_TRUE(later.IsRunning()) << "managers made afterwards have their thread again";
+}
+
 // The message voice: audible only with the voice volume and the
 // character's voice volume both set; its volume on the 0..1000 scale.
 TEST_F(TalkSoundTest, MessageVoiceVolumeAndAudibility) {
