@@ -1,7 +1,7 @@
 // The running game rebuilt from a saved slot's records, as the restore
 // scene does it: the input is the slot's game record stream and its
-// snapshot's ("save001.sav", "save001s.sav" unpacked; two parts).  The
-// records are read as the load screen holds them once the slot is read
+// snapshot's ("save001.sav", "save001s.sav" unpacked; two parts), each
+// with its runs of zeros packed (fuzz/SaveStage.h).  The records are read as the load screen holds them once the slot is read
 // (the slot's files and their reading are the save_slot_load target's), the
 // game takes them, and the adventure scene restores the talk manager's
 // pictures, sounds, messages and choices and its inner scene, then runs on
@@ -36,9 +36,12 @@ constexpr int kFrames = 10;
 // stream that does not read whole leaves the record empty, as a failed load
 // leaves the screen's cleared record.  A whole stream sets every field, so
 // the record needs no clearing before.
-void ReadRecord(DuruZudo::CGameData& record, std::string_view stream) {
-    TovoGameSDK4th::Base::File::CArchive archive(true);
-    archive.GetBuffer().assign(stream.begin(), stream.end());
+// The archive is kept, so that its storage (a record is some 130 KB) is
+// not taken and given back twice an input.
+void ReadRecord(DuruZudo::CGameData& record, std::string_view packed) {
+    static TovoGameSDK4th::Base::File::CArchive& archive = *new TovoGameSDK4th::Base::File::CArchive(true);
+    archive.Clear();
+    gloam::fuzz::UnpackZeroRuns(packed, archive.GetBuffer());
     archive.SetStoring(false);
     record.Serialize(archive);
     if (archive.IsFailed()) record.Clear();
