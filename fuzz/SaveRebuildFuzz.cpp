@@ -30,14 +30,16 @@
 
 namespace {
 
-constexpr int kFrames = 10;
+// Frames run after each restore: a corpus run through ten reached no more
+// than through five, at nearly twice the cost of the frames.
+constexpr int kFrames = 5;
 
 // A record read from its stream as a slot's file is once unpacked; a
 // stream that does not read whole leaves the record empty, as a failed load
 // leaves the screen's cleared record.  A whole stream sets every field, so
-// the record needs no clearing before.
-// The archive is kept, so that its storage (a record is some 130 KB) is
-// not taken and given back twice an input.
+// the record needs no clearing before.  The archive is kept, so that its
+// storage (a record is some 130 KB) is not taken and given back twice an
+// input.
 void ReadRecord(DuruZudo::CGameData& record, std::string_view packed) {
     static TovoGameSDK4th::Base::File::CArchive& archive = *new TovoGameSDK4th::Base::File::CArchive(true);
     archive.Clear();
@@ -57,9 +59,9 @@ void TakeRecords(CApp& app, const std::vector<std::string_view>& parts) {
 }
 
 // Every frame is updated; the first two are drawn (the restored pictures,
-// then the inner scene's first), then every fifth.  Drawing costs the most,
+// then the inner scene's first), then the last.  Drawing costs the most,
 // and its paths are much the same from one frame to the next.
-bool Drawn(int frame) { return frame < 2 || frame % 5 == 4; }
+bool Drawn(int frame) { return frame < 2 || frame == kFrames - 1; }
 
 void RunFrames(CApp& app, DuruZudo::ITask& scene) {
     gloam::fuzz::HeadlessGame& game = gloam::fuzz::HeadlessGame::Get();
