@@ -1,7 +1,7 @@
 // The running game rebuilt from a saved slot's records, as the restore
 // scene does it: the input is the slot's game record stream and its
-// snapshot's ("save001.sav", "save001s.sav" unpacked; two parts).  The
-// records are read as the load screen holds them once the slot is read
+// snapshot's ("save001.sav", "save001s.sav" unpacked; two parts), each
+// with its runs of zeros packed (fuzz/SaveStage.h).  The records are read as the load screen holds them once the slot is read
 // (the slot's files and their reading are the save_slot_load target's), the
 // game takes them, and the adventure scene restores the talk manager's
 // pictures, sounds, messages and choices and its inner scene, then runs on
@@ -30,15 +30,20 @@
 
 namespace {
 
-constexpr int kFrames = 10;
+// Frames run after each restore: a corpus run through ten reached no more
+// than through five, at nearly twice the cost of the frames.
+constexpr int kFrames = 5;
 
 // A record read from its stream as a slot's file is once unpacked; a
 // stream that does not read whole leaves the record empty, as a failed load
 // leaves the screen's cleared record.  A whole stream sets every field, so
-// the record needs no clearing before.
-void ReadRecord(DuruZudo::CGameData& record, std::string_view stream) {
-    TovoGameSDK4th::Base::File::CArchive archive(true);
-    archive.GetBuffer().assign(stream.begin(), stream.end());
+// the record needs no clearing before.  The archive is kept, so that its
+// storage (a record is some 130 KB) is not taken and given back twice an
+// input.
+void ReadRecord(DuruZudo::CGameData& record, std::string_view packed) {
+    static TovoGameSDK4th::Base::File::CArchive& archive = *new TovoGameSDK4th::Base::File::CArchive(true);
+    archive.Clear();
+    gloam::fuzz::UnpackZeroRuns(packed, archive.GetBuffer());
     archive.SetStoring(false);
     record.Serialize(archive);
     if (archive.IsFailed()) record.Clear();
@@ -54,9 +59,9 @@ void TakeRecords(CApp& app, const std::vector<std::string_view>& parts) {
 }
 
 // Every frame is updated; the first two are drawn (the restored pictures,
-// then the inner scene's first), then every fifth.  Drawing costs the most,
+// then the inner scene's first), then the last.  Drawing costs the most,
 // and its paths are much the same from one frame to the next.
-bool Drawn(int frame) { return frame < 2 || frame % 5 == 4; }
+bool Drawn(int frame) { return frame < 2 || frame == kFrames - 1; }
 
 void RunFrames(CApp& app, DuruZudo::ITask& scene) {
     gloam::fuzz::HeadlessGame& game = gloam::fuzz::HeadlessGame::Get();

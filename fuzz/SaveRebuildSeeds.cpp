@@ -3,15 +3,21 @@
 // game's own save code on the headless game, unpacked into the game's and
 // the snapshot's record streams.  One at the start of the story, one in the
 // middle of a talk with pictures, sounds, a message and a snapshot held.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/base/Archive.h"
 #include "engine/base/Utility.h"
 #include "engine/scenario/TalkManager.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/HeadlessGame.h"
+#include "fuzz/SaveStage.h"
 #include "fuzz/SeedRegistry.h"
 #include "game/AdvMainScene.h"
 #include "game/App.h"
@@ -59,8 +65,9 @@ void MidTalk(CApp& app, CAdvMainScene& scene) {
     scene.TakeSnapshot();
 }
 
-// A slot saved as the save screen saves it, after `play` on a new game.
-std::string SavedSlot(const std::function<void(CApp&, CAdvMainScene&)>& play) {
+// A slot saved as the save screen saves it, after `play` on a new game:
+// its two record streams.
+std::vector<std::string> SavedSlot(const std::function<void(CApp&, CAdvMainScene&)>& play) {
     gloam::fuzz::HeadlessGame& game = gloam::fuzz::HeadlessGame::Get();
     std::error_code ignored;
     std::filesystem::remove_all(gloam::fuzz::Workspace() + "/user", ignored);
@@ -75,18 +82,53 @@ std::string SavedSlot(const std::function<void(CApp&, CAdvMainScene&)>& play) {
     app.GetSnapshotGameData()->Save(CApp::SavePath(kSlot, "s", "sav"));
     scene->Finalize();
     scenes.ReleaseTask(scene);
-    return gloam::fuzz::JoinParts({Unpacked(CApp::SavePath(kSlot, "", "sav")), Unpacked(CApp::SavePath(kSlot, "s", "sav"))});
+    return {Unpacked(CApp::SavePath(kSlot, "", "sav")), Unpacked(CApp::SavePath(kSlot, "s", "sav"))};
 }
 
-gloam::fuzz::Seeds SavedSlots() {
-    return gloam::fuzz::Seeds{
-        {"story_start.saves", SavedSlot([](CApp&, CAdvMainScene&) {})},
-        {"mid_talk.saves", SavedSlot(MidTalk)},
+bool Unpacks(std::string_view stream) {
+    std::vector<uint8_t> unpacked;
+    gloam::fuzz::UnpackZeroRuns(gloam::fuzz::PackZeroRuns(stream), unpacked);
+    return std::string_view(reinterpret_cast<const char*>(unpacked.data()), unpacked.size()) == stream;
+}
+
+// The slots, each stream made by `write`.
+gloam::fuzz::Seeds SavedSlots(std::string (*write)(std::string_view)) {
+    gloam::fuzz::Seeds seeds{
+        {"story_start.saves", ""},
+        {"mid_talk.saves", ""},
     };
+    const std::function<void(CApp&, CAdvMainScene&)> plays[] = {[](CApp&, CAdvMainScene&) {}, MidTalk};
+    for (size_t i = 0; i < seeds.size(); ++i) {
+        std::vector<std::string> parts = SavedSlot(plays[i]);
+        for (std::string& part : parts) part = write(part);
+        seeds[i].second = gloam::fuzz::JoinParts(parts);
+    }
+    return seeds;
 }
 
-// The slot's reading and the scene's rebuild take the same inputs.
-const gloam::fuzz::SeedGroup kRebuildSeeds{"save_rebuild", SavedSlots};
-const gloam::fuzz::SeedGroup kSlotLoadSeeds{"save_slot_load", SavedSlots};
+std::string AsSaved(std::string_view stream) { return std::string(stream); }
+
+// The streams packed, each checked to unpack to itself: a seed the target
+// would read otherwise than it was saved stops the writer.  Besides the
+// saved streams, the marker's own bytes where a stream could hold them.
+std::string Packed(std::string_view stream) {
+    static const bool packs = [] {
+        const std::string marker(gloam::fuzz::kZeroRun);
+        const std::string zeros(40, '\0');
+        const std::string cases[] = {marker, "a" + marker + zeros, zeros + marker, marker.substr(0, 3) + zeros + "~",
+                                     "\x7f" + zeros, zeros};
+        return std::all_of(std::begin(cases), std::end(cases), Unpacks);
+    }();
+    if (!packs || !Unpacks(stream)) {
+        std::fprintf(stderr, "fuzz_seeds: a packed record stream does not unpack as it was\n");
+        std::abort();
+    }
+    return gloam::fuzz::PackZeroRuns(stream);
+}
+
+// The slot's reading takes the streams as the files hold them; the scene's
+// rebuild with their runs of zeros packed.
+const gloam::fuzz::SeedGroup kRebuildSeeds{"save_rebuild", [] { return SavedSlots(Packed); }};
+const gloam::fuzz::SeedGroup kSlotLoadSeeds{"save_slot_load", [] { return SavedSlots(AsSaved); }};
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "fuzz/SaveStage.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -138,6 +140,65 @@ void BeginSaveInput(CApp& app) {
     app.DeleteReplayTalkManager();
     ResetTalk(*app.GetTalkManager());
     FixSeeds();
+}
+
+namespace {
+
+// Runs shorter than this stay as they are.
+constexpr size_t kPackedRunFrom = 16;
+
+void AppendLength(std::string& out, uint32_t length) {
+    for (int i = 0; i < 4; ++i) out += static_cast<char>((length >> (8 * i)) & 0xff);
+}
+
+size_t ZerosAt(std::string_view stream, size_t at) {
+    const size_t end = stream.find_first_not_of('\0', at);
+    return (end == std::string_view::npos ? stream.size() : end) - at;
+}
+
+}  // namespace
+
+std::string PackZeroRuns(std::string_view stream) {
+    std::string out;
+    for (size_t at = 0; at < stream.size();) {
+        if (stream.substr(at, kZeroRun.size()) == kZeroRun) {
+            out += kZeroRun;
+            AppendLength(out, 0);
+            at += kZeroRun.size();
+            continue;
+        }
+        const size_t zeros = std::min<size_t>(ZerosAt(stream, at), UINT32_MAX);
+        if (zeros < kPackedRunFrom) {
+            out += stream[at++];
+            continue;
+        }
+        out += kZeroRun;
+        AppendLength(out, static_cast<uint32_t>(zeros));
+        at += zeros;
+    }
+    return out;
+}
+
+void UnpackZeroRuns(std::string_view packed, std::vector<uint8_t>& out) {
+    out.clear();
+    while (!packed.empty() && out.size() < kMaxUnpackedStream) {
+        const size_t marker = std::min(packed.find(kZeroRun), packed.size());
+        const size_t plain = std::min(marker, kMaxUnpackedStream - out.size());
+        out.insert(out.end(), packed.begin(), packed.begin() + plain);
+        packed.remove_prefix(marker);
+        if (packed.empty()) break;
+        packed.remove_prefix(kZeroRun.size());
+        uint32_t length = 0;
+        const size_t bytes = std::min<size_t>(packed.size(), 4);
+        for (size_t i = 0; i < bytes; ++i) length |= uint32_t{static_cast<uint8_t>(packed[i])} << (8 * i);
+        packed.remove_prefix(bytes);
+        if (length == 0) {
+            out.insert(out.end(), kZeroRun.begin(), kZeroRun.end());
+            continue;
+        }
+        out.resize(out.size() + std::min<size_t>(length, kMaxUnpackedStream - out.size()), 0);
+    }
+    if (out.size() > kMaxUnpackedStream) out.resize(kMaxUnpackedStream);
 }
 
 uint64_t SaveStateDigest(CApp& app) {

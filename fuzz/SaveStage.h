@@ -20,7 +20,11 @@
 // input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class CApp;
 class CSceneFactory;
@@ -41,5 +45,20 @@ void BeginSaveInput(CApp& app);
 // What an input left of the game: its running game, snapshot, settings and
 // talk data (the isolation check), the playing sounds' positions left out.
 uint64_t SaveStateDigest(CApp& app);
+
+// A game record's stream is mostly zero bytes: thousands of empty strings
+// and nought values in its fixed tables, whichever state it holds.  The
+// inputs that carry record streams write every long run of zeros as
+// kZeroRun and the run's length (four bytes, little-endian), and the marker
+// itself as a run of length 0, so that an input is a few kilobytes and the
+// fuzzer's work goes to the bytes that differ.  Any stream can be written
+// so.  No end of the marker is also its start, so that plain bytes before
+// a marker never make one with it.
+constexpr std::string_view kZeroRun = "\x7fZ0~";
+// The unpacked stream is cut at this length (records are some 130 KB).
+constexpr size_t kMaxUnpackedStream = size_t{1} << 21;
+std::string PackZeroRuns(std::string_view stream);
+// Into `out` (kept by the caller, so that its storage is reused).
+void UnpackZeroRuns(std::string_view packed, std::vector<uint8_t>& out);
 
 }  // namespace gloam::fuzz
