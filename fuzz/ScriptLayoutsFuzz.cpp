@@ -13,6 +13,8 @@
 // write and a read of the disk per input.
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -105,14 +107,21 @@ public:
     static void Offer(const char* file, std::string_view bytes) {
         s_Path = TovoGameSDK4th::Base::Auxiliary::GetFullPath(file);
         s_Bytes = bytes;
+        s_Opened = false;
     }
     static void Withdraw() { s_Path.clear(), s_Bytes = {}; }
+    // Whether the screen opened the layout since it was offered: every
+    // screen reads its layout as it starts, so a screen that did not was
+    // given the input under a name it does not read, and the run tests
+    // nothing of it.
+    static bool Opened() { return s_Opened; }
 
     bool Create(const std::string&, bool) override { return false; }
     int Load(const std::string& path) override {
         Close();
         if (!s_Path.empty() && path == s_Path) {
             m_Layout.Serve(s_Bytes);
+            s_Opened = true;
             m_Target = &m_Layout;
             return 1;
         }
@@ -133,6 +142,7 @@ private:
     static inline F::IFile* (*s_Archive)() = nullptr;
     static inline std::string s_Path;
     static inline std::string_view s_Bytes;
+    static inline bool s_Opened = false;
     CBytesFile m_Layout;
     std::unique_ptr<F::IFile> m_Archive;
     F::IFile* m_Target = nullptr;
@@ -208,6 +218,10 @@ void RunScreen(gloam::fuzz::ScreenFrame& kept, int kind, const std::vector<POINT
     G::ITask* screen = game.GetTaskFactory()->CreateTask(kind);
     if (screen == nullptr) return;
     screen->Initialize();
+    if (!CLayoutOrArchive::Opened()) {
+        std::fprintf(stderr, "script_layouts: screen %d did not open the layout it was given\n", kind);
+        std::abort();
+    }
     for (int frame = 0; frame < kFrames; ++frame) {
         const POINT at = places[static_cast<size_t>(frame) % places.size()];
         kept.Pointer().Set(at.x, at.y, frame % 3 == 1, frame == kFrames - 1);
