@@ -7,13 +7,24 @@
 //
 // Each input begins on the frame put back as a first run finds it (no saved
 // file, game data cleared, talk managers reset, seeds fixed) and ends with
-// every scene it opened finished and its layout file gone.
+// every scene it opened finished.  The layout is not written to the disk:
+// the file layer finds it where it would find an archive member (no loose
+// file of the name), so the screen opens it as it opens any file, without a
+// write and a read of the disk per input.
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/base/AppInitializer.h"
+#include "engine/base/CompressFileBase.h"
+#include "engine/base/File.h"
+#include "engine/base/Utility.h"
 #include "engine/scriptframe/GameFrameWithScript.h"
 #include "engine/scriptframe/GameScript_SpriteTask.h"
 #include "fuzz/FrameReset.h"
@@ -23,6 +34,7 @@
 namespace {
 
 namespace G = DuruZudo;
+namespace F = TovoGameSDK4th::Base::File;
 
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
@@ -37,10 +49,103 @@ constexpr struct {
     int kind;
     const char* layout;
 } kScreens[] = {
-    {G::kSceneConfig, "cfg/ConfigScene.ini"},       {G::kSceneSave, "cfg/DataScene.ini"},
-    {G::kSceneLoad, "cfg/DataScene.ini"},           {G::kSceneCgView, "cfg/CgViewScene.ini"},
-    {G::kSceneCgViewInner, "cfg/CgViewSceneInner.ini"}, {G::kScenePlayView, "cfg/PlayViewScene.ini"},
-    {G::kSceneSoundView, "cfg/SoundViewScene.ini"},
+    {G::kSceneConfig, "cfg\\ConfigScene.ini"},         {G::kSceneSave, "cfg\\DataScene.ini"},
+    {G::kSceneLoad, "cfg\\DataScene.ini"},             {G::kSceneCgView, "cfg\\CgViewScene.ini"},
+    {G::kSceneCgViewInner, "cfg\\CgViewSceneInner.ini"}, {G::kScenePlayView, "cfg\\PlayViewScene.ini"},
+    {G::kSceneSoundView, "cfg\\SoundViewScene.ini"},
+};
+
+// Read-only bytes held elsewhere, read as a file.
+class CBytesFile : public F::IFile {
+public:
+    void Serve(std::string_view bytes) {
+        m_Bytes = bytes;
+        m_Position = 0;
+        m_Open = true;
+    }
+    bool Create(const std::string&, bool) override { return false; }
+    int Load(const std::string&) override { return 0; }
+    void Close() override { m_Open = false; }
+    uint32_t Read(void* buffer, uint32_t size, uint32_t count) override {
+        if (!m_Open || size == 0 || m_Position >= m_Bytes.size()) return 0;
+        const uint64_t left = m_Bytes.size() - m_Position;
+        const uint32_t whole = static_cast<uint32_t>(std::min<uint64_t>(count, left / size));
+        std::memcpy(buffer, m_Bytes.data() + m_Position, size_t{whole} * size);
+        m_Position += size_t{whole} * size;
+        return whole;
+    }
+    uint32_t Write(const void*, uint32_t, uint32_t) override { return 0; }
+    uint32_t GetSize() override { return static_cast<uint32_t>(m_Bytes.size()); }
+    bool Seek(int32_t offset, int origin) override {
+        const int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t(m_Position) : int64_t(m_Bytes.size());
+        if (origin < 0 || origin > 2 || base + offset < 0) return false;
+        m_Position = static_cast<size_t>(base + offset);
+        return true;
+    }
+    uint32_t Tell() override { return static_cast<uint32_t>(m_Position); }
+    void SeekToBegin() override { m_Position = 0; }
+    bool IsOpen() override { return m_Open; }
+
+private:
+    std::string_view m_Bytes;
+    size_t m_Position = 0;
+    bool m_Open = false;
+};
+
+// The folder archive backend of the file layer while the target runs: the
+// input's layout under the full path of the screen's layout file, any other
+// name from the folder archives as always.
+class CLayoutOrArchive : public F::CFileForwarder {
+public:
+    static void Install() {
+        F::SArchiveBackends backends = F::DefaultArchiveBackends();
+        s_Archive = backends.newFolderArchive;
+        backends.newFolderArchive = [] { return static_cast<F::IFile*>(new CLayoutOrArchive); };
+        F::SetArchiveBackends(backends);
+    }
+    // The layout the next opens of `file` (engine path) find, until Withdraw.
+    static void Offer(const char* file, std::string_view bytes) {
+        s_Path = TovoGameSDK4th::Base::Auxiliary::GetFullPath(file);
+        s_Bytes = bytes;
+        s_Opened = false;
+    }
+    static void Withdraw() { s_Path.clear(), s_Bytes = {}; }
+    // Whether the screen opened the layout since it was offered: every
+    // screen reads its layout as it starts, so a screen that did not was
+    // given the input under a name it does not read, and the run tests
+    // nothing of it.
+    static bool Opened() { return s_Opened; }
+
+    bool Create(const std::string&, bool) override { return false; }
+    int Load(const std::string& path) override {
+        Close();
+        if (!s_Path.empty() && path == s_Path) {
+            m_Layout.Serve(s_Bytes);
+            s_Opened = true;
+            m_Target = &m_Layout;
+            return 1;
+        }
+        if (s_Archive == nullptr) return 0;
+        m_Archive.reset(s_Archive());
+        m_Target = m_Archive.get();
+        return m_Archive->Load(path);
+    }
+    void Close() override {
+        m_Layout.Close();
+        m_Archive.reset();
+        m_Target = nullptr;
+    }
+
+private:
+    F::IFile* Target() const override { return m_Target; }
+
+    static inline F::IFile* (*s_Archive)() = nullptr;
+    static inline std::string s_Path;
+    static inline std::string_view s_Bytes;
+    static inline bool s_Opened = false;
+    CBytesFile m_Layout;
+    std::unique_ptr<F::IFile> m_Archive;
+    F::IFile* m_Target = nullptr;
 };
 
 // The confirmation box of every kind: the box and its two buttons on the
@@ -113,6 +218,10 @@ void RunScreen(gloam::fuzz::ScreenFrame& kept, int kind, const std::vector<POINT
     G::ITask* screen = game.GetTaskFactory()->CreateTask(kind);
     if (screen == nullptr) return;
     screen->Initialize();
+    if (!CLayoutOrArchive::Opened()) {
+        std::fprintf(stderr, "script_layouts: screen %d did not open the layout it was given\n", kind);
+        std::abort();
+    }
     for (int frame = 0; frame < kFrames; ++frame) {
         const POINT at = places[static_cast<size_t>(frame) % places.size()];
         kept.Pointer().Set(at.x, at.y, frame % 3 == 1, frame == kFrames - 1);
@@ -132,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         if (!gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Ready()) return false;
         WriteFixedFiles();
+        CLayoutOrArchive::Install();
         G::CGameFrameWithScript& game = gloam::fuzz::ScreenFrame::Get(kWidth, kHeight).Game();
         HoldPictures(game);
         // The save thumbnail, taken once: the save screen writes it with
@@ -144,10 +254,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gloam::fuzz::BeginFrameInput(kept.Game());
     const auto& screen = kScreens[data[0] % std::size(kScreens)];
     const std::string_view layout(reinterpret_cast<const char*>(data + 1), size - 1);
-    gloam::fuzz::WriteFile(screen.layout, layout);
+    CLayoutOrArchive::Offer(screen.layout, layout);
     RunScreen(kept, screen.kind, PlacesOf(layout));
     if (gloam::fuzz::StateDigestWanted()) gloam::fuzz::NoteStateDigest(gloam::fuzz::FrameDigest(kept.Game()));
     gloam::fuzz::EndFrameInput(kept.Game());
-    gloam::fuzz::RemoveFile(screen.layout);
+    CLayoutOrArchive::Withdraw();
     return 0;
 }
