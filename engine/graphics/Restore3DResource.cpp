@@ -13,27 +13,50 @@ bool CRestore3DResourceManager::_HasAlive(const std::vector<Entry>& list, IResto
     });
 }
 
+bool CRestore3DResourceManager::_IsRegistered(IRestore3DResource* resource, HWND window) const {
+    const auto found = m_Live.find(resource);
+    if (found == m_Live.end()) return false;
+    return std::any_of(found->second.begin(), found->second.end(),
+                       [&](size_t i) { return m_Registered[i].window == window; });
+}
+
+void CRestore3DResourceManager::_Append(const Entry& entry) {
+    m_Live[entry.resource].push_back(m_Registered.size());
+    m_Registered.push_back(entry);
+}
+
+void CRestore3DResourceManager::_Compact() {
+    std::erase_if(m_Registered, [](const Entry& e) { return !e.alive; });
+    m_Dead = 0;
+    m_Live.clear();
+    for (size_t i = 0; i < m_Registered.size(); ++i) m_Live[m_Registered[i].resource].push_back(i);
+}
+
 void CRestore3DResourceManager::Register(IRestore3DResource* resource, HWND window) {
     Thread::CCriticalLock lock(m_Lock);
     if (!m_Notifying) {
-        if (!_HasAlive(m_Registered, resource, window)) m_Registered.push_back({resource, window, true});
+        if (!_IsRegistered(resource, window)) _Append({resource, window, true});
         return;
     }
     if (resource == m_Current) return;
-    if (_HasAlive(m_Registered, resource, window) || _HasAlive(m_Pending, resource, window)) return;
+    if (_IsRegistered(resource, window) || _HasAlive(m_Pending, resource, window)) return;
     m_Pending.push_back({resource, window, true});
 }
 
 void CRestore3DResourceManager::Unregister(IRestore3DResource* resource) {
     Thread::CCriticalLock lock(m_Lock);
-    auto first = std::find_if(m_Registered.begin(), m_Registered.end(),
-                              [&](const Entry& e) { return e.resource == resource; });
+    if (m_Notifying && resource == m_Current) return;
+    if (const auto found = m_Live.find(resource); found != m_Live.end()) {
+        // Its first registration goes.
+        m_Registered[found->second.front()].alive = false;
+        found->second.erase(found->second.begin());
+        if (found->second.empty()) m_Live.erase(found);
+        ++m_Dead;
+    }
     if (!m_Notifying) {
-        if (first != m_Registered.end()) m_Registered.erase(first);
+        if (m_Dead > 64 && m_Dead * 2 > m_Registered.size()) _Compact();
         return;
     }
-    if (resource == m_Current) return;
-    if (first != m_Registered.end()) first->alive = false;
     // A registration made during this notification must not outlive the
     // resource: its pending entry goes too.
     std::erase_if(m_Pending, [&](const Entry& e) { return e.resource == resource; });
@@ -55,9 +78,9 @@ void CRestore3DResourceManager::_Notify(HWND window, Callback callback) {
     }
     if (!outer) return;
     m_Notifying = false;
-    m_Registered.insert(m_Registered.end(), m_Pending.begin(), m_Pending.end());
+    for (const Entry& entry : m_Pending) _Append(entry);
     m_Pending.clear();
-    std::erase_if(m_Registered, [](const Entry& e) { return !e.alive; });
+    if (m_Dead > 0) _Compact();
 }
 
 void CRestore3DResourceManager::NotifyLost(HWND window) { _Notify(window, &IRestore3DResource::OnLostDevice); }
@@ -70,11 +93,11 @@ void CRestore3DResourceManager::NotifyDestroy(HWND window) {
 
 size_t CRestore3DResourceManager::CountRegistered(IRestore3DResource* resource) {
     Thread::CCriticalLock lock(m_Lock);
-    auto count = [&](const std::vector<Entry>& list) {
-        return std::count_if(list.begin(), list.end(),
-                             [&](const Entry& e) { return e.alive && e.resource == resource; });
-    };
-    return static_cast<size_t>(count(m_Registered) + count(m_Pending));
+    const auto found = m_Live.find(resource);
+    const size_t registered = found != m_Live.end() ? found->second.size() : 0;
+    const auto pending = std::count_if(m_Pending.begin(), m_Pending.end(),
+                                       [&](const Entry& e) { return e.alive && e.resource == resource; });
+    return registered + static_cast<size_t>(pending);
 }
 
 void RegisterRestore3DResource(IRestore3DResource* resource, HWND window) {

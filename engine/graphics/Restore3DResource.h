@@ -3,6 +3,7 @@
 // lost, reset or destroyed.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/CriticalSection.h"
@@ -49,9 +50,20 @@ private:
     };
     using Callback = void (IRestore3DResource::*)();
     void _Notify(HWND window, Callback callback);
+    bool _IsRegistered(IRestore3DResource* resource, HWND window) const;
     static bool _HasAlive(const std::vector<Entry>& list, IRestore3DResource* resource, HWND window);
+    void _Append(const Entry& entry);
+    // Drops the entries flagged dead and numbers the rest anew.
+    void _Compact();
 
+    // In registration order.  An entry unregistered is flagged dead and
+    // stays until enough of them gather (or a walk ends), so that neither a
+    // registration nor its end costs a pass over every resource.
     std::vector<Entry> m_Registered;
+    // The live entries of m_Registered by resource, in order.
+    std::unordered_map<IRestore3DResource*, std::vector<size_t>> m_Live;
+    size_t m_Dead = 0;
+    // Registrations made while a walk runs; they join at its end.
     std::vector<Entry> m_Pending;
     IRestore3DResource* m_Current = nullptr;
     bool m_Notifying = false;

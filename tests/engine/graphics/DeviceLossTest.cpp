@@ -94,6 +94,31 @@ TEST_F(RestoreRegistryTest, ChangesByOtherResourcesTakeEffectAfterTheWalk) {
     EXPECT_EQ(events, (Events{"a:reset", "c:reset"}));
 }
 
+TEST_F(RestoreRegistryTest, ManyEndedRegistrationsLeaveTheRestInTheirOrder) {
+    // Enough registrations end, before a walk and during one, that the
+    // registry gathers its gaps up more than once.
+    std::vector<std::unique_ptr<Recorder>> many;
+    for (int i = 0; i < 400; ++i) many.push_back(std::make_unique<Recorder>(std::to_string(i), &events));
+    for (auto& r : many) RegisterRestore3DResource(r.get(), window);
+    for (int i = 0; i < 400; ++i) {
+        if (i % 4 != 3) UnregisterRestore3DResource(many[i].get());
+    }
+    RegisterRestore3DResource(many[3].get(), window);   // still there: once only
+    RegisterRestore3DResource(many[0].get(), window);   // back, now the last
+    many[7]->onLost = [&] {
+        for (int i = 11; i < 400; i += 4) UnregisterRestore3DResource(many[i].get());
+    };
+    NotifyLost3DResource(window);
+    EXPECT_EQ(events, (Events{"3:lost", "7:lost", "0:lost"}));
+    events.clear();
+    many[7]->onLost = nullptr;
+    NotifyLost3DResource(window);
+    EXPECT_EQ(events, (Events{"3:lost", "7:lost", "0:lost"}));
+    for (int i : {0, 3, 7}) EXPECT_EQ(CRestore3DResourceManager::GetInstance()->CountRegistered(many[i].get()), 1u);
+    EXPECT_EQ(CRestore3DResourceManager::GetInstance()->CountRegistered(many[11].get()), 0u);
+    for (auto& r : many) UnregisterRestore3DResource(r.get());
+}
+
 TEST_F(RestoreRegistryTest, ResourceCreatedAndDestroyedDuringOneNotificationIsNeverCalled) {
     // b registers while a's callback runs (a pending entry) and is freed in
     // the same walk: the freed object must not be called afterwards.
