@@ -55,8 +55,9 @@ void CTaskControlWithTrans::_Append(EntryList& list, TransTaskInfo* entry) {
     ++entry->lists;
 }
 
-bool CTaskControlWithTrans::_TakeOut(EntryList& list, Key key) {
-    const auto it = std::find_if(list.begin(), list.end(), key);
+template <class Match>
+bool CTaskControlWithTrans::_TakeOut(EntryList& list, Match match) {
+    const auto it = std::find_if(list.begin(), list.end(), match);
     if (it == list.end()) return false;
     --(*it)->lists;
     list.erase(it);
@@ -68,10 +69,20 @@ void CTaskControlWithTrans::_Empty(EntryList& list) {
     list.clear();
 }
 
+void CTaskControlWithTrans::_MarkRemoved(TransTaskInfo* entry) {
+    _Append(m_Remove, entry);
+    ++entry->removals;
+}
+
+void CTaskControlWithTrans::_EmptyRemoved() {
+    for (TransTaskInfo* entry : m_Remove) --entry->removals;
+    _Empty(m_Remove);
+}
+
 TransTaskInfo* CTaskControlWithTrans::_Find(Key key) {
     for (const EntryList* list : {&m_Current, &m_Next}) {
         for (TransTaskInfo* entry : *list) {
-            if (key(entry) && !_Holds(m_Remove, entry)) return entry;
+            if (key(entry) && !_IsRemoved(entry)) return entry;
         }
     }
     return nullptr;
@@ -81,7 +92,7 @@ CTaskControlWithTrans::EntryList CTaskControlWithTrans::_FindAll(Key key) {
     EntryList found;
     for (const EntryList* list : {&m_Current, &m_Next}) {
         for (TransTaskInfo* entry : *list) {
-            if (key(entry) && !_Holds(m_Remove, entry)) found.push_back(entry);
+            if (key(entry) && !_IsRemoved(entry)) found.push_back(entry);
         }
     }
     return found;
@@ -91,7 +102,7 @@ CTaskControlWithTrans::EntryList CTaskControlWithTrans::_LiveEntries() {
     EntryList live;
     for (const EntryList* list : {&m_Current, &m_Next}) {
         for (TransTaskInfo* entry : *list) {
-            if (!_Holds(m_Remove, entry)) live.push_back(entry);
+            if (!_IsRemoved(entry)) live.push_back(entry);
         }
     }
     return live;
@@ -139,10 +150,16 @@ bool CTaskControlWithTrans::AddTask(ITask* task, int id, bool owned) { return _A
 // ---- removal ----
 
 void CTaskControlWithTrans::_Remove(Key key) {
-    for (const EntryList* list : {&m_Current, &m_Next}) {
-        const auto it = std::find_if(list->begin(), list->end(), key);
-        if (it != list->end()) _Append(m_Remove, *it);
+    // An entry already leaving is not matched again: a later task under the
+    // same id or pointer is the one meant.
+    const auto live = [&key](const TransTaskInfo* e) { return key(e) && !_IsRemoved(e); };
+    if (const auto it = std::find_if(m_Current.begin(), m_Current.end(), live); it != m_Current.end()) {
+        _MarkRemoved(*it);
     }
+    // A task still waiting for the next transition has never been shown:
+    // the transition would leave it out, so it leaves its list now and is
+    // collected, rather than every lookup passing over it until then.
+    _TakeOut(m_Next, live);
 }
 
 void CTaskControlWithTrans::_Erase(Key key) {
@@ -161,7 +178,7 @@ void CTaskControlWithTrans::RemoveAllTask() {
         all.insert(all.end(), m_Next.begin(), m_Next.end());
         return all;
     }();
-    for (TransTaskInfo* entry : leaving) _Append(m_Remove, entry);
+    for (TransTaskInfo* entry : leaving) _MarkRemoved(entry);
 }
 
 void CTaskControlWithTrans::EraseAllTask() {
@@ -203,7 +220,8 @@ void CTaskControlWithTrans::_Collect() {
 void CTaskControlWithTrans::ReleaseAllTask() {
     StopMotionBlur();
     EndTransition();
-    for (EntryList* list : {&m_Current, &m_Outgoing, &m_Next, &m_Remove}) _Empty(*list);
+    for (EntryList* list : {&m_Current, &m_Outgoing, &m_Next}) _Empty(*list);
+    _EmptyRemoved();
     m_Requested.clear();
     m_Applying.clear();
     // A task's Finalize may register another task: give those a few rounds.
@@ -400,11 +418,11 @@ bool CTaskControlWithTrans::BeginTransition(int kind, int frames) {
     _Empty(m_Current);
     for (const EntryList* list : {&m_Outgoing, &m_Next}) {
         for (TransTaskInfo* entry : *list) {
-            if (!_Holds(m_Remove, entry)) _Append(m_Current, entry);
+            if (!_IsRemoved(entry)) _Append(m_Current, entry);
         }
     }
     _Empty(m_Next);
-    _Empty(m_Remove);
+    _EmptyRemoved();
     m_Applying.swap(m_Requested);
     m_Requested.clear();
     // Tasks woken by this transition wake before it begins.

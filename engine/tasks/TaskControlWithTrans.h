@@ -31,6 +31,7 @@ struct TransTaskInfo {
     int32_t sleep = 0;                // 0 awake
     bool owned = false;               // released when collected
     int32_t lists = 0;                // entries of the four lists pointing here
+    int32_t removals = 0;             // of them, entries of the remove list
     bool initializing = false;        // in its Initialize: not collected yet
 };
 
@@ -147,8 +148,14 @@ private:
     bool _Add(ITask* task, int id, bool owned, EntryList& list);
     bool _Create(int createId, int id, ITaskFactory* factory, EntryList& list);
     static void _Append(EntryList& list, TransTaskInfo* entry);
-    static bool _TakeOut(EntryList& list, Key key);
+    template <class Match>
+    static bool _TakeOut(EntryList& list, Match match);
     static void _Empty(EntryList& list);
+    // The remove list, whose entries each count on their own, so that
+    // whether an entry is leaving is known without a search.
+    void _MarkRemoved(TransTaskInfo* entry);
+    void _EmptyRemoved();
+    static bool _IsRemoved(const TransTaskInfo* entry) { return entry->removals > 0; }
     void _Remove(Key key);
     void _Erase(Key key);
     template <class F>

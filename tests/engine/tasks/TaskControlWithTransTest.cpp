@@ -246,6 +246,34 @@ TEST_F(TaskControlWithTransTest, RemovedTwiceIsReleasedOnce) {
     EXPECT_EQ(Frame(), Log{});
 }
 
+// A task waiting for the next transition and removed before it was ever
+// shown is collected with the next frame, as many times as a scene replaces
+// it; what the transition then brings in is the same.
+TEST_F(TaskControlWithTransTest, ANextTaskRemovedBeforeItsTransitionIsCollectedAtOnce) {
+    Add(5);
+    for (int i = 0; i < 3; ++i) {
+        Add(7, true);
+        control.RemoveTaskById(7);
+    }
+    Add(7, true);
+    Take();
+    EXPECT_EQ(Frame(), (Log{"7.final", "7.delete", "7.final", "7.delete", "7.final", "7.delete", "5.update",
+                            "5.draw"}));
+    EXPECT_TRUE(control.IsExistTaskById(7));
+    ASSERT_TRUE(control.BeginTransition(0, 1));
+    EXPECT_EQ(Frame(), (Log{"7.update", "5.update", "effect.release", "5.draw", "7.draw"}));
+}
+
+// Removing by id reaches the live task under it, not a leaving one.
+TEST_F(TaskControlWithTransTest, RemoveByIdPassesOverALeavingTaskOfTheId) {
+    auto* leaving = Add(7);
+    control.RemoveTask(leaving);
+    Add(7);
+    EXPECT_TRUE(control.IsExistTaskById(7));
+    control.RemoveTaskById(7);
+    EXPECT_FALSE(control.IsExistTaskById(7));
+}
+
 TEST_F(TaskControlWithTransTest, EraseStopsAtOnceAndCollectsAfterTheNextTransition) {
     auto* task = Add(7);
     control.RemoveTask(task);
