@@ -2,7 +2,9 @@
 #include "engine/scenario/TalkCgImageWeather.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <utility>
 
 #include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
@@ -69,17 +71,28 @@ CTalkCgImageWeather::~CTalkCgImageWeather() { _StopField(); }
 
 void CTalkCgImageWeather::_StopField() {
     m_Running = false;
+    m_Owed = 0;
     m_Elements.clear();
 }
 
-void CTalkCgImageWeather::_Start(int speedBase, int angle, int maxCount) {
+void CTalkCgImageWeather::_Begin(int speedBase, int angle, int maxCount) {
     m_SpeedBase = speedBase;
     m_Angle = angle;
     m_MaxCount = DataValue::Clamp(maxCount, std::numeric_limits<int32_t>::min(), kMaxElements,
                                   SJIS("CTalkCgImageWeather::_Start() 最大数"));
     m_DirectionBase = 0;
     m_Running = true;
-    for (int i = 0; i < kPreRunSteps; ++i) Update();
+}
+
+void CTalkCgImageWeather::_Start(int speedBase, int angle, int maxCount) {
+    _Begin(speedBase, angle, maxCount);
+    m_Owed = kPreRunSteps;
+}
+
+void CTalkCgImageWeather::_TakeOwedSteps() {
+    const int owed = m_Owed;
+    m_Owed = 0;
+    FastForward(owed);
 }
 
 int32_t CTalkCgImageWeather::_Speed(int kind) {
@@ -107,12 +120,20 @@ void CTalkCgImageWeather::_Step(Element* e) {
     if (e->speed == 0 || _HasLeft(*e)) e->alive = false;
 }
 
+int CTalkCgImageWeather::_BatchSize(int count) {
+    const int batch = count < m_MaxCount / 3 ? m_MaxCount / 128 : m_MaxCount / 24;
+    return std::max(static_cast<int>(RandomBelow(m_Random, batch)), 5);
+}
+
 void CTalkCgImageWeather::Update() {
     if (!m_Running) return;
+    if (m_Owed > 0) {
+        if (++m_Owed > kPreRunSteps + kOwedUpdates) _TakeOwedSteps();
+        return;
+    }
     const int count = static_cast<int>(m_Elements.size());
     if (count <= m_MaxCount) {
-        const int batch = count < m_MaxCount / 3 ? m_MaxCount / 128 : m_MaxCount / 24;
-        const int n = std::max(static_cast<int>(RandomBelow(m_Random, batch)), 5);
+        const int n = _BatchSize(count);
         for (int i = 0; i < n; ++i) {
             Element e;
             _Spawn(&e);
@@ -123,8 +144,91 @@ void CTalkCgImageWeather::Update() {
     std::erase_if(m_Elements, [](const Element& e) { return !e.alive; });
 }
 
+// A step adds the same amount to x and to y every time, and the sum holds
+// at the int32 limits, where it then stays: after k steps a coordinate is
+// its start plus k amounts, held to the limits.
+CTalkCgImageWeather::Stride CTalkCgImageWeather::_Stride(const Element& e) {
+    return Stride{-static_cast<int64_t>(Along(e.speed, e.direction + 384)), Along(e.speed, e.direction + 256)};
+}
+
+void CTalkCgImageWeather::_Move(Element* e, Stride stride, int steps) {
+    const auto after = [steps](int32_t start, int64_t amount) {
+        const int64_t end = start + amount * steps;
+        constexpr int64_t low = std::numeric_limits<int32_t>::min(), high = std::numeric_limits<int32_t>::max();
+        return static_cast<int32_t>(end < low ? low : end > high ? high : end);
+    };
+    e->x = after(e->x, stride.x);
+    e->y = after(e->y, stride.y);
+    e->screenX = e->x / 16;
+    e->screenY = e->y / 16;
+}
+
+// The leaving test looks at which side of fixed bounds the element's screen
+// place lies, and that place moves one way along each axis.  So a side it
+// is beyond after its first step and not after a later one is a side it
+// moves away from: from the second step on, once out it stays out, and the
+// step it leaves in is found by halving.
+int CTalkCgImageWeather::_Life(const Element& e, int horizon) const {
+    if (e.speed == 0) return 1;
+    const Stride stride = _Stride(e);
+    const auto outAfter = [&](int steps) {
+        Element at = e;
+        _Move(&at, stride, steps);
+        return _HasLeft(at);
+    };
+    if (outAfter(1)) return 1;
+    if (horizon <= 1 || !outAfter(horizon)) return horizon + 1;
+    int in = 1, out = horizon;
+    while (out - in > 1) {
+        const int middle = in + (out - in) / 2;
+        (outAfter(middle) ? out : in) = middle;
+    }
+    return out;
+}
+
+void CTalkCgImageWeather::FastForward(int steps) {
+    if (!m_Running) return;
+    steps += std::exchange(m_Owed, 0);
+    if (steps <= 0) return;
+    struct Kept {
+        Element element;
+        int from;  // the step it was made in
+    };
+    std::vector<int> leaving(static_cast<size_t>(steps), 0);
+    std::vector<Kept> kept;
+    int alive = 0;
+    const auto follow = [&](const Element& e, int from) {
+        const int life = _Life(e, steps - from);
+        if (life > steps - from) {
+            kept.push_back({e, from});
+        } else {
+            ++leaving[static_cast<size_t>(from + life - 1)];
+        }
+        ++alive;
+    };
+    for (const Element& e : m_Elements) follow(e, 0);
+    for (int step = 0; step < steps; ++step) {
+        if (alive <= m_MaxCount) {
+            const int n = _BatchSize(alive);
+            for (int i = 0; i < n; ++i) {
+                Element e;
+                _Spawn(&e);
+                follow(e, step);
+            }
+        }
+        alive -= leaving[static_cast<size_t>(step)];
+    }
+    m_Elements.clear();
+    for (Kept& k : kept) {
+        _Move(&k.element, _Stride(k.element), steps - k.from);
+        _AdvanceAlpha(&k.element, steps - k.from);
+        m_Elements.push_back(k.element);
+    }
+}
+
 void CTalkCgImageWeather::Draw() {
     if (!_IsEffectOn()) return;
+    _TakeOwedSteps();
     const ScopedLinearFilter filter;
     for (const Element& e : m_Elements) _DrawElement(e);
 }
@@ -196,11 +300,12 @@ D3DMATRIX MakeRainTransform(int screenX, int screenY, int direction, int fieldAn
 
 void CTalkCgImageRain::_MakeDrops(bool single) {
     m_Single = single;
+    for (auto& drop : m_Drops) drop.reset();
+    // The three drops are cut from one picture: it is read once.
+    const std::unique_ptr<ITexture> source = _Images().Load(kRainImage, PixelFormat::A8R8G8B8, kPoolSystem, single);
+    if (source == nullptr) return;
+    const SIZE size = source->GetSize();
     for (auto& drop : m_Drops) {
-        drop.reset();
-        std::unique_ptr<ITexture> source = _Images().Load(kRainImage, PixelFormat::A8R8G8B8, kPoolSystem, single);
-        if (source == nullptr) continue;
-        const SIZE size = source->GetSize();
         drop = _Images().Create(size.cx, kDropRows, PixelFormat::A8R8G8B8, kPoolManaged, single);
         if (drop == nullptr) continue;
         drop->Fill(0);
@@ -305,6 +410,28 @@ void CTalkCgImageRainEx::_StepAlpha(Element* e) {
     };
     e->tailAlpha = step(e->tailAlpha);
     e->headAlpha = step(e->headAlpha);
+}
+
+// An alpha moves toward 255 (a streak running forward) or down (backward)
+// until it settles; running forward that takes at most 128 + 255 steps.
+// Below zero a backward streak loses the same whole amount every step,
+// ceil(speed / 50), held at INT_MIN, so the rest of its steps are taken at
+// once.
+void CTalkCgImageRainEx::_AdvanceAlpha(Element* e, int steps) {
+    for (int i = 0; i < steps; ++i) {
+        const int32_t tail = e->tailAlpha, head = e->headAlpha;
+        _StepAlpha(e);
+        if (e->tailAlpha == tail && e->headAlpha == head) return;
+        if (e->speed < 0 && e->tailAlpha < 0 && e->headAlpha < 0) {
+            const int64_t loss = static_cast<int64_t>(std::ceil(e->speed / 50.0)) * (steps - i - 1);
+            const auto after = [loss](int32_t alpha) {
+                return static_cast<int32_t>(std::max<int64_t>(alpha + loss, std::numeric_limits<int32_t>::min()));
+            };
+            e->tailAlpha = after(e->tailAlpha);
+            e->headAlpha = after(e->headAlpha);
+            return;
+        }
+    }
 }
 
 void CTalkCgImageRainEx::_DrawElement(const Element& e) {

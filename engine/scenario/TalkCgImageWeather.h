@@ -7,8 +7,13 @@
 //                                        direction from one point, fading in
 // Positions are in 1/16 pixel; angles in sine-table steps (512 a turn, 0
 // toward +x, 128 up the screen).  Load pre-runs 1000 steps so the field is
-// full when it is first drawn.  With the effects off the field runs on but
-// draws nothing.
+// full when it is first drawn; as every element moves in a straight line at
+// its own constant speed, the pre-run works out where each one leaves or
+// ends up instead of stepping them all 1000 times.  The field draws only on
+// its own random numbers, so those steps, and the updates before its first
+// draw, are owed and taken together when it is first looked at: a field
+// replaced before it is ever drawn costs no steps.  With the effects off the
+// field runs on but draws nothing.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +28,9 @@ namespace DuruZudo {
 class CTalkCgImageWeather : public CTalkCgImageStoring {
 public:
     static constexpr int kPreRunSteps = 1000;
+    // Updates owed beyond the pre-run before the field takes them anyway
+    // (one whose effects are off is never drawn).
+    static constexpr int kOwedUpdates = 60;
     static constexpr int kKinds = 3;
     // The largest maximum count a field takes.  Every element is one
     // filtered quad on the software device (a little under 3 us each), so
@@ -50,22 +58,36 @@ public:
 
     // One field step while running.
     void Update() override;
+    // The field after `steps` more steps: the same elements in the same
+    // order, with the same random draws, as that many calls of Update, at a
+    // cost of the elements it makes rather than of every element in every
+    // step.
+    void FastForward(int steps);
+    // Steps owed by the pre-run and the updates since, not taken yet.
+    int GetOwedSteps() const { return m_Owed; }
     void Draw() override;
 
-    const std::vector<Element>& GetElements() const { return m_Elements; }
+    const std::vector<Element>& GetElements() {
+        _TakeOwedSteps();
+        return m_Elements;
+    }
     bool IsRunning() const { return m_Running; }
     // Restarts the field's random sequence (tests; Load pre-runs with it).
     void Seed(uint32_t seed) { m_Random.Seed(seed); }
 
 protected:
-    // Keeps the values, starts the field and pre-runs it.
+    // Keeps the values and starts the field, its pre-run owed.
     void _Start(int speedBase, int angle, int maxCount);
+    // Keeps the values and starts the field, empty.
+    void _Begin(int speedBase, int angle, int maxCount);
     // A new element's kind, direction, place and speed, in the order of
     // the random draws.
     virtual void _Spawn(Element* e) = 0;
     // Whether the element has left the field on a side it moves toward.
     virtual bool _HasLeft(const Element& e) const = 0;
     virtual void _StepAlpha(Element*) {}
+    // The alphas after that many steps.
+    virtual void _AdvanceAlpha(Element*, int /*steps*/) {}
     virtual void _DrawElement(const Element& e) = 0;
     // The speed of a new element of the kind.
     int32_t _Speed(int kind);
@@ -81,9 +103,23 @@ protected:
 
 private:
     void _Step(Element* e);
+    void _TakeOwedSteps();
+    // How many elements the next batch makes, with `count` alive.
+    int _BatchSize(int count);
+    // How far an element moves in one step, in 1/16 pixel.
+    struct Stride {
+        int64_t x = 0, y = 0;
+    };
+    static Stride _Stride(const Element& e);
+    // Position and screen place after `steps` steps (the alphas aside).
+    static void _Move(Element* e, Stride stride, int steps);
+    // The step (1..horizon) in which the element leaves the field, or
+    // horizon + 1 when it is still there after it.
+    int _Life(const Element& e, int horizon) const;
 
     std::vector<Element> m_Elements;
     bool m_Running = false;
+    int m_Owed = 0;
 };
 
 class CTalkCgImageSand : public CTalkCgImageWeather {
@@ -152,6 +188,7 @@ public:
 protected:
     void _Spawn(Element* e) override;
     void _StepAlpha(Element* e) override;
+    void _AdvanceAlpha(Element* e, int steps) override;
     void _DrawElement(const Element& e) override;
 
 private:

@@ -4,6 +4,7 @@
 // of their random sequences injected.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -366,6 +367,113 @@ TEST_F(EffectTest, FieldEdgeCases) {
     for (const Element& e : As<CTalkCgImageWeather>(M().FindImage(9996))->GetElements()) {
         EXPECT_EQ(e.headAlpha, 0) << "below speed 50 the head never shows";
     }
+}
+
+// Every value of every element, to the last bit of the grain size.
+std::vector<int64_t> Everything(const std::vector<Element>& elements) {
+    std::vector<int64_t> values;
+    for (const Element& e : elements) {
+        for (int64_t v : {int64_t{e.alive}, int64_t{e.kind}, int64_t{e.x}, int64_t{e.y}, int64_t{e.direction},
+                          int64_t{e.speed}, int64_t{e.screenX}, int64_t{e.screenY},
+                          int64_t{std::bit_cast<uint32_t>(e.scale)}, int64_t{e.margin}, int64_t{e.tailAlpha},
+                          int64_t{e.headAlpha}}) {
+            values.push_back(v);
+        }
+    }
+    return values;
+}
+
+// A field without pictures, started empty.
+template <class Field>
+struct BareField : Field {
+    using Field::_Begin;
+    using Field::_Start;
+};
+
+struct ForwardCase {
+    const char* name;
+    int speedBase;
+    int maxCount;
+    int steps;
+};
+
+// The field a fast-forward leaves is the one its steps one by one leave,
+// from an empty field and from a full one, and it goes on as that one does.
+template <class Field>
+void ExpectForwardIsStepByStep(const ForwardCase& c) {
+    BareField<Field> fast, slow;
+    fast.Seed(29), slow.Seed(29);
+    fast._Begin(c.speedBase, 0, c.maxCount), slow._Begin(c.speedBase, 0, c.maxCount);
+    const auto both = [&](int steps) {
+        fast.FastForward(steps);
+        for (int i = 0; i < steps; ++i) slow.Update();
+        ASSERT_EQ(fast.GetElements().size(), slow.GetElements().size()) << steps << " steps";
+        EXPECT_EQ(Everything(fast.GetElements()), Everything(slow.GetElements())) << steps << " steps";
+    };
+    both(c.steps);
+    both(37);
+    both(1);
+    fast.Update(), slow.Update();
+    EXPECT_EQ(Everything(fast.GetElements()), Everything(slow.GetElements())) << "a frame's step after";
+}
+
+TEST(WeatherField, FastForwardIsTheFieldStepByStep) {
+    const ForwardCase cases[] = {
+        {"the demo's rain", 400, 600, 1000},
+        {"sand as the demo blows it", 160, 300, 1000},
+        {"slow: most stay the whole pre-run", 1, 300, 1000},
+        {"just under a whole alpha a step", 49, 300, 1000},
+        {"a whole alpha a step", 50, 300, 1000},
+        {"alphas settling midway", 77, 300, 1000},
+        {"fast: every batch leaves at once", 3000, 300, 1000},
+        {"the largest speed", INT_MAX, 300, 300},
+        {"running backward, slowly", -1, 300, 1000},
+        {"running backward", -120, 300, 1000},
+        {"running backward at the largest speed", INT_MIN, 300, 300},
+        {"standing still", 0, 300, 300},
+        {"an empty maximum", 400, 0, 300},
+        {"a maximum below zero", 400, -3, 300},
+        {"the densest field", 300, INT_MAX, 300},
+    };
+    for (const ForwardCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SCOPED_TRACE("sand");
+            ExpectForwardIsStepByStep<CTalkCgImageSand>(c);
+        }
+        {
+            SCOPED_TRACE("rain");
+            ExpectForwardIsStepByStep<CTalkCgImageRain>(c);
+        }
+        {
+            SCOPED_TRACE("streaks");
+            ExpectForwardIsStepByStep<CTalkCgImageRainEx>(c);
+        }
+    }
+}
+
+TEST(WeatherField, ItsWarmUpAndUpdatesWaitUntilItIsLookedAt) {
+    BareField<CTalkCgImageRain> waiting, stepped;
+    waiting.Seed(8), stepped.Seed(8);
+    waiting._Start(400, 0, 600);
+    stepped._Begin(400, 0, 600);
+    stepped.FastForward(CTalkCgImageWeather::kPreRunSteps);
+    EXPECT_EQ(waiting.GetOwedSteps(), CTalkCgImageWeather::kPreRunSteps) << "a load steps nothing";
+    for (int i = 0; i < 5; ++i) waiting.Update(), stepped.Update();
+    EXPECT_EQ(waiting.GetOwedSteps(), CTalkCgImageWeather::kPreRunSteps + 5);
+    EXPECT_EQ(Everything(waiting.GetElements()), Everything(stepped.GetElements()));
+    EXPECT_EQ(waiting.GetOwedSteps(), 0);
+    waiting.Update(), stepped.Update();
+    EXPECT_EQ(Everything(waiting.GetElements()), Everything(stepped.GetElements())) << "then a step each update";
+
+    // A field nobody draws (the effects off) takes its steps a second after
+    // its pre-run, and from then on steps every update.
+    BareField<CTalkCgImageSand> undrawn;
+    undrawn._Start(160, 0, 300);
+    for (int i = 0; i < CTalkCgImageWeather::kOwedUpdates; ++i) undrawn.Update();
+    EXPECT_EQ(undrawn.GetOwedSteps(), CTalkCgImageWeather::kPreRunSteps + CTalkCgImageWeather::kOwedUpdates);
+    undrawn.Update();
+    EXPECT_EQ(undrawn.GetOwedSteps(), 0);
 }
 
 // One log line naming the place when a value was capped, none otherwise.
