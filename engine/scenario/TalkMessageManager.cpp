@@ -431,8 +431,11 @@ void CTalkMessageManager::SetData(TalkMessageManagerData data) {
     SetCurrentMessage(data.current);
     m_VoiceDone = true;
     if (data.messageShown) ShowMessageNow();
-    // Oldest first, each at the front: the saved order comes back.
-    for (auto it = data.backlog.rbegin(); it != data.backlog.rend(); ++it) PushLog(*it);
+    // The saved backlog comes back as it was (newest first), held to the
+    // capacity, in one piece: a save may hold as many entries as its list
+    // allows, and putting each at the front in turn was quadratic in them.
+    m_LogTask->SetEntries(data.backlog);
+    m_Data.backlog = m_LogTask->GetEntries();
 }
 
 }  // namespace DuruZudo

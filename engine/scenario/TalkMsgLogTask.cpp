@@ -1,6 +1,7 @@
 #include "engine/scenario/TalkMsgLogTask.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace DuruZudo {
 
@@ -13,6 +14,11 @@ void CTalkMsgLogTask::Draw() {
 void CTalkMsgLogTask::Add(const MSG_INFO& message) {
     m_Entries.insert(m_Entries.begin(), message);
     if (static_cast<int>(m_Entries.size()) > m_Capacity) m_Entries.resize(static_cast<size_t>(m_Capacity));
+}
+
+void CTalkMsgLogTask::SetEntries(std::vector<MSG_INFO> entries) {
+    if (static_cast<int>(entries.size()) > m_Capacity) entries.resize(static_cast<size_t>(m_Capacity));
+    m_Entries = std::move(entries);
 }
 
 void CTalkMsgLogTask::Clear() { m_Entries.clear(); }

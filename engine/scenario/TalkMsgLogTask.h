@@ -21,6 +21,8 @@ public:
 
     // At the front; the oldest entries beyond the capacity go.
     void Add(const MSG_INFO& message);
+    // The whole list at once, newest first, held to the capacity.
+    void SetEntries(std::vector<MSG_INFO> entries);
     void Clear();
     // The limit of later adds (0 or more).
     void SetCapacity(int capacity);

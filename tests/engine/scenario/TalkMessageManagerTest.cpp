@@ -362,6 +362,8 @@ TEST_F(TalkMessageManagerTest, SaveAndRestore) {
     manager->SetData(damaged);
     EXPECT_EQ(manager->GetData().backlog.size(), 2u);
     EXPECT_EQ(manager->GetData().backlog.front().text, Utf8ToSjis("三"));
+    ASSERT_EQ(manager->GetLogTask().GetEntries().size(), 2u);
+    EXPECT_EQ(manager->GetLogTask().GetEntries()[1].text, saved.backlog[1].text) << "the newest two, in order";
 }
 
 // A hover part of the most columns an int holds, shown at its last cell:
