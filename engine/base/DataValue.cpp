@@ -29,8 +29,8 @@ int32_t Cap(int64_t count, int32_t limit, const char* where) {
 int32_t HeldValues::Hold(int32_t value, int32_t low, int32_t high, std::string_view name) {
     if (value >= low && value <= high) return value;
     if (!m_Text.empty()) m_Text += ", ";
-    m_Text.append(name);
-    m_Text += " " + std::to_string(value) + " to " + std::to_string(low) + ".." + std::to_string(high);
+    m_Text.append(name).append(" ").append(std::to_string(value));
+    m_Text.append(" to ").append(std::to_string(low)).append("..").append(std::to_string(high));
     return std::clamp(value, low, high);
 }
 
