@@ -76,6 +76,10 @@ struct Movie {
     int audioStream = -1;
     AVCodecContext* audioCodec = nullptr;
     SwrContext* swr = nullptr;
+    // The sound the resampler was set for.
+    AVSampleFormat swrFormat = AV_SAMPLE_FMT_NONE;
+    int swrRate = 0;
+    AVChannelLayout swrLayout{};
     std::vector<uint8_t> pcm;
 };
 
@@ -212,6 +216,7 @@ AVPixelFormat PlainFormat(AVPixelFormat format, bool* fullRange) {
 
 void ReleaseAudio(Movie* m) {
     swr_free(&m->swr);
+    av_channel_layout_uninit(&m->swrLayout);
     avcodec_free_context(&m->audioCodec);
     av_frame_free(&m->audioFrame);
     m->audioStream = -1;
@@ -260,8 +265,43 @@ void OpenAudio(Movie* m) {
                     avcodec_open2(m->audioCodec, decoder, nullptr) >= 0 && SoundFits(m->audioCodec) &&
                     swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &m->audioCodec->ch_layout,
                                         m->audioCodec->sample_fmt, m->audioCodec->sample_rate, 0, nullptr) >= 0 &&
-                    swr_init(m->swr) >= 0;
-    if (!ok) ReleaseAudio(m);
+                    swr_init(m->swr) >= 0 && av_channel_layout_copy(&m->swrLayout, &m->audioCodec->ch_layout) >= 0;
+    if (!ok) {
+        ReleaseAudio(m);
+        return;
+    }
+    m->swrFormat = m->audioCodec->sample_fmt;
+    m->swrRate = m->audioCodec->sample_rate;
+}
+
+// The resampler set for the frame's sound.  A stream's frames may differ
+// from what its header said (format, rate or channels: a damaged or joined
+// file), and a frame converted with the resampler set for other sound has
+// its channels read where they are not.  Sound that does not fit is left
+// out.
+bool FitResampler(Movie* m, AVFrame* frame) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    if (m->swr != nullptr && format == m->swrFormat && frame->sample_rate == m->swrRate &&
+        av_channel_layout_compare(&frame->ch_layout, &m->swrLayout) == 0) {
+        return true;
+    }
+    swr_free(&m->swr);
+    av_channel_layout_uninit(&m->swrLayout);
+    const int channels = frame->ch_layout.nb_channels;
+    if (frame->sample_rate < kLeastRate || frame->sample_rate > kMostRate || channels < 1 ||
+        channels > kMostChannels) {
+        return false;
+    }
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &frame->ch_layout, format,
+                            frame->sample_rate, 0, nullptr) < 0 ||
+        swr_init(m->swr) < 0 || av_channel_layout_copy(&m->swrLayout, &frame->ch_layout) < 0) {
+        swr_free(&m->swr);
+        return false;
+    }
+    m->swrFormat = format;
+    m->swrRate = frame->sample_rate;
+    return true;
 }
 
 bool OpenVideo(Movie* m, GloamMovieInfo* info) {
@@ -322,6 +362,10 @@ void* Open(const GloamMovieIo* io, int wantAudio, GloamMovieInfo* info) {
 void DecodeAudio(Movie* m, const AVPacket* packet, GloamMovieAudioSink sink, void* sinkOpaque) {
     if (sink == nullptr || m->audioCodec == nullptr || avcodec_send_packet(m->audioCodec, packet) < 0) return;
     while (avcodec_receive_frame(m->audioCodec, m->audioFrame) == 0) {
+        if (!FitResampler(m, m->audioFrame)) {
+            av_frame_unref(m->audioFrame);
+            continue;
+        }
         const int room = swr_get_out_samples(m->swr, m->audioFrame->nb_samples);
         if (room > 0) {
             m->pcm.resize(static_cast<size_t>(room) * 4);
