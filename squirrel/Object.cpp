@@ -113,6 +113,10 @@ StringTable::~StringTable() {
 }
 
 SQString* StringTable::Allocate(SharedState* ss, SQInteger len) {
+  // Under a step budget the bytes of every string made count as well: a
+  // loop that grows a string copies it whole each time, and back jumps
+  // alone would let it copy gigabytes.
+  if (ss != nullptr && ss->_steplimit != 0) ss->_steps += len / kStringBytesPerStep;
   void* mem = std::malloc(sizeof(SQString) + size_t(len));
   if (!mem) throw std::bad_alloc();
   auto* s = new (mem) SQString();

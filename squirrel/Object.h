@@ -590,6 +590,9 @@ enum DefaultDelegate {
   DD_WEAKREF, DD_LAST
 };
 
+// Under a step budget, the string bytes made that count as one step.
+constexpr SQInteger kStringBytesPerStep = 1024;
+
 struct SharedState {
   SharedState();
   ~SharedState();
@@ -614,6 +617,7 @@ struct SharedState {
   SQInteger _stacklimit = DefaultStackLimit();  // values one machine's stack may hold
   SQInteger _containerlimit = kMaxContainerSize;  // elements of an array, slots of a table
   int64_t _steplimit = 0;  // back jumps and calls allowed before a script error; 0: unlimited
+                           // (every kStringBytesPerStep bytes of a string made count one)
   int64_t _steps = 0;
   SQVM* _rootvm = nullptr;
   std::vector<char> _scratchpad;

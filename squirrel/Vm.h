@@ -158,7 +158,9 @@ void SetStackLimit(HSQUIRRELVM v, SQInteger values);
 // kMaxContainerSize, the default): for hosts short of memory, and fuzzing.
 void SetContainerLimit(HSQUIRRELVM v, SQInteger elements);
 // Bounds the back jumps and calls the machine family may still make before a
-// script error (0: no bound); the fuzz tests use it to run arbitrary programs.
+// script error (0: no bound); every kStringBytesPerStep bytes of a string it
+// makes count as one more, so that a loop growing a string stays short too.
+// The fuzz tests use it to run arbitrary programs.
 void SetStepLimit(HSQUIRRELVM v, int64_t steps);
 // The bound every machine sq_open makes from now on starts with (0: none, the
 // default): for fuzzing programs that open their machines themselves.

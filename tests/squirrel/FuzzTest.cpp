@@ -141,6 +141,18 @@ TEST_F(Fuzz, StepLimitStopsEndlessLoops) {
   SetStepLimit(v, 0);
 }
 
+// A loop growing a string copies it whole each time: its bytes count against
+// the budget too.  On steps alone, 1 000 of them grow this one to 12 000
+// bytes; counting its bytes, to about 5 000 (the fuzzer met such a loop
+// that copied strings up to 300 KB for a minute).
+TEST_F(Fuzz, StepLimitCountsTheStringsALoopMakes) {
+  SetStepLimit(v, 1000);
+  EXPECT_EQ(ErrorOf("::grown <- 0; local s = \"\"; while (true) { s += \"abcdefghijklmnopqrstuvwx\"; ::grown = s.len(); }"),
+            "step limit reached");
+  SetStepLimit(v, 0);
+  EXPECT_LT(std::stoi(Run("print(::grown)")), 8000);
+}
+
 // Machines a program opens itself get the default bound when they are made.
 TEST_F(Fuzz, DefaultStepLimitBoundsMachinesOpenedLater) {
   SetDefaultStepLimit(1000);
