@@ -3,7 +3,8 @@
 // snapshot's ("save001.sav", "save001s.sav" unpacked; two parts), each
 // with its runs of zeros packed (fuzz/SaveStage.h).  The records are read
 // as the load screen holds them once the slot is read (the slot's files
-// and their reading are the save_slot_load target's), the game takes them, and the adventure scene restores the talk manager's
+// and their reading are the save_slot_load target's), the game takes
+// them, and the adventure scene restores the talk manager's
 // pictures, sounds, messages and choices and its inner scene, then runs on
 // the headless device and the virtual clock; once the snapshot is restored
 // too (as going back to the last choice does).

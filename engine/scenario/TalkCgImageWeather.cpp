@@ -89,11 +89,8 @@ void CTalkCgImageWeather::_Start(int speedBase, int angle, int maxCount) {
     m_Owed = kPreRunSteps;
 }
 
-void CTalkCgImageWeather::_TakeOwedSteps() {
-    const int owed = m_Owed;
-    m_Owed = 0;
-    FastForward(owed);
-}
+// A fast-forward takes what is owed along with its own steps.
+void CTalkCgImageWeather::_TakeOwedSteps() { FastForward(0); }
 
 int32_t CTalkCgImageWeather::_Speed(int kind) {
     const int32_t s = m_SpeedBase;

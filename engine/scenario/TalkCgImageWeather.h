@@ -58,10 +58,10 @@ public:
 
     // One field step while running.
     void Update() override;
-    // The field after `steps` more steps: the same elements in the same
-    // order, with the same random draws, as that many calls of Update, at a
-    // cost of the elements it makes rather than of every element in every
-    // step.
+    // The field after `steps` more steps, and the owed ones: the same
+    // elements in the same order, with the same random draws, as that many
+    // calls of Update, at a cost of the elements it makes rather than of
+    // every element in every step.
     void FastForward(int steps);
     // Steps owed by the pre-run and the updates since, not taken yet.
     int GetOwedSteps() const { return m_Owed; }

@@ -1,6 +1,7 @@
 #include "engine/scenario/TalkMessageManager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/base/AppInitializer.h"
 
@@ -434,7 +435,7 @@ void CTalkMessageManager::SetData(TalkMessageManagerData data) {
     // The saved backlog comes back as it was (newest first), held to the
     // capacity, in one piece: a save may hold as many entries as its list
     // allows, and putting each at the front in turn was quadratic in them.
-    m_LogTask->SetEntries(data.backlog);
+    m_LogTask->SetEntries(std::move(data.backlog));
     m_Data.backlog = m_LogTask->GetEntries();
 }
 

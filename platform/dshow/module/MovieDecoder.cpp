@@ -244,10 +244,25 @@ void Close(void* handle) {
 // Sound a movie could have: at other rates the resampler's filter grows
 // with the ratio to 44.1 kHz, and a rate from a damaged header can make it
 // take minutes and gigabytes.
-bool SoundFits(const AVCodecContext* sound) {
-    const int channels = sound->ch_layout.nb_channels;
-    return sound->sample_rate >= kLeastRate && sound->sample_rate <= kMostRate && channels >= 1 &&
-           channels <= kMostChannels;
+bool SoundFits(int rate, const AVChannelLayout& layout) {
+    return rate >= kLeastRate && rate <= kMostRate && layout.nb_channels >= 1 && layout.nb_channels <= kMostChannels;
+}
+
+// The resampler set for sound of this kind, converting it to 44.1 kHz
+// 16-bit stereo; false (and no resampler) when the sound does not fit.
+bool SetResampler(Movie* m, AVChannelLayout* layout, AVSampleFormat format, int rate) {
+    swr_free(&m->swr);
+    av_channel_layout_uninit(&m->swrLayout);
+    if (!SoundFits(rate, *layout)) return false;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, layout, format, rate, 0, nullptr) < 0 ||
+        swr_init(m->swr) < 0 || av_channel_layout_copy(&m->swrLayout, layout) < 0) {
+        swr_free(&m->swr);
+        return false;
+    }
+    m->swrFormat = format;
+    m->swrRate = rate;
+    return true;
 }
 
 // The sound, converted to 44.1 kHz 16-bit stereo; a movie whose sound
@@ -259,19 +274,11 @@ void OpenAudio(Movie* m) {
     const AVCodec* decoder = avcodec_find_decoder(st->codecpar->codec_id);
     m->audioCodec = decoder != nullptr ? avcodec_alloc_context3(decoder) : nullptr;
     m->audioFrame = av_frame_alloc();
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     const bool ok = m->audioCodec != nullptr && m->audioFrame != nullptr &&
                     avcodec_parameters_to_context(m->audioCodec, st->codecpar) >= 0 &&
-                    avcodec_open2(m->audioCodec, decoder, nullptr) >= 0 && SoundFits(m->audioCodec) &&
-                    swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &m->audioCodec->ch_layout,
-                                        m->audioCodec->sample_fmt, m->audioCodec->sample_rate, 0, nullptr) >= 0 &&
-                    swr_init(m->swr) >= 0 && av_channel_layout_copy(&m->swrLayout, &m->audioCodec->ch_layout) >= 0;
-    if (!ok) {
-        ReleaseAudio(m);
-        return;
-    }
-    m->swrFormat = m->audioCodec->sample_fmt;
-    m->swrRate = m->audioCodec->sample_rate;
+                    avcodec_open2(m->audioCodec, decoder, nullptr) >= 0 &&
+                    SetResampler(m, &m->audioCodec->ch_layout, m->audioCodec->sample_fmt, m->audioCodec->sample_rate);
+    if (!ok) ReleaseAudio(m);
 }
 
 // The resampler set for the frame's sound.  A stream's frames may differ
@@ -285,23 +292,7 @@ bool FitResampler(Movie* m, AVFrame* frame) {
         av_channel_layout_compare(&frame->ch_layout, &m->swrLayout) == 0) {
         return true;
     }
-    swr_free(&m->swr);
-    av_channel_layout_uninit(&m->swrLayout);
-    const int channels = frame->ch_layout.nb_channels;
-    if (frame->sample_rate < kLeastRate || frame->sample_rate > kMostRate || channels < 1 ||
-        channels > kMostChannels) {
-        return false;
-    }
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&m->swr, &stereo, AV_SAMPLE_FMT_S16, kAudioRate, &frame->ch_layout, format,
-                            frame->sample_rate, 0, nullptr) < 0 ||
-        swr_init(m->swr) < 0 || av_channel_layout_copy(&m->swrLayout, &frame->ch_layout) < 0) {
-        swr_free(&m->swr);
-        return false;
-    }
-    m->swrFormat = format;
-    m->swrRate = frame->sample_rate;
-    return true;
+    return SetResampler(m, &frame->ch_layout, format, frame->sample_rate);
 }
 
 bool OpenVideo(Movie* m, GloamMovieInfo* info) {
