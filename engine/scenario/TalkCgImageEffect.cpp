@@ -55,6 +55,13 @@ CDeviceImageSource& CDeviceImageSource::Instance() {
 
 IEffectImageSource& CTalkCgImageEffect::_Images() const { return ImageSourceOf(*this); }
 
+std::shared_ptr<CTalkCgImageEffect::ImageSet> CTalkCgImageEffect::_SharedImages(
+    const std::string& name, const CSharedEffectImages::Make& make) const {
+    CTalkCgImageManager* manager = GetManager();
+    if (manager == nullptr) return std::make_shared<ImageSet>(make());
+    return manager->GetSharedImages().Get(name, &_Images(), make);
+}
+
 IEffectImageSource& ImageSourceOf(const ITalkCgImageTaskBase& picture) {
     CTalkCgImageManager* manager = picture.GetManager();
     IEffectImageSource* source = manager != nullptr ? manager->GetImageSource() : nullptr;

@@ -19,6 +19,7 @@
 
 #include "engine/base/Random.h"
 #include "engine/graphics/Texture.h"
+#include "engine/scenario/SharedEffectImages.h"
 #include "engine/scenario/TalkCgImageTaskBase.h"
 
 namespace DuruZudo {
@@ -111,8 +112,12 @@ public:
     }
 
 protected:
+    using ImageSet = CSharedEffectImages::Set;
     // The image source of the manager, or the device's.
     IEffectImageSource& _Images() const;
+    // The manager's shared set of the name from its image source, made by
+    // `make` when none is alive; without a manager, a set of its own.
+    std::shared_ptr<ImageSet> _SharedImages(const std::string& name, const CSharedEffectImages::Make& make) const;
     bool _IsEffectOn() const { return ITalkCgImageTaskBase::_IsEffectOn(); }
 };
 

@@ -214,6 +214,7 @@ CTalkCgImageManager::~CTalkCgImageManager() {
 // ---- frame ----
 
 void CTalkCgImageManager::Update() {
+    m_SharedImages.EndFrame();
     _StepShake();
     m_Control.Update();
 }
@@ -1045,6 +1046,7 @@ void CTalkCgImageManager::Clear() {
     EndShake(false);
     RemoveAllImages(true);
     ReleasePreloads();
+    m_SharedImages.EndFrame();
 }
 
 void CTalkCgImageManager::DrawSmall() {

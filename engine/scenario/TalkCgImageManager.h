@@ -22,6 +22,7 @@
 #include "engine/base/Thread.h"
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/GameData.h"
+#include "engine/scenario/SharedEffectImages.h"
 #include "engine/scenario/TalkCgImageTaskBase.h"
 #include "engine/tasks/TaskControlWithTrans.h"
 #include "engine/tasks/TexturePool.h"
@@ -247,6 +248,9 @@ public:
     // none is set; tests set one of recording textures).  Not owned.
     void SetImageSource(IEffectImageSource* source) { m_ImageSource = source; }
     IEffectImageSource* GetImageSource() const { return m_ImageSource; }
+    // The images its effect pictures share (held for the frame by the
+    // manager until its next update or clear).
+    CSharedEffectImages& GetSharedImages() { return m_SharedImages; }
     CConfigData* GetConfig() const { return m_Config; }
     CTaskControlWithTrans* GetInnerControl() { return &m_Control; }
     // Queued requests, and those the loader has already made.
@@ -301,6 +305,7 @@ private:
     TovoGameSDK4th::Base::Thread::CEventManual m_Event;
     DWORD m_OwnerThread;
     IEffectImageSource* m_ImageSource = nullptr;
+    CSharedEffectImages m_SharedImages;
 };
 
 }  // namespace DuruZudo

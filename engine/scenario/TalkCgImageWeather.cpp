@@ -233,19 +233,27 @@ void CTalkCgImageWeather::Draw() {
 // ---- sand ----
 
 bool CTalkCgImageSand::Load(int speedBase, int angle, int maxCount, int) {
-    for (int i = 0; i < kKinds; ++i) m_Textures[i] = _Images().Load(kSandImages[i], PixelFormat::A8R8G8B8, kPoolManaged, false);
+    m_Textures = _SharedImages("sand", [this] {
+        ImageSet set;
+        for (const char* name : kSandImages) set.push_back(_Images().Load(name, PixelFormat::A8R8G8B8, kPoolManaged, false));
+        return set;
+    });
     _Start(speedBase, angle, maxCount);
     return true;
 }
 
+// Every sand of the manager sleeps and wakes with it; a texture already
+// released (restored) is left as it is.
 void CTalkCgImageSand::Sleep() {
-    for (auto& texture : m_Textures) {
+    if (m_Textures == nullptr) return;
+    for (auto& texture : *m_Textures) {
         if (texture != nullptr) texture->SaveAndRelease();
     }
 }
 
 void CTalkCgImageSand::Wakeup() {
-    for (auto& texture : m_Textures) {
+    if (m_Textures == nullptr) return;
+    for (auto& texture : *m_Textures) {
         if (texture != nullptr) texture->Restore();
     }
 }
@@ -272,7 +280,7 @@ bool CTalkCgImageSand::_HasLeft(const Element& e) const {
 }
 
 void CTalkCgImageSand::_DrawElement(const Element& e) {
-    ITexture* texture = m_Textures[e.kind].get();
+    ITexture* texture = m_Textures != nullptr ? (*m_Textures)[static_cast<size_t>(e.kind)].get() : nullptr;
     if (texture == nullptr) return;
     D3DMATRIX m;
     Math::MatrixTranslation(&m, -32.0f, -32.0f, 0.0f);
@@ -295,19 +303,28 @@ D3DMATRIX MakeRainTransform(int screenX, int screenY, int direction, int fieldAn
     return *AppendTranslation(&m, 400.0f, 300.0f);
 }
 
-void CTalkCgImageRain::_MakeDrops(bool single) {
-    m_Single = single;
-    for (auto& drop : m_Drops) drop.reset();
+CTalkCgImageRain::ImageSet CTalkCgImageRain::_BuildDrops(bool single) const {
+    ImageSet drops(kKinds);
     // The three drops are cut from one picture: it is read once.
     const std::unique_ptr<ITexture> source = _Images().Load(kRainImage, PixelFormat::A8R8G8B8, kPoolSystem, single);
-    if (source == nullptr) return;
+    if (source == nullptr) return drops;
     const SIZE size = source->GetSize();
-    for (auto& drop : m_Drops) {
+    for (auto& drop : drops) {
         drop = _Images().Create(size.cx, kDropRows, PixelFormat::A8R8G8B8, kPoolManaged, single);
         if (drop == nullptr) continue;
         drop->Fill(0);
         drop->CopyFromTexture(source.get(), 0, 0, 0, 0, size.cx, std::min<int>(size.cy, kDropRows));
     }
+    return drops;
+}
+
+void CTalkCgImageRain::_MakeDrops(bool single) {
+    m_Single = single;
+    m_Drops = _SharedImages(single ? "rain single" : "rain", [this, single] { return _BuildDrops(single); });
+}
+
+CTalkCgImageRain::ITexture* CTalkCgImageRain::_Drop(int kind) const {
+    return m_Drops != nullptr ? (*m_Drops)[static_cast<size_t>(kind)].get() : nullptr;
 }
 
 bool CTalkCgImageRain::Load(int speedBase, int angle, int maxCount, int) {
@@ -316,8 +333,11 @@ bool CTalkCgImageRain::Load(int speedBase, int angle, int maxCount, int) {
     return true;
 }
 
+// The drops are made again in place, for every rain that shares them.
 void CTalkCgImageRain::Restore() {
-    if (IsRunning()) _MakeDrops(m_Single);
+    if (!IsRunning() || m_Drops == nullptr) return;
+    m_Drops->clear();
+    *m_Drops = _BuildDrops(m_Single);
 }
 
 void CTalkCgImageRain::_Spawn(Element* e) {
@@ -351,7 +371,7 @@ bool OnCanvas(const D3DMATRIX& m, SIZE image) {
 }
 
 void CTalkCgImageRain::_DrawElement(const Element& e) {
-    ITexture* drop = m_Drops[e.kind].get();
+    ITexture* drop = _Drop(e.kind);
     if (drop == nullptr) return;
     const D3DMATRIX m = MakeRainTransform(e.screenX, e.screenY, e.direction, m_Angle);
     if (OnCanvas(m, drop->GetSize())) drop->DrawTransformed(&m, 0.0f, 0.0f, kRainColour);
@@ -432,7 +452,7 @@ void CTalkCgImageRainEx::_AdvanceAlpha(Element* e, int steps) {
 }
 
 void CTalkCgImageRainEx::_DrawElement(const Element& e) {
-    ITexture* drop = m_Drops[e.kind].get();
+    ITexture* drop = _Drop(e.kind);
     CD3DTexture* tile = drop != nullptr && drop->IsCreated() ? drop->GetTile(0, 0) : nullptr;
     if (tile == nullptr) return;
     const D3DMATRIX m = MakeRainTransform(e.screenX, e.screenY, e.direction, m_Angle);

@@ -136,7 +136,8 @@ protected:
     void _DrawElement(const Element& e) override;
 
 private:
-    std::unique_ptr<ITexture> m_Textures[kKinds];
+    // The grains' images, one per kind, shared with the manager's other sand.
+    std::shared_ptr<ImageSet> m_Textures;
 };
 
 // The drop transform of the rain kinds: the streak turned to its direction
@@ -154,16 +155,22 @@ public:
     // The fourth value is not used.
     bool Load(int speedBase, int angle, int maxCount, int unused);
 
-    ITexture* GetDropTexture(int kind) const { return m_Drops[kind].get(); }
+    ITexture* GetDropTexture(int kind) const { return _Drop(kind); }
 
 protected:
     void _Spawn(Element* e) override;
     bool _HasLeft(const Element& e) const override;
     void _DrawElement(const Element& e) override;
-    // Loads "sys\rain.bmp" through system memory into drops 20 rows high.
+    // Takes the manager's drops of the kind (single textures or tiled ones),
+    // made when none are alive.
     void _MakeDrops(bool single);
+    // Loads "sys\rain.bmp" through system memory into drops 20 rows high.
+    ImageSet _BuildDrops(bool single) const;
+    ITexture* _Drop(int kind) const;
 
-    std::unique_ptr<ITexture> m_Drops[kKinds];
+    // The drops, one per kind, shared with the manager's other rain of the
+    // same texture kind.
+    std::shared_ptr<ImageSet> m_Drops;
     bool m_Single = false;
 };
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <string>
 #include <vector>
@@ -579,6 +580,65 @@ TEST_F(EffectTest, RainDrawsTurnedStreaksAndSandItsGrains) {
     const Element& first = sand->GetElements()[0];
     EXPECT_EQ(MapPoint(*draws[0].call.matrix, 32, 32), std::make_pair(first.screenX + 32, first.screenY + 32))
         << "grains scale about their middle";
+}
+
+// A scenario may load one weather many times in a frame: every load after
+// the first takes the images the first made, and once the pictures and the
+// frame are gone a load makes them anew.  The kinds keep sets of their own.
+TEST_F(EffectTest, WeatherLoadsShareTheImagesOfTheirKind) {
+    stage.images.Add("sys\\rain.bmp", 404, 40);
+    for (const char* grain : {"parts\\0_000_000.bmp", "parts\\0_000_001.bmp", "parts\\0_000_002.bmp"}) {
+        stage.images.Add(grain, 64, 64);
+    }
+    struct LoadCase {
+        const char* name;
+        std::function<bool(CTalkCgImageManager&)> load;
+        int id;
+    };
+    const LoadCase cases[] = {
+        {"sand", [](CTalkCgImageManager& m) { return m.LoadSand(9998, true, 160, 0, 30, 1); }, 9998},
+        {"rain", [](CTalkCgImageManager& m) { return m.LoadRain(9997, false, 400, 64, 30, 1); }, 9997},
+        {"streaks", [](CTalkCgImageManager& m) { return m.LoadRainEx(9996, true, 300, 0, 30, 400, 300, 1); }, 9996},
+    };
+    const ScopedEffectSeed seed(4);
+    std::vector<size_t> made;
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = stage.images.loads.size();
+        ASSERT_TRUE(c.load(M()));
+        made.push_back(stage.images.loads.size() - before);
+        EXPECT_GE(made.back(), 3u);
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(c.load(M()));
+        EXPECT_EQ(stage.images.loads.size() - before, made.back()) << "the later loads of the frame make nothing";
+        auto* field = As<CTalkCgImageWeather>(M().FindImage(c.id));
+        ASSERT_NE(field, nullptr);
+        // (The streaks draw through the device's tiles, which recording
+        // textures have not.)
+        if (c.id != 9996) {
+            EXPECT_FALSE(DrawnBy(field).empty()) << "a field on shared images draws";
+        }
+    }
+    EXPECT_EQ(M().GetSharedImages().GetAliveCount(), 3u) << "rain and streaks keep textures of their own kinds";
+
+    // A rain made again after a device loss brings its drops back for every
+    // rain that shares them.
+    auto* rain = As<CTalkCgImageRain>(M().FindImage(9997));
+    ASSERT_TRUE(M().LoadRain(9998, true, 400, 64, 30, 1));
+    auto* other = As<CTalkCgImageRain>(M().FindImage(9998));
+    EXPECT_EQ(other->GetDropTexture(0), rain->GetDropTexture(0));
+    rain->Restore();
+    EXPECT_EQ(other->GetDropTexture(0), rain->GetDropTexture(0));
+    ASSERT_NE(rain->GetDropTexture(0), nullptr);
+
+    M().RemoveAllImages(true);
+    M().Update();
+    EXPECT_EQ(M().GetSharedImages().GetAliveCount(), 0u) << "nothing holds them past the frame";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const size_t before = stage.images.loads.size();
+        ASSERT_TRUE(cases[i].load(M()));
+        EXPECT_EQ(stage.images.loads.size() - before, made[i]) << "made anew";
+    }
 }
 
 TEST(StreakQuad, LeftCornersTailRightCornersHeadHeldTo200) {
