@@ -158,20 +158,10 @@ public:
         return false;
     }
 
-    // The display thread is left where it is when the display's connection
-    // broke (it stays in the handler for good), and when it does not end
-    // within the bound (a display that no longer answers).
     bool Stop() override {
         if (!thread_.joinable()) return true;
         Post([this] { quit_ = true; });
-        const auto until = std::chrono::steady_clock::now() + kStopBound;
-        while (ended_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
-            if (g_DisplayLost.load()) break;
-            if (std::chrono::steady_clock::now() < until) continue;
-            std::fprintf(stderr, "window: the display thread did not end; it is left running\n");
-            break;
-        }
-        if (ended_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!AwaitEnd()) {
             thread_.detach();
             return false;
         }
@@ -280,6 +270,20 @@ private:
         n.hasStrip = p.hasStrip;
         n.strip = p.strip;
         dirty_[window] = true;
+    }
+
+    // True once the display thread has ended; false when the display's
+    // connection broke (the thread stays in the handler for good) or the
+    // bound passed (a display that no longer answers): it is left as it is.
+    bool AwaitEnd() {
+        const auto until = std::chrono::steady_clock::now() + kStopBound;
+        while (ended_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (g_DisplayLost.load()) return false;
+            if (std::chrono::steady_clock::now() < until) continue;
+            std::fprintf(stderr, "window: the display thread did not end; it is left running\n");
+            return false;
+        }
+        return true;
     }
 
     void Post(std::function<void()> task) {
