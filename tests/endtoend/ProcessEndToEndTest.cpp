@@ -99,8 +99,13 @@ public:
     void End(int signal = SIGTERM) {
         if (m_Pid <= 0) return;
         kill(m_Pid, signal);
+        kill(m_Pid, SIGCONT);  // where it was stopped
         waitpid(m_Pid, nullptr, 0);
         m_Pid = 0;
+    }
+    // The server stops answering (until it ends).
+    void Stop() {
+        if (m_Pid > 0) kill(m_Pid, SIGSTOP);
     }
 
 private:
@@ -263,6 +268,33 @@ TEST(ProcessEndToEndTest, EveryGameEndsWhenItsDisplayGoesWhateverThreadMeetsTheL
     EXPECT_GT(nextStart.frames, 0);
     for (const std::string& message : nextStart.messages)
         EXPECT_EQ(message.find("already running"), std::string::npos) << message;
+}
+
+// A display that no longer answers (its server stopped) holds the display
+// thread in a call that waits for the server's reply: the game asked to end
+// still ends, leaving that thread where it is.
+TEST(ProcessEndToEndTest, AGameWhoseDisplayStopsAnsweringStillEndsWhenAsked) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb to run the game on";
+    TempDir userData, shots;
+    const std::string marker = shots.Native("stop.ready");
+    std::chrono::steady_clock::time_point stopped{};
+    bool asked = false;
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 3\nhandshake stop\nframes 100000\n", userData.Path(),
+                                OnDisplay(display, shots), std::chrono::seconds(60), {}, [&](pid_t pid) {
+                                    const auto now = std::chrono::steady_clock::now();
+                                    if (asked) return;
+                                    if (stopped == std::chrono::steady_clock::time_point{}) {
+                                        if (!std::filesystem::exists(marker)) return;
+                                        display.Stop();
+                                        std::filesystem::remove(marker);
+                                        stopped = now;
+                                    }
+                                    if (now < stopped + std::chrono::milliseconds(300)) return;
+                                    asked = kill(pid, SIGTERM) == 0;
+                                });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(WhatIsMissing(run, userData), "") << run.output;
 }
 
 // True when `program` is found on the PATH.
