@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/base/DataValue.h"
-#include "engine/pixel/Pixel.h"
 #include "engine/base/AppBase.h"
 #include "engine/base/AppInitializer.h"
 #include "engine/base/AppManager.h"
@@ -20,7 +19,6 @@
 #include "engine/base/Utility.h"
 #include "engine/base/Window.h"
 #include "engine/graphics/D3DDevice.h"
-#include "engine/graphics/TextureMulti.h"
 #include "engine/scenario/SaveSlot.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
@@ -51,8 +49,6 @@ enum { kKeyDecide = 0, kKeyCancel = 1, kKeyPageUp = 2, kKeyPageDown = 3, kKeyCon
 constexpr int kMouseLeft = 1;
 constexpr int kMouseRight = 2;
 
-namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
-constexpr int kPoolManaged = 1;
 constexpr D3DCOLOR kOpaqueBlack = 0xff000000;
 
 // Scenes the loop starts with.
@@ -320,9 +316,10 @@ DuruZudo::CSaveSlot CApp::Slot(int number) {
     return DuruZudo::CSaveSlot(record.substr(0, record.size() - 4));
 }
 
+// The thumbnail is only the save's picture: a save without one loads.
 CApp::QuickSaveMark CApp::_QuickSaveMark(int number) {
     DuruZudo::CSaveSlot slot = Slot(number);
-    if (!File::FileExists(SavePath(number, "", "bmp")) || !slot.Settle()) return {};
+    if (!File::FileExists(SavePath(number, "", "sav")) || !slot.Settle()) return {};
     return {true, slot.Order(), slot.SaveTime()};
 }
 
@@ -347,11 +344,6 @@ int CApp::_NewestQuickSave() {
         newestMark = mark;
     }
     return newest;
-}
-
-bool CApp::_LoadsAsTexture(const std::string& path) {
-    Graphics::Graphics3D::CTextureMulti texture;
-    return texture.Load(path, PixelFormat::A8R8G8B8, kPoolManaged, false);
 }
 
 uint32_t CApp::_NextQuickSaveOrder() {
@@ -446,7 +438,6 @@ bool CApp::QuickLoad() {
         return false;
     }
     const int number = m_ConfigData.GetGlobalData(5);
-    if (!_LoadsAsTexture(SavePath(number, "", "bmp"))) return false;
     if (!Slot(number).Settle()) {
         PlayCancelSound();
         return false;

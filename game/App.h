@@ -66,9 +66,10 @@ public:
     void PlayCancelSound() { _PlaySystemSound(kCancelSound); }
     void PlayCursorSound() { _PlaySystemSound(kCursorSound); }
     void ApplyConfig();
-    // Whether a whole quick save exists; B[5] then names the newest (the one
-    // the settings name while it stays whole, else the newest on the disk),
-    // -1 without one.  The next quick save goes into the slot after it.
+    // Whether a whole quick save exists (its thumbnail, only its picture,
+    // may be missing); B[5] then names the newest (the one the settings
+    // name while it stays whole, else the newest on the disk), -1 without
+    // one.  The next quick save goes into the slot after it.
     bool HasQuickSave();
     bool QuickSave();
     bool QuickLoad();
@@ -158,10 +159,9 @@ private:
     bool _RestoreDevice();
     void _FrameLoop();
     bool _IsActive();
-    bool _LoadsAsTexture(const std::string& path);
     // Where a quick save stands in the ring.
     struct QuickSaveMark {
-        bool whole = false;  // its files belong together and it has its thumbnail
+        bool whole = false;  // its files belong together and it has its record
         uint32_t order = 0;  // its place in the order of saving, 0 for none
         int64_t time = -1;   // when its files were saved (CSaveSlot::SaveTime)
         // `named`: the settings name this save.

@@ -229,6 +229,21 @@ TEST_F(AppTest, TheRingRanksQuickSavesByTheOrderOfSaving) {
     }
 }
 
+// The thumbnail is only a quick save's picture: a quick save whose
+// thumbnail is not a picture, or that has none, loads.
+TEST_F(AppTest, AQuickSaveLoadsWithoutItsPicture) {
+    for (const Thumbnail thumbnail : {Thumbnail::kNotAPicture, Thumbnail::kNone}) {
+        SCOPED_TRACE(thumbnail == Thumbnail::kNone ? "none" : "not a picture");
+        std::filesystem::remove_all(SaveFolder());
+        PutQuickSave(124, 10, 1, thumbnail);
+        CApp app;
+        EXPECT_TRUE(app.HasQuickSave());
+        EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 124);
+        EXPECT_TRUE(app.QuickLoad());
+        EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 124);
+    }
+}
+
 // What a program ended in the middle of a save left behind goes at start:
 // temporary files and the pending parts of a save never committed.
 TEST_F(AppTest, LeftoversOfAnEndedSaveGoAtStart) {
