@@ -233,6 +233,7 @@ void CAdvCheckWindow::Update() {
         if (app != nullptr) app->PlayDecideSound();
         m_Result = i;
     }
+    _DecideNotice();
     if (IsAnimating()) _Animate();
     if (m_Kind != kComment || app == nullptr) return;
     DuruZudo::CEditTextTexture* field = app->GetEditTextTexture();
@@ -248,6 +249,18 @@ void CAdvCheckWindow::Update() {
     }
     // The decide and cancel keys rest while the player types.
     if (field->IsEnable()) app->GetKeyboard()->Lock(100);
+}
+
+// A notice has one answer: the decide key (Space) gives it wherever the
+// pointer is, as Escape and the right button close it; a click still has
+// to hit OK.
+void CAdvCheckWindow::_DecideNotice() {
+    CApp* app = Get();
+    if (app == nullptr || !IsNotice(m_Kind) || m_State != kOpen || HasResult()) return;
+    if (!app->IsPushDecide() || app->GetMouse()->IsLeftPush()) return;
+    app->PlayDecideSound();
+    m_Buttons[kYes].SetDown();
+    m_Result = kYes;
 }
 
 void CAdvCheckWindow::_Animate() {

@@ -328,8 +328,9 @@ void PutDamagedSave(const std::string& userData, int number) {
     ASSERT_TRUE(slot.Save({bytes(junk), bytes(gloam::testing::MakeBmp({100, 75})), bytes(junk)})) << number;
 }
 
-// The main menu's QUICK LOAD of a damaged quick save, told; the notice's
-// OK; the load screen with a damaged slot, chosen, told; back.
+// The main menu's QUICK LOAD of a damaged quick save, told; Space answers
+// the notice (the pointer away from its OK); the load screen with a
+// damaged slot, chosen, told; its OK clicked; back.
 constexpr char kDamagedSaves[] = R"(
 move 100 390
 frames 30
@@ -338,7 +339,9 @@ click 100 390
 frames 40
 checkpoint quick-load-told
 expect-scene 4
-click 400 326
+move 30 590
+frames 5
+key SPACE
 frames 30
 click 124 374
 until-scene 5 200
