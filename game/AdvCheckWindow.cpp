@@ -18,8 +18,10 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
 
 namespace {
 
+// The window's picture of each kind (none for the notices, drawn as text).
 const char* const kWindowImages[] = {"obj\\d_000_001.bmp", "obj\\d_000_000.bmp", "obj\\c_000_011.bmp",
-                                     "obj\\c_000_008.bmp", "obj\\c_000_017.bmp"};
+                                     "obj\\c_000_008.bmp", "obj\\c_000_017.bmp", nullptr,
+                                     nullptr,                "obj\\d_000_002.bmp"};
 const char* const kButtonSheets[] = {"obj\\c_001_000.bmp", "obj\\c_001_001.bmp"};
 // A notice's one button.
 constexpr const char* kOkSheet = "obj\\c_000_014.bmp";
@@ -56,6 +58,8 @@ Question QuestionOf(int kind) {
     case CAdvCheckWindow::kExit: return {SJIS("ゲームを終了します。\nよろしいですか？"), "Quit the game?"};
     case CAdvCheckWindow::kTitle: return {SJIS("タイトルに戻ります。\nよろしいですか？"), "Return to the title?"};
     case CAdvCheckWindow::kComment: return {SJIS("データを上書きします。\nよろしいですか？"), "Overwrite this save?"};
+    case CAdvCheckWindow::kBackToChoice:
+        return {SJIS("前の選択肢に戻ります。\nよろしいですか？"), "Go back to your last choice?"};
     default: return {SJIS("よろしいですか？"), "Are you sure?"};
     }
 }
@@ -94,7 +98,7 @@ void CAdvCheckWindow::Open(int kind) {
     m_Window.Release();
     m_Asked = false;
     bool loaded = true;
-    if (kind >= 0 && kind < static_cast<int>(std::size(kWindowImages)))
+    if (kind >= 0 && kind < static_cast<int>(std::size(kWindowImages)) && kWindowImages[kind] != nullptr)
         loaded = LoadSceneImage(m_Window, kWindowImages[kind]);
     for (int i = 0; i < 2; ++i) {
         const char* sheet = i == kYes && IsNotice(kind) ? kOkSheet : kButtonSheets[i];
