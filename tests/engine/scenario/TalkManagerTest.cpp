@@ -45,6 +45,18 @@ protected:
         }
         return frames;
     }
+    // Two messages read at once (message speed 100): the second stands on
+    // screen, the first before it in the backlog.
+    void ReadTheSecondOfTwo() {
+        config->SetMessageSpeed(100);
+        config->NotifyUpdate();
+        ASSERT_TRUE(Play("start\n3\n5 s1=\"一\"\n5 s1=\"二\"\n0\n"));
+        Frames(1);
+        UntilMessageShown();
+        Click(true);
+        Frames(30);
+        UntilMessageShown();
+    }
 };
 
 TEST_F(TalkManagerTest, WaitLengthFollowsTheWaitSpeedAndTheWaitSwitch) {
@@ -353,14 +365,7 @@ TEST_F(TalkManagerTest, SkippingOrTurningAModeOnClosesTheBacklog) {
 // A save made with the backlog open on the message on screen (the page that
 // only shows that line again) loads with the backlog closed.
 TEST_F(TalkManagerTest, ABacklogSavedOpenOnTheMessageOnScreenLoadsClosed) {
-    config->SetMessageSpeed(100);
-    config->NotifyUpdate();
-    ASSERT_TRUE(Play("start\n3\n5 s1=\"一\"\n5 s1=\"二\"\n0\n"));
-    Frames(1);
-    UntilMessageShown();
-    Click(true);
-    Frames(30);
-    UntilMessageShown();
+    ReadTheSecondOfTwo();
     for (int page : {0, 1}) {
         talk->GetMessageManager()->OpenLogAt(page);
         const TalkManagerData saved = talk->GetData();
@@ -414,14 +419,7 @@ TEST_F(TalkManagerTest, TwoManagersShareTheTranslators) {
 }
 
 TEST_F(TalkManagerTest, SaveRecordsModesScenarioAndBacklog) {
-    config->SetMessageSpeed(100);
-    config->NotifyUpdate();
-    ASSERT_TRUE(Play("start\n3\n5 s1=\"一\"\n5 s1=\"二\"\n0\n"));
-    Frames(1);
-    UntilMessageShown();
-    Click(true);
-    Frames(30);
-    UntilMessageShown();
+    ReadTheSecondOfTwo();
     // The modes first: turned on, they close the backlog.
     talk->SetSkipMode(true);
     talk->SetAutoMode(true);
