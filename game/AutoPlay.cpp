@@ -243,15 +243,15 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_LoseEvery = a;
         return true;
     }
-    if (c.verb == "key" || c.verb == "tap") {
+    if (c.verb == "key" || c.verb == "tap" || c.verb == "hold" || c.verb == "release") {
         BYTE vk = 0;
         const auto named = c.args.empty() ? KeyNames().end() : KeyNames().find(c.args[0]);
         if (named != KeyNames().end()) vk = named->second;
         else if (arg(0, &a)) vk = static_cast<BYTE>(a);
         else _Error("unknown key" + where);
-        window::events::Key(window, vk, true);
+        window::events::Key(window, vk, c.verb != "release");
         if (c.verb == "tap") window::events::Key(window, vk, false);
-        else m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
+        if (c.verb == "key") m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
         return true;
     }
     if (c.verb == "click" || c.verb == "rclick" || c.verb == "move") {

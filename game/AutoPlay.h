@@ -14,6 +14,8 @@
 //   autoclick X Y N           a left click at X Y every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
 //   tap NAME|0xNN             a key pushed and let go before this frame
+//   hold NAME|0xNN            a key pushed this frame and held down ...
+//   release NAME|0xNN         ... until it is let go here
 //   click X Y / rclick X Y    a button clicked at the canvas point
 //   move X Y                  the cursor
 //   wheel N                   the mouse wheel turned N notches (> 0 away

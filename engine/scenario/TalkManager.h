@@ -73,9 +73,11 @@ public:
     bool IsPlayViewMode() const { return m_PlayView; }
     std::string GetScriptName() const { return m_Control->GetScriptName(); }
     bool IsSkipping() override;
-    void SetSkipMode(bool on) { m_Data.skipMode = on; }
+    // Either mode turned on reads on from the message on screen: it closes
+    // the backlog.
+    void SetSkipMode(bool on);
     bool IsSkipMode() const { return m_Data.skipMode; }
-    void SetAutoMode(bool on) { m_Data.values[kAutoModeValue] = on ? 1 : 0; }
+    void SetAutoMode(bool on);
     bool IsAutoMode() const { return m_Data.values[kAutoModeValue] != 0; }
     void HoldThisFrame() { m_Hold = true; }
     void SetWait(int frames, bool fixed, bool hold, bool clickEnds, bool rightEnds);

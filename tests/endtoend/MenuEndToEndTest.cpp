@@ -226,9 +226,11 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
 // ---- with the story ----
 
 // In a new game from the prologue: a page of the two speakers; the wheel
-// turned up opens the backlog on that message, once more steps to the
-// message before it, and turned down twice closes the backlog where the
-// story stood; read on past the first choice (its left way) until a message
+// turned up opens the backlog on the message before it (the page's own is
+// on screen), steps back and forth, and turned down to the page's message
+// closes the backlog where the story stood.  With the backlog open, AUTO
+// turned on closes it and reads on; so does Control held, and SKIP, to the
+// first choice (turned off there); its left way is read until a message
 // waits.
 constexpr char kIntoTheStory[] = R"(
 autoclick 40 200 45
@@ -237,19 +239,39 @@ autoclick 0 0 0
 frames 120
 checkpoint talk-two
 wheel 1
-frames 10
-checkpoint backlog-newest
-wheel 1
-frames 20
+frames 30
 checkpoint backlog
+wheel 1
+frames 5
 wheel -1
 frames 5
+checkpoint backlog-back
 wheel -1
 frames 20
 checkpoint backlog-closed
-autoclick 40 200 45
-until-inner 3 4000
-autoclick 0 0 0
+wheel 1
+frames 5
+move 636 450
+frames 5
+click 636 450
+frames 5
+checkpoint auto-on
+click 636 450
+frames 5
+wheel 1
+frames 5
+hold CONTROL
+frames 2
+checkpoint control-held
+release CONTROL
+frames 5
+wheel 1
+frames 5
+move 580 450
+frames 5
+click 580 450
+until-inner 3 600
+click 580 450
 frames 40
 click 400 284
 until-inner 1 300
@@ -306,8 +328,9 @@ void PutDamagedSave(const std::string& userData, int number) {
     ASSERT_TRUE(slot.Save({bytes(junk), bytes(gloam::testing::MakeBmp({100, 75})), bytes(junk)})) << number;
 }
 
-// The main menu's QUICK LOAD of a damaged quick save, told; the notice's
-// OK; the load screen with a damaged slot, chosen, told; back.
+// The main menu's QUICK LOAD of a damaged quick save, told; Space answers
+// the notice (the pointer away from its OK); the load screen with a
+// damaged slot, chosen, told; its OK clicked; back.
 constexpr char kDamagedSaves[] = R"(
 move 100 390
 frames 30
@@ -316,7 +339,9 @@ click 100 390
 frames 40
 checkpoint quick-load-told
 expect-scene 4
-click 400 326
+move 30 590
+frames 5
+key SPACE
 frames 30
 click 124 374
 until-scene 5 200
@@ -390,18 +415,20 @@ TEST(MenuStoryEndToEndTest, SaveWithAJapaneseCommentThenReplayAndLoadAfterAResta
                                   userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
     gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"talk-two", "backlog", "save-screen", "commenting"});
-    // The wheel turned up opened the backlog (on the page's own message,
-    // then the one before it) instead of reading on; turned down it closed
-    // the backlog again.
+    // The wheel turned up opened the backlog on the message before the
+    // page's own instead of reading on; turned down to the page's own it
+    // closed the backlog again; AUTO and Control closed it.
     const struct {
         const char* checkpoint;
         int backlog;
-    } backlog[] = {{"talk-two", -1}, {"backlog-newest", 0}, {"backlog", 1}, {"backlog-closed", -1}};
+    } backlog[] = {{"talk-two", -1},       {"backlog", 1},  {"backlog-back", 1},
+                   {"backlog-closed", -1}, {"auto-on", -1}, {"control-held", -1}};
     for (const auto& b : backlog) {
         ASSERT_NE(first.Find(b.checkpoint), nullptr) << b.checkpoint;
         EXPECT_EQ(first.Find(b.checkpoint)->backlog, b.backlog) << b.checkpoint;
     }
-    EXPECT_NE(Hash(first, "backlog"), Hash(first, "backlog-newest"));
+    EXPECT_NE(Hash(first, "backlog"), Hash(first, "talk-two"));
+    EXPECT_EQ(Hash(first, "backlog-back"), Hash(first, "backlog"));
     EXPECT_EQ(first.Find("save-screen")->scene, 6);
     EXPECT_NE(Hash(first, "commenting"), Hash(first, "save-screen"));
     EXPECT_NE(Hash(first, "saved-slot"), Hash(first, "commenting"));

@@ -38,6 +38,7 @@ const std::vector<Question>& Questions() {
     static const std::vector<Question> questions = {
         {"obj\\d_000_001", "Quit the game?", "ゲームを終了しますか？"},
         {"obj\\d_000_000", "Return to the title?", "タイトルに戻りますか？"},
+        {"obj\\d_000_002", "Go back to your last choice?", "前の選択肢に戻りますか？"},
         {"obj\\c_000_011", "Save here?", "ここにセーブしますか？"},
         {"obj\\c_000_008", "Load this data?", "このデータをロードしますか？"},
         {"obj\\c_000_017", "Overwrite this save?", "上書きしますか？ コメントを入力できます", true},
