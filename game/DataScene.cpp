@@ -1,17 +1,12 @@
 #include "game/DataScene.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <string_view>
-#include <vector>
 
 #include "engine/base/FindFile.h"
 #include "engine/base/Utility.h"
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DTexture.h"
 #include "game/App.h"
-#include "platform/os/ShiftJis.h"
-#include "platform/window/Window.h"
 
 using TovoGameSDK4th::Base::Auxiliary::GetUserDataDirectory;
 
@@ -24,13 +19,8 @@ constexpr POINT kCommentPos{143, 480};
 constexpr POINT kOkPos{520, 504};
 constexpr int kLockedAlpha = 80;
 constexpr int kDigitY = 451;
-// A damaged slot: its picture's place filled, with the word in the
-// languages the fonts draw, a line apart.
+// A thumbnail's place.
 constexpr SIZE kPictureSize{100, 75};
-constexpr D3DCOLOR kDamagedFill = 0xff4a1c20;
-constexpr int kDamagedFontType = 1;  // proportional Gothic
-constexpr int kDamagedFontSize = 14;
-constexpr int kDamagedGap = 4;
 
 }  // namespace
 
@@ -109,27 +99,9 @@ void CDataScene::_LoadSlot(int page, int i) {
         m_Games[i].Clear();
         m_Snapshots[i].Clear();
         m_Damaged[i] = true;
-        _LayOutDamagedLabel();
         return;
     }
     LoadSceneImage(m_Thumbnails[i], SlotPath(n, "", "bmp"));
-}
-
-// Laid out once, the first time a damaged slot shows.
-void CDataScene::_LayOutDamagedLabel() {
-    if (m_DamagedPartCount > 0) return;
-    const std::vector<std::string_view> texts = window::BoxTextParts(SJIS("破損データ"), "Damaged");
-    m_DamagedPartCount = std::min(texts.size(), std::size(m_DamagedParts));
-    for (size_t i = 0; i < m_DamagedPartCount; ++i) {
-        DuruZudo::CStringTexture& part = m_DamagedParts[i];
-        part.SetMaxLineNum(1);
-        part.SetMaxCharNum(16);
-        part.SetFontType(kDamagedFontType);
-        part.GetFont().SetSize(kDamagedFontSize, 0);
-        part.SetFontColor(0xffffffff);
-        part.SetString(std::string(texts[i]));
-        part.ShowNow();
-    }
 }
 
 void CDataScene::_UpdateSlotButtons() {
@@ -316,34 +288,12 @@ void CDataScene::_DrawCommentEntry() {
     m_OkManager.Draw();
 }
 
-void CDataScene::_DrawDamaged(int i) {
-    const int x = _FramePos(i).x + 2, y = _FramePos(i).y + 2;
-    DrawFillRect(TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference::GetDevice(), static_cast<float>(x),
-                 static_cast<float>(y), static_cast<float>(x + kPictureSize.cx), static_cast<float>(y + kPictureSize.cy),
-                 kDamagedFill);
-    int total = -kDamagedGap;
-    for (size_t p = 0; p < m_DamagedPartCount; ++p) {
-        int height = 0;
-        m_DamagedParts[p].GetSize(nullptr, &height);
-        total += height + kDamagedGap;
-    }
-    int top = y + (kPictureSize.cy - total) / 2;
-    for (size_t p = 0; p < m_DamagedPartCount; ++p) {
-        DuruZudo::CStringTexture& part = m_DamagedParts[p];
-        int width = 0, height = 0;
-        part.GetSize(&width, &height);
-        part.SetPos(x + (kPictureSize.cx - width) / 2, top);
-        part.Draw();
-        top += height + kDamagedGap;
-    }
-}
-
 void CDataScene::Draw() {
     DrawSceneImage(m_Background, 0, 0);
     m_PageManager.Draw();
     m_FrameManager.Draw();
     for (int i = 0; i < kSlotsPerPage; ++i) {
-        if (m_Damaged[i]) _DrawDamaged(i);
+        if (m_Damaged[i]) m_DamagedMark.Draw(_FramePos(i).x + 2, _FramePos(i).y + 2, kPictureSize.cx, kPictureSize.cy);
         else DrawSceneImage(m_Thumbnails[i], _FramePos(i).x + 2, _FramePos(i).y + 2);
     }
     m_SlotManager.Draw();

@@ -4,16 +4,12 @@
 // playing and switching the tracks heard, damaged saves shown and told.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "engine/base/FileWin32.h"
-#include "engine/scenario/SaveSlot.h"
-#include "platform/os/PathMap.h"
+#include "tests/endtoend/DamagedSave.h"
 #include "tests/endtoend/GameRunner.h"
 #include "tests/endtoend/References.h"
-#include "tests/support/BmpFixture.h"
 
 namespace {
 
@@ -289,23 +285,6 @@ close
 frames 60
 )";
 
-// A save whose files belong together but whose records are not a game's
-// (written by another program, or edited by hand), with its thumbnail.
-void PutDamagedSave(const std::string& userData, int number) {
-    const std::string folder = userData + "/Pellow/save";
-    std::filesystem::create_directories(folder);
-    char base[16];
-    std::snprintf(base, sizeof base, "\\save%03d", number);
-    const auto bytes = [](std::string data) {
-        return [data](const std::string& path) {
-            return TovoGameSDK4th::Base::File::ReplaceFileDurably(path, data.data(), static_cast<uint32_t>(data.size()));
-        };
-    };
-    const std::string junk = "not a game record";
-    DuruZudo::CSaveSlot slot(os::FromNativePath(folder) + base);
-    ASSERT_TRUE(slot.Save({bytes(junk), bytes(gloam::testing::MakeBmp({100, 75})), bytes(junk)})) << number;
-}
-
 // The main menu's QUICK LOAD of a damaged quick save, told; the notice's
 // OK; the load screen with a damaged slot, chosen, told; back.
 constexpr char kDamagedSaves[] = R"(
@@ -339,8 +318,8 @@ frames 5
 
 TEST(MenuEndToEndTest, ADamagedSaveIsShownAndToldWhenChosen) {
     TempDir userData, shots;
-    PutDamagedSave(userData.Path(), 1);
-    PutDamagedSave(userData.Path(), 121);
+    gloam::testing::PutDamagedSave(userData.Path(), 1);
+    gloam::testing::PutDamagedSave(userData.Path(), 121);
     const GameRun run = RunGame(GLOAM_DEMO_DIR, std::string(kToMainMenu) + kDamagedSaves + kQuit, userData.Path(),
                                 {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(run);

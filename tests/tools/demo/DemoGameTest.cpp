@@ -17,10 +17,12 @@
 #include "engine/base/AppInitializer.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/scriptframe/LayoutReader.h"
+#include "game/AdvCheckWindow.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/ShiftJis.h"
 #include "tools/demo/Canvas.h"
 #include "tools/demo/Packer.h"
+#include "tools/demo/Screens.h"
 #include "tests/support/FontSetUps.h"
 
 namespace {
@@ -486,6 +488,26 @@ TEST_F(DemoGame, CommentFieldIsDarkUnderTheWhiteTextAndCaret) {
         }
     }
     EXPECT_EQ(bright, 0);
+}
+
+// The script frame's notices (a save or a load that failed) say, in both
+// languages, what the game's own notices say: every line of each.
+TEST(DemoNotices, SayWhatTheGamesNoticesSay) {
+    demo::Canvas::TakeDrawnCaptions();
+    demo::GameFolder folder;
+    ASSERT_TRUE(demo::AddConfirmWindows(folder));
+    std::vector<std::string> drawn;
+    for (const demo::Canvas::DrawnCaption& caption : demo::Canvas::TakeDrawnCaptions()) drawn.push_back(caption.text);
+    for (const CAdvCheckWindow::Notice& notice : CAdvCheckWindow::Notices()) {
+        for (const std::string& text : {std::string(notice.english), os::SjisToUtf8(notice.japanese)}) {
+            size_t from = 0;
+            for (size_t end = 0; end != std::string::npos; from = end + 1) {
+                end = text.find('\n', from);
+                const std::string line = text.substr(from, end == std::string::npos ? end : end - from);
+                EXPECT_NE(std::find(drawn.begin(), drawn.end(), line), drawn.end()) << line;
+            }
+        }
+    }
 }
 
 // The aura's flames are cut flat along each strip's lowest shown row (two
