@@ -221,14 +221,17 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
 
 // ---- with the story ----
 
-// In a new game from the prologue: a page of the two speakers; the wheel
+// In a new game from the prologue: its first line, a narration (no name,
+// and no plate for one); a page of the two speakers; the wheel
 // turned up opens the backlog on that message, once more steps to the
 // message before it, and turned down twice closes the backlog where the
 // story stood; read on past the first choice (its left way) until a message
 // waits.
 constexpr char kIntoTheStory[] = R"(
+frames 100
+checkpoint narration
 autoclick 40 200 45
-frames 180
+frames 90
 autoclick 0 0 0
 frames 120
 checkpoint talk-two
@@ -368,7 +371,8 @@ TEST(MenuStoryEndToEndTest, SaveWithAJapaneseCommentThenReplayAndLoadAfterAResta
     const GameRun first = RunGame(GLOAM_DEMO_DIR, std::string(kToMainMenu) + gloam::testing::kNewGameFromPrologue + kIntoTheStory + kSaveWithAComment,
                                   userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
-    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"talk-two", "backlog", "save-screen", "commenting"});
+    gloam::testing::ExpectReferencePictures(shots.Path(), "menus",
+                                            {"narration", "talk-two", "backlog", "save-screen", "commenting"});
     // The wheel turned up opened the backlog (on the page's own message,
     // then the one before it) instead of reading on; turned down it closed
     // the backlog again.
