@@ -7,6 +7,8 @@
 #include "engine/graphics/D3DDevice.h"
 #include "engine/graphics/D3DTexture.h"
 #include "game/App.h"
+#include "platform/os/ShiftJis.h"
+#include "platform/window/Window.h"
 
 using TovoGameSDK4th::Base::Auxiliary::GetUserDataDirectory;
 
@@ -16,6 +18,15 @@ constexpr int kOff = -9999;
 constexpr D3DCOLOR kDim = 0xa0000000;
 constexpr POINT kCommentEntryPos{172, 273};
 constexpr POINT kCommentPos{143, 480};
+// While a comment is typed: the field under the typed text and its label
+// above it, left of the OK button (a comment of 48 single-byte letters
+// reaches a little past its end).
+constexpr RECT kCommentField{139, 476, 512, 500};
+constexpr D3DCOLOR kCommentFieldFill = 0xff080c18;
+constexpr D3DCOLOR kCommentFieldLine = 0xff8fa6d8;
+constexpr POINT kCommentLabelPos{139, 455};
+constexpr int kCommentLabelFontType = 1;  // proportional Gothic
+constexpr int kCommentLabelFontSize = 14;
 constexpr POINT kOkPos{520, 504};
 constexpr int kLockedAlpha = 80;
 constexpr int kDigitY = 451;
@@ -274,14 +285,35 @@ void CDataScene::_DrawSlotInfo(int i) {
     field->Draw();
 }
 
+// Laid out once, the first time a comment is typed.
+void CDataScene::_LayOutCommentLabel() {
+    if (m_CommentLabel.IsShow()) return;
+    m_CommentLabel.SetMaxLineNum(1);
+    m_CommentLabel.SetMaxCharNum(32);
+    m_CommentLabel.SetFontType(kCommentLabelFontType);
+    m_CommentLabel.GetFont().SetSize(kCommentLabelFontSize, 0);
+    m_CommentLabel.SetFontColor(0xffb8c4e0);
+    m_CommentLabel.SetString(window::BoxText(SJIS("コメント"), "Comment", "  "));
+    m_CommentLabel.SetPos(kCommentLabelPos.x, kCommentLabelPos.y);
+    m_CommentLabel.ShowNow();
+}
+
 void CDataScene::_DrawCommentEntry() {
     using FloatRect = TovoGameSDK4th::Base::Graphics::Graphics3D::FloatRect;
     CApp* app = Get();
     const SIZE size = app->GetWindowSize();
-    DrawFillRect(app->GetDrawFrame()->GetDevice(), 0, 0, static_cast<float>(size.cx), static_cast<float>(size.cy), kDim);
+    auto* device = app->GetDrawFrame()->GetDevice();
+    DrawFillRect(device, 0, 0, static_cast<float>(size.cx), static_cast<float>(size.cy), kDim);
     const POINT at = _FramePos(m_CommentPos);
     const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
     m_SlotSheet.Draw(FloatRect{x, y, x + 107, y + 84}, FloatRect{0, 168, 107, 252}, 0xffffffff);
+    // The field: its line, then its inside one pixel in.
+    const FloatRect f{static_cast<float>(kCommentField.left), static_cast<float>(kCommentField.top),
+                      static_cast<float>(kCommentField.right), static_cast<float>(kCommentField.bottom)};
+    DrawFillRect(device, f.left, f.top, f.right, f.bottom, kCommentFieldLine);
+    DrawFillRect(device, f.left + 1, f.top + 1, f.right - 1, f.bottom - 1, kCommentFieldFill);
+    _LayOutCommentLabel();
+    m_CommentLabel.Draw();
     DuruZudo::CEditTextTexture* field = app->GetEditTextTexture();
     field->SetPos(kCommentPos.x, kCommentPos.y);
     field->Draw();

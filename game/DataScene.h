@@ -12,6 +12,7 @@
 #include "engine/tasks/Button.h"
 #include "engine/tasks/DamagedSlotMark.h"
 #include "engine/tasks/DivideTexture.h"
+#include "engine/tasks/StringTexture.h"
 #include "game/AdvCheckWindow.h"
 #include "game/ButtonManager.h"
 #include "game/GameTask.h"
@@ -77,6 +78,7 @@ private:
     void _HandleComment();
     void _DrawDigit(int digit, int x);
     void _DrawSlotInfo(int i);
+    void _LayOutCommentLabel();
     void _DrawCommentEntry();
 
     bool m_Load;
@@ -89,6 +91,8 @@ private:
     CSceneImage m_Thumbnails[kSlotsPerPage];
     bool m_Damaged[kSlotsPerPage] = {};
     DuruZudo::CDamagedSlotMark m_DamagedMark;
+    // What the comment field is for, in the languages the fonts draw.
+    DuruZudo::CStringTexture m_CommentLabel;
     CAdvCheckWindow m_CheckWindow;
     CMenuBar m_Bar;
     CSceneImage m_Background, m_PageSheet, m_FrameSheet, m_SlotSheet, m_Digits, m_Indicator, m_OkSheet;

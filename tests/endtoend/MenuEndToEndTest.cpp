@@ -30,13 +30,16 @@ frames 200
 // Settings: effects off, the music volume one up, the message speed ten up
 // by a click on its slider, leave keeping them; then the values the
 // program holds.  Hover effects off, then undo and leave: back on.  The settings screen is seen with the cursor off every
-// button.
+// button, and with it on UNDO, whose tip stands beside it.
 constexpr char kSettings[] = R"(
 click 124 524
 until-scene 13 200
 move 30 590
 frames 30
 checkpoint settings
+move 728 508
+frames 30
+checkpoint settings-undo-tip
 click 290 168
 frames 10
 click 596 275
@@ -182,7 +185,7 @@ TEST(MenuEndToEndTest, SettingsAreAppliedAndKeptAcrossARestart) {
     const std::string script = std::string(kToMainMenu) + kSettings + kQuit;
     const GameRun first = RunGame(GLOAM_DEMO_DIR, script, userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
-    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"settings"});
+    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"settings", "settings-undo-tip"});
     EXPECT_NE(Hash(first, "settings-changed"), Hash(first, "settings"));
     EXPECT_EQ(first.Find("settings-changed")->scene, 13);
 

@@ -4,9 +4,10 @@
 // leaves them at (320, 306) and (320, 364), where they stay while the
 // window is open: inside the window at (208, 234) and (208, 292).  The
 // comment window leaves the text-entry field the game places at
-// (172, 273), inside the window at (60, 201), 470 x 20.  The script
-// frame's notices (a save or a load that failed) have one button, OK, at
-// the first place, and say what the game's own notices say.
+// (172, 273), inside the window at (60, 201), 470 x 20, a few rows clear of
+// the buttons' panel.  The script frame's notices (a save or a load that
+// failed) have one button, OK, at the first place, and say what the game's
+// own notices say.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ constexpr int kHeight = 360;
 constexpr int kHeaderHeight = 40;
 constexpr Rect kButtonArea{188, 224, 200, 118};
 constexpr Rect kOkArea{188, 224, 200, 60};
+// Under the comment field the panel's top margin is smaller: a few rows of
+// the window part them.
+constexpr Rect kFieldButtonArea{188, 228, 200, 114};
 constexpr Rect kTextField{60, 201, 470, 20};
 constexpr int kEnglishLine = 30;
 constexpr int kJapaneseLine = 26;
@@ -101,11 +105,11 @@ Canvas Window(const Question& q) {
         c.Text(kTextField.x, kTextField.y - 22, "COMMENT", TextStyle{Face::PGothic, 14, true, Rgb(0xb8c4e0)});
         // Dark: the entry writes white text and a white caret.
         // with a margin around the text, which starts at the field's corner.
-        const Rect box{kTextField.x - 4, kTextField.y - 3, kTextField.w + 8, kTextField.h + 5};
+        const Rect box{kTextField.x - 4, kTextField.y - 3, kTextField.w + 8, kTextField.h + 4};
         c.Fill(box, Rgb(0x080c18));
         c.Frame(box, 1, Rgb(0x8fa6d8));
     }
-    const Rect& buttons = q.notice ? kOkArea : kButtonArea;
+    const Rect& buttons = q.notice ? kOkArea : q.textField ? kFieldButtonArea : kButtonArea;
     c.RoundBox(buttons, 8, Rgb(kPanel));
     c.RoundFrame(buttons, 8, 1, WithAlpha(0x8fa6d8, 0x80));
     return c;
