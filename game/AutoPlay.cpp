@@ -399,7 +399,8 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
 
 // The adventure's state: the inner scene running, the chart's step, the
 // story's flags and values, a hash of every value and flag but the save
-// time (V[0..5]), and the backlog entry shown (-1: none).
+// time (V[0..5]), and the backlog entry shown (-1: none; the script frame's
+// talk when the game runs on the frame).
 std::string CAutoPlay::_GameState(CApp* app) {
     CAdvMainScene* adventure = app->GetAdvMainScene();
     DuruZudo::CSceneTaskControl* inner = adventure != nullptr ? adventure->GetInnerSceneControl() : nullptr;
@@ -413,7 +414,8 @@ std::string CAutoPlay::_GameState(CApp* app) {
     };
     for (int i = 6; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSystemData(i));
     for (int i = 0; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSenarioData(i));
-    DuruZudo::CTalkManager* talk = app->GetTalkManager();
+    DuruZudo::CGameFrameWithScript* frame = app->GetScriptFrame();
+    DuruZudo::CTalkManager* talk = frame != nullptr ? frame->GetTalkManager() : app->GetTalkManager();
     DuruZudo::CTalkMessageManager* message = talk != nullptr ? talk->GetMessageManager() : nullptr;
     const int backlog = message != nullptr && message->IsLogOpen() ? message->GetLogIndex() : -1;
     char text[256];

@@ -107,7 +107,11 @@ public:
     void StopVoice();
     bool IsVoiceAvailable();
     bool IsMsgButtonHover(int function) { return m_Message->IsButtonHover(function); }
-    bool IsMsgButtonTurnedOn(int function) { return m_Message->IsButtonTurnedOn(function); }
+    // A click put the button down this frame (whether it stays down is the
+    // message manager's IsButtonTurnedOn).
+    bool IsMsgButtonTurnedOn(int function) { return m_Message->IsButtonPressed(function); }
+    // The button went up this frame: a second click on a toggle, or a push
+    // button springing back.
     bool IsMsgButtonTurnedOff(int function) { return m_Message->IsButtonTurnedOff(function); }
     bool IsMsgButtonDisabled(int function) { return m_Message->IsButtonDisabled(function); }
     bool SetMsgButtonNormal(int function) { return m_Message->SetButtonNormal(function); }

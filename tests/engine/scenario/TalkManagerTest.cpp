@@ -457,7 +457,7 @@ TEST_F(TalkManagerTest, ResetKeepsTheModesAndPutsUpTheBlackBase) {
 TEST_F(TalkManagerTest, MessageButtonsFollowTheModesTheBacklogAndTheVoice) {
     using DuruZudo::MsgButtonFunction;
     const auto state = [&](MsgButtonFunction f) {
-        return std::make_pair(talk->IsMsgButtonTurnedOn(f), talk->IsMsgButtonDisabled(f));
+        return std::make_pair(talk->GetMessageManager()->IsButtonTurnedOn(f), talk->IsMsgButtonDisabled(f));
     };
     const auto off = std::make_pair(false, false), on = std::make_pair(true, false),
                disabled = std::make_pair(false, true);
