@@ -253,6 +253,23 @@ TEST_F(Limits, FunctionsHaveTheRegistersOf22) {
   EXPECT_EQ(ErrorOf(arrays(100000)), "internal compiler error: too many locals");
 }
 
+// Named locals (parameters, a foreach's key, value and iterator) take their
+// registers unchecked, as in 2.2.5, where only temporaries are refused: 85
+// nested foreach loops fill the 256 registers, and one more loop compiles
+// and fails as it runs, its registers named modulo 256 as there.
+TEST_F(Limits, NamedLocalsTakeRegistersUnchecked) {
+  auto foreaches = [](int n) { return "local a = [1]\n" + Repeat("foreach (x in a) ", n) + ";\nprint(7)"; };
+  auto parameters = [](int n) {
+    std::string list = "p0";
+    for (int i = 1; i < n; ++i) list += ", p" + std::to_string(i);
+    return "function f(" + list + ") {}\nprint(f.getinfos().parameters.len())";
+  };
+  EXPECT_EQ(Run(foreaches(85)), "7");
+  EXPECT_EQ(ErrorOf(foreaches(86)), "cannot iterate null");
+  EXPECT_EQ(Run(parameters(300)), "301");
+  EXPECT_EQ(ErrorOf(Repeat("foreach (x in [1]) ", 85) + ";"), "internal compiler error: too many locals");
+}
+
 // Chains of containers of any length are freed, by their release or by the
 // collector, without a C++ frame per link: each chain of 100 000 links is
 // made and dropped on a thread of 128 KiB, in a process of its own (a freeing
