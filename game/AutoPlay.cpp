@@ -252,15 +252,15 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_LoseEvery = a;
         return true;
     }
-    if (c.verb == "key" || c.verb == "tap") {
+    if (c.verb == "key" || c.verb == "tap" || c.verb == "hold" || c.verb == "release") {
         BYTE vk = 0;
         const auto named = c.args.empty() ? KeyNames().end() : KeyNames().find(c.args[0]);
         if (named != KeyNames().end()) vk = named->second;
         else if (arg(0, &a)) vk = static_cast<BYTE>(a);
         else _Error("unknown key" + where);
-        window::events::Key(window, vk, true);
+        window::events::Key(window, vk, c.verb != "release");
         if (c.verb == "tap") window::events::Key(window, vk, false);
-        else m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
+        if (c.verb == "key") m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
         return true;
     }
     if (c.verb == "click" || c.verb == "rclick" || c.verb == "move") {
@@ -408,7 +408,8 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
 
 // The adventure's state: the inner scene running, the chart's step, the
 // story's flags and values, a hash of every value and flag but the save
-// time (V[0..5]), and the backlog entry shown (-1: none).
+// time (V[0..5]), and the backlog entry shown (-1: none; the script frame's
+// talk when the game runs on the frame).
 std::string CAutoPlay::_GameState(CApp* app) {
     CAdvMainScene* adventure = app->GetAdvMainScene();
     DuruZudo::CSceneTaskControl* inner = adventure != nullptr ? adventure->GetInnerSceneControl() : nullptr;
@@ -422,7 +423,8 @@ std::string CAutoPlay::_GameState(CApp* app) {
     };
     for (int i = 6; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSystemData(i));
     for (int i = 0; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSenarioData(i));
-    DuruZudo::CTalkManager* talk = app->GetTalkManager();
+    DuruZudo::CGameFrameWithScript* frame = app->GetScriptFrame();
+    DuruZudo::CTalkManager* talk = frame != nullptr ? frame->GetTalkManager() : app->GetTalkManager();
     DuruZudo::CTalkMessageManager* message = talk != nullptr ? talk->GetMessageManager() : nullptr;
     const int backlog = message != nullptr && message->IsLogOpen() ? message->GetLogIndex() : -1;
     char text[256];

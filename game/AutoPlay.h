@@ -17,6 +17,8 @@
 //   autoclick X Y N           a left click at X Y every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
 //   tap NAME|0xNN             a key pushed and let go before this frame
+//   hold NAME|0xNN            a key pushed this frame and held down ...
+//   release NAME|0xNN         ... until it is let go here
 //   click X Y / rclick X Y    a button clicked at the canvas point
 //   move X Y                  the cursor
 //   wheel N                   the mouse wheel turned N notches (> 0 away
@@ -44,8 +46,8 @@
 // flags F0,F1,F50 values V120,V131 data D backlog L frame-kind K
 // frame-script F frame-globals B100,B101" (the adventure's inner scene, its
 // chart step, story flags and values, a hash of the game data, the backlog
-// entry shown, 0 the newest, -1 with the backlog closed; the script frame's
-// scene kind, script file and two global data, -1 and - without a frame) or
+// entry shown, 0 the newest, -1 with the backlog closed (of the script
+// frame's talk while a frame runs); the script frame's scene kind, script file and two global data, -1 and - without a frame) or
 // "error <text>"; "startup-ms T" gives the real time from the player's
 // start (in main, after the dynamic loader) to the first presented frame
 // and "first-frame-at NS" that frame's steady-clock time, which the one who

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/DebugLog.h"
@@ -28,11 +29,13 @@ namespace {
 
 // What the program itself tells the player in a message box: said in
 // English as well, and in English alone where no face covers Japanese (the
-// warning below, a start-up that cannot go on, the second instance).
-int Tell(HWND owner, const char* japanese, const char* english, const char* japaneseCaption,
-         const char* englishCaption, UINT type) {
-    return MessageBoxA(owner, window::BoxText(japanese, english).c_str(),
-                       window::BoxText(japaneseCaption, englishCaption, " / ").c_str(), type);
+// warning below, a start-up that cannot go on, the second instance); then
+// the system's own words on it (`detail`), when there are any.
+int Tell(HWND owner, const char* japanese, const char* english, const char* japaneseCaption, const char* englishCaption,
+         UINT type, const std::string& detail = "") {
+    std::string text = window::BoxText(japanese, english);
+    if (!detail.empty()) text += "\n\n" + detail;
+    return MessageBoxA(owner, text.c_str(), window::BoxText(japaneseCaption, englishCaption, " / ").c_str(), type);
 }
 
 // Without a face that covers Japanese every line of the game's text would be
@@ -86,10 +89,15 @@ void SeedRuntimeRandom() {
 }
 
 // Start-up cannot go on: the player is told why (a message box; unattended,
-// standard error) and the log keeps the reason.  The program's exit status.
-int FailStartup(const char* reason, const char* english) {
-    DebugLog("GameMain() %s", reason);
-    Tell(nullptr, reason, english, SJIS("起動エラー"), "Start-up error", MB_OK | MB_ICONERROR);
+// standard error), with what stood in the way when it is known (`why`), and
+// the log keeps the reason.  Where the log file could not be opened (its
+// folder may be what stands in the way) the line goes to standard error
+// instead.  The program's exit status.
+int FailStartup(const char* reason, const char* english, const std::string& why = "") {
+    const std::string line = std::string("GameMain() ") + reason + (why.empty() ? "" : " " + why);
+    DebugLog("%s", line.c_str());
+    if (!IsLogFileEnabled()) os::OutputDebugString(line + "\n");
+    Tell(nullptr, reason, english, SJIS("起動エラー"), "Start-up error", MB_OK | MB_ICONERROR, why);
     return 1;
 }
 
@@ -110,10 +118,10 @@ int RefuseSecondInstance() {
     return 1;
 }
 
-// The game's own lock, named by "AppName": held in the user data folder,
-// which every instance that writes these saves reaches whatever its
-// environment, and in the session's place.  1 only when this instance holds
-// both.
+// The game's own lock, named by "AppName": held in the user data folder's
+// save folder, which every instance that writes these saves reaches
+// whatever its environment, and in the session's place.  1 only when this
+// instance holds both.
 int LockInstance(Thread::CMutex& userData, Thread::CMutex& session) {
     const std::string name = GetInitializerScript().GetString("AppName");
     const int made = userData.CreateInUserData(name.c_str());
@@ -121,12 +129,13 @@ int LockInstance(Thread::CMutex& userData, Thread::CMutex& session) {
 }
 
 // Without the lock a second instance could not be told from this one: the
-// game does not run.  Told once the log file is on, the reason with it.
+// game does not run.  Told once the log file is on (it may not be: the
+// folder that cannot hold the lock may not hold the log either), the reason
+// with it.
 int RefuseWithoutLock(const Thread::CMutex& userData, const Thread::CMutex& session) {
-    DebugLog("GameMain() %s%s", userData.GetFailure().c_str(), session.GetFailure().c_str());
     return FailStartup(SJIS("ゲームの二重起動を防ぐロックを取れないため、ゲームを起動できません。"),
-                       "The lock that keeps the game from running twice could not be taken "
-                       "(log.txt in the user data folder tells why): the game cannot start.");
+                       "The lock that keeps the game from running twice could not be taken: the game cannot start.",
+                       os::Utf8ToSjis(userData.GetFailure() + session.GetFailure()));
 }
 
 }  // namespace

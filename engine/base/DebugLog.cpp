@@ -43,6 +43,11 @@ bool IsDebugWindowEnabled() {
     return window && window->IsWindowEnabled();
 }
 
+bool IsLogFileEnabled() {
+    const CDebugWindow* window = CDebugWindow::GetInstance();
+    return window && window->IsLogEnabled();
+}
+
 void ShowDebugWindow() {
     if (CDebugWindow* window = CDebugWindow::GetInstance()) window->ShowWindow();
 }

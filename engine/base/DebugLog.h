@@ -12,6 +12,9 @@ void DebugLogInDebugMode(const char* format, ...) __attribute__((format(printf, 
 void DebugOutput(const char* line);
 
 bool IsDebugWindowEnabled();
+// Whether the lines reach "log.txt" (and the debugger output): false before
+// EnableLogFile, and when the file could not be opened.
+bool IsLogFileEnabled();
 void ShowDebugWindow();
 void EnableLogFile();
 void ClearDebugWindow();

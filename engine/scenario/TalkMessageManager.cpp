@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine/base/AppInitializer.h"
 
@@ -345,18 +346,29 @@ void CTalkMessageManager::ClearLog() {
     m_Data.backlog.clear();
 }
 
+int CTalkMessageManager::GetFirstLogPage() {
+    const std::vector<MSG_INFO>& entries = m_LogTask->GetEntries();
+    if (entries.empty() || !IsMessageActive() || IsMessageHiding()) return 0;
+    const MSG_INFO& newest = entries.front();
+    const MSG_INFO& shown = m_Data.current;
+    const bool same = newest.text == shown.text && newest.name == shown.name && newest.voiceFile == shown.voiceFile &&
+                      newest.voiceType == shown.voiceType && newest.param[0] == shown.param[0] &&
+                      newest.param[1] == shown.param[1];
+    return same ? 1 : 0;
+}
+
 void CTalkMessageManager::OpenLog() {
     m_MsgTask->StopVoice();
-    m_LogTask->OpenAt(0);
+    m_LogTask->OpenAt(GetFirstLogPage());
 }
 
 void CTalkMessageManager::OpenLogAt(int index) { m_LogTask->OpenAt(index); }
 
 void CTalkMessageManager::CloseLog() { m_LogTask->Close(); }
 
-void CTalkMessageManager::LogNewer() { m_LogTask->Newer(); }
+void CTalkMessageManager::LogNewer() { m_LogTask->Newer(GetFirstLogPage()); }
 
-void CTalkMessageManager::LogOlder() { m_LogTask->Older(); }
+void CTalkMessageManager::LogOlder() { m_LogTask->Older(GetFirstLogPage()); }
 
 // ---- buttons by function ----
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/support/FlockFails.h"
 #include "tests/support/FontSetup.h"
 
 namespace {
@@ -387,14 +389,15 @@ TEST(ProcessEndToEndTest, ASecondInstanceWhoseDisplayGoesUnderItsMessageEndsWith
 // The second says so in both languages, and in English alone where no font
 // covers Japanese (its text would draw as empty boxes).  So does one that
 // sees another environment (no runtime folder, another temporary folder)
-// but writes the same user data folder.
+// but writes the same user data folder, and one whose user data folder is
+// another but whose save folder is a link to the first one's.
 TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
     const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
     if (installed.latin.empty()) GTEST_SKIP() << "DejaVu Sans is missing";
-    TempDir userData, shots, runtime, fonts, tmp;
+    TempDir userData, shots, runtime, fonts, tmp, linkedData;
     const std::string latinOnly = gloam::testing::WriteFontSetup(fonts, {installed.latin});
     const std::string marker = shots.Native("menu.ready");
-    GameRun second, secondWithoutJapanese, secondElsewhere;
+    GameRun second, secondWithoutJapanese, secondElsewhere, secondSharingSaves;
     bool sent = false;
     const GameRun first = RunGame(
         GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(),
@@ -408,13 +411,17 @@ TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
                                             std::chrono::seconds(120));
             secondElsewhere = RunGame(GLOAM_DEMO_DIR, "frames 5\n", userData.Path(),
                                       {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmp.Path()}}, std::chrono::seconds(120));
+            std::filesystem::create_directories(linkedData.Native("Pellow"));
+            std::filesystem::create_directory_symlink(userData.Native("Pellow/save"), linkedData.Native("Pellow/save"));
+            secondSharingSaves = RunGame(GLOAM_DEMO_DIR, "frames 5\n", linkedData.Path(),
+                                         {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", tmp.Path()}}, std::chrono::seconds(120));
             sent = kill(pid, SIGTERM) == 0;
             std::filesystem::remove(marker);
         });
     ASSERT_TRUE(sent);
     EXPECT_TRUE(first.errors.empty()) << first.errors.front();
     EXPECT_EQ(first.exitStatus, 0);
-    for (const GameRun* run : {&second, &secondWithoutJapanese, &secondElsewhere}) {
+    for (const GameRun* run : {&second, &secondWithoutJapanese, &secondElsewhere, &secondSharingSaves}) {
         EXPECT_TRUE(run->ended);
         EXPECT_EQ(run->exitStatus, 1);
         EXPECT_EQ(run->frames, 0);
@@ -427,21 +434,65 @@ TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
         << secondWithoutJapanese.messages.front();
 }
 
-// Where the user data folder cannot hold the game's lock (here its "lock"
-// folder is a link to elsewhere) a second instance could not be told from
-// the first: the game does not start, tells the player, and its log says
-// why.
-TEST(ProcessEndToEndTest, AGameThatCannotTakeItsLockDoesNotStartAndLogsWhy) {
-    TempDir userData, elsewhere;
-    std::filesystem::create_directories(userData.Native("Pellow"));
-    std::filesystem::create_directory_symlink(elsewhere.Path(), userData.Native("Pellow/lock"));
-    const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 5\n", userData.Path(), {}, std::chrono::seconds(120));
-    EXPECT_TRUE(run.ended);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.frames, 0);
-    ASSERT_EQ(run.messages.size(), 1u) << ::testing::PrintToString(run.messages);
-    EXPECT_NE(run.messages.front().find("could not be taken"), std::string::npos) << run.messages.front();
-    EXPECT_NE(run.log.find("GameMain() " + userData.Native("Pellow/lock")), std::string::npos) << run.log;
+// The game's environment with flock failing (ENOLCK, as a file system
+// without locks answers) on the files under `folders`.
+std::map<std::string, std::string> FlockFailsUnder(const std::vector<std::string>& folders) {
+    const char* asan = getenv("ASAN_OPTIONS");
+    return {{"LD_PRELOAD", GLOAM_FLOCK_STAND_IN},
+            {gloam::testing::kFlockFailsVariable, gloam::testing::FlockFailsSetting(ENOLCK, folders)},
+            // The stand-in comes before the address sanitizer's runtime.
+            {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
+// A game that cannot take its lock does not start (a second instance could
+// not be told from it), and tells the player why: in its box and on the
+// error output, since the log may be what cannot be written; the log says
+// it too where it can be written.  The user data lock's folder a link to
+// elsewhere; the user data folder not writable (a file in its place); a
+// file system without locks under the user data lock alone (no other game
+// holds it: not "already running"), and under every place a lock could go
+// (the game neither waits for ever nor starts).
+TEST(ProcessEndToEndTest, AGameThatCannotTakeItsLockDoesNotStartAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::string told;  // what the box and the error output say
+        bool logged;       // log.txt can be written
+        std::map<std::string, std::string> env;
+    };
+    TempDir elsewhere, linked, unwritable, withoutLocks, nowhere, runtime, tmp;
+    std::filesystem::create_directories(linked.Native("Pellow/save"));
+    std::filesystem::create_directory_symlink(elsewhere.Path(), linked.Native("Pellow/save/lock"));
+    unwritable.Write("Pellow", "");
+    const Case cases[] = {
+        {"a link", linked.Native("Pellow/save/lock"), true, {}},
+        {"not writable", unwritable.Native("Pellow/save/lock cannot hold lock files: Not a directory"), false, {}},
+        {"no locks in the user data folder", "No locks available", true,
+         FlockFailsUnder({withoutLocks.Native("Pellow/lock"), withoutLocks.Native("Pellow/save/lock")})},
+        {"no locks anywhere", "No locks available", false, [&] {
+             std::map<std::string, std::string> env = FlockFailsUnder({runtime.Path(), tmp.Path(), nowhere.Path()});
+             env["XDG_RUNTIME_DIR"] = runtime.Path();
+             env["TMPDIR"] = tmp.Path();
+             return env;
+         }()},
+    };
+    const TempDir* folders[] = {&linked, &unwritable, &withoutLocks, &nowhere};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const TempDir& userData = *folders[i];
+        const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 5\n", userData.Path(), c.env, std::chrono::seconds(120));
+        EXPECT_TRUE(run.ended) << ::testing::PrintToString(run.errors);
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.frames, 0);
+        EXPECT_EQ(run.messages.size(), 1u) << ::testing::PrintToString(run.messages);
+        const std::string box = run.messages.empty() ? "" : run.messages.front();
+        EXPECT_NE(box.find("could not be taken"), std::string::npos) << box;
+        EXPECT_NE(box.find(c.told), std::string::npos) << box;
+        EXPECT_NE(run.output.find(c.told), std::string::npos) << run.output;
+        if (c.logged) {
+            EXPECT_NE(run.log.find(c.told), std::string::npos) << run.log;
+        }
+    }
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 }
 

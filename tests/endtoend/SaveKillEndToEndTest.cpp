@@ -8,13 +8,17 @@
 // settings and read marks; after a kill in a quick save the game, started
 // again, names the newest quick save on the disk.  The quick-save ring goes
 // on from its newest save after kills between a save and the settings'
-// write, and after a lost thumbnail.
+// write, and after a lost thumbnail; it follows the order the quick saves
+// were made in, whatever their file times say.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +26,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/base/Archive.h"
 #include "engine/scenario/ArchiveFile.h"
@@ -393,8 +398,36 @@ void ExpectCleanRun(const GameRun& run, const std::string& what) {
     EXPECT_TRUE(run.errors.empty()) << what << ": " << ::testing::PrintToString(run.errors) << run.log;
 }
 
-// Quick saves 121 and 122 (the first at the first choice, where quick load
-// is offered at once), then two runs killed in a row between a quick
+// Quick save 121 at the first choice (where quick load is offered at once),
+// quick load there and quick save 122 past the choice; the game ended, the
+// settings naming 122.  Made once, for the tests that go on from there in
+// copies of it.
+const std::string& TwoQuickSaves() {
+    static TempDir made;
+    static const bool once = [] {
+        const GameRun run = RunGame(GLOAM_DEMO_DIR,
+                                    std::string(gloam::testing::kToMainMenu) + gloam::testing::kNewGameFromPrologue + R"(
+autoclick 40 200 45
+until-inner 3 4000
+autoclick 0 0 0
+frames 40
+)" + QuickSave() + "move 200 580\nframes 5\nclick 200 580\nuntil-scene 18 400\nuntil-inner 3 300\n" +
+                                        "frames 40\nclick 400 284\nuntil-inner 1 300\n" + QuickSave() +
+                                        "expect-global 5 122\n" + kQuit,
+                                    made.Path(), {}, std::chrono::seconds(150));
+        ExpectCleanRun(run, "quick save and quick load at the choice");
+        return true;
+    }();
+    (void)once;
+    return made.Path();
+}
+
+// A user data folder that starts as a copy of `from`.
+void CopyUserData(const std::string& from, const TempDir& to) {
+    fs::copy(from, to.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// From the two quick saves, two runs killed in a row between a quick
 // save's commit and the settings' write: 123 and 124 on the disk, the
 // settings still naming 122.  The next start names 124, quick load loads it
 // and the next quick save goes into 125.  Then 121's thumbnail is lost:
@@ -404,17 +437,7 @@ TEST(SaveKillEndToEnd, TheRingGoesOnFromTheNewestQuickSave) {
     TempDir userData;
     const std::string folder = userData.Path() + "/Pellow/save";
     const std::string toMenu = gloam::testing::kToMainMenu;
-    const GameRun first = RunGame(GLOAM_DEMO_DIR,
-                                  toMenu + gloam::testing::kNewGameFromPrologue + R"(
-autoclick 40 200 45
-until-inner 3 4000
-autoclick 0 0 0
-frames 40
-)" + QuickSave() + "move 200 580\nframes 5\nclick 200 580\nuntil-scene 18 400\nuntil-inner 3 300\n" +
-                                      "frames 40\nclick 400 284\nuntil-inner 1 300\n" + QuickSave() +
-                                      "expect-global 5 122\n" + kQuit,
-                                  userData.Path(), {}, std::chrono::seconds(150));
-    ExpectCleanRun(first, "quick save and quick load at the choice");
+    CopyUserData(TwoQuickSaves(), userData);
     ASSERT_TRUE(fs::exists(folder + "/save122.set"));
 
     const std::string quickSaveAndWait = QuickSave() + "frames 600\n";
@@ -440,6 +463,75 @@ frames 40
                                   userData.Path(), {}, std::chrono::seconds(150));
     ExpectCleanRun(fifth, "without 121's thumbnail");
     EXPECT_TRUE(fs::exists(folder + "/save126.set"));
+}
+
+// ---- the ring's order against the file times ----
+
+// Every file of quick save `number` given the time `seconds` (whole seconds
+// since the epoch), as a copy, the clock or the file system may leave it.
+void SetSlotTimes(const std::string& folder, int number, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    for (const char* suffix : {".sav", "s.sav", ".bmp", ".set"}) {
+        const std::string path = folder + "/" + SlotName(number) + suffix;
+        EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    }
+}
+
+// The settings as a game killed before their write may leave them: naming
+// quick save `number` the newest.
+void NameInTheSettings(const std::string& folder, int number) {
+    const std::string path = os::FromNativePath(folder) + "\\cfg.sav";
+    TovoGameSDK4th::Base::File::CArchive settings(false);
+    ASSERT_TRUE(DuruZudo::LoadArchiveFile(settings, path));
+    // B[5], after the thousand values of A.
+    constexpr size_t kNewestQuickSave = 4 * 1000 + 4 * 5;
+    std::vector<uint8_t>& bytes = settings.GetBuffer();
+    ASSERT_GE(bytes.size(), kNewestQuickSave + 4);
+    os::le::Write32(&bytes[kNewestQuickSave], static_cast<uint32_t>(number));
+    ASSERT_TRUE(DuruZudo::SaveArchiveFile(settings, path));
+}
+
+// The two quick saves (121 at the choice, 122 past it) as the player may
+// find them at the next start:
+// - copied to another disk without their times, 121's files after 122's;
+// - 121 saved while the clock stood 9 hours ahead;
+// - both saved within one second on a file system of whole-second times,
+//   the game killed between 122's commit and the settings' write (which
+//   still name 121).
+// Each time the game names 122 the newest quick save; QUICK LOAD loads it
+// (past the choice), and the next quick save goes into 123, 122 kept.
+TEST(SaveKillEndToEnd, TheRingFollowsTheOrderOfSavingNotTheFileTimes) {
+    const time_t now = time(nullptr);
+    struct Case {
+        const char* name;
+        time_t first, second;
+        bool settingsNamingTheFirst;
+    };
+    const Case cases[] = {
+        {"copied without times", now + 1, now, false},
+        {"the clock ahead", now + 9 * 3600, now, false},
+        {"two in one second, the second killed before the settings' write", now, now, true},
+    };
+    for (const Case& c : cases) {
+        TempDir userData;
+        const std::string folder = userData.Path() + "/Pellow/save";
+        CopyUserData(TwoQuickSaves(), userData);
+        ASSERT_TRUE(fs::exists(folder + "/save122.set"));
+        if (c.settingsNamingTheFirst) NameInTheSettings(folder, 121);
+        SetSlotTimes(folder, 121, c.first);
+        SetSlotTimes(folder, 122, c.second);
+        const std::string newest = ReadFile(folder + "/save122.set");
+        const GameRun run = RunGame(GLOAM_DEMO_DIR,
+                                    "frames 5\nexpect-global 5 122\n" + std::string(gloam::testing::kToMainMenu) +
+                                        kQuickLoadFromTheMenu + "checkpoint loaded\n" + QuickSave() +
+                                        "expect-global 5 123\n" + kQuit,
+                                    userData.Path(), {}, std::chrono::seconds(150));
+        ExpectCleanRun(run, c.name);
+        const gloam::testing::Checkpoint* loaded = run.Find("loaded");
+        EXPECT_TRUE(loaded != nullptr && loaded->inner == 1) << c.name << ": the choice's quick save loaded";
+        EXPECT_EQ(ReadFile(folder + "/save122.set"), newest) << c.name << ": the newest quick save overwritten";
+        EXPECT_TRUE(fs::exists(folder + "/save123.set")) << c.name;
+    }
 }
 
 }  // namespace
