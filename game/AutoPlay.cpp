@@ -62,6 +62,8 @@ std::unique_ptr<CAutoPlay> CAutoPlay::FromEnvironment() {
     text << in.rdbuf();
     const char* report = std::getenv("GLOAM_AUTOPLAY_REPORT");
     auto play = std::make_unique<CAutoPlay>(text.str(), report != nullptr ? report : "");
+    const char* pace = std::getenv("GLOAM_AUTOPLAY_PACE");
+    play->m_RealPace = pace != nullptr && std::string(pace) == "real";
     if (!in) play->_Error(std::string("the script cannot be read: ") + script);
     return play;
 }
@@ -140,7 +142,8 @@ int CAutoPlay::_AnswerMessageBox(const window::MessageBoxRequest& request) {
 
 // Moves virtual time whenever every thread that waits on the clock waits for
 // a deadline still ahead (and, while the frame loop runs, the application
-// thread is one of them): the program runs as fast as it can compute.
+// thread is one of them): the program runs as fast as it can compute, or at
+// real pace as fast as real time goes.
 void CAutoPlay::_Drive() {
     while (!m_Stop) {
         if (!m_AppKnown) {
@@ -150,8 +153,14 @@ void CAutoPlay::_Drive() {
         os::VirtualClock::Settled settled;
         settled.waiters = 1;
         if (!m_LoopEnded) settled.waiting = m_AppThread;
-        const auto step = m_Clock.AdvanceWhenSettled(settled, os::kNever, 50);
-        if (step == os::VirtualClock::Step::kIdle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        os::Millis limit = os::kNever;
+        if (m_RealPace) {  // no further than real time since the start
+            const auto since = std::chrono::steady_clock::now() - m_Started;
+            limit = static_cast<os::Millis>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+        }
+        const auto step = m_Clock.AdvanceWhenSettled(settled, limit, 50);
+        if (step == os::VirtualClock::Step::kIdle)
+            std::this_thread::sleep_for(std::chrono::microseconds(m_RealPace ? 1000 : 200));
     }
 }
 

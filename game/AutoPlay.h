@@ -3,6 +3,9 @@
 // writing checkpoints (scene, frame number, a hash of the presented
 // picture) to a report.  Switched on by the environment:
 //   GLOAM_AUTOPLAY=<script file>    GLOAM_AUTOPLAY_REPORT=<report file>
+// The program runs as fast as it can compute, or, with
+// GLOAM_AUTOPLAY_PACE=real, its clock goes no faster than real time (the
+// frames come at the game's own pace, as a player sees them).
 // Script lines (a "#" starts a comment):
 //   frames N                  let N frames pass
 //   until-scene ID [MAX]      frames until scene ID runs with no transition
@@ -128,6 +131,7 @@ private:
 
     os::VirtualClock m_Clock;
     std::thread m_Driver;
+    bool m_RealPace = false;
     std::atomic<bool> m_Stop{false};
     std::atomic<bool> m_LoopEnded{false};
     std::atomic<bool> m_AppKnown{false};

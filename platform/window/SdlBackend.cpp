@@ -1,8 +1,19 @@
 // The SDL2 backend: one thread owns SDL's video and events.  Other threads
 // hand it work as tasks; it turns SDL's events into the layer's events.
+//
+// No other thread calls SDL's video or event functions, not even to wake the
+// display thread (SDL_PushEvent writes to the display's connection where
+// that thread waits in SDL_WaitEventTimeout): work handed over is told by a
+// counter of our own, and the display thread waits on it and on the
+// display's connection itself.  So only the display thread can ever meet a
+// broken connection, and Xlib's handler of that, which cannot return, holds
+// no thread the program waits for.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,6 +59,8 @@ SDL_Renderer* MakeRenderer(SDL_Window* window, bool accelerated) {
 
 // Set once the display's connection is gone: nothing may touch it again.
 std::atomic<bool> g_DisplayLost{false};
+// The process whose display thread set the handler below.
+std::atomic<pid_t> g_DisplayProcess{0};
 
 // Xlib calls this on the display thread when its connection to the X server
 // breaks (the desktop session ended, the server died), and ends the process
@@ -55,7 +68,12 @@ std::atomic<bool> g_DisplayLost{false};
 // that still use them.  Instead the loss is noted, the program is asked to
 // end as at the end of a session, and the display thread stays here for
 // good; the backend then neither waits for it nor posts it work.
+//
+// A child that SDL forked to show a message box has this handler too (and a
+// connection of its own): it ends at once, and the box's caller on the
+// display thread hears that the box failed.
 int OnDisplayLost(void* /*display*/) {
+    if (getpid() != g_DisplayProcess.load()) _exit(1);
     g_DisplayLost.store(true);
     static const char kSaid[] = "window: the connection to the display was lost\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
@@ -72,9 +90,27 @@ void CatchDisplayLoss() {
     if (xlib == nullptr) return;
     using Handler = int (*)(void*);
     using SetHandler = Handler (*)(Handler);
+    g_DisplayProcess.store(getpid());
     if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
     dlclose(xlib);  // SDL keeps it loaded
 }
+
+// The file descriptor of the display's connection (X11), or -1.
+int ConnectionOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return -1;
+    using Number = int (*)(Display*);
+    const auto number = reinterpret_cast<Number>(dlsym(xlib, "XConnectionNumber"));
+    const int fd = number != nullptr ? number(info.info.x11.display) : -1;
+    dlclose(xlib);
+    return fd;
+}
+
+// How long the display thread may take to end when the layer stops.
+constexpr auto kStopBound = std::chrono::seconds(3);
 
 // The answer of work done on the display thread, or `lost` once the display
 // is gone (the thread may never come back from the work it was doing).
@@ -103,25 +139,34 @@ struct Native {
 
 class SdlBackend final : public IBackend {
 public:
-    ~SdlBackend() override { Stop(); }
+    ~SdlBackend() override {
+        if (Stop() && wake_ >= 0) close(wake_);
+    }
 
     bool Start() override {
+        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         std::promise<bool> started;
         auto result = started.get_future();
-        thread_ = std::thread([this, &started] { Run(started); });
+        std::promise<void> ended;
+        ended_ = ended.get_future();
+        thread_ = std::thread([this, &started, ended = std::move(ended)]() mutable {
+            Run(started);
+            ended.set_value();
+        });
         if (result.get()) return true;
         thread_.join();
         return false;
     }
 
-    void Stop() override {
-        if (!thread_.joinable()) return;
-        if (g_DisplayLost.load()) {
-            thread_.detach();  // held for good where the connection broke
-            return;
-        }
+    bool Stop() override {
+        if (!thread_.joinable()) return true;
         Post([this] { quit_ = true; });
+        if (!AwaitEnd()) {
+            thread_.detach();
+            return false;
+        }
         thread_.join();
+        return true;
     }
 
     DisplayMode Desktop() override { return desktop_; }
@@ -227,15 +272,40 @@ private:
         dirty_[window] = true;
     }
 
+    // True once the display thread has ended; false when the display's
+    // connection broke (the thread stays in the handler for good) or the
+    // bound passed (a display that no longer answers): it is left as it is.
+    bool AwaitEnd() {
+        const auto until = std::chrono::steady_clock::now() + kStopBound;
+        while (ended_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (g_DisplayLost.load()) return false;
+            if (std::chrono::steady_clock::now() < until) continue;
+            std::fprintf(stderr, "window: the display thread did not end; it is left running\n");
+            return false;
+        }
+        return true;
+    }
+
     void Post(std::function<void()> task) {
         if (g_DisplayLost.load()) return;
         {
             std::lock_guard lock(tasksMutex_);
             tasks_.push_back(std::move(task));
         }
-        SDL_Event wake{};
-        wake.type = wakeEvent_;
-        SDL_PushEvent(&wake);
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+    }
+
+    // Waits until work is handed over or the display has something to say,
+    // at most a moment: SDL keeps some of its state in its event pump (and
+    // the display is not watched where its connection is not known).
+    void WaitForWork() {
+        SDL_PumpEvents();  // what drawing read from the connection in the meantime
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        pollfd watched[2] = {{wake_, POLLIN, 0}, {connection_, POLLIN, 0}};
+        poll(watched, 2, connection_ >= 0 ? 100 : 10);
+        uint64_t handed = 0;
+        [[maybe_unused]] const ssize_t taken = read(wake_, &handed, sizeof handed);
     }
 
     void Run(std::promise<bool>& started) {
@@ -260,18 +330,15 @@ private:
             desktop_.bitsPerPixel = SDL_BITSPERPIXEL(dm.format) <= 16 ? 16 : 32;
             desktop_.refreshRate = dm.refresh_rate > 0 ? static_cast<uint32_t>(dm.refresh_rate) : 60;
         }
-        wakeEvent_ = SDL_RegisterEvents(1);
         CatchDisplayLoss();
         SDL_StopTextInput();
         started.set_value(true);
         while (!quit_) {
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, 100)) {
-                Handle(e);
-                while (SDL_PollEvent(&e)) Handle(e);
-            }
+            while (SDL_PollEvent(&e)) Handle(e);
             RunTasks();
             Redraw();
+            if (!quit_) WaitForWork();
         }
         for (auto& [h, n] : natives_) Release(n);
         natives_.clear();
@@ -418,6 +485,7 @@ private:
         n.canvasH = state.height;
         ids_[SDL_GetWindowID(n.window)] = window;
         natives_[window] = n;
+        if (connection_ < 0) connection_ = ConnectionOf(n.window);
         Apply(window, state);
         return true;
     }
@@ -633,7 +701,9 @@ private:
     std::deque<std::function<void()>> tasks_;
     std::map<HWND, Pending> pending_;
     bool quit_ = false;
-    Uint32 wakeEvent_ = 0;
+    int wake_ = -1;        // counts the work handed over (eventfd)
+    int connection_ = -1;  // the display's connection, once a window shows it
+    std::future<void> ended_;
     DisplayMode desktop_{1920, 1080, 32, 60};
     std::map<HWND, Native> natives_;
     std::map<Uint32, HWND> ids_;

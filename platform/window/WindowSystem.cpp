@@ -487,7 +487,7 @@ void Shutdown() {
         s.started = false;
         backend = std::move(s.backend);
     }
-    if (backend) backend->Stop();
+    if (backend && !backend->Stop()) static_cast<void>(backend.release());
 }
 
 bool IsHeadless() {

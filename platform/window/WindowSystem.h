@@ -40,7 +40,9 @@ class IBackend {
 public:
     virtual ~IBackend() = default;
     virtual bool Start() = 0;
-    virtual void Stop() = 0;
+    // False when the backend's thread was left running: the object must then
+    // live on, as that thread may still use it.
+    virtual bool Stop() = 0;
     virtual DisplayMode Desktop() = 0;
     virtual bool CreateNative(HWND window, const NativeState& state) = 0;
     virtual void DestroyNative(HWND window) = 0;

@@ -11,11 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -93,11 +97,17 @@ public:
     }
     ~VirtualDisplay() { End(); }
     const std::string& Name() const { return m_Name; }  // empty when there is none
-    void End() {
+    // The server ends as at the end of a session (SIGTERM), or dies (SIGKILL).
+    void End(int signal = SIGTERM) {
         if (m_Pid <= 0) return;
-        kill(m_Pid, SIGTERM);
+        kill(m_Pid, signal);
+        kill(m_Pid, SIGCONT);  // where it was stopped
         waitpid(m_Pid, nullptr, 0);
         m_Pid = 0;
+    }
+    // The server stops answering (until it ends).
+    void Stop() {
+        if (m_Pid > 0) kill(m_Pid, SIGSTOP);
     }
 
 private:
@@ -131,6 +141,31 @@ private:
 // held at the fork, and the game with it, before its first scene.
 constexpr char kNoSessionBus[] = "unix:path=/nonexistent/gloam-test-bus";
 
+// What a game on `display` is started with (no headless window layer).
+std::map<std::string, std::string> OnDisplay(const VirtualDisplay& display, const TempDir& shots) {
+    return {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()},
+            {"GLOAM_HEADLESS", ""},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"DISPLAY", display.Name()},
+            {"DBUS_SESSION_BUS_ADDRESS", kNoSessionBus}};
+}
+
+// What an ended game must have left: its status, the log's end line, the
+// settings and the read marks.  Empty when all is there.
+std::string WhatIsMissing(const GameRun& run, const TempDir& userData, int status = 0) {
+    std::string missing;
+    for (const std::string& error : run.errors)
+        if (error.rfind("exit status ", 0) != 0) missing += error + "\n";
+    if (!run.ended) missing += "did not end by itself\n";
+    if (run.exitStatus != status) missing += "exit status " + std::to_string(run.exitStatus) + "\n";
+    if (status != 0) return missing;
+    if (run.log.find("---------end of process") == std::string::npos) missing += "no end line in the log\n";
+    for (const char* file : {"cfg.sav", "read.sav"})
+        if (!std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file)))
+            missing += std::string(file) + " not written\n";
+    return missing;
+}
+
 // The display going away under a running game (the desktop session ended,
 // the X server died) ends it as a stop signal does: promptly, with what is
 // written at exit, and leaving no process behind to hold the game's lock.
@@ -140,12 +175,7 @@ TEST(ProcessEndToEndTest, TheLossOfTheDisplayEndsTheGameAsAStopSignalDoes) {
     TempDir userData, shots;
     const std::string marker = shots.Native("menu.ready");
     bool lost = false;
-    const GameRun run = RunGame(GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(),
-                                {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()},
-                                 {"GLOAM_HEADLESS", ""},
-                                 {"SDL_VIDEODRIVER", "x11"},
-                                 {"DISPLAY", display.Name()},
-                                 {"DBUS_SESSION_BUS_ADDRESS", kNoSessionBus}},
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, kMenuThenWait, userData.Path(), OnDisplay(display, shots),
                                 std::chrono::seconds(300), {}, [&](pid_t) {
                                     if (lost || !std::filesystem::exists(marker)) return;
                                     lost = true;
@@ -153,13 +183,207 @@ TEST(ProcessEndToEndTest, TheLossOfTheDisplayEndsTheGameAsAStopSignalDoes) {
                                     std::filesystem::remove(marker);
                                 });
     EXPECT_TRUE(lost);
-    std::string errors;
-    for (const std::string& error : run.errors) errors += error + "\n";
-    EXPECT_TRUE(run.ended) << run.output << errors;
-    EXPECT_EQ(run.exitStatus, 0) << run.output;
-    EXPECT_NE(run.log.find("---------end of process"), std::string::npos) << run.log;
-    for (const char* file : {"cfg.sav", "read.sav"})
-        EXPECT_TRUE(std::filesystem::exists(userData.Native(std::string("Pellow/save/") + file))) << file;
+    EXPECT_EQ(WhatIsMissing(run, userData), "") << run.output << run.log;
+}
+
+// One display lost under a game: after `frames` frames, a stop at a
+// handshake, then `after` of frames presented as fast as the game makes
+// them, the server ends by `serverSignal`; `gameSignal`, when not 0, reaches
+// the game at the same moment (the session's own SIGTERM, a SIGPIPE).
+struct Loss {
+    int frames;
+    std::chrono::milliseconds after;
+    int serverSignal;
+    int gameSignal;
+};
+
+// What went wrong with the loss (empty: nothing).  `runtime` is the game's
+// runtime folder.
+std::string LoseTheDisplay(const Loss& loss, const TempDir& userData, const TempDir& runtime) {
+    VirtualDisplay display;
+    if (display.Name().empty()) return "no virtual display came up\n";
+    TempDir shots;
+    const std::string marker = shots.Native("lose.ready");
+    std::map<std::string, std::string> env = OnDisplay(display, shots);
+    env["XDG_RUNTIME_DIR"] = runtime.Path();
+    const std::string script = "frames " + std::to_string(loss.frames) + "\nhandshake lose\nframes 100000\n";
+    std::chrono::steady_clock::time_point released{};
+    bool lost = false;
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, script, userData.Path(), env, std::chrono::seconds(60), {},
+                                [&](pid_t pid) {
+                                    const auto now = std::chrono::steady_clock::now();
+                                    if (lost) return;
+                                    if (released == std::chrono::steady_clock::time_point{}) {
+                                        if (!std::filesystem::exists(marker)) return;
+                                        std::filesystem::remove(marker);
+                                        released = now;
+                                    }
+                                    if (now < released + loss.after) return;
+                                    lost = true;
+                                    if (loss.gameSignal != 0) kill(pid, loss.gameSignal);
+                                    display.End(loss.serverSignal);
+                                });
+    std::string missing = lost ? "" : "the display was not taken away\n";
+    missing += WhatIsMissing(run, userData);
+    return missing.empty() ? "" : missing + run.output;
+}
+
+// Whichever thread is first to meet the display's broken connection, and
+// whatever the game is doing then, the game ends as a stop signal ends it.
+// The thread that presents the frames could meet it and stay there for
+// good in 1 of 10 to 1 of 60 such runs (the frame loop never ended, the
+// game's lock stayed held): 60 short runs, three at a time, catch a fault
+// that shows once in 20 runs 19 times in 20 (a run costs about 1.5
+// CPU-seconds in the debug build).  The server dies or ends
+// as at the end of a session; some games also get the session's SIGTERM, or
+// a SIGPIPE, at that moment.  Then the next start finds the game's lock free.
+TEST(ProcessEndToEndTest, EveryGameEndsWhenItsDisplayGoesWhateverThreadMeetsTheLoss) {
+    if (VirtualDisplay().Name().empty()) GTEST_SKIP() << "no Xvfb to run the game on";
+    constexpr size_t kRuns = 60;
+    constexpr int kAtOnce = 3;
+    std::vector<Loss> losses;
+    for (size_t i = 0; i < kRuns; ++i) {
+        const int gameSignal = i % 20 == 7 ? SIGPIPE : i % 3 == 2 ? SIGTERM : 0;
+        losses.push_back({static_cast<int>(1 + i % 6 * 5), std::chrono::milliseconds(i * 37 % 280),
+                          i % 2 == 0 ? SIGTERM : SIGKILL, gameSignal});
+    }
+    std::vector<TempDir> userData(kRuns), runtime(kRuns);
+    std::vector<std::string> failures(kRuns);
+    std::atomic<size_t> taken{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kAtOnce; ++w) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = taken++) < kRuns;) failures[i] = LoseTheDisplay(losses[i], userData[i], runtime[i]);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < kRuns; ++i) {
+        const Loss& loss = losses[i];
+        EXPECT_EQ(failures[i], "")
+            << "run " << i << ": frames " << loss.frames << ", " << loss.after.count() << " ms, server signal "
+            << loss.serverSignal << ", game signal " << loss.gameSignal;
+    }
+    const GameRun nextStart = RunGame(GLOAM_DEMO_DIR, "frames 5\nanswer yes\nclose\nframes 100\n",
+                                      userData[0].Path(), {{"XDG_RUNTIME_DIR", runtime[0].Path()}},
+                                      std::chrono::seconds(120));
+    EXPECT_EQ(WhatIsMissing(nextStart, userData[0]), "") << nextStart.output;
+    EXPECT_GT(nextStart.frames, 0);
+    for (const std::string& message : nextStart.messages)
+        EXPECT_EQ(message.find("already running"), std::string::npos) << message;
+}
+
+// A display that no longer answers (its server stopped) holds the display
+// thread in a call that waits for the server's reply: the game asked to end
+// still ends, leaving that thread where it is.
+TEST(ProcessEndToEndTest, AGameWhoseDisplayStopsAnsweringStillEndsWhenAsked) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb to run the game on";
+    TempDir userData, shots;
+    const std::string marker = shots.Native("stop.ready");
+    std::chrono::steady_clock::time_point stopped{};
+    bool asked = false;
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 3\nhandshake stop\nframes 100000\n", userData.Path(),
+                                OnDisplay(display, shots), std::chrono::seconds(60), {}, [&](pid_t pid) {
+                                    const auto now = std::chrono::steady_clock::now();
+                                    if (asked) return;
+                                    if (stopped == std::chrono::steady_clock::time_point{}) {
+                                        if (!std::filesystem::exists(marker)) return;
+                                        display.Stop();
+                                        std::filesystem::remove(marker);
+                                        stopped = now;
+                                    }
+                                    if (now < stopped + std::chrono::milliseconds(300)) return;
+                                    asked = kill(pid, SIGTERM) == 0;
+                                });
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(WhatIsMissing(run, userData), "") << run.output;
+}
+
+// True when `program` is found on the PATH.
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// True while the process has a child (the program that shows its message
+// box).
+bool HasChild(pid_t pid) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        std::ifstream children(task.path() / "children");
+        pid_t child = 0;
+        if (children >> child) return true;
+    }
+    return false;
+}
+
+// A second instance of the game on a display of its own, which is taken
+// away `after` its message box's program started.  What went wrong (empty:
+// nothing).
+std::string LoseTheDisplayUnderTheSecond(std::chrono::milliseconds after, int serverSignal, const TempDir& userData,
+                                         const TempDir& runtime) {
+    VirtualDisplay display;
+    if (display.Name().empty()) return "no virtual display came up\n";
+    TempDir shots;
+    std::map<std::string, std::string> env = OnDisplay(display, shots);
+    env["GLOAM_AUTOPLAY"] = "";  // the real message box, not the automatic player's answer
+    env["XDG_RUNTIME_DIR"] = runtime.Path();
+    std::chrono::steady_clock::time_point shown{};
+    bool lost = false;
+    const GameRun second =
+        RunGame(GLOAM_DEMO_DIR, "", userData.Path(), env, std::chrono::seconds(30), {}, [&](pid_t pid) {
+            const auto now = std::chrono::steady_clock::now();
+            if (lost) return;
+            if (shown == std::chrono::steady_clock::time_point{}) {
+                if (!HasChild(pid)) return;
+                shown = now;
+            }
+            if (now < shown + after) return;
+            lost = true;
+            display.End(serverSignal);
+        });
+    std::string missing = lost ? "" : "the display was not taken away under the box\n";
+    missing += WhatIsMissing(second, userData, 1);
+    return missing.empty() ? "" : missing + second.output;
+}
+
+// A second instance whose display goes while it tells the player that the
+// game is already running ends with its own status.  Its message box is
+// shown by a program of its own (zenity), which ends with the display; the
+// display thread then meets the broken connection about when the program
+// shuts down, and a shutdown that waited for that thread without bound
+// could wait for good.  The first instance waits at a handshake for each.
+TEST(ProcessEndToEndTest, ASecondInstanceWhoseDisplayGoesUnderItsMessageEndsWithItsOwnStatus) {
+    if (!OnPath("zenity")) GTEST_SKIP() << "no zenity to show the message box";
+    if (VirtualDisplay().Name().empty()) GTEST_SKIP() << "no Xvfb to run the game on";
+    constexpr int kRuns = 4;
+    TempDir userData, shots, runtime;
+    std::string script = "frames 3\n";
+    for (int i = 0; i < kRuns; ++i) script += "handshake second" + std::to_string(i) + "\nframes 1\n";
+    script += "frames 100000\n";
+    std::vector<std::string> failures;
+    int runs = 0;
+    const GameRun first = RunGame(
+        GLOAM_DEMO_DIR, script, userData.Path(),
+        {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}, {"XDG_RUNTIME_DIR", runtime.Path()}}, std::chrono::seconds(300),
+        {}, [&](pid_t pid) {
+            const std::string marker = shots.Native("second" + std::to_string(runs) + ".ready");
+            if (runs == kRuns || !std::filesystem::exists(marker)) return;
+            const std::string missing = LoseTheDisplayUnderTheSecond(std::chrono::milliseconds(200 + 150 * runs),
+                                                                     runs % 2 == 0 ? SIGTERM : SIGKILL, userData,
+                                                                     runtime);
+            if (!missing.empty()) failures.push_back("run " + std::to_string(runs) + ": " + missing);
+            if (++runs == kRuns) kill(pid, SIGTERM);
+            std::filesystem::remove(marker);
+        });
+    EXPECT_EQ(runs, kRuns);
+    EXPECT_EQ(WhatIsMissing(first, userData), "") << first.output;
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
 }
 
 // The second says so in both languages, and in English alone where no font

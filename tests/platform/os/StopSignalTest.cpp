@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +87,27 @@ TEST(StopSignal, TheFirstRequestIsTakenOnceAndASecondLetsTheEndingFinish) {
         EXPECT_EQ(ending.taken[0], c.signals[0]);
         EXPECT_EQ(ending.taken[1], 0);
     }
+}
+
+// A write whose reader is gone (as to the display's connection once its
+// server ended) fails with EPIPE; the program lives on, and nobody asked it
+// to end.
+TEST(StopSignal, AWriteWhoseReaderIsGoneFailsInsteadOfEndingTheProgram) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        os::CatchStopSignals();
+        int ends[2];
+        if (pipe(ends) != 0) _exit(2);
+        close(ends[0]);
+        const char c = 'w';
+        const bool failed = write(ends[1], &c, 1) == -1 && errno == EPIPE;
+        _exit(failed && os::TakeStopSignal() == 0 ? 0 : 3);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
