@@ -19,6 +19,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/os/DebugConsole.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/os/StopSignal.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/Window.h"
 
@@ -167,7 +168,13 @@ int GameMain(const char* commandLine) {
         shown = app.Run();
         Thread::CThreadManager::GetInstance()->WaitAll();
     }
-    return shown ? 0
-                 : FailStartup(SJIS("ウィンドウを作れませんでした。"),
-                               "The game's window could not be made: the game cannot start.");
+    if (shown) return 0;
+    // Asked to end before its window was made (its display may never have
+    // answered): the game ends as asked, with nothing to tell.
+    if (const int signal = os::TakeStopSignal()) {
+        DebugLog(SJIS("GameMain() ウィンドウを作る前に終了のシグナルを受けました[%d]"), signal);
+        return 0;
+    }
+    return FailStartup(SJIS("ウィンドウを作れませんでした。"),
+                       "The game's window could not be made: the game cannot start.", window::StartupFailure());
 }
