@@ -174,28 +174,29 @@ TEST(InitializerScript, ValuesOfOtherReadersAreToldWithTheRestOnceAKey) {
 // missing key is 0.  The frame rate is held to what displays show.
 TEST(InitializerScript, WindowSizeAndFrameRateAreHeldToWhatDisplaysShow) {
     const SIZE display{1920, 1080};
+    // Each case: the two values (null: no line), the size held, the line.
     const struct {
-        const char* width;
-        const char* height;
-        int cx, cy;
+        const char* sides[2];
+        SIZE held;
         const char* told;
     } cases[] = {
-        {"800", "600", 800, 600, nullptr},
-        {"1920", "1080", 1920, 1080, nullptr},
-        {"2147483647", "16385", 1920, 1080,
+        {{"800", "600"}, {800, 600}, nullptr},
+        {{"1920", "1080"}, {1920, 1080}, nullptr},
+        {{"2147483647", "16385"}, {1920, 1080},
          "cfg\\init.ini: held WindowWidth 2147483647 to 0..1920, WindowHeight 16385 to 0..1080"},
-        {"-2147483648", "600", 0, 600, "cfg\\init.ini: held WindowWidth -2147483648 to 0..1920"},
-        {nullptr, "1081", 0, 1080, "cfg\\init.ini: held WindowHeight 1081 to 0..1080"},
+        {{"-2147483648", "600"}, {0, 600}, "cfg\\init.ini: held WindowWidth -2147483648 to 0..1920"},
+        {{nullptr, "1081"}, {0, 1080}, "cfg\\init.ini: held WindowHeight 1081 to 0..1080"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.told != nullptr ? c.told : c.width);
+        SCOPED_TRACE(c.told != nullptr ? c.told : c.sides[0]);
         gloam::testing::LogCapture logs;
         CInitializerScript script;
-        if (c.width != nullptr) script.Add("WindowWidth", c.width);
-        script.Add("WindowHeight", c.height);
+        for (int side = 0; side < 2; ++side) {
+            if (c.sides[side] != nullptr) script.Add(side == 0 ? "WindowWidth" : "WindowHeight", c.sides[side]);
+        }
         const SIZE size = script.GetWindowSize(display);
-        EXPECT_EQ(size.cx, c.cx);
-        EXPECT_EQ(size.cy, c.cy);
+        EXPECT_EQ(size.cx, c.held.cx);
+        EXPECT_EQ(size.cy, c.held.cy);
         // Read again by the window and by the system data: told once.
         script.GetWindowSize(display);
         script.ReportHeld();
