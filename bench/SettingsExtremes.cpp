@@ -13,6 +13,21 @@
 //
 // Run it pinned and alone where the machine allows:
 //   taskset -c 2,3 build/release/bench/bench_SettingsExtremes
+//
+// Measured (release, headless display 1920 x 1080, one run each on a shared
+// 8-core machine at a load average of 27-29, 2026-12-18):
+//   default                                   2.5 s    72 MiB (other runs 1.8-2.0 s)
+//   each key alone at either end, but those below   1.9-3.2 s   71-89 MiB
+//   WindowWidth 2147483647 (1920 x 600)       5.1 s    82 MiB
+//   both window sides 2147483647 (1920 x 1080, not in the list: 7.1 s, 99 MiB)
+//   a window side below 1: the game refuses to start (no window size)
+//   all at 2147483647                        14.4 s   162 MiB
+//   all at 2147483647 but the window sides    3.3 s    90 MiB
+// A window of the display's size draws 4.3 times the default's pixels a
+// frame (clearing, drawing and presenting the whole back buffer): it alone
+// takes about 3.5 times the default's time, with the frame rate's 240 about
+// 5 times.  Before the holds: MsgFontSize 600 12 s and 501 MiB; FPS at an
+// end of int 12 s and the scene not reached (nothing drawn).
 #include <benchmark/benchmark.h>
 
 #include <string>
