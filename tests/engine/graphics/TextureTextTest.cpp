@@ -307,7 +307,9 @@ TEST_F(TextureTextPoolTest, TheTexturesInUseStayWithinTheirBound) {
         held.push_back(t);
     }
     EXPECT_EQ(static_cast<int64_t>(held.size()), CTextureTextPool::kMaxBytes / each);
-    EXPECT_EQ(pool.GetRefCount(cached), -1) << "the unreferenced one went first";
+    // The unreferenced one went first (counted by its bytes: its address
+    // may be a new texture's).
+    EXPECT_EQ(pool.GetTotalBytes(), static_cast<int>(held.size()) * each);
     EXPECT_LE(pool.GetTotalBytes(), CTextureTextPool::kMaxBytes);
     EXPECT_EQ(Get(pool, Block('z')), nullptr);
     std::vector<std::string> told = logs.Take();
