@@ -169,6 +169,11 @@ void CAutoPlay::OnLoopEnd() { m_LoopEnded = true; }
 void CAutoPlay::OnAppThread() {
     m_AppThread = std::this_thread::get_id();
     m_AppKnown = true;
+    // Before the frame object makes its device.
+    for (const Command& c : m_Commands) {
+        if (c.verb == "no-device")
+            d3d8::CurrentSettings().failingDeviceTypes = {D3DDEVTYPE_HAL, D3DDEVTYPE_REF, D3DDEVTYPE_SW};
+    }
 }
 
 void CAutoPlay::OnFrame(CApp* app) {
@@ -247,6 +252,7 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_AutoClick = AutoClick{a, b, period};
         return true;
     }
+    if (c.verb == "no-device") return true;  // taken before the first frame
     if (c.verb == "lose-device") {
         if (!arg(0, &a) || a < 0) _Error("lose-device needs a period" + where);
         m_LoseEvery = a;

@@ -14,6 +14,8 @@
 //   until-script FILE [MAX]   the same for the script frame's script scene
 //                             of FILE (e.g. pg\title.txt)
 //   lose-device N             the device is lost every N frames (0: no more)
+//   no-device                 (anywhere in the script) no 3D device can be
+//                             made: the system offers none
 //   autoclick X Y N           a left click at X Y every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
 //   tap NAME|0xNN             a key pushed and let go before this frame

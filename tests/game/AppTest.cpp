@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/AppInitializer.h"
+#include "engine/base/FPSTimer.h"
 #include "engine/base/FileWin32.h"
 #include "engine/base/Utility.h"
 #include "engine/scenario/TalkManager.h"
@@ -333,3 +335,33 @@ TEST_F(AppTest, VolumeSettingsAtTheEndsOfTheirFieldsStayDefined) {
         CTitleScene::StartMusic(&app);
     }
 }
+
+namespace {
+
+// A frame rate at an end of int made every frame's period 0 ms: the timer
+// asked to skip the drawing of every frame, so the message window's plate
+// never came up for a quick save to be clicked, and the scenario's waits
+// ran to billions of frames.  The rate is held to what displays show (a
+// negative one to 0, the timer's own pace), and frames are drawn again.
+TEST_F(AppTest, AFrameRateAtAnEndOfIntIsHeldAndFramesAreDrawn) {
+    const struct {
+        const char* fps;
+        int held;
+    } cases[] = {{"2147483647", TovoGameSDK4th::Base::Timer::kMaxFPS}, {"-2147483648", 0}, {"120", 120}};
+    auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fps);
+        init.Clear();
+        init.Add("FPS", c.fps);
+        CApp app;
+        EXPECT_EQ(app.GetFPSTimer()->GetFPS(), c.held);
+        EXPECT_EQ(app.GetConfigData()->GetFrameRate(), c.held);
+        if (c.held == 0) continue;  // the timer keeps its own pace and count
+        app.GetFPSTimer()->Reset();
+        app.GetFPSTimer()->Wait();
+        EXPECT_FALSE(app.GetFPSTimer()->IsSkipFrame()) << "a frame on time is drawn";
+    }
+    init.Clear();
+}
+
+}  // namespace
