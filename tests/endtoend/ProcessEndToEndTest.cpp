@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,11 +167,16 @@ TEST(ProcessEndToEndTest, TheLossOfTheDisplayEndsTheGameAsAStopSignalDoes) {
 // covers Japanese (its text would draw as empty boxes).  So does one that
 // sees another environment (no runtime folder, another temporary folder)
 // but writes the same user data folder, and one whose user data folder is
-// another but whose save folder is a link to the first one's.
+// another but whose save folder is a link to the first one's.  The first
+// finds its save folder as a copy from a disk without Unix modes leaves it,
+// the lock folder in it open to others, and starts all the same.
 TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
     const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
     if (installed.latin.empty()) GTEST_SKIP() << "DejaVu Sans is missing";
     TempDir userData, shots, runtime, fonts, tmp, linkedData;
+    const std::string lockFolder = userData.Native("Pellow/save/lock");
+    std::filesystem::create_directories(lockFolder);
+    ASSERT_EQ(chmod(lockFolder.c_str(), 0755), 0);
     const std::string latinOnly = gloam::testing::WriteFontSetup(fonts, {installed.latin});
     const std::string marker = shots.Native("menu.ready");
     GameRun second, secondWithoutJapanese, secondElsewhere, secondSharingSaves;
@@ -194,9 +200,10 @@ TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
             sent = kill(pid, SIGTERM) == 0;
             std::filesystem::remove(marker);
         });
-    ASSERT_TRUE(sent);
+    ASSERT_TRUE(sent) << ::testing::PrintToString(first.messages);
     EXPECT_TRUE(first.errors.empty()) << first.errors.front();
     EXPECT_EQ(first.exitStatus, 0);
+    EXPECT_EQ(std::filesystem::status(lockFolder).permissions(), std::filesystem::perms::owner_all);
     for (const GameRun* run : {&second, &secondWithoutJapanese, &secondElsewhere, &secondSharingSaves}) {
         EXPECT_TRUE(run->ended);
         EXPECT_EQ(run->exitStatus, 1);
