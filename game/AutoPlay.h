@@ -36,6 +36,8 @@
 //   expect-global I V         the same for the global data B[I] (these
 //                             three use the script frame's own system data
 //                             while it runs)
+//   expect-local I V          the same for the running game's value V[I]
+//                             (V[0..5]: when it was saved, for a loaded game)
 //   answer yes|no             the answer to the next message box with a
 //                             choice (a box with one button takes none)
 //   close                     the window's close button
