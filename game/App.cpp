@@ -71,7 +71,7 @@ void CApp::SetFrameObserver(IFrameObserver* observer) { g_FrameObserver = observ
 IFrameObserver* CApp::GetFrameObserver() { return g_FrameObserver.load(); }
 
 CApp::CApp() {
-    m_FPSTimer.SetFPS(GetInitializerScript().GetInt("FPS"));
+    m_FPSTimer.SetFPS(m_ConfigData.GetFrameRate());
     m_VirtualKey.Bind(kKeyDecide, &m_Mouse, kMouseLeft);
     m_VirtualKey.Bind(kKeyDecide, &m_Keyboard, VK_SPACE);
     m_VirtualKey.Bind(kKeyCancel, &m_Mouse, kMouseRight);
@@ -154,9 +154,8 @@ void CApp::ClearAdvMainScene(CAdvMainScene* scene) {
     if (m_AdvMainScene == scene) m_AdvMainScene = nullptr;
 }
 
-SIZE CApp::GetWindowSize() {
-    return SIZE{GetInitializerScript().GetInt("WindowWidth"), GetInitializerScript().GetInt("WindowHeight")};
-}
+// As the system data took it from the settings: held to what the display shows.
+SIZE CApp::GetWindowSize() { return SIZE{m_ConfigData.GetWindowWidth(), m_ConfigData.GetWindowHeight()}; }
 
 void CApp::_PlaySystemSound(int which) {
     Sound::CSoundEx& sound = m_SystemSounds[which];

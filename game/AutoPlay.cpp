@@ -169,6 +169,11 @@ void CAutoPlay::OnLoopEnd() { m_LoopEnded = true; }
 void CAutoPlay::OnAppThread() {
     m_AppThread = std::this_thread::get_id();
     m_AppKnown = true;
+    // Before the frame object makes its device.
+    for (const Command& c : m_Commands) {
+        if (c.verb == "no-device")
+            d3d8::CurrentSettings().failingDeviceTypes = {D3DDEVTYPE_HAL, D3DDEVTYPE_REF, D3DDEVTYPE_SW};
+    }
 }
 
 void CAutoPlay::OnFrame(CApp* app) {
@@ -247,6 +252,7 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_AutoClick = AutoClick{a, b, period};
         return true;
     }
+    if (c.verb == "no-device") return true;  // taken before the first frame
     if (c.verb == "lose-device") {
         if (!arg(0, &a) || a < 0) _Error("lose-device needs a period" + where);
         m_LoseEvery = a;
@@ -305,22 +311,19 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         else m_EffectSeed = std::make_unique<DuruZudo::ScopedEffectSeed>(static_cast<uint32_t>(a));
         return true;
     }
-    if (c.verb == "expect-config") {
+    if (c.verb == "expect-config" || c.verb == "expect-global" || c.verb == "expect-local") {
         if (!arg(0, &a) || !arg(1, &b)) {
-            _Error("expect-config needs an index and a value" + where);
+            _Error(c.verb + " needs an index and a value" + where);
             return true;
         }
-        const int value = GlobalData(app)->GetConfigData(a);
-        if (value != b) _Error("A[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] + where);
-        return true;
-    }
-    if (c.verb == "expect-global") {
-        if (!arg(0, &a) || !arg(1, &b)) {
-            _Error("expect-global needs an index and a value" + where);
-            return true;
+        const char kind = c.verb == "expect-config" ? 'A' : c.verb == "expect-global" ? 'B' : 'V';
+        const int value = kind == 'A'   ? GlobalData(app)->GetConfigData(a)
+                          : kind == 'B' ? GlobalData(app)->GetGlobalData(a)
+                                        : app->GetGameData()->GetLocalSystemData(a);
+        if (value != b) {
+            _Error(std::string(1, kind) + "[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] +
+                   where);
         }
-        const int value = GlobalData(app)->GetGlobalData(a);
-        if (value != b) _Error("B[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] + where);
         return true;
     }
     if (c.verb == "answer") {

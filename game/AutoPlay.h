@@ -14,6 +14,8 @@
 //   until-script FILE [MAX]   the same for the script frame's script scene
 //                             of FILE (e.g. pg\title.txt)
 //   lose-device N             the device is lost every N frames (0: no more)
+//   no-device                 (anywhere in the script) no 3D device can be
+//                             made: the system offers none
 //   autoclick X Y N           a left click at X Y every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
 //   tap NAME|0xNN             a key pushed and let go before this frame
@@ -34,6 +36,8 @@
 //   expect-global I V         the same for the global data B[I] (these
 //                             three use the script frame's own system data
 //                             while it runs)
+//   expect-local I V          the same for the running game's value V[I]
+//                             (V[0..5]: when it was saved, for a loaded game)
 //   answer yes|no             the answer to the next message box with a
 //                             choice (a box with one button takes none)
 //   close                     the window's close button

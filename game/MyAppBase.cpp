@@ -13,6 +13,7 @@
 #include "engine/base/SingleApp.h"
 #include "engine/base/ThreadManager.h"
 #include "engine/base/Window.h"
+#include "engine/graphics/D3DDevice.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/sound/DirectSound.h"
 #include "game/App.h"
@@ -63,13 +64,23 @@ void CMyAppBase::MainLoop() {
     // On the heap: the frame object's system data take a good part of the
     // thread's fixed stack, which the frames below need.
     const auto app = std::make_unique<CApp>();
+    // Without a device nothing can be shown: the game ends at once and the
+    // entry tells the player why.
+    Graphics::Graphics3D::CD3DDevice* device = app->GetDrawFrame()->GetDevice();
+    if (device == nullptr || device->GetD3DDevice() == nullptr) {
+        DebugLog("%s", SJIS("CMyAppBase::MainLoop() 描画デバイスを作れませんでした"));
+        m_HadDevice = false;
+        if (IFrameObserver* observer = CApp::GetFrameObserver()) observer->OnLoopEnd();
+        return;
+    }
     app->Run();
 }
 
 void CMyAppBase::SetupWindowInfo(AppFrame::CWindowInfo& info) {
     info.m_Title = GetInitializerScript().GetString("WindowTitle");
-    info.m_Width = GetInitializerScript().GetInt("WindowWidth");
-    info.m_Height = GetInitializerScript().GetInt("WindowHeight");
+    const SIZE size = AppFrame::GetWindowSizeSetting();
+    info.m_Width = size.cx;
+    info.m_Height = size.cy;
     info.m_Style |= WS_MAXIMIZEBOX;
     info.m_Class.hIcon = LoadIconA(info.m_Class.hInstance, "ICO_00");
     info.m_Class.hIconSm = info.m_Class.hIcon;
@@ -102,9 +113,12 @@ int FailStartup(const char* reason, const char* english, const std::string& why 
     return 1;
 }
 
-// A window of no size can be neither seen nor closed.
+// A window of no size can be neither seen nor closed.  A size larger than
+// the display shows is held to it, told in the log.
 bool HasWindowSize() {
-    return GetInitializerScript().GetInt("WindowWidth") > 0 && GetInitializerScript().GetInt("WindowHeight") > 0;
+    const SIZE size = AppFrame::GetWindowSizeSetting();
+    GetInitializerScript().ReportHeld();
+    return size.cx > 0 && size.cy > 0;
 }
 
 // Another instance of the game runs for this user: the player is told and
@@ -139,6 +153,18 @@ int RefuseWithoutLock(const Thread::CMutex& userData, const Thread::CMutex& sess
                        os::Utf8ToSjis(userData.GetFailure() + session.GetFailure()));
 }
 
+// No window was made.  Asked to end before it was (its display may never
+// have answered), the game ends as asked, with nothing to tell; else the
+// player is told why.
+int EndWithoutWindow() {
+    if (const int signal = os::TakeStopSignal()) {
+        DebugLog(SJIS("GameMain() ウィンドウを作る前に終了のシグナルを受けました[%d]"), signal);
+        return 0;
+    }
+    return FailStartup(SJIS("ウィンドウを作れませんでした。"),
+                       "The game's window could not be made: the game cannot start.", window::StartupFailure());
+}
+
 }  // namespace
 
 int GameMain(const char* commandLine) {
@@ -162,19 +188,16 @@ int GameMain(const char* commandLine) {
     if (!HasWindowSize())
         return FailStartup(SJIS("cfg\\init.ini に画面の大きさがないため、ゲームを起動できません。"),
                            "cfg\\init.ini gives no window size: the game cannot start.");
-    bool shown = false;
+    bool shown = false, drawn = false;
     {
         CMyAppBase app;
         shown = app.Run();
         Thread::CThreadManager::GetInstance()->WaitAll();
+        drawn = app.HadDevice();
     }
-    if (shown) return 0;
-    // Asked to end before its window was made (its display may never have
-    // answered): the game ends as asked, with nothing to tell.
-    if (const int signal = os::TakeStopSignal()) {
-        DebugLog(SJIS("GameMain() ウィンドウを作る前に終了のシグナルを受けました[%d]"), signal);
-        return 0;
-    }
-    return FailStartup(SJIS("ウィンドウを作れませんでした。"),
-                       "The game's window could not be made: the game cannot start.", window::StartupFailure());
+    if (!shown) return EndWithoutWindow();
+    if (!drawn)
+        return FailStartup(SJIS("画面を描くデバイスを作れないため、ゲームを起動できません。"),
+                           "No device to draw the game's screen could be made: the game cannot start.");
+    return 0;
 }

@@ -31,6 +31,10 @@ struct Place {
     // Made here for the locks alone: never a link, closed to everyone else.
     // Otherwise (the session's runtime folder) no one else may write to it.
     bool own = false;
+    // In the user data folder, which goes wherever the player copies it: a
+    // copy from a disk without Unix modes (a FAT stick, a Windows share, a
+    // zip) leaves the folder open to others, and it is closed again.
+    bool travels = false;
 };
 
 Place RuntimePlace() {
@@ -41,9 +45,9 @@ Place RuntimePlace() {
 
 // `folder`, made (0700) when missing.  Whatever stands there is checked
 // when it is opened.
-Place OwnPlace(const std::string& folder) {
+Place OwnPlace(const std::string& folder, bool travels = false) {
     mkdir(folder.c_str(), 0700);
-    return {folder, true};
+    return {folder, true, travels};
 }
 
 // The user's own folder in the shared temporary folder.
@@ -59,7 +63,7 @@ Place UserDataPlace() {
     const std::string data = Auxiliary::GetUserDataDirectory();
     if (data.empty()) return {};
     Auxiliary::CreateDirectoryTree(data);
-    return OwnPlace(os::MapPath(data) + "/lock");
+    return OwnPlace(os::MapPath(data) + "/lock", true);
 }
 
 // A folder in the user data folder's save folder, which every process that
@@ -71,7 +75,7 @@ Place SaveFolderPlace() {
     if (data.empty()) return {};
     const std::string saves = data + "\\save";
     Auxiliary::CreateDirectoryTree(saves);
-    return OwnPlace(os::MapPath(saves) + "/lock");
+    return OwnPlace(os::MapPath(saves) + "/lock", true);
 }
 
 // The place's folder, opened; -1 (and why in `why`) when it is missing or
@@ -86,7 +90,13 @@ int OpenPlace(const Place& place, std::string& why) {
     }
     const mode_t closed = place.own ? 077 : 022;
     struct stat info {};
-    if (fstat(dir, &info) == 0 && info.st_uid == getuid() && (info.st_mode & closed) == 0) return dir;
+    if (fstat(dir, &info) == 0 && info.st_uid == getuid()) {
+        if ((info.st_mode & closed) == 0) return dir;
+        if (place.travels && fchmod(dir, 0700) == 0) {
+            DebugLog("CMutex::Create() %s was open to others: closed again", place.folder.c_str());
+            return dir;
+        }
+    }
     close(dir);
     why = place.folder + " is not a private folder of this user";
     return -1;

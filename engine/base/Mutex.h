@@ -10,13 +10,16 @@
 // no locks (flock failing for another reason than another holder: some
 // network and FUSE file systems) is passed over for the next, told in the
 // log with the reason, so another user's mutexes never meet this user's and
-// a lock that cannot be had is never taken for another holder's.  A mutex
-// made in the user data folder (`CMutex::CreateInUserData`) lives in the
-// "lock" folder of its save folder alone: every process that writes those
-// saves meets it, whatever its environment and whichever user data folder
-// leads it there (a save folder may be a link).  Whoever holds the lock owns
-// the mutex; the creator owns it from Create until Close.  An unnamed mutex
-// is private to its object and never already exists.
+// a lock that cannot be had is never taken for another holder's.  The
+// "lock" folders in the user data folder go wherever the player copies that
+// folder: one of the user's own found open to others (copied from a disk
+// without Unix modes) is closed to them again and used.  A mutex made in the
+// user data folder (`CMutex::CreateInUserData`) lives in the "lock" folder
+// of its save folder alone: every process that writes those saves meets it,
+// whatever its environment and whichever user data folder leads it there (a
+// save folder may be a link).  Whoever holds the lock owns the mutex; the
+// creator owns it from Create until Close.  An unnamed mutex is private to
+// its object and never already exists.
 #pragma once
 
 #include <string>

@@ -159,6 +159,7 @@ private:
     void _ReadKeys();
     // The screen's height the settings give (the farthest place when they
     // give none), which bounds the text's sizes and lines.
+    int _ScreenWidth() const;
     int _ScreenHeight() const;
     void _SetupStrings(CStringTexture& name, CStringTexture& text, const char* nameColor, const char* textColor);
     void _ReadButtons(const std::string& path);

@@ -2,12 +2,13 @@
 // without its display, it ends as its own exit does and keeps the settings
 // and read marks; started again by the same user while it runs, the second
 // says so and fails, and one that cannot take its lock does not start; a key
-// tapped between two frames still counts.
+// tapped between two frames still counts.  A long run starts games at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,12 +21,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <latch>
+#include <memory>
 #include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/base/Mutex.h"
 #include "platform/os/ShiftJis.h"
 #include "tests/endtoend/GameRunner.h"
 #include "tests/support/FlockFails.h"
@@ -392,11 +396,16 @@ TEST(ProcessEndToEndTest, ASecondInstanceWhoseDisplayGoesUnderItsMessageEndsWith
 // covers Japanese (its text would draw as empty boxes).  So does one that
 // sees another environment (no runtime folder, another temporary folder)
 // but writes the same user data folder, and one whose user data folder is
-// another but whose save folder is a link to the first one's.
+// another but whose save folder is a link to the first one's.  The first
+// finds its save folder as a copy from a disk without Unix modes leaves it,
+// the lock folder in it open to others, and starts all the same.
 TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
     const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
     if (installed.latin.empty()) GTEST_SKIP() << "DejaVu Sans is missing";
     TempDir userData, shots, runtime, fonts, tmp, linkedData;
+    const std::string lockFolder = userData.Native("Pellow/save/lock");
+    std::filesystem::create_directories(lockFolder);
+    ASSERT_EQ(chmod(lockFolder.c_str(), 0755), 0);
     const std::string latinOnly = gloam::testing::WriteFontSetup(fonts, {installed.latin});
     const std::string marker = shots.Native("menu.ready");
     GameRun second, secondWithoutJapanese, secondElsewhere, secondSharingSaves;
@@ -420,9 +429,10 @@ TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
             sent = kill(pid, SIGTERM) == 0;
             std::filesystem::remove(marker);
         });
-    ASSERT_TRUE(sent);
+    ASSERT_TRUE(sent) << ::testing::PrintToString(first.messages);
     EXPECT_TRUE(first.errors.empty()) << first.errors.front();
     EXPECT_EQ(first.exitStatus, 0);
+    EXPECT_EQ(std::filesystem::status(lockFolder).permissions(), std::filesystem::perms::owner_all);
     for (const GameRun* run : {&second, &secondWithoutJapanese, &secondElsewhere, &secondSharingSaves}) {
         EXPECT_TRUE(run->ended);
         EXPECT_EQ(run->exitStatus, 1);
@@ -611,6 +621,136 @@ frames 30
     }
     EXPECT_NE(tap.Find("turned")->hash, tap.Find("still")->hash);
     EXPECT_EQ(tap.Find("turned")->hash, key.Find("turned")->hash);
+}
+
+// ---- start races ----
+
+// One game of a race: its user data folder and its environment.
+struct Racer {
+    std::string userData;
+    std::map<std::string, std::string> env;
+};
+
+// What the games of one race came to.
+struct Race {
+    int running = 0;  // reached their frames and ended as a stop signal asks
+    int refused = 0;  // said "already running" and failed, before any frame
+    std::vector<std::string> otherwise;
+};
+
+// The racers started at once.  A game that runs waits (a handshake) until
+// every other has ended, or 20 s, so a racer started late still meets it;
+// then a stop signal ends it.
+Race StartAtOnce(const std::vector<Racer>& racers) {
+    const size_t n = racers.size();
+    std::vector<std::unique_ptr<TempDir>> shots;
+    for (size_t i = 0; i < n; ++i) shots.push_back(std::make_unique<TempDir>());
+    std::vector<GameRun> runs(n);
+    std::atomic<size_t> ended{0};
+    std::latch go(static_cast<std::ptrdiff_t>(n));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < n; ++i) {
+        threads.emplace_back([&, i] {
+            std::map<std::string, std::string> env = racers[i].env;
+            env["GLOAM_AUTOPLAY_SHOTS"] = shots[i]->Path();
+            const std::string ready = shots[i]->Native("up.ready");
+            std::chrono::steady_clock::time_point up{};
+            go.arrive_and_wait();
+            runs[i] = RunGame(GLOAM_DEMO_DIR, "frames 5\nhandshake up\nframes 100000\n", racers[i].userData, env,
+                              std::chrono::seconds(120), {}, [&](pid_t pid) {
+                                  if (!std::filesystem::exists(ready)) return;
+                                  const auto now = std::chrono::steady_clock::now();
+                                  if (up == std::chrono::steady_clock::time_point{}) up = now;
+                                  if (ended.load() + 1 < n && now - up < std::chrono::seconds(20)) return;
+                                  kill(pid, SIGTERM);
+                                  std::filesystem::remove(ready);
+                              });
+            ++ended;
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    Race race;
+    for (const GameRun& run : runs) {
+        const bool told = run.messages.size() == 1 && run.messages.front().find("The game is already running") !=
+                                                           std::string::npos;
+        if (run.errors.empty() && run.exitStatus == 0 && run.frames > 0) {
+            ++race.running;
+        } else if (run.ended && run.exitStatus == 1 && run.frames == 0 && told) {
+            ++race.refused;
+        } else {
+            race.otherwise.push_back("status " + std::to_string(run.exitStatus) + ", " + std::to_string(run.frames) +
+                                     " frames, " + ::testing::PrintToString(run.messages) + " " +
+                                     ::testing::PrintToString(run.errors) + " " + run.output);
+        }
+    }
+    return race;
+}
+
+// Three games started at once on one user data folder run one game: in
+// one environment, in three (their own runtime or temporary folders), with
+// two user data folders whose save folders are one (a link), and with the
+// lock folder that earlier games left in the user data folder (one racer's
+// session lock is then taken there).  Each round starts on new folders, so
+// the racers make them together.  Long runs only (scripts/racetest):
+// GLOAM_START_RACE_ROUNDS rounds of each.
+TEST(ProcessEndToEndTest, GamesStartedAtOnceRunOneGame) {
+    const char* asked = std::getenv("GLOAM_START_RACE_ROUNDS");
+    const int rounds = asked != nullptr ? std::atoi(asked) : 0;
+    if (rounds <= 0) GTEST_SKIP() << "a long run: GLOAM_START_RACE_ROUNDS=N (scripts/racetest)";
+    using Racers = std::vector<Racer>;
+    using Setup = Racers (*)(const TempDir& a, const TempDir& b, const TempDir& place);
+    struct Kind {
+        const char* name;
+        Setup setup;
+    };
+    const Kind kinds[] = {
+        {"one environment",
+         [](const TempDir& a, const TempDir&, const TempDir& place) {
+             const std::map<std::string, std::string> env = {{"XDG_RUNTIME_DIR", place.Path()}};
+             return Racers{{a.Path(), env}, {a.Path(), env}, {a.Path(), env}};
+         }},
+        {"their own runtime or temporary folders",
+         [](const TempDir& a, const TempDir&, const TempDir& place) {
+             return Racers{{a.Path(), {}},
+                           {a.Path(), {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", place.Native("one")}}},
+                           {a.Path(), {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", place.Native("two")}}}};
+         }},
+        {"two user data folders, one save folder",
+         [](const TempDir& a, const TempDir& b, const TempDir& place) {
+             std::filesystem::create_directories(a.Native("Pellow/save"));
+             std::filesystem::create_directories(b.Native("Pellow"));
+             std::filesystem::create_directory_symlink(a.Native("Pellow/save"), b.Native("Pellow/save"));
+             return Racers{{a.Path(), {}},
+                           {b.Path(), {}},
+                           {b.Path(), {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", place.Native("one")}}}};
+         }},
+        {"an earlier game's lock folder in the user data folder",
+         [](const TempDir& a, const TempDir&, const TempDir& place) {
+             const std::string name = TovoGameSDK4th::Base::Thread::EncodeObjectName("GloamerDemo");
+             for (const char* kind : {"data", "mutex"}) {
+                 a.Write("Pellow/lock/gloam-" + std::string(kind) + "-" + name + ".lock", "");
+             }
+             std::filesystem::permissions(a.Native("Pellow/lock"), std::filesystem::perms::owner_all);
+             // No runtime folder and a temporary folder that is a file: the
+             // session lock goes to the user data folder's lock folder.
+             place.Write("not-a-folder", "");
+             return Racers{{a.Path(), {}},
+                           {a.Path(), {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", place.Native("not-a-folder")}}},
+                           {a.Path(), {{"XDG_RUNTIME_DIR", ""}, {"TMPDIR", place.Native("not-a-folder")}}}};
+         }},
+    };
+    for (const Kind& kind : kinds) {
+        int one = 0;
+        for (int round = 0; round < rounds; ++round) {
+            TempDir a, b, place;
+            const Race race = StartAtOnce(kind.setup(a, b, place));
+            EXPECT_EQ(race.running, 1) << kind.name << " round " << round;
+            EXPECT_EQ(race.refused, 2) << kind.name << " round " << round << ": "
+                                       << ::testing::PrintToString(race.otherwise);
+            if (race.running == 1 && race.refused == 2) ++one;
+        }
+        std::printf("%s: one game running in %d of %d rounds\n", kind.name, one, rounds);
+    }
 }
 
 }  // namespace

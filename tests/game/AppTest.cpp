@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/AppInitializer.h"
+#include "engine/base/FPSTimer.h"
 #include "engine/base/FileWin32.h"
 #include "engine/base/Utility.h"
 #include "engine/scenario/TalkManager.h"
@@ -189,7 +191,9 @@ TEST_F(AppTest, WithoutTheNamedQuickSaveTheRingGoesOnFromTheNewest) {
 // Quick saves that carry their order are ranked by it, whatever their file
 // times (copied without their times, saved while the clock was ahead, two
 // saves of one second on a file system of whole-second times) and the
-// settings say.  Saves from before the order existed rank below every save
+// settings say (a game killed up to four times in a row between a quick
+// save and the settings' write leaves them naming the save before the
+// row).  Saves from before the order existed rank below every save
 // that has one, and among themselves keep the file times and the settings'
 // name.  The next quick save goes after the newest, with an order after
 // every order in the ring.
@@ -208,6 +212,10 @@ TEST_F(AppTest, TheRingRanksQuickSavesByTheOrderOfSaving) {
         {"the older one's files newer", {{121, 5, 1}, {122, 9 * 3600, 2}}, 122, 122, 3},
         {"two in one second, the settings naming the first", {{121, 50, 1}, {122, 50, 2}}, 121, 122, 3},
         {"the ring gone round", {{122, 1, 2}, {140, 3, 20}, {121, 2, 21}}, 140, 121, 22},
+        {"three saves made after the one the settings name",
+         {{122, 40, 2}, {123, 1, 3}, {124, 30, 4}, {125, 20, 5}}, 122, 125, 6},
+        {"four saves made after the one the settings name, gone round",
+         {{138, 50, 18}, {139, 1, 19}, {140, 1, 20}, {121, 40, 21}, {122, 30, 22}}, 138, 122, 23},
         {"saves without an order before one with it", {{121, 5, 0}, {130, 10, 0}, {125, 100, 1}}, 121, 125, 2},
         {"saves without an order only: the newest file", {{121, 5, 0}, {130, 10, 0}}, 130, 121, 1},
         {"saves without an order only, of one second", {{121, 7, 0}, {130, 7, 0}}, 130, 130, 1},
@@ -333,3 +341,33 @@ TEST_F(AppTest, VolumeSettingsAtTheEndsOfTheirFieldsStayDefined) {
         CTitleScene::StartMusic(&app);
     }
 }
+
+namespace {
+
+// A frame rate at an end of int made every frame's period 0 ms: the timer
+// asked to skip the drawing of every frame, so the message window's plate
+// never came up for a quick save to be clicked, and the scenario's waits
+// ran to billions of frames.  The rate is held to what displays show (a
+// negative one to 0, the timer's own pace), and frames are drawn again.
+TEST_F(AppTest, AFrameRateAtAnEndOfIntIsHeldAndFramesAreDrawn) {
+    const struct {
+        const char* fps;
+        int held;
+    } cases[] = {{"2147483647", TovoGameSDK4th::Base::Timer::kMaxFPS}, {"-2147483648", 0}, {"120", 120}};
+    auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fps);
+        init.Clear();
+        init.Add("FPS", c.fps);
+        CApp app;
+        EXPECT_EQ(app.GetFPSTimer()->GetFPS(), c.held);
+        EXPECT_EQ(app.GetConfigData()->GetFrameRate(), c.held);
+        if (c.held == 0) continue;  // the timer keeps its own pace and count
+        app.GetFPSTimer()->Reset();
+        app.GetFPSTimer()->Wait();
+        EXPECT_FALSE(app.GetFPSTimer()->IsSkipFrame()) << "a frame on time is drawn";
+    }
+    init.Clear();
+}
+
+}  // namespace

@@ -272,12 +272,8 @@ TEST(Mutex, TheUserDataLockHasNoOtherPlace) {
         std::string named;
     };
     const Case cases[] = {
-        {"open to others", [&] {
-             std::filesystem::create_directories(folder);
-             chmod(folder.c_str(), 0755);
-         }, folder},
         {"a link to another folder", [&] {
-             std::filesystem::remove_all(folder);
+             std::filesystem::create_directories(userData.Native("Pellow/save"));
              std::filesystem::create_directory_symlink(elsewhere.Path(), folder);
          }, folder},
         {"its file a link", [&] {
@@ -297,6 +293,39 @@ TEST(Mutex, TheUserDataLockHasNoOtherPlace) {
         EXPECT_EQ(session.Create(name.c_str()), 1);
     }
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+}
+
+// The lock folders in the user data folder go wherever the player copies
+// it: copied back from a disk without Unix modes (a FAT stick, a Windows
+// share) they are open to others, to read or to write too.  Such a folder of
+// the user's own is closed again (told in the log) and holds the locks, for
+// the game and for the session: a copy of the saves never stops the game.
+TEST(Mutex, ALockFolderOfTheUserDataFoundOpenIsClosedAgain) {
+    TempDir userData, tmp;
+    const ScopedEnv data("XDG_DATA_HOME", userData.Path());
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+    const ScopedEnv tmpEnv("TMPDIR", tmp.Path());
+    tmp.Write("gloam-" + std::to_string(getuid()), "");  // the session's mutexes go to the user data folder
+    const std::string folders[] = {userData.Native("Pellow/save/lock"), userData.Native("Pellow/lock")};
+    for (const mode_t mode : {0755, 0777}) {
+        SCOPED_TRACE(mode);
+        for (const std::string& folder : folders) {
+            std::filesystem::create_directories(folder);
+            ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+        }
+        const std::string name = UniqueName("copied");
+        gloam::testing::LogCapture log;
+        CMutex game, session, second;
+        EXPECT_EQ(game.CreateInUserData(name.c_str()), 1) << game.GetFailure();
+        EXPECT_EQ(session.Create(name.c_str()), 1) << session.GetFailure();
+        EXPECT_EQ(second.CreateInUserData(name.c_str()), 2);
+        for (const std::string& folder : folders) {
+            struct stat info {};
+            ASSERT_EQ(stat(folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+            EXPECT_TRUE(AnyLineHas(log, folder + " was open to others")) << folder;
+        }
+    }
 }
 
 // Two user data folders whose save folders are one (a link from one to the
