@@ -20,6 +20,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/os/DebugConsole.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/os/StopSignal.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/Window.h"
 
@@ -152,6 +153,18 @@ int RefuseWithoutLock(const Thread::CMutex& userData, const Thread::CMutex& sess
                        os::Utf8ToSjis(userData.GetFailure() + session.GetFailure()));
 }
 
+// No window was made.  Asked to end before it was (its display may never
+// have answered), the game ends as asked, with nothing to tell; else the
+// player is told why.
+int EndWithoutWindow() {
+    if (const int signal = os::TakeStopSignal()) {
+        DebugLog(SJIS("GameMain() ウィンドウを作る前に終了のシグナルを受けました[%d]"), signal);
+        return 0;
+    }
+    return FailStartup(SJIS("ウィンドウを作れませんでした。"),
+                       "The game's window could not be made: the game cannot start.", window::StartupFailure());
+}
+
 }  // namespace
 
 int GameMain(const char* commandLine) {
@@ -182,9 +195,7 @@ int GameMain(const char* commandLine) {
         Thread::CThreadManager::GetInstance()->WaitAll();
         drawn = app.HadDevice();
     }
-    if (!shown)
-        return FailStartup(SJIS("ウィンドウを作れませんでした。"),
-                           "The game's window could not be made: the game cannot start.");
+    if (!shown) return EndWithoutWindow();
     if (!drawn)
         return FailStartup(SJIS("画面を描くデバイスを作れないため、ゲームを起動できません。"),
                            "No device to draw the game's screen could be made: the game cannot start.");

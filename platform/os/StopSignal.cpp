@@ -55,4 +55,6 @@ void CatchStopSignals() {
 
 int TakeStopSignal() { return g_Pending.exchange(0, std::memory_order_relaxed); }
 
+bool StopRequested() { return g_Requests.load(std::memory_order_relaxed) > 0; }
+
 }  // namespace os

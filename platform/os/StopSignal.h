@@ -16,5 +16,8 @@ void CatchStopSignals();
 // The signal that asked the program to end, or 0; clears the note.  Only
 // the first request is noted.
 int TakeStopSignal();
+// Whether the program was asked to end (before or after the note was
+// taken): for waits that must not outlast such a request.  Leaves the note.
+bool StopRequested();
 
 }  // namespace os

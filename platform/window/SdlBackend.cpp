@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,9 +26,11 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <string>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/os/StopSignal.h"
 #include "platform/window/WindowSystem.h"
 
 namespace window::detail {
@@ -112,6 +115,55 @@ int ConnectionOf(SDL_Window* window) {
 // How long the display thread may take to end when the layer stops.
 constexpr auto kStopBound = std::chrono::seconds(3);
 
+// How long a step of the layer's start may take: the search for the session
+// bus, the display's start (its connection, its input method, the desktop's
+// mode).  A step that takes longer is given up, its display taken for one
+// that does not answer (a server that stopped, a helper that hangs); the
+// engine allows as long for its window.
+constexpr auto kStartBound = std::chrono::seconds(10);
+
+// Waits for a step of the start that runs on a thread of its own: true once
+// it is done; false when the program is asked to end meanwhile or the step
+// outlasts kStartBound, `failure` saying which.
+template <class T>
+bool AwaitStart(std::future<T>& step, const char* what, std::string& failure) {
+    const auto until = std::chrono::steady_clock::now() + kStartBound;
+    while (step.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (os::StopRequested()) {
+            failure = std::string("the program was asked to end during ") + what;
+        } else if (std::chrono::steady_clock::now() >= until) {
+            failure = std::string(what) + " did not end within " + std::to_string(kStartBound.count()) + " seconds";
+        } else {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// The line that says a step of the start was given up, its thread left where it is.
+void SayLeft(const std::string& failure) {
+    std::fprintf(stderr, "window: %s; it is left where it is\n", failure.c_str());
+}
+
+// Set while a search for the session bus made by PrepareSdl has not ended.
+std::atomic<bool> g_SearchingSessionBus{false};
+
+// Whether SDL's start would have libdbus search for the session bus by
+// starting a helper program (dbus-launch): no address in the environment,
+// no bus in the runtime folder (where libdbus looks next), and an X display
+// to ask.
+bool SessionBusUnknown() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return false;
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return true;
+    struct stat bus {};
+    const std::string path = std::string(runtime) + "/bus";
+    return stat(path.c_str(), &bus) != 0 || !S_ISSOCK(bus.st_mode) || bus.st_uid != getuid();
+}
+
 // The answer of work done on the display thread, or `lost` once the display
 // is gone (the thread may never come back from the work it was doing).
 template <class T>
@@ -143,22 +195,38 @@ public:
         if (Stop() && wake_ >= 0) close(wake_);
     }
 
-    bool Start() override {
+    bool Start(std::string& failure) override {
+        // SDL's start would wait behind that search (and could start one of
+        // its own beside it).
+        if (g_SearchingSessionBus.load()) {
+            failure = "the search for the session bus did not end";
+            return false;
+        }
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        std::promise<bool> started;
-        auto result = started.get_future();
+        auto started = std::make_shared<std::promise<bool>>();
+        std::future<bool> result = started->get_future();
         std::promise<void> ended;
         ended_ = ended.get_future();
-        thread_ = std::thread([this, &started, ended = std::move(ended)]() mutable {
-            Run(started);
+        thread_ = std::thread([this, started, ended = std::move(ended)]() mutable {
+            Run(*started);
             ended.set_value();
         });
+        if (!AwaitStart(result, "the display's start", failure)) {
+            if (Settle(kAbandoned)) {
+                SayLeft(failure);
+                thread_.detach();
+                return false;
+            }
+            failure.clear();  // it started meanwhile
+        }
         if (result.get()) return true;
+        failure = failure_;
         thread_.join();
         return false;
     }
 
     bool Stop() override {
+        if (start_.load() == kAbandoned) return false;
         if (!thread_.joinable()) return true;
         Post([this] { quit_ = true; });
         if (!AwaitEnd()) {
@@ -243,6 +311,16 @@ public:
     }
 
 private:
+    // The start's outcome, settled once: by the display thread when SDL's
+    // video has started, or by Start when it gave up waiting.
+    enum StartState { kStarting, kStarted, kAbandoned };
+
+    // True when this call settled the start as `state`.
+    bool Settle(StartState state) {
+        StartState expected = kStarting;
+        return start_.compare_exchange_strong(expected, state);
+    }
+
     struct Pending {
         std::shared_ptr<const Picture> picture;
         int canvasW = 0;
@@ -319,8 +397,14 @@ private:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         rendererKind_ = RendererSetting();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "window: SDL video failed: %s\n", SDL_GetError());
+            failure_ = std::string("SDL video failed: ") + SDL_GetError();
+            std::fprintf(stderr, "window: %s\n", failure_.c_str());
             started.set_value(false);
+            return;
+        }
+        // A start given up meanwhile: nothing waits for this thread.
+        if (!Settle(kStarted)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return;
         }
         SDL_DisplayMode dm{};
@@ -697,6 +781,8 @@ private:
     }
 
     std::thread thread_;
+    std::atomic<StartState> start_{kStarting};
+    std::string failure_;  // why SDL's video did not start
     std::mutex tasksMutex_;
     std::deque<std::function<void()>> tasks_;
     std::map<HWND, Pending> pending_;
@@ -715,5 +801,22 @@ private:
 }  // namespace
 
 std::unique_ptr<IBackend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+void PrepareSdl() {
+    if (!SessionBusUnknown()) return;
+    auto searched = std::make_shared<std::promise<void>>();
+    std::future<void> done = searched->get_future();
+    g_SearchingSessionBus.store(true);
+    std::thread([searched] {
+        // SDL's core start (no subsystem) makes its D-Bus start, the search
+        // among it; the later starts (the video's, the sound's) keep what it
+        // found, or that nothing was found.
+        SDL_InitSubSystem(0);
+        g_SearchingSessionBus.store(false);
+        searched->set_value();
+    }).detach();
+    std::string failure;
+    if (!AwaitStart(done, "the search for the session bus", failure)) SayLeft(failure);
+}
 
 }  // namespace window::detail

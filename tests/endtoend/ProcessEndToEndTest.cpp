@@ -24,12 +24,13 @@
 #include <latch>
 #include <memory>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/base/Mutex.h"
-
+#include "platform/os/ShiftJis.h"
 #include "tests/endtoend/GameRunner.h"
 #include "tests/support/FlockFails.h"
 #include "tests/support/FontSetup.h"
@@ -140,10 +141,10 @@ private:
     std::string m_Name;
 };
 
-// A session bus that is not there.  Without any address, SDL's input-method
-// support on X11 has libdbus fork a search for dbus-launch; under the
-// address sanitizer that child can hang in the allocator another thread
-// held at the fork, and the game with it, before its first scene.
+// A session bus that is not there: the games on a display of their own
+// reach no input method or other service of the session that runs the
+// tests, and search for no bus (a game without any address searches for
+// one: WithoutASessionBusTheGameForksOnlyBeforeItsThreadsAndStarts).
 constexpr char kNoSessionBus[] = "unix:path=/nonexistent/gloam-test-bus";
 
 // What a game on `display` is started with (no headless window layer).
@@ -445,14 +446,20 @@ TEST(ProcessEndToEndTest, ASecondInstanceOfTheSameUserSaysSoAndFails) {
         << secondWithoutJapanese.messages.front();
 }
 
+// The game's environment with `standIn` (a system call's stand-in) preloaded.
+std::map<std::string, std::string> Preloading(const char* standIn) {
+    const char* asan = getenv("ASAN_OPTIONS");
+    return {{"LD_PRELOAD", standIn},
+            // The stand-in comes before the address sanitizer's runtime.
+            {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
 // The game's environment with flock failing (ENOLCK, as a file system
 // without locks answers) on the files under `folders`.
 std::map<std::string, std::string> FlockFailsUnder(const std::vector<std::string>& folders) {
-    const char* asan = getenv("ASAN_OPTIONS");
-    return {{"LD_PRELOAD", GLOAM_FLOCK_STAND_IN},
-            {gloam::testing::kFlockFailsVariable, gloam::testing::FlockFailsSetting(ENOLCK, folders)},
-            // The stand-in comes before the address sanitizer's runtime.
-            {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"}};
+    std::map<std::string, std::string> env = Preloading(GLOAM_FLOCK_STAND_IN);
+    env[gloam::testing::kFlockFailsVariable] = gloam::testing::FlockFailsSetting(ENOLCK, folders);
+    return env;
 }
 
 // A game that cannot take its lock does not start (a second instance could
@@ -505,6 +512,86 @@ TEST(ProcessEndToEndTest, AGameThatCannotTakeItsLockDoesNotStartAndSaysWhy) {
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+}
+
+// Where no session bus is named, SDL's start has libdbus search for one by
+// forking a helper (dbus-launch, where it is installed).  A child forked
+// while another thread holds a lock that the child then takes (the address
+// sanitizer's allocator's) waits for it for good, and the game with it,
+// before its first frame: 3 and 4 of 50 starts of the debug build, with and
+// without dbus-launch.  The game makes that search before it starts its
+// threads: each fork of its start comes while its entry waits alone for the
+// thread that forks.  Three starts on one display (where dbus-launch is
+// installed, the first starts a bus that the others find).
+TEST(ProcessEndToEndTest, WithoutASessionBusTheGameForksOnlyBeforeItsThreadsAndStarts) {
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no Xvfb to run the game on";
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        TempDir userData, shots, notes;
+        std::map<std::string, std::string> env = OnDisplay(display, shots);
+        env.merge(Preloading(GLOAM_FORK_NOTES));
+        env["GLOAM_TEST_FORK_NOTES"] = notes.Native("forks.txt");
+        env["DBUS_SESSION_BUS_ADDRESS"] = "";  // none
+        const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 5\nanswer yes\nclose\nframes 100\n", userData.Path(), env,
+                                    std::chrono::seconds(120));
+        EXPECT_EQ(WhatIsMissing(run, userData), "") << run.output;
+        EXPECT_GT(run.frames, 0);
+        std::istringstream forks(notes.ReadAll("forks.txt"));
+        for (std::string word; forks >> word;) {
+            long threads = 0;
+            forks >> threads;
+            EXPECT_LE(threads, 2) << "a fork while other threads ran";
+        }
+    }
+}
+
+// A display that does not answer from the start (its server stopped before
+// the game came) or that is not there: the game does not wait for it for
+// good, nor runs unseen.  Asked to end (SIGTERM) while it waits, it ends
+// with its own status; left alone, it gives up within the window system's
+// bound and says why, on the error output and in its log, with a failing
+// status.  (It waited in SDL's start for good, taking the first two stop
+// signals for notes that nothing read; without a server it ran unseen.)
+TEST(ProcessEndToEndTest, AGameWhoseDisplayNeverAnswersEndsWhenAskedOrSaysWhy) {
+    struct Case {
+        const char* what;
+        bool serverThere;  // stopped; else the display names no server
+        bool asked;
+        int status;
+        const char* logged;  // what the log says
+    };
+    const Case cases[] = {
+        {"stopped, asked to end", true, true, 0, SJIS("ウィンドウを作る前に終了のシグナルを受けました[15]")},
+        {"stopped, left alone", true, false, 1, "the display's start did not end within"},
+        {"no server", false, false, 1, "SDL video failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualDisplay display;
+        if (display.Name().empty()) GTEST_SKIP() << "no Xvfb to run the game on";
+        display.Stop();
+        TempDir userData, shots;
+        std::map<std::string, std::string> env = OnDisplay(display, shots);
+        if (!c.serverThere) env["DISPLAY"] = ":65000";
+        const auto started = std::chrono::steady_clock::now();
+        bool sent = false;
+        const GameRun run = RunGame(GLOAM_DEMO_DIR, "frames 5\nanswer yes\nclose\nframes 100\n", userData.Path(), env,
+                                    std::chrono::seconds(60), {}, [&](pid_t pid) {
+                                        if (!c.asked || sent) return;
+                                        if (std::chrono::steady_clock::now() < started + std::chrono::seconds(1)) return;
+                                        sent = kill(pid, SIGTERM) == 0;
+                                    });
+        EXPECT_EQ(sent, c.asked);
+        EXPECT_TRUE(run.ended) << ::testing::PrintToString(run.errors);
+        EXPECT_EQ(run.exitStatus, c.status) << run.output;
+        EXPECT_EQ(run.frames, 0);
+        EXPECT_NE(run.log.find(c.logged), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find("---------end of process"), std::string::npos) << run.log;
+        if (c.status != 0) {
+            EXPECT_NE(run.output.find(c.logged), std::string::npos) << run.output;
+        }
+    }
 }
 
 // A key pressed and let go between two frames (an instant tap) turns the
