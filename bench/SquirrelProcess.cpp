@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,7 +28,8 @@
 
 extern char** environ;
 
-// Our command-line host, built beside the benchmark.
+// Our command-line host, built beside the benchmark, or another build of it
+// named by GLOAM_SQ_TOOL (an older one, to compare).
 #ifndef GLOAM_SQ_TOOL
 #define GLOAM_SQ_TOOL ""
 #endif
@@ -121,7 +123,8 @@ void Report(benchmark::State& state, const Totals& ours, const Totals& theirs) {
 // Both programs on each of 'scripts' in turn, every iteration; the outputs
 // must agree.
 void RunBoth(benchmark::State& state, const std::vector<fs::path>& scripts) {
-  const fs::path ours_tool = GLOAM_SQ_TOOL, reference = ReferenceProgram();
+  const char* tool = std::getenv("GLOAM_SQ_TOOL");
+  const fs::path ours_tool = tool ? tool : GLOAM_SQ_TOOL, reference = ReferenceProgram();
   if (ours_tool.empty() || reference.empty()) {
     state.SkipWithError("our sq tool or the reference interpreter was not found (set GLOAM_SQ_REFERENCE)");
     return;

@@ -79,6 +79,23 @@ for (local r = 0; r < 80; r++) {
   check += split(s, ",").len() + s.slice(0, 1000).toupper().len()
   check += regexp("9+,").search(s, r * 10).begin
 })"},
+    // Regexp searches that fail, trying every place in the text to its end,
+    // and captures in a loop.
+    {"RegexpSearching", R"(
+local a = "", ab = "", words = ""
+for (local i = 0; i < 1500; i++) { a += "a"; ab += i & 1 ? "b" : "a" }
+for (local i = 0; i < 400; i++) words += "word" + i + " key" + (i % 7) + "=value" + i + "; "
+local check = 0
+foreach (p in ["a*b", "[^:]*:", "\\w+@", "(a|b)*c", "(a|aa)+b"]) {
+  local r = regexp(p)
+  check += (r.search(a) == null ? 1 : 0) + (r.search(ab) == null ? 2 : 0)
+}
+local kv = regexp("(\\w+)=(\\w+);")
+for (local r = 0; r < 20; r++) {
+  local at = 0, m
+  while ((m = kv.capture(words, at)) != null) { check += m[2].end - m[2].begin; at = m[0].end }
+}
+check += regexp("(a*)*b").search("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx") == null ? 1 : 0)"},
     {"ClassMethodCalls", R"(
 class P { x = 0; function add(n) { x += n; return this } function get() { return x } }
 class Q extends P { function add(n) { x += n * 2; return this } }

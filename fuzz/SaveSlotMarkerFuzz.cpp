@@ -1,6 +1,6 @@
 // The marker of a save slot ("save\save%03d.set"): decoded, and a decoded
-// marker encodes to the very bytes it came from (a marker of the first kind
-// to a checked one that decodes alike).
+// marker encodes to the very bytes it came from (a marker of an earlier
+// kind to one of the present kind that decodes alike).
 #include <cstdlib>
 #include <string>
 
@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     DuruZudo::SlotMarker again;
     const auto* encoded = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (!DuruZudo::SlotMarker::Decode(encoded, bytes.size(), "fuzz", &again) || again.parts != marker.parts) {
+    if (!DuruZudo::SlotMarker::Decode(encoded, bytes.size(), "fuzz", &again) || again.parts != marker.parts ||
+        again.order != marker.order) {
         std::abort();
     }
     return 0;

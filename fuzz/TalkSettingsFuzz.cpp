@@ -1,17 +1,20 @@
 // The talk manager's keys of "cfg\init.ini" (the whole input, read as the
 // game reads the file): its message layer and its choice layer made on them
-// as a talk manager makes them, on the headless screen at 200 x 150.  A
-// message with a name is laid out, revealed and stands whole, the window's
-// buttons and the middle of the screen are pointed at and clicked, the
-// backlog is opened and stepped, three answers are shown, pointed at and
-// clicked, and the window closes, a frame drawn now and then.  An input of
-// odd length is read by a scene replay's message layer (its plate keys and
-// button file).  The other targets fix these keys.
+// as a talk manager makes them, with the system data the game makes on the
+// same file (the window's size and the frame rate, held as the game holds
+// them to what the display shows; a file without a size, which the game
+// refuses, gets the screen's), drawn on the headless screen at 200 x 150.
+// A message with a name, as long as the demo's longest, is laid out,
+// revealed and stands whole, the window's buttons and the middle of the
+// screen are pointed at and clicked, the backlog is opened and stepped,
+// three answers are shown, pointed at and clicked, and the window closes, a
+// frame drawn now and then.  An input of odd length is read by a scene
+// replay's message layer (its plate keys and button file).  The other
+// targets fix these keys.
 //
 // Kept from input to input: the screen, its pictures (loaded once, lent to
-// the layers by a pool that keeps them), the button files and the system
-// data (whose window size the file cannot change, as in a game that runs).
-// The layers are made and gone within the input.
+// the layers by a pool that keeps them) and the button files.  The system
+// data and the layers are made and gone within the input.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +22,7 @@
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/DataValue.h"
+#include "engine/base/Window.h"
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/TalkMessageManager.h"
 #include "engine/scenario/TalkSelectionManager.h"
@@ -37,6 +41,7 @@ namespace DataValue = TovoGameSDK4th::Base::DataValue;
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 150;
+constexpr char kScreenSize[] = "WindowWidth 200\nWindowHeight 150\n";
 constexpr int kFrames = 6;
 constexpr int kDrawEvery = 3;
 constexpr int kAnswers = 3;
@@ -56,19 +61,6 @@ std::string ButtonFile() {
     return file;
 }
 
-// The system data, made once on the screen's size.
-DuruZudo::CConfigData& Config() {
-    static DuruZudo::CConfigData& config = [] () -> DuruZudo::CConfigData& {
-        auto& init = AppFrame::GetInitializerScript();
-        init.Add("WindowWidth", std::to_string(kWidth));
-        init.Add("WindowHeight", std::to_string(kHeight));
-        auto* made = new DuruZudo::CConfigData;
-        made->ResetSystemValues();
-        made->SetMessageSpeed(80);
-        return *made;
-    }();
-    return config;
-}
 
 // The workspace's pictures, kept for the process once a layer has asked.
 gloam::fuzz::KeptPictures& Pictures() {
@@ -94,15 +86,20 @@ void Frame(CTalkMessageManager& message, CTalkSelectionManager& choices, int fra
 
 void Run(bool playView) {
     gloam::testing::NotSkipping host;
-    CTalkMessageManager message(&Config(), playView, &Pictures());
-    CTalkSelectionManager choices(&Config(), &Pictures());
+    DuruZudo::CConfigData config;
+    config.ResetSystemValues();
+    config.SetMessageSpeed(80);
+    CTalkMessageManager message(&config, playView, &Pictures());
+    CTalkSelectionManager choices(&config, &Pictures());
     AppFrame::GetInitializerScript().ReportHeld();
     message.Set(&host);
     message.Initialize();
     DuruZudo::MSG_INFO info;
-    // Short: each character is rendered at the size the input gives.
-    info.name = SJIS("名");
-    info.text = SJIS("あい\nう");
+    // As long as the demo's longest: three lines of 26 characters, each
+    // rendered at the size the input gives.
+    const std::string line = SJIS("あいうえおかきくけこさしすせそたちつてとなにぬねのは");
+    info.name = SJIS("名前");
+    info.text = line + "\n" + line + "\n" + line;
     message.SetMessage(info);
     message.ShowMessage();
     int frame = 0;
@@ -137,15 +134,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool screen = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Ready();
         gloam::fuzz::WriteFile("cfg/msg_button.ini", ButtonFile());
         gloam::fuzz::WriteFile("cfg/msg_button_playview.ini", ButtonFile());
-        Config();
         Pictures();
         return screen;
     }();
     if (!ready) return 0;
     auto& init = AppFrame::GetInitializerScript();
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
     init.Clear();
-    gloam::fuzz::WriteFile("cfg/init.ini", std::string_view(reinterpret_cast<const char*>(data), size));
+    gloam::fuzz::WriteFile("cfg/init.ini", input);
     init.Load("cfg\\init.ini");
+    const SIZE window = AppFrame::GetWindowSizeSetting();
+    if (window.cx <= 0 || window.cy <= 0) {
+        // The game refuses a file without a window's size: the target gives
+        // it the screen's, ahead of the input's own lines.
+        init.Clear();
+        gloam::fuzz::WriteFile("cfg/init.ini", kScreenSize + std::string(input));
+        init.Load("cfg\\init.ini");
+    }
     Run(size % 2 == 1);
     init.Clear();
     gloam::fuzz::RemoveFile("cfg/init.ini");

@@ -18,8 +18,10 @@ using TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDevice;
 
 namespace {
 
+// The window's picture of each kind (none for the notices, drawn as text).
 const char* const kWindowImages[] = {"obj\\d_000_001.bmp", "obj\\d_000_000.bmp", "obj\\c_000_011.bmp",
-                                     "obj\\c_000_008.bmp", "obj\\c_000_017.bmp"};
+                                     "obj\\c_000_008.bmp", "obj\\c_000_017.bmp", nullptr,
+                                     nullptr,                "obj\\d_000_002.bmp"};
 const char* const kButtonSheets[] = {"obj\\c_001_000.bmp", "obj\\c_001_001.bmp"};
 // A notice's one button.
 constexpr const char* kOkSheet = "obj\\c_000_014.bmp";
@@ -56,6 +58,8 @@ Question QuestionOf(int kind) {
     case CAdvCheckWindow::kExit: return {SJIS("ゲームを終了します。\nよろしいですか？"), "Quit the game?"};
     case CAdvCheckWindow::kTitle: return {SJIS("タイトルに戻ります。\nよろしいですか？"), "Return to the title?"};
     case CAdvCheckWindow::kComment: return {SJIS("データを上書きします。\nよろしいですか？"), "Overwrite this save?"};
+    case CAdvCheckWindow::kBackToChoice:
+        return {SJIS("前の選択肢に戻ります。\nよろしいですか？"), "Go back to your last choice?"};
     default: return {SJIS("よろしいですか？"), "Are you sure?"};
     }
 }
@@ -94,7 +98,7 @@ void CAdvCheckWindow::Open(int kind) {
     m_Window.Release();
     m_Asked = false;
     bool loaded = true;
-    if (kind >= 0 && kind < static_cast<int>(std::size(kWindowImages)))
+    if (kind >= 0 && kind < static_cast<int>(std::size(kWindowImages)) && kWindowImages[kind] != nullptr)
         loaded = LoadSceneImage(m_Window, kWindowImages[kind]);
     for (int i = 0; i < 2; ++i) {
         const char* sheet = i == kYes && IsNotice(kind) ? kOkSheet : kButtonSheets[i];
@@ -233,6 +237,7 @@ void CAdvCheckWindow::Update() {
         if (app != nullptr) app->PlayDecideSound();
         m_Result = i;
     }
+    _DecideNotice();
     if (IsAnimating()) _Animate();
     if (m_Kind != kComment || app == nullptr) return;
     DuruZudo::CEditTextTexture* field = app->GetEditTextTexture();
@@ -248,6 +253,18 @@ void CAdvCheckWindow::Update() {
     }
     // The decide and cancel keys rest while the player types.
     if (field->IsEnable()) app->GetKeyboard()->Lock(100);
+}
+
+// A notice has one answer: the decide key (Space) gives it wherever the
+// pointer is, as Escape and the right button close it; a click still has
+// to hit OK.
+void CAdvCheckWindow::_DecideNotice() {
+    CApp* app = Get();
+    if (app == nullptr || !IsNotice(m_Kind) || m_State != kOpen || HasResult()) return;
+    if (!app->IsPushDecide() || app->GetMouse()->IsLeftPush()) return;
+    app->PlayDecideSound();
+    m_Buttons[kYes].SetDown();
+    m_Result = kYes;
 }
 
 void CAdvCheckWindow::_Animate() {

@@ -21,10 +21,12 @@ class CAdvCheckWindow : public DuruZudo::ITask, public TovoGameSDK4th::Base::Tem
 public:
     enum State { kClosed, kOpening, kOpen, kClosing };
     enum Result { kNone = -1, kYes = 0, kNo = 1 };
-    // Kinds: 0 end the game, 1 back to the title, 4 the save comment; the
-    // notices (one OK button, shown even with the confirmations off): 5 a
-    // save that could not be written, 6 a save that could not be loaded.
-    enum Kind { kExit = 0, kTitle = 1, kComment = 4, kSaveFailed = 5, kLoadFailed = 6 };
+    // Kinds: 0 end the game, 1 back to the title, 4 the save comment, 7 back
+    // to the last choice; the notices (one OK button, shown even with the
+    // confirmations off, answered by the decide key wherever the pointer
+    // is): 5 a save that could not be written, 6 a save that could not be
+    // loaded.
+    enum Kind { kExit = 0, kTitle = 1, kComment = 4, kSaveFailed = 5, kLoadFailed = 6, kBackToChoice = 7 };
     // A notice: its kind and what it says (Shift-JIS Japanese, English).
     struct Notice {
         int kind;
@@ -77,6 +79,7 @@ private:
     void _DrawField();
     // The notice's text in the languages the fonts draw, centred in its area.
     void _LayOutNotice(const Notice& notice);
+    void _DecideNotice();
     void _Animate();
     void _DisableField();
     void _SetClosed();

@@ -37,6 +37,10 @@ void CAdvInnerScene::_StopVoices() {
 
 void CAdvInnerScene::_CreateCheckWindow() { m_CheckWindow = std::make_unique<CAdvCheckWindow>(_App()); }
 
+void CAdvInnerScene::_LockSystemButtons() {
+    for (int button : {kGotoSystem, kReturnSystem}) _Talk()->SetMsgButtonDisabled(button);
+}
+
 void CAdvInnerScene::_ButtonsNormalAfterCheck() {
     for (int button : {kTitle, kExit, kBackSelection}) _Talk()->SetMsgButtonNormal(button);
 }
@@ -63,6 +67,8 @@ bool CAdvInnerScene::_UpdateCheckWindow(bool busy) {
                 app->ChangeScene(CSceneFactory::kJumpToTitle, 1, 60);
             } else if (yes && m_CheckWindow->GetKind() == CAdvCheckWindow::kExit) {
                 app->ChangeScene(CSceneFactory::kJumpToExit, 1, 60);
+            } else if (yes && m_CheckWindow->GetKind() == CAdvCheckWindow::kBackToChoice) {
+                app->ChangeScene(CSceneFactory::kJumpToRestoreSnapshot, 1, 60);
             } else if (!yes || CAdvCheckWindow::IsNotice(m_CheckWindow->GetKind())) {
                 m_CheckWindow->Close();
             }
@@ -188,6 +194,24 @@ void CAdvInnerScene::_RefreshQuickLoadButton(bool replay) {
     } else {
         _Talk()->SetMsgButtonDisabled(kQuickLoad);
     }
+}
+
+bool CAdvInnerScene::_HasSnapshot() const {
+    return _App()->GetSnapshotGameData()->GetLocalSystemData(CAdvMainScene::kSnapshotSlot) != 0;
+}
+
+void CAdvInnerScene::_RefreshBackButton() {
+    DuruZudo::CTalkManager* talk = _Talk();
+    const bool usable = _HasSnapshot() && !_IsReplay();
+    const bool disabled = talk->IsMsgButtonDisabled(kBackSelection);
+    if (usable && disabled) talk->SetMsgButtonNormal(kBackSelection);
+    if (!usable && !disabled) talk->SetMsgButtonDisabled(kBackSelection);
+}
+
+bool CAdvInnerScene::_AskBack() {
+    if (!_TurnedOn(kBackSelection) || !_HasSnapshot() || _IsReplay()) return false;
+    _OpenCheckWindow(CAdvCheckWindow::kBackToChoice);
+    return true;
 }
 
 void CAdvInnerScene::_OpenCheckWindow(int kind) {

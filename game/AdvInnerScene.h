@@ -32,6 +32,8 @@ public:
         kBackText = 11,
         kNextText = 12,
         kVoice = 13,
+        kGotoSystem = 14,
+        kReturnSystem = 15,
         kButtonCount = 16,
     };
     ~CAdvInnerScene() override;
@@ -46,6 +48,9 @@ protected:
     // The message button went down by a click this frame.
     bool _TurnedOn(int function) const;
     void _CreateCheckWindow();
+    // The system buttons switch the script frame's bar: the adventure gives
+    // them no work, so they are locked.
+    void _LockSystemButtons();
     // The window's cursor and update, the cancel key and the answer; true
     // while a yes is pending (the window open with its answer yes).
     bool _UpdateCheckWindow(bool busy);
@@ -64,6 +69,12 @@ protected:
     // The quick-load button usable while a quick save exists (B[5] names
     // one), never in a replay.
     void _RefreshQuickLoadButton(bool replay);
+    // BACK usable while a snapshot before the last choice is held, never in
+    // a replay (whose game is thrown away when it ends).
+    void _RefreshBackButton();
+    // BACK pressed where it is usable: the question is asked, its yes goes
+    // back to the snapshot; true when it was asked.
+    bool _AskBack();
     void _OpenCheckWindow(int kind);
 
     std::unique_ptr<CAdvCheckWindow> m_CheckWindow;
@@ -71,4 +82,5 @@ protected:
 private:
     void _PushScreen(int scene);
     void _ButtonsNormalAfterCheck();
+    bool _HasSnapshot() const;
 };

@@ -71,6 +71,7 @@ void CAdvSelectionScene::Initialize() {
     m_Buttons.Activate();
     DuruZudo::CTalkManager* talk = _Talk();
     talk->ShowMsgWindow();
+    _LockSystemButtons();
     const bool first = app->GetConfigData()->GetImageVariant() != 0;
     const int shown = first ? kSetLayer : kSetLayer + 1;
     const int hidden = first ? kSetLayer + 1 : kSetLayer;
@@ -148,6 +149,7 @@ void CAdvSelectionScene::_Step() {
 void CAdvSelectionScene::_MessageButtons() {
     _HoverAndModeButtons();
     if (_TurnedOn(kTitle)) _OpenCheckWindow(CAdvCheckWindow::kTitle);
+    if (_AskBack()) return;
     if (_TurnedOn(kExit)) {
         if (_IsReplay()) {
             Get()->_EndReplay();
@@ -169,12 +171,7 @@ void CAdvSelectionScene::Update() {
     const bool handled = _FeedPointer(busy, yesPending);
     Get()->GetDataPlate()->Update();
     _UpdateAnswers(busy, handled);
-    if (!_IsReplay()) {
-        const bool held = _App()->GetSnapshotGameData()->GetLocalSystemData(CAdvMainScene::kSnapshotSlot) != 0;
-        const bool disabled = talk->IsMsgButtonDisabled(kBackSelection);
-        if (held && disabled) talk->SetMsgButtonNormal(kBackSelection);
-        if (!held && !disabled) talk->SetMsgButtonDisabled(kBackSelection);
-    }
+    _RefreshBackButton();
     _Step();
     _RightClickAction(handled, busy);
     _MessageButtons();

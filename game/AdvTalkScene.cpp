@@ -31,6 +31,7 @@ void CAdvTalkScene::Initialize() {
     talk->SetMsgLayerShown(true);
     talk->SetMsgButtonNormal(kTitle);
     talk->SetMsgButtonNormal(kExit);
+    _LockSystemButtons();
     CSceneImage probe;
     m_HasVariantButtons = LoadSceneImage(probe, "sc_h\\sc0_000_000.bmp");
     AddWinMsgHook(this);
@@ -105,6 +106,7 @@ void CAdvTalkScene::Update() {
     const int plateUpdates = app->GetTalkManager()->IsSkipping() ? 11 : 1;
     for (int i = 0; i < plateUpdates; ++i) plate->Update();
     _RefreshQuickLoadButton(m_Replay);
+    _RefreshBackButton();
     _RightClickAction(handled, busy);
     _HoverAndModeButtons();
     if (_TurnedOn(kTitle)) {
@@ -122,6 +124,7 @@ void CAdvTalkScene::Update() {
         app->PlayDecideSound();
         return;
     }
+    if (_AskBack()) return;
     _TextAndQuickButtons();
     // A quick load just now has replaced the game and asked for the restore
     // scene: the chart must not step the loaded game.

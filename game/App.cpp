@@ -1,12 +1,14 @@
 #include "game/App.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/base/DataValue.h"
-#include "engine/pixel/Pixel.h"
 #include "engine/base/AppBase.h"
 #include "engine/base/AppInitializer.h"
 #include "engine/base/AppManager.h"
@@ -17,7 +19,6 @@
 #include "engine/base/Utility.h"
 #include "engine/base/Window.h"
 #include "engine/graphics/D3DDevice.h"
-#include "engine/graphics/TextureMulti.h"
 #include "engine/scenario/SaveSlot.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/scenario/TalkManager.h"
@@ -48,8 +49,6 @@ enum { kKeyDecide = 0, kKeyCancel = 1, kKeyPageUp = 2, kKeyPageDown = 3, kKeyCon
 constexpr int kMouseLeft = 1;
 constexpr int kMouseRight = 2;
 
-namespace PixelFormat = TovoGameSDK4th::Base::Graphics::PixelFormat;
-constexpr int kPoolManaged = 1;
 constexpr D3DCOLOR kOpaqueBlack = 0xff000000;
 
 // Scenes the loop starts with.
@@ -72,7 +71,7 @@ void CApp::SetFrameObserver(IFrameObserver* observer) { g_FrameObserver = observ
 IFrameObserver* CApp::GetFrameObserver() { return g_FrameObserver.load(); }
 
 CApp::CApp() {
-    m_FPSTimer.SetFPS(GetInitializerScript().GetInt("FPS"));
+    m_FPSTimer.SetFPS(m_ConfigData.GetFrameRate());
     m_VirtualKey.Bind(kKeyDecide, &m_Mouse, kMouseLeft);
     m_VirtualKey.Bind(kKeyDecide, &m_Keyboard, VK_SPACE);
     m_VirtualKey.Bind(kKeyCancel, &m_Mouse, kMouseRight);
@@ -155,9 +154,8 @@ void CApp::ClearAdvMainScene(CAdvMainScene* scene) {
     if (m_AdvMainScene == scene) m_AdvMainScene = nullptr;
 }
 
-SIZE CApp::GetWindowSize() {
-    return SIZE{GetInitializerScript().GetInt("WindowWidth"), GetInitializerScript().GetInt("WindowHeight")};
-}
+// As the system data took it from the settings: held to what the display shows.
+SIZE CApp::GetWindowSize() { return SIZE{m_ConfigData.GetWindowWidth(), m_ConfigData.GetWindowHeight()}; }
 
 void CApp::_PlaySystemSound(int which) {
     Sound::CSoundEx& sound = m_SystemSounds[which];
@@ -317,35 +315,47 @@ DuruZudo::CSaveSlot CApp::Slot(int number) {
     return DuruZudo::CSaveSlot(record.substr(0, record.size() - 4));
 }
 
-int64_t CApp::_QuickSaveTime(int number) {
+// The thumbnail is only the save's picture: a save without one loads.
+CApp::QuickSaveMark CApp::_QuickSaveMark(int number) {
     DuruZudo::CSaveSlot slot = Slot(number);
-    if (!File::FileExists(SavePath(number, "", "bmp")) || !slot.Settle()) return -1;
-    return slot.SaveTime();
+    if (!File::FileExists(SavePath(number, "", "sav")) || !slot.Settle()) return {};
+    return {true, slot.Order(), slot.SaveTime()};
+}
+
+bool CApp::QuickSaveMark::IsNewerThan(const QuickSaveMark& other, bool named) const {
+    if (order != other.order) return order > other.order;
+    // Saves without an order (from before the saves had one) by their save
+    // times, and saves of one moment (the file system's clock is coarse) go
+    // to the one the settings name; so do saves of one order, which only a
+    // marker made by hand or the last order of all can give.
+    if (order == 0 && time != other.time) return time > other.time;
+    return named;
 }
 
 int CApp::_NewestQuickSave() {
-    // Saves of one moment (the file system's clock is coarse) go to the one
-    // the settings name.
     const int named = m_ConfigData.GetGlobalData(5);
     int newest = -1;
-    int64_t newestAt = -1;
+    QuickSaveMark newestMark;
     for (int number = kFirstQuickSave; number <= kLastQuickSave; ++number) {
-        const int64_t at = _QuickSaveTime(number);
-        if (at < 0 || at < newestAt || (at == newestAt && number != named)) continue;
+        const QuickSaveMark mark = _QuickSaveMark(number);
+        if (!mark.whole || (newest >= 0 && !mark.IsNewerThan(newestMark, number == named))) continue;
         newest = number;
-        newestAt = at;
+        newestMark = mark;
     }
     return newest;
 }
 
-bool CApp::_LoadsAsTexture(const std::string& path) {
-    Graphics::Graphics3D::CTextureMulti texture;
-    return texture.Load(path, PixelFormat::A8R8G8B8, kPoolManaged, false);
+uint32_t CApp::_NextQuickSaveOrder() {
+    uint32_t last = 0;
+    for (int number = kFirstQuickSave; number <= kLastQuickSave; ++number) last = std::max(last, Slot(number).Order());
+    // At the last order of all the next save takes it too: the settings'
+    // name, written right after, tells the two apart.
+    return last == UINT32_MAX ? last : last + 1;
 }
 
 bool CApp::HasQuickSave() {
     const int named = m_ConfigData.GetGlobalData(5);
-    if (named >= kFirstQuickSave && named <= kLastQuickSave && _QuickSaveTime(named) >= 0) return true;
+    if (named >= kFirstQuickSave && named <= kLastQuickSave && _QuickSaveMark(named).whole) return true;
     const int newest = _NewestQuickSave();
     m_ConfigData.SetGlobalData(5, newest);
     return newest >= 0;
@@ -375,19 +385,20 @@ std::string CApp::CutComment(const std::string& text) {
     return text.substr(0, cut) + SJIS("…");
 }
 
-bool CApp::SaveRunningGame(int number, const std::string& comment) {
+bool CApp::SaveRunningGame(int number, const std::string& comment, uint32_t order) {
     const auto snapshot = [this](const std::string& path) { return m_SnapshotData.Save(path); };
-    if (m_AdvMainScene == nullptr) return Slot(number).Save({nullptr, nullptr, snapshot});
+    if (m_AdvMainScene == nullptr) return Slot(number).Save({nullptr, nullptr, snapshot}, order);
     // Both picture sets wave in the saved state.
     _SetPairedWaves(true, true);
     m_AdvMainScene->StoreTalkData();
     m_GameData.comment = comment;
     CAdvMainScene* scene = m_AdvMainScene;
-    const bool saved = Slot(number).Save({
+    const std::array<DuruZudo::CSaveSlot::Writer, DuruZudo::SlotMarker::kPartCount> writers = {
         [this](const std::string& path) { return m_GameData.Save(path); },
         [scene](const std::string& path) { return scene->SaveThumbnail(path); },
         snapshot,
-    });
+    };
+    const bool saved = Slot(number).Save(writers, order);
     // Back to the wave of the picture set shown.
     const bool first = m_ConfigData.GetImageVariant() != 0;
     _SetPairedWaves(first, !first);
@@ -406,7 +417,10 @@ bool CApp::QuickSave() {
     const int number = any && newest < kLastQuickSave ? newest + 1 : kFirstQuickSave;
     std::string comment;
     if (m_TalkManager) comment = MakeQuickSaveComment(m_TalkManager->GetMessageManager()->GetData().current.text);
-    const bool saved = SaveRunningGame(number, comment);
+    // The ring's order is kept in the saves themselves: the settings may
+    // not have been written after the last one, and file times follow the
+    // clock and copies, not the order of saving.
+    const bool saved = SaveRunningGame(number, comment, _NextQuickSaveOrder());
     // The ring names its newest save only once that save is on the disk, and
     // the settings keep that name at once.
     if (saved) {
@@ -423,7 +437,6 @@ bool CApp::QuickLoad() {
         return false;
     }
     const int number = m_ConfigData.GetGlobalData(5);
-    if (!_LoadsAsTexture(SavePath(number, "", "bmp"))) return false;
     if (!Slot(number).Settle()) {
         PlayCancelSound();
         return false;

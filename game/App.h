@@ -66,9 +66,10 @@ public:
     void PlayCancelSound() { _PlaySystemSound(kCancelSound); }
     void PlayCursorSound() { _PlaySystemSound(kCursorSound); }
     void ApplyConfig();
-    // Whether a whole quick save exists; B[5] then names the newest (the one
-    // the settings name while it stays whole, else the latest on the disk),
-    // -1 without one.  The next quick save goes into the slot after it.
+    // Whether a whole quick save exists (its thumbnail, only its picture,
+    // may be missing); B[5] then names the newest (the one the settings
+    // name while it stays whole, else the newest on the disk), -1 without
+    // one.  The next quick save goes into the slot after it.
     bool HasQuickSave();
     bool QuickSave();
     bool QuickLoad();
@@ -131,9 +132,10 @@ public:
     static std::string CutComment(const std::string& text);
     // The running game into slot `number` with the comment: its record,
     // thumbnail and snapshot as one set (without an adventure scene the
-    // snapshot alone); false, the slot as it was, when a file was not
-    // written.
-    bool SaveRunningGame(int number, const std::string& comment);
+    // snapshot alone), in the place `order` of the saves that count theirs
+    // (the quick saves; 0 for the others); false, the slot as it was, when
+    // a file was not written.
+    bool SaveRunningGame(int number, const std::string& comment, uint32_t order = 0);
     // "<user data>\save\save%03d<suffix>.<ext>".
     static std::string SavePath(int number, const char* suffix, const char* extension);
     // The files of slot `number` as one set.
@@ -157,14 +159,23 @@ private:
     bool _RestoreDevice();
     void _FrameLoop();
     bool _IsActive();
-    bool _LoadsAsTexture(const std::string& path);
-    // When quick save `number` was saved, for a save whose files belong
-    // together and that has its thumbnail; -1 for any other.
-    static int64_t _QuickSaveTime(int number);
-    // The newest quick save on the disk by the slots' save times, whatever
-    // the settings name (a program ended between a quick save and the
-    // write of the settings leaves them naming an older one); -1 for none.
+    // Where a quick save stands in the ring.
+    struct QuickSaveMark {
+        bool whole = false;  // its files belong together and it has its record
+        uint32_t order = 0;  // its place in the order of saving, 0 for none
+        int64_t time = -1;   // when its files were saved (CSaveSlot::SaveTime)
+        // `named`: the settings name this save.
+        bool IsNewerThan(const QuickSaveMark& other, bool named) const;
+    };
+    static QuickSaveMark _QuickSaveMark(int number);
+    // The newest whole quick save on the disk, whatever the settings name (a
+    // program ended between a quick save and the write of the settings
+    // leaves them naming an older one); -1 for none.  By the saves' order;
+    // saves from before the saves had one come before those that have one,
+    // and go by their save times.
     int _NewestQuickSave();
+    // The order of the next quick save: after every order in the ring.
+    static uint32_t _NextQuickSaveOrder();
     bool _CanResume(const DuruZudo::CGameData& game);
 
     TovoGameSDK4th::Base::Timer::CFPSTimer m_FPSTimer;

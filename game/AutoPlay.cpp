@@ -62,6 +62,8 @@ std::unique_ptr<CAutoPlay> CAutoPlay::FromEnvironment() {
     text << in.rdbuf();
     const char* report = std::getenv("GLOAM_AUTOPLAY_REPORT");
     auto play = std::make_unique<CAutoPlay>(text.str(), report != nullptr ? report : "");
+    const char* pace = std::getenv("GLOAM_AUTOPLAY_PACE");
+    play->m_RealPace = pace != nullptr && std::string(pace) == "real";
     if (!in) play->_Error(std::string("the script cannot be read: ") + script);
     return play;
 }
@@ -140,7 +142,8 @@ int CAutoPlay::_AnswerMessageBox(const window::MessageBoxRequest& request) {
 
 // Moves virtual time whenever every thread that waits on the clock waits for
 // a deadline still ahead (and, while the frame loop runs, the application
-// thread is one of them): the program runs as fast as it can compute.
+// thread is one of them): the program runs as fast as it can compute, or at
+// real pace as fast as real time goes.
 void CAutoPlay::_Drive() {
     while (!m_Stop) {
         if (!m_AppKnown) {
@@ -150,8 +153,14 @@ void CAutoPlay::_Drive() {
         os::VirtualClock::Settled settled;
         settled.waiters = 1;
         if (!m_LoopEnded) settled.waiting = m_AppThread;
-        const auto step = m_Clock.AdvanceWhenSettled(settled, os::kNever, 50);
-        if (step == os::VirtualClock::Step::kIdle) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        os::Millis limit = os::kNever;
+        if (m_RealPace) {  // no further than real time since the start
+            const auto since = std::chrono::steady_clock::now() - m_Started;
+            limit = static_cast<os::Millis>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+        }
+        const auto step = m_Clock.AdvanceWhenSettled(settled, limit, 50);
+        if (step == os::VirtualClock::Step::kIdle)
+            std::this_thread::sleep_for(std::chrono::microseconds(m_RealPace ? 1000 : 200));
     }
 }
 
@@ -160,6 +169,11 @@ void CAutoPlay::OnLoopEnd() { m_LoopEnded = true; }
 void CAutoPlay::OnAppThread() {
     m_AppThread = std::this_thread::get_id();
     m_AppKnown = true;
+    // Before the frame object makes its device.
+    for (const Command& c : m_Commands) {
+        if (c.verb == "no-device")
+            d3d8::CurrentSettings().failingDeviceTypes = {D3DDEVTYPE_HAL, D3DDEVTYPE_REF, D3DDEVTYPE_SW};
+    }
 }
 
 void CAutoPlay::OnFrame(CApp* app) {
@@ -238,20 +252,21 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         m_AutoClick = AutoClick{a, b, period};
         return true;
     }
+    if (c.verb == "no-device") return true;  // taken before the first frame
     if (c.verb == "lose-device") {
         if (!arg(0, &a) || a < 0) _Error("lose-device needs a period" + where);
         m_LoseEvery = a;
         return true;
     }
-    if (c.verb == "key" || c.verb == "tap") {
+    if (c.verb == "key" || c.verb == "tap" || c.verb == "hold" || c.verb == "release") {
         BYTE vk = 0;
         const auto named = c.args.empty() ? KeyNames().end() : KeyNames().find(c.args[0]);
         if (named != KeyNames().end()) vk = named->second;
         else if (arg(0, &a)) vk = static_cast<BYTE>(a);
         else _Error("unknown key" + where);
-        window::events::Key(window, vk, true);
+        window::events::Key(window, vk, c.verb != "release");
         if (c.verb == "tap") window::events::Key(window, vk, false);
-        else m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
+        if (c.verb == "key") m_NextFrame.push_back([window, vk] { window::events::Key(window, vk, false); });
         return true;
     }
     if (c.verb == "click" || c.verb == "rclick" || c.verb == "move") {
@@ -296,22 +311,19 @@ bool CAutoPlay::_Run(CApp* app, const Command& c) {
         else m_EffectSeed = std::make_unique<DuruZudo::ScopedEffectSeed>(static_cast<uint32_t>(a));
         return true;
     }
-    if (c.verb == "expect-config") {
+    if (c.verb == "expect-config" || c.verb == "expect-global" || c.verb == "expect-local") {
         if (!arg(0, &a) || !arg(1, &b)) {
-            _Error("expect-config needs an index and a value" + where);
+            _Error(c.verb + " needs an index and a value" + where);
             return true;
         }
-        const int value = GlobalData(app)->GetConfigData(a);
-        if (value != b) _Error("A[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] + where);
-        return true;
-    }
-    if (c.verb == "expect-global") {
-        if (!arg(0, &a) || !arg(1, &b)) {
-            _Error("expect-global needs an index and a value" + where);
-            return true;
+        const char kind = c.verb == "expect-config" ? 'A' : c.verb == "expect-global" ? 'B' : 'V';
+        const int value = kind == 'A'   ? GlobalData(app)->GetConfigData(a)
+                          : kind == 'B' ? GlobalData(app)->GetGlobalData(a)
+                                        : app->GetGameData()->GetLocalSystemData(a);
+        if (value != b) {
+            _Error(std::string(1, kind) + "[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] +
+                   where);
         }
-        const int value = GlobalData(app)->GetGlobalData(a);
-        if (value != b) _Error("B[" + c.args[0] + "] is " + std::to_string(value) + ", not " + c.args[1] + where);
         return true;
     }
     if (c.verb == "answer") {
@@ -399,7 +411,8 @@ void CAutoPlay::_Checkpoint(CApp* app, const std::string& name) {
 
 // The adventure's state: the inner scene running, the chart's step, the
 // story's flags and values, a hash of every value and flag but the save
-// time (V[0..5]), and the backlog entry shown (-1: none).
+// time (V[0..5]), and the backlog entry shown (-1: none; the script frame's
+// talk when the game runs on the frame).
 std::string CAutoPlay::_GameState(CApp* app) {
     CAdvMainScene* adventure = app->GetAdvMainScene();
     DuruZudo::CSceneTaskControl* inner = adventure != nullptr ? adventure->GetInnerSceneControl() : nullptr;
@@ -413,7 +426,8 @@ std::string CAutoPlay::_GameState(CApp* app) {
     };
     for (int i = 6; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSystemData(i));
     for (int i = 0; i < DuruZudo::CGameData::kValueCount; ++i) mix(data->GetLocalSenarioData(i));
-    DuruZudo::CTalkManager* talk = app->GetTalkManager();
+    DuruZudo::CGameFrameWithScript* frame = app->GetScriptFrame();
+    DuruZudo::CTalkManager* talk = frame != nullptr ? frame->GetTalkManager() : app->GetTalkManager();
     DuruZudo::CTalkMessageManager* message = talk != nullptr ? talk->GetMessageManager() : nullptr;
     const int backlog = message != nullptr && message->IsLogOpen() ? message->GetLogIndex() : -1;
     char text[256];

@@ -3,6 +3,9 @@
 // writing checkpoints (scene, frame number, a hash of the presented
 // picture) to a report.  Switched on by the environment:
 //   GLOAM_AUTOPLAY=<script file>    GLOAM_AUTOPLAY_REPORT=<report file>
+// The program runs as fast as it can compute, or, with
+// GLOAM_AUTOPLAY_PACE=real, its clock goes no faster than real time (the
+// frames come at the game's own pace, as a player sees them).
 // Script lines (a "#" starts a comment):
 //   frames N                  let N frames pass
 //   until-scene ID [MAX]      frames until scene ID runs with no transition
@@ -11,9 +14,13 @@
 //   until-script FILE [MAX]   the same for the script frame's script scene
 //                             of FILE (e.g. pg\title.txt)
 //   lose-device N             the device is lost every N frames (0: no more)
+//   no-device                 (anywhere in the script) no 3D device can be
+//                             made: the system offers none
 //   autoclick X Y N           a left click at X Y every N frames (0: no more)
 //   key NAME|0xNN             a key pushed this frame, let go the next
 //   tap NAME|0xNN             a key pushed and let go before this frame
+//   hold NAME|0xNN            a key pushed this frame and held down ...
+//   release NAME|0xNN         ... until it is let go here
 //   click X Y / rclick X Y    a button clicked at the canvas point
 //   move X Y                  the cursor
 //   wheel N                   the mouse wheel turned N notches (> 0 away
@@ -29,6 +36,8 @@
 //   expect-global I V         the same for the global data B[I] (these
 //                             three use the script frame's own system data
 //                             while it runs)
+//   expect-local I V          the same for the running game's value V[I]
+//                             (V[0..5]: when it was saved, for a loaded game)
 //   answer yes|no             the answer to the next message box with a
 //                             choice (a box with one button takes none)
 //   close                     the window's close button
@@ -41,8 +50,8 @@
 // flags F0,F1,F50 values V120,V131 data D backlog L frame-kind K
 // frame-script F frame-globals B100,B101" (the adventure's inner scene, its
 // chart step, story flags and values, a hash of the game data, the backlog
-// entry shown, 0 the newest, -1 with the backlog closed; the script frame's
-// scene kind, script file and two global data, -1 and - without a frame) or
+// entry shown, 0 the newest, -1 with the backlog closed (of the script
+// frame's talk while a frame runs); the script frame's scene kind, script file and two global data, -1 and - without a frame) or
 // "error <text>"; "startup-ms T" gives the real time from the player's
 // start (in main, after the dynamic loader) to the first presented frame
 // and "first-frame-at NS" that frame's steady-clock time, which the one who
@@ -126,6 +135,7 @@ private:
 
     os::VirtualClock m_Clock;
     std::thread m_Driver;
+    bool m_RealPace = false;
     std::atomic<bool> m_Stop{false};
     std::atomic<bool> m_LoopEnded{false};
     std::atomic<bool> m_AppKnown{false};

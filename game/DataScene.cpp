@@ -1,9 +1,6 @@
 #include "game/DataScene.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <string_view>
-#include <vector>
 
 #include "engine/base/FindFile.h"
 #include "engine/base/Utility.h"
@@ -21,16 +18,20 @@ constexpr int kOff = -9999;
 constexpr D3DCOLOR kDim = 0xa0000000;
 constexpr POINT kCommentEntryPos{172, 273};
 constexpr POINT kCommentPos{143, 480};
+// While a comment is typed: the field under the typed text and its label
+// above it, left of the OK button (a comment of 48 single-byte letters
+// reaches a little past its end).
+constexpr RECT kCommentField{139, 476, 512, 500};
+constexpr D3DCOLOR kCommentFieldFill = 0xff080c18;
+constexpr D3DCOLOR kCommentFieldLine = 0xff8fa6d8;
+constexpr POINT kCommentLabelPos{139, 455};
+constexpr int kCommentLabelFontType = 1;  // proportional Gothic
+constexpr int kCommentLabelFontSize = 14;
 constexpr POINT kOkPos{520, 504};
 constexpr int kLockedAlpha = 80;
 constexpr int kDigitY = 451;
-// A damaged slot: its picture's place filled, with the word in the
-// languages the fonts draw, a line apart.
+// A thumbnail's place.
 constexpr SIZE kPictureSize{100, 75};
-constexpr D3DCOLOR kDamagedFill = 0xff4a1c20;
-constexpr int kDamagedFontType = 1;  // proportional Gothic
-constexpr int kDamagedFontSize = 14;
-constexpr int kDamagedGap = 4;
 
 }  // namespace
 
@@ -109,27 +110,9 @@ void CDataScene::_LoadSlot(int page, int i) {
         m_Games[i].Clear();
         m_Snapshots[i].Clear();
         m_Damaged[i] = true;
-        _LayOutDamagedLabel();
         return;
     }
     LoadSceneImage(m_Thumbnails[i], SlotPath(n, "", "bmp"));
-}
-
-// Laid out once, the first time a damaged slot shows.
-void CDataScene::_LayOutDamagedLabel() {
-    if (m_DamagedPartCount > 0) return;
-    const std::vector<std::string_view> texts = window::BoxTextParts(SJIS("破損データ"), "Damaged");
-    m_DamagedPartCount = std::min(texts.size(), std::size(m_DamagedParts));
-    for (size_t i = 0; i < m_DamagedPartCount; ++i) {
-        DuruZudo::CStringTexture& part = m_DamagedParts[i];
-        part.SetMaxLineNum(1);
-        part.SetMaxCharNum(16);
-        part.SetFontType(kDamagedFontType);
-        part.GetFont().SetSize(kDamagedFontSize, 0);
-        part.SetFontColor(0xffffffff);
-        part.SetString(std::string(texts[i]));
-        part.ShowNow();
-    }
 }
 
 void CDataScene::_UpdateSlotButtons() {
@@ -302,40 +285,39 @@ void CDataScene::_DrawSlotInfo(int i) {
     field->Draw();
 }
 
+// Laid out once, the first time a comment is typed.
+void CDataScene::_LayOutCommentLabel() {
+    if (m_CommentLabel.IsShow()) return;
+    m_CommentLabel.SetMaxLineNum(1);
+    m_CommentLabel.SetMaxCharNum(32);
+    m_CommentLabel.SetFontType(kCommentLabelFontType);
+    m_CommentLabel.GetFont().SetSize(kCommentLabelFontSize, 0);
+    m_CommentLabel.SetFontColor(0xffb8c4e0);
+    m_CommentLabel.SetString(window::BoxText(SJIS("コメント"), "Comment", "  "));
+    m_CommentLabel.SetPos(kCommentLabelPos.x, kCommentLabelPos.y);
+    m_CommentLabel.ShowNow();
+}
+
 void CDataScene::_DrawCommentEntry() {
     using FloatRect = TovoGameSDK4th::Base::Graphics::Graphics3D::FloatRect;
     CApp* app = Get();
     const SIZE size = app->GetWindowSize();
-    DrawFillRect(app->GetDrawFrame()->GetDevice(), 0, 0, static_cast<float>(size.cx), static_cast<float>(size.cy), kDim);
+    auto* device = app->GetDrawFrame()->GetDevice();
+    DrawFillRect(device, 0, 0, static_cast<float>(size.cx), static_cast<float>(size.cy), kDim);
     const POINT at = _FramePos(m_CommentPos);
     const auto x = static_cast<float>(at.x), y = static_cast<float>(at.y);
     m_SlotSheet.Draw(FloatRect{x, y, x + 107, y + 84}, FloatRect{0, 168, 107, 252}, 0xffffffff);
+    // The field: its line, then its inside one pixel in.
+    const FloatRect f{static_cast<float>(kCommentField.left), static_cast<float>(kCommentField.top),
+                      static_cast<float>(kCommentField.right), static_cast<float>(kCommentField.bottom)};
+    DrawFillRect(device, f.left, f.top, f.right, f.bottom, kCommentFieldLine);
+    DrawFillRect(device, f.left + 1, f.top + 1, f.right - 1, f.bottom - 1, kCommentFieldFill);
+    _LayOutCommentLabel();
+    m_CommentLabel.Draw();
     DuruZudo::CEditTextTexture* field = app->GetEditTextTexture();
     field->SetPos(kCommentPos.x, kCommentPos.y);
     field->Draw();
     m_OkManager.Draw();
-}
-
-void CDataScene::_DrawDamaged(int i) {
-    const int x = _FramePos(i).x + 2, y = _FramePos(i).y + 2;
-    DrawFillRect(TovoGameSDK4th::Base::Graphics::Graphics3D::CD3DDeviceReference::GetDevice(), static_cast<float>(x),
-                 static_cast<float>(y), static_cast<float>(x + kPictureSize.cx), static_cast<float>(y + kPictureSize.cy),
-                 kDamagedFill);
-    int total = -kDamagedGap;
-    for (size_t p = 0; p < m_DamagedPartCount; ++p) {
-        int height = 0;
-        m_DamagedParts[p].GetSize(nullptr, &height);
-        total += height + kDamagedGap;
-    }
-    int top = y + (kPictureSize.cy - total) / 2;
-    for (size_t p = 0; p < m_DamagedPartCount; ++p) {
-        DuruZudo::CStringTexture& part = m_DamagedParts[p];
-        int width = 0, height = 0;
-        part.GetSize(&width, &height);
-        part.SetPos(x + (kPictureSize.cx - width) / 2, top);
-        part.Draw();
-        top += height + kDamagedGap;
-    }
 }
 
 void CDataScene::Draw() {
@@ -343,7 +325,7 @@ void CDataScene::Draw() {
     m_PageManager.Draw();
     m_FrameManager.Draw();
     for (int i = 0; i < kSlotsPerPage; ++i) {
-        if (m_Damaged[i]) _DrawDamaged(i);
+        if (m_Damaged[i]) m_DamagedMark.Draw(_FramePos(i).x + 2, _FramePos(i).y + 2, kPictureSize.cx, kPictureSize.cy);
         else DrawSceneImage(m_Thumbnails[i], _FramePos(i).x + 2, _FramePos(i).y + 2);
     }
     m_SlotManager.Draw();

@@ -10,6 +10,7 @@
 
 #include "engine/scenario/GameData.h"
 #include "engine/tasks/Button.h"
+#include "engine/tasks/DamagedSlotMark.h"
 #include "engine/tasks/DivideTexture.h"
 #include "engine/tasks/StringTexture.h"
 #include "game/AdvCheckWindow.h"
@@ -77,8 +78,7 @@ private:
     void _HandleComment();
     void _DrawDigit(int digit, int x);
     void _DrawSlotInfo(int i);
-    void _LayOutDamagedLabel();
-    void _DrawDamaged(int i);
+    void _LayOutCommentLabel();
     void _DrawCommentEntry();
 
     bool m_Load;
@@ -90,9 +90,9 @@ private:
     DuruZudo::CGameData m_Snapshots[kSlotsPerPage];
     CSceneImage m_Thumbnails[kSlotsPerPage];
     bool m_Damaged[kSlotsPerPage] = {};
-    // What a damaged slot says, one part a language.
-    DuruZudo::CStringTexture m_DamagedParts[2];
-    size_t m_DamagedPartCount = 0;
+    DuruZudo::CDamagedSlotMark m_DamagedMark;
+    // What the comment field is for, in the languages the fonts draw.
+    DuruZudo::CStringTexture m_CommentLabel;
     CAdvCheckWindow m_CheckWindow;
     CMenuBar m_Bar;
     CSceneImage m_Background, m_PageSheet, m_FrameSheet, m_SlotSheet, m_Digits, m_Indicator, m_OkSheet;

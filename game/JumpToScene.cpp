@@ -73,5 +73,5 @@ void CJumpToGameMainSkipTitleScene::_Leave() { Get()->ChangeScene(CSceneFactory:
 
 void CJumpToGameMainRestoreScene::_Leave() {
     _ResetTalkManagers();
-    Get()->ChangeScene(CSceneFactory::kGameRestore, 1, 30);
+    Get()->ChangeScene(m_Target, 1, 30);
 }

@@ -75,10 +75,15 @@ protected:
     void _Leave() override;
 };
 
+// Into the restored game: a loaded one, or the one before the last choice.
 class CJumpToGameMainRestoreScene : public CJumpToSceneBase {
 public:
+    explicit CJumpToGameMainRestoreScene(int target) : m_Target(target) {}
     void Initialize() override { _StopAll(); }
 
 protected:
     void _Leave() override;
+
+private:
+    int m_Target;
 };

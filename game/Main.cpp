@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv) {
     os::CatchStopSignals();
+    // Before any other thread: what the window system's start needs alone.
+    window::PrepareStartup();
     std::string line;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/DebugLog.h"
@@ -12,12 +13,14 @@
 #include "engine/base/SingleApp.h"
 #include "engine/base/ThreadManager.h"
 #include "engine/base/Window.h"
+#include "engine/graphics/D3DDevice.h"
 #include "engine/scenario/ScriptToolInterface.h"
 #include "engine/sound/DirectSound.h"
 #include "game/App.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/os/DebugConsole.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/os/StopSignal.h"
 #include "platform/window/WinUser.h"
 #include "platform/window/Window.h"
 
@@ -28,11 +31,13 @@ namespace {
 
 // What the program itself tells the player in a message box: said in
 // English as well, and in English alone where no face covers Japanese (the
-// warning below, a start-up that cannot go on, the second instance).
-int Tell(HWND owner, const char* japanese, const char* english, const char* japaneseCaption,
-         const char* englishCaption, UINT type) {
-    return MessageBoxA(owner, window::BoxText(japanese, english).c_str(),
-                       window::BoxText(japaneseCaption, englishCaption, " / ").c_str(), type);
+// warning below, a start-up that cannot go on, the second instance); then
+// the system's own words on it (`detail`), when there are any.
+int Tell(HWND owner, const char* japanese, const char* english, const char* japaneseCaption, const char* englishCaption,
+         UINT type, const std::string& detail = "") {
+    std::string text = window::BoxText(japanese, english);
+    if (!detail.empty()) text += "\n\n" + detail;
+    return MessageBoxA(owner, text.c_str(), window::BoxText(japaneseCaption, englishCaption, " / ").c_str(), type);
 }
 
 // Without a face that covers Japanese every line of the game's text would be
@@ -59,13 +64,23 @@ void CMyAppBase::MainLoop() {
     // On the heap: the frame object's system data take a good part of the
     // thread's fixed stack, which the frames below need.
     const auto app = std::make_unique<CApp>();
+    // Without a device nothing can be shown: the game ends at once and the
+    // entry tells the player why.
+    Graphics::Graphics3D::CD3DDevice* device = app->GetDrawFrame()->GetDevice();
+    if (device == nullptr || device->GetD3DDevice() == nullptr) {
+        DebugLog("%s", SJIS("CMyAppBase::MainLoop() 描画デバイスを作れませんでした"));
+        m_HadDevice = false;
+        if (IFrameObserver* observer = CApp::GetFrameObserver()) observer->OnLoopEnd();
+        return;
+    }
     app->Run();
 }
 
 void CMyAppBase::SetupWindowInfo(AppFrame::CWindowInfo& info) {
     info.m_Title = GetInitializerScript().GetString("WindowTitle");
-    info.m_Width = GetInitializerScript().GetInt("WindowWidth");
-    info.m_Height = GetInitializerScript().GetInt("WindowHeight");
+    const SIZE size = AppFrame::GetWindowSizeSetting();
+    info.m_Width = size.cx;
+    info.m_Height = size.cy;
     info.m_Style |= WS_MAXIMIZEBOX;
     info.m_Class.hIcon = LoadIconA(info.m_Class.hInstance, "ICO_00");
     info.m_Class.hIconSm = info.m_Class.hIcon;
@@ -86,16 +101,24 @@ void SeedRuntimeRandom() {
 }
 
 // Start-up cannot go on: the player is told why (a message box; unattended,
-// standard error) and the log keeps the reason.  The program's exit status.
-int FailStartup(const char* reason, const char* english) {
-    DebugLog("GameMain() %s", reason);
-    Tell(nullptr, reason, english, SJIS("起動エラー"), "Start-up error", MB_OK | MB_ICONERROR);
+// standard error), with what stood in the way when it is known (`why`), and
+// the log keeps the reason.  Where the log file could not be opened (its
+// folder may be what stands in the way) the line goes to standard error
+// instead.  The program's exit status.
+int FailStartup(const char* reason, const char* english, const std::string& why = "") {
+    const std::string line = std::string("GameMain() ") + reason + (why.empty() ? "" : " " + why);
+    DebugLog("%s", line.c_str());
+    if (!IsLogFileEnabled()) os::OutputDebugString(line + "\n");
+    Tell(nullptr, reason, english, SJIS("起動エラー"), "Start-up error", MB_OK | MB_ICONERROR, why);
     return 1;
 }
 
-// A window of no size can be neither seen nor closed.
+// A window of no size can be neither seen nor closed.  A size larger than
+// the display shows is held to it, told in the log.
 bool HasWindowSize() {
-    return GetInitializerScript().GetInt("WindowWidth") > 0 && GetInitializerScript().GetInt("WindowHeight") > 0;
+    const SIZE size = AppFrame::GetWindowSizeSetting();
+    GetInitializerScript().ReportHeld();
+    return size.cx > 0 && size.cy > 0;
 }
 
 // Another instance of the game runs for this user: the player is told and
@@ -110,10 +133,10 @@ int RefuseSecondInstance() {
     return 1;
 }
 
-// The game's own lock, named by "AppName": held in the user data folder,
-// which every instance that writes these saves reaches whatever its
-// environment, and in the session's place.  1 only when this instance holds
-// both.
+// The game's own lock, named by "AppName": held in the user data folder's
+// save folder, which every instance that writes these saves reaches
+// whatever its environment, and in the session's place.  1 only when this
+// instance holds both.
 int LockInstance(Thread::CMutex& userData, Thread::CMutex& session) {
     const std::string name = GetInitializerScript().GetString("AppName");
     const int made = userData.CreateInUserData(name.c_str());
@@ -121,12 +144,25 @@ int LockInstance(Thread::CMutex& userData, Thread::CMutex& session) {
 }
 
 // Without the lock a second instance could not be told from this one: the
-// game does not run.  Told once the log file is on, the reason with it.
+// game does not run.  Told once the log file is on (it may not be: the
+// folder that cannot hold the lock may not hold the log either), the reason
+// with it.
 int RefuseWithoutLock(const Thread::CMutex& userData, const Thread::CMutex& session) {
-    DebugLog("GameMain() %s%s", userData.GetFailure().c_str(), session.GetFailure().c_str());
     return FailStartup(SJIS("ゲームの二重起動を防ぐロックを取れないため、ゲームを起動できません。"),
-                       "The lock that keeps the game from running twice could not be taken "
-                       "(log.txt in the user data folder tells why): the game cannot start.");
+                       "The lock that keeps the game from running twice could not be taken: the game cannot start.",
+                       os::Utf8ToSjis(userData.GetFailure() + session.GetFailure()));
+}
+
+// No window was made.  Asked to end before it was (its display may never
+// have answered), the game ends as asked, with nothing to tell; else the
+// player is told why.
+int EndWithoutWindow() {
+    if (const int signal = os::TakeStopSignal()) {
+        DebugLog(SJIS("GameMain() ウィンドウを作る前に終了のシグナルを受けました[%d]"), signal);
+        return 0;
+    }
+    return FailStartup(SJIS("ウィンドウを作れませんでした。"),
+                       "The game's window could not be made: the game cannot start.", window::StartupFailure());
 }
 
 }  // namespace
@@ -152,13 +188,16 @@ int GameMain(const char* commandLine) {
     if (!HasWindowSize())
         return FailStartup(SJIS("cfg\\init.ini に画面の大きさがないため、ゲームを起動できません。"),
                            "cfg\\init.ini gives no window size: the game cannot start.");
-    bool shown = false;
+    bool shown = false, drawn = false;
     {
         CMyAppBase app;
         shown = app.Run();
         Thread::CThreadManager::GetInstance()->WaitAll();
+        drawn = app.HadDevice();
     }
-    return shown ? 0
-                 : FailStartup(SJIS("ウィンドウを作れませんでした。"),
-                               "The game's window could not be made: the game cannot start.");
+    if (!shown) return EndWithoutWindow();
+    if (!drawn)
+        return FailStartup(SJIS("画面を描くデバイスを作れないため、ゲームを起動できません。"),
+                           "No device to draw the game's screen could be made: the game cannot start.");
+    return 0;
 }

@@ -2,6 +2,8 @@
 // frame object; it describes the window and asks before the window closes.
 #pragma once
 
+#include <atomic>
+
 #include "engine/base/AppBase.h"
 
 class CMyAppBase : public TovoGameSDK4th::Base::AppFrame::CGameAppBase {
@@ -9,10 +11,16 @@ public:
     ~CMyAppBase() override;
     void MainLoop() override;
     void OnScreenModeChanged(int) override {}
+    // False once the frame object found no 3D device to draw with: the game
+    // did not run.
+    bool HadDevice() const { return m_HadDevice; }
 
 protected:
     void SetupWindowInfo(TovoGameSDK4th::Base::AppFrame::CWindowInfo& info) override;
     bool ConfirmClose() override;
+
+private:
+    std::atomic<bool> m_HadDevice{true};
 };
 
 // The program's entry on the main thread; the words of the command line

@@ -48,8 +48,9 @@ IGameTask* MakeScene(int id) {
         case CSceneFactory::kGamePlayView:
             return new CAdvMainScene(false, false, false, false, 0, true);
         case CSceneFactory::kGameRestore:
-        case CSceneFactory::kGameRestore2:
             return new CAdvMainScene(true, false, false, false, 0, false);
+        case CSceneFactory::kGameRestoreSnapshot:
+            return new CAdvMainScene(false, true, false, false, 0, false);
         case CSceneFactory::kJumpToExit:
             return new CJumpToExitScene;
         case CSceneFactory::kJumpToTitle:
@@ -61,8 +62,9 @@ IGameTask* MakeScene(int id) {
         case CSceneFactory::kJumpToGameBegin:
             return new CJumpToGameMainBeginScene;
         case CSceneFactory::kJumpToRestore:
-        case CSceneFactory::kJumpToRestore2:
-            return new CJumpToGameMainRestoreScene;
+            return new CJumpToGameMainRestoreScene(CSceneFactory::kGameRestore);
+        case CSceneFactory::kJumpToRestoreSnapshot:
+            return new CJumpToGameMainRestoreScene(CSceneFactory::kGameRestoreSnapshot);
         case CSceneFactory::kJumpToSkipTitle:
             return new CJumpToGameMainSkipTitleScene;
         case CSceneFactory::kBeginScript:

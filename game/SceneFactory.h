@@ -27,14 +27,14 @@ public:
         kGamePlayView = 16,
         kGameSkipTitle = 17,
         kGameRestore = 18,
-        kGameRestore2 = 19,
+        kGameRestoreSnapshot = 19,  // the game before its last choice (BACK)
         kJumpToExit = 20,
         kJumpToTitle = 21,
         kJumpToGameMain = 22,
         kJumpToPlayView = 23,
         kJumpToGameBegin = 24,
         kJumpToRestore = 25,
-        kJumpToRestore2 = 26,
+        kJumpToRestoreSnapshot = 26,
         kJumpToSkipTitle = 27,
         kBeginScript = 28,
     };

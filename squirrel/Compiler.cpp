@@ -214,8 +214,8 @@ class Compiler {
 
   // Each kind of statement but the block has a function of its own, called
   // from here: nested blocks then cost only this function's small frame, and
-  // other nesting only its own kind's.
-  void Statement() {
+  // other nesting only its own kind's (never inlined into them).
+  [[gnu::noinline]] void Statement() {
     CheckNesting();
     _fs->AddLineInfo(_lex._currentline, _lineinfo);
     switch (_token) {
@@ -437,48 +437,69 @@ class Compiler {
     EndBreakableBlock(block, foreachpos - 1);
   }
 
+  // switch (e) { case a: ... default: ... }: the functions it calls read the
+  // head, the labels and the end and make their jumps; what spans the cases'
+  // statements is all its own frame keeps, as each nested switch costs this
+  // frame and a statement's.
+  struct SwitchState {
+    SQInteger expr = 0;
+    SQInteger tonextcondjmp = -1;  // the last case's jump past its statements
+    SQInteger skipcondjmp = -1;
+    SQInteger nbreaks = 0;
+  };
   [[gnu::noinline]] void SwitchStatement() {
+    SwitchState sw = SwitchHead();
+    while (_token == TK_CASE) {
+      CaseLabel(sw);
+      CaseStatements();
+    }
+    if (DefaultLabel(sw)) CaseStatements();
+    SwitchEnd(sw);
+  }
+  void CaseStatements() {
+    SQInteger stacksize = _fs->GetStackSize();
+    Statements();
+    _fs->SetStackSize(stacksize);
+  }
+  [[gnu::noinline]] SwitchState SwitchHead() {
     Lex();
     Expect('(');
     CommaExpr();
     Expect(')');
     Expect('{');
-    SQInteger expr = _fs->TopTarget();
-    bool bfirst = true;
-    SQInteger tonextcondjmp = -1;
-    SQInteger skipcondjmp = -1;
-    SQInteger nbreaks = SQInteger(_fs->_unresolvedbreaks.size());
+    SwitchState sw;
+    sw.expr = _fs->TopTarget();
+    sw.nbreaks = SQInteger(_fs->_unresolvedbreaks.size());
     _fs->_breaktargets.push_back(0);
-    while (_token == TK_CASE) {
-      if (!bfirst) {
-        _fs->AddInstruction(OP_JMP, 0, 0);
-        skipcondjmp = _fs->GetCurrentPos();
-        _fs->SetInstructionParam(tonextcondjmp, 1, _fs->GetCurrentPos() - tonextcondjmp);
-      }
-      Lex();
-      Expression();
-      Expect(':');
-      SQInteger trg = _fs->PopTarget();
-      _fs->AddInstruction(OP_EQ, trg, trg, expr);
-      _fs->AddInstruction(OP_JZ, trg, 0);
-      if (skipcondjmp != -1) _fs->SetInstructionParam(skipcondjmp, 1, _fs->GetCurrentPos() - skipcondjmp);
-      tonextcondjmp = _fs->GetCurrentPos();
-      SQInteger stacksize = _fs->GetStackSize();
-      Statements();
-      _fs->SetStackSize(stacksize);
-      bfirst = false;
+    return sw;
+  }
+  [[gnu::noinline]] void CaseLabel(SwitchState& sw) {
+    if (sw.tonextcondjmp != -1) {
+      _fs->AddInstruction(OP_JMP, 0, 0);
+      sw.skipcondjmp = _fs->GetCurrentPos();
+      _fs->SetInstructionParam(sw.tonextcondjmp, 1, _fs->GetCurrentPos() - sw.tonextcondjmp);
     }
-    if (tonextcondjmp != -1) _fs->SetInstructionParam(tonextcondjmp, 1, _fs->GetCurrentPos() - tonextcondjmp);
-    if (_token == TK_DEFAULT) {
-      Lex();
-      Expect(':');
-      SQInteger stacksize = _fs->GetStackSize();
-      Statements();
-      _fs->SetStackSize(stacksize);
-    }
+    Lex();
+    Expression();
+    Expect(':');
+    SQInteger trg = _fs->PopTarget();
+    _fs->AddInstruction(OP_EQ, trg, trg, sw.expr);
+    _fs->AddInstruction(OP_JZ, trg, 0);
+    if (sw.skipcondjmp != -1) _fs->SetInstructionParam(sw.skipcondjmp, 1, _fs->GetCurrentPos() - sw.skipcondjmp);
+    sw.tonextcondjmp = _fs->GetCurrentPos();
+  }
+  // The last case's jump lands here; true when a default follows.
+  [[gnu::noinline]] bool DefaultLabel(const SwitchState& sw) {
+    if (sw.tonextcondjmp != -1) _fs->SetInstructionParam(sw.tonextcondjmp, 1, _fs->GetCurrentPos() - sw.tonextcondjmp);
+    if (_token != TK_DEFAULT) return false;
+    Lex();
+    Expect(':');
+    return true;
+  }
+  [[gnu::noinline]] void SwitchEnd(const SwitchState& sw) {
     Expect('}');
     _fs->PopTarget();
-    nbreaks = SQInteger(_fs->_unresolvedbreaks.size()) - nbreaks;
+    SQInteger nbreaks = SQInteger(_fs->_unresolvedbreaks.size()) - sw.nbreaks;
     if (nbreaks > 0) ResolveBreaks(nbreaks);
     _fs->_breaktargets.pop_back();
   }
@@ -793,7 +814,12 @@ class Compiler {
 
   void PrefixedExpr() {
     CheckNesting();
-    SQInteger pos = Factor();
+    Postfix(Factor());
+  }
+
+  // What may follow a factor: members, indexes, calls and a postfix ++ or
+  // --; pos is the factor's local, or -1.
+  void Postfix(SQInteger pos) {
     for (;;) {
       switch (_token) {
         case '.': {
@@ -950,12 +976,12 @@ class Compiler {
         Lex();
         ClassExp();
         break;
-      case '-': UnaryOP(OP_NEG); break;
-      case '!': UnaryOP(OP_NOT); break;
-      case '~': UnaryOP(OP_BWNOT); break;
-      case TK_TYPEOF: UnaryOP(OP_TYPEOF); break;
-      case TK_RESUME: UnaryOP(OP_RESUME); break;
-      case TK_CLONE: UnaryOP(OP_CLONE); break;
+      case '-':
+      case '!':
+      case '~':
+      case TK_TYPEOF:
+      case TK_RESUME:
+      case TK_CLONE: UnaryChain(); break;
       case TK_MINUSMINUS:
       case TK_PLUSPLUS: PrefixIncDec(_token); break;
       case TK_DELETE: DeleteExpr(); break;
@@ -1023,9 +1049,38 @@ class Compiler {
     }
   }
 
-  void UnaryOP(OpCode op) {
-    Lex();
+  // The operator a token is, if it is a unary one.
+  static bool UnaryOp(int token, OpCode& op) {
+    switch (token) {
+      case '-': op = OP_NEG; return true;
+      case '!': op = OP_NOT; return true;
+      case '~': op = OP_BWNOT; return true;
+      case TK_TYPEOF: op = OP_TYPEOF; return true;
+      case TK_RESUME: op = OP_RESUME; return true;
+      case TK_CLONE: op = OP_CLONE; return true;
+      default: return false;
+    }
+  }
+
+  // -x, !x, ~x, typeof x, resume x, clone x: each operator applies to the
+  // prefixed expression after it. A chain of them (- ! ~x) is read in a loop
+  // and its operators applied from the last back to the first, each followed
+  // by what may follow the expression it makes, as reading each operand as
+  // a nested prefixed expression would; a chain of any length takes no C++
+  // stack per link.
+  [[gnu::noinline]] void UnaryChain() {
+    OpCode first = OP_NEG, op = OP_NEG;
+    UnaryOp(_token, first);
+    std::vector<OpCode> more;
+    for (Lex(); UnaryOp(_token, op); Lex()) more.push_back(op);
     PrefixedExpr();
+    for (auto link = more.rbegin(); link != more.rend(); ++link) {
+      Unary(*link);
+      Postfix(-1);
+    }
+    Unary(first);
+  }
+  void Unary(OpCode op) {
     SQInteger src = _fs->PopTarget();
     _fs->AddInstruction(op, _fs->PushTarget(), src);
   }

@@ -1,6 +1,8 @@
 // The compiler's function state and its peephole optimizer.
 #include "squirrel/FuncState.h"
 
+#include <algorithm>
+
 FuncState::FuncState(SharedState* ss, FuncState* parent, const Lexer& lex)
     : _ss(ss), _parent(parent), _lex(lex), _literals(OT_TABLE, new SQTable(ss, 0)) {}
 
@@ -186,6 +188,10 @@ bool FuncState::IsLocal(SQUnsignedInteger stkpos) const {
   return stkpos < _vlocals.size() && sqtype(_vlocals[stkpos].name) != OT_NULL;
 }
 
+// A named local (a parameter, a foreach's key, value and iterator, a caught
+// error) takes its register without the check temporaries get, as in 2.2.5:
+// 85 nested foreach loops compile there. Registers past the last one are
+// named by instructions modulo 256, as there; the frame holds them all.
 SQInteger FuncState::PushLocalVariable(const Value& name) {
   SQInteger pos = SQInteger(_vlocals.size());
   LocalVarInfo lvi;
@@ -193,10 +199,7 @@ SQInteger FuncState::PushLocalVariable(const Value& name) {
   lvi.start_op = GetCurrentPos() + 1;
   lvi.pos = pos;
   _vlocals.push_back(lvi);
-  if (SQInteger(_vlocals.size()) > _stacksize) {
-    if (_stacksize > kMaxFuncStackSize) _lex.Error("internal compiler error: too many locals");
-    _stacksize = SQInteger(_vlocals.size());
-  }
+  _stacksize = std::max(_stacksize, SQInteger(_vlocals.size()));
   return pos;
 }
 

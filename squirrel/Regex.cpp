@@ -1,6 +1,7 @@
 // Regular expressions of the string library.
 #include "squirrel/Regex.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -336,6 +337,7 @@ std::unique_ptr<Regex> Regex::Compile(const char* pattern, std::string& error) {
     return nullptr;
   }
   r->_matches.resize(size_t(parser._nsubexpr));
+  r->MarkPlainNodes();
   return r;
 }
 
@@ -394,7 +396,7 @@ static_assert(OP_OR == OP_GREEDY + 1 && OP_EXPR == OP_GREEDY + 2 && OP_NOCAPEXPR
 bool IsCompound(int type) { return type >= OP_GREEDY && type <= OP_NOCAPEXPR; }
 
 // Where a frame has got to: started, or waiting for the node it called.
-enum FrameState { kStarted, kLooping, kRepeated, kStopTried, kRepeatDone, kSideTried, kElementTried };
+enum FrameState { kStarted, kLooping, kRepeated, kStopTried, kStillStopTried, kRepeatDone, kSideTried, kElementTried };
 
 long MinCount(const Regex::Node* greedy) { return (greedy->right >> 16) & 0xFFFF; }
 long MaxCount(const Regex::Node* greedy) { return greedy->right & 0xFFFF; }
@@ -429,24 +431,86 @@ bool Regex::RepeatLeaf(const Node* node, const char* str, const Node* next, cons
 
 // Starts matching node at str for the frame on top (or for the search):
 // true when it ended at once, a leaf or past the step limit, its end in ret;
-// false when it waits on the stack to be run.
+// false when it waits on the stack to be run. What a frame would only pass
+// through runs here at once, with the same steps: a group that captures
+// nothing and holds one element or only leaves, an alternation of leaves.
 inline bool Regex::Call(const Node* node, const char* str, const Node* next, const char*& ret) {
-  if (++_steps > _steplimit) {
-    ret = nullptr;
-    return true;
+  for (;;) {
+    if (++_steps > _steplimit) {
+      ret = nullptr;
+      return true;
+    }
+    int type = node->type;
+    if (type <= kMaxChar) {  // a character, the most common node
+      ret = str < _eol && static_cast<signed char>(*str) == type ? str + 1 : nullptr;
+      return true;
+    }
+    if (!IsCompound(type)) {
+      ret = MatchLeaf(node, str);
+      return true;
+    }
+    if (type == OP_GREEDY) {
+      if (RepeatLeaf(node, str, next, ret)) return true;
+    } else if (_shortcuts && type == OP_OR) {
+      if (_plain[size_t(node - _nodes.data())] & kLeafChoice) {
+        ret = LeafChoice(node, str);
+        return true;
+      }
+    } else if (_shortcuts && (type == OP_NOCAPEXPR || node->right != _currsubexp)) {
+      const Node* element = At(node->left);
+      if (_plain[size_t(node->left)] & kLeafRun) {
+        ret = LeafRun(element, str);
+        return true;
+      }
+      if (element->next == -1) {
+        node = element;
+        continue;
+      }
+    }
+    _frames.push_back(Frame{node, str, next});
+    return false;
   }
-  int type = node->type;
-  if (type <= kMaxChar) {  // a character, the most common node
-    ret = str < _eol && static_cast<signed char>(*str) == type ? str + 1 : nullptr;
-    return true;
+}
+
+// Where a sequence of leaves ends when it starts at str, or null.
+const char* Regex::LeafRun(const Node* node, const char* str) {
+  for (;;) {
+    if (++_steps > _steplimit) return nullptr;
+    str = MatchLeaf(node, str);
+    if (!str || node->next == -1) return str;
+    node = At(node->next);
   }
-  if (!IsCompound(type)) {
-    ret = MatchLeaf(node, str);
-    return true;
+}
+
+// An alternation whose every side is a sequence of leaves, as its frame
+// would run it.
+const char* Regex::LeafChoice(const Node* node, const char* str) {
+  for (;;) {
+    if (const char* end = LeafRun(At(node->left), str)) return end;
+    const Node* right = At(node->right);
+    if (right->type != OP_OR) return LeafRun(right, str);
+    if (++_steps > _steplimit) return nullptr;
+    node = right;
   }
-  if (type == OP_GREEDY && RepeatLeaf(node, str, next, ret)) return true;
-  _frames.push_back(Frame{node, str, next});
-  return false;
+}
+
+// Which nodes start what Call runs at once: a sequence of leaves, an
+// alternation of such sequences. A node's next comes after it, an
+// alternation's right side too.
+void Regex::MarkPlainNodes() {
+  _plain.assign(_nodes.size(), 0);
+  for (size_t i = _nodes.size(); i-- > 0;) {
+    const Node& n = _nodes[i];
+    if (IsCompound(n.type)) continue;
+    if (n.next == -1 || (size_t(n.next) > i && (_plain[size_t(n.next)] & kLeafRun))) _plain[i] = kLeafRun;
+  }
+  for (size_t i = _nodes.size(); i-- > 0;) {
+    const Node& n = _nodes[i];
+    if (n.type != OP_OR || n.next != -1 || !(_plain[size_t(n.left)] & kLeafRun)) continue;
+    const unsigned char right = _plain[size_t(n.right)];
+    const bool chained = _nodes[size_t(n.right)].type == OP_OR;
+    if (chained ? size_t(n.right) > i && (right & kLeafChoice) : (right & kLeafRun) != 0) _plain[i] = kLeafChoice;
+  }
 }
 
 // The frame on top runs on, with ret the end of the node it last called:
@@ -463,54 +527,93 @@ bool Regex::Resume(const char*& ret) {
 // Repeats the operand as often as it matches, up to the count, and stops
 // early where what follows (the stop) can match once the count is enough.
 bool Regex::ResumeGreedy(Frame& f, const char*& ret) {
+  // the state is kept here while the nodes called end at once, and in the
+  // frame before a call that may push another (which may move the frame)
+  int state = f.state;
   for (;;) {
-    switch (f.state) {
+    switch (state) {
       case kStarted:
         f.sub = f.node->next != -1 ? At(f.node->next) : f.next;
-        f.cur = f.good = f.str;
-        f.state = kLooping;
+        f.cur = f.str;
+        state = kLooping;
         break;
       case kLooping:
         if (f.count != 0xFFFF && f.count >= MaxCount(f.node)) {
-          ret = CountFits(f.node, f.count) ? f.good : nullptr;
+          ret = CountFits(f.node, f.count) ? f.cur : nullptr;
           return true;
         }
-        f.state = kRepeated;
+        f.mark = _steps;
+        f.subexp = _currsubexp;
+        f.state = state = kRepeated;
         if (!Call(At(f.node->left), f.cur, f.sub, ret)) return false;
         break;
       case kRepeated: {
         if (!ret) {
-          ret = CountFits(f.node, f.count) ? f.good : nullptr;
+          ret = CountFits(f.node, f.count) ? f.cur : nullptr;
           return true;
         }
+        const bool still = ret == f.cur;
         ++f.count;
-        f.cur = f.good = ret;
-        f.state = kRepeatDone;
+        f.cur = ret;
+        state = kRepeatDone;
         // a stop that matches nothing would always stop: no check then
         const Node* stop = f.sub;
-        if (!stop || (stop->type == OP_GREEDY && MinCount(stop) == 0)) break;
+        if (!stop || (stop->type == OP_GREEDY && MinCount(stop) == 0)) {
+          if (still && StandsStill(f, false, ret)) return true;
+          break;
+        }
         const Node* after = At(stop->next);
         if (!after && f.next) after = At(f.next->next);
-        f.state = kStopTried;
+        f.state = state = still ? kStillStopTried : kStopTried;
         if (!Call(stop, f.cur, after, ret)) return false;
         break;
       }
       case kStopTried:
+      case kStillStopTried:
         if (ret && CountFits(f.node, f.count)) {
-          ret = f.good;
+          ret = f.cur;
           return true;
         }
-        f.state = kRepeatDone;
+        if (state == kStillStopTried && StandsStill(f, ret != nullptr, ret)) return true;
+        state = kRepeatDone;
         break;
       default:  // kRepeatDone
         if (f.cur >= _eol) {
-          ret = CountFits(f.node, f.count) ? f.good : nullptr;
+          ret = CountFits(f.node, f.count) ? f.cur : nullptr;
           return true;
         }
-        f.state = kLooping;
+        state = kLooping;
         break;
     }
   }
+}
+
+// A round of the repetition that matched nothing and took no group leaves
+// everything as it found it but the count: every round after it would be
+// the same, the same steps to the same ends. Their outcome is reckoned at
+// once and their steps are counted as made, so the answer, and whether the
+// limit is passed, are those of running them (a repeated empty group, run,
+// repeats 65 536 times, and nested ones multiply). 'stopped': whether the
+// stop matched after it. False when the rounds must run after all.
+bool Regex::StandsStill(Frame& f, bool stopped, const char*& ret) {
+  if (!_shortcuts || f.cur >= _eol || _currsubexp != f.subexp || GaveUp()) return false;
+  const long step = _steps - f.mark;
+  const long count = f.count, max = MaxCount(f.node);
+  // the rounds go on until the count reaches its most (none: 65 536) or,
+  // when the stop matches, until it is enough
+  const long last = max == 0xFFFF ? 0x10000 : max;
+  long end = last;
+  if (stopped && std::max(count + 1, MinCount(f.node)) <= last) end = std::max(count + 1, MinCount(f.node));
+  const long rounds = end - count;
+  if (rounds > (_steplimit - _steps) / step) {
+    _steps = _steplimit + 1;
+    ret = nullptr;
+    return true;
+  }
+  _steps += rounds * step;
+  f.count = end;
+  ret = CountFits(f.node, end) ? f.cur : nullptr;
+  return true;
 }
 
 // The left alternative's sequence, else the right's.
@@ -596,8 +699,8 @@ const char* Regex::Run(const Node* node, const char* str) {
 
 void Regex::StartSteps(size_t textlen) {
   _steps = 0;
-  _steplimit = _fixedlimit;
-  if (!_fixedlimit) _steplimit = kBaseSteps + kStepsPerNodeAndChar * long(_nodes.size()) * long(textlen + 1);
+  _steplimit = kBaseSteps + kStepsPerNodeAndChar * long(_nodes.size()) * long(textlen + 1);
+  if (_fixedlimit) _steplimit = std::min(_steplimit, _fixedlimit);
 }
 
 Regex::Result Regex::MatchAll(const char* text) {

@@ -35,11 +35,20 @@ class Regex {
   std::vector<Match> Groups(const char* text) const;
   size_t GroupCount() const { return _matches.size(); }
   // The node visits one match or search may make: a few for each node of
-  // the pattern at each place in the text, and some seconds' work beyond.
-  static constexpr long kBaseSteps = 100000000;
+  // the pattern at each place in the text, and beyond that what the
+  // language's own library makes in ten seconds or more (a failing search
+  // tries every place in the text, each to the text's end, so its work
+  // grows with the square of the text's length).
+  static constexpr long kBaseSteps = 5000000000;
   static constexpr long kStepsPerNodeAndChar = 4;
-  // A limit of its own for each match and search; 0 for the one above.
+  // A lower limit of its own for each match and search; 0 for none.
   void SetStepLimit(long steps) { _fixedlimit = steps; }
+  // The node visits the last match or search made, or counted as made.
+  long Steps() const { return _steps; }
+  // Whether rounds of a repetition that would only repeat the last one are
+  // reckoned instead of run, and groups and alternations that need no frame
+  // run without one (on unless a test compares the two ways).
+  void SetShortcuts(bool on) { _shortcuts = on; }
 
   struct Node {
     int type;
@@ -61,9 +70,10 @@ class Regex {
     const Node* next;  // what follows the node, where repetitions stop
     const Node* sub = nullptr;
     const char* cur = nullptr;
-    const char* good = nullptr;
     long count = 0;
+    long mark = 0;   // a repetition: the steps made when its last round began
     int state = 0;
+    int subexp = 0;  // and the group the search expected next then
   };
   friend class RegexParser;
 
@@ -71,8 +81,12 @@ class Regex {
   const char* Run(const Node* node, const char* str);
   bool Call(const Node* node, const char* str, const Node* next, const char*& ret);
   bool RepeatLeaf(const Node* node, const char* str, const Node* next, const char*& ret);
+  const char* LeafRun(const Node* node, const char* str);
+  const char* LeafChoice(const Node* node, const char* str);
+  void MarkPlainNodes();
   bool Resume(const char*& ret);
   bool ResumeGreedy(Frame& f, const char*& ret);
+  bool StandsStill(Frame& f, bool stopped, const char*& ret);
   bool ResumeOr(Frame& f, const char*& ret);
   bool ResumeGroup(Frame& f, const char*& ret);
   const char* MatchLeaf(const Node* node, const char* str) const;
@@ -81,6 +95,10 @@ class Regex {
   void StartSteps(size_t textlen);
 
   std::vector<Node> _nodes;
+  // Per node: whether it and those after it in its sequence are all leaves,
+  // whether it is an alternation of such sequences.
+  static constexpr unsigned char kLeafRun = 1, kLeafChoice = 2;
+  std::vector<unsigned char> _plain;
   int _first = 0;
   std::vector<Capture> _matches;
   std::vector<Frame> _frames;
@@ -90,6 +108,7 @@ class Regex {
   long _steps = 0;
   long _steplimit = 0;   // of the match under way
   long _fixedlimit = 0;
+  bool _shortcuts = true;
 };
 
 #endif

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,28 @@ void PushRange(HSQUIRRELVM v, const Regex::Match& m) {
   SetField(v, "begin", int(m.begin));
   SetField(v, "end", int(m.end));
 }
+// Under the host's step budget (SetStepLimit) a regexp's node visits count
+// too, this many of them one step: a match or search ends where the budget
+// does, with the budget's error.
+constexpr int64_t kRegexpVisitsPerStep = 16;
+template <class Run>
+Regex::Result Budgeted(HSQUIRRELVM v, Regex& rex, Run run) {
+  SharedState* ss = v->_ss;
+  if (!ss->_steplimit) {
+    rex.SetStepLimit(0);
+    return run();
+  }
+  const int64_t left = std::clamp<int64_t>(ss->_steplimit - ss->_steps, 0, INT64_MAX / kRegexpVisitsPerStep - 1);
+  rex.SetStepLimit(long(left * kRegexpVisitsPerStep + 1));
+  const Regex::Result r = run();
+  ss->_steps += rex.Steps() / kRegexpVisitsPerStep;
+  return r;
+}
+SQInteger GaveUp(HSQUIRRELVM v) {
+  const SharedState* ss = v->_ss;
+  const bool budget = ss->_steplimit && ss->_steps >= ss->_steplimit;
+  return sq_throwerror(v, budget ? "step limit reached" : Regex::kGaveUpError);
+}
 // Searches the subject from the start offset; an offset outside the text
 // finds nothing.
 Regex::Result SearchArgs(HSQUIRRELVM v, Regex& rex, const SQChar*& text, Regex::Match& found) {
@@ -197,15 +220,15 @@ Regex::Result SearchArgs(HSQUIRRELVM v, Regex& rex, const SQChar*& text, Regex::
   SQInteger s = 0;
   if (sq_gettop(v) > 2) sq_getinteger(v, 3, &s);
   if (s < 0 || size_t(s) > strlen(text)) return Regex::Result::kNone;
-  return rex.Search(text, size_t(s), found);
+  return Budgeted(v, rex, [&] { return rex.Search(text, size_t(s), found); });
 }
 SQInteger rex_match(HSQUIRRELVM v) {
   Regex* rex = RexOf(v);
   if (!rex) return sq_throwerror(v, "invalid regexp");
   const SQChar* text = "";
   sq_getstring(v, 2, &text);
-  Regex::Result r = rex->MatchAll(text);
-  if (r == Regex::Result::kGaveUp) return sq_throwerror(v, Regex::kGaveUpError);
+  Regex::Result r = Budgeted(v, *rex, [&] { return rex->MatchAll(text); });
+  if (r == Regex::Result::kGaveUp) return GaveUp(v);
   sq_pushbool(v, r == Regex::Result::kFound ? SQTrue : SQFalse);
   return 1;
 }
@@ -215,7 +238,7 @@ SQInteger rex_search(HSQUIRRELVM v) {
   const SQChar* text;
   Regex::Match found;
   Regex::Result r = SearchArgs(v, *rex, text, found);
-  if (r == Regex::Result::kGaveUp) return sq_throwerror(v, Regex::kGaveUpError);
+  if (r == Regex::Result::kGaveUp) return GaveUp(v);
   if (r == Regex::Result::kNone) return 0;
   PushRange(v, found);
   return 1;
@@ -226,7 +249,7 @@ SQInteger rex_capture(HSQUIRRELVM v) {
   const SQChar* text;
   Regex::Match found;
   Regex::Result r = SearchArgs(v, *rex, text, found);
-  if (r == Regex::Result::kGaveUp) return sq_throwerror(v, Regex::kGaveUpError);
+  if (r == Regex::Result::kGaveUp) return GaveUp(v);
   if (r == Regex::Result::kNone) return 0;
   sq_newarray(v, 0);
   for (const Regex::Match& m : rex->Groups(text)) {

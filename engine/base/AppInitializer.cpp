@@ -5,6 +5,7 @@
 
 #include "engine/base/AllocatorManager.h"  // links the engine's global allocator
 #include "engine/base/DebugLog.h"
+#include "engine/base/FPSTimer.h"
 #include "engine/base/InitializerRegistry.h"
 #include "engine/base/ProgramResources.h"
 #include "engine/base/ScriptReader.h"
@@ -126,20 +127,28 @@ int CInitializerScript::GetInt(const std::string& key) const {
     return Auxiliary::StringToInt(GetString(key));
 }
 
-int CInitializerScript::GetInt(const std::string& key, int low, int high) {
-    const int value = GetInt(key);
+int CInitializerScript::GetInt(const std::string& key, int low, int high) { return Hold(key, GetInt(key), low, high); }
+
+int CInitializerScript::Hold(const std::string& key, int value, int low, int high) {
     if (value >= low && value <= high) return value;
     if (!m_Told.insert(key).second) return std::clamp(value, low, high);
     return m_Held.Hold(value, low, high, key);
 }
+
+SIZE CInitializerScript::GetWindowSize(SIZE largest) {
+    const auto side = [](LONG s) { return static_cast<int>(std::clamp<LONG>(s, 1, DataValue::kFarthestPlace)); };
+    return SIZE{GetInt("WindowWidth", 0, side(largest.cx)), GetInt("WindowHeight", 0, side(largest.cy))};
+}
+
+int CInitializerScript::GetFPS() { return GetInt("FPS", 0, Timer::kMaxFPS); }
 
 int CInitializerScript::GetPlace(const std::string& key) {
     return GetInt(key, -DataValue::kFarthestPlace, DataValue::kFarthestPlace);
 }
 
 void CInitializerScript::ReportHeld() {
-    const std::string held = m_Held.Take();
-    if (!held.empty()) DebugLog("%s: held %s", m_Name.c_str(), held.c_str());
+    const std::vector<std::string> held = m_Held.Take();
+    if (!held.empty()) DebugLogList(m_Name + ": held ", m_Name + ": held ", held);
 }
 
 float CInitializerScript::GetFloat(const std::string& key) const {

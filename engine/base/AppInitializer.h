@@ -39,8 +39,19 @@ public:
     int GetInt(const std::string& key, int low, int high);
     // A place on the screen, within DataValue::kFarthestPlace either way.
     int GetPlace(const std::string& key);
-    // One log line naming the file and the values held since the last;
-    // nothing when none was.
+    // A value of `key` in this file that another reader took out of it (the
+    // script frame reads some keys itself), held and told as GetInt holds
+    // and tells the values it reads.
+    int Hold(const std::string& key, int value, int low, int high);
+    // The client size of the game window, "WindowWidth" by "WindowHeight",
+    // each side held to 0 .. that side of `largest` (the largest size the
+    // display shows, at most DataValue::kFarthestPlace); 0 or less is no size.
+    SIZE GetWindowSize(SIZE largest);
+    // The frames a second of "FPS", held to 0 .. Timer::kMaxFPS (0 keeps the
+    // timer's own pace).
+    int GetFPS();
+    // A log line naming the file and the values held since the last (more
+    // lines when they do not fit in one); nothing when none was.
     void ReportHeld();
     // Every key asked for as a number since the last load or clear: what the
     // program reads of the file as numbers, for the checks that a sweep of

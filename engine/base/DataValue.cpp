@@ -28,12 +28,13 @@ int32_t Cap(int64_t count, int32_t limit, const char* where) {
 
 int32_t HeldValues::Hold(int32_t value, int32_t low, int32_t high, std::string_view name) {
     if (value >= low && value <= high) return value;
-    if (!m_Text.empty()) m_Text += ", ";
-    m_Text.append(name).append(" ").append(std::to_string(value));
-    m_Text.append(" to ").append(std::to_string(low)).append("..").append(std::to_string(high));
+    std::string entry(name);
+    entry.append(" ").append(std::to_string(value));
+    entry.append(" to ").append(std::to_string(low)).append("..").append(std::to_string(high));
+    m_Entries.push_back(std::move(entry));
     return std::clamp(value, low, high);
 }
 
-std::string HeldValues::Take() { return std::exchange(m_Text, {}); }
+std::vector<std::string> HeldValues::Take() { return std::exchange(m_Entries, {}); }
 
 }  // namespace TovoGameSDK4th::Base::DataValue

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace TovoGameSDK4th::Base::DataValue {
 
@@ -72,8 +73,8 @@ constexpr int32_t kFarthestPlace = 16384;
 constexpr int32_t ScreenSide(int32_t side) { return side > 0 && side < kFarthestPlace ? side : kFarthestPlace; }
 
 // The values of one settings or layout file brought into the ranges its
-// reader can use, gathered for the file's one log line ("name value to
-// low..high" for each, in the order held).
+// reader can use, gathered for the file's log line ("name value to low..high"
+// for each, in the order held; as many lines as they take).
 class HeldValues {
 public:
     int32_t Hold(int32_t value, int32_t low, int32_t high, std::string_view name);
@@ -81,12 +82,12 @@ public:
     int32_t HoldPlace(int32_t value, std::string_view name) {
         return Hold(value, -kFarthestPlace, kFarthestPlace, name);
     }
-    bool Empty() const { return m_Text.empty(); }
-    // What was held since the last call, and forgets it.
-    std::string Take();
+    bool Empty() const { return m_Entries.empty(); }
+    // What was held since the last call, one entry a value, and forgets it.
+    std::vector<std::string> Take();
 
 private:
-    std::string m_Text;
+    std::vector<std::string> m_Entries;
 };
 
 }  // namespace TovoGameSDK4th::Base::DataValue

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/base/DebugWindow.h"
 
@@ -11,10 +12,20 @@ namespace {
 
 void FormatAndOutput(const char* format, va_list args) {
     char buffer[2048];
-    vsnprintf(buffer, 1024, format, args);
-    const size_t n = strlen(buffer);
-    if (n > 0 && buffer[n - 1] == '\n') buffer[n - 1] = '\0';
-    DebugOutput(buffer);
+    va_list again;
+    va_copy(again, args);
+    const int length = vsnprintf(buffer, sizeof buffer, format, args);
+    std::string text;
+    if (length >= static_cast<int>(sizeof buffer)) {
+        text.resize(static_cast<size_t>(length) + 1);
+        vsnprintf(text.data(), text.size(), format, again);
+        text.pop_back();
+    } else {
+        text = length > 0 ? buffer : "";
+    }
+    va_end(again);
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    DebugOutput(text.c_str());
 }
 
 }  // namespace
@@ -34,6 +45,22 @@ void DebugLogInDebugMode(const char* format, ...) {
     va_end(args);
 }
 
+void DebugLogList(const std::string& head, const std::string& again, const std::vector<std::string>& items) {
+    std::string line = head;
+    bool first = true;
+    for (const std::string& item : items) {
+        if (!first && line.size() + 2 + item.size() > kMaxLogLine) {
+            DebugOutput(line.c_str());
+            line = again;
+            first = true;
+        }
+        if (!first) line += ", ";
+        line += item;
+        first = false;
+    }
+    DebugOutput(line.c_str());
+}
+
 void DebugOutput(const char* line) {
     if (CDebugWindow* window = CDebugWindow::GetInstance()) window->Output(line);
 }
@@ -41,6 +68,11 @@ void DebugOutput(const char* line) {
 bool IsDebugWindowEnabled() {
     const CDebugWindow* window = CDebugWindow::GetInstance();
     return window && window->IsWindowEnabled();
+}
+
+bool IsLogFileEnabled() {
+    const CDebugWindow* window = CDebugWindow::GetInstance();
+    return window && window->IsLogEnabled();
 }
 
 void ShowDebugWindow() {

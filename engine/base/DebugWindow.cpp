@@ -1,5 +1,6 @@
 #include "engine/base/DebugWindow.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <set>
 
 #include "engine/base/AppIntervalTimer.h"
+#include "engine/base/DebugLog.h"
 #include "engine/base/InitializerRegistry.h"
 #include "engine/base/Utility.h"
 #include "platform/os/DebugConsole.h"
@@ -75,6 +77,22 @@ bool IsRunHeader(const std::string& line) { return line.size() > 5 && line.compa
 
 }  // namespace
 
+std::vector<std::string> SplitLogLine(std::string_view text) {
+    std::vector<std::string> lines;
+    do {
+        size_t cut = 0;
+        while (cut < text.size()) {
+            const size_t length = os::IsSjisLeadByte(static_cast<uint8_t>(text[cut])) ? 2 : 1;
+            if (cut + length > kMaxLogLine) break;
+            cut += length;
+        }
+        cut = std::min(cut, text.size());
+        lines.emplace_back(text.substr(0, cut));
+        text.remove_prefix(cut);
+    } while (!text.empty());
+    return lines;
+}
+
 CDebugWindow* CDebugWindow::GetInstance() {
     if (CDebugWindow* installed = g_InstalledWindow.load()) return installed;
     if (g_ProcessWindowGone.load()) return nullptr;
@@ -129,20 +147,23 @@ std::string CDebugWindow::UserDataFile(const char* name) const {
 }
 
 void CDebugWindow::Output(const char* line) {
-    char buffer[2048];
-    snprintf(buffer, 1024, "%s", line);
-    const size_t n = strlen(buffer);
-    if (n > 0 && buffer[n - 1] == '\n') buffer[n - 1] = '\0';
-
+    std::string_view text(line);
+    if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
     // Started outside the lock: the window's thread may log while it starts.
     if (m_WindowEnabled) RunWindowIfMissing();
     Thread::CCriticalLock lock(m_Lock);
-    if (m_WindowEnabled) AddWindowLine(buffer);
+    // A text longer than a line holds goes on in the lines after it, each
+    // cut between two characters: nothing of it is lost.
+    for (const std::string& piece : SplitLogLine(text)) _OutputLine(piece);
+}
+
+void CDebugWindow::_OutputLine(const std::string& line) {
+    if (m_WindowEnabled) AddWindowLine(line.c_str());
     if (!m_LogEnabled) return;
     OpenLogFile();
     if (!m_LogEnabled) return;
-    os::OutputDebugString(std::string(buffer) + "\r\n");
-    WriteLine(buffer);
+    os::OutputDebugString(line + "\r\n");
+    WriteLine(line);
 }
 
 void CDebugWindow::OnShutdown() {

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/base/AppBase.h"
 #include "engine/base/CriticalSection.h"
@@ -12,6 +14,10 @@
 #include "engine/base/ScriptReader.h"
 
 namespace TovoGameSDK4th::Base {
+
+// The text of one log line, cut into lines of at most kMaxLogLine bytes, each
+// cut between two characters (a double-byte character stays whole).
+std::vector<std::string> SplitLogLine(std::string_view text);
 
 // An application of its own: a list box window on its own thread, made by
 // the first line shown while the window is enabled.
@@ -30,7 +36,8 @@ public:
     CDebugWindow(const CDebugWindow&) = delete;
     CDebugWindow& operator=(const CDebugWindow&) = delete;
 
-    // One finished line to every output (see DebugOutput).
+    // One finished line to every output (see DebugOutput); a longer one goes
+    // on in as many lines as it takes.
     void Output(const char* line);
     void ShowWindow();
     // Takes the user data folder anew while the log is not open yet (the
@@ -66,6 +73,7 @@ protected:
     virtual void ResetWindowLines();
 
 private:
+    void _OutputLine(const std::string& line);
     void CutToLastRuns(File::CScriptReader& reader, int headers);
     std::string UserDataFile(const char* name) const;
 

@@ -9,6 +9,11 @@
 
 namespace TovoGameSDK4th::Base::Timer {
 
+// The most frames a second a setting asks for: what the fastest displays
+// show.  A frame then still lasts a few milliseconds, which the pacing and
+// the talk manager's frame counts (milliseconds times the rate) rest on.
+constexpr int kMaxFPS = 240;
+
 class IFPSTimer {
 public:
     virtual void BeginFrame() = 0;

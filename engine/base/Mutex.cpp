@@ -31,6 +31,10 @@ struct Place {
     // Made here for the locks alone: never a link, closed to everyone else.
     // Otherwise (the session's runtime folder) no one else may write to it.
     bool own = false;
+    // In the user data folder, which goes wherever the player copies it: a
+    // copy from a disk without Unix modes (a FAT stick, a Windows share, a
+    // zip) leaves the folder open to others, and it is closed again.
+    bool travels = false;
 };
 
 Place RuntimePlace() {
@@ -41,9 +45,9 @@ Place RuntimePlace() {
 
 // `folder`, made (0700) when missing.  Whatever stands there is checked
 // when it is opened.
-Place OwnPlace(const std::string& folder) {
+Place OwnPlace(const std::string& folder, bool travels = false) {
     mkdir(folder.c_str(), 0700);
-    return {folder, true};
+    return {folder, true, travels};
 }
 
 // The user's own folder in the shared temporary folder.
@@ -59,7 +63,19 @@ Place UserDataPlace() {
     const std::string data = Auxiliary::GetUserDataDirectory();
     if (data.empty()) return {};
     Auxiliary::CreateDirectoryTree(data);
-    return OwnPlace(os::MapPath(data) + "/lock");
+    return OwnPlace(os::MapPath(data) + "/lock", true);
+}
+
+// A folder in the user data folder's save folder, which every process that
+// writes those saves reaches whatever its environment, and by whatever path:
+// a save folder that is a link (from another user data folder, or to a
+// shared place) is followed to the one folder it is.
+Place SaveFolderPlace() {
+    const std::string data = Auxiliary::GetUserDataDirectory();
+    if (data.empty()) return {};
+    const std::string saves = data + "\\save";
+    Auxiliary::CreateDirectoryTree(saves);
+    return OwnPlace(os::MapPath(saves) + "/lock", true);
 }
 
 // The place's folder, opened; -1 (and why in `why`) when it is missing or
@@ -74,7 +90,13 @@ int OpenPlace(const Place& place, std::string& why) {
     }
     const mode_t closed = place.own ? 077 : 022;
     struct stat info {};
-    if (fstat(dir, &info) == 0 && info.st_uid == getuid() && (info.st_mode & closed) == 0) return dir;
+    if (fstat(dir, &info) == 0 && info.st_uid == getuid()) {
+        if ((info.st_mode & closed) == 0) return dir;
+        if (place.travels && fchmod(dir, 0700) == 0) {
+            DebugLog("CMutex::Create() %s was open to others: closed again", place.folder.c_str());
+            return dir;
+        }
+    }
     close(dir);
     why = place.folder + " is not a private folder of this user";
     return -1;
@@ -100,33 +122,60 @@ int OpenLockFile(const Place& place, const std::string& file, std::string& why) 
     return -1;
 }
 
+// What one try for a lock found.
+enum class Try { kOwned, kHeld, kFailed };
+
+// One try for the lock of `fd`, without waiting.  Only EWOULDBLOCK means that
+// another holder has it; any other failure (a file system without locks
+// answers ENOLCK, ENOSYS or EINVAL) leaves errno for the reason.
+Try TryLock(int fd) {
+    int result;
+    do {
+        result = flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return Try::kOwned;
+    return errno == EWOULDBLOCK ? Try::kHeld : Try::kFailed;
+}
+
+// Why the lock of `path` failed, from errno.
+std::string LockFailure(const std::string& path) { return "flock(" + path + ") failed: " + strerror(errno); }
+
 struct LockFile {
     int fd = -1;
     std::string path;
+    bool owned = false;
 };
 
 using FindPlace = Place (*)();
 
 // Each user's mutexes live in that user's own folder: the session's runtime
 // folder, else a private folder in the temporary one, else one in the user
-// data folder.  A place whose folder or lock file another user holds, or
-// that cannot hold files, is passed over for the next.  The same environment
-// gives every instance the same file.
+// data folder.  A place whose folder or lock file another user holds, that
+// cannot hold files, or whose file system grants no locks, is passed over
+// for the next.  The same environment gives every instance the same file.
 constexpr FindPlace kSessionPlaces[] = {&RuntimePlace, &TempPlace, &UserDataPlace};
-// The user data folder alone: every process that writes it meets the lock
-// there, whatever its environment.
-constexpr FindPlace kUserDataPlaces[] = {&UserDataPlace};
+// The save folder alone: every process that writes those saves meets the
+// lock there, whatever its environment.
+constexpr FindPlace kUserDataPlaces[] = {&SaveFolderPlace};
 
-// The lock file `file` in the first place of `places` that holds one; fd -1
+// The lock file `file` in the first place of `places` that holds one and,
+// when `take`, whose lock this process now owns or another holder has; fd -1
 // when none does, with each place's reason in `failure` (and in the log).
-LockFile FindLockFile(std::span<const FindPlace> places, const std::string& file, std::string& failure) {
+LockFile FindLockFile(std::span<const FindPlace> places, const std::string& file, bool take, std::string& failure) {
     failure.clear();
     for (FindPlace find : places) {
         const Place place = find();
         if (place.folder.empty()) continue;
         std::string why;
         const int fd = OpenLockFile(place, file, why);
-        if (fd >= 0) return {fd, place.folder + "/" + file};
+        if (fd >= 0) {
+            const std::string path = place.folder + "/" + file;
+            if (!take) return {fd, path};
+            const Try got = TryLock(fd);
+            if (got != Try::kFailed) return {fd, path, got == Try::kOwned};
+            why = LockFailure(path);
+            close(fd);
+        }
         DebugLog("CMutex::Create() %s", why.c_str());
         failure += (failure.empty() ? "" : "; ") + why;
     }
@@ -175,7 +224,7 @@ std::string EncodeObjectName(const char* name) {
 
 std::string CMutex::GetLockPath(const char* name) {
     std::string failure;
-    const LockFile lock = FindLockFile(kSessionPlaces, LockFileName(name), failure);
+    const LockFile lock = FindLockFile(kSessionPlaces, LockFileName(name), false, failure);
     if (lock.fd < 0) return "";
     close(lock.fd);
     return lock.path;
@@ -195,26 +244,31 @@ int CMutex::CreateIn(Where where, const char* name) {
         m_Handle->owned = true;
         return kCreated;
     }
-    const LockFile lock = where == kSession ? FindLockFile(kSessionPlaces, LockFileName(name), m_Failure)
-                                            : FindLockFile(kUserDataPlaces, UserDataLockFileName(name), m_Failure);
+    const LockFile lock = where == kSession
+                              ? FindLockFile(kSessionPlaces, LockFileName(name), true, m_Failure)
+                              : FindLockFile(kUserDataPlaces, UserDataLockFileName(name), true, m_Failure);
     if (lock.fd < 0) return kFailed;
     m_Failure.clear();
-    m_Handle = new MutexObject;
-    m_Handle->fd = lock.fd;
-    return TryOwn() ? kCreated : kAlreadyExists;
-}
-
-bool CMutex::TryOwn() {
-    if (m_Handle->owned) return true;
-    if (flock(m_Handle->fd, LOCK_EX | LOCK_NB) != 0) return false;
-    m_Handle->owned = true;
-    return true;
+    m_Handle = new MutexObject{lock.fd, lock.owned, lock.path};
+    return lock.owned ? kCreated : kAlreadyExists;
 }
 
 void CMutex::Wait(DWORD milliseconds) {
-    if (m_Handle == nullptr) return;
+    if (m_Handle == nullptr || m_Handle->owned) return;
+    m_Failure.clear();
     const os::Millis start = os::Now();
-    while (!TryOwn()) {
+    for (;;) {
+        const Try got = TryLock(m_Handle->fd);
+        if (got == Try::kOwned) {
+            m_Handle->owned = true;
+            return;
+        }
+        if (got == Try::kFailed) {
+            // The lock can never be granted here: waiting on would never end.
+            m_Failure = LockFailure(m_Handle->path);
+            DebugLog("CMutex::Wait() %s", m_Failure.c_str());
+            return;
+        }
         const os::Millis waited = os::Now() - start;
         if (milliseconds != INFINITE && waited >= milliseconds) return;
         uint32_t step = kPollMs;
@@ -239,7 +293,7 @@ bool CMutexSection::Enter(const char* name) {
             return true;
         case CMutex::kAlreadyExists:
             m_Mutex.Wait(INFINITE);
-            return true;
+            return m_Mutex.IsOwner();
         default:
             return false;
     }

@@ -215,10 +215,14 @@ void CScriptReader::ReportLeftOut() {
     m_CutLines = 0;
     m_LinesPastBound = false;
     for (Kind& kind : m_Kinds) kind.left = 0;
-    const std::string held = m_Held.Take();
+    const std::vector<std::string> held = m_Held.Take();
     if (!what.empty()) what = "left out " + what;
-    if (!held.empty()) what += (what.empty() ? "held " : "; held ") + held;
-    if (!what.empty()) DebugLog("%s: %s", m_Name.c_str(), what.c_str());
+    if (held.empty()) {
+        if (!what.empty()) DebugLog("%s: %s", m_Name.c_str(), what.c_str());
+        return;
+    }
+    const std::string name = m_Name + ": ";
+    DebugLogList(name + what + (what.empty() ? "held " : "; held "), name + "held ", held);
 }
 
 }  // namespace TovoGameSDK4th::Base::File

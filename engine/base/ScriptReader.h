@@ -66,7 +66,8 @@ public:
     // Counts one record left out for what it holds (`kind` says it).
     void LeaveOut(std::string_view kind);
     // One log line naming the text, all that was left out of it and the
-    // values held; nothing when there were none.  Said once per text: the
+    // values held (the held values go on in more lines when they do not fit
+    // in one); nothing when there were none.  Said once per text: the
     // next load and the destructor say it when no one did.
     void ReportLeftOut();
 

@@ -1,10 +1,12 @@
 #include "engine/base/Window.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/Utility.h"
+#include "platform/window/Window.h"
 
 namespace TovoGameSDK4th::Base::AppFrame {
 namespace {
@@ -299,5 +301,18 @@ bool CWindow::SetFullScreen(int bpp) {
     m_FullScreenBpp = bpp;
     return true;
 }
+
+// ---- the window's size from the settings ------------------------------------------
+
+SIZE GetLargestDisplaySize() {
+    SIZE largest{0, 0};
+    for (const window::DisplayMode& mode : window::DisplayModes()) {
+        largest.cx = std::max(largest.cx, static_cast<LONG>(mode.width));
+        largest.cy = std::max(largest.cy, static_cast<LONG>(mode.height));
+    }
+    return largest;
+}
+
+SIZE GetWindowSizeSetting() { return GetInitializerScript().GetWindowSize(GetLargestDisplaySize()); }
 
 }  // namespace TovoGameSDK4th::Base::AppFrame

@@ -155,4 +155,11 @@ protected:
     Thread::CCriticalSection m_Lock;
 };
 
+// The largest size the display shows: the widest and the tallest of its
+// modes (the desktop's among them).
+SIZE GetLargestDisplaySize();
+// The game window's client size from the settings, each side held to what
+// the display shows (CInitializerScript::GetWindowSize).
+SIZE GetWindowSizeSetting();
+
 }  // namespace TovoGameSDK4th::Base::AppFrame

@@ -1,6 +1,7 @@
 #include "engine/graphics/TextSurface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 
 #include "engine/graphics/DIBSection.h"
@@ -54,10 +55,10 @@ int InkRowsBelow(const uint8_t* bits, int pitch, int width, int cells, int room,
 }
 
 // The coverage of each of width x height pixels: the average of the blue of
-// its s x s samples (s = 2 to the variant).
-void AverageSamples(const uint8_t* bits, int pitch, int variant, uint8_t* plane, int planePitch, int width,
+// its s x s samples (s = `scale`, a power of two).
+void AverageSamples(const uint8_t* bits, int pitch, int scale, uint8_t* plane, int planePitch, int width,
                     int height) {
-    const int scale = 1 << variant;
+    const int shift = std::countr_zero(static_cast<unsigned>(scale)) * 2;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             int sum = 0;
@@ -65,12 +66,23 @@ void AverageSamples(const uint8_t* bits, int pitch, int variant, uint8_t* plane,
                 const uint8_t* blue = bits + (y * scale + sy) * pitch + x * scale * 3;
                 for (int sx = 0; sx < scale; ++sx) sum += blue[sx * 3];
             }
-            plane[y * planePitch + x] = static_cast<uint8_t>(sum >> (2 * variant));
+            plane[y * planePitch + x] = static_cast<uint8_t>(sum >> shift);
         }
     }
 }
 
 }  // namespace
+
+int CTextSurface::SampleScale(int width, int height, int variant) {
+    int scale = 1 << std::clamp(variant, 0, 2);
+    const int64_t pixels = int64_t{width} * height;
+    const auto tooMany = [&] {
+        return pixels * scale * scale > kMaxSamples || int64_t{width} * scale > CDIB::kMaxSide ||
+               int64_t{height} * scale > CDIB::kMaxSide;
+    };
+    while (scale > 1 && tooMany()) scale /= 2;
+    return scale;
+}
 
 CTextSurface::CTextSurface() { m_Font.SetColor(0xffffffff); }
 
@@ -119,7 +131,6 @@ bool CTextSurface::_CreateInner(int width, int height, int format, bool gdiAcces
 
 bool CTextSurface::_RenderPlain(const std::string& text, int variant, int format, bool gdiAccess) {
     if (variant < 0 || variant > 2) return false;
-    const int scale = 1 << variant;
     const SIZE size = m_Font.GetTextSize(text);
     if (size.cx <= 0 || size.cy <= 0 || size.cx > CDIB::kMaxSide || size.cy > CDIB::kMaxSide) return false;
     // Below the last line's cell the samples keep a line's height more: the
@@ -127,6 +138,7 @@ bool CTextSurface::_RenderPlain(const std::string& text, int variant, int format
     // the Japanese faces do), and the surface takes what they ink there.
     const int lines = static_cast<int>(CFont::SplitLines(text).size());
     const int room = std::min<int>(size.cy / lines, CDIB::kMaxSide - size.cy);
+    const int scale = SampleScale(size.cx, size.cy + room, variant);
 
     CDIBSection samples;
     samples.SetAutoRestore(false);
@@ -160,7 +172,7 @@ bool CTextSurface::_RenderPlain(const std::string& text, int variant, int format
     CSurfaceLocker innerLock(&m_Surface);
     uint8_t* plane = m_Surface.GetAlphaBits();
     if (!innerLock.IsLocked() || !plane) return false;
-    AverageSamples(bits, pitch, variant, plane, m_Surface.GetAlphaPitch(), size.cx, height);
+    AverageSamples(bits, pitch, scale, plane, m_Surface.GetAlphaPitch(), size.cx, height);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // styles (plain at three levels of supersampling, a drop shadow, outlines).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/graphics/Font.h"
@@ -27,6 +28,17 @@ enum TextKind : int {
 
 class CTextSurface : public ISurface {
 public:
+    // The most samples a text is drawn on before they are averaged: a
+    // variant's supersampling steps down (4 to 2 to 1 samples a side) until
+    // the sampled picture fits, so a large text costs no more than its own
+    // pixels (a text larger than this at one sample a pixel is drawn so).
+    static constexpr int64_t kMaxSamples = int64_t{1} << 20;
+    // The samples a side of the pixels of a sampled picture `width` by
+    // `height` pixels in variant 0, 1 or 2: 1, 2 or 4, or fewer when the
+    // picture would hold more than kMaxSamples or be wider or taller than a
+    // surface can be.
+    static int SampleScale(int width, int height, int variant);
+
     // The font's defaults with white text; a black effect at (2, 2), opaque.
     CTextSurface();
     ~CTextSurface() override;
@@ -82,7 +94,8 @@ public:
 
 private:
     bool _Render(const std::string& text, int kind, int variant, int format, bool gdiAccess);
-    // Kind 0: the coverage of white text on black, averaged over s x s samples.
+    // Kind 0: the coverage of white text on black, averaged over s x s
+    // samples (SampleScale).
     bool _RenderPlain(const std::string& text, int variant, int format, bool gdiAccess);
     // Kinds 1 to 8: the plain text stamped in the effect colour around itself.
     bool _RenderEffect(const std::string& text, int kind, int variant, int format, bool gdiAccess);

@@ -1,10 +1,14 @@
 #include "engine/graphics/TextureText.h"
 
+#include <cstdlib>
+
+#include "engine/base/DebugLog.h"
 #include "engine/base/Singleton.h"
 #include "engine/graphics/D3DDeviceCaps.h"
 #include "engine/graphics/Direct3D8.h"
 #include "engine/graphics/Restore3DResource.h"
 #include "engine/graphics/TextSurface.h"
+#include "platform/os/ShiftJis.h"
 
 namespace TovoGameSDK4th::Base::Graphics::Graphics3D {
 
@@ -112,6 +116,7 @@ CTextureText* CTextureTextPool::Get(const std::string& text, const Graphics2D::C
         m_Entries.splice(m_Entries.end(), m_Entries, it);
         return m_Entries.back()->texture.get();
     }
+    if (!_HasRoomFor(text, font, effectX, effectY)) return nullptr;
     auto entry = std::make_unique<TextureTextData>();
     entry->texture = std::make_unique<CTextureText>();
     CTextureText& t = *entry->texture;
@@ -136,11 +141,32 @@ CTextureTextPool::Entries::iterator CTextureTextPool::_Remove(Entries::iterator 
     return m_Entries.erase(entry);
 }
 
-void CTextureTextPool::_Trim() {
-    if (m_TotalBytes < kTrimBytes) return;
-    for (auto it = m_Entries.begin(); it != m_Entries.end() && m_TotalBytes >= kTrimBytes;) {
+void CTextureTextPool::_Trim(int64_t limit) {
+    if (m_TotalBytes < limit) return;
+    for (auto it = m_Entries.begin(); it != m_Entries.end() && m_TotalBytes >= limit;) {
         it = (*it)->refCount > 0 ? std::next(it) : _Remove(it);
     }
+}
+
+bool CTextureTextPool::_HasRoomFor(const std::string& text, const Graphics2D::CFont& font, int effectX, int effectY) {
+    // At least the text's own pixels and the effect around them.
+    const SIZE size = font.GetTextSize(text);
+    const auto side = [](LONG text, int effect) { return int64_t{text} + std::abs(int64_t{effect}) + 2; };
+    const int64_t bytes = side(size.cx, effectX) * side(size.cy, effectY) * 4;
+    const auto fits = [&] { return m_TotalBytes == 0 || m_TotalBytes + bytes <= kMaxBytes; };
+    if (!fits()) _Trim(0);
+    if (fits()) {
+        // Told again once the strings that filled it have gone.
+        if (m_TotalBytes + bytes <= kMaxBytes / 2) m_Refusing = false;
+        return true;
+    }
+    if (!m_Refusing) {
+        DebugLog(SJIS("CTextureTextPool::Get() 文字のテクスチャが上限を超えるため作りません[%lld+%lldバイト](上限%lld)"),
+                 static_cast<long long>(m_TotalBytes), static_cast<long long>(bytes),
+                 static_cast<long long>(kMaxBytes));
+    }
+    m_Refusing = true;
+    return false;
 }
 
 void CTextureTextPool::Release(CTextureText* texture) {

@@ -111,6 +111,12 @@ public:
     int GetRefCount(const CTextureText* texture) const;
 
     static constexpr int kTrimBytes = 0x300000;
+    // The most bytes the textures may count together.  A text that would
+    // take the pool past it while the textures in use already do is not
+    // rendered (null, and a log line once until the pool has room again):
+    // the strings on a screen never need more, whatever size their
+    // characters are given.
+    static constexpr int64_t kMaxBytes = 0x2000000;
     static constexpr uint32_t kKeepVideoMemory = 0x4100000;
 
 private:
@@ -122,14 +128,18 @@ private:
     using Entries = std::list<std::unique_ptr<TextureTextData>>;
 
     // Removes unreferenced textures, oldest first, until the total falls
-    // below the limit.
-    void _Trim();
+    // below `limit`.
+    void _Trim(int64_t limit = kTrimBytes);
+    // Whether a new texture of the text fits in kMaxBytes beside the others
+    // (the unreferenced ones go first when it would not).
+    bool _HasRoomFor(const std::string& text, const Graphics2D::CFont& font, int effectX, int effectY);
     Entries::iterator _Remove(Entries::iterator entry);
     void _ReleaseAll();
 
     Entries m_Entries;  // oldest first
     int m_TotalBytes = 0;
     bool m_Keep = false;
+    bool m_Refusing = false;  // told that a text found no room
 };
 
 }  // namespace TovoGameSDK4th::Base::Graphics::Graphics3D

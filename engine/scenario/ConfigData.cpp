@@ -4,6 +4,7 @@
 
 #include "engine/base/AppInitializer.h"
 #include "engine/base/ScriptReader.h"
+#include "engine/base/Window.h"
 #include "engine/base/Utility.h"
 #include "engine/scenario/ArchiveFile.h"
 #include "engine/scenario/SerializeHelpers.h"
@@ -56,10 +57,11 @@ CConfigData::CConfigData() {
     _ReadPlayView();
     _ReadSoundView();
     _ReadVoiceTypes();
-    const auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
-    m_WindowWidth = init.GetInt("WindowWidth");
-    m_WindowHeight = init.GetInt("WindowHeight");
-    m_FrameRate = init.GetInt("FPS");
+    namespace AppFrame = TovoGameSDK4th::Base::AppFrame;
+    const SIZE window = AppFrame::GetWindowSizeSetting();
+    m_WindowWidth = window.cx;
+    m_WindowHeight = window.cy;
+    m_FrameRate = AppFrame::GetInitializerScript().GetFPS();
 }
 
 CConfigData& CConfigData::operator=(const CConfigData& other) {

@@ -26,7 +26,8 @@ using TovoGameSDK4th::Base::DebugLog;
 
 namespace {
 
-constexpr char kMagic[4] = {'S', 'L', 'T', '2'};
+constexpr char kMagic[4] = {'S', 'L', 'T', '3'};
+constexpr char kSecondKindMagic[4] = {'S', 'L', 'T', '2'};
 constexpr char kFirstKindMagic[4] = {'S', 'L', 'T', '1'};
 constexpr const char* kSuffixes[SlotMarker::kPartCount] = {".sav", ".bmp", "s.sav"};
 constexpr uint32_t kChunk = 64 * 1024;
@@ -54,11 +55,17 @@ bool StartsWith(const uint8_t* data, size_t size, const char (&magic)[4]) {
     return size >= 4 && std::equal(std::begin(magic), std::end(magic), data);
 }
 
-// A marker of either kind whose own check holds.
+// The CRC-32 at the end of `size` bytes is that of the bytes before it.
+bool ChecksItself(const uint8_t* data, size_t size) { return os::le::Read32(data + size - 4) == Crc32(data, size - 4); }
+
+// A marker of any kind whose own check holds.
 bool IsMarker(const uint8_t* data, size_t size) {
-    if (size == SlotMarker::kFirstKindBytes) return StartsWith(data, size, kFirstKindMagic);
-    return size == SlotMarker::kBytes && StartsWith(data, size, kMagic) &&
-           os::le::Read32(data + SlotMarker::kFirstKindBytes) == Crc32(data, SlotMarker::kFirstKindBytes);
+    switch (size) {
+        case SlotMarker::kFirstKindBytes: return StartsWith(data, size, kFirstKindMagic);
+        case SlotMarker::kSecondKindBytes: return StartsWith(data, size, kSecondKindMagic) && ChecksItself(data, size);
+        case SlotMarker::kBytes: return StartsWith(data, size, kMagic) && ChecksItself(data, size);
+        default: return false;
+    }
 }
 
 // The slot a file of the save folder belongs to ("save005s.sav.new" ->
@@ -84,20 +91,25 @@ std::string SlotMarker::Encode() const {
         os::le::Write32(&bytes[4 + 8 * i], parts[i].size);
         os::le::Write32(&bytes[8 + 8 * i], parts[i].crc);
     }
-    os::le::Write32(&bytes[kFirstKindBytes], Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), kFirstKindBytes));
+    os::le::Write32(&bytes[kFirstKindBytes], order);
+    os::le::Write32(&bytes[kBytes - 4], Crc32(reinterpret_cast<const uint8_t*>(bytes.data()), kBytes - 4));
     return bytes;
 }
 
-bool SlotMarker::Decode(const uint8_t* data, size_t size, const std::string& where, SlotMarker* out) {
-    if (!IsMarker(data, size)) {
-        DebugLog(SJIS("SlotMarker::Decode() セーブデータの目印が壊れている[%s]"), where.c_str());
-        return false;
-    }
+bool SlotMarker::Parse(const uint8_t* data, size_t size, SlotMarker* out) {
+    if (!IsMarker(data, size)) return false;
     for (int i = 0; i < kPartCount; ++i) {
         out->parts[i].size = os::le::Read32(data + 4 + 8 * i);
         out->parts[i].crc = os::le::Read32(data + 8 + 8 * i);
     }
+    out->order = size == kBytes ? os::le::Read32(data + kFirstKindBytes) : 0;
     return true;
+}
+
+bool SlotMarker::Decode(const uint8_t* data, size_t size, const std::string& where, SlotMarker* out) {
+    if (Parse(data, size, out)) return true;
+    DebugLog(SJIS("SlotMarker::Decode() セーブデータの目印が壊れている[%s]"), where.c_str());
+    return false;
 }
 
 SlotMarker::Entry MeasureSlotPart(const std::string& path) {
@@ -120,7 +132,7 @@ const char* CSaveSlot::Suffix(int part) {
     return part >= 0 && part < SlotMarker::kPartCount ? kSuffixes[part] : "";
 }
 
-bool CSaveSlot::Save(const std::array<Writer, SlotMarker::kPartCount>& writers) {
+bool CSaveSlot::Save(const std::array<Writer, SlotMarker::kPartCount>& writers, uint32_t order) {
     // An earlier save ended half-way is finished first: its set is the old
     // one this save replaces.
     Settle();
@@ -128,6 +140,7 @@ bool CSaveSlot::Save(const std::array<Writer, SlotMarker::kPartCount>& writers) 
     Aux::SplitPath(m_Base, &folder, nullptr);
     if (!folder.empty()) Aux::CreateDirectoryTree(folder);
     SlotMarker marker;
+    marker.order = order;
     for (int part = 0; part < SlotMarker::kPartCount; ++part) {
         if (!writers[part]) continue;
         // A writer that fails has logged it.
@@ -192,6 +205,16 @@ bool CSaveSlot::Settle() {
     }
     if (!whole) DebugLog(SJIS("CSaveSlot::Settle() セーブデータの組が揃っていない[%s]"), m_Base.c_str());
     return whole;
+}
+
+uint32_t CSaveSlot::Order() const {
+    std::string bytes;
+    SlotMarker marker;
+    if (!ReadMarkerBytes(MarkerPath(), &bytes) ||
+        !SlotMarker::Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &marker)) {
+        return 0;
+    }
+    return marker.order;
 }
 
 int64_t CSaveSlot::SaveTime() const {

@@ -25,10 +25,12 @@ struct SlotMarker {
     enum Part { kRecord, kThumbnail, kSnapshot, kPartCount };
     // The size of a part the set does not have.
     static constexpr uint32_t kAbsent = 0xffffffffu;
-    // "SLT2", the size and CRC-32 of every part, then the CRC-32 of the
-    // bytes before it, little-endian.  Markers of the first kind ("SLT1",
-    // the same without the check of their own) are still read.
-    static constexpr size_t kBytes = 4 + 8 * kPartCount + 4;
+    // "SLT3", the size and CRC-32 of every part, the set's order, then the
+    // CRC-32 of the bytes before it, little-endian.  Markers of the earlier
+    // kinds are still read, as sets without an order: "SLT2" (no order) and
+    // "SLT1" (no order and no check of their own).
+    static constexpr size_t kBytes = 4 + 8 * kPartCount + 4 + 4;
+    static constexpr size_t kSecondKindBytes = 4 + 8 * kPartCount + 4;
     static constexpr size_t kFirstKindBytes = 4 + 8 * kPartCount;
 
     struct Entry {
@@ -37,11 +39,17 @@ struct SlotMarker {
         bool operator==(const Entry&) const = default;
     };
     std::array<Entry, kPartCount> parts;
+    // The place of the set among the saves that count theirs (the quick
+    // saves): a later save has a greater order, whatever the clock and the
+    // file times say.  0 for a set not counted.
+    uint32_t order = 0;
 
     std::string Encode() const;
     // False (one log line naming `where`) for anything but a marker, and for
     // a marker that fails its own check.
     static bool Decode(const uint8_t* data, size_t size, const std::string& where, SlotMarker* out);
+    // The same without the log line.
+    static bool Parse(const uint8_t* data, size_t size, SlotMarker* out);
 };
 
 class CSaveSlot {
@@ -57,13 +65,18 @@ public:
     std::string PartPath(int part) const { return m_Base + Suffix(part); }
     std::string MarkerPath() const { return m_Base + ".set"; }
 
-    // One writer per part; an empty writer leaves the part out of the set.
-    // False (the old set kept) when any part or the marker was not written.
-    bool Save(const std::array<Writer, SlotMarker::kPartCount>& writers);
+    // One writer per part; an empty writer leaves the part out of the set,
+    // whose marker holds `order` (SlotMarker::order).  False (the old set
+    // kept) when any part or the marker was not written.
+    bool Save(const std::array<Writer, SlotMarker::kPartCount>& writers, uint32_t order = 0);
     // Finishes a committed save or drops an uncommitted one; true when the
     // slot's files belong together or the slot has no marker.  A slot whose
     // files do not match its marker gets one log line.
     bool Settle();
+
+    // The order the slot's set was saved with; 0 without one, and for a
+    // slot whose marker does not read (Settle tells of that).
+    uint32_t Order() const;
 
     // When the slot's set was saved: the modification time of its marker
     // (of its record for a slot without one), in nanoseconds; -1 when the

@@ -147,7 +147,9 @@ void CTalkManager::SetData(const TalkManagerData& data) {
     SetSkipMode(data.skipMode);
     SetAutoMode(data.values[kAutoModeValue] != 0);
     OnUpdateConfig(m_Config);
-    if (data.values[kLogOpenValue] != 0) {
+    // A backlog saved open on the page of the message on screen shows only
+    // that line again: it stays closed.
+    if (data.values[kLogOpenValue] != 0 && data.values[kLogIndexValue] >= m_Message->GetFirstLogPage()) {
         m_Data.values[kLogOpenValue] = 1;
         m_Data.values[kLogIndexValue] = data.values[kLogIndexValue];
         m_Message->OpenLogAt(data.values[kLogIndexValue]);
@@ -235,6 +237,16 @@ bool CTalkManager::_IsNextUnread() {
     return next == kNoSerial ? !checker.IsScriptRead(name) : !checker.IsRead(name, next);
 }
 
+void CTalkManager::SetSkipMode(bool on) {
+    if (on && !m_Data.skipMode) m_Message->CloseLog();
+    m_Data.skipMode = on;
+}
+
+void CTalkManager::SetAutoMode(bool on) {
+    if (on && !IsAutoMode()) m_Message->CloseLog();
+    m_Data.values[kAutoModeValue] = on ? 1 : 0;
+}
+
 bool CTalkManager::IsSkipping() {
     if (m_Hold) return false;
     if (m_Config->GetConfigData(kSkipReadOnlyValue) == 1) {
@@ -311,9 +323,13 @@ bool CTalkManager::_Advance(bool left, bool right) {
     }
     const bool windowSteady =
         m_Message->IsWindowActive() && !m_Message->IsWindowOpening() && !m_Message->IsWindowClosing();
-    if (windowSteady && m_LayerShown && !m_Hold && _PageBacklog()) return true;
+    // Skipping reads on from the message on screen: the backlog neither
+    // opens nor stays open.
+    const bool skipping = IsSkipping();
+    if (windowSteady && m_LayerShown && !m_Hold && !skipping && _PageBacklog()) return true;
+    if (skipping && m_LayerShown) m_Message->CloseLog();
     if (m_Message->IsLogOpen() || !m_LayerShown) return false;
-    bool request = left || (!m_Hold && (_Wheel() > 0 || _IsKeyPushed(kKeyPageDown))) || IsSkipping();
+    bool request = left || (!m_Hold && (_Wheel() > 0 || _IsKeyPushed(kKeyPageDown))) || skipping;
     if (m_Message->IsWindowOpening() || m_Message->IsWindowClosing()) request = false;
     if (!m_Message->IsMessageActive() || m_Message->IsMessageHiding()) return false;
     if (m_Message->IsMessageRevealing()) {
@@ -426,8 +442,7 @@ void CTalkManager::UpdateMsgButtons() {
     const bool logOpen = m_Message->IsLogOpen();
     turn(kMsgSkip, m_Data.skipMode);
     turn(kMsgAuto, IsAutoMode());
-    disable(kMsgBackText,
-            logOpen ? !m_Message->HasOlderLog() : m_Message->GetLogTask().GetEntries().empty());
+    disable(kMsgBackText, !m_Message->HasOlderLog());
     disable(kMsgNextText, !logOpen);
     disable(kMsgVoice, !IsVoiceAvailable());
 }

@@ -73,9 +73,11 @@ public:
     bool IsPlayViewMode() const { return m_PlayView; }
     std::string GetScriptName() const { return m_Control->GetScriptName(); }
     bool IsSkipping() override;
-    void SetSkipMode(bool on) { m_Data.skipMode = on; }
+    // Either mode turned on reads on from the message on screen: it closes
+    // the backlog.
+    void SetSkipMode(bool on);
     bool IsSkipMode() const { return m_Data.skipMode; }
-    void SetAutoMode(bool on) { m_Data.values[kAutoModeValue] = on ? 1 : 0; }
+    void SetAutoMode(bool on);
     bool IsAutoMode() const { return m_Data.values[kAutoModeValue] != 0; }
     void HoldThisFrame() { m_Hold = true; }
     void SetWait(int frames, bool fixed, bool hold, bool clickEnds, bool rightEnds);
@@ -105,7 +107,11 @@ public:
     void StopVoice();
     bool IsVoiceAvailable();
     bool IsMsgButtonHover(int function) { return m_Message->IsButtonHover(function); }
-    bool IsMsgButtonTurnedOn(int function) { return m_Message->IsButtonTurnedOn(function); }
+    // A click put the button down this frame (whether it stays down is the
+    // message manager's IsButtonTurnedOn).
+    bool IsMsgButtonTurnedOn(int function) { return m_Message->IsButtonPressed(function); }
+    // The button went up this frame: a second click on a toggle, or a push
+    // button springing back.
     bool IsMsgButtonTurnedOff(int function) { return m_Message->IsButtonTurnedOff(function); }
     bool IsMsgButtonDisabled(int function) { return m_Message->IsButtonDisabled(function); }
     bool SetMsgButtonNormal(int function) { return m_Message->SetButtonNormal(function); }

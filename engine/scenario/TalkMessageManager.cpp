@@ -1,9 +1,15 @@
 #include "engine/scenario/TalkMessageManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "engine/base/AppInitializer.h"
+#include "engine/base/DataValue.h"
+#include "engine/graphics/Font.h"
+#include "engine/graphics/TextSurface.h"
 
 namespace DuruZudo {
 
@@ -17,12 +23,19 @@ std::string PlateKey(bool playView, const char* rest) {
 }
 
 uint32_t KeyColor(const char* prefix) {
-    const auto& init = GetInitializerScript();
-    auto channel = [&](const char* c) {
-        return static_cast<uint32_t>(init.GetInt(std::string(prefix) + c) & 0xff);
-    };
+    auto& init = GetInitializerScript();
+    auto channel = [&](const char* c) { return static_cast<uint32_t>(init.GetInt(std::string(prefix) + c, 0, 255)); };
     return 0xff000000u | (channel("R") << 16) | (channel("G") << 8) | channel("B");
 }
+
+// The ranges of the kinds the keys choose: window animations 0 none, 1 fade,
+// 2 fade and slide; the plate's also 3 slide from the bottom; the faces, the
+// text variants (sampled 1, 2 or 4 times) and the text kinds.
+constexpr int kLastWindowShowType = 2;
+constexpr int kLastPlateShowType = 3;
+constexpr int kLastFontType = TovoGameSDK4th::Base::Graphics::Graphics2D::FontPMincho;
+constexpr int kLastTextVariant = 2;
+constexpr int kLastTextKind = TovoGameSDK4th::Base::Graphics::Graphics2D::TextOutlineOpenEnds;
 
 }  // namespace
 
@@ -46,7 +59,9 @@ CTalkMessageManager::~CTalkMessageManager() = default;
 
 void CTalkMessageManager::_ReadKeys() {
     auto& init = GetInitializerScript();
-    m_WaitMark->Setup(init.GetString("MsgWaitMarkFilename"), init.GetInt("MsgWaitMarkPattern"),
+    // No more cells than a picture has columns of pixels; 0 is one cell.
+    m_WaitMark->Setup(init.GetString("MsgWaitMarkFilename"),
+                      init.GetInt("MsgWaitMarkPattern", 0, TovoGameSDK4th::Base::DataValue::kFarthestPlace),
                       init.GetFloat("MsgWaitMarkSpeed"));
     m_WaitMark->SetPos(init.GetPlace("MsgWaitMarkPosX"), init.GetPlace("MsgWaitMarkPosY"));
     m_WinTask->SetFrame(init.GetString("MsgWinFilename"), init.GetPlace("MsgWinPosX"), init.GetPlace("MsgWinPosY"));
@@ -54,9 +69,14 @@ void CTalkMessageManager::_ReadKeys() {
                         init.GetString(PlateKey(m_PlayView, "Filename")), init.GetPlace(PlateKey(m_PlayView, "PosX")),
                         init.GetPlace(PlateKey(m_PlayView, "PosY")), init.GetPlace("MsgWinButtonPlateBottomPosX"),
                         init.GetPlace("MsgWinButtonPlateBottomPosY"));
-    m_WinTask->SetShowTypes(init.GetInt("MsgWinShowType"), init.GetInt("MsgWinButtonShowType"));
+    m_WinTask->SetShowTypes(init.GetInt("MsgWinShowType", 0, kLastWindowShowType),
+                            init.GetInt("MsgWinButtonShowType", 0, kLastPlateShowType));
     _SetupStrings(m_MsgTask->GetNameString(), m_MsgTask->GetTextString(), "MsgNameColor", "MsgColor");
     _SetupStrings(m_LogTask->GetNameString(), m_LogTask->GetTextString(), "MsgLogColor", "MsgLogColor");
+}
+
+int CTalkMessageManager::_ScreenWidth() const {
+    return TovoGameSDK4th::Base::DataValue::ScreenSide(m_Config != nullptr ? m_Config->GetWindowWidth() : 0);
 }
 
 int CTalkMessageManager::_ScreenHeight() const {
@@ -66,9 +86,18 @@ int CTalkMessageManager::_ScreenHeight() const {
 void CTalkMessageManager::_SetupStrings(CStringTexture& name, CStringTexture& text, const char* nameColor,
                                         const char* textColor) {
     auto& init = GetInitializerScript();
-    // A font taller than the screen, lines further apart or more of them
-    // than it has rows show nothing more than the screen's height does.
+    // A font taller than the screen or lines further apart show nothing more
+    // than the screen's height does; so do more lines than the screen has
+    // rows of the font's height (one more for a line it shows in part), and
+    // more columns than its width holds at a quarter of the font's size each
+    // (a half-width character is wider).  So the characters of a text never
+    // cover much more than the screen, whatever their size.  The user value
+    // is not used by the layout: a place.
     const int screen = _ScreenHeight();
+    const int fontSize = init.GetInt("MsgFontSize", -screen, screen);
+    const int size = std::max(std::abs(fontSize), 1);
+    const int lines = screen / size + 1;
+    const int columns = static_cast<int>(std::min<int64_t>(int64_t{_ScreenWidth()} * 4 / size, _ScreenWidth()));
     const struct {
         CStringTexture& string;
         const char* color;
@@ -77,18 +106,18 @@ void CTalkMessageManager::_SetupStrings(CStringTexture& name, CStringTexture& te
     } strings[] = {{name, nameColor, "MsgNamePosX", "MsgNamePosY"}, {text, textColor, "MsgStringPosX", "MsgStringPosY"}};
     for (const auto& s : strings) {
         CStringTexture& t = s.string;
-        t.SetFontType(init.GetInt("MsgFont"));
-        t.SetTextVariant(init.GetInt("MsgFontQuality"));
-        t.SetTextKind(init.GetInt("MsgFontType"));
-        t.GetFont().SetSize(init.GetInt("MsgFontSize", -screen, screen), 0);
+        t.SetFontType(init.GetInt("MsgFont", 0, kLastFontType));
+        t.SetTextVariant(init.GetInt("MsgFontQuality", 0, kLastTextVariant));
+        t.SetTextKind(init.GetInt("MsgFontType", 0, kLastTextKind));
+        t.GetFont().SetSize(fontSize, 0);
         t.SetFontColor(KeyColor(s.color));
         t.SetEffectOffset(1, 1);
         t.SetEffectColor(0xff000000);
         t.SetEffectAlpha(255);
-        t.SetUserValue(init.GetInt("MsgCharInterval"));
+        t.SetUserValue(init.GetPlace("MsgCharInterval"));
         t.SetLineInterval(init.GetInt("MsgLineInterval", -screen, screen));
-        t.SetMaxCharNum(init.GetInt("MsgMaxCharNum"));
-        t.SetMaxLineNum(init.GetInt("MsgMaxLineNum", 0, screen));
+        t.SetMaxCharNum(init.GetInt("MsgMaxCharNum", 0, columns));
+        t.SetMaxLineNum(init.GetInt("MsgMaxLineNum", 0, lines));
         t.SetPos(init.GetPlace(s.posX), init.GetPlace(s.posY));
     }
 }
@@ -345,18 +374,29 @@ void CTalkMessageManager::ClearLog() {
     m_Data.backlog.clear();
 }
 
+int CTalkMessageManager::GetFirstLogPage() {
+    const std::vector<MSG_INFO>& entries = m_LogTask->GetEntries();
+    if (entries.empty() || !IsMessageActive() || IsMessageHiding()) return 0;
+    const MSG_INFO& newest = entries.front();
+    const MSG_INFO& shown = m_Data.current;
+    const bool same = newest.text == shown.text && newest.name == shown.name && newest.voiceFile == shown.voiceFile &&
+                      newest.voiceType == shown.voiceType && newest.param[0] == shown.param[0] &&
+                      newest.param[1] == shown.param[1];
+    return same ? 1 : 0;
+}
+
 void CTalkMessageManager::OpenLog() {
     m_MsgTask->StopVoice();
-    m_LogTask->OpenAt(0);
+    m_LogTask->OpenAt(GetFirstLogPage());
 }
 
 void CTalkMessageManager::OpenLogAt(int index) { m_LogTask->OpenAt(index); }
 
 void CTalkMessageManager::CloseLog() { m_LogTask->Close(); }
 
-void CTalkMessageManager::LogNewer() { m_LogTask->Newer(); }
+void CTalkMessageManager::LogNewer() { m_LogTask->Newer(GetFirstLogPage()); }
 
-void CTalkMessageManager::LogOlder() { m_LogTask->Older(); }
+void CTalkMessageManager::LogOlder() { m_LogTask->Older(GetFirstLogPage()); }
 
 // ---- buttons by function ----
 

@@ -99,14 +99,19 @@ public:
     // ---- the backlog ----
     void SetLogCapacity(int capacity);
     void ClearLog();
-    // At the newest entry; stops the message's voice.
+    // The backlog's pages begin at the newest entry, or at the one before it
+    // while the newest is the message on screen (its page would only show
+    // the same line again): 0 or 1.
+    int GetFirstLogPage();
+    // At the first page; stops the message's voice.
     void OpenLog();
     void OpenLogAt(int index);
     void CloseLog();
+    // Newer from the first page closes the backlog.
     void LogNewer();
     void LogOlder();
     bool IsLogOpen() const { return m_LogTask->IsOpen(); }
-    bool HasOlderLog() const { return m_LogTask->HasOlder(); }
+    bool HasOlderLog() { return m_LogTask->HasOlder(GetFirstLogPage()); }
     int GetLogIndex() const { return m_LogTask->GetIndex(); }
     void ReplayLogVoice() { m_LogTask->ReplayVoice(); }
     void StopLogVoice() { m_LogTask->StopVoice(); }
@@ -154,6 +159,7 @@ private:
     void _ReadKeys();
     // The screen's height the settings give (the farthest place when they
     // give none), which bounds the text's sizes and lines.
+    int _ScreenWidth() const;
     int _ScreenHeight() const;
     void _SetupStrings(CStringTexture& name, CStringTexture& text, const char* nameColor, const char* textColor);
     void _ReadButtons(const std::string& path);

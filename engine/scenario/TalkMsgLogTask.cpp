@@ -43,25 +43,25 @@ void CTalkMsgLogTask::Close() {
     m_Text.HideNow();
 }
 
-void CTalkMsgLogTask::Older() {
+void CTalkMsgLogTask::Older(int first) {
     if (!m_Open) {
-        OpenAt(0);
+        OpenAt(first);
     } else if (_Exists(m_Index + 1)) {
         OpenAt(m_Index + 1);
     }
 }
 
-void CTalkMsgLogTask::Newer() {
+void CTalkMsgLogTask::Newer(int first) {
     if (!m_Open) {
-        OpenAt(0);
-    } else if (m_Index == 0) {
+        OpenAt(first);
+    } else if (m_Index <= first) {
         Close();
     } else if (_Exists(m_Index - 1)) {
         OpenAt(m_Index - 1);
     }
 }
 
-bool CTalkMsgLogTask::HasOlder() const { return _Exists(m_Open ? m_Index + 1 : 0); }
+bool CTalkMsgLogTask::HasOlder(int first) const { return _Exists(m_Open ? m_Index + 1 : first); }
 
 bool CTalkMsgLogTask::IsVoiceAvailable() {
     return m_Open && _Exists(m_Index) && IsVoiceAudible(m_Config, m_Entries[static_cast<size_t>(m_Index)].voiceFile);

@@ -32,9 +32,12 @@ public:
     // Entry i shown at once, or the backlog closed when there is none.
     void OpenAt(int index);
     void Close();
-    void Older();
-    void Newer();
-    bool HasOlder() const;
+    // Paging starts at entry `first` (1 when the newest entry is the line
+    // still on screen): older from a closed backlog opens it there, newer
+    // from there closes it.
+    void Older(int first = 0);
+    void Newer(int first = 0);
+    bool HasOlder(int first = 0) const;
     bool IsOpen() const { return m_Open; }
     // The entry shown while open, else 0.
     int GetIndex() const { return m_Open ? m_Index : 0; }

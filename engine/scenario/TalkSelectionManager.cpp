@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/AppInitializer.h"
+#include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/graphics/D3DDeviceReference.h"
 #include "engine/graphics/D3DTexture.h"
@@ -83,7 +84,10 @@ void CTalkSelectionManager::SetData(const TalkSelectionManagerData& data) {
 
 void CTalkSelectionManager::_BuildPlates() {
     _ReleasePlates();
-    int rows = GetInitializerScript().GetInt("SelectPlateDivideNum");
+    // No more rows than a picture has rows of pixels; 0 is the default.
+    auto& init = GetInitializerScript();
+    int rows = init.GetInt("SelectPlateDivideNum", 0, TovoGameSDK4th::Base::DataValue::kFarthestPlace);
+    init.ReportHeld();
     if (rows <= 0) rows = kDefaultDivide;
     m_Plate.Load(m_PlateFile);
     for (int i = 0; i < m_Count; ++i) {

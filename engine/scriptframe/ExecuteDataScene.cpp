@@ -145,9 +145,11 @@ void CExecuteDataScene::_RebuildPage(int page) {
     if (!m_LayoutRead) return;
     const DataSceneLayout& d = m_Layout;
     // A slot shows empty unless its files are of one save and it has a
-    // record (a missing record reads as a cleared game would).  A game state
-    // is made for the first slot with one and cleared for the next: making
-    // or clearing one costs its ten thousand strings.
+    // record (a missing record reads as a cleared game would); a record
+    // that does not load shows damaged, and stays open to a click on the
+    // load screen, which tells the player.  A game state is made for the
+    // first slot with one and cleared for the next: making or clearing one
+    // costs its ten thousand strings.
     std::unique_ptr<CGameData> game;
     for (int j = 0; j < d.SlotsPerPage(); ++j) {
         m_Page->LoadButtons(j, d.grid, d);
@@ -156,13 +158,13 @@ void CExecuteDataScene::_RebuildPage(int page) {
         if (SlotSet(slot).Settle() && TovoGameSDK4th::Base::File::FileExists(SlotFile(slot, "sav"))) {
             if (game) game->Clear();
             else game = std::make_unique<CGameData>();
-            game->Load(SlotFile(slot, "sav"));
+            summary.damaged = !game->Load(SlotFile(slot, "sav"));
             summary.status = game->status;
             for (int v = 0; v < 7; ++v) summary.values[v] = game->GetLocalSystemData(v);
         }
         if (summary.status) {
             m_Page->LoadThumbnail(j, SlotFile(slot, "bmp"), d.grid, d);
-        } else if (m_Load) {
+        } else if (m_Load && !summary.damaged) {
             m_Page->Lock(j);
         }
     }
@@ -266,7 +268,7 @@ void CExecuteDataScene::_PressSlot(int j) {
         return;
     }
     const bool confirm = Get()->GetConfigData()->GetConfigData(14) != 0;
-    if (m_Slots[j].status && confirm) {
+    if ((m_Slots[j].status || m_Slots[j].damaged) && confirm) {
         m_Pending = slot;
         if (m_Menu.Ask(CLayoutMenu::kBoxOverwrite)) return;
     }
@@ -328,14 +330,24 @@ std::vector<CExecuteDataScene::DigitDraw> CExecuteDataScene::SlotDataDraws() con
         out.push_back({kDateDrawer, kSign10 + part, at->x, at->y});
         ++at;
     }
-    // Hour, minute and second.
+    // Hour, minute and second, two digits each (a clock reads 00:07:50).
     for (int part = 0; part < 3; ++part) {
         const POINT* place = d.timePos + 3 * part;
-        AddNumber(&out, kTimeDrawer, f[3 + part], place, 2, false);
+        AddNumber(&out, kTimeDrawer, f[3 + part], place, 2, true);
         out.push_back({kTimeDrawer, kSign10 + part, place[2].x, place[2].y});
     }
     out.push_back({kPhaseDrawer, f[6], d.phasePos.x, d.phasePos.y});
     return out;
+}
+
+// In the thumbnails' places, under the frames.
+void CExecuteDataScene::_DrawDamagedSlots() {
+    const SIZE size = Get()->GetThumbnailSize();
+    for (int j = 0; j < m_Layout.SlotsPerPage() && j < kSlotCount; ++j) {
+        if (!m_Slots[j].damaged) continue;
+        const POINT at = m_Layout.grid.Place(j, m_Layout.thumbnailOrigin, m_Layout.thumbnailStep);
+        m_DamagedMark.Draw(at.x, at.y, size.cx, size.cy);
+    }
 }
 
 void CExecuteDataScene::Draw() {
@@ -345,7 +357,7 @@ void CExecuteDataScene::Draw() {
     m_Menu.DrawObjects();
     m_Menu.DrawButtons();
     if (m_LayoutRead) {
-        m_Page->Draw();
+        m_Page->Draw([this] { _DrawDamagedSlots(); });
         for (const DigitDraw& draw : SlotDataDraws()) {
             m_Drawers[draw.drawer]->DrawDigit(draw.entry, draw.x, draw.y, 255);
         }

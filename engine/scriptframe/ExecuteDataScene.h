@@ -18,6 +18,7 @@
 #include "engine/scriptframe/GameFrameWithScript.h"
 #include "engine/scriptframe/LayoutMenu.h"
 #include "engine/scriptframe/SlotPage.h"
+#include "engine/tasks/DamagedSlotMark.h"
 
 namespace DuruZudo {
 
@@ -50,9 +51,12 @@ public:
     static constexpr int kHoverSlots = 110;
     // Drawers: slot number, date, time, phase.
     enum Drawer { kNumberDrawer = 0, kDateDrawer = 1, kTimeDrawer = 2, kPhaseDrawer = 3, kDrawerCount = 4 };
-    // What the screen shows of a slot's game.
+    // What the screen shows of a slot's game.  A damaged slot's files
+    // belong together but its record does not load: it shows the damaged
+    // mark and, chosen on the load screen, tells that it cannot be loaded.
     struct SlotSummary {
         bool status = false;
+        bool damaged = false;
         int values[7] = {};
     };
 
@@ -114,6 +118,7 @@ private:
     void _ReadFrame(CLayoutReader& reader);
     void _RebuildPage(int page);
     bool _Busy() const;
+    void _DrawDamagedSlots();
     // The background's and every slot task's Restore, Sleep or Wakeup.
     void _ForEachTask(void (ITask::*slot)());
     void _DoSave();
@@ -129,6 +134,7 @@ private:
     std::unique_ptr<CSlotPage> m_Page;
     std::array<SlotSummary, kSlotCount> m_Slots;
     std::unique_ptr<CGameScript_DivideSpriteTask> m_Background;
+    CDamagedSlotMark m_DamagedMark;
     int m_Hovered = -1;
     int m_Pending = -1;
     bool m_SaveRequested = false;

@@ -37,7 +37,12 @@ void CExecuteTalkScene::Initialize() {
     CConfigData* config = frame->GetConfigData();
     m_Box = std::make_unique<CGameScript_MessageBoxTask>(frame->GetTexturePool(), config->GetWindowWidth(),
                                                          config->GetWindowHeight());
-    if (CTalkManager* talk = _Talk()) talk->SetMsgWindowButtonMode(0);
+    CTalkManager* talk = _Talk();
+    if (talk == nullptr) return;
+    talk->SetMsgWindowButtonMode(0);
+    // The frame keeps no quick saves and no moment before a choice to go
+    // back to: these buttons would only sound.
+    for (int button : {kMsgQuickSave, kMsgQuickLoad, kMsgBackSelection}) talk->SetMsgButtonDisabled(button);
 }
 
 bool CExecuteTalkScene::_Busy() { return m_Quitting || (Get() != nullptr && Get()->IsSceneTransition()); }
@@ -55,17 +60,19 @@ void CExecuteTalkScene::_StartQuit() {
     for (CTalkManager* talk : {Get()->GetTalkManager(), Get()->GetPlayViewTalkManager()}) {
         if (talk != nullptr) talk->FadeOutAllSounds(1000);
     }
-    if (CTalkManager* talk = _Talk()) {
-        talk->SetMsgButtonNormal(9);
-        talk->SetMsgButtonNormal(10);
-    }
+    _TitleAndExitUp();
 }
 
 void CExecuteTalkScene::_GoToTitle() {
     Get()->JumpToTitle();
+    _TitleAndExitUp();
+}
+
+// The two buttons that asked a question are up again once it is answered.
+void CExecuteTalkScene::_TitleAndExitUp() {
     if (CTalkManager* talk = _Talk()) {
-        talk->SetMsgButtonNormal(9);
-        talk->SetMsgButtonNormal(10);
+        talk->SetMsgButtonNormal(kMsgTitle);
+        talk->SetMsgButtonNormal(kMsgExit);
     }
 }
 
@@ -103,8 +110,7 @@ void CExecuteTalkScene::Update() {
     if (cancel && !_Busy() && m_Box->IsActive() && !m_Box->IsAnimating()) {
         frame->PlayCancelSound();
         m_Box->Hide();
-        talk->SetMsgButtonNormal(9);
-        talk->SetMsgButtonNormal(10);
+        _TitleAndExitUp();
     }
     // 4. the scenario's own input
     bool used = false;
@@ -146,35 +152,31 @@ void CExecuteTalkScene::_BoxButtons() {
     if (m_Box->IsButtonPressed(1)) {
         frame->PlayDecideSound();
         m_Box->Hide();
-        if (CTalkManager* talk = _Talk()) {
-            talk->SetMsgButtonNormal(9);
-            talk->SetMsgButtonNormal(10);
-        }
+        _TitleAndExitUp();
     }
 }
 
 void CExecuteTalkScene::_Buttons() {
     CGameFrameWithScript* frame = Get();
     CTalkManager* talk = _Talk();
-    for (int i = 0; i < 16; ++i) {
+    for (int i = 0; i < kMsgButtonFunctionCount; ++i) {
         if (talk->IsMsgButtonHover(i)) frame->PlayCursorSound();
     }
     auto on = [&](int i) { return talk->IsMsgButtonTurnedOn(i); };
     auto off = [&](int i) { return talk->IsMsgButtonTurnedOff(i); };
     const bool confirm = frame->GetConfigData()->GetConfigData(14) != 0;
-    if (on(14)) frame->PlayDecideSound(), _StopVoices(), talk->SetMsgWindowButtonMode(1);
-    if (on(15)) frame->PlayDecideSound(), _StopVoices(), talk->SetMsgWindowButtonMode(0);
-    if (on(0)) frame->PlayDecideSound(), _StopVoices(), frame->_CallSceneKind(kSceneSave, 1, 20);
-    if (on(1)) frame->PlayDecideSound(), _StopVoices(), frame->_CallSceneKind(kSceneLoad, 1, 20);
-    if (on(4)) frame->PlayDecideSound(), _StopVoices();
-    if (on(5)) frame->PlayDecideSound(), talk->SetSkipMode(true);
-    if (off(5)) frame->PlayCancelSound(), talk->SetSkipMode(false);
-    if (on(6)) frame->PlayDecideSound(), talk->SetAutoMode(true);
-    if (off(6)) frame->PlayCancelSound(), talk->SetAutoMode(false);
-    if (on(7)) frame->PlayDecideSound();
-    if (off(7)) talk->SetMsgLayerShown(false);
-    if (on(8)) frame->PlayDecideSound(), _StopVoices(), frame->_CallSceneKind(kSceneConfig, 1, 20);
-    if (on(9)) {
+    if (on(kMsgGotoSystem)) frame->PlayDecideSound(), _StopVoices(), talk->SetMsgWindowButtonMode(1);
+    if (on(kMsgReturnSystem)) frame->PlayDecideSound(), _StopVoices(), talk->SetMsgWindowButtonMode(0);
+    if (on(kMsgSave)) frame->PlayDecideSound(), _StopVoices(), frame->_CallSceneKind(kSceneSave, 1, 20);
+    if (on(kMsgLoad)) frame->PlayDecideSound(), _StopVoices(), frame->_CallSceneKind(kSceneLoad, 1, 20);
+    if (on(kMsgSkip)) frame->PlayDecideSound(), talk->SetSkipMode(true);
+    if (off(kMsgSkip)) frame->PlayCancelSound(), talk->SetSkipMode(false);
+    if (on(kMsgAuto)) frame->PlayDecideSound(), talk->SetAutoMode(true);
+    if (off(kMsgAuto)) frame->PlayCancelSound(), talk->SetAutoMode(false);
+    if (on(kMsgHideWin)) frame->PlayDecideSound();
+    if (off(kMsgHideWin)) talk->SetMsgLayerShown(false);
+    if (on(kMsgConfig)) frame->PlayDecideSound(), _StopVoices(), frame->_CallSceneKind(kSceneConfig, 1, 20);
+    if (on(kMsgTitle)) {
         frame->PlayDecideSound();
         if (confirm) {
             _Ask(1);
@@ -182,7 +184,7 @@ void CExecuteTalkScene::_Buttons() {
             _GoToTitle();
         }
     }
-    if (on(10)) {
+    if (on(kMsgExit)) {
         frame->PlayDecideSound();
         if (confirm) {
             _Ask(0);
@@ -190,9 +192,9 @@ void CExecuteTalkScene::_Buttons() {
             _StartQuit();
         }
     }
-    if (on(11)) frame->PlayDecideSound(), _StopVoices(), talk->MessageLogNewer();
-    if (on(12)) frame->PlayDecideSound(), _StopVoices(), talk->MessageLogOlder();
-    if (on(13)) _StopVoices(), talk->ReplayVoice();
+    if (on(kMsgBackText)) frame->PlayDecideSound(), _StopVoices(), talk->MessageLogOlder();
+    if (on(kMsgNextText)) frame->PlayDecideSound(), _StopVoices(), talk->MessageLogNewer();
+    if (on(kMsgVoice)) _StopVoices(), talk->ReplayVoice();
 }
 
 void CExecuteTalkScene::Draw() {

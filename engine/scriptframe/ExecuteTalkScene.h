@@ -41,6 +41,7 @@ private:
     void _StopVoices();
     void _StartQuit();
     void _GoToTitle();
+    void _TitleAndExitUp();
     void _UpdateQuit();
     void _Buttons();
     void _BoxButtons();

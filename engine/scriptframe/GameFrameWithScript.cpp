@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/base/AppBase.h"
+#include "engine/base/AppInitializer.h"
 #include "engine/base/DataValue.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/ScriptReader.h"
@@ -177,14 +178,18 @@ void CGameFrameWithScript::PlayTalkScript(bool playView, const std::string& scen
     if (talk != nullptr) talk->PlayScript(scenario);
 }
 
-void CGameFrameSettings::_StoreNumber(int key, int value, SIZE screen,
-                                      TovoGameSDK4th::Base::File::CScriptReader& reader) {
+// Held and told as the settings' other readers hold and tell theirs: with
+// the talk managers' values, each key once however often a frame is made.
+void CGameFrameSettings::_StoreNumber(int key, int value, SIZE screen) {
+    using TovoGameSDK4th::Base::DataValue::kFarthestPlace;
     using TovoGameSDK4th::Base::DataValue::ScreenSide;
+    auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
+    const char* name = kNumberKeys[key];
     switch (key) {
-        case 0: thumbnailWidth = reader.Hold(value, 1, ScreenSide(screen.cx), kNumberKeys[key]); break;
-        case 1: thumbnailHeight = reader.Hold(value, 1, ScreenSide(screen.cy), kNumberKeys[key]); break;
-        case 2: phaseWindowPos.x = reader.HoldPlace(value, kNumberKeys[key]); break;
-        default: phaseWindowPos.y = reader.HoldPlace(value, kNumberKeys[key]); break;
+        case 0: thumbnailWidth = init.Hold(name, value, 1, ScreenSide(screen.cx)); break;
+        case 1: thumbnailHeight = init.Hold(name, value, 1, ScreenSide(screen.cy)); break;
+        case 2: phaseWindowPos.x = init.Hold(name, value, -kFarthestPlace, kFarthestPlace); break;
+        default: phaseWindowPos.y = init.Hold(name, value, -kFarthestPlace, kFarthestPlace); break;
     }
 }
 
@@ -201,7 +206,7 @@ bool CGameFrameSettings::Read(const std::string& file, SIZE screen) {
             titleFunction = "scene";
         } else if (const auto* key = std::find(std::begin(kNumberKeys), std::end(kNumberKeys), f[0]);
                    key != std::end(kNumberKeys)) {
-            _StoreNumber(int(key - std::begin(kNumberKeys)), Aux::StringToInt(f[1]), screen, reader);
+            _StoreNumber(int(key - std::begin(kNumberKeys)), Aux::StringToInt(f[1]), screen);
         } else if (f[0] == "#PhaseWinFilename") {
             // Lines past the table's end are read and not stored.
             int slot = 0;

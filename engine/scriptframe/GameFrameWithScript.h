@@ -151,8 +151,9 @@ struct CGameFrameSettings {
     int phaseWindowCount = 0;
 
 private:
-    // The number of kNumberKeys[key], held to its range.
-    void _StoreNumber(int key, int value, SIZE screen, TovoGameSDK4th::Base::File::CScriptReader& reader);
+    // The number of kNumberKeys[key], held to its range (told with the
+    // settings' other held values, AppFrame::CInitializerScript::Hold).
+    void _StoreNumber(int key, int value, SIZE screen);
 };
 
 class CGameFrameWithScript : public ITask {

@@ -1,5 +1,8 @@
 #include "engine/scriptframe/GameScript_MessageBoxTask.h"
 
+#include <algorithm>
+
+#include "engine/base/DataValue.h"
 #include "engine/base/Matrix.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/base/Utility.h"
@@ -35,15 +38,33 @@ POINT Place(TovoGameSDK4th::Base::File::CScriptReader& reader, const std::string
     return POINT{reader.HoldPlace(p.x, what + " x"), reader.HoldPlace(p.y, what + " y")};
 }
 
+// The columns and rows a picture is divided into: at least one each, and no
+// more than a picture has pixels.
+SIZE Grid(TovoGameSDK4th::Base::File::CScriptReader& reader, const std::string fields[2], const std::string& what) {
+    using TovoGameSDK4th::Base::DataValue::kFarthestPlace;
+    const POINT p = Pair(fields);
+    return SIZE{reader.Hold(p.x, 1, kFarthestPlace, what + " columns"),
+                reader.Hold(p.y, 1, kFarthestPlace, what + " rows")};
+}
+
+// A cell of a grid: a column and a row of it.
+POINT Cell(TovoGameSDK4th::Base::File::CScriptReader& reader, const std::string fields[2], SIZE grid,
+           const std::string& what) {
+    const POINT p = Pair(fields);
+    return POINT{reader.Hold(p.x, 0, std::max<LONG>(grid.cx, 1) - 1, what + " column"),
+                 reader.Hold(p.y, 0, std::max<LONG>(grid.cy, 1) - 1, what + " row")};
+}
+
 // Value line `line` (0 = the line after the key) of the record of `kind`.
 void StoreLine(TovoGameSDK4th::Base::File::CScriptReader& reader, int kind, int line, const std::string fields[2],
                CGameScript_MessageBoxTask::KindLayout* layout) {
+    const std::string box = kKindKeys[kind];
     if (line < kBoxLines) {
         switch (line) {
             case 0: layout->image = fields[0]; break;
-            case 1: layout->pos = Place(reader, fields, kKindKeys[kind]); break;
-            case 2: layout->grid = SIZE{Pair(fields).x, Pair(fields).y}; break;
-            default: layout->cell = Pair(fields); break;
+            case 1: layout->pos = Place(reader, fields, box); break;
+            case 2: layout->grid = Grid(reader, fields, box); break;
+            default: layout->cell = Cell(reader, fields, layout->grid, box + " cell"); break;
         }
         return;
     }
@@ -51,11 +72,12 @@ void StoreLine(TovoGameSDK4th::Base::File::CScriptReader& reader, int kind, int 
     const int part = (line - kBoxLines) % kButtonLines;
     if (button >= CGameScript_MessageBoxTask::kButtonCount) return;
     CGameScript_MessageBoxTask::ButtonLayout& b = layout->buttons[button];
+    const std::string what = box + " button " + std::to_string(button);
     switch (part) {
         case 0: b.image = fields[0]; break;
-        case 1: b.pos = Place(reader, fields, std::string(kKindKeys[kind]) + " button " + std::to_string(button)); break;
-        case 2: b.grid = SIZE{Pair(fields).x, Pair(fields).y}; break;
-        default: b.cells[part - 3] = Pair(fields); break;
+        case 1: b.pos = Place(reader, fields, what); break;
+        case 2: b.grid = Grid(reader, fields, what); break;
+        default: b.cells[part - 3] = Cell(reader, fields, b.grid, what + " cell " + std::to_string(part - 3)); break;
     }
 }
 

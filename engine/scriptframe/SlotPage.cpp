@@ -132,9 +132,10 @@ void CSlotPage::UpdateThumbnails() {
     for (auto& thumbnail : m_Thumbnails) thumbnail->Update();
 }
 
-void CSlotPage::Draw() {
+void CSlotPage::Draw(const std::function<void()>& overThumbnails) {
     for (auto& back : m_BackButtons) back->Draw();
     for (auto& thumbnail : m_Thumbnails) thumbnail->Draw();
+    if (overThumbnails) overThumbnails();
     for (auto& frame : m_FrameButtons) frame->Draw();
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,8 +79,8 @@ public:
     void PushDown(int slot);
 
     void UpdateThumbnails();
-    // Back pictures, thumbnails, frame pictures.
-    void Draw();
+    // Back pictures, thumbnails, what `overThumbnails` draws, frame pictures.
+    void Draw(const std::function<void()>& overThumbnails = nullptr);
     // Every button and thumbnail.
     template <class F>
     void ForEachLayer(F f) {

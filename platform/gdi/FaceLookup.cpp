@@ -121,23 +121,35 @@ int LanguageCount(FcPattern* font) {
     return count;
 }
 
+// Whether a face lays its characters out in cells (FC_MONO, or FC_DUAL as
+// the Japanese fixed faces do) as `spacing` asks; any face for -1.
+bool HasSpacing(FcPattern* font, int spacing) {
+    if (spacing < 0) return true;
+    int own = FC_PROPORTIONAL;
+    FcPatternGetInteger(font, FC_SPACING, 0, &own);
+    return (own >= FC_DUAL) == (spacing >= FC_DUAL);
+}
+
 // The last resort, when nothing covers Japanese: of the faces in fontconfig's
 // order, the first of those that cover the most languages -- a text face,
 // where the plain best match could be a face of mathematical or other
-// symbols.
-bool MatchWidest(bool bold, FaceInfo* info) {
-    FcPattern* pattern = NewPattern({"", false, -1, bold});
+// symbols -- among those of the pitch asked for when there are any.
+bool MatchWidest(bool bold, int spacing, FaceInfo* info) {
+    FcPattern* pattern = NewPattern({"", false, spacing, bold});
     FcResult result = FcResultNoMatch;
     FcFontSet* fonts = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
     FcPatternDestroy(pattern);
     if (fonts == nullptr) return false;
     FcPattern* widest = nullptr;
     int most = -1;
+    bool pitched = false;
     for (int i = 0; i < fonts->nfont; ++i) {
+        const bool fits = HasSpacing(fonts->fonts[i], spacing);
         const int count = LanguageCount(fonts->fonts[i]);
-        if (count > most) {
+        if ((fits && !pitched) || (fits == pitched && count > most)) {
             most = count;
             widest = fonts->fonts[i];
+            pitched = fits;
         }
     }
     const bool ok = widest != nullptr && Describe(widest, info);
@@ -162,12 +174,16 @@ FaceInfo Resolve(std::string_view sjisName, bool bold) {
         return info;
     }
     info.fallback = true;
-    if (!Match({"", true, spacing, bold}, &info) && !MatchWidest(bold, &info)) {
+    const bool japanese = Match({"", true, spacing, bold}, &info);
+    if (!japanese && !MatchWidest(bold, spacing, &info)) {
         std::fprintf(stderr, "gdi: no font for face \"%s\" and no fallback font; text stays blank\n",
                      os::SjisToUtf8(sjisName).c_str());
         return info;
     }
-    if (alias) info.fixedPitch = alias->fixedPitch;
+    // A Japanese face stands in with the system face's pitch; a face without
+    // Japanese is of that pitch when one is installed, and is laid out by
+    // its own (a proportional face in fixed cells would scatter its letters).
+    if (alias && japanese) info.fixedPitch = alias->fixedPitch;
     std::fprintf(stderr, "gdi: font \"%s\" is not installed; using \"%s\" (%s)\n",
                  os::SjisToUtf8(sjisName).c_str(), info.family.c_str(), info.file.c_str());
     return info;

@@ -29,9 +29,21 @@ void OnStopSignal(int signal) {
     raise(signal);
 }
 
+// Nothing: a write to a pipe or socket whose reader is gone (the display's
+// connection once its server ended) then fails with EPIPE for its writer to
+// handle, where the signal's own action would end the program at once, with
+// nothing written.  A handler rather than ignoring the signal: a program
+// this one starts gets the signal's own action back.
+void OnBrokenPipe(int) {}
+
 }  // namespace
 
 void CatchStopSignals() {
+    struct sigaction broken {};
+    broken.sa_handler = OnBrokenPipe;
+    broken.sa_flags = SA_RESTART;
+    sigemptyset(&broken.sa_mask);
+    sigaction(SIGPIPE, &broken, nullptr);
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     action.sa_flags = SA_RESTART;
@@ -42,5 +54,7 @@ void CatchStopSignals() {
 }
 
 int TakeStopSignal() { return g_Pending.exchange(0, std::memory_order_relaxed); }
+
+bool StopRequested() { return g_Requests.load(std::memory_order_relaxed) > 0; }
 
 }  // namespace os

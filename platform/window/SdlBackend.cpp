@@ -1,8 +1,20 @@
 // The SDL2 backend: one thread owns SDL's video and events.  Other threads
 // hand it work as tasks; it turns SDL's events into the layer's events.
+//
+// No other thread calls SDL's video or event functions, not even to wake the
+// display thread (SDL_PushEvent writes to the display's connection where
+// that thread waits in SDL_WaitEventTimeout): work handed over is told by a
+// counter of our own, and the display thread waits on it and on the
+// display's connection itself.  So only the display thread can ever meet a
+// broken connection, and Xlib's handler of that, which cannot return, holds
+// no thread the program waits for.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,9 +26,11 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <string>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
+#include "platform/os/StopSignal.h"
 #include "platform/window/WindowSystem.h"
 
 namespace window::detail {
@@ -48,6 +62,8 @@ SDL_Renderer* MakeRenderer(SDL_Window* window, bool accelerated) {
 
 // Set once the display's connection is gone: nothing may touch it again.
 std::atomic<bool> g_DisplayLost{false};
+// The process whose display thread set the handler below.
+std::atomic<pid_t> g_DisplayProcess{0};
 
 // Xlib calls this on the display thread when its connection to the X server
 // breaks (the desktop session ended, the server died), and ends the process
@@ -55,7 +71,12 @@ std::atomic<bool> g_DisplayLost{false};
 // that still use them.  Instead the loss is noted, the program is asked to
 // end as at the end of a session, and the display thread stays here for
 // good; the backend then neither waits for it nor posts it work.
+//
+// A child that SDL forked to show a message box has this handler too (and a
+// connection of its own): it ends at once, and the box's caller on the
+// display thread hears that the box failed.
 int OnDisplayLost(void* /*display*/) {
+    if (getpid() != g_DisplayProcess.load()) _exit(1);
     g_DisplayLost.store(true);
     static const char kSaid[] = "window: the connection to the display was lost\n";
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
@@ -72,8 +93,75 @@ void CatchDisplayLoss() {
     if (xlib == nullptr) return;
     using Handler = int (*)(void*);
     using SetHandler = Handler (*)(Handler);
+    g_DisplayProcess.store(getpid());
     if (auto set = reinterpret_cast<SetHandler>(dlsym(xlib, "XSetIOErrorHandler"))) set(OnDisplayLost);
     dlclose(xlib);  // SDL keeps it loaded
+}
+
+// The file descriptor of the display's connection (X11), or -1.
+int ConnectionOf(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr) return -1;
+    using Number = int (*)(Display*);
+    const auto number = reinterpret_cast<Number>(dlsym(xlib, "XConnectionNumber"));
+    const int fd = number != nullptr ? number(info.info.x11.display) : -1;
+    dlclose(xlib);
+    return fd;
+}
+
+// How long the display thread may take to end when the layer stops.
+constexpr auto kStopBound = std::chrono::seconds(3);
+
+// How long a step of the layer's start may take: the search for the session
+// bus, the display's start (its connection, its input method, the desktop's
+// mode).  A step that takes longer is given up, its display taken for one
+// that does not answer (a server that stopped, a helper that hangs); the
+// engine allows as long for its window.
+constexpr auto kStartBound = std::chrono::seconds(10);
+
+// Waits for a step of the start that runs on a thread of its own: true once
+// it is done; false when the program is asked to end meanwhile or the step
+// outlasts kStartBound, `failure` saying which.
+template <class T>
+bool AwaitStart(std::future<T>& step, const char* what, std::string& failure) {
+    const auto until = std::chrono::steady_clock::now() + kStartBound;
+    while (step.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (os::StopRequested()) {
+            failure = std::string("the program was asked to end during ") + what;
+        } else if (std::chrono::steady_clock::now() >= until) {
+            failure = std::string(what) + " did not end within " + std::to_string(kStartBound.count()) + " seconds";
+        } else {
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// The line that says a step of the start was given up, its thread left where it is.
+void SayLeft(const std::string& failure) {
+    std::fprintf(stderr, "window: %s; it is left where it is\n", failure.c_str());
+}
+
+// Set while a search for the session bus made by PrepareSdl has not ended.
+std::atomic<bool> g_SearchingSessionBus{false};
+
+// Whether SDL's start would have libdbus search for the session bus by
+// starting a helper program (dbus-launch): no address in the environment,
+// no bus in the runtime folder (where libdbus looks next), and an X display
+// to ask.
+bool SessionBusUnknown() {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return false;
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return false;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return true;
+    struct stat bus {};
+    const std::string path = std::string(runtime) + "/bus";
+    return stat(path.c_str(), &bus) != 0 || !S_ISSOCK(bus.st_mode) || bus.st_uid != getuid();
 }
 
 // The answer of work done on the display thread, or `lost` once the display
@@ -103,25 +191,50 @@ struct Native {
 
 class SdlBackend final : public IBackend {
 public:
-    ~SdlBackend() override { Stop(); }
+    ~SdlBackend() override {
+        if (Stop() && wake_ >= 0) close(wake_);
+    }
 
-    bool Start() override {
-        std::promise<bool> started;
-        auto result = started.get_future();
-        thread_ = std::thread([this, &started] { Run(started); });
+    bool Start(std::string& failure) override {
+        // SDL's start would wait behind that search (and could start one of
+        // its own beside it).
+        if (g_SearchingSessionBus.load()) {
+            failure = "the search for the session bus did not end";
+            return false;
+        }
+        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        auto started = std::make_shared<std::promise<bool>>();
+        std::future<bool> result = started->get_future();
+        std::promise<void> ended;
+        ended_ = ended.get_future();
+        thread_ = std::thread([this, started, ended = std::move(ended)]() mutable {
+            Run(*started);
+            ended.set_value();
+        });
+        if (!AwaitStart(result, "the display's start", failure)) {
+            if (Settle(kAbandoned)) {
+                SayLeft(failure);
+                thread_.detach();
+                return false;
+            }
+            failure.clear();  // it started meanwhile
+        }
         if (result.get()) return true;
+        failure = failure_;
         thread_.join();
         return false;
     }
 
-    void Stop() override {
-        if (!thread_.joinable()) return;
-        if (g_DisplayLost.load()) {
-            thread_.detach();  // held for good where the connection broke
-            return;
-        }
+    bool Stop() override {
+        if (start_.load() == kAbandoned) return false;
+        if (!thread_.joinable()) return true;
         Post([this] { quit_ = true; });
+        if (!AwaitEnd()) {
+            thread_.detach();
+            return false;
+        }
         thread_.join();
+        return true;
     }
 
     DisplayMode Desktop() override { return desktop_; }
@@ -198,6 +311,16 @@ public:
     }
 
 private:
+    // The start's outcome, settled once: by the display thread when SDL's
+    // video has started, or by Start when it gave up waiting.
+    enum StartState { kStarting, kStarted, kAbandoned };
+
+    // True when this call settled the start as `state`.
+    bool Settle(StartState state) {
+        StartState expected = kStarting;
+        return start_.compare_exchange_strong(expected, state);
+    }
+
     struct Pending {
         std::shared_ptr<const Picture> picture;
         int canvasW = 0;
@@ -227,15 +350,40 @@ private:
         dirty_[window] = true;
     }
 
+    // True once the display thread has ended; false when the display's
+    // connection broke (the thread stays in the handler for good) or the
+    // bound passed (a display that no longer answers): it is left as it is.
+    bool AwaitEnd() {
+        const auto until = std::chrono::steady_clock::now() + kStopBound;
+        while (ended_.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (g_DisplayLost.load()) return false;
+            if (std::chrono::steady_clock::now() < until) continue;
+            std::fprintf(stderr, "window: the display thread did not end; it is left running\n");
+            return false;
+        }
+        return true;
+    }
+
     void Post(std::function<void()> task) {
         if (g_DisplayLost.load()) return;
         {
             std::lock_guard lock(tasksMutex_);
             tasks_.push_back(std::move(task));
         }
-        SDL_Event wake{};
-        wake.type = wakeEvent_;
-        SDL_PushEvent(&wake);
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);
+    }
+
+    // Waits until work is handed over or the display has something to say,
+    // at most a moment: SDL keeps some of its state in its event pump (and
+    // the display is not watched where its connection is not known).
+    void WaitForWork() {
+        SDL_PumpEvents();  // what drawing read from the connection in the meantime
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+        pollfd watched[2] = {{wake_, POLLIN, 0}, {connection_, POLLIN, 0}};
+        poll(watched, 2, connection_ >= 0 ? 100 : 10);
+        uint64_t handed = 0;
+        [[maybe_unused]] const ssize_t taken = read(wake_, &handed, sizeof handed);
     }
 
     void Run(std::promise<bool>& started) {
@@ -249,8 +397,14 @@ private:
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         rendererKind_ = RendererSetting();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "window: SDL video failed: %s\n", SDL_GetError());
+            failure_ = std::string("SDL video failed: ") + SDL_GetError();
+            std::fprintf(stderr, "window: %s\n", failure_.c_str());
             started.set_value(false);
+            return;
+        }
+        // A start given up meanwhile: nothing waits for this thread.
+        if (!Settle(kStarted)) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
             return;
         }
         SDL_DisplayMode dm{};
@@ -260,18 +414,15 @@ private:
             desktop_.bitsPerPixel = SDL_BITSPERPIXEL(dm.format) <= 16 ? 16 : 32;
             desktop_.refreshRate = dm.refresh_rate > 0 ? static_cast<uint32_t>(dm.refresh_rate) : 60;
         }
-        wakeEvent_ = SDL_RegisterEvents(1);
         CatchDisplayLoss();
         SDL_StopTextInput();
         started.set_value(true);
         while (!quit_) {
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, 100)) {
-                Handle(e);
-                while (SDL_PollEvent(&e)) Handle(e);
-            }
+            while (SDL_PollEvent(&e)) Handle(e);
             RunTasks();
             Redraw();
+            if (!quit_) WaitForWork();
         }
         for (auto& [h, n] : natives_) Release(n);
         natives_.clear();
@@ -418,6 +569,7 @@ private:
         n.canvasH = state.height;
         ids_[SDL_GetWindowID(n.window)] = window;
         natives_[window] = n;
+        if (connection_ < 0) connection_ = ConnectionOf(n.window);
         Apply(window, state);
         return true;
     }
@@ -629,11 +781,15 @@ private:
     }
 
     std::thread thread_;
+    std::atomic<StartState> start_{kStarting};
+    std::string failure_;  // why SDL's video did not start
     std::mutex tasksMutex_;
     std::deque<std::function<void()>> tasks_;
     std::map<HWND, Pending> pending_;
     bool quit_ = false;
-    Uint32 wakeEvent_ = 0;
+    int wake_ = -1;        // counts the work handed over (eventfd)
+    int connection_ = -1;  // the display's connection, once a window shows it
+    std::future<void> ended_;
     DisplayMode desktop_{1920, 1080, 32, 60};
     std::map<HWND, Native> natives_;
     std::map<Uint32, HWND> ids_;
@@ -645,5 +801,22 @@ private:
 }  // namespace
 
 std::unique_ptr<IBackend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+void PrepareSdl() {
+    if (!SessionBusUnknown()) return;
+    auto searched = std::make_shared<std::promise<void>>();
+    std::future<void> done = searched->get_future();
+    g_SearchingSessionBus.store(true);
+    std::thread([searched] {
+        // SDL's core start (no subsystem) makes its D-Bus start, the search
+        // among it; the later starts (the video's, the sound's) keep what it
+        // found, or that nothing was found.
+        SDL_InitSubSystem(0);
+        g_SearchingSessionBus.store(false);
+        searched->set_value();
+    }).detach();
+    std::string failure;
+    if (!AwaitStart(done, "the search for the session bus", failure)) SayLeft(failure);
+}
 
 }  // namespace window::detail

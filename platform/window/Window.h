@@ -23,10 +23,26 @@ enum class Backend {
     kHeadless,  // no display: events are injected, presented frames are kept
     kSdl,       // SDL2 video and events on the layer's own thread
 };
+// The part of the start that is sound only while no other thread runs: a
+// program's entry calls it before it starts any thread.  On an X display
+// with no session bus named (DBUS_SESSION_BUS_ADDRESS unset, no bus in the
+// runtime folder), SDL's start has libdbus search for one by forking a
+// helper program (dbus-launch); a child forked while another thread holds a
+// lock the child then takes (the address sanitizer's allocator's, taken on
+// every allocation) waits for it for good, and the start with it.  That
+// search is made here.  Elsewhere nothing is done.
+void PrepareStartup();
 // Starts the layer (idempotent; the first call wins).  Every Win32-shaped
-// call starts it with kAuto when nobody did.  Returns false when SDL was asked
-// for and cannot start (the layer then runs headless).
+// call starts it with kAuto when nobody did.  A step of the start on a
+// display (the search above, SDL's video start) is waited for at most 10
+// seconds, and no longer once a stop signal came (os::StopRequested); its
+// thread is then left where it is.  Returns false when SDL was asked for and
+// did not start: the layer then runs headless, but makes no window (a
+// program must not run unseen), and StartupFailure says why.
 bool Startup(Backend backend = Backend::kAuto);
+// Why the display asked for could not be used; empty when it could (or none
+// was asked for, or the layer has not started).
+std::string StartupFailure();
 // Destroys every window, forgets classes, queues, key states and display
 // changes, and stops the SDL thread.  The next call starts afresh.
 void Shutdown();

@@ -429,23 +429,28 @@ using namespace window::detail;
 
 namespace window {
 
+void PrepareStartup() { PrepareSdl(); }
+
 bool Startup(Backend backend) {
     std::lock_guard start(StartMutex());
     System& s = Sys();
-    if (s.started) return true;
-    bool ok = true;
+    if (s.started) return s.displayFailure.empty();
+    std::string failure;
     std::unique_ptr<IBackend> sdl;
     const bool headless =
         backend == Backend::kHeadless || (backend == Backend::kAuto && WantHeadless());
     if (!headless) {
         sdl = MakeSdlBackend();
-        if (!sdl->Start()) {
+        if (!sdl->Start(failure)) {
+            // Its thread may still come back to it.
+            if (!sdl->Stop()) static_cast<void>(sdl.release());
             sdl.reset();
-            ok = false;
+            if (failure.empty()) failure = "the display could not be used";
         }
     }
     std::lock_guard lock(s.mu);
     s.headless = sdl == nullptr;
+    s.displayFailure = failure;
     if (sdl) s.desktop = sdl->Desktop();
     s.backend = std::move(sdl);
     s.mode = s.desktop;
@@ -454,7 +459,13 @@ bool Startup(Backend backend) {
     s.listBoxPainter = PaintListBox;
     s.started = true;
     ReportScreenMode(s.mode);
-    return ok;
+    return failure.empty();
+}
+
+std::string StartupFailure() {
+    System& s = Sys();
+    std::lock_guard lock(s.mu);
+    return s.displayFailure;
 }
 
 void Shutdown() {
@@ -483,11 +494,12 @@ void Shutdown() {
         s.observers.clear();
         s.messageBoxPolicy = nullptr;
         s.listBoxPainter = nullptr;
+        s.displayFailure.clear();
         ++s.generation;
         s.started = false;
         backend = std::move(s.backend);
     }
-    if (backend) backend->Stop();
+    if (backend && !backend->Stop()) static_cast<void>(backend.release());
 }
 
 bool IsHeadless() {
@@ -635,6 +647,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
         auto cls = s.classes.find(ToUpper(className));
         if (cls == s.classes.end()) return nullptr;
         if (parent && !Find(parent)) return nullptr;
+        if (!s.displayFailure.empty()) return nullptr;
         auto rec = std::make_unique<WindowRec>();
         s.nextHandle += 4;
         hwnd = reinterpret_cast<HWND>(s.nextHandle);

@@ -39,8 +39,12 @@ struct NativeState {
 class IBackend {
 public:
     virtual ~IBackend() = default;
-    virtual bool Start() = 0;
-    virtual void Stop() = 0;
+    // False when it could not start, `failure` saying why.  Its thread may
+    // then have been left where it stood (Stop answers false).
+    virtual bool Start(std::string& failure) = 0;
+    // False when the backend's thread was left running: the object must then
+    // live on, as that thread may still use it.
+    virtual bool Stop() = 0;
     virtual DisplayMode Desktop() = 0;
     virtual bool CreateNative(HWND window, const NativeState& state) = 0;
     virtual void DestroyNative(HWND window) = 0;
@@ -54,6 +58,8 @@ public:
     virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
 };
 std::unique_ptr<IBackend> MakeSdlBackend();
+// window::PrepareStartup's part in the SDL backend.
+void PrepareSdl();
 
 struct ImeState {
     bool open = false;
@@ -151,6 +157,10 @@ struct System {
     // under the lock, last in Startup and in Shutdown.
     std::atomic<bool> started = false;
     bool headless = true;
+    // Why the display asked for could not be used (empty: it could, or none
+    // was asked for).  No window can then be made: a program must not run
+    // unseen.
+    std::string displayFailure;
     uint64_t generation = 1;
     std::unique_ptr<IBackend> backend;
 

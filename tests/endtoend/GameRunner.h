@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -50,6 +52,8 @@ struct GameRun {
     int frames = 0;
     double startupMs = 0;   // real time from the process's start to the first presented frame
     double mainToFrameMs = 0;  // the same from the program's main
+    double cpuSeconds = 0;     // the processor time the program took (user and system)
+    double peakMiB = 0;        // its largest resident memory
     std::string log;        // the user data folder's log.txt
     std::string output;     // what the program wrote to standard output and error
     std::vector<std::string> messages;  // the message boxes shown: "caption: text" (UTF-8, "\\n" for a line break)
@@ -162,19 +166,23 @@ inline GameRun RunGame(const std::string& folder, const std::string& script, con
     if (spawned != 0) return run;
     const auto deadline = std::chrono::steady_clock::now() + allowance * kAllowanceScale;
     int status = 0;
+    struct rusage usage {};
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (watch) watch(pid);
         if (std::chrono::steady_clock::now() > deadline) {
             const std::string stacks = ThreadStacks(pid, work);
             kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            wait4(pid, &status, 0, &usage);
             run.errors.push_back("killed: no end within the allowance; its threads were at\n" + stacks);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.output = work.ReadAll("out.txt");
     if (WIFEXITED(status)) {
         run.ended = run.errors.empty();
@@ -251,6 +259,20 @@ key SPACE
 until-scene 4 200
 frames 5
 )";
+// The demo folder linked into `to` (its files hard links), with `lines`
+// ahead of its cfg\init.ini's own: the first line of a key wins.
+inline void PrepareDemoWithSettings(const std::string& to, const std::string& lines) {
+    namespace fs = std::filesystem;
+    fs::copy(GLOAM_DEMO_DIR, to, fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    const fs::path ini = fs::path(to) / "cfg" / "init.ini";
+    std::ifstream in(ini, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    fs::remove(ini);  // a hard link: the demo's own file stays
+    std::ofstream(ini, std::ios::binary) << lines << text.str();
+}
+
 // From the main menu: "new game", "from the prologue", to its first message.
 inline constexpr char kNewGameFromPrologue[] = R"(
 click 100 280

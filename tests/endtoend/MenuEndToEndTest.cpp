@@ -4,16 +4,12 @@
 // playing and switching the tracks heard, damaged saves shown and told.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "engine/base/FileWin32.h"
-#include "engine/scenario/SaveSlot.h"
-#include "platform/os/PathMap.h"
+#include "tests/endtoend/DamagedSave.h"
 #include "tests/endtoend/GameRunner.h"
 #include "tests/endtoend/References.h"
-#include "tests/support/BmpFixture.h"
 
 namespace {
 
@@ -34,13 +30,16 @@ frames 200
 // Settings: effects off, the music volume one up, the message speed ten up
 // by a click on its slider, leave keeping them; then the values the
 // program holds.  Hover effects off, then undo and leave: back on.  The settings screen is seen with the cursor off every
-// button.
+// button, and with it on UNDO, whose tip stands beside it.
 constexpr char kSettings[] = R"(
 click 124 524
 until-scene 13 200
 move 30 590
 frames 30
 checkpoint settings
+move 728 508
+frames 30
+checkpoint settings-undo-tip
 click 290 168
 frames 10
 click 596 275
@@ -186,7 +185,7 @@ TEST(MenuEndToEndTest, SettingsAreAppliedAndKeptAcrossARestart) {
     const std::string script = std::string(kToMainMenu) + kSettings + kQuit;
     const GameRun first = RunGame(GLOAM_DEMO_DIR, script, userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
-    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"settings"});
+    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"settings", "settings-undo-tip"});
     EXPECT_NE(Hash(first, "settings-changed"), Hash(first, "settings"));
     EXPECT_EQ(first.Find("settings-changed")->scene, 13);
 
@@ -225,31 +224,56 @@ TEST(MenuEndToEndTest, TheGalleryShowsSeenPicturesAndTheMusicRoomPlaysHeardTrack
 
 // ---- with the story ----
 
-// In a new game from the prologue: a page of the two speakers; the wheel
-// turned up opens the backlog on that message, once more steps to the
-// message before it, and turned down twice closes the backlog where the
-// story stood; read on past the first choice (its left way) until a message
+// In a new game from the prologue: its first line, a narration (no name,
+// and no plate for one); a page of the two speakers; the wheel turned up
+// opens the backlog on the message before it (the page's own is on
+// screen), steps back and forth, and turned down to the page's message
+// closes the backlog where the story stood.  With the backlog open, AUTO
+// turned on closes it and reads on; so does Control held, and SKIP, to the
+// first choice (turned off there); its left way is read until a message
 // waits.
 constexpr char kIntoTheStory[] = R"(
+frames 100
+checkpoint narration
 autoclick 40 200 45
-frames 180
+frames 90
 autoclick 0 0 0
 frames 120
 checkpoint talk-two
 wheel 1
-frames 10
-checkpoint backlog-newest
-wheel 1
-frames 20
+frames 30
 checkpoint backlog
+wheel 1
+frames 5
 wheel -1
 frames 5
+checkpoint backlog-back
 wheel -1
 frames 20
 checkpoint backlog-closed
-autoclick 40 200 45
-until-inner 3 4000
-autoclick 0 0 0
+wheel 1
+frames 5
+move 636 450
+frames 5
+click 636 450
+frames 5
+checkpoint auto-on
+click 636 450
+frames 5
+wheel 1
+frames 5
+hold CONTROL
+frames 2
+checkpoint control-held
+release CONTROL
+frames 5
+wheel 1
+frames 5
+move 580 450
+frames 5
+click 580 450
+until-inner 3 600
+click 580 450
 frames 40
 click 400 284
 until-inner 1 300
@@ -289,25 +313,9 @@ close
 frames 60
 )";
 
-// A save whose files belong together but whose records are not a game's
-// (written by another program, or edited by hand), with its thumbnail.
-void PutDamagedSave(const std::string& userData, int number) {
-    const std::string folder = userData + "/Pellow/save";
-    std::filesystem::create_directories(folder);
-    char base[16];
-    std::snprintf(base, sizeof base, "\\save%03d", number);
-    const auto bytes = [](std::string data) {
-        return [data](const std::string& path) {
-            return TovoGameSDK4th::Base::File::ReplaceFileDurably(path, data.data(), static_cast<uint32_t>(data.size()));
-        };
-    };
-    const std::string junk = "not a game record";
-    DuruZudo::CSaveSlot slot(os::FromNativePath(folder) + base);
-    ASSERT_TRUE(slot.Save({bytes(junk), bytes(gloam::testing::MakeBmp({100, 75})), bytes(junk)})) << number;
-}
-
-// The main menu's QUICK LOAD of a damaged quick save, told; the notice's
-// OK; the load screen with a damaged slot, chosen, told; back.
+// The main menu's QUICK LOAD of a damaged quick save, told; Space answers
+// the notice (the pointer away from its OK); the load screen with a
+// damaged slot, chosen, told; its OK clicked; back.
 constexpr char kDamagedSaves[] = R"(
 move 100 390
 frames 30
@@ -316,7 +324,9 @@ click 100 390
 frames 40
 checkpoint quick-load-told
 expect-scene 4
-click 400 326
+move 30 590
+frames 5
+key SPACE
 frames 30
 click 124 374
 until-scene 5 200
@@ -339,8 +349,8 @@ frames 5
 
 TEST(MenuEndToEndTest, ADamagedSaveIsShownAndToldWhenChosen) {
     TempDir userData, shots;
-    PutDamagedSave(userData.Path(), 1);
-    PutDamagedSave(userData.Path(), 121);
+    gloam::testing::PutDamagedSave(userData.Path(), 1);
+    gloam::testing::PutDamagedSave(userData.Path(), 121);
     const GameRun run = RunGame(GLOAM_DEMO_DIR, std::string(kToMainMenu) + kDamagedSaves + kQuit, userData.Path(),
                                 {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(run);
@@ -389,19 +399,22 @@ TEST(MenuStoryEndToEndTest, SaveWithAJapaneseCommentThenReplayAndLoadAfterAResta
     const GameRun first = RunGame(GLOAM_DEMO_DIR, std::string(kToMainMenu) + gloam::testing::kNewGameFromPrologue + kIntoTheStory + kSaveWithAComment,
                                   userData.Path(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
     ExpectCleanEnd(first);
-    gloam::testing::ExpectReferencePictures(shots.Path(), "menus", {"talk-two", "backlog", "save-screen", "commenting"});
-    // The wheel turned up opened the backlog (on the page's own message,
-    // then the one before it) instead of reading on; turned down it closed
-    // the backlog again.
+    gloam::testing::ExpectReferencePictures(shots.Path(), "menus",
+                                            {"narration", "talk-two", "backlog", "save-screen", "commenting"});
+    // The wheel turned up opened the backlog on the message before the
+    // page's own instead of reading on; turned down to the page's own it
+    // closed the backlog again; AUTO and Control closed it.
     const struct {
         const char* checkpoint;
         int backlog;
-    } backlog[] = {{"talk-two", -1}, {"backlog-newest", 0}, {"backlog", 1}, {"backlog-closed", -1}};
+    } backlog[] = {{"talk-two", -1},       {"backlog", 1},  {"backlog-back", 1},
+                   {"backlog-closed", -1}, {"auto-on", -1}, {"control-held", -1}};
     for (const auto& b : backlog) {
         ASSERT_NE(first.Find(b.checkpoint), nullptr) << b.checkpoint;
         EXPECT_EQ(first.Find(b.checkpoint)->backlog, b.backlog) << b.checkpoint;
     }
-    EXPECT_NE(Hash(first, "backlog"), Hash(first, "backlog-newest"));
+    EXPECT_NE(Hash(first, "backlog"), Hash(first, "talk-two"));
+    EXPECT_EQ(Hash(first, "backlog-back"), Hash(first, "backlog"));
     EXPECT_EQ(first.Find("save-screen")->scene, 6);
     EXPECT_NE(Hash(first, "commenting"), Hash(first, "save-screen"));
     EXPECT_NE(Hash(first, "saved-slot"), Hash(first, "commenting"));

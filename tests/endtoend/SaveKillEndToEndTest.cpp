@@ -8,13 +8,21 @@
 // settings and read marks; after a kill in a quick save the game, started
 // again, names the newest quick save on the disk.  The quick-save ring goes
 // on from its newest save after kills between a save and the settings'
-// write, and after a lost thumbnail.
+// write, and after a lost thumbnail; it follows the order the quick saves
+// were made in, whatever their file times say.  Long runs (scripts/killtest)
+// kill the game up to four times in a row in its quick saves, and put save
+// folders together as players may come to have them (earlier marker kinds,
+// damaged markers, the ring gone round).
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <zlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +30,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/base/Archive.h"
 #include "engine/scenario/ArchiveFile.h"
@@ -393,8 +402,36 @@ void ExpectCleanRun(const GameRun& run, const std::string& what) {
     EXPECT_TRUE(run.errors.empty()) << what << ": " << ::testing::PrintToString(run.errors) << run.log;
 }
 
-// Quick saves 121 and 122 (the first at the first choice, where quick load
-// is offered at once), then two runs killed in a row between a quick
+// Quick save 121 at the first choice (where quick load is offered at once),
+// quick load there and quick save 122 past the choice; the game ended, the
+// settings naming 122.  Made once, for the tests that go on from there in
+// copies of it.
+const std::string& TwoQuickSaves() {
+    static TempDir made;
+    static const bool once = [] {
+        const GameRun run = RunGame(GLOAM_DEMO_DIR,
+                                    std::string(gloam::testing::kToMainMenu) + gloam::testing::kNewGameFromPrologue + R"(
+autoclick 40 200 45
+until-inner 3 4000
+autoclick 0 0 0
+frames 40
+)" + QuickSave() + "move 200 580\nframes 5\nclick 200 580\nuntil-scene 18 400\nuntil-inner 3 300\n" +
+                                        "frames 40\nclick 400 284\nuntil-inner 1 300\n" + QuickSave() +
+                                        "expect-global 5 122\n" + kQuit,
+                                    made.Path(), {}, std::chrono::seconds(150));
+        ExpectCleanRun(run, "quick save and quick load at the choice");
+        return true;
+    }();
+    (void)once;
+    return made.Path();
+}
+
+// A user data folder that starts as a copy of `from`.
+void CopyUserData(const std::string& from, const TempDir& to) {
+    fs::copy(from, to.Path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// From the two quick saves, two runs killed in a row between a quick
 // save's commit and the settings' write: 123 and 124 on the disk, the
 // settings still naming 122.  The next start names 124, quick load loads it
 // and the next quick save goes into 125.  Then 121's thumbnail is lost:
@@ -404,17 +441,7 @@ TEST(SaveKillEndToEnd, TheRingGoesOnFromTheNewestQuickSave) {
     TempDir userData;
     const std::string folder = userData.Path() + "/Pellow/save";
     const std::string toMenu = gloam::testing::kToMainMenu;
-    const GameRun first = RunGame(GLOAM_DEMO_DIR,
-                                  toMenu + gloam::testing::kNewGameFromPrologue + R"(
-autoclick 40 200 45
-until-inner 3 4000
-autoclick 0 0 0
-frames 40
-)" + QuickSave() + "move 200 580\nframes 5\nclick 200 580\nuntil-scene 18 400\nuntil-inner 3 300\n" +
-                                      "frames 40\nclick 400 284\nuntil-inner 1 300\n" + QuickSave() +
-                                      "expect-global 5 122\n" + kQuit,
-                                  userData.Path(), {}, std::chrono::seconds(150));
-    ExpectCleanRun(first, "quick save and quick load at the choice");
+    CopyUserData(TwoQuickSaves(), userData);
     ASSERT_TRUE(fs::exists(folder + "/save122.set"));
 
     const std::string quickSaveAndWait = QuickSave() + "frames 600\n";
@@ -440,6 +467,356 @@ frames 40
                                   userData.Path(), {}, std::chrono::seconds(150));
     ExpectCleanRun(fifth, "without 121's thumbnail");
     EXPECT_TRUE(fs::exists(folder + "/save126.set"));
+}
+
+// ---- the ring's order against the file times ----
+
+// Every file of quick save `number` given the time `seconds` (whole seconds
+// since the epoch), as a copy, the clock or the file system may leave it.
+void SetSlotTimes(const std::string& folder, int number, time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    for (const char* suffix : {".sav", "s.sav", ".bmp", ".set"}) {
+        const std::string path = folder + "/" + SlotName(number) + suffix;
+        EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    }
+}
+
+// Where the settings keep B[5] (the newest quick save), after the thousand
+// values of A.
+constexpr size_t kNewestQuickSaveAt = 4 * 1000 + 4 * 5;
+
+// The settings as a game killed before their write may leave them: naming
+// quick save `number` the newest.
+void NameInTheSettings(const std::string& folder, int number) {
+    const std::string path = os::FromNativePath(folder) + "\\cfg.sav";
+    TovoGameSDK4th::Base::File::CArchive settings(false);
+    ASSERT_TRUE(DuruZudo::LoadArchiveFile(settings, path));
+    std::vector<uint8_t>& bytes = settings.GetBuffer();
+    ASSERT_GE(bytes.size(), kNewestQuickSaveAt + 4);
+    os::le::Write32(&bytes[kNewestQuickSaveAt], static_cast<uint32_t>(number));
+    ASSERT_TRUE(DuruZudo::SaveArchiveFile(settings, path));
+}
+
+// The two quick saves (121 at the choice, 122 past it) as the player may
+// find them at the next start:
+// - copied to another disk without their times, 121's files after 122's;
+// - 121 saved while the clock stood 9 hours ahead;
+// - both saved within one second on a file system of whole-second times,
+//   the game killed between 122's commit and the settings' write (which
+//   still name 121).
+// Each time the game names 122 the newest quick save; QUICK LOAD loads it
+// (past the choice), and the next quick save goes into 123, 122 kept.
+TEST(SaveKillEndToEnd, TheRingFollowsTheOrderOfSavingNotTheFileTimes) {
+    const time_t now = time(nullptr);
+    struct Case {
+        const char* name;
+        time_t first, second;
+        bool settingsNamingTheFirst;
+    };
+    const Case cases[] = {
+        {"copied without times", now + 1, now, false},
+        {"the clock ahead", now + 9 * 3600, now, false},
+        {"two in one second, the second killed before the settings' write", now, now, true},
+    };
+    for (const Case& c : cases) {
+        TempDir userData;
+        const std::string folder = userData.Path() + "/Pellow/save";
+        CopyUserData(TwoQuickSaves(), userData);
+        ASSERT_TRUE(fs::exists(folder + "/save122.set"));
+        if (c.settingsNamingTheFirst) NameInTheSettings(folder, 121);
+        SetSlotTimes(folder, 121, c.first);
+        SetSlotTimes(folder, 122, c.second);
+        const std::string newest = ReadFile(folder + "/save122.set");
+        const GameRun run = RunGame(GLOAM_DEMO_DIR,
+                                    "frames 5\nexpect-global 5 122\n" + std::string(gloam::testing::kToMainMenu) +
+                                        kQuickLoadFromTheMenu + "checkpoint loaded\n" + QuickSave() +
+                                        "expect-global 5 123\n" + kQuit,
+                                    userData.Path(), {}, std::chrono::seconds(150));
+        ExpectCleanRun(run, c.name);
+        const gloam::testing::Checkpoint* loaded = run.Find("loaded");
+        EXPECT_TRUE(loaded != nullptr && loaded->inner == 1) << c.name << ": the choice's quick save loaded";
+        EXPECT_EQ(ReadFile(folder + "/save122.set"), newest) << c.name << ": the newest quick save overwritten";
+        EXPECT_TRUE(fs::exists(folder + "/save123.set")) << c.name;
+    }
+}
+
+// Script lines that fail unless the running game is quick save `number`
+// as the folder holds it: the time its record was saved (V[0..5], to the
+// second), which tells the saves of one place in the story apart.
+std::string ExpectTheGameOf(const std::string& folder, int number) {
+    DuruZudo::CGameData record;
+    EXPECT_TRUE(record.Load(os::FromNativePath(folder) + "\\" + SlotName(number) + ".sav")) << number;
+    std::string lines;
+    for (int i = 0; i < 6; ++i) {
+        lines += "expect-local " + std::to_string(i) + " " + std::to_string(record.GetLocalSystemData(i)) + "\n";
+    }
+    return lines;
+}
+
+// ---- the ring in save folders as players may have them ----
+
+// How a quick save is marked in a folder put together for a test.
+enum class Kind { kOrdered, kSecond, kFirst, kUnmarked, kDamaged };
+
+// Quick save `number` made of the game of `from` (121: at the first choice,
+// 122: past it) from the two quick saves, marked as `kind` says (kOrdered:
+// with `order`), its files of the time `seconds` (whole seconds since the
+// epoch).
+void PutQuickSave(const std::string& folder, int number, int from, Kind kind, uint32_t order, time_t seconds) {
+    const std::string made = TwoQuickSaves() + "/Pellow/save/" + SlotName(from), slot = folder + "/" + SlotName(number);
+    for (const char* suffix : {".sav", "s.sav", ".bmp"}) {
+        fs::copy_file(made + suffix, slot + suffix, fs::copy_options::overwrite_existing);
+    }
+    DuruZudo::SlotMarker marker;
+    const std::string ordered = ReadFile(made + ".set");
+    ASSERT_TRUE(DuruZudo::SlotMarker::Parse(reinterpret_cast<const uint8_t*>(ordered.data()), ordered.size(), &marker));
+    marker.order = order;
+    std::string bytes = marker.Encode();
+    const std::string parts = bytes.substr(4, DuruZudo::SlotMarker::kFirstKindBytes - 4);
+    switch (kind) {
+        case Kind::kOrdered: break;
+        case Kind::kSecond: {
+            bytes = "SLT2" + parts;
+            const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+            os::le::Append32(bytes, static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, uInt(bytes.size()))));
+            break;
+        }
+        case Kind::kFirst: bytes = "SLT1" + parts; break;
+        case Kind::kUnmarked: bytes.clear(); break;
+        case Kind::kDamaged: bytes[10] ^= 0x40; break;
+    }
+    fs::remove(slot + ".set");
+    if (!bytes.empty()) std::ofstream(slot + ".set", std::ios::binary) << bytes;
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    for (const char* suffix : {".sav", "s.sav", ".bmp", ".set"}) utimensat(AT_FDCWD, (slot + suffix).c_str(), times, 0);
+}
+
+// Save folders put together as players may come to have them, each with
+// one newest quick save (the game past the first choice; every other one
+// at the choice): saves from before the order was kept (of every earlier
+// marker kind) beside ordered ones, copied without their times; the clock
+// set back; a damaged marker on the save of the greatest order; the ring
+// gone round from 140 to 121, and gone round with saves from before the
+// order at its top.  The settings name an older save, as a game killed
+// before their write leaves them.  The game names the newest, QUICK LOAD
+// loads it (the game of its record, to the second) and the next quick save
+// goes after it, the newest kept.  A long run (a game per folder, some 45
+// CPU-seconds in the debug build): GLOAM_RING_FOLDERS=1 (scripts/killtest).
+TEST(SaveKillEndToEnd, TheRingFindsTheNewestInSaveFoldersAsPlayersHaveThem) {
+    if (std::getenv("GLOAM_RING_FOLDERS") == nullptr) {
+        GTEST_SKIP() << "a long run: GLOAM_RING_FOLDERS=1 (scripts/killtest)";
+    }
+    const time_t now = time(nullptr);
+    struct Put {
+        int number;
+        Kind kind;
+        uint32_t order;
+        time_t seconds;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Put> saves;
+        int newest, named, next;
+    };
+    const Case cases[] = {
+        {"earlier kinds beside ordered ones, copied without times",
+         {{121, Kind::kFirst, 0, now + 50}, {122, Kind::kSecond, 0, now + 40}, {123, Kind::kUnmarked, 0, now + 30},
+          {124, Kind::kSecond, 0, now + 20}, {125, Kind::kOrdered, 1, now + 10}, {126, Kind::kOrdered, 2, now}},
+         126, 124, 127},
+        {"the clock set back",
+         {{121, Kind::kOrdered, 1, now + 3600}, {122, Kind::kOrdered, 2, now}, {123, Kind::kOrdered, 3, now - 86400}},
+         123, 122, 124},
+        {"the save of the greatest order damaged",
+         {{121, Kind::kOrdered, 1, now - 20}, {122, Kind::kOrdered, 2, now - 10}, {123, Kind::kDamaged, 3, now}},
+         122, 123, 123},
+        {"gone round from 140 to 121",
+         {{122, Kind::kOrdered, 2, now}, {139, Kind::kOrdered, 19, now + 20}, {140, Kind::kOrdered, 20, now + 30},
+          {121, Kind::kOrdered, 21, now - 100}},
+         121, 140, 122},
+        {"gone round onto saves from before the order",
+         {{139, Kind::kSecond, 0, now + 20}, {140, Kind::kFirst, 0, now + 30}, {121, Kind::kOrdered, 1, now - 100},
+          {122, Kind::kSecond, 0, now + 40}},
+         121, 140, 122},
+        {"the newest at the top, before an earlier kind",
+         {{139, Kind::kOrdered, 4, now}, {140, Kind::kOrdered, 5, now - 100}, {121, Kind::kSecond, 0, now + 100}},
+         140, 139, 121},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir userData;
+        const std::string folder = userData.Path() + "/Pellow/save";
+        fs::create_directories(folder);
+        fs::copy_file(TwoQuickSaves() + "/Pellow/save/cfg.sav", folder + "/cfg.sav");
+        for (const Put& put : c.saves) {
+            PutQuickSave(folder, put.number, put.number == c.newest ? 122 : 121, put.kind, put.order, put.seconds);
+        }
+        NameInTheSettings(folder, c.named);
+        const std::string newest = ReadFile(folder + "/" + SlotName(c.newest) + ".set");
+        const GameRun run = RunGame(GLOAM_DEMO_DIR,
+                                    "frames 5\nexpect-global 5 " + std::to_string(c.newest) + "\n" +
+                                        gloam::testing::kToMainMenu + kQuickLoadFromTheMenu +
+                                        ExpectTheGameOf(folder, c.newest) + QuickSave() + "expect-global 5 " +
+                                        std::to_string(c.next) + "\n" + kQuit,
+                                    userData.Path(), {}, std::chrono::seconds(150));
+        ExpectCleanRun(run, c.name);
+        EXPECT_EQ(ReadFile(folder + "/" + SlotName(c.newest) + ".set"), newest) << "the newest quick save overwritten";
+        EXPECT_TRUE(fs::exists(folder + "/" + SlotName(c.next) + ".set"));
+    }
+}
+
+// ---- kills in a row ----
+
+// The quick save the settings on the disk name the newest (B[5]); -1 when
+// they do not read.
+int NamedInTheSettings(const std::string& folder) {
+    TovoGameSDK4th::Base::File::CArchive settings(false);
+    if (!DuruZudo::LoadArchiveFile(settings, os::FromNativePath(folder) + "\\cfg.sav")) return -1;
+    const std::vector<uint8_t>& bytes = settings.GetBuffer();
+    if (bytes.size() < kNewestQuickSaveAt + 4) return -1;
+    return static_cast<int32_t>(os::le::Read32(&bytes[kNewestQuickSaveAt]));
+}
+
+// The quick saves of the folder, for a failure's message: each slot's order
+// (its marker read as the game reads it) and pending files, and the quick
+// save the settings name.
+std::string RingState(const std::string& folder) {
+    std::string state;
+    for (int n = kFirstQuickSave; n <= kLastQuickSave; ++n) {
+        const std::string slot = SlotName(n);
+        const size_t pending = PendingFiles(folder, slot).size();
+        if (!fs::exists(folder + "/" + slot + ".set") && pending == 0) continue;
+        state += " " + std::to_string(n) + ":" +
+                 std::to_string(DuruZudo::CSaveSlot(os::FromNativePath(folder) + "\\" + slot).Order());
+        if (pending > 0) state += "+" + std::to_string(pending) + " pending";
+    }
+    return "quick saves (number:order)" + state + "; the settings name " + std::to_string(NamedInTheSettings(folder));
+}
+
+// Where a kill fell in a quick save.
+enum class KillFell { kBeforeTheCommit, kBeforeTheSettings, kAfterTheSettings, kCount };
+
+// Started on what a kill in quick save `number` left of its files, the game
+// is killed once it has begun to finish them.  True when the kill fell in
+// the middle of that.
+bool KillWhileSettlingQuickSave(const std::string& userData, int number, std::mt19937& random) {
+    const std::string folder = userData + "/Pellow/save";
+    const size_t planted = PendingFiles(folder, SlotName(number)).size();
+    if (planted == 0) return false;
+    const auto pause = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 1000)(random));
+    bool killed = false;
+    size_t left = 0;
+    RunGame(GLOAM_DEMO_DIR, "frames 100\n", userData, {}, std::chrono::seconds(120), {}, [&](pid_t pid) {
+        if (killed) return;
+        PollUntil([&] { return PendingFiles(folder, SlotName(number)).size() < planted || HasEnded(pid); });
+        std::this_thread::sleep_for(pause);
+        kill(pid, SIGKILL);
+        killed = true;
+        left = PendingFiles(folder, SlotName(number)).size();
+    });
+    return killed && left > 0 && left < planted;
+}
+
+// Runs of the game killed one after the other, each in its quick save,
+// each followed, when the kill left part of the save's files pending, by a
+// start killed while it finishes them.  Then the game names the newest
+// quick save on the disk, QUICK LOAD loads it and the next quick save goes
+// after it.  Rows of 3 and 4 kills by turns (GLOAM_QUICK_KILLS_IN_A_ROW
+// sets one length), and two kinds of row by turns: kills at random moments
+// (from the save's first pending file on, or right after its commit), and
+// kills right after the commit with the settings put back when the kill fell
+// after their write (every kill between a commit and the settings' write).
+// Long runs only (scripts/killtest): GLOAM_QUICK_KILL_TRIALS rows.
+TEST(SaveKillEndToEnd, TheNewestQuickSaveOutlivesKillsInARow) {
+    const char* asked = std::getenv("GLOAM_QUICK_KILL_TRIALS");
+    const int trials = asked != nullptr ? std::atoi(asked) : 0;
+    if (trials <= 0) GTEST_SKIP() << "a long run: GLOAM_QUICK_KILL_TRIALS=N (scripts/killtest)";
+    const char* length = std::getenv("GLOAM_QUICK_KILLS_IN_A_ROW");
+    const std::string toMenu = gloam::testing::kToMainMenu;
+    // Quick load, a quick save, and a wait for the kill.
+    const std::string quickLoadAndSave = toMenu + kQuickLoadFromTheMenu + QuickSave() + "frames 600\n";
+    std::mt19937 random(7373);
+    struct Figures {
+        int rows = 0, held = 0, fell[int(KillFell::kCount)] = {}, putBack = 0, settling = 0, settled = 0;
+    } figures[2];
+    for (int trial = 0; trial < trials; ++trial) {
+        const bool atTheCommit = trial % 2 == 1;
+        const int kills = length != nullptr ? std::atoi(length) : 3 + trial / 2 % 2;
+        Figures& f = figures[atTheCommit];
+        ++f.rows;
+        TempDir userData;
+        const std::string folder = userData.Path() + "/Pellow/save";
+        CopyUserData(TwoQuickSaves(), userData);
+        int newest = 122;
+        bool broken = false;
+        for (int k = 0; k < kills && !broken; ++k) {
+            const std::string what = "trial " + std::to_string(trial) + " kill " + std::to_string(k);
+            const int number = newest == kLastQuickSave ? kFirstQuickSave : newest + 1;
+            const std::string marker = folder + "/" + SlotName(number) + ".set";
+            const std::string before = ReadFile(marker), settings = ReadFile(folder + "/cfg.sav");
+            const bool fromTheCommit = atTheCommit || std::uniform_int_distribution<int>(0, 1)(random) == 1;
+            const auto delay = std::chrono::microseconds(
+                std::uniform_int_distribution<int>(0, atTheCommit ? 1000 : fromTheCommit ? 3000 : 60000)(random));
+            const std::string state = RingState(folder);
+            bool killed = false;
+            const auto killInTheSave = [&](pid_t pid) {
+                if (killed) return;
+                const bool seen = PollUntil([&] {
+                    if (HasEnded(pid) || ReadFile(marker) != before) return true;
+                    return !fromTheCommit && !PendingFiles(folder, SlotName(number)).empty();
+                });
+                if (!seen || HasEnded(pid)) return;
+                std::this_thread::sleep_for(delay);
+                kill(pid, SIGKILL);
+                killed = true;
+            };
+            const GameRun run = RunGame(GLOAM_DEMO_DIR, quickLoadAndSave, userData.Path(), {},
+                                        std::chrono::seconds(150), {}, killInTheSave);
+            if (!killed) {
+                ADD_FAILURE() << what << ": no quick save into " << number << "; before the run " << state
+                              << "; after it " << RingState(folder) << "\n"
+                              << ::testing::PrintToString(run.errors) << run.log;
+                broken = true;
+                continue;
+            }
+            KillFell where = KillFell::kBeforeTheCommit;
+            if (ReadFile(marker) != before) {
+                newest = number;
+                const bool named = NamedInTheSettings(folder) == number;
+                where = named ? KillFell::kAfterTheSettings : KillFell::kBeforeTheSettings;
+            }
+            ++f.fell[int(where)];
+            if (atTheCommit && where == KillFell::kAfterTheSettings) {
+                std::ofstream(folder + "/cfg.sav", std::ios::binary) << settings;
+                ++f.putBack;
+            }
+            if (PendingFiles(folder, SlotName(number)).empty()) continue;
+            ++f.settling;
+            if (KillWhileSettlingQuickSave(userData.Path(), number, random)) ++f.settled;
+        }
+        if (broken) continue;
+        const std::string what = "trial " + std::to_string(trial) + " (" + std::to_string(kills) + " kills, newest " +
+                                 std::to_string(newest) + ")";
+        const int next = newest == kLastQuickSave ? kFirstQuickSave : newest + 1;
+        const std::string newestMarker = ReadFile(folder + "/" + SlotName(newest) + ".set");
+        const GameRun run = RunGame(GLOAM_DEMO_DIR,
+                                    "frames 5\nexpect-global 5 " + std::to_string(newest) + "\n" + toMenu +
+                                        kQuickLoadFromTheMenu + ExpectTheGameOf(folder, newest) + QuickSave() +
+                                        "expect-global 5 " + std::to_string(next) + "\n" + kQuit,
+                                    userData.Path(), {}, std::chrono::seconds(150));
+        ExpectCleanRun(run, what);
+        ExpectWholeSlots(folder, what);
+        const bool kept = ReadFile(folder + "/" + SlotName(newest) + ".set") == newestMarker;
+        EXPECT_TRUE(kept) << what << ": the newest quick save overwritten";
+        if (kept && run.errors.empty()) ++f.held;
+    }
+    for (const bool atTheCommit : {false, true}) {
+        const Figures& f = figures[atTheCommit];
+        std::printf("%s: %d of %d rows held; kills before the commit %d, between the commit and the settings' "
+                    "write %d, after it %d (%d of them put back); %d starts on a half-finished quick save, %d "
+                    "killed while finishing it\n",
+                    atTheCommit ? "kills at the commit" : "kills at random moments", f.held, f.rows, f.fell[0],
+                    f.fell[1], f.fell[2], f.putBack, f.settling, f.settled);
+    }
 }
 
 }  // namespace

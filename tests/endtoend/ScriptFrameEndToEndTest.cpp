@@ -8,12 +8,14 @@
 #include <cstdlib>
 
 #include "tests/endtoend/GameRunner.h"
+#include "tests/endtoend/References.h"
 
 namespace gloam::testing {
 namespace {
 
 
 constexpr int kTalkScene = 1;
+constexpr int kSaveScene = 7;
 
 // B[100] of a checkpoint's "B100,B101".
 int FrameCounter(const Checkpoint& c) { return std::atoi(c.frameGlobals.c_str()); }
@@ -73,6 +75,81 @@ TEST(ScriptFrameEndToEnd, TwoRunsPresentTheSameFrames) {
     ASSERT_TRUE(second.errors.empty()) << second.errors.front();
     EXPECT_EQ(first.Hashes(), second.Hashes());
     ASSERT_EQ(first.checkpoints.size(), 5u);
+}
+
+// From the title into the story, read to its third line: PREV twice and
+// NEXT twice (the message window's own buttons); then the bar, shown with
+// the pointer on BACK; BACK clicked; SAVE clicked once and the save screen
+// left with one right click.
+constexpr char kTalkButtons[] = R"(
+frames 30
+click 60 280
+until-frame-kind 1 300
+frames 90
+click 400 300
+frames 60
+click 400 300
+frames 60
+checkpoint third
+click 752 452
+frames 10
+checkpoint prev
+click 752 452
+frames 10
+checkpoint prev-prev
+click 752 476
+frames 10
+checkpoint next
+click 752 476
+frames 10
+checkpoint next-next
+move 256 596
+frames 30
+move 256 580
+frames 20
+checkpoint talk-bar
+click 256 580
+frames 10
+checkpoint back-clicked
+move 32 580
+frames 5
+click 32 580
+until-frame-kind 7 200
+frames 30
+checkpoint save
+rclick 400 300
+frames 40
+checkpoint returned
+answer yes
+close
+frames 60
+)";
+
+TEST(ScriptFrameEndToEnd, TalkButtonsActOnceAClickAndBackIsLocked) {
+    TempDir userData, shots;
+    const GameRun run = RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + kTalkButtons, userData.Path(),
+                                {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}}, std::chrono::seconds(300),
+                                {kScriptFrameWord});
+    // The bar: BACK, QSAVE and QLOAD locked, and no tip over BACK.
+    ExpectReferencePictures(shots.Path(), "frame", {"talk-bar"});
+    for (const std::string& e : run.errors) ADD_FAILURE() << e;
+    EXPECT_TRUE(run.ended);
+    struct Expected {
+        const char* name;
+        int kind;
+        int backlog;
+    };
+    const Expected expected[] = {{"third", kTalkScene, -1},       {"prev", kTalkScene, 1},
+                                 {"prev-prev", kTalkScene, 2},    {"next", kTalkScene, 1},
+                                 {"next-next", kTalkScene, -1},   {"talk-bar", kTalkScene, -1},
+                                 {"back-clicked", kTalkScene, -1}, {"save", kSaveScene, -1},
+                                 {"returned", kTalkScene, -1}};
+    for (const Expected& e : expected) {
+        const Checkpoint* c = run.Find(e.name);
+        ASSERT_NE(c, nullptr) << e.name << run.log;
+        EXPECT_EQ(c->frameKind, e.kind) << e.name;
+        EXPECT_EQ(c->backlog, e.backlog) << e.name;
+    }
 }
 
 TEST(ScriptFrameEndToEnd, WithoutTheWordTheGameStartsOnTheLogo) {

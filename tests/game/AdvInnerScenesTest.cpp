@@ -93,6 +93,59 @@ TEST_F(AdvSelectionSceneTest, AnswersStandInTheirRowsAndAReplayHidesTheUnseen) {
     EXPECT_EQ(replay->GetButton(2)->GetPos().y, 332);
 }
 
+// BACK on the message window is usable only while the snapshot before the
+// last choice is held, in the talk scene and at a choice alike, and never
+// in a replay (which throws its game away).
+class AdvBackButtonTest : public msgtest::MessageLayerTest {
+protected:
+    void SetUp() override {
+        MessageLayerTest::SetUp();
+        Keys({{"WindowWidth", "800"}, {"WindowHeight", "600"}});
+        PutCfg("msg_button.ini", ButtonRecord("#inner", "BackSelection", 1, 600, 420, 0) +
+                                     ButtonRecord("#inner", "GotoSystem", 1, 640, 420, 1));
+        // The application's frame is the only one its window may have.
+        frame.reset();
+        app = std::make_unique<CApp>();
+    }
+    void TearDown() override {
+        app.reset();
+        MessageLayerTest::TearDown();
+    }
+    // After one frame of the scene: whether the button is locked.
+    bool Locked(bool choice, bool snapshot, bool replay, int button = CAdvInnerScene::kBackSelection) {
+        CAdvMainScene main(false, false, false, false, 0, replay);
+        main.Set(app.get());
+        main.Initialize();
+        app->GetSnapshotGameData()->SetLocalSystemData(CAdvMainScene::kSnapshotSlot, snapshot ? 1 : 0);
+        std::unique_ptr<IInnerGameTask> scene;
+        if (choice) scene = std::make_unique<CAdvSelectionScene>(replay);
+        else scene = std::make_unique<CAdvTalkScene>(replay);
+        scene->Set(&main);
+        scene->Initialize();
+        scene->Update();
+        return app->GetTalkManager()->IsMsgButtonDisabled(button);
+    }
+    std::unique_ptr<CApp> app;
+};
+
+TEST_F(AdvBackButtonTest, UsableOnlyWhileASnapshotIsHeldOutsideAReplay) {
+    for (bool choice : {false, true}) {
+        SCOPED_TRACE(choice ? "choice" : "talk");
+        EXPECT_TRUE(Locked(choice, false, false)) << "no snapshot";
+        EXPECT_FALSE(Locked(choice, true, false)) << "a snapshot";
+        EXPECT_TRUE(Locked(choice, true, true)) << "a replay";
+        EXPECT_TRUE(Locked(choice, false, false)) << "locked again";
+    }
+}
+
+// The system button (the script frame's bar switch) has no work in the
+// adventure: it is locked there, not lit.
+TEST_F(AdvBackButtonTest, TheSystemButtonIsLockedInTheAdventure) {
+    app->GetTalkManager()->SetMsgButtonNormal(CAdvInnerScene::kGotoSystem);
+    EXPECT_TRUE(Locked(false, true, false, CAdvInnerScene::kGotoSystem));
+    app->GetTalkManager()->SetMsgButtonNormal(CAdvInnerScene::kGotoSystem);
+    EXPECT_TRUE(Locked(true, true, false, CAdvInnerScene::kGotoSystem));
+}
 
 // The real frame loop on the test window, with the message layer's keys,
 // one quick-load button, a chart of two plays and scenarios made here.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/AppInitializer.h"
+#include "engine/base/FPSTimer.h"
 #include "engine/base/FileWin32.h"
 #include "engine/base/Utility.h"
 #include "engine/scenario/TalkManager.h"
@@ -90,22 +92,30 @@ TEST(SceneFactoryTest, MakesTheScenesOfTheTable) {
     }
 }
 
-// A whole quick save, its record telling its number, committed
-// `secondsAgo`.
-void PutQuickSave(int number, int secondsAgo) {
+// The thumbnail of a quick save put on the disk.
+enum class Thumbnail { kPicture, kNotAPicture, kNone };
+
+// A whole quick save of order `order` (0: saved before the quick saves had
+// one), its record telling its number, committed `secondsAgo`.
+void PutQuickSave(int number, int secondsAgo, uint32_t order = 0, Thumbnail thumbnail = Thumbnail::kPicture) {
     DuruZudo::CGameData record;
     record.SetLocalSenarioData(7, number);
-    const std::string bmp = gloam::testing::MakeBmp(gloam::testing::BmpSpec{});
+    const std::string bmp = thumbnail == Thumbnail::kPicture ? gloam::testing::MakeBmp(gloam::testing::BmpSpec{})
+                                                             : "BM, but no picture";
     const auto save = [&](const std::string& path) { return record.Save(path); };
+    DuruZudo::CSaveSlot::Writer draw;
+    if (thumbnail != Thumbnail::kNone) {
+        draw = [&](const std::string& path) {
+            return TovoGameSDK4th::Base::File::ReplaceFileDurably(path, bmp.data(), uint32_t(bmp.size()));
+        };
+    }
     DuruZudo::CSaveSlot slot = CApp::Slot(number);
-    ASSERT_TRUE(slot.Save({save,
-                           [&](const std::string& path) {
-                               return TovoGameSDK4th::Base::File::ReplaceFileDurably(path, bmp.data(),
-                                                                                     uint32_t(bmp.size()));
-                           },
-                           save}));
-    std::filesystem::last_write_time(os::MapPath(slot.MarkerPath()), std::filesystem::file_time_type::clock::now() -
-                                                                          std::chrono::seconds(secondsAgo));
+    ASSERT_TRUE(slot.Save({save, draw, save}, order));
+    // From one whole second, so that saves put as many seconds ago have one
+    // time, as on a file system of whole-second times.
+    using FileClock = std::filesystem::file_time_type::clock;
+    static const auto kNow = std::chrono::floor<std::chrono::seconds>(FileClock::now());
+    std::filesystem::last_write_time(os::MapPath(slot.MarkerPath()), kNow - std::chrono::seconds(secondsAgo));
 }
 
 // The application object on the test thread's window.
@@ -175,6 +185,70 @@ TEST_F(AppTest, WithoutTheNamedQuickSaveTheRingGoesOnFromTheNewest) {
         EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 126) << named;
         std::filesystem::remove(SaveFolder() + "save126.set");
         for (const char* part : {"save126.sav", "save126s.sav", "save126.bmp"}) std::filesystem::remove(SaveFolder() + part);
+    }
+}
+
+// Quick saves that carry their order are ranked by it, whatever their file
+// times (copied without their times, saved while the clock was ahead, two
+// saves of one second on a file system of whole-second times) and the
+// settings say (a game killed up to four times in a row between a quick
+// save and the settings' write leaves them naming the save before the
+// row).  Saves from before the order existed rank below every save
+// that has one, and among themselves keep the file times and the settings'
+// name.  The next quick save goes after the newest, with an order after
+// every order in the ring.
+TEST_F(AppTest, TheRingRanksQuickSavesByTheOrderOfSaving) {
+    struct Put {
+        int number, secondsAgo;
+        uint32_t order;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Put> saves;
+        int named, found;
+        uint32_t nextOrder;
+    };
+    const Case cases[] = {
+        {"the older one's files newer", {{121, 5, 1}, {122, 9 * 3600, 2}}, 122, 122, 3},
+        {"two in one second, the settings naming the first", {{121, 50, 1}, {122, 50, 2}}, 121, 122, 3},
+        {"the ring gone round", {{122, 1, 2}, {140, 3, 20}, {121, 2, 21}}, 140, 121, 22},
+        {"three saves made after the one the settings name",
+         {{122, 40, 2}, {123, 1, 3}, {124, 30, 4}, {125, 20, 5}}, 122, 125, 6},
+        {"four saves made after the one the settings name, gone round",
+         {{138, 50, 18}, {139, 1, 19}, {140, 1, 20}, {121, 40, 21}, {122, 30, 22}}, 138, 122, 23},
+        {"saves without an order before one with it", {{121, 5, 0}, {130, 10, 0}, {125, 100, 1}}, 121, 125, 2},
+        {"saves without an order only: the newest file", {{121, 5, 0}, {130, 10, 0}}, 130, 121, 1},
+        {"saves without an order only, of one second", {{121, 7, 0}, {130, 7, 0}}, 130, 130, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(SaveFolder());
+        for (const Put& put : c.saves) PutQuickSave(put.number, put.secondsAgo, put.order);
+        {
+            CApp app;
+            app.GetConfigData()->SetGlobalData(5, c.named);
+        }
+        CApp app;
+        EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), c.found);
+        EXPECT_TRUE(app.QuickSave());
+        const int next = c.found == CApp::kLastQuickSave ? CApp::kFirstQuickSave : c.found + 1;
+        EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), next);
+        EXPECT_EQ(CApp::Slot(next).Order(), c.nextOrder);
+    }
+}
+
+// The thumbnail is only a quick save's picture: a quick save whose
+// thumbnail is not a picture, or that has none, loads.
+TEST_F(AppTest, AQuickSaveLoadsWithoutItsPicture) {
+    for (const Thumbnail thumbnail : {Thumbnail::kNotAPicture, Thumbnail::kNone}) {
+        SCOPED_TRACE(thumbnail == Thumbnail::kNone ? "none" : "not a picture");
+        std::filesystem::remove_all(SaveFolder());
+        PutQuickSave(124, 10, 1, thumbnail);
+        CApp app;
+        EXPECT_TRUE(app.HasQuickSave());
+        EXPECT_EQ(app.GetConfigData()->GetGlobalData(5), 124);
+        EXPECT_TRUE(app.QuickLoad());
+        EXPECT_EQ(app.GetGameData()->GetLocalSenarioData(7), 124);
     }
 }
 
@@ -267,3 +341,33 @@ TEST_F(AppTest, VolumeSettingsAtTheEndsOfTheirFieldsStayDefined) {
         CTitleScene::StartMusic(&app);
     }
 }
+
+namespace {
+
+// A frame rate at an end of int made every frame's period 0 ms: the timer
+// asked to skip the drawing of every frame, so the message window's plate
+// never came up for a quick save to be clicked, and the scenario's waits
+// ran to billions of frames.  The rate is held to what displays show (a
+// negative one to 0, the timer's own pace), and frames are drawn again.
+TEST_F(AppTest, AFrameRateAtAnEndOfIntIsHeldAndFramesAreDrawn) {
+    const struct {
+        const char* fps;
+        int held;
+    } cases[] = {{"2147483647", TovoGameSDK4th::Base::Timer::kMaxFPS}, {"-2147483648", 0}, {"120", 120}};
+    auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fps);
+        init.Clear();
+        init.Add("FPS", c.fps);
+        CApp app;
+        EXPECT_EQ(app.GetFPSTimer()->GetFPS(), c.held);
+        EXPECT_EQ(app.GetConfigData()->GetFrameRate(), c.held);
+        if (c.held == 0) continue;  // the timer keeps its own pace and count
+        app.GetFPSTimer()->Reset();
+        app.GetFPSTimer()->Wait();
+        EXPECT_FALSE(app.GetFPSTimer()->IsSkipFrame()) << "a frame on time is drawn";
+    }
+    init.Clear();
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ScriptFixture.h"
+#include "squirrel/sqstdstring.h"
 
 namespace {
 
@@ -151,6 +152,22 @@ TEST_F(Fuzz, StepLimitCountsTheStringsALoopMakes) {
             "step limit reached");
   SetStepLimit(v, 0);
   EXPECT_LT(std::stoi(Run("print(::grown)")), 8000);
+}
+
+// A regexp's node visits count against the budget too: a search that fails
+// tries every place in the text to its end, here 67 million visits over a
+// text a dozen steps build.
+TEST_F(Fuzz, StepLimitCountsARegexpsNodeVisits) {
+  sq_pushroottable(v);
+  sqstd_register_stringlib(v);
+  sq_pop(v, 1);
+  SetStepLimit(v, 100000);
+  EXPECT_EQ(ErrorOf("local s = \"a\"; for (local i = 0; i < 13; i++) s += s; regexp(\"a*b\").search(s)"),
+            "step limit reached");
+  SetStepLimit(v, 100000);
+  EXPECT_EQ(Run("local c = regexp(\"(a|b)*c\").capture(\"xabac\"); print(c[0].begin + \"-\" + c[0].end + \" \" + c[1].end)"),
+            "1-5 2");
+  SetStepLimit(v, 0);
 }
 
 // Machines a program opens itself get the default bound when they are made.

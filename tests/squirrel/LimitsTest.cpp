@@ -117,9 +117,12 @@ std::string Repeat(const char* text, int times) {
 }
 
 // Ways code nests, each as a script of that many levels that prints 7.
+// Chains of unary operators are read in a loop, at any length; the others
+// nest on the C++ stack.
 struct Nesting {
   const char* what;
   std::string (*source)(int levels);
+  bool looped = false;
 };
 const Nesting kNestings[] = {
     {"parentheses", [](int n) { return "print(" + Repeat("(", n) + "7" + Repeat(")", n) + ")"; }},
@@ -132,6 +135,20 @@ const Nesting kNestings[] = {
      }},
     {"sums", [](int n) { return "local a = 0\nprint(" + Repeat("a + (", n) + "7" + Repeat(")", n) + ")"; }},
     {"try blocks", [](int n) { return Repeat("try {", n) + "print(7)" + Repeat("} catch (e) {}", n); }},
+    {"switches", [](int n) { return "local a = 1\n" + Repeat("switch (a) { case 1: ", n) + "print(7)" + Repeat(" }", n); }},
+    {"! chains",
+     [](int n) { return "local v = " + Repeat("!", n) + "0\nprint(v == " + (n % 2 ? "true" : "false") + " ? 7 : 0)"; },
+     true},
+    {"- chains", [](int n) { return "local a = 7\nprint(" + Repeat("- ", n) + "a * " + (n % 2 ? "-1" : "1") + ")"; },
+     true},
+    {"~ chains", [](int n) { return "local a = 7\nprint((" + Repeat("~", n) + "a) ^ " + (n % 2 ? "-1" : "0") + ")"; },
+     true},
+    {"typeof chains",
+     [](int n) {
+       return "local t = " + Repeat("typeof ", n) + "7\nprint(t == \"" + (n == 1 ? "integer" : "string") + "\" ? 7 : 0)";
+     },
+     true},
+    {"clone chains", [](int n) { return "local t = {v = 7}\nprint((" + Repeat("clone ", n) + "t).v)"; }, true},
 };
 
 // The game runs its scripts on threads of this much stack.
@@ -141,7 +158,7 @@ constexpr size_t kGameThreadStack = size_t{1} << 20;
 // the reserve kept for what runs after: on a main thread's stack past 5 000
 // levels of each kind (2.2.5 there compiles 8 700 levels of function
 // literals to 74 000 of blocks, and crashes beyond), on the game's threads
-// a few hundred. Deeper, a compile error.
+// a few hundred. Deeper, a compile error; chains of unary operators go on.
 TEST_F(Limits, CodeNestsAsDeepAsTheStackAllows) {
   OnStack(kMainStack, [this] {
     for (const Nesting& n : kNestings) EXPECT_EQ(Run(n.source(5000)), "7") << n.what;
@@ -149,7 +166,11 @@ TEST_F(Limits, CodeNestsAsDeepAsTheStackAllows) {
   OnStack(kGameThreadStack, [this] {
     for (const Nesting& n : kNestings) {
       EXPECT_EQ(Run(n.source(199)), "7") << n.what;
-      EXPECT_EQ(ErrorOf(n.source(100000)), "expression or statement nested too deeply") << n.what;
+      if (n.looped) {
+        EXPECT_EQ(Run(n.source(20001)), "7") << n.what;
+      } else {
+        EXPECT_EQ(ErrorOf(n.source(100000)), "expression or statement nested too deeply") << n.what;
+      }
     }
     EXPECT_EQ(Run("print(\"ok\")"), "ok");
   });
@@ -163,8 +184,10 @@ struct DepthOf22 {
   int on8MiB;
 };
 const DepthOf22 kDepthsOf22[] = {
-    {"parentheses", 1707, 13780}, {"blocks", 9255, 74804}, {"ifs", 5005, 40270},
-    {"function literals", 1085, 8726}, {"sums", 1511, 12174}, {"try blocks", 3091, 24946},
+    {"parentheses", 1707, 13780}, {"blocks", 9255, 74804},        {"ifs", 5005, 40270},
+    {"function literals", 1085, 8726}, {"sums", 1511, 12174},     {"try blocks", 3091, 24946},
+    {"switches", 4998, 40289},    {"! chains", 4338, 34920},      {"- chains", 4336, 34906},
+    {"~ chains", 4328, 34910},    {"typeof chains", 4326, 34905}, {"clone chains", 4333, 34913},
 };
 
 TEST_F(Limits, CodeNestsAtLeastAsDeepAs22) {
@@ -228,6 +251,23 @@ TEST_F(Limits, FunctionsHaveTheRegistersOf22) {
     EXPECT_EQ(ErrorOf(e.source(e.last + 1)), "internal compiler error: too many locals") << e.what;
   }
   EXPECT_EQ(ErrorOf(arrays(100000)), "internal compiler error: too many locals");
+}
+
+// Named locals (parameters, a foreach's key, value and iterator) take their
+// registers unchecked, as in 2.2.5, where only temporaries are refused: 85
+// nested foreach loops fill the 256 registers, and one more loop compiles
+// and fails as it runs, its registers named modulo 256 as there.
+TEST_F(Limits, NamedLocalsTakeRegistersUnchecked) {
+  auto foreaches = [](int n) { return "local a = [1]\n" + Repeat("foreach (x in a) ", n) + ";\nprint(7)"; };
+  auto parameters = [](int n) {
+    std::string list = "p0";
+    for (int i = 1; i < n; ++i) list += ", p" + std::to_string(i);
+    return "function f(" + list + ") {}\nprint(f.getinfos().parameters.len())";
+  };
+  EXPECT_EQ(Run(foreaches(85)), "7");
+  EXPECT_EQ(ErrorOf(foreaches(86)), "cannot iterate null");
+  EXPECT_EQ(Run(parameters(300)), "301");
+  EXPECT_EQ(ErrorOf(Repeat("foreach (x in [1]) ", 85) + ";"), "internal compiler error: too many locals");
 }
 
 // Chains of containers of any length are freed, by their release or by the

@@ -182,6 +182,84 @@ TEST(Regex, GivesUpPastItsStepLimit) {
   EXPECT_EQ(rex->MatchAll("aaa"), Regex::Result::kNone);
 }
 
+// A search 2.2.5 answers in seconds is answered, however many node visits
+// it takes; most of these are rounds of a repeated group that matches
+// nothing, which are reckoned rather than run. What would take 2.2.5 far
+// longer still gives up, and at once.
+TEST(Regex, AnswersWhat22AnswersInSeconds) {
+  struct Case {
+    const char* pattern;
+    std::string text;
+    Regex::Result result;
+    long begin = 0, end = 0;
+  };
+  const Case cases[] = {
+      {"(a*)*b", std::string(2000, 'x'), Regex::Result::kNone},            // 2.2.5: 2.6 s, 524 million visits
+      {"((a*){0,8000})*b", "xb", Regex::Result::kFound, 1, 2},             // 2.2.5: 12 s, 2.1 billion
+      {"((a*)*)*b", "xb", Regex::Result::kGaveUp},                         // 2.2.5: days
+      {"(((a*)*)*)*b", std::string(1000, 'x'), Regex::Result::kGaveUp},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::unique_ptr<Regex> rex = Regex::Compile(c.pattern, error);
+    ASSERT_TRUE(rex) << error;
+    Regex::Match found;
+    EXPECT_EQ(rex->Search(c.text.c_str(), 0, found), c.result) << c.pattern;
+    if (c.result != Regex::Result::kFound) continue;
+    EXPECT_EQ(found.begin, c.begin) << c.pattern;
+    EXPECT_EQ(found.end, c.end) << c.pattern;
+  }
+}
+
+// Reckoned rounds answer as run ones: the same match, groups and count of
+// node visits, whether the stop matches after them or not, with or without
+// bounds on the count, with groups taken in the first rounds. So do groups
+// and alternations run without frames.
+TEST(Regex, ReckonedRoundsAnswerAsRunOnes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(a*){0,3000}b", "xxab"},
+      {"(a*)*", "xa"},  // without a bound: 65 536 rounds
+      {"(a?){3,5}b", "b"},  // the stop matches before the count is enough
+      {"(a?){3,5}b", "aab"},
+      {"(a?){5,3}b", "ab"},  // a count that never fits
+      {"(x*){2,4000}y", "zzy"},
+      {"((a)|(b?)){0,3000}c", "xc"},  // groups taken in the first rounds
+      {"((b?)|a){0,3000}(b)", "ab"},
+      {"(^x?){0,3000}a", "ba"},
+      {"(\\b){0,3000}x", "a x"},
+      {"(\\B){1,3000}a", "xxa"},
+      {"(a|x?){0,3000}(a|b)+c", "axc"},
+      {"((a?){0,40}){2,30}b", "xab"},
+      {"(?:(a*)(b*)){0,3000}c", "abxc"},
+      {"((a*)(b?)){0,300}$", "aabx"},
+      // groups and alternations run without frames
+      {"(a|aa)+b", "aaaac"},
+      {"(?:ab|cd|e)*f", "abcdeabx"},
+      {"x(?:y(z|w))*q", "xyzywyq"},
+  };
+  for (const auto& [pattern, text] : cases) {
+    std::string error;
+    std::unique_ptr<Regex> reckoned = Regex::Compile(pattern, error), run = Regex::Compile(pattern, error);
+    ASSERT_TRUE(reckoned && run) << pattern << ": " << error;
+    run->SetShortcuts(false);
+    Regex::Match a, b;
+    const Regex::Result r = reckoned->Search(text, 0, a);
+    ASSERT_EQ(r, run->Search(text, 0, b)) << pattern;
+    EXPECT_EQ(reckoned->Steps(), run->Steps()) << pattern;
+    if (r == Regex::Result::kFound) {
+      EXPECT_EQ(a.begin, b.begin) << pattern;
+      EXPECT_EQ(a.end, b.end) << pattern;
+      const std::vector<Regex::Match> ga = reckoned->Groups(text), gb = run->Groups(text);
+      for (size_t i = 0; i < ga.size(); ++i) {
+        EXPECT_EQ(ga[i].begin, gb[i].begin) << pattern << " group " << i;
+        EXPECT_EQ(ga[i].end, gb[i].end) << pattern << " group " << i;
+      }
+    }
+    EXPECT_EQ(reckoned->MatchAll(text), run->MatchAll(text)) << pattern;
+    EXPECT_EQ(reckoned->Steps(), run->Steps()) << pattern;
+  }
+}
+
 TEST_F(StdLib, BlobStream) {
   EXPECT_EQ(Run(R"SQ(
     local b = blob(4);

@@ -14,9 +14,10 @@ namespace gloam::testing {
 
 // The installed font files the set-ups are made of ("" when absent).
 struct InstalledFonts {
-    std::string latin;     // a text face without Japanese
-    std::string math;      // a face of mathematical symbols
-    std::string japanese;  // a face that covers Japanese
+    std::string latin;      // a text face without Japanese
+    std::string math;       // a face of mathematical symbols
+    std::string japanese;   // a face that covers Japanese
+    std::string latinMono;  // a fixed-pitch text face without Japanese
 
     static std::string FirstExisting(std::initializer_list<const char*> files) {
         for (const char* file : files)
@@ -27,7 +28,8 @@ struct InstalledFonts {
         return {FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}),
                 FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuMathTeXGyre.ttf"}),
                 FirstExisting({"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-                               "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"})};
+                               "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"}),
+                FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"})};
     }
 };
 

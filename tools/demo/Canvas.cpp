@@ -33,6 +33,29 @@ const char* FaceName(Face face) {
 thread_local std::vector<std::string> t_Unencodable;
 // The captions of this thread whose ink the picture cut.
 thread_local std::vector<std::string> t_Cut;
+// The captions of this thread as drawn.
+thread_local std::vector<Canvas::DrawnCaption> t_Drawn;
+
+// The smallest box holding both (an empty box holds nothing).
+Rect Union(const Rect& a, const Rect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return Rect{x, y, std::max(a.Right(), b.Right()) - x, std::max(a.Bottom(), b.Bottom()) - y};
+}
+
+// The box of the pixels with any alpha (empty without any).
+Rect InkBox(const Canvas& layer) {
+    int left = layer.Width(), top = layer.Height(), right = 0, bottom = 0;
+    for (int y = 0; y < layer.Height(); ++y) {
+        for (int x = 0; x < layer.Width(); ++x) {
+            if (layer.Get(x, y) >> 24 == 0) continue;
+            left = std::min(left, x), right = std::max(right, x + 1);
+            top = std::min(top, y), bottom = std::max(bottom, y + 1);
+        }
+    }
+    return right > left ? Rect{left, top, right - left, bottom - top} : Rect{};
+}
 
 // A caption's bytes for the text layer; an unencodable one is noted.
 std::string CaptionBytes(std::string_view utf8) {
@@ -257,7 +280,7 @@ Canvas Canvas::Reduced(int width, int height) const {
     return out;
 }
 
-void Canvas::Glyphs(int x, int y, std::string_view sjis, const TextStyle& style, uint32_t color,
+Rect Canvas::Glyphs(int x, int y, std::string_view sjis, const TextStyle& style, uint32_t color,
                     int spread) {
     const gdi::TextStyle gdiStyle = GdiStyle(style, color);
     const SIZE size = gdi::MeasureText(sjis, gdiStyle);
@@ -279,6 +302,9 @@ void Canvas::Glyphs(int x, int y, std::string_view sjis, const TextStyle& style,
     for (uint32_t& p : layer.m_Pixels) p = (p & 0x00ffffffu) | (Round255(Channel(p, 24) * alpha) << 24);
     if (!HoldsInk(layer, x - margin, y - margin)) t_Cut.push_back(os::SjisToUtf8(sjis));
     Draw(layer, x - margin, y - margin);
+    Rect ink = InkBox(layer);
+    if (ink.w > 0) ink.x += x - margin, ink.y += y - margin;
+    return ink;
 }
 
 bool Canvas::HoldsInk(const Canvas& layer, int x, int y) const {
@@ -294,9 +320,12 @@ bool Canvas::HoldsInk(const Canvas& layer, int x, int y) const {
 
 int Canvas::Text(int x, int y, std::string_view utf8, const TextStyle& style) {
     const std::string sjis = CaptionBytes(utf8);
-    if (style.shadow > 0) Glyphs(x + style.shadow, y + style.shadow, sjis, style, style.shadowColor, style.outline);
-    if (style.outline > 0) Glyphs(x, y, sjis, style, style.outlineColor, style.outline);
-    Glyphs(x, y, sjis, style, style.color, 0);
+    Rect ink;
+    if (style.shadow > 0)
+        ink = Glyphs(x + style.shadow, y + style.shadow, sjis, style, style.shadowColor, style.outline);
+    if (style.outline > 0) ink = Union(ink, Glyphs(x, y, sjis, style, style.outlineColor, style.outline));
+    ink = Union(ink, Glyphs(x, y, sjis, style, style.color, 0));
+    t_Drawn.push_back({std::string(utf8), style, ink});
     return TextWidth(utf8, style);
 }
 
@@ -312,6 +341,8 @@ int Canvas::TextWidth(std::string_view utf8, const TextStyle& style) {
 std::vector<std::string> Canvas::TakeUnencodableCaptions() { return std::exchange(t_Unencodable, {}); }
 
 std::vector<std::string> Canvas::TakeCutCaptions() { return std::exchange(t_Cut, {}); }
+
+std::vector<Canvas::DrawnCaption> Canvas::TakeDrawnCaptions() { return std::exchange(t_Drawn, {}); }
 
 TextStyle Canvas::Fit(std::string_view utf8, TextStyle style, int width) {
     constexpr int kSmallest = 8;

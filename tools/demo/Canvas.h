@@ -113,12 +113,22 @@ public:
     // The captions drawn on the calling thread since the last call whose ink
     // fell outside the picture they were drawn on, in order.
     static std::vector<std::string> TakeCutCaptions();
+    // A caption as drawn: its text (UTF-8), its style and the box its ink
+    // covers on the picture (shadow and outline with it).
+    struct DrawnCaption {
+        std::string text;
+        TextStyle style;
+        Rect ink;
+    };
+    // The captions drawn on the calling thread since the last call, in order.
+    static std::vector<DrawnCaption> TakeDrawnCaptions();
 
 private:
     size_t Index(int x, int y) const { return static_cast<size_t>(y) * m_Width + x; }
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_Width && y < m_Height; }
-    // Composites the glyphs of a caption (one layer) in one colour.
-    void Glyphs(int x, int y, std::string_view sjis, const TextStyle& style, uint32_t color,
+    // Composites the glyphs of a caption (one layer) in one colour; gives
+    // the box of their ink on this picture (empty without ink).
+    Rect Glyphs(int x, int y, std::string_view sjis, const TextStyle& style, uint32_t color,
                 int spread);
     // Whether every inked pixel of a layer drawn at (x, y) lands on this
     // picture, none on the layer's own edge (where the layer may have cut it).

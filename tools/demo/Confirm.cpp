@@ -4,12 +4,16 @@
 // leaves them at (320, 306) and (320, 364), where they stay while the
 // window is open: inside the window at (208, 234) and (208, 292).  The
 // comment window leaves the text-entry field the game places at
-// (172, 273), inside the window at (60, 201), 470 x 20.  The script frame's
-// notices (a save or a load that failed) have one button, OK, at the first
-// place.
+// (172, 273), inside the window at (60, 201), 470 x 20, a few rows clear of
+// the buttons' panel.  The script frame's notices (a save or a load that
+// failed) have one button, OK, at the first place, and say what the game's
+// own notices say.
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "game/AdvCheckWindow.h"
+#include "platform/os/ShiftJis.h"
 #include "tools/demo/Screens.h"
 #include "tools/demo/Widgets.h"
 
@@ -22,31 +26,56 @@ constexpr int kHeight = 360;
 constexpr int kHeaderHeight = 40;
 constexpr Rect kButtonArea{188, 224, 200, 118};
 constexpr Rect kOkArea{188, 224, 200, 60};
+// Under the comment field the panel's top margin is smaller: a few rows of
+// the window part them.
+constexpr Rect kFieldButtonArea{188, 228, 200, 114};
 constexpr Rect kTextField{60, 201, 470, 20};
+constexpr int kEnglishLine = 30;
+constexpr int kJapaneseLine = 26;
+constexpr int kLanguageGap = 10;
 // The panel's colour behind the buttons (opaque button cells blend into it).
 constexpr uint32_t kPanel = 0x151b30;
 
+// A window's text: its English, then its Japanese, "\n" between lines.
 struct Question {
     const char* base;
-    const char* english;
-    const char* japanese;
+    std::string english;
+    std::string japanese;
     bool textField = false;
     bool notice = false;  // one OK button
 };
+
+// The game's notice of `kind` (the game shows its own in a panel of its
+// own): the script frame tells the player the same in both languages.
+Question Notice(const char* base, int kind) {
+    const CAdvCheckWindow::Notice* notice = CAdvCheckWindow::FindNotice(kind);
+    if (notice == nullptr) return {base, "", "", false, true};
+    return {base, notice->english, os::SjisToUtf8(notice->japanese), false, true};
+}
 
 const std::vector<Question>& Questions() {
     static const std::vector<Question> questions = {
         {"obj\\d_000_001", "Quit the game?", "ゲームを終了しますか？"},
         {"obj\\d_000_000", "Return to the title?", "タイトルに戻りますか？"},
+        {"obj\\d_000_002", "Go back to your last choice?", "前の選択肢に戻りますか？"},
         {"obj\\c_000_011", "Save here?", "ここにセーブしますか？"},
         {"obj\\c_000_008", "Load this data?", "このデータをロードしますか？"},
         {"obj\\c_000_017", "Overwrite this save?", "上書きしますか？ コメントを入力できます", true},
         // The script frame's notices of a save that could not be written or loaded.
-        {"obj\\c_000_012", "The game could not be saved.", "セーブできませんでした。データはそのままです", false, true},
-        {"obj\\c_000_009", "The save could not be loaded.", "ロードできませんでした。ゲームはそのまま続きます", false,
-         true},
+        Notice("obj\\c_000_012", CAdvCheckWindow::kSaveFailed),
+        Notice("obj\\c_000_009", CAdvCheckWindow::kLoadFailed),
     };
     return questions;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+        lines.push_back(text.substr(from, end - from));
+    }
+    lines.push_back(text.substr(from));
+    return lines;
 }
 
 Canvas Window(const Question& q) {
@@ -59,22 +88,29 @@ Canvas Window(const Question& q) {
     // A notice only tells: its title says so, a question's asks.
     c.Text(22, 11, q.notice ? "NOTICE ・ お知らせ" : "CONFIRM ・ 確認", TextStyle{Face::PGothic, 18, true, Rgb(0xe8eeff)});
 
-    const int top = q.textField ? 56 : 70;
+    int top = q.textField ? 56 : 70;
     TextStyle english{Face::PGothic, 24, true, Rgb(0xffffff)};
     english.shadow = 2;
-    c.TextCentred(Rect{0, top, kWidth, 30}, q.english, english);
+    for (const std::string& line : Lines(q.english)) {
+        c.TextCentred(Rect{0, top, kWidth, kEnglishLine}, line, Canvas::Fit(line, english, kWidth - 40));
+        top += kEnglishLine;
+    }
+    top += kLanguageGap;
     const TextStyle japanese{Face::PGothic, 20, false, Rgb(0xd0d8f0)};
-    c.TextCentred(Rect{0, top + 40, kWidth, 26}, q.japanese, Canvas::Fit(q.japanese, japanese, kWidth - 40));
+    for (const std::string& line : Lines(q.japanese)) {
+        c.TextCentred(Rect{0, top, kWidth, kJapaneseLine}, line, Canvas::Fit(line, japanese, kWidth - 40));
+        top += kJapaneseLine;
+    }
 
     if (q.textField) {
         c.Text(kTextField.x, kTextField.y - 22, "COMMENT", TextStyle{Face::PGothic, 14, true, Rgb(0xb8c4e0)});
         // Dark: the entry writes white text and a white caret.
         // with a margin around the text, which starts at the field's corner.
-        const Rect box{kTextField.x - 4, kTextField.y - 3, kTextField.w + 8, kTextField.h + 5};
+        const Rect box{kTextField.x - 4, kTextField.y - 3, kTextField.w + 8, kTextField.h + 4};
         c.Fill(box, Rgb(0x080c18));
         c.Frame(box, 1, Rgb(0x8fa6d8));
     }
-    const Rect& buttons = q.notice ? kOkArea : kButtonArea;
+    const Rect& buttons = q.notice ? kOkArea : q.textField ? kFieldButtonArea : kButtonArea;
     c.RoundBox(buttons, 8, Rgb(kPanel));
     c.RoundFrame(buttons, 8, 1, WithAlpha(0x8fa6d8, 0x80));
     return c;

@@ -2,6 +2,7 @@
 // backgrounds of the save, load, gallery, replay, music and settings
 // screens, their buttons, digit strips, slider parts and thumbnails, and
 // the music room's sounds (the settings screen's test sounds).
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ constexpr int kScreenWidth = 800;
 constexpr int kScreenHeight = 600;
 constexpr uint32_t kPanel = 0x141a2e;
 constexpr uint32_t kAccent = 0x8fa6d8;
+// Where the menu bar's panel begins (its divider).
+constexpr int kPanelLeft = 656;
+// Where the screens draw the hover pictures of the bar's buttons and of
+// the music room's controls.
+constexpr int kBarHoverX = 576;
+constexpr int kControlHoverX = 544;
 // The slot frame's line and margin, and the inside of an empty slot.
 constexpr uint32_t kSlotFrame = 0x8090b0;
 constexpr uint32_t kSlotInside = 0x283048;
@@ -46,8 +53,8 @@ Canvas Sheet(int w, int h, const std::vector<std::string>& labels, const std::ve
 Canvas Background(const char* english, const char* japanese, uint32_t top, uint32_t bottom) {
     Canvas c(kScreenWidth, kScreenHeight);
     c.VerticalGradient(c.Bounds(), Rgb(top), Rgb(bottom), 16);
-    c.Fill(Rect{656, 0, 144, kScreenHeight}, Rgb(kPanel));
-    c.Fill(Rect{656, 0, 1, kScreenHeight}, Rgb(kAccent));
+    c.Fill(Rect{kPanelLeft, 0, kScreenWidth - kPanelLeft, kScreenHeight}, Rgb(kPanel));
+    c.Fill(Rect{kPanelLeft, 0, 1, kScreenHeight}, Rgb(kAccent));
     TextStyle title{Face::PGothic, 28, true, Rgb(0xffffff)};
     title.shadow = 2;
     c.Text(24, 18, english, title);
@@ -56,15 +63,25 @@ Canvas Background(const char* english, const char* japanese, uint32_t top, uint3
     return c;
 }
 
-// Hover pictures: 100 x 94 cells side by side with a caption each.
-Canvas HoverStrip(const std::vector<std::string>& captions) {
-    Canvas c(100 * static_cast<int>(captions.size()), 94, 0x00ffffff);
+// Hover pictures: 100 x 94 cells side by side with a caption each, for
+// cells drawn at x `drawnAt` about 20 pixels above their buttons (the menu
+// bar's, the settings screen's and the music room's buttons at x 664): the
+// caption stands level with its button, in a box no wider than it needs
+// that ends just left of the bar's panel (its divider at x 656), and covers
+// no button.
+Canvas HoverStrip(const std::vector<std::string>& captions, int drawnAt) {
+    constexpr int kCell = 100, kMargin = 5, kWidest = 76;
+    Canvas c(kCell * static_cast<int>(captions.size()), 94, 0x00ffffff);
     TextStyle style{Face::PGothic, 13, true, Rgb(0xffe8a0)};
     style.outline = 1, style.outlineColor = 0xe0101020;
+    const int right = std::min(kCell, kPanelLeft - drawnAt) - 2;
     for (size_t i = 0; i < captions.size(); ++i) {
-        const Rect cell{100 * static_cast<int>(i), 0, 100, 94};
-        c.RoundFrame(Rect{cell.x + 4, 60, 92, 30}, 6, 1, WithAlpha(0xffe8a0, 0xc0));
-        c.TextCentred(Rect{cell.x, 60, 100, 30}, captions[i], Canvas::Fit(captions[i], style, 90));
+        const TextStyle fitted = Canvas::Fit(captions[i], style, kWidest - 2 * kMargin);
+        const int width = Canvas::TextWidth(captions[i], fitted) + 2 * fitted.outline + 2 * kMargin;
+        const Rect box{kCell * static_cast<int>(i) + right - width, 20, width, 28};
+        c.RoundBox(box, 6, WithAlpha(0x101828, 0xc0));
+        c.RoundFrame(box, 6, 1, WithAlpha(0xffe8a0, 0xc0));
+        c.TextCentred(box, captions[i], fitted);
     }
     return c;
 }
@@ -229,7 +246,7 @@ bool AddMenuBar(GameFolder& folder) {
     const std::vector<std::string> hovers = {"セーブ", "ロード", "ギャラリー", "回想", "音楽",
                                              "設定", "タイトルへ", "終了", "戻る"};
     return Add(folder, Obj(4), Sheet(128, 28, entries, kFiveStates), Plane::None) &&
-           Add(folder, Obj(6), HoverStrip(hovers), Plane::Alpha);
+           Add(folder, Obj(6), HoverStrip(hovers, kBarHoverX), Plane::Alpha);
 }
 
 bool AddMenuBackgrounds(GameFolder& folder) {
@@ -294,7 +311,8 @@ bool AddMusicRoomPictures(GameFolder& folder) {
     status.Fill(Rect{32 + 18, 8, 5, 16}, Rgb(0xffd080));
     return Add(folder, Obj(85), status) &&
            Add(folder, Obj(86), Sheet(128, 28, {"PLAY", "PAUSE", "STOP", "PREV", "NEXT", "SHUFFLE", "ALL"}, kFiveStates)) &&
-           Add(folder, Obj(87), HoverStrip({"再生", "一時停止", "停止", "前の曲", "次の曲", "シャッフル", "全曲"}),
+           Add(folder, Obj(87),
+               HoverStrip({"再生", "一時停止", "停止", "前の曲", "次の曲", "シャッフル", "全曲"}, kControlHoverX),
                Plane::Alpha);
 }
 
@@ -327,7 +345,7 @@ bool AddSettingsPictures(GameFolder& folder) {
         labelStrip.TextCentred(Rect{94 * m, 70, 94, 26}, labels[m], Canvas::Fit(labels[m], labelStyle, 90));
     }
     return Add(folder, Obj(89), Sheet(128, 28, {"DEFAULT", "UNDO", "OK"}, kFiveStates)) &&
-           Add(folder, Obj(90), HoverStrip({"初期値", "元に戻す", "決定"}), Plane::Alpha) &&
+           Add(folder, Obj(90), HoverStrip({"初期値", "元に戻す", "決定"}, kBarHoverX), Plane::Alpha) &&
            Add(folder, Obj(91), Sheet(72, 18, settings, kFiveStates, 11)) &&
            Add(folder, Obj(92), Sheet(48, 22, {"TEST"}, kFiveStates, 11)) &&
            Add(folder, Obj(93), Sheet(15, 16, {"-", "+"}, kFiveStates, 12)) && Add(folder, Obj(94), frame, Plane::Alpha) &&

@@ -1,5 +1,6 @@
 // The message window and what belongs to it: the frame (800 x 168 at
-// (0, 432), a name tab at its top left, the text from (56, 476) inside it),
+// (0, 432), the speaker's name at (40, 440) and the text from (56, 476)
+// inside its body),
 // its recoloured twin for the script frame's phase 1, the wait mark (8
 // cells of a turning triangle), the two button plates (800 x 40 at
 // (0, 560)), the sheet of the 16 message buttons (16 x 5 cells of 48 x 24:
@@ -42,17 +43,15 @@ const std::vector<Function>& Functions() {
     return functions;
 }
 
-// A window frame in one hue: a translucent body with a lighter rim and a
-// name tab above its text area.
+// A window frame in one hue: a translucent body with a lighter rim.  The
+// speaker's name stands in the body above the text, on nothing of its own:
+// a narration line, which has no name, leaves no empty plate.
 Canvas Frame(uint32_t dark, uint32_t light, uint32_t rim) {
     Canvas c(kScreenWidth, kFrameHeight);
-    const Rect body{8, 28, kScreenWidth - 16, kFrameHeight - 34};
+    const Rect body{8, 4, kScreenWidth - 16, kFrameHeight - 10};
     c.RoundBox(body, 10, WithAlpha(light, 0xc0), WithAlpha(dark, 0xc0));
     c.RoundFrame(body, 10, 2, WithAlpha(rim, 0xf0));
     c.RoundFrame(body.Inset(5), 7, 1, WithAlpha(rim, 0x50));
-    const Rect tab{24, 2, 220, 36};
-    c.RoundBox(tab, 8, WithAlpha(light, 0xe0), WithAlpha(dark, 0xe0));
-    c.RoundFrame(tab, 8, 2, WithAlpha(rim, 0xf0));
     return c;
 }
 

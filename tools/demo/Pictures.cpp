@@ -32,9 +32,10 @@ bool AddWithSmall(GameFolder& folder, const std::string& base, const Canvas& can
            AddPicture(folder, "obj\\small\\" + base, small, Depth::True24, plane);
 }
 
-// A caption in the lower left corner naming the picture.
+// A caption in the upper left corner naming the picture: the message
+// window covers the lower part of the screen.
 void Label(Canvas& c, const char* text, uint32_t rgb) {
-    c.Text(16, kScreenHeight - 30, text, TextStyle{Face::Gothic, 16, true, Rgb(rgb)});
+    c.Text(16, 14, text, TextStyle{Face::Gothic, 16, true, Rgb(rgb)});
 }
 
 // ---- backgrounds ----
@@ -86,7 +87,7 @@ Canvas Street() {
     c.Fill(Rect{0, 420, kScreenWidth, 40}, Rgb(0x9a9a92));
     c.Fill(Rect{0, 460, kScreenWidth, 140}, Rgb(0x3c3c40));
     for (int x = 20; x < kScreenWidth; x += 120) c.Fill(Rect{x, 526, 60, 8}, Rgb(0xe8e8e0));
-    Label(c, "BG 001  STREET", 0xe8e8e0);
+    Label(c, "BG 001  STREET", 0x142038);
     return c;
 }
 
@@ -97,7 +98,7 @@ Canvas Sky() {
     c.Disc(640, 110, 42, Rgb(0xfff8e0));
     const int clouds[][3] = {{150, 200, 90}, {230, 215, 70}, {420, 330, 110}, {530, 345, 80}, {300, 470, 120}};
     for (const auto& cloud : clouds) c.Glow(cloud[0], cloud[1], cloud[2], WithAlpha(0xffffff, 0xe0));
-    Label(c, "BG 002  SKY", 0x1a3460);
+    Label(c, "BG 002  SKY", 0xf4f8ff);
     return c;
 }
 
@@ -137,8 +138,7 @@ Canvas EventPicture(const EventLook& look) {
     TextStyle numeral{Face::Gothic, 280, true, Rgb(0xffffff)};
     numeral.outline = 6, numeral.outlineColor = WithAlpha(look.accent, 0xff);
     c.TextCentred(Rect{0, 150, kScreenWidth, 300}, look.numeral, numeral);
-    c.TextCentred(Rect{0, 500, kScreenWidth, 40}, std::string("EVENT ") + look.numeral,
-                  TextStyle{Face::Gothic, 28, true, Rgb(0xf8f8f8)});
+    Label(c, (std::string("EVENT ") + look.numeral).c_str(), 0xf8f8f8);
     return c;
 }
 

@@ -118,8 +118,11 @@ Canvas Digits() {
 
 // ---- the staff roll ----
 
-constexpr Rect kPictureWindow{6, 8, 300, 432};   // the ending pictures, at (72, 84)
-constexpr Rect kCreditWindow{314, 2, 340, 432};  // the credit cards, at (380, 78)
+constexpr Rect kPictureWindow{6, 8, 300, 432};  // the ending pictures, at (72, 84)
+// The credit cards are drawn at (380, 78), 6 pixels higher than the
+// pictures; clear around their text, they show through a window level with
+// the pictures' one.
+constexpr Rect kCreditWindow{314, 8, 340, 432};
 
 Canvas RollBackground() {
     Canvas c(kScreenWidth, kScreenHeight);

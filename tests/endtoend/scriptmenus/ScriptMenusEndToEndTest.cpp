@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/scenario/ConfigData.h"
+#include "tests/endtoend/DamagedSave.h"
 #include "tests/endtoend/GameRunner.h"
 #include "tests/endtoend/References.h"
 
@@ -30,8 +31,10 @@ constexpr int kFrameConfig = 3;
 constexpr int kFrameSoundView = 6;
 
 // From the frame's title: LOAD (the title's second button), then SAVE on the
-// menu bar, slot 1 saved; LOAD on the bar, slot 1 loaded.  Checkpoints are
-// taken with the pointer off every slot (a hovered slot shows its save time).
+// menu bar, slot 1 saved; LOAD on the bar, the second page with a damaged
+// slot 13, chosen and told, the notice's OK; the first page, slot 1 loaded.
+// Checkpoints are taken with the pointer off every slot (a hovered slot
+// shows its save time).
 constexpr char kSaveAndLoad[] = R"(
 frames 30
 checkpoint title
@@ -55,6 +58,20 @@ until-frame-kind 8 200
 move 300 590
 frames 30
 checkpoint load
+click 160 436
+move 300 590
+frames 30
+checkpoint load-damaged
+click 93 122
+move 300 590
+frames 30
+checkpoint load-told
+click 400 326
+frames 30
+click 76 436
+move 300 590
+frames 30
+checkpoint load-again
 click 93 122
 checkpoint load-clicked
 frames 30
@@ -75,6 +92,7 @@ std::map<std::string, std::string> ShotsTo(const std::string& shots) {
 }
 
 GameRun SaveAndLoad(const std::string& userData, const std::string& shots = "") {
+    PutDamagedSave(userData, 13);
     return RunGame(GLOAM_DEMO_DIR, std::string(kToScriptTitle) + kSaveAndLoad, userData, ShotsTo(shots),
                    std::chrono::seconds(300), {kScriptFrameWord});
 }
@@ -82,7 +100,7 @@ GameRun SaveAndLoad(const std::string& userData, const std::string& shots = "") 
 TEST(ScriptMenusEndToEnd, SavesASlotAndLoadsIt) {
     TempDir first, second, shots;
     const GameRun run = SaveAndLoad(first.Path(), shots.Path());
-    ExpectReferencePictures(shots.Path(), "frame", {"title", "load-empty", "saved"});
+    ExpectReferencePictures(shots.Path(), "frame", {"title", "load-empty", "saved", "load-damaged", "load-told"});
     for (const std::string& e : run.errors) ADD_FAILURE() << e;
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.log.find("could not be written"), std::string::npos) << run.log;
@@ -90,8 +108,9 @@ TEST(ScriptMenusEndToEnd, SavesASlotAndLoadsIt) {
         const char* name;
         int kind;
     };
-    const Expected expected[] = {{"title", kFrameScript}, {"load-empty", kFrameLoad}, {"save", kFrameSave},
-                                 {"saved", kFrameSave},   {"load", kFrameLoad},       {"loaded", kFrameScript}};
+    const Expected expected[] = {{"title", kFrameScript},     {"load-empty", kFrameLoad}, {"save", kFrameSave},
+                                 {"saved", kFrameSave},       {"load", kFrameLoad},       {"load-damaged", kFrameLoad},
+                                 {"load-told", kFrameLoad},   {"load-again", kFrameLoad}, {"loaded", kFrameScript}};
     for (const Expected& e : expected) {
         const Checkpoint* c = run.Find(e.name);
         ASSERT_NE(c, nullptr) << e.name;
@@ -118,11 +137,15 @@ TEST(ScriptMenusEndToEnd, SavesASlotAndLoadsIt) {
         return out;
     };
     EXPECT_EQ(timeless(run), timeless(again));
-    EXPECT_EQ(timeless(run).size(), 6u);
+    EXPECT_EQ(timeless(run).size(), 9u);
     // Saved and loaded screens differ from the empty ones (the slot shows).
     EXPECT_NE(run.Find("save")->hash, run.Find("saved")->hash);
     EXPECT_NE(run.Find("load-empty")->hash, run.Find("load")->hash);
     EXPECT_NE(run.Find("load")->hash, run.Find("load-fading")->hash);
+    // The damaged slot was told, and nothing was loaded: the first page
+    // shows as it did.
+    EXPECT_NE(run.Find("load-damaged")->hash, run.Find("load-told")->hash);
+    EXPECT_EQ(run.Find("load-again")->hash, run.Find("load")->hash);
 }
 
 // From the frame's title: GALLERY (the title's fourth button), the first

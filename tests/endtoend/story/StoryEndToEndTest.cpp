@@ -3,10 +3,13 @@
 // a quick save and a quick load in the middle, to the staff roll and back
 // to the title; scenes, chart steps and story values at checkpoints, and
 // pictures equal between runs and vector levels.  The same road with the
-// device lost every hundred frames.
+// device lost every hundred frames.  BACK to the last choice, before and
+// after a load.
 #include <gtest/gtest.h>
 
 #include <future>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,15 +37,20 @@ std::string MessageButton(int x) {
 constexpr int kQuickSaveX = 144;
 constexpr int kQuickLoadX = 200;
 
-// The road of one answer (0: the left way, with a second choice; 1: the
-// right way, straight to the lighthouse).
-std::string Road(int answer) {
-    const bool left = answer == 0;
+// A new game read to its first choice, which stands still at "choice".
+std::string ToTheFirstChoice() {
     std::string s = kToNewGame;
     s += kReadOn;
     s += "until-inner 3 4000\n";
     s += kStopReading;
-    s += "frames 40\ncheckpoint choice\n";
+    return s + "frames 40\ncheckpoint choice\n";
+}
+
+// The road of one answer (0: the left way, with a second choice; 1: the
+// right way, straight to the lighthouse).
+std::string Road(int answer) {
+    const bool left = answer == 0;
+    std::string s = ToTheFirstChoice();
     s += left ? "click 400 284\n" : "click 400 346\n";
     s += "until-inner 1 300\n";
     s += kReadOn;
@@ -106,16 +114,13 @@ const std::vector<Expected>& Expectations(int answer) {
     return answer == 0 ? left : right;
 }
 
-void ExpectRoad(const GameRun& run, int answer) {
-    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_NE(run.log.find("---------end of process"), std::string::npos);
-    const std::vector<Expected>& road = Expectations(answer);
+// The run's checkpoints, one for each expected, in order.
+void ExpectCheckpoints(const GameRun& run, std::span<const Expected> road, const std::string& way) {
     ASSERT_EQ(run.checkpoints.size(), road.size());
     for (size_t i = 0; i < road.size(); ++i) {
         const Expected& e = road[i];
         const Checkpoint& c = run.checkpoints[i];
-        SCOPED_TRACE(std::string(e.name) + " of answer " + std::to_string(answer));
+        SCOPED_TRACE(std::string(e.name) + way);
         EXPECT_EQ(c.name, e.name);
         EXPECT_EQ(c.scene, e.scene);
         EXPECT_EQ(c.inner, e.inner);
@@ -123,6 +128,14 @@ void ExpectRoad(const GameRun& run, int answer) {
         EXPECT_EQ(c.flags, e.flags);
         EXPECT_EQ(c.values, e.values);
     }
+}
+
+void ExpectRoad(const GameRun& run, int answer) {
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_NE(run.log.find("---------end of process"), std::string::npos);
+    ExpectCheckpoints(run, Expectations(answer), " of answer " + std::to_string(answer));
+    if (::testing::Test::HasFatalFailure()) return;
     // The game loaded is the game saved, though the story had gone on.
     const Checkpoint* saved = run.Find("saved");
     const Checkpoint* loaded = run.Find("loaded");
@@ -155,6 +168,58 @@ TEST(StoryEndToEndTest, BothWaysFromTheTitleToTheStaffRollAndBack) {
     EXPECT_EQ(a.Find("choice")->hash, b.Find("choice")->hash);
     EXPECT_NE(a.Find("branch")->hash, b.Find("branch")->hash);
     EXPECT_EQ(a.Find("title")->hash, b.Find("title")->hash);
+}
+
+constexpr int kBackX = 256;
+
+// The left way to its second choice, passing the first choice's BACK while
+// it is still locked; a quick save there, BACK answered yes; then the quick
+// save loaded and BACK again.
+std::string BackRoad() {
+    std::string s = ToTheFirstChoice();
+    // Nothing answered yet: BACK is locked and its click does nothing.
+    s += "move " + std::to_string(kBackX) + " 596\nframes 30\nmove " + std::to_string(kBackX) + " 580\nframes 5\n";
+    s += "checkpoint bar\nclick " + std::to_string(kBackX) + " 580\nframes 30\ncheckpoint locked\n";
+    s += "click 400 284\nuntil-inner 1 300\n";
+    s += kReadOn;
+    s += "until-inner 3 4000\n";
+    s += kStopReading;
+    s += "frames 40\ncheckpoint choice-2\n";
+    s += MessageButton(kQuickSaveX);
+    s += "frames 5\n";
+    s += MessageButton(kBackX);
+    s += "frames 30\ncheckpoint back-question\nclick 400 320\n";
+    s += "until-scene 19 400\nuntil-inner 3 300\nframes 40\ncheckpoint back\n";
+    s += MessageButton(kQuickLoadX);
+    s += "until-scene 18 400\nuntil-inner 3 300\nframes 40\ncheckpoint loaded\n";
+    s += MessageButton(kBackX);
+    s += "frames 30\nclick 400 320\n";
+    s += "until-scene 19 400\nuntil-inner 3 300\nframes 40\ncheckpoint back-after-load\n";
+    s += "answer yes\nclose\nframes 30\n";
+    return s;
+}
+
+// BACK on the message window's bar: after a question, the first choice
+// again with the game as it stood before it was answered (its picture the
+// same), also from a loaded save, whose snapshot came with it.
+TEST(StoryEndToEndTest, BackGoesToTheLastChoiceAlsoAfterALoad) {
+    TempDir shots;
+    const GameRun run = Play(BackRoad(), {{"GLOAM_AUTOPLAY_SHOTS", shots.Path()}});
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
+    EXPECT_EQ(run.exitStatus, 0);
+    gloam::testing::ExpectReferencePictures(shots.Path(), "story", {"back-question"});
+    const Expected road[] = {
+        {"choice", 14, 3, 4, "1,0,0", "0,0"},          {"bar", 14, 3, 4, "1,0,0", "0,0"},
+        {"locked", 14, 3, 4, "1,0,0", "0,0"},          {"choice-2", 14, 3, 9, "1,0,0", "30,0"},
+        {"back-question", 14, 3, 9, "1,0,0", "30,0"},  {"back", 19, 3, 4, "1,0,0", "0,0"},
+        {"loaded", 18, 3, 9, "1,0,0", "30,0"},         {"back-after-load", 19, 3, 4, "1,0,0", "0,0"},
+    };
+    ExpectCheckpoints(run, road, "");
+    ASSERT_EQ(run.checkpoints.size(), std::size(road));
+    EXPECT_EQ(run.Find("locked")->hash, run.Find("bar")->hash) << "a locked BACK does nothing";
+    EXPECT_EQ(run.Find("back")->hash, run.Find("choice")->hash) << "the first choice as it was shown";
+    EXPECT_EQ(run.Find("back-after-load")->hash, run.Find("choice")->hash);
+    EXPECT_EQ(run.Find("back-after-load")->data, run.Find("back")->data);
 }
 
 // The device lost every hundred frames: the same road, nothing leaked.

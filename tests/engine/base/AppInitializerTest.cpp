@@ -127,6 +127,95 @@ TEST(InitializerScript, ValuesOutsideTheirRangeAreHeldAndToldOnceAKey) {
     EXPECT_EQ(logs.Take(), std::vector<std::string>{dir.EnginePath() + "\\init.ini: held Big 2147483647 to 0..100"});
 }
 
+// So many values held that one line cannot tell them: every one is told,
+// in lines that each name the file and hold whole entries only.
+TEST(InitializerScript, HeldValuesGoOnInAsManyLinesAsTheyTake) {
+    gloam::testing::LogCapture logs;
+    CInitializerScript script;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 60; ++i) {
+        keys.push_back("SomeRatherLongSettingsKeyNumber" + std::to_string(i));
+        script.Add(keys.back(), "2147483647");
+    }
+    for (const std::string& key : keys) EXPECT_EQ(script.GetInt(key, -16384, 16384), 16384);
+    script.ReportHeld();
+    const std::vector<std::string> lines = logs.Take();
+    ASSERT_GE(lines.size(), 3u);
+    std::string told;
+    for (const std::string& line : lines) {
+        EXPECT_LE(line.size(), 1023u);
+        ASSERT_EQ(line.rfind("cfg\\init.ini: held SomeRatherLongSettingsKeyNumber", 0), 0u) << line;
+        told += line.substr(std::string("cfg\\init.ini: held ").size()) + ", ";
+    }
+    std::string expected;
+    for (const std::string& key : keys) expected += key + " 2147483647 to -16384..16384, ";
+    EXPECT_EQ(told, expected);
+}
+
+// A value another reader took out of the same file (the script frame reads
+// a few keys itself) is held and told with the others, each key once.
+TEST(InitializerScript, ValuesOfOtherReadersAreToldWithTheRestOnceAKey) {
+    gloam::testing::LogCapture logs;
+    CInitializerScript script;
+    script.Add("Size", "900");
+    EXPECT_EQ(script.Hold("Thumb", 500, 1, 200), 200);
+    EXPECT_EQ(script.GetInt("Size", 0, 600), 600);
+    EXPECT_EQ(script.Hold("Thumb", 500, 1, 200), 200);
+    EXPECT_EQ(script.Hold("Place", 5, 0, 10), 5);
+    script.ReportHeld();
+    EXPECT_EQ(logs.Take(), std::vector<std::string>{"cfg\\init.ini: held Thumb 500 to 1..200, Size 900 to 0..600"});
+    EXPECT_EQ(script.Hold("Thumb", -3, 1, 200), 1);
+    script.ReportHeld();
+    EXPECT_TRUE(logs.Take().empty());
+}
+
+// The window's size is held to what the display shows, each side on its
+// own; 0 or less is no size (the program refuses to start on it), and a
+// missing key is 0.  The frame rate is held to what displays show.
+TEST(InitializerScript, WindowSizeAndFrameRateAreHeldToWhatDisplaysShow) {
+    const SIZE display{1920, 1080};
+    // Each case: the two values (null: no line), the size held, the line.
+    const struct {
+        const char* sides[2];
+        SIZE held;
+        const char* told;
+    } cases[] = {
+        {{"800", "600"}, {800, 600}, nullptr},
+        {{"1920", "1080"}, {1920, 1080}, nullptr},
+        {{"2147483647", "16385"}, {1920, 1080},
+         "cfg\\init.ini: held WindowWidth 2147483647 to 0..1920, WindowHeight 16385 to 0..1080"},
+        {{"-2147483648", "600"}, {0, 600}, "cfg\\init.ini: held WindowWidth -2147483648 to 0..1920"},
+        {{nullptr, "1081"}, {0, 1080}, "cfg\\init.ini: held WindowHeight 1081 to 0..1080"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told != nullptr ? c.told : c.sides[0]);
+        gloam::testing::LogCapture logs;
+        CInitializerScript script;
+        for (int side = 0; side < 2; ++side) {
+            if (c.sides[side] != nullptr) script.Add(side == 0 ? "WindowWidth" : "WindowHeight", c.sides[side]);
+        }
+        const SIZE size = script.GetWindowSize(display);
+        EXPECT_EQ(size.cx, c.held.cx);
+        EXPECT_EQ(size.cy, c.held.cy);
+        // Read again by the window and by the system data: told once.
+        script.GetWindowSize(display);
+        script.ReportHeld();
+        EXPECT_EQ(logs.Take(), c.told != nullptr ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+    }
+    CInitializerScript huge;
+    huge.Add("WindowWidth", "20000");
+    EXPECT_EQ(huge.GetWindowSize(SIZE{30000, 30000}).cx, 16384) << "never past the farthest place";
+    const struct {
+        const char* fps;
+        int held;
+    } rates[] = {{"60", 60}, {"0", 0}, {"240", 240}, {"241", 240}, {"2147483647", 240}, {"-2147483648", 0}, {"-1", 0}};
+    for (const auto& r : rates) {
+        CInitializerScript script;
+        script.Add("FPS", r.fps);
+        EXPECT_EQ(script.GetFPS(), r.held) << r.fps;
+    }
+}
+
 // A missing file leaves the settings empty and says it was not read; an
 // empty file is read and gives nothing.
 TEST(InitializerScript, MissingFileLeavesItEmptyAndUnread) {

@@ -222,13 +222,39 @@ TEST_F(DebugWindowTest, DebugLogFormattingReachesEveryOutput) {
     DebugLog("%s", std::string(3000, 'x').c_str());
     const std::string console = testing::internal::GetCapturedStderr();
 
+    // A text longer than a line goes on in the next lines, whole.
     const std::string longLine(1023, 'x');
-    const std::vector<std::string> expected = {"file <50%d%s.bmp>", "two", "one", "shown 2", SJIS("表"), longLine};
+    const std::vector<std::string> expected = {"file <50%d%s.bmp>", "two", "one", "shown 2", SJIS("表"),
+                                               longLine, longLine, std::string(954, 'x')};
     EXPECT_EQ(window.lines, expected);
     const std::vector<std::string> logged = SplitCrLf(LogText());
     ASSERT_EQ(logged.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(logged.begin() + 1, logged.end()), expected);
-    EXPECT_EQ(console, "file <50%d%s.bmp>\ntwo\none\nshown 2\n表\n" + longLine + "\n");
+    EXPECT_EQ(console, "file <50%d%s.bmp>\ntwo\none\nshown 2\n表\n" + longLine + "\n" + longLine + "\n" +
+                           std::string(954, 'x') + "\n");
+}
+
+// The lines of a long text are cut between characters: a double-byte
+// character that would end past a line's last byte starts the next line.
+TEST(SplitLogLineTest, LongTextsGoOnInLinesCutBetweenCharacters) {
+    const std::string kanji = SJIS("表");
+    const std::string odd = "x" + [&] {
+        std::string s;
+        for (int i = 0; i < 600; ++i) s += kanji;
+        return s;
+    }();
+    const std::vector<std::string> lines = SplitLogLine(odd);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 1023u);  // "x" and 511 characters
+    EXPECT_EQ(lines[1].size(), 178u);   // the other 89
+    EXPECT_EQ(lines[0] + lines[1], odd);
+    const std::string even = odd.substr(1);
+    const std::vector<std::string> split = SplitLogLine(even);
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_EQ(split[0].size(), 1022u);
+    EXPECT_EQ(split[0] + split[1], even);
+    EXPECT_EQ(SplitLogLine(""), std::vector<std::string>{""});
+    EXPECT_EQ(SplitLogLine(std::string(1023, 'y')), std::vector<std::string>{std::string(1023, 'y')});
 }
 
 namespace {

@@ -2,21 +2,29 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "platform/os/Clock.h"
+#include "tests/support/FlockFails.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/TempDir.h"
 
 using TovoGameSDK4th::Base::Thread::CMutex;
 using TovoGameSDK4th::Base::Thread::CMutexSection;
+using gloam::testing::ScopedFlockFails;
 
 namespace {
 
@@ -24,15 +32,32 @@ std::string UniqueName(const char* tag) {
     return std::string("GloamTest\\") + tag + "\\" + std::to_string(getpid());
 }
 
-// Advances the clock while the waiting thread polls, until it is done.
-void DriveUntil(os::VirtualClock& clock, const std::atomic<bool>& done) {
-    while (!done.load()) {
+// Whether another holder has the lock of the file at `path` now.
+bool HeldAt(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+
+bool AnyLineHas(gloam::testing::LogCapture& log, const std::string& text) {
+    for (const std::string& line : log.Lines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// Advances the clock while the waiting thread polls, until it is done, or
+// until the clock reaches `limit`; whether it is done.
+bool DriveUntil(os::VirtualClock& clock, const std::atomic<bool>& done, os::Millis limit = UINT64_MAX) {
+    while (!done.load() && clock.Now() < limit) {
         if (clock.Waiters() > 0) {
             clock.Advance(10);
         } else {
             std::this_thread::yield();
         }
     }
+    return done.load();
 }
 
 TEST(Mutex, SecondOpenerInProcessSeesExistingAndDoesNotOwn) {
@@ -238,7 +263,7 @@ TEST(Mutex, TheUserDataLockHasNoOtherPlace) {
     const ScopedEnv data("XDG_DATA_HOME", userData.Path());
     const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path());
     const std::string name = UniqueName("only");
-    const std::string folder = userData.Native("Pellow/lock");
+    const std::string folder = userData.Native("Pellow/save/lock");
     const std::string file = folder + "/gloam-data-" +
                              TovoGameSDK4th::Base::Thread::EncodeObjectName(name.c_str()) + ".lock";
     struct Case {
@@ -247,12 +272,8 @@ TEST(Mutex, TheUserDataLockHasNoOtherPlace) {
         std::string named;
     };
     const Case cases[] = {
-        {"open to others", [&] {
-             std::filesystem::create_directories(folder);
-             chmod(folder.c_str(), 0755);
-         }, folder},
         {"a link to another folder", [&] {
-             std::filesystem::remove_all(folder);
+             std::filesystem::create_directories(userData.Native("Pellow/save"));
              std::filesystem::create_directory_symlink(elsewhere.Path(), folder);
          }, folder},
         {"its file a link", [&] {
@@ -272,6 +293,159 @@ TEST(Mutex, TheUserDataLockHasNoOtherPlace) {
         EXPECT_EQ(session.Create(name.c_str()), 1);
     }
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+}
+
+// The lock folders in the user data folder go wherever the player copies
+// it: copied back from a disk without Unix modes (a FAT stick, a Windows
+// share) they are open to others, to read or to write too.  Such a folder of
+// the user's own is closed again (told in the log) and holds the locks, for
+// the game and for the session: a copy of the saves never stops the game.
+TEST(Mutex, ALockFolderOfTheUserDataFoundOpenIsClosedAgain) {
+    TempDir userData, tmp;
+    const ScopedEnv data("XDG_DATA_HOME", userData.Path());
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+    const ScopedEnv tmpEnv("TMPDIR", tmp.Path());
+    tmp.Write("gloam-" + std::to_string(getuid()), "");  // the session's mutexes go to the user data folder
+    const std::string folders[] = {userData.Native("Pellow/save/lock"), userData.Native("Pellow/lock")};
+    for (const mode_t mode : {0755, 0777}) {
+        SCOPED_TRACE(mode);
+        for (const std::string& folder : folders) {
+            std::filesystem::create_directories(folder);
+            ASSERT_EQ(chmod(folder.c_str(), mode), 0);
+        }
+        const std::string name = UniqueName("copied");
+        gloam::testing::LogCapture log;
+        CMutex game, session, second;
+        EXPECT_EQ(game.CreateInUserData(name.c_str()), 1) << game.GetFailure();
+        EXPECT_EQ(session.Create(name.c_str()), 1) << session.GetFailure();
+        EXPECT_EQ(second.CreateInUserData(name.c_str()), 2);
+        for (const std::string& folder : folders) {
+            struct stat info {};
+            ASSERT_EQ(stat(folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+            EXPECT_TRUE(AnyLineHas(log, folder + " was open to others")) << folder;
+        }
+    }
+}
+
+// Two user data folders whose save folders are one (a link from one to the
+// other, or both to a third place): the games that write those saves meet
+// at one lock.  A user data folder with saves of its own has its own.
+TEST(Mutex, TheUserDataLockIsMetThroughASaveFolderThatIsALink) {
+    TempDir first, linked, shared, own;
+    const std::string name = UniqueName("saves");
+    std::filesystem::create_directories(first.Native("Pellow/save"));
+    std::filesystem::create_directories(linked.Native("Pellow"));
+    std::filesystem::create_directory_symlink(first.Native("Pellow/save"), linked.Native("Pellow/save"));
+    std::filesystem::create_directories(shared.Native("Pellow"));
+    std::filesystem::create_directory_symlink(first.Native("Pellow/save"), shared.Native("Pellow/save"));
+    CMutex holder;
+    {
+        const ScopedEnv data("XDG_DATA_HOME", first.Path());
+        ASSERT_EQ(holder.CreateInUserData(name.c_str()), 1);
+    }
+    for (const TempDir* other : {&linked, &shared}) {
+        const ScopedEnv data("XDG_DATA_HOME", other->Path());
+        CMutex mutex;
+        EXPECT_EQ(mutex.CreateInUserData(name.c_str()), 2) << other->Path();
+    }
+    const ScopedEnv data("XDG_DATA_HOME", own.Path());
+    CMutex mutex;
+    EXPECT_EQ(mutex.CreateInUserData(name.c_str()), 1);
+}
+
+// A file system whose flock fails (no locks there: ENOLCK, ENOSYS, EINVAL)
+// holds no other holder: the session's mutex goes to its next place, told
+// with the file and the reason; where every place fails the mutex is not
+// made, and a section on it is not entered (instead of waiting for ever).
+TEST(Mutex, ALockThatCannotBeTakenSendsTheSessionMutexToTheNextPlace) {
+    TempDir runtime, tmp, userData;
+    const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path());
+    const ScopedEnv tmpEnv("TMPDIR", tmp.Path());
+    const ScopedEnv data("XDG_DATA_HOME", userData.Path());
+    const std::string name = UniqueName("nolocks");
+    const std::string file = "/gloam-mutex-" + TovoGameSDK4th::Base::Thread::EncodeObjectName(name.c_str()) + ".lock";
+    const std::string inTmp = tmp.Native("gloam-" + std::to_string(getuid())) + file;
+    const std::string inData = userData.Native("Pellow/lock") + file;
+    for (const int error : {ENOLCK, ENOSYS, EINVAL}) {
+        SCOPED_TRACE(strerror(error));
+        gloam::testing::LogCapture log;
+        const std::string told = "flock(" + runtime.Path() + file + ") failed: " + strerror(error);
+        {
+            const ScopedFlockFails fails(error, {runtime.Path()});
+            CMutex first, second;
+            EXPECT_EQ(first.Create(name.c_str()), 1);
+            EXPECT_TRUE(first.IsOwner());
+            EXPECT_TRUE(HeldAt(inTmp));
+            EXPECT_TRUE(AnyLineHas(log, told));
+            EXPECT_EQ(second.Create(name.c_str()), 2);
+        }
+        {
+            const ScopedFlockFails fails(error, {runtime.Path(), tmp.Path()});
+            CMutex first;
+            EXPECT_EQ(first.Create(name.c_str()), 1);
+            EXPECT_TRUE(HeldAt(inData));
+        }
+        const ScopedFlockFails fails(error, {runtime.Path(), tmp.Path(), userData.Path()});
+        CMutex mutex;
+        ASSERT_EQ(mutex.Create(name.c_str()), 0);
+        EXPECT_FALSE(mutex.IsOwner());
+        EXPECT_NE(mutex.GetFailure().find(told), std::string::npos) << mutex.GetFailure();
+        EXPECT_NE(mutex.GetFailure().find(inData), std::string::npos) << mutex.GetFailure();
+        CMutexSection section;
+        EXPECT_FALSE(section.Enter(name.c_str()));
+        section.Leave();
+    }
+}
+
+// The user data folder's lock on such a file system is a failure that names
+// the file and the reason, never another game holding it.
+TEST(Mutex, AUserDataLockThatCannotBeTakenIsNoOtherHolder) {
+    TempDir userData, runtime;
+    const ScopedEnv data("XDG_DATA_HOME", userData.Path());
+    const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path());
+    const std::string name = UniqueName("datanolocks");
+    const ScopedFlockFails fails(ENOLCK, {userData.Path()});
+    CMutex mutex, session;
+    EXPECT_EQ(mutex.CreateInUserData(name.c_str()), 0);
+    EXPECT_FALSE(mutex.IsOwner());
+    EXPECT_NE(mutex.GetFailure().find("flock(" + userData.Native("Pellow/")), std::string::npos) << mutex.GetFailure();
+    EXPECT_NE(mutex.GetFailure().find(strerror(ENOLCK)), std::string::npos) << mutex.GetFailure();
+    EXPECT_EQ(session.Create(name.c_str()), 1);
+}
+
+// A lock whose file system stops granting locks while a section waits for
+// its holder: the wait ends, told, and the section is not entered.  (Bounded
+// here on the clock, so that a wait that did not end fails the test instead
+// of hanging it.)
+TEST(Mutex, AWaitForALockThatCanNeverBeGrantedEnds) {
+    TempDir runtime;
+    const ScopedEnv runtimeEnv("XDG_RUNTIME_DIR", runtime.Path());
+    const std::string name = UniqueName("never");
+    CMutex holder;
+    ASSERT_EQ(holder.Create(name.c_str()), 1);
+    os::VirtualClock clock;
+    os::ScopedClock scoped(&clock);
+    gloam::testing::LogCapture log;
+    CMutexSection section;
+    std::atomic<bool> done{false};
+    bool entered = true;
+    std::thread t([&] {
+        entered = section.Enter(name.c_str());
+        done = true;
+    });
+    EXPECT_TRUE(clock.WaitForWaiters(1));  // waiting for the holder
+    std::optional<ScopedFlockFails> fails(std::in_place, ENOLCK, std::vector<std::string>{runtime.Path()});
+    const bool ended = DriveUntil(clock, done, 60000);
+    fails.reset();
+    holder.Close();
+    DriveUntil(clock, done);
+    t.join();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(entered && ended);
+    EXPECT_TRUE(AnyLineHas(log, "CMutex::Wait() flock(" + CMutex::GetLockPath(name.c_str()) + ") failed: " +
+                                    strerror(ENOLCK)));
+    section.Leave();
 }
 
 // Two users of one machine, each holding the same name at once: another

@@ -276,3 +276,33 @@ TEST_F(WindowTest, DirectDrawChangerUsesTheWindowsDirectDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// The largest size the display shows is the desktop's, or the listed modes'
+// (800 x 600) on a smaller desktop; the window's size from the settings is
+// held to it.
+TEST(WindowSizeSettingTest, HeldToTheLargestSizeTheDisplayShows) {
+    const struct {
+        uint32_t width, height;
+        LONG cx, cy;
+    } desktops[] = {{1920, 1080, 1920, 1080}, {640, 480, 800, 600}, {1280, 1024, 1280, 1024}};
+    auto& init = GetInitializerScript();
+    for (const auto& d : desktops) {
+        SCOPED_TRACE(d.width);
+        window::SetHeadlessDesktop(d.width, d.height);
+        const SIZE largest = GetLargestDisplaySize();
+        EXPECT_EQ(largest.cx, d.cx);
+        EXPECT_EQ(largest.cy, d.cy);
+        init.Clear();
+        init.Add("WindowWidth", "16384");
+        init.Add("WindowHeight", "700");
+        const SIZE size = GetWindowSizeSetting();
+        EXPECT_EQ(size.cx, d.cx);
+        EXPECT_EQ(size.cy, std::min<LONG>(700, d.cy));
+    }
+    init.Clear();
+    window::SetHeadlessDesktop(1920, 1080);
+}
+
+}  // namespace

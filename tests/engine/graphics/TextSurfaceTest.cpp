@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,37 @@ TEST_F(TextSurfaceTest, SupersamplingAveragesWholeSamples) {
             partial |= a != 0 && a != 255;
         }
         EXPECT_EQ(partial, variant > 0);
+    }
+}
+
+// A large text is sampled no finer than kMaxSamples allow: its levels of
+// coverage are those of the scale it stepped down to (a 300-pixel glyph
+// and the line's room below it on 2 x 2 samples, a 600-pixel one on one).
+TEST_F(TextSurfaceTest, ALargeTextStepsItsSupersamplingDown) {
+    EXPECT_EQ(CTextSurface::SampleScale(22, 44, 2), 4);
+    EXPECT_EQ(CTextSurface::SampleScale(256, 256, 2), 4);
+    EXPECT_EQ(CTextSurface::SampleScale(257, 256, 2), 2);
+    EXPECT_EQ(CTextSurface::SampleScale(512, 512, 1), 2);
+    EXPECT_EQ(CTextSurface::SampleScale(600, 1200, 2), 1);
+    EXPECT_EQ(CTextSurface::SampleScale(16384, 16384, 0), 1);
+    const struct {
+        int size;
+        int samples;  // in each pixel, as drawn
+    } cases[] = {{40, 16}, {300, 4}, {600, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        CTextSurface s;
+        s.m_Font.SetQuality(NONANTIALIASED_QUALITY);
+        s.m_Font.SetSize(c.size, 0);
+        ASSERT_TRUE(s.Create(SJIS("表"), TextPlain, 2, PixelFormat::X8R8G8B8, false));
+        EXPECT_EQ(s.GetVariant(), 2);
+        std::set<int> levels;
+        for (uint8_t a : AlphaOf(s).alpha) {
+            const int k = (a * c.samples + 254) / 255;
+            ASSERT_EQ(a, k * 255 / c.samples) << int(a);
+            levels.insert(a);
+        }
+        EXPECT_GT(static_cast<int>(levels.size()), c.samples / 2 + 1) << "the coverage uses the finer levels";
     }
 }
 
@@ -313,14 +345,17 @@ TEST_F(TextSurfaceTest, UnknownStylesAndEmptyTextsLeaveTheSurfaceEmpty) {
 }
 
 // The samples of a supersampled text must fit in a surface too: a line that
-// fits once but not four times over is refused, never left without pixels.
+// fits once but not four times over is sampled less finely; a text larger
+// than a surface is refused, never left without pixels.
 TEST_F(TextSurfaceTest, TextsBeyondTheLargestSurfaceAreRefused) {
     CTextSurface s;
     const std::string line(1000, 'A');  // 6000 pixels
     ASSERT_TRUE(s.Create(line, TextPlain, 0, PixelFormat::X8R8G8B8, false));
     EXPECT_EQ(s.GetSize().cx, 6000);
-    EXPECT_FALSE(s.Create(line, TextOutline, 2, PixelFormat::X8R8G8B8, false));
-    EXPECT_FALSE(s.IsCreated());
+    EXPECT_EQ(CTextSurface::SampleScale(6000, 24, 2), 2);
+    EXPECT_EQ(CTextSurface::SampleScale(9000, 24, 2), 1);
+    ASSERT_TRUE(s.Create(line, TextOutline, 2, PixelFormat::X8R8G8B8, false));
+    EXPECT_EQ(s.GetSize().cx, 6002);
     EXPECT_FALSE(s.Create(std::string(3000, 'A'), TextPlain, 0, PixelFormat::X8R8G8B8, false));
     EXPECT_FALSE(s.IsCreated());
 }

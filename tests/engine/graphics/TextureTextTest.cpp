@@ -5,6 +5,8 @@
 // test and look for coverage rather than exact glyphs.
 #include <gtest/gtest.h>
 
+#include "tests/support/LogCapture.h"
+
 #include <string>
 
 #include "engine/graphics/Restore3DResource.h"
@@ -285,6 +287,39 @@ TEST_F(TextureTextPoolTest, TrimRemovesTheOldestUnreferencedTexturesOnly) {
     // The small one went (its address may be reused by a new texture, so it
     // is counted by its bytes).
     EXPECT_EQ(pool.GetTotalBytes(), 4 * each);
+}
+
+// The textures in use never count more than kMaxBytes together (one past
+// it at most): a text that would take the pool past it is not rendered,
+// told once, and the unreferenced ones go first; a released one makes room.
+TEST_F(TextureTextPoolTest, TheTexturesInUseStayWithinTheirBound) {
+    gloam::testing::LogCapture logs;
+    CTextureTextPool pool;
+    kind = variant = 0;
+    const int each = 640 * 512 * 4;
+    CTextureText* cached = Get(pool, Block('@'));
+    ASSERT_NE(cached, nullptr);
+    pool.Release(cached);
+    std::vector<CTextureText*> held;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        CTextureText* t = Get(pool, Block(c));
+        if (t == nullptr) break;
+        held.push_back(t);
+    }
+    EXPECT_EQ(static_cast<int64_t>(held.size()), CTextureTextPool::kMaxBytes / each);
+    // The unreferenced one went first (counted by its bytes: its address
+    // may be a new texture's).
+    EXPECT_EQ(pool.GetTotalBytes(), static_cast<int>(held.size()) * each);
+    EXPECT_LE(pool.GetTotalBytes(), CTextureTextPool::kMaxBytes);
+    EXPECT_EQ(Get(pool, Block('z')), nullptr);
+    std::vector<std::string> told = logs.Take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("CTextureTextPool::Get()"), std::string::npos) << told[0];
+    EXPECT_NE(Get(pool, "small"), nullptr) << "a text that fits is rendered";
+    pool.Release(held.back());
+    pool.Release(held.back());
+    held.pop_back();
+    EXPECT_NE(Get(pool, Block('y')), nullptr);
 }
 
 // Pooled textures render their text again after a device loss.

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "engine/base/FileWin32.h"
+#include "platform/os/LittleEndian.h"
 #include "platform/os/ShiftJis.h"
 #include "support/LogCapture.h"
 #include "support/SpawnSelf.h"
@@ -115,6 +117,24 @@ TEST_F(SaveSlotTest, APartLeftOutIsRemoved) {
     EXPECT_TRUE(slot.Settle());
 }
 
+// A set keeps the order it was saved with; a save that fails leaves the
+// old set's.
+TEST_F(SaveSlotTest, ASetKeepsItsOrder) {
+    EXPECT_EQ(slot.Order(), 0u);
+    ASSERT_TRUE(slot.Save(Writers(kOld), 41));
+    EXPECT_EQ(slot.Order(), 41u);
+    for (const uint32_t order : {42u, 0xffffffffu, 0u}) {
+        ASSERT_TRUE(slot.Save(Writers(kNew), order));
+        EXPECT_EQ(slot.Order(), order);
+    }
+    ASSERT_TRUE(slot.Save(Writers(kOld), 9));
+    auto writers = Writers(kNew);
+    writers[SlotMarker::kSnapshot] = [](const std::string&) { return false; };
+    EXPECT_FALSE(slot.Save(writers, 10));
+    EXPECT_EQ(slot.Order(), 9u);
+    EXPECT_EQ(dir.ReadAll("save001.sav"), kOld[0]);
+}
+
 // Parts that do not match the marker are refused; a slot without a marker
 // (saved before markers) is taken as it stands.
 TEST_F(SaveSlotTest, PartsNotOfTheMarkersSetAreRefused) {
@@ -146,17 +166,28 @@ TEST_F(SaveSlotTest, PartsNotOfTheMarkersSetAreRefused) {
     EXPECT_EQ(dir.ReadAll("save001.sav"), kOld[0]);
 }
 
+// The marker `marker` as the second kind wrote it: "SLT2", the parts, and
+// its own check in the place of the order.
+std::string SecondKind(const std::string& marker) {
+    std::string second = "SLT2" + marker.substr(4, SlotMarker::kFirstKindBytes - 4);
+    const auto check = static_cast<uint32_t>(
+        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(second.data()), static_cast<uInt>(second.size())));
+    os::le::Append32(second, check);
+    return second;
+}
+
 // A marker that is not one (of another size, or whose own check fails) is
 // refused with one log line and obeyed in nothing: a part it would call
-// absent stays.  A marker of the first kind, which has no check of its
-// own, is still read.
-TEST_F(SaveSlotTest, ADamagedMarkerIsRefusedAndTheFirstKindStillRead) {
-    ASSERT_TRUE(slot.Save(Writers(kOld)));
+// absent stays.  Markers of the earlier kinds, without an order (and the
+// first without a check of its own), are still read.
+TEST_F(SaveSlotTest, ADamagedMarkerIsRefusedAndTheEarlierKindsStillRead) {
+    ASSERT_TRUE(slot.Save(Writers(kOld), 7));
     const std::string good = dir.ReadAll("save001.set");
     ASSERT_EQ(good.size(), SlotMarker::kBytes);
     // The snapshot's entry damaged into "absent".
     std::string absent = good;
     absent.replace(4 + 8 * SlotMarker::kSnapshot, 4, 4, '\xff');
+    const std::string second = SecondKind(good);
     struct Case {
         const char* name;
         std::string marker;
@@ -167,6 +198,10 @@ TEST_F(SaveSlotTest, ADamagedMarkerIsRefusedAndTheFirstKindStillRead) {
         {"one byte short", good.substr(0, good.size() - 1), false},
         {"one byte long", good + "x", false},
         {"of the first kind's size", good.substr(0, SlotMarker::kFirstKindBytes), false},
+        {"of the second kind's size", good.substr(0, SlotMarker::kSecondKindBytes), false},
+        {"of the second kind", second, true},
+        {"of the second kind, its check damaged", second.substr(0, second.size() - 1) + char(second.back() ^ 1), false},
+        {"of the second kind, a part absent", SecondKind(absent), true},
         {"empty", "", false},
         {"far too long", good + std::string(100000, 'x'), false},
         {"a part damaged into absent", absent, false},
@@ -183,6 +218,8 @@ TEST_F(SaveSlotTest, ADamagedMarkerIsRefusedAndTheFirstKindStillRead) {
         log.Clear();
         EXPECT_EQ(slot.Settle(), c.whole);
         const std::vector<std::string> lines = log.Lines();
+        // Only the present kind has an order.
+        EXPECT_EQ(slot.Order(), c.marker == good ? 7u : 0u);
         if (c.whole) {
             EXPECT_TRUE(lines.empty()) << lines.front();
             continue;

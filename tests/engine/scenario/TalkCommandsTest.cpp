@@ -596,8 +596,9 @@ TEST_F(TalkCommandsTest, WaitSpeedsAtTheEndsOfTheirField) {
     }
 }
 
-// The frame rate comes from the settings file: milliseconds turn into frames
-// held to the int's range, and a Wait's two frames more stay there.
+// The frame rate comes from the settings file, held to what displays show:
+// milliseconds of any int turn into frames inside the int's range, a Wait's
+// two frames more with them.
 TEST_F(TalkCommandsTest, FramesOfMillisecondsStayInTheIntsRange) {
     Release(talk);
     Init().Clear();
@@ -606,10 +607,10 @@ TEST_F(TalkCommandsTest, FramesOfMillisecondsStayInTheIntsRange) {
     MakeTalk(false);
     const struct {
         int ms, frames;
-    } cases[] = {{1000, 100000}, {-3, -300}, {INT_MAX, INT_MAX}, {INT_MIN, INT_MIN}};
+    } cases[] = {{1000, 240}, {-3, 0}, {-5, -1}, {INT_MAX, 515396075}, {INT_MIN, -515396075}};
     for (const auto& c : cases) EXPECT_EQ(talk->MsToFrames(c.ms), c.frames) << c.ms;
     EXPECT_EQ(Run("2 p0=2147483647 p1=1"), 1);
-    EXPECT_EQ(talk->GetData().waitFrames, INT_MAX);
+    EXPECT_EQ(talk->GetData().waitFrames, 515396077);
 }
 
 TEST_F(TalkCommandsTest, IdsWithoutAClassAndOutsideTheTable) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TalkStage.h"
 #include "platform/os/ShiftJis.h"
 
@@ -42,6 +44,18 @@ protected:
             ++frames;
         }
         return frames;
+    }
+    // Two messages read at once (message speed 100): the second stands on
+    // screen, the first before it in the backlog.
+    void ReadTheSecondOfTwo() {
+        config->SetMessageSpeed(100);
+        config->NotifyUpdate();
+        ASSERT_TRUE(Play("start\n3\n5 s1=\"一\"\n5 s1=\"二\"\n0\n"));
+        Frames(1);
+        UntilMessageShown();
+        Click(true);
+        Frames(30);
+        UntilMessageShown();
     }
 };
 
@@ -286,26 +300,78 @@ TEST_F(TalkManagerTest, BacklogPagesWithKeysAndWheelAndClosesOnClick) {
         keys.pushed.clear();
         return used;
     };
+    // The newest entry is the message on screen: the first step shows the
+    // one before it, and coming back to it closes the backlog.
     EXPECT_TRUE(push(kKeyPageUp));
     EXPECT_TRUE(message->IsLogOpen());
-    EXPECT_EQ(message->GetLogIndex(), 0);
-    EXPECT_TRUE(push(kKeyPageUp));
     EXPECT_EQ(message->GetLogIndex(), 1);
     mouse.wheel = -1;  // away from the player: older
     EXPECT_TRUE(talk->HandleInput(-1, -1, false, false));
+    EXPECT_EQ(message->GetLogIndex(), 2);
+    EXPECT_TRUE(talk->HandleInput(-1, -1, false, false)) << "at the oldest";
     EXPECT_EQ(message->GetLogIndex(), 2);
     mouse.wheel = 1;  // toward the player: newer
     EXPECT_TRUE(talk->HandleInput(-1, -1, false, false));
     EXPECT_EQ(message->GetLogIndex(), 1);
     mouse.wheel = 0;
-    EXPECT_TRUE(push(kKeyPageDown));
-    EXPECT_TRUE(push(kKeyPageDown)) << "past the newest entry";
+    EXPECT_TRUE(push(kKeyPageDown)) << "to the message on screen";
     EXPECT_FALSE(message->IsLogOpen());
+    EXPECT_TRUE(message->IsMessageActive()) << "paging down to it does not read on";
     EXPECT_TRUE(push(kKeyPageUp));
     EXPECT_TRUE(message->IsLogOpen());
     EXPECT_TRUE(talk->HandleInput(400, 300, true, false));
     EXPECT_FALSE(message->IsLogOpen()) << "a click closes the backlog";
     EXPECT_TRUE(message->IsMessageActive()) << "without advancing";
+}
+
+// With the backlog open, skipping (its mode or the Control key) or turning
+// auto mode on closes it and reads on from the message on screen.
+TEST_F(TalkManagerTest, SkippingOrTurningAModeOnClosesTheBacklog) {
+    config->SetMessageSpeed(100);
+    config->NotifyUpdate();
+    auto* message = talk->GetMessageManager();
+    const struct {
+        const char* name;
+        std::function<void()> request;
+        bool readsOn;  // this frame: auto mode first waits its time
+    } cases[] = {
+        {"control", [&] { keys.held = {kKeyControl}; }, true},
+        {"skip mode", [&] { talk->SetSkipMode(true); }, true},
+        {"auto mode", [&] { talk->SetAutoMode(true); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        talk->Reset();
+        ASSERT_TRUE(Play("start\n3\n5 s1=\"一\"\n5 s1=\"二\"\n5 s1=\"三\"\n"));
+        for (int m = 0; m < 2; ++m) {
+            Frames(1);
+            UntilMessageShown();
+            if (m == 0) Click(true);
+        }
+        message->OpenLog();
+        ASSERT_TRUE(message->IsLogOpen());
+        Frames(5);
+        EXPECT_TRUE(message->IsLogOpen()) << "the backlog holds the story";
+        c.request();
+        talk->HandleInput(-1, -1, false, false);
+        EXPECT_FALSE(message->IsLogOpen());
+        EXPECT_EQ(message->IsMessageHiding(), c.readsOn);
+        keys.held.clear();
+        talk->SetSkipMode(false);
+        talk->SetAutoMode(false);
+    }
+}
+
+// A save made with the backlog open on the message on screen (the page that
+// only shows that line again) loads with the backlog closed.
+TEST_F(TalkManagerTest, ABacklogSavedOpenOnTheMessageOnScreenLoadsClosed) {
+    ReadTheSecondOfTwo();
+    for (int page : {0, 1}) {
+        talk->GetMessageManager()->OpenLogAt(page);
+        const TalkManagerData saved = talk->GetData();
+        talk->SetData(saved);
+        EXPECT_EQ(talk->GetMessageManager()->IsLogOpen(), page == 1) << page;
+    }
 }
 
 TEST_F(TalkManagerTest, TheEndOfAScenarioIsMarkedRead) {
@@ -353,17 +419,11 @@ TEST_F(TalkManagerTest, TwoManagersShareTheTranslators) {
 }
 
 TEST_F(TalkManagerTest, SaveRecordsModesScenarioAndBacklog) {
-    config->SetMessageSpeed(100);
-    config->NotifyUpdate();
-    ASSERT_TRUE(Play("start\n3\n5 s1=\"一\"\n5 s1=\"二\"\n0\n"));
-    Frames(1);
-    UntilMessageShown();
-    Click(true);
-    Frames(30);
-    UntilMessageShown();
-    talk->GetMessageManager()->OpenLogAt(1);
+    ReadTheSecondOfTwo();
+    // The modes first: turned on, they close the backlog.
     talk->SetSkipMode(true);
     talk->SetAutoMode(true);
+    talk->GetMessageManager()->OpenLogAt(1);
     const TalkManagerData saved = talk->GetData();
     EXPECT_EQ(saved.scriptName, "scr\\T0010.txt");
     EXPECT_EQ(saved.serial, 5u);
@@ -397,7 +457,7 @@ TEST_F(TalkManagerTest, ResetKeepsTheModesAndPutsUpTheBlackBase) {
 TEST_F(TalkManagerTest, MessageButtonsFollowTheModesTheBacklogAndTheVoice) {
     using DuruZudo::MsgButtonFunction;
     const auto state = [&](MsgButtonFunction f) {
-        return std::make_pair(talk->IsMsgButtonTurnedOn(f), talk->IsMsgButtonDisabled(f));
+        return std::make_pair(talk->GetMessageManager()->IsButtonTurnedOn(f), talk->IsMsgButtonDisabled(f));
     };
     const auto off = std::make_pair(false, false), on = std::make_pair(true, false),
                disabled = std::make_pair(false, true);
@@ -421,6 +481,11 @@ TEST_F(TalkManagerTest, MessageButtonsFollowTheModesTheBacklogAndTheVoice) {
     Frames(1);
     UntilMessageShown();
     talk->UpdateMsgButtons();
+    EXPECT_EQ(state(DuruZudo::kMsgBackText), disabled) << "only the message on screen";
+    DuruZudo::MSG_INFO pushed;
+    pushed.text = "pushed";
+    talk->PushMessageLog(pushed);
+    talk->UpdateMsgButtons();
     EXPECT_EQ(state(DuruZudo::kMsgBackText), off) << "an entry to go back to";
     EXPECT_EQ(state(DuruZudo::kMsgVoice), off) << "the message has a voice";
     // Opening the backlog stops the voice, which ramps down on the clock.
@@ -429,8 +494,9 @@ TEST_F(TalkManagerTest, MessageButtonsFollowTheModesTheBacklogAndTheVoice) {
         return true;
     });
     talk->UpdateMsgButtons();
+    EXPECT_EQ(talk->GetMessageManager()->GetLogIndex(), 0) << "the pushed entry";
     EXPECT_EQ(state(DuruZudo::kMsgNextText), off);
-    EXPECT_EQ(state(DuruZudo::kMsgBackText), disabled) << "no older entry";
+    EXPECT_EQ(state(DuruZudo::kMsgBackText), off) << "the message's own entry";
 }
 
 }  // namespace

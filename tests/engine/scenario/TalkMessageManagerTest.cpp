@@ -421,18 +421,19 @@ TEST_F(TalkMessageManagerTest, ButtonFileFieldsAtTheEndsOfInt) {
 }
 
 // The text's keys beyond what the 800 x 600 screen can use are held to it:
-// lines further apart, more lines or a taller font than the screen has
-// rows, and places beyond any screen.  A message laid out on them stays
-// inside int (the sums of its places and lines overflowed before) and asks
-// for no more than a screen's lines.
+// lines further apart or a taller font than the screen has rows, more lines
+// than it has rows of the font's height (and one), and places beyond any
+// screen.  A message laid out on them stays inside int (the sums of its
+// places and lines overflowed before) and asks for no more than a screen's
+// lines.
 TEST_F(TalkMessageManagerTest, TextKeysBeyondTheScreenAreHeldToIt) {
     struct Case {
         const char* value;
         int lines, interval, font, x, y;
     };
-    const Case cases[] = {{"2147483647", 600, 600, 600, 16384, 16384},
+    const Case cases[] = {{"2147483647", 2, 600, 600, 16384, 16384},
                           {"-2147483648", 0, -600, -600, -16384, -16384},
-                          {"65535", 600, 600, 600, 16384, 16384},
+                          {"65535", 2, 600, 600, 16384, 16384},
                           {"-1", 0, -1, -1, -1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -461,6 +462,34 @@ TEST_F(TalkMessageManagerTest, TextKeysBeyondTheScreenAreHeldToIt) {
         if (c.lines > 0) {
             EXPECT_GT(held.GetMsgTask().GetTextString().GetLineNum(), 1);
         }
+    }
+}
+
+// At a large font a line holds no more columns than the screen's width
+// holds at a quarter of the font's size, and a text no more lines than the
+// screen has rows of the font (and one): a long message at the screen's
+// height makes a few characters, not a screenful of screen-sized ones.  The
+// demo's keys are within both.
+TEST_F(TalkMessageManagerTest, AtALargeFontTheColumnsAndLinesAreThoseTheScreenHolds) {
+    const struct {
+        const char* font;
+        int columns, lines;
+    } cases[] = {{"22", 52, 3}, {"300", 10, 3}, {"-400", 8, 2}, {"600", 5, 2}, {"2147483647", 5, 2}};
+    const std::string line = "あいうえおかきくけこさしすせそたちつてとなにぬねのは";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.font);
+        Init().Clear();
+        Keys({{"MsgFontSize", c.font}, {"MsgMaxCharNum", "52"}, {"MsgMaxLineNum", "3"}});
+        CTalkMessageManager held(config.get(), false);
+        DuruZudo::CStringTexture& text = held.GetMsgTask().GetTextString();
+        EXPECT_EQ(text.GetMaxCharNum(), c.columns);
+        EXPECT_EQ(text.GetMaxLineNum(), c.lines);
+        held.Set(&host);
+        held.SetShowWait(0);
+        held.SetMessage(Message(line + "\n" + line + "\n" + line, "名"));
+        int characters = 0;
+        for (int l = 0; l < text.GetLineNum(); ++l) characters += text.GetCharNum(l);
+        EXPECT_EQ(characters, std::min((c.columns + 1) / 2, 26) * c.lines);
     }
 }
 

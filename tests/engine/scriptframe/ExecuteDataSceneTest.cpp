@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/FileWin32.h"
 #include "engine/base/Utility.h"
 #include "platform/os/PathMap.h"
 #include "platform/os/ShiftJis.h"
 #include "engine/scriptframe/ExecuteDataScene.h"
 #include "tests/engine/scriptframe/MenuFrameFixture.h"
+#include "tests/support/BmpFixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace gloam::testing {
@@ -299,6 +301,63 @@ TEST_F(DataSceneTest, AFailedLoadIsToldInTheBox) {
     EXPECT_EQ(game->GetGameData()->GetLocalSenarioData(5), 7);
 }
 
+// A slot whose files belong together but whose record is not a game's
+// (written by another program, or edited by hand).
+void PutDamagedSave(int slot) {
+    const auto bytes = [](std::string data) {
+        return [data](const std::string& path) {
+            return TovoGameSDK4th::Base::File::ReplaceFileDurably(path, data.data(), static_cast<uint32_t>(data.size()));
+        };
+    };
+    ASSERT_TRUE(CExecuteDataScene::SlotSet(slot).Save({bytes("not a game record"), bytes(MakeBmp({100, 75})), nullptr}));
+}
+
+// The load screen shows such a slot damaged, in its picture's place under
+// its frame, open to the pointer; chosen, it is told in the load-failed box
+// and nothing is loaded.  On the save screen it asks before it is
+// overwritten, as a slot holding a game does.
+TEST_F(DataSceneTest, ADamagedSlotIsShownAndToldWhenChosen) {
+    dir.Write("cfg/MessageBox.ini", std::string(kOverwriteBox) +
+                                        "#msgbox_loadfailed\nbox.bmp\n20 20\n1 1\n0 0\nyes.bmp\n30 60\n1 3\n0 0\n"
+                                        "0 1\n0 2\n0 2\n0 2\n##\n");
+    MakeGame();
+    PutDamagedSave(0);
+    game->GetGameData()->SetLocalSenarioData(5, 7);
+    OpenScreen(DuruZudo::kSceneLoad);
+    CExecuteDataScene* screen = Screen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(screen->GetSlot(0).damaged);
+    EXPECT_FALSE(screen->GetSlot(0).status);
+    EXPECT_FALSE(screen->GetSlot(1).damaged) << "an empty slot is not damaged";
+    EXPECT_FALSE(screen->GetFrameButton(0)->IsDisable());
+    EXPECT_TRUE(screen->GetFrameButton(1)->IsDisable());
+    // The damaged mark fills the thumbnail's place (100 x 75 from (12, 12))
+    // where neither the slots' pictures nor its words lie.
+    DrawFrame();
+    EXPECT_EQ(capture.At(20, 80), 0x4a1c20u);
+    EXPECT_EQ(capture.At(20, 95), 0x000000u) << "below the mark";
+    ClickSlot(0);
+    EXPECT_FALSE(screen->IsLoadRunning());
+    ASSERT_TRUE(screen->GetMenu().GetBox()->IsActive());
+    EXPECT_EQ(screen->GetMenu().GetBox()->GetKind(), DuruZudo::CLayoutMenu::kBoxLoadFailed);
+    EXPECT_TRUE(screen->GetSlot(0).damaged);
+    Steps(16);
+    Click(35, 65);
+    EXPECT_FALSE(screen->GetMenu().GetBox()->IsActive());
+    Steps(70);
+    EXPECT_EQ(Screen(), screen);
+    EXPECT_EQ(game->GetGameData()->GetLocalSenarioData(5), 7);
+
+    game->_ReturnScene(0, 0);
+    Steps(2);
+    OpenScreen(DuruZudo::kSceneSave, DataLayout(), 1);
+    ASSERT_TRUE(Screen()->GetSlot(0).damaged);
+    ClickSlot(0);
+    ASSERT_TRUE(Screen()->GetMenu().GetBox()->IsActive());
+    EXPECT_EQ(Screen()->GetMenu().GetBox()->GetKind(), DuruZudo::CLayoutMenu::kBoxOverwrite);
+    EXPECT_FALSE(Screen()->IsSaveRequested());
+}
+
 // A slot whose record is not of its thumbnail's save shows empty; a save
 // writes the settings at once.
 TEST_F(DataSceneTest, ASlotOfMixedSavesShowsEmpty) {
@@ -380,9 +439,9 @@ TEST_F(DataSceneTest, HoveredSlotData) {
         {1, 8, 120, 10}, {1, 0, 115, 10}, {1, 0, 110, 10}, {1, 2, 105, 10}, {1, 10, 125, 10},
         {1, 3, 135, 10}, {1, 11, 140, 10},
         {1, 4, 150, 10}, {1, 1, 145, 10}, {1, 12, 155, 10},
-        // 9 : 5 : 30 (tens only above 9)
-        {2, 9, 110, 20}, {2, 10, 115, 20},
-        {2, 5, 125, 20}, {2, 11, 130, 20},
+        // 09 : 05 : 30 (a clock's two digits each)
+        {2, 9, 110, 20}, {2, 0, 105, 20}, {2, 10, 115, 20},
+        {2, 5, 125, 20}, {2, 0, 120, 20}, {2, 11, 130, 20},
         {2, 0, 140, 20}, {2, 3, 135, 20}, {2, 12, 145, 20},
         // phase 1
         {3, 1, 100, 40},

@@ -19,6 +19,7 @@
 #include "engine/scriptframe/GameScript_MessageBoxTask.h"
 #include "tests/engine/scriptframe/MenuFrameFixture.h"
 #include "tests/support/IntegerFieldVariants.h"
+#include "tests/support/LogCapture.h"
 
 namespace gloam::testing {
 namespace {
@@ -158,6 +159,23 @@ TEST_F(FrameSettingsSweep, TheSweepNamesEveryNumberTheFrameReads) {
         const bool system = key == "WindowWidth" || key == "WindowHeight" || key == "FPS";
         EXPECT_TRUE(talk || system) << key << " is not swept";
     }
+}
+
+// The frame reads a few keys of the settings itself, its talk managers the
+// rest: what both held of one file is told in one line, each key once, and
+// not again by the next frame made on it.
+TEST_F(FrameSettingsSweep, TheFramesAndItsTalkManagersHeldValuesAreToldOnce) {
+    LogCapture logs;
+    dir.Write("cfg/init.ini", std::string(kSoundInit) + "SaveSmallImageSizeW 100000\nPhaseWinPosX -99999\n");
+    TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Add("MsgFontSize", "99999");
+    MakeGame();
+    game.reset();
+    MakeGame();
+    std::vector<std::string> held;
+    for (const std::string& line : logs.Lines())
+        if (line.find(": held ") != std::string::npos) held.push_back(line);
+    EXPECT_EQ(held, std::vector<std::string>{"cfg\\init.ini: held SaveSmallImageSizeW 100000 to 1..200, PhaseWinPosX "
+                                             "-99999 to -16384..16384, MsgFontSize 99999 to -150..150"});
 }
 
 // Every number the box keeps of a record comes from a field the sweep sets:

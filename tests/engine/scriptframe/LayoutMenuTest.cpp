@@ -4,7 +4,9 @@
 // exit fade, page selection with the page-show objects, damaged layouts.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "engine/scriptframe/GameScript_MessageBoxTask.h"
@@ -328,6 +330,66 @@ TEST_F(LayoutMenuTest, ABoxBeyondAnyScreenIsHeldAndSlidesOpen) {
     }
     EXPECT_TRUE(logs.Has("cfg\\MessageBox.ini: held #msgbox_exit y -2147483648 to -16384..16384, "
                          "#msgbox_exit button 0 x 2147483647 to -16384..16384"));
+}
+
+// Every number of the boxes' file at an end of int: places held to where a
+// screen shows them, divisions to at least one and at most a picture's
+// pixels, cells to the division's; each value told once, in lines of whole
+// entries, however many there are.  The boxes open and draw on them.
+TEST_F(LayoutMenuTest, EveryNumberOfTheBoxesIsHeldAndTold) {
+    constexpr int kKinds = 5, kButtons = DuruZudo::CGameScript_MessageBoxTask::kButtonCount;
+    const char* kinds[kKinds] = {"#msgbox_exit", "#msgbox_gototitle", "#msgbox_moresave", "#msgbox_savefailed",
+                                 "#msgbox_loadfailed"};
+    for (const std::string n : {"2147483647", "-2147483648"}) {
+        SCOPED_TRACE(n);
+        const std::string pair = n + " " + n + "\n";
+        std::string file;
+        for (const char* kind : kinds) {
+            file += std::string(kind) + "\nbox.bmp\n" + pair + pair + pair;
+            for (int b = 0; b < kButtons; ++b) file += "yes.bmp\n" + pair + pair + pair + pair + pair + pair + pair;
+            file += "##\n";
+        }
+        dir.Write("cfg/MessageBox.ini", file);
+        LogCapture logs;
+        DuruZudo::CTexturePool pool;
+        {
+            DuruZudo::CGameScript_MessageBoxTask box(&pool, 160, 120);
+            const auto& layout = box.GetLayout(0);
+            const bool high = n[0] != '-';
+            EXPECT_EQ(layout.grid.cx, high ? 16384 : 1);
+            EXPECT_EQ(layout.cell.x, high ? 16383 : 0);
+            EXPECT_EQ(layout.buttons[9].cells[4].y, high ? 16383 : 0);
+            for (int kind = 0; kind < kKinds; ++kind) {
+                ASSERT_TRUE(box.Load(kind));
+                box.Show();
+                for (int frame = 0; frame < 3; ++frame) {
+                    box.SetInput(80, 60, frame == 2);
+                    box.Update();
+                    Render(0xff000000, [&] { box.Draw(); });
+                }
+            }
+        }
+        // Two values for each place, division and cell: of the box, and of
+        // each button (five cells).
+        const int values = kKinds * (2 * 3 + kButtons * 2 * 7);
+        std::set<std::string> told;
+        int entries = 0;
+        for (const std::string& line : logs.Lines()) {
+            constexpr std::string_view kHead = "cfg\\MessageBox.ini: held ";
+            if (line.rfind(kHead, 0) != 0) continue;
+            EXPECT_LE(line.size(), 1023u);
+            std::string_view rest = std::string_view(line).substr(kHead.size());
+            for (size_t end; !rest.empty(); rest = end == std::string_view::npos ? "" : rest.substr(end + 2)) {
+                end = rest.find(", ");
+                const std::string entry(rest.substr(0, end));
+                EXPECT_NE(entry.find(" " + n + " to "), std::string::npos) << entry;
+                told.insert(entry.substr(0, entry.find(" " + n)));
+                ++entries;
+            }
+        }
+        EXPECT_EQ(entries, values);
+        EXPECT_EQ(static_cast<int>(told.size()), values) << "each value once";
+    }
 }
 
 }  // namespace

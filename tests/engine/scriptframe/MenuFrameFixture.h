@@ -53,9 +53,7 @@ protected:
         TovoGameSDK4th::Base::Graphics::InitBlendTables();
         Base::SetUp();
         here.emplace(this->dir.Path());
-        auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
-        init.Add("WindowWidth", std::to_string(W));
-        init.Add("WindowHeight", std::to_string(H));
+        ResetSettings();
         keys.Bind(0, &mouse, 0);
         keys.Bind(1, &mouse, 1);
     }
@@ -64,6 +62,14 @@ protected:
         TovoGameSDK4th::Base::AppFrame::GetInitializerScript().Clear();
         here.reset();
         Base::TearDown();
+    }
+    // The settings of the screen's size alone, as a file read anew (what was
+    // held of the last one is told again).
+    void ResetSettings() {
+        auto& init = TovoGameSDK4th::Base::AppFrame::GetInitializerScript();
+        init.Clear();
+        init.Add("WindowWidth", std::to_string(W));
+        init.Add("WindowHeight", std::to_string(H));
     }
     // The frame, after the test wrote its files; a script scene runs first.
     void MakeGame() {

@@ -64,6 +64,7 @@ TEST_F(SaveThumbnail, ASizeBeyondTheScreenIsHeldToIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
         LogCapture logs;
+        ResetSettings();
         dir.Write("cfg/init.ini", std::string("SaveSmallImageSizeW ") + c.width + "\nSaveSmallImageSizeH " + c.height +
                                       "\n");
         MakeGame();

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/gdi/Gdi.h"
 #include "platform/os/ShiftJis.h"
@@ -59,36 +62,63 @@ TEST(FaceLookup, MissingFaceFallsBackToAJapaneseFace) {
     EXPECT_NE(log.find("No Such Face Anywhere"), std::string::npos) << log;
 }
 
-// Under a set-up of its own (in a process of its own: fontconfig reads its
-// set-up once), a missing face looks for Japanese by language first; with
-// none to be had the answer says so and the face falls back to the text
-// face, not to the face of mathematical symbols.
-TEST(FaceLookupDeathTest, AMissingFaceFallsBackByLanguageThenToATextFace) {
+// Runs `answer` in a process of its own under a set-up of `fonts` alone
+// (fontconfig reads its set-up once a process) and expects what it gives to
+// hold `expected`.
+void ExpectUnderFontSetUp(const std::vector<std::string>& fonts, const std::function<std::string()>& answer,
+                          const std::string& expected) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const std::string setup = gloam::testing::WriteFontSetup(dir, fonts);
+    EXPECT_EXIT(
+        {
+            setenv("FONTCONFIG_FILE", setup.c_str(), 1);
+            std::fprintf(stderr, "%s\n", answer().c_str());
+            std::filesystem::remove_all(dir.Path());  // the child ends without destructors
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), expected);
+}
+
+// A missing face looks for Japanese by language first; with none to be had
+// the answer says so and the face falls back to the text face, not to the
+// face of mathematical symbols.
+TEST(FaceLookupDeathTest, AMissingFaceFallsBackByLanguageThenToATextFace) {
     const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
     if (installed.latin.empty() || installed.math.empty() || installed.japanese.empty())
         GTEST_SKIP() << "DejaVu Sans, DejaVu Math TeX Gyre or IPA Gothic is missing";
-    struct Case {
-        const char* name;
-        std::vector<std::string> fonts;
-        const char* answer;
-    } cases[] = {{"latin and math", {installed.math, installed.latin}, "japanese 0 face DejaVu Sans"},
-                 {"with Japanese", {installed.math, installed.latin, installed.japanese}, "japanese 1 face IPAGothic"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string setup = gloam::testing::WriteFontSetup(dir, c.fonts);
-        EXPECT_EXIT(
-            {
-                setenv("FONTCONFIG_FILE", setup.c_str(), 1);
-                const bool japanese = gdi::HasJapaneseFace();
-                const gdi::FaceInfo info = gdi::LookUpFace(os::Utf8ToSjis("ＭＳ Ｐゴシック"));
-                std::fprintf(stderr, "japanese %d face %s\n", japanese ? 1 : 0, info.family.c_str());
-                std::filesystem::remove_all(dir.Path());  // the child ends without destructors
-                std::exit(info.fallback ? 0 : 1);
-            },
-            ::testing::ExitedWithCode(0), c.answer);
-    }
+    const auto answer = [] {
+        const bool japanese = gdi::HasJapaneseFace();
+        const gdi::FaceInfo info = gdi::LookUpFace(os::Utf8ToSjis("ＭＳ Ｐゴシック"));
+        return std::string("japanese ") + (japanese ? "1" : "0") + " face " + info.family + " fallback " +
+               (info.fallback ? "1" : "0");
+    };
+    ExpectUnderFontSetUp({installed.math, installed.latin}, answer, "japanese 0 face DejaVu Sans fallback 1");
+    ExpectUnderFontSetUp({installed.math, installed.latin, installed.japanese}, answer,
+                         "japanese 1 face IPAGothic fallback 1");
+}
+
+// Without a face for Japanese, a system face falls back to a face of its
+// own pitch where one is installed (DejaVu Sans Mono for the fixed faces,
+// DejaVu Sans for the proportional ones), and is laid out by the pitch of
+// the face it gets: with DejaVu Sans alone the fixed faces are laid out in
+// its proportional spacing, not in cells that scatter its letters.
+TEST(FaceLookupDeathTest, AFallbackKeepsThePitchAskedFor) {
+    const gloam::testing::InstalledFonts installed = gloam::testing::InstalledFonts::Find();
+    if (installed.latin.empty() || installed.latinMono.empty())
+        GTEST_SKIP() << "DejaVu Sans or DejaVu Sans Mono is missing";
+    const auto answer = [] {
+        const auto face = [](const char* utf8Name, bool bold) {
+            const gdi::FaceInfo info = gdi::LookUpFace(os::Utf8ToSjis(utf8Name), bold);
+            return info.family + (info.fixedPitch ? " 1" : " 0");
+        };
+        return "fixed: " + face("ＭＳ ゴシック", false) + ", " + face("ＭＳ 明朝", true) +
+               "; proportional: " + face("ＭＳ Ｐゴシック", false) + ", " + face("ＭＳ Ｐ明朝", true) + ";";
+    };
+    ExpectUnderFontSetUp({installed.latin, installed.latinMono}, answer,
+                         "fixed: DejaVu Sans Mono 1, DejaVu Sans Mono 1; proportional: DejaVu Sans 0, DejaVu Sans 0;");
+    ExpectUnderFontSetUp({installed.latin}, answer,
+                         "fixed: DejaVu Sans 0, DejaVu Sans 0; proportional: DejaVu Sans 0, DejaVu Sans 0;");
 }
 
 TEST(FaceLookup, InstalledLatinFaceIsUsedAsIs) {

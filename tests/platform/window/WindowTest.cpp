@@ -4,6 +4,7 @@
 
 #include "WindowFixture.h"
 #include "platform/os/ShiftJis.h"
+#include "tests/support/TempDir.h"
 
 namespace window::testing {
 namespace {
@@ -197,6 +198,28 @@ TEST_F(WindowsTest, StartsOnceWhileAnotherThreadCallsIn) {
     EXPECT_TRUE(window::IsHeadless());
     const HWND h = CreateWindowExA(0, "LISTBOX", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(IsWindow(h));
+}
+
+// SDL asked for on a display it cannot use (no server there): the layer
+// makes no window, so that a program never runs unseen, and says why.  The
+// next start (after Shutdown) has forgotten it.
+TEST_F(WindowsTest, ADisplayThatCannotBeUsedMakesNoWindowAndSaysWhy) {
+    const auto makeList = [] {
+        return CreateWindowExA(0, "LISTBOX", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    };
+    window::Shutdown();
+    {
+        const ScopedEnv driver("SDL_VIDEODRIVER", "x11"), display("DISPLAY", ":65000"),
+            bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/gloam-test-bus");
+        EXPECT_FALSE(window::Startup(window::Backend::kSdl));
+    }
+    EXPECT_FALSE(window::Startup());
+    EXPECT_NE(window::StartupFailure().find("SDL video failed"), std::string::npos) << window::StartupFailure();
+    EXPECT_EQ(makeList(), nullptr);
+    window::Shutdown();
+    EXPECT_TRUE(window::Startup(window::Backend::kHeadless));
+    EXPECT_EQ(window::StartupFailure(), "");
+    EXPECT_TRUE(IsWindow(makeList()));
 }
 
 }  // namespace

@@ -17,10 +17,12 @@
 #include "engine/base/AppInitializer.h"
 #include "engine/base/ScriptReader.h"
 #include "engine/scriptframe/LayoutReader.h"
+#include "game/AdvCheckWindow.h"
 #include "platform/os/LittleEndian.h"
 #include "platform/os/ShiftJis.h"
 #include "tools/demo/Canvas.h"
 #include "tools/demo/Packer.h"
+#include "tools/demo/Screens.h"
 #include "tests/support/FontSetUps.h"
 
 namespace {
@@ -110,7 +112,8 @@ const Picture kPictures[] = {
     {"obj\\b_000_000.bmp", 800, 600, 1, 1, false}, {"obj\\b_000_001.bmp", 344, 240, 1, 1, true},
     {"obj\\b_000_002.bmp", 320, 24, 1, 1, true},   {"obj\\b_000_003.bmp", 300, 32, 1, 1, true},
     {"obj\\b_000_004.bmp", 2000, 140, 10, 5, true}, {"obj\\d_000_000.bmp", 576, 360, 1, 1, false},
-    {"obj\\d_000_001.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_008.bmp", 576, 360, 1, 1, false},
+    {"obj\\d_000_001.bmp", 576, 360, 1, 1, false}, {"obj\\d_000_002.bmp", 576, 360, 1, 1, false},
+    {"obj\\c_000_008.bmp", 576, 360, 1, 1, false},
     {"obj\\c_000_011.bmp", 576, 360, 1, 1, false}, {"obj\\c_000_017.bmp", 576, 360, 1, 1, false},
     {"obj\\c_001_000.bmp", 160, 120, 1, 3, false}, {"obj\\c_001_001.bmp", 160, 120, 1, 3, false},
     {"obj\\c_000_014.bmp", 160, 120, 1, 3, false}, {"obj\\c_000_012.bmp", 576, 360, 1, 1, false},
@@ -486,6 +489,75 @@ TEST_F(DemoGame, CommentFieldIsDarkUnderTheWhiteTextAndCaret) {
         }
     }
     EXPECT_EQ(bright, 0);
+}
+
+// The hover pictures of the menu bar's buttons and of the settings
+// screen's three below them (cells of 100 x 94 drawn at x 576) and of the
+// music room's controls (drawn at x 544) ink nothing at or right of the
+// bar's divider (x 656): a tip neither crosses into the bar nor covers a
+// button there.
+TEST_F(DemoGame, HoverTipsStayLeftOfTheMenuBar) {
+    constexpr int kDivider = 656;
+    for (const auto& [path, drawnAt] : {std::pair{"obj\\c_000_006.bmp", 576}, std::pair{"obj\\c_000_090.bmp", 576},
+                                        std::pair{"obj\\c_000_087.bmp", 544}}) {
+        SCOPED_TRACE(path);
+        Graphics2D::CImageFile strip;
+        ASSERT_TRUE(strip.Open(path));
+        ASSERT_NE(strip.GetAlphaBits(), nullptr);
+        const int width = strip.GetSize().cx, height = strip.GetSize().cy;
+        ASSERT_EQ(width % 100, 0);
+        int inked = 0, across = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (strip.GetAlphaBits()[y * strip.GetAlphaPitch() + x] == 0) continue;
+                ++inked;
+                across += drawnAt + x % 100 >= kDivider ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 0);
+        EXPECT_EQ(across, 0);
+    }
+}
+
+// Below the overwrite question's comment field, a few rows of the window's
+// own background part the field's box from the buttons' panel: down the
+// column through both, the rows that differ from the window's plain edge
+// (x 20) are the field, then plain rows, then the panel.
+TEST_F(DemoGame, CommentFieldStandsClearOfTheButtonsPanel) {
+    Graphics2D::CImageFile window;
+    ASSERT_TRUE(window.Open("obj\\c_000_017.bmp"));
+    const int height = window.GetSize().cy;
+    const auto plain = [&](int y) {
+        const uint8_t* row = window.GetBits() + (height - 1 - y) * window.GetPitch();
+        return std::equal(row + 3 * 300, row + 3 * 300 + 3, row + 3 * 20);
+    };
+    int y = 273 - 72 + 10;  // inside the field
+    ASSERT_FALSE(plain(y));
+    while (y < height && !plain(y)) ++y;
+    int gap = 0;
+    while (y < height && plain(y)) ++gap, ++y;
+    EXPECT_GE(gap, 4);
+    EXPECT_LT(y, 306 - 72) << "the panel begins above the first button";
+}
+
+// The script frame's notices (a save or a load that failed) say, in both
+// languages, what the game's own notices say: every line of each.
+TEST(DemoNotices, SayWhatTheGamesNoticesSay) {
+    demo::Canvas::TakeDrawnCaptions();
+    demo::GameFolder folder;
+    ASSERT_TRUE(demo::AddConfirmWindows(folder));
+    std::vector<std::string> drawn;
+    for (const demo::Canvas::DrawnCaption& caption : demo::Canvas::TakeDrawnCaptions()) drawn.push_back(caption.text);
+    for (const CAdvCheckWindow::Notice& notice : CAdvCheckWindow::Notices()) {
+        for (const std::string& text : {std::string(notice.english), os::SjisToUtf8(notice.japanese)}) {
+            size_t from = 0;
+            for (size_t end = 0; end != std::string::npos; from = end + 1) {
+                end = text.find('\n', from);
+                const std::string line = text.substr(from, end == std::string::npos ? end : end - from);
+                EXPECT_NE(std::find(drawn.begin(), drawn.end(), line), drawn.end()) << line;
+            }
+        }
+    }
 }
 
 // The aura's flames are cut flat along each strip's lowest shown row (two
