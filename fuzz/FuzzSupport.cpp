@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <utility>
+#include <vector>
 
 #include "engine/base/FileWin32.h"
 
@@ -94,5 +95,15 @@ bool StateDigestWanted() { return g_StateDigestWanted; }
 void SetStateDigestWanted(bool wanted) { g_StateDigestWanted = wanted; }
 void NoteStateDigest(uint64_t digest) { g_StateDigest = digest; }
 uint64_t TakeStateDigest() { return std::exchange(g_StateDigest, 0); }
+
+void PreferPlainSchedule(int* argc, char*** argv) {
+    static std::vector<char*> args;
+    static char plain[] = "-entropic=0";
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + (args.empty() ? 0 : 1), plain);
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+}
 
 }  // namespace gloam::fuzz

@@ -29,6 +29,15 @@ std::vector<std::string_view> SplitParts(const uint8_t* data, size_t size, size_
 // The parts put together again, as the seed writer makes them.
 std::string JoinParts(const std::vector<std::string>& parts);
 
+// libFuzzer's entropic schedule, its default, looks every rare feature of
+// every run up in a list as long as the features seen fewer than 256 times.
+// A target whose runs reach thousands of features (a game's scenes) pays
+// more for the look-up than for the run itself: the plain schedule runs
+// several times the inputs a second and reaches more in the same time.  A
+// target's LLVMFuzzerInitialize calls this to put "-entropic=0" first among
+// the flags, so that a flag given on the command line still decides.
+void PreferPlainSchedule(int* argc, char*** argv);
+
 // A digest of bytes (64-bit FNV-1a), going on from `into`.
 constexpr uint64_t kDigestStart = 14695981039346656037ull;
 uint64_t Digest(std::string_view bytes, uint64_t into = kDigestStart);

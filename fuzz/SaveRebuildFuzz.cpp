@@ -71,6 +71,14 @@ void RunFrames(CApp& app, DuruZudo::ITask& scene) {
 
 }  // namespace
 
+// A restored game's frames reach thousands of features: libFuzzer's plain
+// schedule spares the look-up of every rare one in every run, which took
+// more than a quarter of the loop.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gloam::fuzz::PreferPlainSchedule(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const gloam::fuzz::SaveStage stage = gloam::fuzz::GetSaveStage();
     CApp& app = stage.app;

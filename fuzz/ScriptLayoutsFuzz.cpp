@@ -10,13 +10,12 @@
 // every scene it opened finished.  The layout is not written to the disk:
 // the file layer finds it where it would find an archive member (no loose
 // file of the name), so the screen opens it as it opens any file, without a
-// write and a read of the disk per input.
+// write and a read of the disk per input; no other name is in an archive.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,15 +91,17 @@ private:
     bool m_Open = false;
 };
 
-// The folder archive backend of the file layer while the target runs: the
-// input's layout under the full path of the screen's layout file, any other
-// name from the folder archives as always.
-class CLayoutOrArchive : public F::CFileForwarder {
+// The archives of the file layer while the target runs: the input's layout
+// under the full path of the screen's layout file, and nothing else.  The
+// workspace holds no archive, so any other name that is not a loose file
+// (the missing pictures a mutated layout names by the hundred) is missing
+// at once, instead of after a look for an archive in every folder up to
+// the root, which cost most of such an input.
+class CLayoutArchive : public F::CFileForwarder {
 public:
     static void Install() {
-        F::SArchiveBackends backends = F::DefaultArchiveBackends();
-        s_Archive = backends.newFolderArchive;
-        backends.newFolderArchive = [] { return static_cast<F::IFile*>(new CLayoutOrArchive); };
+        F::SArchiveBackends backends;  // no single-file archives
+        backends.newFolderArchive = [] { return static_cast<F::IFile*>(new CLayoutArchive); };
         F::SetArchiveBackends(backends);
     }
     // The layout the next opens of `file` (engine path) find, until Withdraw.
@@ -119,32 +120,24 @@ public:
     bool Create(const std::string&, bool) override { return false; }
     int Load(const std::string& path) override {
         Close();
-        if (!s_Path.empty() && path == s_Path) {
-            m_Layout.Serve(s_Bytes);
-            s_Opened = true;
-            m_Target = &m_Layout;
-            return 1;
-        }
-        if (s_Archive == nullptr) return 0;
-        m_Archive.reset(s_Archive());
-        m_Target = m_Archive.get();
-        return m_Archive->Load(path);
+        if (s_Path.empty() || path != s_Path) return 0;
+        m_Layout.Serve(s_Bytes);
+        s_Opened = true;
+        m_Target = &m_Layout;
+        return 1;
     }
     void Close() override {
         m_Layout.Close();
-        m_Archive.reset();
         m_Target = nullptr;
     }
 
 private:
     F::IFile* Target() const override { return m_Target; }
 
-    static inline F::IFile* (*s_Archive)() = nullptr;
     static inline std::string s_Path;
     static inline std::string_view s_Bytes;
     static inline bool s_Opened = false;
     CBytesFile m_Layout;
-    std::unique_ptr<F::IFile> m_Archive;
     F::IFile* m_Target = nullptr;
 };
 
@@ -218,7 +211,7 @@ void RunScreen(gloam::fuzz::ScreenFrame& kept, int kind, const std::vector<POINT
     G::ITask* screen = game.GetTaskFactory()->CreateTask(kind);
     if (screen == nullptr) return;
     screen->Initialize();
-    if (!CLayoutOrArchive::Opened()) {
+    if (!CLayoutArchive::Opened()) {
         std::fprintf(stderr, "script_layouts: screen %d did not open the layout it was given\n", kind);
         std::abort();
     }
@@ -237,11 +230,19 @@ void RunScreen(gloam::fuzz::ScreenFrame& kept, int kind, const std::vector<POINT
 
 }  // namespace
 
+// A screen's frames reach thousands of features: libFuzzer's plain schedule
+// spares the look-up of every rare one in every run, which took more than a
+// quarter of the loop.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gloam::fuzz::PreferPlainSchedule(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         if (!gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Ready()) return false;
         WriteFixedFiles();
-        CLayoutOrArchive::Install();
+        CLayoutArchive::Install();
         G::CGameFrameWithScript& game = gloam::fuzz::ScreenFrame::Get(kWidth, kHeight).Game();
         HoldPictures(game);
         // The save thumbnail, taken once: the save screen writes it with
@@ -254,10 +255,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gloam::fuzz::BeginFrameInput(kept.Game());
     const auto& screen = kScreens[data[0] % std::size(kScreens)];
     const std::string_view layout(reinterpret_cast<const char*>(data + 1), size - 1);
-    CLayoutOrArchive::Offer(screen.layout, layout);
+    CLayoutArchive::Offer(screen.layout, layout);
     RunScreen(kept, screen.kind, PlacesOf(layout));
     if (gloam::fuzz::StateDigestWanted()) gloam::fuzz::NoteStateDigest(gloam::fuzz::FrameDigest(kept.Game()));
     gloam::fuzz::EndFrameInput(kept.Game());
-    CLayoutOrArchive::Withdraw();
+    CLayoutArchive::Withdraw();
     return 0;
 }

@@ -427,20 +427,10 @@ void MutateRecord(std::vector<ScriptCommand>& records, std::mt19937& random) {
 
 }  // namespace
 
-// libFuzzer's entropic schedule, its default, looks every rare feature of
-// every run up in a list as long as the features seen fewer than 256 times:
-// a scenario's run reaches thousands, and the look-up cost more than the
-// run itself (half of the loop; the plain schedule runs three times the
-// inputs a second and reaches more in the same time).  Put first, so that a
-// flag given on the command line still decides.
+// A scenario's run reaches thousands of features: libFuzzer's plain
+// schedule runs three times the inputs a second of its entropic one.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    static std::vector<char*> args;
-    static char plain[] = "-entropic=0";
-    args.assign(*argv, *argv + *argc);
-    args.insert(args.begin() + (args.empty() ? 0 : 1), plain);
-    args.push_back(nullptr);
-    *argc = static_cast<int>(args.size()) - 1;
-    *argv = args.data();
+    gloam::fuzz::PreferPlainSchedule(argc, argv);
     return 0;
 }
 
