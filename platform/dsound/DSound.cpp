@@ -347,11 +347,16 @@ void Buffer::LastReleased() {
 }
 
 void Mixer::MixLocked(int16_t* out, uint32_t frames) {
-    acc.assign(size_t{frames} * 2, 0);
+    const size_t samples = size_t{frames} * 2;
+    // Silence while nothing plays: no sum to make (the clock's output mixes
+    // every frame of the clock, most of them silent).
+    bool summing = false;
     HWND focusWindow = nullptr;
     bool focusKnown = false, focused = false;
     for (Buffer* b : buffers) {
         if (!b->IsAudible()) continue;
+        if (!summing) acc.assign(samples, 0);
+        summing = true;
         bool audible = true;
         if (b->NeedsFocus()) {
             if (!focusKnown || focusWindow != b->Window()) {
@@ -363,8 +368,10 @@ void Mixer::MixLocked(int16_t* out, uint32_t frames) {
         }
         b->MixInto(acc.data(), frames, audible);
     }
-    for (size_t i = 0; i < acc.size(); ++i) {
-        out[i] = static_cast<int16_t>(std::clamp<int32_t>(acc[i], -32768, 32767));
+    if (summing) {
+        for (size_t i = 0; i < samples; ++i) out[i] = static_cast<int16_t>(std::clamp<int32_t>(acc[i], -32768, 32767));
+    } else {
+        std::fill_n(out, samples, int16_t{0});
     }
     mixed += frames;
     if (capturing) capture.insert(capture.end(), out, out + size_t{frames} * 2);
