@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/File.h"
 #include "engine/base/FileWin32.h"
 
 namespace gloam::fuzz {
@@ -95,6 +96,8 @@ bool StateDigestWanted() { return g_StateDigestWanted; }
 void SetStateDigestWanted(bool wanted) { g_StateDigestWanted = wanted; }
 void NoteStateDigest(uint64_t digest) { g_StateDigest = digest; }
 uint64_t TakeStateDigest() { return std::exchange(g_StateDigest, 0); }
+
+void LooseFilesOnly() { TovoGameSDK4th::Base::File::SetArchiveBackends(TovoGameSDK4th::Base::File::SArchiveBackends{}); }
 
 void PreferPlainSchedule(int* argc, char*** argv) {
     static std::vector<char*> args;

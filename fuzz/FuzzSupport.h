@@ -38,6 +38,14 @@ std::string JoinParts(const std::vector<std::string>& parts);
 // the flags, so that a flag given on the command line still decides.
 void PreferPlainSchedule(int* argc, char*** argv);
 
+// The workspaces of the game targets hold loose files only: the file layer
+// looks for no archive, so a name that is not a loose file (a mutated input
+// names missing pictures by the hundred) is missing at once, instead of
+// after a look for an archive in every folder up to the root, which cost
+// more than the rest of such an input.  The archive readers have targets of
+// their own.
+void LooseFilesOnly();
+
 // A digest of bytes (64-bit FNV-1a), going on from `into`.
 constexpr uint64_t kDigestStart = 14695981039346656037ull;
 uint64_t Digest(std::string_view bytes, uint64_t into = kDigestStart);

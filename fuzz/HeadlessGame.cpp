@@ -127,6 +127,7 @@ HeadlessGame& HeadlessGame::Get() {
 HeadlessGame::HeadlessGame() : m_Parts(std::make_unique<Parts>()) {
     Workspace();
     setenv("XDG_DATA_HOME", (Workspace() + "/user").c_str(), 1);
+    LooseFilesOnly();
     WriteFixtures();
     os::SetClock(&m_Parts->clock);
     TovoGameSDK4th::Base::Graphics::InitBlendTables();

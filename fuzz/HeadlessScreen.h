@@ -49,6 +49,7 @@ public:
 private:
     HeadlessScreen(int width, int height) {
         setenv("XDG_DATA_HOME", (Workspace() + "/user").c_str(), 1);
+        LooseFilesOnly();
         for (const auto& p : kPictures) {
             gloam::testing::BmpSpec spec;
             spec.width = p.width;

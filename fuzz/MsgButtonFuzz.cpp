@@ -82,6 +82,13 @@ void Exercise(DuruZudo::CConfigData& config, bool playView, const std::string& p
 
 }  // namespace
 
+// A window's buttons reach thousands of features: libFuzzer's plain schedule
+// spares the look-up of every rare one in every run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gloam::fuzz::PreferPlainSchedule(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         SetKeys();

@@ -194,6 +194,13 @@ void RunFrames(gloam::fuzz::HeadlessGame& game, Stage& stage) {
 
 }  // namespace
 
+// A game's frames reach thousands of features: libFuzzer's plain schedule
+// spares the look-up of every rare one in every run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gloam::fuzz::PreferPlainSchedule(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gloam::fuzz::HeadlessGame& game = gloam::fuzz::HeadlessGame::Get();
     // Never destroyed, as the game it runs on: its threads wait on the

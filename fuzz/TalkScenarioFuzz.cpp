@@ -279,6 +279,7 @@ public:
     CStage() {
         gloam::fuzz::Workspace();
         setenv("XDG_DATA_HOME", (gloam::fuzz::Workspace() + "/user").c_str(), 1);
+        gloam::fuzz::LooseFilesOnly();
         WriteGameFolder();
         window::Startup(window::Backend::kHeadless);
         window::SetMessageBoxPolicy([](const window::MessageBoxRequest&) { return 1; });

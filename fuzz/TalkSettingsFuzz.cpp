@@ -129,6 +129,13 @@ void Run(bool playView) {
 
 }  // namespace
 
+// The message and choice layers reach thousands of features: libFuzzer's plain schedule
+// spares the look-up of every rare one in every run.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    gloam::fuzz::PreferPlainSchedule(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         const bool screen = gloam::fuzz::HeadlessScreen::Get(kWidth, kHeight).Ready();
