@@ -283,6 +283,22 @@ void ClearTarget(Image& img, const RECT& r, D3DCOLOR color) {
     k.unfilled.Remove(r);
 }
 
+// The part of `run` (pixels of `bpp` bytes) where rows `a` and `b`, which
+// start at its first pixel, differ; empty when they are the same.
+window::RowSpans::Run Differing(const uint8_t* a, const uint8_t* b, window::RowSpans::Run run, size_t bpp) {
+    constexpr size_t kBlock = 64;
+    const size_t n = static_cast<size_t>(run.x1 - run.x0) * bpp;
+    size_t first = 0;
+    while (first + kBlock <= n && std::memcmp(a + first, b + first, kBlock) == 0) first += kBlock;
+    while (first < n && a[first] == b[first]) ++first;
+    if (first == n) return window::RowSpans::Run{};
+    size_t end = n;
+    while (end >= first + kBlock && std::memcmp(a + end - kBlock, b + end - kBlock, kBlock) == 0) end -= kBlock;
+    while (a[end - 1] == b[end - 1]) --end;
+    return window::RowSpans::Run{run.x0 + static_cast<int32_t>(first / bpp),
+                                 run.x0 + static_cast<int32_t>((end + bpp - 1) / bpp)};
+}
+
 void FillDepth(Image& depth, const RECT& r, float z) {
     const RECT inside = Intersect(r, Bounds(depth));
     for (LONG y = inside.top; y < inside.bottom; ++y) {
@@ -525,13 +541,22 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
         const window::RowSpans* runs = known ? &back.known.changed : nullptr;
         const LONG top = known ? runs->Top() : dst.top, bottom = known ? runs->Bottom() : dst.bottom;
         for (LONG y = top; y < bottom; ++y) {
-            const window::RowSpans::Run run =
+            window::RowSpans::Run run =
                 known ? runs->At(static_cast<int>(y)) : window::RowSpans::Run{dst.left, dst.right};
             if (run.Empty()) continue;
             const UINT sy = static_cast<UINT>(src.top + (y - dy));
-            std::memcpy(front_.Row(static_cast<UINT>(y)) + static_cast<size_t>(run.x0) * bpp,
-                        back.Row(sy) + static_cast<size_t>(src.left + (run.x0 - dx)) * bpp,
-                        static_cast<size_t>(run.x1 - run.x0) * bpp);
+            uint8_t* to = front_.Row(static_cast<UINT>(y)) + static_cast<size_t>(run.x0) * bpp;
+            const uint8_t* from = back.Row(sy) + static_cast<size_t>(src.left + (run.x0 - dx)) * bpp;
+            if (known) {
+                // What was written again as it was needs no copy, and the
+                // presenter is told only of what differs.
+                run = Differing(to, from, run, bpp);
+                back.known.changed.Narrow(static_cast<int>(y), run);
+                if (run.Empty()) continue;
+                to = front_.Row(static_cast<UINT>(y)) + static_cast<size_t>(run.x0) * bpp;
+                from = back.Row(sy) + static_cast<size_t>(run.x0) * bpp;
+            }
+            std::memcpy(to, from, static_cast<size_t>(run.x1 - run.x0) * bpp);
         }
     }
     const HWND window = destWindow != nullptr              ? destWindow

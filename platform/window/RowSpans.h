@@ -40,6 +40,8 @@ public:
     // lies within r's columns goes, one that r's columns reach into from a
     // side is cut back.
     void Remove(const RECT& r);
+    // Row y's run becomes `run`, which lies within it.
+    void Narrow(int y, Run run) { rows_[static_cast<size_t>(y)] = run; }
     // The smallest rectangle holding the set's pixels inside `r`; empty
     // (right <= left) when there are none.
     RECT BoundsIn(const RECT& r) const;

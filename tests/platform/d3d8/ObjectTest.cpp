@@ -653,23 +653,31 @@ TEST_F(Device, KnownBackgroundIsNotWrittenAgainAndPresentsTellWhatChanged) {
     ASSERT_TRUE(presenter.told);
     EXPECT_EQ(presenter.runs, std::vector<std::string>(kHeight, "."));
 
-    // A red rectangle, then black over everything: drawn only around the red.
+    // A red rectangle, then black over everything: drawn only around the red
+    // (the pixels that may have changed), of which the presenter is told the
+    // ones that did.
     DrawQuad(10, 4, 20, 6, 0xFFFF0000);
     EXPECT_NE(writes(), cleared);
     EXPECT_EQ(BackPixel(10, 4), 0xFF0000u);
     present();
-    std::vector<std::string> around(kHeight, ".");
-    for (int y = 3; y < 8; ++y) around[static_cast<size_t>(y)] = "9-22";  // a pixel more each side
-    EXPECT_EQ(presenter.runs, around);
+    std::vector<std::string> red(kHeight, ".");
+    for (int y = 4; y < 6; ++y) red[static_cast<size_t>(y)] = "10-20";
+    EXPECT_EQ(presenter.runs, red);
     DrawQuad(0, 0, right, bottom, 0xFF000000);
     present();
-    EXPECT_EQ(presenter.runs, around);
-    // The background is still known as black there: clearing writes those rows again.
-    Clear(0xFF000000);
-    present();
-    EXPECT_EQ(presenter.runs, around);
-    EXPECT_EQ(BackPixels(), std::vector<uint32_t>(kWidth * kHeight, BackPixels()[0]));
+    EXPECT_EQ(presenter.runs, red);
     EXPECT_EQ(BackPixel(10, 4), 0u);
+    // Only around the red is the background not known as black: the next
+    // clear writes there alone, and nothing changes.
+    uint64_t before = writes();
+    Clear(0xFF000000);
+    EXPECT_EQ(writes(), before + 1);
+    before = writes();
+    Clear(0xFF000000);
+    EXPECT_EQ(writes(), before);
+    present();
+    EXPECT_EQ(presenter.runs, std::vector<std::string>(kHeight, "."));
+    EXPECT_EQ(BackPixels(), std::vector<uint32_t>(kWidth * kHeight, BackPixels()[0]));
 
     // Another colour is written everywhere; a lock makes nothing known any more.
     Clear(0xFF123456);
