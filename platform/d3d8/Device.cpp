@@ -549,7 +549,8 @@ HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, c
             const uint8_t* from = back.Row(sy) + static_cast<size_t>(src.left + (run.x0 - dx)) * bpp;
             if (known) {
                 // What was written again as it was needs no copy, and the
-                // presenter is told only of what differs.
+                // presenter is told only of what differs.  (Known, the
+                // source and destination are the whole buffers alike.)
                 run = Differing(to, from, run, bpp);
                 back.known.changed.Narrow(static_cast<int>(y), run);
                 if (run.Empty()) continue;
