@@ -15,19 +15,26 @@
 //   taskset -c 2,3 build/release/bench/bench_SettingsExtremes
 //
 // Measured (release, headless display 1920 x 1080, one run each on a shared
-// 8-core machine at a load average of 27-29, 2026-12-18):
+// 8-core machine at a load average of 27-29, 2026-12-18), before the device
+// kept what it knows of its pixels:
 //   default                                   2.5 s    72 MiB (other runs 1.8-2.0 s)
 //   each key alone at either end, but those below   1.9-3.2 s   71-89 MiB
-//   WindowWidth 2147483647 (1920 x 600)       5.1 s    82 MiB
-//   both window sides 2147483647 (1920 x 1080, not in the list: 7.1 s, 99 MiB)
 //   a window side below 1: the game refuses to start (no window size)
-//   all at 2147483647                        14.4 s   162 MiB
 //   all at 2147483647 but the window sides    3.3 s    90 MiB
-// A window of the display's size draws 4.3 times the default's pixels a
-// frame (clearing, drawing and presenting the whole back buffer): it alone
-// takes about 3.5 times the default's time, with the frame rate's 240 about
-// 5 times.  Before the holds: MsgFontSize 600 12 s and 501 MiB; FPS at an
-// end of int 12 s and the scene not reached (nothing drawn).
+// Since the device clears and draws only where its back buffer may not hold
+// the clear colour and presents only what changed (release, the same machine
+// at a load average of 10-14, the cases in turns, four runs each, 2026-12-18):
+//   default                                   1.6-2.3 s    72 MiB
+//   WindowWidth 2147483647 (1920 x 600)       1.9-2.5 s    83 MiB (before: 5.1 s, 82 MiB)
+//   window-2147483647 (1920 x 1080)           2.1-3.1 s   100 MiB (before: 7.1 s, 99 MiB)
+//   all at 2147483647                         4.2-5.3 s   166-172 MiB (before: 14.4 s, 162 MiB)
+// (each run at most 1.4 and 2.7 times the default run just before it).
+// At the display's size the 800 x 600 canvas stands top left and the rest of
+// the back buffer stays black: only the canvas is cleared, and only what
+// changed in it copied and converted, a frame.  All at once, the frame rate's 240 draws four times the
+// default's frames, each presenting whatever the larger text changed.
+// Before the holds: MsgFontSize 600 12 s and 501 MiB; FPS at an end of int
+// 12 s and the scene not reached (nothing drawn).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -126,6 +133,8 @@ const bool kRegistered = [] {
     for (const char* key : kKeys) {
         for (const char* end : kEnds) Register(std::string(key) + "-" + end, std::string(key) + " " + end + "\n", kFirstScene);
     }
+    // Both window sides held to the display's size.
+    Register("window-2147483647", "WindowWidth 2147483647\nWindowHeight 2147483647\n", kFirstScene);
     for (const char* end : kEnds) Register(std::string("all-at-") + end, AllAt(end), kFirstScene);
     return true;
 }();

@@ -49,15 +49,6 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     return r;
 }
 
-RECT Intersect(const RECT& a, const RECT& b) {
-    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-                std::min(a.bottom, b.bottom)};
-}
-
-bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
-
-RECT Bounds(const Image& img) { return RECT{0, 0, static_cast<LONG>(img.width), static_cast<LONG>(img.height)}; }
-
 // ---- Flexible vertex formats ------------------------------------------------
 
 bool DecodeFvf(DWORD fvf, VertexLayout& l) {
@@ -255,6 +246,57 @@ void FillColor(Image& img, const RECT& r, D3DCOLOR color) {
     for (LONG y = r.top; y < r.bottom; ++y) {
         std::memcpy(img.Row(static_cast<UINT>(y)) + static_cast<size_t>(r.left) * bytes, row.data(), row.size());
     }
+}
+
+// The bytes a pixel of the image holds when cleared to `color`.
+uint32_t ClearedBytes(const Image& img, D3DCOLOR color) {
+    uint8_t bytes[4] = {};
+    img.codec->narrow(&color, bytes, 1);
+    uint32_t value = 0;
+    std::memcpy(&value, bytes, std::min<size_t>(img.info->bytes, 4));
+    return value;
+}
+
+// Fills `r` (inside the image) with `color`, keeping what is known of the
+// pixels; where they are known to hold it already, they are left alone.
+void ClearTarget(Image& img, const RECT& r, D3DCOLOR color) {
+    const uint32_t value = ClearedBytes(img, color);
+    Image::Known& k = img.known;
+    if (k.fillAt != img.version.load() || k.fill != value) {
+        img.Writing(r);
+        FillColor(img, r, color);
+        if (!Equal(r, Bounds(img)) || img.lockedForWriting) return;
+        k.fill = value;
+        k.unfilled.Reset(static_cast<int>(img.height));
+        k.fillAt = img.version.load();
+        return;
+    }
+    // Only the pixels not known to hold the colour: afterwards none of r's.
+    const RECT rest = k.unfilled.BoundsIn(r);
+    if (Empty(rest)) return;
+    img.WritingUnfilled(rest);
+    for (LONG y = rest.top; y < rest.bottom; ++y) {
+        const window::RowSpans::Run run = k.unfilled.At(static_cast<int>(y));
+        const RECT part = Intersect(RECT{run.x0, y, run.x1, y + 1}, r);
+        if (!Empty(part)) FillColor(img, part, color);
+    }
+    k.unfilled.Remove(r);
+}
+
+// The part of `run` (pixels of `bpp` bytes) where rows `a` and `b`, which
+// start at its first pixel, differ; empty when they are the same.
+window::RowSpans::Run Differing(const uint8_t* a, const uint8_t* b, window::RowSpans::Run run, size_t bpp) {
+    constexpr size_t kBlock = 64;
+    const size_t n = static_cast<size_t>(run.x1 - run.x0) * bpp;
+    size_t first = 0;
+    while (first + kBlock <= n && std::memcmp(a + first, b + first, kBlock) == 0) first += kBlock;
+    while (first < n && a[first] == b[first]) ++first;
+    if (first == n) return window::RowSpans::Run{};
+    size_t end = n;
+    while (end >= first + kBlock && std::memcmp(a + end - kBlock, b + end - kBlock, kBlock) == 0) end -= kBlock;
+    while (a[end - 1] == b[end - 1]) --end;
+    return window::RowSpans::Run{run.x0 + static_cast<int32_t>(first / bpp),
+                                 run.x0 + static_cast<int32_t>((end + bpp - 1) / bpp)};
 }
 
 void FillDepth(Image& depth, const RECT& r, float z) {
@@ -484,25 +526,62 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
 HRESULT Device::Present(const RECT* source, const RECT* dest, HWND destWindow, const void*) {
     std::unique_lock<std::recursive_mutex> lock(core_->mutex);
     if (lost_) return D3DERR_DEVICELOST;
-    const Image& back = backBuffer_->image();
+    Image& back = backBuffer_->image();
     RECT src = source != nullptr ? Intersect(*source, Bounds(back)) : Bounds(back);
     const LONG dx = dest != nullptr ? dest->left : src.left, dy = dest != nullptr ? dest->top : src.top;
     RECT dst{dx, dy, dx + (src.right - src.left), dy + (src.bottom - src.top)};
     dst = Intersect(dst, Bounds(front_));
+    // The whole back buffer to the whole front buffer: only what changed
+    // since the last such present needs copying.
+    const bool whole = Equal(src, Bounds(back)) && Equal(dst, Bounds(front_));
+    const bool known = whole && back.known.changedAt == back.version.load();
     if (!Empty(src) && !Empty(dst)) {
         // Pixel (x, y) of the destination shows pixel (x - dx + src.left, y - dy + src.top).
         const size_t bpp = back.info->bytes;
-        const size_t bytes = static_cast<size_t>(dst.right - dst.left) * bpp;
-        const size_t offset = static_cast<size_t>(src.left + (dst.left - dx)) * bpp;
-        for (LONG y = dst.top; y < dst.bottom; ++y) {
+        const window::RowSpans* runs = known ? &back.known.changed : nullptr;
+        const LONG top = known ? runs->Top() : dst.top, bottom = known ? runs->Bottom() : dst.bottom;
+        for (LONG y = top; y < bottom; ++y) {
+            window::RowSpans::Run run =
+                known ? runs->At(static_cast<int>(y)) : window::RowSpans::Run{dst.left, dst.right};
+            if (run.Empty()) continue;
             const UINT sy = static_cast<UINT>(src.top + (y - dy));
-            std::memcpy(front_.Row(static_cast<UINT>(y)) + static_cast<size_t>(dst.left) * bpp, back.Row(sy) + offset, bytes);
+            uint8_t* to = front_.Row(static_cast<UINT>(y)) + static_cast<size_t>(run.x0) * bpp;
+            const uint8_t* from = back.Row(sy) + static_cast<size_t>(src.left + (run.x0 - dx)) * bpp;
+            if (known) {
+                // What was written again as it was needs no copy, and the
+                // presenter is told only of what differs.  (Known, the
+                // source and destination are the whole buffers alike.)
+                run = Differing(to, from, run, bpp);
+                back.known.changed.Narrow(static_cast<int>(y), run);
+                if (run.Empty()) continue;
+                to = front_.Row(static_cast<UINT>(y)) + static_cast<size_t>(run.x0) * bpp;
+                from = back.Row(sy) + static_cast<size_t>(run.x0) * bpp;
+            }
+            std::memcpy(to, from, static_cast<size_t>(run.x1 - run.x0) * bpp);
         }
     }
-    if (IPresenter* presenter = Presenter()) {  // the window layer unless another is registered
-        const HWND window = destWindow != nullptr ? destWindow : params_.hDeviceWindow != nullptr ? params_.hDeviceWindow : focus_;
-        presenter->PresentFrame(PresentedFrame{window, front_.width,
-                                               front_.height, front_.format, front_.pitch, front_.bits.data(), dst});
+    const HWND window = destWindow != nullptr              ? destWindow
+                        : params_.hDeviceWindow != nullptr ? params_.hDeviceWindow
+                                                           : focus_;
+    IPresenter* presenter = Presenter();  // the window layer unless another is registered
+    if (presenter != nullptr) {
+        // The changes are those since the frame the same presenter took for the same window.
+        const bool told = known && window == presentedTo_ && presenter == presentedVia_;
+        presenter->PresentFrame(PresentedFrame{window, front_.width, front_.height, front_.format, front_.pitch,
+                                               front_.bits.data(), dst, this, told ? &back.known.changed : nullptr});
+    }
+    presentedTo_ = window;
+    presentedVia_ = presenter;
+    // The front buffer now shows the whole back buffer, or parts of it.
+    if (whole && !back.lockedForWriting) {
+        if (back.known.changed.Height() == static_cast<int>(back.height)) {
+            back.known.changed.Clear();
+        } else {
+            back.known.changed.Reset(static_cast<int>(back.height));
+        }
+        back.known.changedAt = back.version.load();
+    } else {
+        back.known.changedAt = Image::kUnknown;
     }
     const bool vsync = params_.SwapEffect == D3DSWAPEFFECT_COPY_VSYNC;
     lock.unlock();
@@ -745,10 +824,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     for (DWORD i = 0; i < std::max<DWORD>(count, 1); ++i) {
         const RECT r = count == 0 ? area : Intersect(area, RECT{rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
         if (Empty(r)) continue;
-        if (flags & D3DCLEAR_TARGET) {
-            target.Touch();
-            FillColor(target, r, color);
-        }
+        if (flags & D3DCLEAR_TARGET) ClearTarget(target, r, color);
         if (flags & D3DCLEAR_ZBUFFER) FillDepth(depthStencil_->image(), r, z);
     }
     return D3D_OK;

@@ -165,6 +165,8 @@ private:
     Surface* renderTarget_ = nullptr;
     Surface* depthStencil_ = nullptr;
     Image front_;  // the last presented frame
+    HWND presentedTo_ = nullptr;          // the window it went to
+    IPresenter* presentedVia_ = nullptr;  // and the presenter that took it
 
     DWORD renderStates_[kD3DRenderStateCount]{};
     DWORD stageStates_[kD3DTextureStages][kD3DTextureStageStateCount]{};

@@ -2,18 +2,20 @@
 // platform/d3d8 (tests may read them to check internals).
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
-#include <mutex>
 #include <vector>
 
 #include "platform/d3d8/Format.h"
 #include "platform/d3d8/Settings.h"
 #include "platform/d3d8/d3d8.h"
 #include "platform/os/RefCounted.h"
+#include "platform/window/RowSpans.h"
 
 namespace d3d8 {
 
@@ -104,7 +106,32 @@ struct Image {
     };
     mutable Columns columns;
 
+    // What the device's own clears and draws know of the pixels.  Each part
+    // holds while `version` is still the one it was left at, so any other
+    // write (a lock, a copy) makes it unknown:
+    // - `fill`: every pixel outside `unfilled` holds the bytes `fill`;
+    // - `changed`: every pixel outside it is what the last present showed
+    //   (the back buffer's, kept by Present).
+    // Read and written under the device's lock.  While the image is locked
+    // for writing nothing new becomes known: the lock's writes come unseen.
+    static constexpr uint64_t kUnknown = ~0ull;
+    struct Known {
+        uint64_t fillAt = kUnknown;
+        uint32_t fill = 0;
+        window::RowSpans unfilled;
+        uint64_t changedAt = kUnknown;
+        window::RowSpans changed;
+    };
+    Known known;
+    std::atomic<bool> lockedForWriting{false};
+
     void Touch() { version.fetch_add(1); }
+    // Counts a write of the device's own that may change the pixels of
+    // `area` (inside the image), keeping what is known.
+    void Writing(const RECT& area);
+    // The same for a write that leaves every pixel holding `known.fill` as
+    // it is (while that is known).
+    void WritingUnfilled(const RECT& area);
 
     void Allocate(D3DFORMAT f, UINT w, UINT h);
     uint8_t* Row(UINT y) { return bits.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch); }
@@ -112,6 +139,16 @@ struct Image {
         return bits.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch);
     }
 };
+
+inline RECT Intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+inline bool Empty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
+inline bool Equal(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline RECT Bounds(const Image& img) { return RECT{0, 0, static_cast<LONG>(img.width), static_cast<LONG>(img.height)}; }
 
 class Texture;
 

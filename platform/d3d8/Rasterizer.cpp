@@ -1779,6 +1779,61 @@ bool TriangleAt(D3DPRIMITIVETYPE type, const RasterVertex* v, UINT i, Triangle& 
     return true;
 }
 
+// The vertices `count` primitives of `type` take (0 for types not drawn here).
+UINT VerticesOf(D3DPRIMITIVETYPE type, UINT count) {
+    switch (type) {
+        case D3DPT_TRIANGLELIST: return 3 * count;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN: return count == 0 ? 0 : count + 2;
+        default: return 0;
+    }
+}
+
+// The pixels a draw of the vertices may write: their bounds, a pixel wider
+// on every side for snapping, inside `clip`.
+RECT Reach(const RECT& clip, const RasterVertex* v, UINT vertices) {
+    if (vertices == 0) return RECT{};
+    float x0 = kCoordLimit, y0 = kCoordLimit, x1 = -kCoordLimit, y1 = -kCoordLimit;
+    for (UINT i = 0; i < vertices; ++i) {
+        if (!std::isfinite(v[i].x) || !std::isfinite(v[i].y)) return clip;
+        x0 = std::min(x0, v[i].x);
+        y0 = std::min(y0, v[i].y);
+        x1 = std::max(x1, v[i].x);
+        y1 = std::max(y1, v[i].y);
+    }
+    const auto side = [](float f) { return static_cast<LONG>(std::clamp(f, -kCoordLimit, kCoordLimit)); };
+    return Intersect(
+        RECT{side(std::floor(x0)) - 1, side(std::floor(y0)) - 1, side(std::ceil(x1)) + 2, side(std::ceil(y1)) + 2},
+        clip);
+}
+
+// Whether every pixel holding the bytes `fill` keeps them under the draw:
+// it writes one colour everywhere (no texture read, the same diffuse colour
+// at every vertex, fixed-function stages), no depth, and that colour
+// combined over `fill` gives `fill` again (or fails the alpha test).
+bool KeepsFill(const RenderContext& ctx, const RasterVertex* v, UINT vertices, uint32_t fill) {
+    if (ctx.combiner != nullptr || ctx.target->codec == nullptr || (ctx.depth != nullptr && ctx.zWrite)) return false;
+    for (unsigned i = 0; i < kD3DTextureStages && ctx.stages[i].colorOp != D3DTOP_DISABLE; ++i) {
+        if (ctx.stages[i].texture != nullptr && UsesTexture(ctx.stages[i])) return false;
+    }
+    for (UINT i = 1; i < vertices; ++i) {
+        if (v[i].diffuse != v[0].diffuse) return false;
+    }
+    PixelInput in{};
+    in.diffuse = v[0].diffuse;
+    const uint32_t color = StageCascade().Shade(ctx, in);
+    if (ctx.alphaTest &&
+        !Compare(ctx.alphaFunc, static_cast<float>(color >> 24), static_cast<float>(ctx.alphaRef & 0xFF))) {
+        return true;
+    }
+    const size_t bytes = std::min<size_t>(ctx.target->info->bytes, 4);
+    uint8_t before[4] = {}, after[4] = {};
+    std::memcpy(before, &fill, bytes);
+    const uint32_t out = Combine(ctx, color, ctx.target->codec->read(before));
+    ctx.target->codec->narrow(&out, after, 1);
+    return std::memcmp(before, after, bytes) == 0;
+}
+
 }  // namespace
 
 void SetPixelShaderCompiler(IPixelShaderCompiler* compiler) { Registered<IPixelShaderCompiler>().store(compiler); }
@@ -1812,13 +1867,31 @@ const IPixelCombiner& StageCascade() {
     return stages;
 }
 
-void DrawTriangles(const RenderContext& ctx, D3DPRIMITIVETYPE type, const RasterVertex* v, UINT count) {
-    if (ctx.target == nullptr || ctx.clip.left >= ctx.clip.right || ctx.clip.top >= ctx.clip.bottom) return;
+void DrawTriangles(const RenderContext& given, D3DPRIMITIVETYPE type, const RasterVertex* v, UINT count) {
+    if (given.target == nullptr || Empty(given.clip)) return;
+    const UINT vertices = VerticesOf(type, count);
+    RECT reach = Reach(given.clip, v, vertices);
+    if (Empty(reach)) return;
+    // A draw that leaves the target's known background as it is need only
+    // reach the rest: with nothing else, it is not drawn at all.
+    Image& target = *given.target;
+    RenderContext narrowed;
+    const RenderContext* chosen = &given;
+    if (target.known.fillAt == target.version.load() && KeepsFill(given, v, vertices, target.known.fill)) {
+        reach = target.known.unfilled.BoundsIn(reach);
+        if (Empty(reach)) return;
+        narrowed = given;
+        narrowed.clip = reach;
+        chosen = &narrowed;
+        // Caches of the target's pixels are out of date from now on.
+        target.WritingUnfilled(reach);
+    } else {
+        target.Writing(reach);
+    }
+    const RenderContext& ctx = *chosen;
     const Kernels kernels{CurrentSpanKernel(), CurrentColorSpan()};
     // Runs of rows drawn by the same kernel as its single rows.
     RowRun run(kernels.span, *ctx.target);
-    // Caches of the target's pixels are out of date from now on.
-    ctx.target->Touch();
     const uint64_t draw = NextDraw();
     // A triangle a kernel or a pixel program draws is held back until the
     // next one is set up: the two may be drawn together.  (SetUp sets every

@@ -123,6 +123,32 @@ void Image::Allocate(D3DFORMAT f, UINT w, UINT h) {
     bits = decltype(bits)(static_cast<size_t>(pitch) * h + 64);
 }
 
+void Image::Writing(const RECT& area) {
+    const uint64_t before = version.fetch_add(1);
+    if (known.fillAt == before) {
+        known.unfilled.Add(area);
+        known.fillAt = before + 1;
+    }
+    if (known.changedAt == before) {
+        known.changed.Add(area);
+        known.changedAt = before + 1;
+    }
+}
+
+void Image::WritingUnfilled(const RECT& area) {
+    const uint64_t before = version.fetch_add(1);
+    if (known.fillAt != before) {
+        // Without a known fill nothing else is known either.
+        known.changedAt = kUnknown;
+        return;
+    }
+    known.fillAt = before + 1;
+    if (known.changedAt == before) {
+        known.changed.Add(known.unfilled, area);
+        known.changedAt = before + 1;
+    }
+}
+
 // ---- Surface -----------------------------------------------------------------
 
 Surface::Surface(std::shared_ptr<DeviceCore> core, D3DFORMAT format, UINT width, UINT height, D3DPOOL pool,
@@ -178,6 +204,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
     if (!locked_.compare_exchange_strong(expected, true)) return D3DERR_INVALIDCALL;
     // The caller writes from now until UnlockRect, which counts once more.
     writing_ = !(flags & D3DLOCK_READONLY);
+    image_.lockedForWriting = writing_.load();
     if (writing_) image_.Touch();
     const FormatInfo& f = DescribeFormat(image_.format);
     locked->Pitch = image_.pitch;
@@ -188,6 +215,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags)
 HRESULT Surface::UnlockRect() {
     if (!locked_.load()) return D3DERR_INVALIDCALL;
     if (writing_) image_.Touch();
+    image_.lockedForWriting = false;
     bool expected = true;
     return locked_.compare_exchange_strong(expected, false) ? D3D_OK : D3DERR_INVALIDCALL;
 }

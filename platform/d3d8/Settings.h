@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/d3d8/d3d8.h"
+#include "platform/window/RowSpans.h"
 
 namespace d3d8 {
 
@@ -64,6 +65,10 @@ struct PresentedFrame {
     const void* bits;
     // The part of the frame that changed (the source rectangle of Present).
     RECT dirty;
+    // The presenting device, and where the frame may differ from the one it
+    // presented before, to the same window (null: anywhere).
+    const void* source = nullptr;
+    const window::RowSpans* changed = nullptr;
 };
 
 // Without a registered presenter frames go to the window layer

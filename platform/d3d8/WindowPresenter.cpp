@@ -18,7 +18,8 @@ public:
         // X8R8G8B8 and R5G6B5 go as they are (A8R8G8B8 as X8R8G8B8: alpha is not shown).
         if (frame.format == D3DFMT_X8R8G8B8 || frame.format == D3DFMT_A8R8G8B8 || frame.format == D3DFMT_R5G6B5) {
             const auto format = frame.format == D3DFMT_R5G6B5 ? window::FrameFormat::kR5G6B5 : window::FrameFormat::kX8R8G8B8;
-            window::Present(frame.window, window::Frame{frame.bits, w, h, frame.pitch, format});
+            window::Present(frame.window,
+                            window::Frame{frame.bits, w, h, frame.pitch, format, frame.source, frame.changed});
             return;
         }
         const RowCodec* codec = CodecFor(frame.format);

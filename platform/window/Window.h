@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/window/RowSpans.h"
 #include "platform/window/WinUser.h"
 
 namespace window {
@@ -106,6 +107,11 @@ struct Frame {
     int height = 0;
     int pitch = 0;  // bytes per row
     FrameFormat format = FrameFormat::kX8R8G8B8;
+    // Where the frame may differ from the one `source` presented before it
+    // (null: anywhere).  When that frame was the window's last, the window
+    // converts only these pixels into a picture it kept of the frame before.
+    const void* source = nullptr;
+    const RowSpans* changed = nullptr;
 };
 // A picture as the layer keeps it: 0x00RRGGBB pixels, rows top first.
 struct Picture {

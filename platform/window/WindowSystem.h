@@ -143,8 +143,14 @@ struct WindowRec {
     int selection = -1;
     RECT dragArea{};  // window::SetDragArea
     std::shared_ptr<const Picture> lastFrame;
-    // A frame nobody holds any more, whose pixels the next one reuses.
+    // A frame nobody holds any more, whose pixels the next one reuses: the
+    // one before lastFrame.
     std::shared_ptr<Picture> spareFrame;
+    // Where lastFrame differs from the spare one, when both came from
+    // `lastSource` and it told (lastChangedKnown).
+    const void* lastSource = nullptr;
+    bool lastChangedKnown = false;
+    RowSpans lastChanged;
 
     int ClientWidth() const;
     int ClientHeight() const;

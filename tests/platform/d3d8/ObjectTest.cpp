@@ -606,6 +606,106 @@ TEST_F(Device, PresentHandsTheFrameToThePresenterAndKeepsItAsFrontBuffer) {
     front->Release();
 }
 
+// The back buffer's background and what changed since the last present, as
+// the device's own clears and draws leave them: a clear to the colour the
+// buffer is known to hold is written only where it may not hold it, a draw
+// that leaves that colour as it is is drawn only there, and the presenter is
+// told which pixels changed.
+class ChangesPresenter : public d3d8::IPresenter {
+public:
+    void PresentFrame(const d3d8::PresentedFrame& f) override {
+        told = f.changed != nullptr;
+        std::memcpy(&first, f.bits, sizeof first);
+        runs.clear();
+        if (!told) return;
+        for (int y = 0; y < f.changed->Height(); ++y) {
+            const window::RowSpans::Run r = f.changed->At(y);
+            runs.push_back(r.Empty() ? "." : std::to_string(r.x0) + "-" + std::to_string(r.x1));
+        }
+    }
+    bool told = false;
+    uint32_t first = 0;             // the frame's first pixel
+    std::vector<std::string> runs;  // one a row
+};
+
+TEST_F(Device, KnownBackgroundIsNotWrittenAgainAndPresentsTellWhatChanged) {
+    ChangesPresenter presenter;
+    d3d8::SetPresenter(&presenter);
+    IDirect3DSurface8* back = nullptr;
+    ASSERT_EQ(device->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    const auto writes = [&] { return dynamic_cast<d3d8::Surface*>(back)->image().version.load(); };
+    const auto present = [&] { ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK); };
+    UseStage0(D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    const float right = kWidth, bottom = kHeight;
+
+    Clear(0xFF000000);
+    present();
+    EXPECT_FALSE(presenter.told);  // the front buffer was not the back buffer before
+    const uint64_t cleared = writes();
+    Clear(0xFF000000);
+    DrawQuad(0, 0, right, bottom, 0xFF000000);  // opaque black over black
+    DrawQuad(0, 0, right, bottom, 0x00FFFFFF);  // transparent
+    EXPECT_EQ(writes(), cleared);
+    present();
+    ASSERT_TRUE(presenter.told);
+    EXPECT_EQ(presenter.runs, std::vector<std::string>(kHeight, "."));
+
+    // A red rectangle, then black over everything: drawn only around the red
+    // (the pixels that may have changed), of which the presenter is told the
+    // ones that did.
+    DrawQuad(10, 4, 20, 6, 0xFFFF0000);
+    EXPECT_NE(writes(), cleared);
+    EXPECT_EQ(BackPixel(10, 4), 0xFF0000u);
+    present();
+    std::vector<std::string> red(kHeight, ".");
+    for (int y = 4; y < 6; ++y) red[static_cast<size_t>(y)] = "10-20";
+    EXPECT_EQ(presenter.runs, red);
+    DrawQuad(0, 0, right, bottom, 0xFF000000);
+    present();
+    EXPECT_EQ(presenter.runs, red);
+    EXPECT_EQ(BackPixel(10, 4), 0u);
+    // Only around the red is the background not known as black: the next
+    // clear writes there alone, and nothing changes.
+    uint64_t before = writes();
+    Clear(0xFF000000);
+    EXPECT_EQ(writes(), before + 1);
+    before = writes();
+    Clear(0xFF000000);
+    EXPECT_EQ(writes(), before);
+    present();
+    EXPECT_EQ(presenter.runs, std::vector<std::string>(kHeight, "."));
+    EXPECT_EQ(BackPixels(), std::vector<uint32_t>(kWidth * kHeight, BackPixels()[0]));
+
+    // Another colour is written everywhere; a lock makes nothing known any more.
+    Clear(0xFF123456);
+    present();
+    EXPECT_EQ(presenter.runs, std::vector<std::string>(kHeight, "0-64"));
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(back->LockRect(&locked, nullptr, 0), D3D_OK);
+    static_cast<uint32_t*>(locked.pBits)[0] = 0xFF000000;
+    back->UnlockRect();
+    Clear(0xFF123456);
+    EXPECT_EQ(BackPixel(0, 0), 0x123456u);
+    present();
+    EXPECT_FALSE(presenter.told);
+    // Nor does anything become known while the lock lasts: its writes come
+    // between the clears and presents unseen.
+    ASSERT_EQ(back->LockRect(&locked, nullptr, 0), D3D_OK);
+    Clear(0xFF123456);
+    present();
+    static_cast<uint32_t*>(locked.pBits)[0] = 0xFF000000;
+    present();
+    EXPECT_FALSE(presenter.told);
+    EXPECT_EQ(presenter.first & 0xFFFFFFu, 0u);
+    Clear(0xFF123456);
+    back->UnlockRect();
+    EXPECT_EQ(BackPixel(0, 0), 0x123456u);
+    back->Release();
+}
+
 TEST_F(Device, VerticalSyncPresentReturnsOnTheNextSixtiethOfASecond) {
     os::VirtualClock clock(1000);
     os::ScopedClock scope(&clock);

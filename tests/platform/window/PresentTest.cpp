@@ -29,6 +29,36 @@ TEST_F(PresentTest, R5G6B5FramesExpandToFullRange) {
     EXPECT_EQ(LastFrame(h).pixels, (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x0000FF, 0x848284}));
 }
 
+// A frame that tells where it differs from its source's last one is converted
+// only there, into the picture the window kept of the frame before that one,
+// so the last frame's changes are converted too.  (The frames below claim
+// less than they change, which shows what was converted.)  A frame from
+// another source, or one that does not tell, is converted whole.
+TEST_F(PresentTest, FramesThatTellTheirChangesAreConvertedOnlyThere) {
+    HWND h = MakeWindow(3, 2);
+    const int device = 0, other = 0;
+    uint32_t pixels[6];
+    const auto present = [&](uint32_t value, const void* source, const RowSpans* changed) {
+        std::fill(std::begin(pixels), std::end(pixels), value);
+        return Present(h, Frame{pixels, 3, 2, 12, FrameFormat::kX8R8G8B8, source, changed});
+    };
+    RowSpans first(2), second(2);
+    first.Add(RECT{0, 0, 1, 1});
+    second.Add(RECT{2, 1, 3, 2});
+    ASSERT_TRUE(present(0xFF000011, &device, nullptr));
+    ASSERT_TRUE(present(0xFF000022, &device, &first));  // no picture to reuse yet: whole
+    EXPECT_EQ(LastFrame(h).pixels, (std::vector<uint32_t>(6, 0x22)));
+    ASSERT_TRUE(present(0xFF000033, &device, &second));  // into the first frame's picture
+    EXPECT_EQ(LastFrame(h).pixels, (std::vector<uint32_t>{0x33, 0x11, 0x11, 0x11, 0x11, 0x33}));
+    ASSERT_TRUE(present(0xFF000044, &other, &second));
+    EXPECT_EQ(LastFrame(h).pixels, (std::vector<uint32_t>(6, 0x44)));
+    ASSERT_TRUE(present(0xFF000055, &other, &first));
+    ASSERT_TRUE(present(0xFF000066, &other, nullptr));
+    EXPECT_EQ(LastFrame(h).pixels, (std::vector<uint32_t>(6, 0x66)));
+    ASSERT_TRUE(present(0xFF000077, &other, &first));  // the frame before the last did not tell
+    EXPECT_EQ(LastFrame(h).pixels, (std::vector<uint32_t>(6, 0x77)));
+}
+
 TEST_F(PresentTest, BadFramesAndWindowsAreRefused) {
     HWND h = MakeWindow(4, 1);
     const uint32_t pixels[4] = {};
