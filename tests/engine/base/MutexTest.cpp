@@ -48,10 +48,12 @@ bool AnyLineHas(gloam::testing::LogCapture& log, const std::string& text) {
 }
 
 // Advances the clock while the waiting thread polls, until it is done, or
-// until the clock reaches `limit`; whether it is done.
+// until the clock reaches `limit`; whether it is done.  Time moves only once
+// the thread the last step woke has polled and waits again: on a busy
+// machine the steps would otherwise run past the limit before it polls.
 bool DriveUntil(os::VirtualClock& clock, const std::atomic<bool>& done, os::Millis limit = UINT64_MAX) {
     while (!done.load() && clock.Now() < limit) {
-        if (clock.Waiters() > 0) {
+        if (clock.WaitUntilSettled(1, 50)) {
             clock.Advance(10);
         } else {
             std::this_thread::yield();
