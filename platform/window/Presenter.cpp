@@ -42,13 +42,6 @@ void ConvertRun(const Frame& f, int y, int x0, int x1, uint32_t* out) {
     for (int x = x0; x < x1; ++x) out[x] = Expand565(static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8));
 }
 
-// The smallest run holding both.
-RowSpans::Run Union(RowSpans::Run a, RowSpans::Run b) {
-    if (a.Empty()) return b;
-    if (b.Empty()) return a;
-    return RowSpans::Run{std::min(a.x0, b.x0), std::max(a.x1, b.x1)};
-}
-
 // Into `picture` (a spare one's pixels are reused), or a new one.  With the
 // sets `stale` and `alsoStale` (of the frame's height), the picture holds a
 // frame that differs from this one only in their pixels: only those are
@@ -62,7 +55,7 @@ std::shared_ptr<Picture> Convert(const Frame& f, std::shared_ptr<Picture> pictur
         const int top = std::min(stale->Top(), alsoStale->Top());
         const int bottom = std::max(stale->Bottom(), alsoStale->Bottom());
         for (int y = top; y < bottom; ++y) {
-            const RowSpans::Run run = Union(stale->At(y), alsoStale->At(y));
+            const RowSpans::Run run = stale->At(y).Joined(alsoStale->At(y));
             ConvertRun(f, y, std::max(run.x0, 0), std::min(run.x1, f.width), row(y));
         }
         return picture;

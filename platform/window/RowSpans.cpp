@@ -19,7 +19,7 @@ void RowSpans::Add(const RECT& r) {
     if (r.left >= r.right || y0 >= y1) return;
     for (int y = y0; y < y1; ++y) {
         Run& run = rows_[static_cast<size_t>(y)];
-        run = run.Empty() ? Run{r.left, r.right} : Run{std::min(run.x0, r.left), std::max(run.x1, r.right)};
+        run = run.Joined(Run{r.left, r.right});
     }
     if (Empty()) {
         top_ = y0;

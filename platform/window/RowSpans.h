@@ -17,6 +17,12 @@ public:
     struct Run {
         int32_t x0 = 0, x1 = 0;
         bool Empty() const { return x0 >= x1; }
+        // The smallest run holding both.
+        Run Joined(Run o) const {
+            if (Empty()) return o;
+            if (o.Empty()) return *this;
+            return Run{x0 < o.x0 ? x0 : o.x0, x1 > o.x1 ? x1 : o.x1};
+        }
     };
 
     RowSpans() = default;
