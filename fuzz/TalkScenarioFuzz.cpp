@@ -11,6 +11,10 @@
 // changes the records' fields (parameters, command ids) and encodes the
 // file again.
 //
+// The effects (noise, particles, auras) draw from one fixed seed, not from
+// the clock: a field a scenario loads again in a later frame is the one
+// already started.
+//
 // The start record's extra value A, which the player never reads, picks the
 // modes of the run: bit 0 skip mode, 1 auto mode, 2 effects on, 3 the talk
 // manager of a scene replay, 4 messages at once, 5 the second picture set,
@@ -35,6 +39,7 @@
 #include "engine/graphics/Direct3DDrawFrame.h"
 #include "engine/pixel/MulTable.h"
 #include "engine/scenario/ScenarioFile.h"
+#include "engine/scenario/TalkCgImageEffect.h"
 #include "engine/scenario/TalkCgImageManager.h"
 #include "engine/scenario/TalkManager.h"
 #include "engine/scenario/TalkSoundManager.h"
@@ -393,6 +398,7 @@ private:
         m_SoundTimer->RunDue();
     }
 
+    ScopedEffectSeed m_Seed{0x5eed};
     AppFrame::CWindow m_Window;
     gloam::testing::WindowOnlyApp m_App{&m_Window};
     std::unique_ptr<G3D::CDirect3DDrawFrame> m_Frame;

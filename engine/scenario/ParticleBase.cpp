@@ -2,6 +2,7 @@
 #include "engine/scenario/ParticleBase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/base/DataValue.h"
@@ -46,7 +47,8 @@ int Whole(float v) {
 
 }  // namespace
 
-CParticleBase::CParticleBase(IEffectImageSource* images) : m_Images(images), m_Random(MakeEffectRandom()) {}
+CParticleBase::CParticleBase(IEffectImageSource* images, CSharedEffectImages* shared)
+    : m_Images(images), m_Shared(shared), m_Seed(EffectSeed()), m_Random(m_Seed) {}
 
 CParticleBase::~CParticleBase() { CParticleBase::Release(); }
 
@@ -57,26 +59,73 @@ bool CParticleBase::Initialize(const ParticleInitializeInfo& info) {
     IEffectImageSource& images = m_Images != nullptr ? *m_Images : CDeviceImageSource::Instance();
     bool all = true;
     for (int i = 0; i < kSlots; ++i) {
-        m_Slots[i].reset();
+        m_Slots[i] = nullptr;
+        m_SlotSets[i].reset();
         if (info.textures[i].empty()) continue;
-        m_Slots[i] = images.Load(info.textures[i], PixelFormat::A8R8G8B8, kPoolManaged, false);
+        m_SlotSets[i] = _LoadSlot(images, info.textures[i]);
+        m_Slots[i] = m_SlotSets[i]->empty() ? nullptr : m_SlotSets[i]->front().get();
         if (m_Slots[i] == nullptr) all = false;
     }
     return all;
 }
 
+std::shared_ptr<CSharedEffectImages::Set> CParticleBase::_LoadSlot(IEffectImageSource& images,
+                                                                   const std::string& name) {
+    const auto make = [&] {
+        CSharedEffectImages::Set set;
+        set.push_back(images.Load(name, PixelFormat::A8R8G8B8, kPoolManaged, false));
+        return set;
+    };
+    if (m_Shared == nullptr) return std::make_shared<CSharedEffectImages::Set>(make());
+    // A name of its own beside the weathers' sets: "particle image", then the file.
+    return m_Shared->Get("particle image\n" + name, &images, make);
+}
+
 void CParticleBase::Release() {
     m_Info = ParticleInitializeInfo();
-    for (auto& slot : m_Slots) slot.reset();
+    for (int i = 0; i < kSlots; ++i) {
+        m_Slots[i] = nullptr;
+        m_SlotSets[i].reset();
+    }
 }
 
 bool CParticleBase::IsLoaded() {
     return std::any_of(std::begin(m_Slots), std::end(m_Slots), [](const auto& slot) { return slot != nullptr; });
 }
 
+unsigned CParticleBase::GetLoadedSlots() const {
+    unsigned slots = 0;
+    for (int i = 0; i < kSlots; ++i) {
+        if (m_Slots[i] != nullptr) slots |= 1u << i;
+    }
+    return slots;
+}
+
+CParticleBase::Field CParticleBase::TakeField() const {
+    auto particles = m_Borrowed ? m_Borrowed : std::make_shared<const std::vector<Particle>>(m_Particles);
+    return Field{std::move(particles), m_Random, m_Running, m_CapLogged};
+}
+
+void CParticleBase::PutField(const Field& field) {
+    m_Particles.clear();
+    m_Borrowed = field.particles;
+    m_Random = field.random;
+    m_Running = field.running;
+    m_CapLogged = field.capLogged;
+}
+
+std::vector<CParticleBase::Particle>& CParticleBase::_Own() {
+    if (m_Borrowed) {
+        m_Particles = *m_Borrowed;
+        m_Borrowed.reset();
+    }
+    return m_Particles;
+}
+
 void CParticleBase::SetAlpha(int alpha) { m_Alpha = std::clamp(alpha, 0, 255); }
 
 void CParticleBase::Start() {
+    m_Borrowed.reset();
     m_Particles.clear();
     m_Running = true;
     Emit();
@@ -111,7 +160,7 @@ int32_t CParticleBase::_StepCount(int32_t rate, int32_t perMille) {
 }
 
 bool CParticleBase::_HasRoom() {
-    const int64_t count = static_cast<int64_t>(m_Particles.size());
+    const int64_t count = static_cast<int64_t>(GetParticles().size());
     if (count < kMaxParticles) return true;
     if (!m_CapLogged) DataValue::Cap(count + 1, kMaxParticles, SJIS("CParticleBase::_HasRoom() パーティクル"));
     m_CapLogged = true;
@@ -137,7 +186,7 @@ void CParticleBase::_AddRadial(int32_t slot, int angle, bool inward, float alpha
     p.wobble = m_Info.wobbleFactor * 30.0f;
     p.phase = 0.0f;
     p.phaseStep = s * 0.6f;
-    m_Particles.push_back(p);
+    _Own().push_back(p);
 }
 
 void CParticleBase::_TryStream() {
@@ -156,20 +205,37 @@ void CParticleBase::_TryStream() {
     p.phase = static_cast<float>(random.Random(1024));
     p.wobble = m_Info.wobbleFactor * 30.0f;
     p.phaseStep = speed * 0.6f;
-    m_Particles.push_back(p);
+    _Own().push_back(p);
 }
 
-template <class Dies>
-void CParticleBase::_MoveAll(Dies dies) {
-    for (Particle& p : m_Particles) {
+// One loop with its tests of death written in: the fuzz tree runs it
+// without coverage (starting a field runs it 1 000 times over up to 8 192
+// particles), which a call to a test or to the library's sweep would lose.
+template <CParticleBase::Death kDeath>
+void CParticleBase::_MoveAll() {
+    std::vector<Particle>& particles = _Own();
+    Particle* const all = particles.data();
+    const size_t count = particles.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Particle p = all[i];
         p.x += p.vx, p.y += p.vy;
         p.alpha += p.alphaStep;
         p.phase += p.phaseStep;
-        if (dies(p)) p.alive = false;
+        bool dies = false;
+        if constexpr (kDeath == Death::kDark) {
+            dies = p.alpha <= 0.0f;
+        } else if constexpr (kDeath == Death::kFull) {
+            dies = p.alpha >= 255.0f;
+        } else {
+            const bool x = (p.vx < 0 && p.x < -112.0f) || p.vx == 0 || (p.vx > 0 && p.x > 912.0f);
+            const bool y = (p.vy < 0 && p.y < -212.0f) || p.vy == 0 || (p.vy > 0 && p.y > 812.0f);
+            dies = x && y;
+        }
+        if (!dies) all[kept++] = p;
     }
-    std::erase_if(m_Particles, [](const Particle& p) { return !p.alive; });
+    particles.resize(kept);
 }
-
 
 void CParticleBase::_Burst(bool inward, float alphaStep) {
     if (!IsLoaded()) return;
@@ -191,40 +257,26 @@ void CParticleBase::_Fountain(bool inward, float alphaStep) {
     }
 }
 
-namespace {
-
-bool Dark(const CParticleBase::Particle& p) { return p.alpha <= 0.0f; }
-bool Full(const CParticleBase::Particle& p) { return p.alpha >= 255.0f; }
-
-// Beyond the far bound along every axis it moves on.
-bool Beyond(const CParticleBase::Particle& p) {
-    const bool x = (p.vx < 0 && p.x < -112.0f) || p.vx == 0 || (p.vx > 0 && p.x > 912.0f);
-    const bool y = (p.vy < 0 && p.y < -212.0f) || p.vy == 0 || (p.vy > 0 && p.y > 812.0f);
-    return x && y;
-}
-
-}  // namespace
-
 void CParticle1::Emit() { _Burst(false, -3.0f * m_Info.speedFactor); }
 
 void CParticle1::UpdateParticles() {
-    if (IsLoaded()) _MoveAll(Dark);
+    if (IsLoaded()) _MoveAll<Death::kDark>();
 }
 
 void CParticle2::Emit() { _Burst(true, 4.0f * m_Info.speedFactor); }
 
 void CParticle2::UpdateParticles() {
-    if (IsLoaded()) _MoveAll(Full);
+    if (IsLoaded()) _MoveAll<Death::kFull>();
 }
 
 void CParticle3::UpdateParticles() {
     _Fountain(false, -4.0f * m_Info.speedFactor);
-    _MoveAll(Dark);
+    _MoveAll<Death::kDark>();
 }
 
 void CParticle4::UpdateParticles() {
     _Fountain(true, 4.0f * m_Info.speedFactor);
-    _MoveAll(Full);
+    _MoveAll<Death::kFull>();
 }
 
 void CParticle5::UpdateParticles() {
@@ -232,7 +284,7 @@ void CParticle5::UpdateParticles() {
         const int tries = static_cast<int>(RandomBelow(m_Random, _StepCount(m_Info.rate, 60)));
         for (int i = 0; i < tries && _HasRoom(); ++i) _TryStream();
     }
-    _MoveAll(Beyond);
+    _MoveAll<Death::kBeyond>();
 }
 
 void CParticle6::Emit() {
@@ -257,9 +309,9 @@ bool CParticleBase::Place(const Particle& p, SIZE image, D3DMATRIX* translation)
 
 void CParticleBase::Draw() {
     if (!m_Running) return;
-    for (const Particle& p : m_Particles) {
+    for (const Particle& p : GetParticles()) {
         if (!p.alive || p.texture < 0 || p.texture >= kSlots || m_Slots[p.texture] == nullptr) continue;
-        ITexture* image = m_Slots[p.texture].get();
+        ITexture* image = m_Slots[p.texture];
         D3DMATRIX translation;
         if (!Place(p, image->GetSize(), &translation)) continue;
         const int b = std::clamp(Whole(static_cast<float>(m_Alpha) * p.alpha / 255.0f), 0, 255);
@@ -267,16 +319,62 @@ void CParticleBase::Draw() {
     }
 }
 
-std::unique_ptr<CParticleBase> MakeParticleSystem(int kind, IEffectImageSource* images) {
+std::unique_ptr<CParticleBase> MakeParticleSystem(int kind, IEffectImageSource* images, CSharedEffectImages* shared) {
     switch (kind) {
-        case 0: return std::make_unique<CParticle1>(images);
-        case 1: return std::make_unique<CParticle2>(images);
-        case 2: return std::make_unique<CParticle3>(images);
-        case 3: return std::make_unique<CParticle4>(images);
-        case 4: return std::make_unique<CParticle5>(images);
-        case 5: return std::make_unique<CParticle6>(images);
+        case 0: return std::make_unique<CParticle1>(images, shared);
+        case 1: return std::make_unique<CParticle2>(images, shared);
+        case 2: return std::make_unique<CParticle3>(images, shared);
+        case 3: return std::make_unique<CParticle4>(images, shared);
+        case 4: return std::make_unique<CParticle5>(images, shared);
+        case 5: return std::make_unique<CParticle6>(images, shared);
         default: return nullptr;
     }
+}
+
+// ---- starts ----
+
+CParticleStarts::Key CParticleStarts::_KeyOf(const CParticleBase& system, int updates) {
+    return Key{system.Kind(), system.GetInfo(), system.GetImageSource(), system.GetLoadedSlots(), system.GetSeed(),
+               updates};
+}
+
+// Floats compare by their bits: a zero and a negative zero, or two NaNs,
+// may run differently.
+bool CParticleStarts::_Same(const Key& a, const Key& b) {
+    const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+    const ParticleInitializeInfo &i = a.info, &j = b.info;
+    return a.kind == b.kind && a.images == b.images && a.slots == b.slots && a.seed == b.seed &&
+           a.updates == b.updates && std::equal(std::begin(i.textures), std::end(i.textures), std::begin(j.textures)) &&
+           bits(i.speedFactor) == bits(j.speedFactor) && bits(i.wobbleFactor) == bits(j.wobbleFactor) &&
+           i.direction == j.direction && i.windowWidth == j.windowWidth && i.rate == j.rate &&
+           bits(i.emitterX) == bits(j.emitterX) && bits(i.emitterY) == bits(j.emitterY);
+}
+
+void CParticleStarts::Start(CParticleBase& system, int updates) {
+    const Key key = _KeyOf(system, updates);
+    {
+        TovoGameSDK4th::Base::Thread::CCriticalLock lock(m_Lock);
+        const auto same = std::find_if(m_Kept.begin(), m_Kept.end(), [&](const Kept& k) { return _Same(k.key, key); });
+        if (same != m_Kept.end()) {
+            system.PutField(same->field);
+            std::rotate(same, same + 1, m_Kept.end());
+            return;
+        }
+    }
+    // Run outside the lock: the loader thread starts fields while the
+    // application thread clears the manager.
+    system.Start();
+    for (int i = 0; i < updates; ++i) system.Update();
+    TovoGameSDK4th::Base::Thread::CCriticalLock lock(m_Lock);
+    ++m_Runs;
+    if (m_Kept.size() >= kKept) m_Kept.erase(m_Kept.begin());
+    m_Kept.push_back(Kept{key, system.TakeField()});
+}
+
+void CParticleStarts::Clear() {
+    std::vector<Kept> kept;
+    TovoGameSDK4th::Base::Thread::CCriticalLock lock(m_Lock);
+    kept.swap(m_Kept);
 }
 
 }  // namespace DuruZudo

@@ -17,9 +17,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/base/CriticalSection.h"
 #include "engine/base/Random.h"
 #include "engine/graphics/Texture.h"
 #include "engine/scenario/GameData.h"
+#include "engine/scenario/SharedEffectImages.h"
 #include "engine/tasks/Task.h"
 
 namespace DuruZudo {
@@ -50,8 +52,10 @@ public:
         float phaseStep = 0;
     };
 
-    // Images come from the source (the device's without one).
-    explicit CParticleBase(IEffectImageSource* images = nullptr);
+    // Images come from the source (the device's without one).  With
+    // `shared`, systems alive at once, or made in one frame, share each
+    // image of one name.
+    explicit CParticleBase(IEffectImageSource* images = nullptr, CSharedEffectImages* shared = nullptr);
     ~CParticleBase() override;
 
     // ---- ITask: only Update and Draw act ----
@@ -80,11 +84,33 @@ public:
     // The particle kind 0..5.
     virtual int Kind() const = 0;
 
-    const std::vector<Particle>& GetParticles() const { return m_Particles; }
+    const std::vector<Particle>& GetParticles() const { return m_Borrowed ? *m_Borrowed : m_Particles; }
     const ParticleInitializeInfo& GetInfo() const { return m_Info; }
-    ITexture* GetSlot(int i) const { return m_Slots[i].get(); }
+    ITexture* GetSlot(int i) const { return m_Slots[i]; }
+    IEffectImageSource* GetImageSource() const { return m_Images; }
+    // The slots that hold an image, a bit each.
+    unsigned GetLoadedSlots() const;
+    // The seed of the system's random sequence.
+    uint32_t GetSeed() const { return m_Seed; }
     // Restarts the system's random sequence (tests).
-    void Seed(uint32_t seed) { m_Random.Seed(seed); }
+    void Seed(uint32_t seed) {
+        m_Seed = seed;
+        m_Random.Seed(seed);
+    }
+
+    // What a system's run has left: its particles and its random sequence.
+    // Put into a system of the same kind, settings, images and seed, it
+    // goes on as the system it was taken from.  The particles are shared
+    // until a system moves them (a field loaded again and again in a frame
+    // is copied by none of its loads).
+    struct Field {
+        std::shared_ptr<const std::vector<Particle>> particles;
+        TovoGameSDK4th::Base::Math::CRandom random;
+        bool running = false;
+        bool capLogged = false;
+    };
+    Field TakeField() const;
+    void PutField(const Field& field);
 
     // Whether a direction (0..511) lies in the emission window about the
     // centre direction.
@@ -108,16 +134,32 @@ protected:
     int32_t _StepCount(int32_t rate, int32_t perMille);
     // Whether one more particle fits.
     bool _HasRoom();
-    // Moves every particle and drops those the test kills.
-    template <class Dies>
-    void _MoveAll(Dies dies);
+    // How a particle dies: fading dark, brightening to full, or moving
+    // beyond the far bound along every axis it moves on.
+    enum class Death { kDark, kFull, kBeyond };
+    // Moves every particle and drops those that die, keeping the order of
+    // the rest.
+    template <Death kDeath>
+    void _MoveAll();
+
+    // The image of a slot, loaded (or taken from the shared ones) as the
+    // one image of a set.
+    std::shared_ptr<CSharedEffectImages::Set> _LoadSlot(IEffectImageSource& images, const std::string& name);
 
     ParticleInitializeInfo m_Info;
-    std::unique_ptr<ITexture> m_Slots[kSlots];
+    // Each slot's image (null without one) and the set that holds it.
+    ITexture* m_Slots[kSlots] = {};
+    std::shared_ptr<CSharedEffectImages::Set> m_SlotSets[kSlots];
+    // The particles: the list of a field put in until the system changes
+    // it (_Own), its own after that.
+    std::vector<Particle>& _Own();
     std::vector<Particle> m_Particles;
+    std::shared_ptr<const std::vector<Particle>> m_Borrowed;
     int32_t m_Alpha = 255;
     bool m_Running = false;
     IEffectImageSource* m_Images;
+    CSharedEffectImages* m_Shared;
+    uint32_t m_Seed;
     TovoGameSDK4th::Base::Math::CRandom m_Random;
     bool m_CapLogged = false;  // a system logs its first cap only
 };
@@ -176,6 +218,44 @@ public:
 };
 
 // A new particle system of the kind (0..5), or null.
-std::unique_ptr<CParticleBase> MakeParticleSystem(int kind, IEffectImageSource* images);
+std::unique_ptr<CParticleBase> MakeParticleSystem(int kind, IEffectImageSource* images,
+                                                  CSharedEffectImages* shared = nullptr);
+
+// Starts particle systems with a number of updates run ahead, keeping the
+// fields the last few starts left: a system of the same kind, settings,
+// images and seed (made in the same millisecond, or under a fixed seed)
+// takes a copy of one instead of running every update again.  A scenario
+// that loads one field many times in a frame runs it once.
+class CParticleStarts {
+public:
+    // The fields kept, the most recently used first to stay.
+    static constexpr size_t kKept = 4;
+
+    void Start(CParticleBase& system, int updates);
+    // Forgets the kept fields.
+    void Clear();
+    // Starts that ran their updates (tests).
+    size_t GetRunCount() const { return m_Runs; }
+
+private:
+    struct Key {
+        int kind = 0;
+        ParticleInitializeInfo info;
+        const IEffectImageSource* images = nullptr;
+        unsigned slots = 0;
+        uint32_t seed = 0;
+        int updates = 0;
+    };
+    struct Kept {
+        Key key;
+        CParticleBase::Field field;
+    };
+    static Key _KeyOf(const CParticleBase& system, int updates);
+    static bool _Same(const Key& a, const Key& b);
+
+    TovoGameSDK4th::Base::Thread::CCriticalSection m_Lock;
+    std::vector<Kept> m_Kept;  // the most recently used last
+    size_t m_Runs = 0;
+};
 
 }  // namespace DuruZudo

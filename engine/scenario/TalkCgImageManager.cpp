@@ -889,9 +889,9 @@ ITalkCgImageTaskBase* CTalkCgImageManager::CreateMovie(const std::string& fileNa
 ITalkCgImageTaskBase* CTalkCgImageManager::CreateParticle(int particleKind, const ParticleInitializeInfo& info) {
     CCriticalLock lock(m_Lock);
     return _Create(new (std::nothrow) CTalkCgImageParticle1, [&](CTalkCgImageParticle1& p) {
-        if (!p.Create(particleKind, info)) return false;
+        if (!p.Make(particleKind, info)) return false;
         // The field starts filled.
-        for (int i = 0; i < kParticlePreRun; ++i) p.Update();
+        m_ParticleStarts.Start(*p.GetSystem(), kParticlePreRun);
         return true;
     });
 }
@@ -1047,6 +1047,7 @@ void CTalkCgImageManager::Clear() {
     RemoveAllImages(true);
     ReleasePreloads();
     m_SharedImages.EndFrame();
+    m_ParticleStarts.Clear();
 }
 
 void CTalkCgImageManager::DrawSmall() {

@@ -22,6 +22,7 @@
 #include "engine/base/Thread.h"
 #include "engine/scenario/ConfigData.h"
 #include "engine/scenario/GameData.h"
+#include "engine/scenario/ParticleBase.h"
 #include "engine/scenario/SharedEffectImages.h"
 #include "engine/scenario/TalkCgImageTaskBase.h"
 #include "engine/tasks/TaskControlWithTrans.h"
@@ -251,6 +252,9 @@ public:
     // The images its effect pictures share (held for the frame by the
     // manager until its next update or clear).
     CSharedEffectImages& GetSharedImages() { return m_SharedImages; }
+    // The particle fields started last, kept for loads of the same field
+    // (until the next clear).
+    CParticleStarts& GetParticleStarts() { return m_ParticleStarts; }
     CConfigData* GetConfig() const { return m_Config; }
     CTaskControlWithTrans* GetInnerControl() { return &m_Control; }
     // Queued requests, and those the loader has already made.
@@ -306,6 +310,7 @@ private:
     DWORD m_OwnerThread;
     IEffectImageSource* m_ImageSource = nullptr;
     CSharedEffectImages m_SharedImages;
+    CParticleStarts m_ParticleStarts;
 };
 
 }  // namespace DuruZudo

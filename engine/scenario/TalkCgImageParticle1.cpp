@@ -1,5 +1,7 @@
 #include "engine/scenario/TalkCgImageParticle1.h"
 
+#include "engine/scenario/TalkCgImageManager.h"
+
 namespace DuruZudo {
 
 CTalkCgImageParticle1::~CTalkCgImageParticle1() { ReleaseSystem(); }
@@ -32,13 +34,19 @@ void CTalkCgImageParticle1::SetAlpha(int alpha) {
 }
 
 bool CTalkCgImageParticle1::Create(int particleKind, const ParticleInitializeInfo& info) {
-    ReleaseSystem();
-    m_System = MakeParticleSystem(particleKind, &ImageSourceOf(*this));
-    if (m_System == nullptr) return false;
-    m_ParticleKind = particleKind;
-    if (!m_System->Initialize(info)) return false;
+    if (!Make(particleKind, info)) return false;
     m_System->Start();
     return true;
+}
+
+bool CTalkCgImageParticle1::Make(int particleKind, const ParticleInitializeInfo& info) {
+    ReleaseSystem();
+    CTalkCgImageManager* manager = GetManager();
+    m_System = MakeParticleSystem(particleKind, &ImageSourceOf(*this),
+                                  manager != nullptr ? &manager->GetSharedImages() : nullptr);
+    if (m_System == nullptr) return false;
+    m_ParticleKind = particleKind;
+    return m_System->Initialize(info);
 }
 
 void CTalkCgImageParticle1::ReleaseSystem() {

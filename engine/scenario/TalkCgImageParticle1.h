@@ -30,6 +30,8 @@ public:
     // A new system of the kind, initialised and started; false for a kind
     // outside 0..5 or an image that does not load.
     bool Create(int particleKind, const ParticleInitializeInfo& info);
+    // The same, the system left for the caller to start.
+    bool Make(int particleKind, const ParticleInitializeInfo& info);
     void ReleaseSystem();
 
     CParticleBase* GetSystem() const { return m_System.get(); }

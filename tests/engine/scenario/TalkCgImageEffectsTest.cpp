@@ -812,6 +812,79 @@ TEST_F(EffectTest, ParticlePicturesAreMadeOnTheLoaderThreadWhileOthersRun) {
     }
 }
 
+// A scenario that loads one particle field again and again (a loop of
+// loads in one frame) starts it once: each later load takes the field the
+// first one left, to the last bit the field a system started on its own
+// makes, and the images it loaded.  Another seed or other settings start
+// a field of their own; a field moved on is no longer the kept one.
+TEST_F(EffectTest, AParticleFieldLoadedAgainIsStartedOnceAndIsTheSame) {
+    stage.images.Add("spark", 8, 8);
+    stage.images.Add("dot", 4, 4);
+    ParticleInitializeInfo dense = Info(140, 0, 1000, 1.0f);
+    dense.textures[1] = "dot";
+    const auto bits = [](const std::vector<CParticleBase::Particle>& ps) {
+        std::vector<uint32_t> all;
+        for (const auto& p : ps) {
+            for (float v : {p.x, p.y, p.alpha, p.vx, p.vy, p.alphaStep, p.wobble, p.phase, p.phaseStep})
+                all.push_back(std::bit_cast<uint32_t>(v));
+            all.push_back(static_cast<uint32_t>(p.texture));
+        }
+        return all;
+    };
+    const auto started = [&](int kind, const ParticleInitializeInfo& info) {
+        auto system = MakeParticleSystem(kind, &stage.images);
+        EXPECT_TRUE(system->Initialize(info));
+        system->Start();
+        for (int i = 0; i < 1000; ++i) system->Update();
+        return bits(system->GetParticles());
+    };
+    const auto fieldOf = [&](int id) { return As<CTalkCgImageParticle1>(M().FindImage(id))->GetSystem(); };
+
+    const ScopedEffectSeed seed(41);
+    const auto alone = started(5, dense);
+    ASSERT_GT(alone.size(), 1000u);
+    CParticleStarts& starts = M().GetParticleStarts();
+    const size_t runs = starts.GetRunCount();
+    const size_t loads = stage.images.loads.size();
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(M().LoadParticle(900 + i % 3, true, 5, dense, 0));
+    EXPECT_EQ(starts.GetRunCount() - runs, 1u) << "one start for 200 loads";
+    EXPECT_EQ(stage.images.loads.size() - loads, 2u) << "each image loaded once";
+    for (int id : {900, 901, 902}) EXPECT_EQ(bits(fieldOf(id)->GetParticles()), alone) << id;
+
+    // The kept field is not moved with a system that took it.
+    CParticleBase* first = fieldOf(900);
+    first->Update();
+    EXPECT_NE(bits(first->GetParticles()), alone);
+    EXPECT_EQ(bits(fieldOf(901)->GetParticles()), alone);
+    ASSERT_TRUE(M().LoadParticle(903, true, 5, dense, 0));
+    EXPECT_EQ(bits(fieldOf(903)->GetParticles()), alone);
+    EXPECT_EQ(starts.GetRunCount() - runs, 1u);
+
+    // Fields that differ in their seed, a setting or a float's sign are
+    // their own, and the kept ones take turns.
+    ParticleInitializeInfo turned = dense;
+    turned.direction = 141;
+    ParticleInitializeInfo signed0 = Info(140, 0, 3000, 1.0f);
+    signed0.emitterX = -0.0f;
+    ParticleInitializeInfo plain0 = signed0;
+    plain0.emitterX = 0.0f;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto* info : {&dense, &turned, &signed0, &plain0}) ASSERT_TRUE(M().LoadParticle(910, true, 2, *info, 0));
+    }
+    EXPECT_EQ(starts.GetRunCount() - runs, 5u) << "four fields of kind 2, each started once";
+    EXPECT_EQ(bits(fieldOf(910)->GetParticles()), started(2, plain0));
+    {
+        const ScopedEffectSeed other(42);
+        ASSERT_TRUE(M().LoadParticle(911, true, 5, dense, 0));
+        EXPECT_EQ(starts.GetRunCount() - runs, 6u);
+        EXPECT_EQ(bits(fieldOf(911)->GetParticles()), started(5, dense));
+        EXPECT_NE(bits(fieldOf(911)->GetParticles()), alone);
+    }
+    M().Clear();
+    ASSERT_TRUE(M().LoadParticle(900, true, 5, dense, 0));
+    EXPECT_EQ(starts.GetRunCount() - runs, 7u) << "a clear forgets the kept fields";
+}
+
 TEST_F(EffectTest, ParticlesAddTheirLightScaledByTheSystemAlphaAndAreCulled) {
     stage.images.Add("spark", 8, 8);
     ParticleInitializeInfo info = Info(0, 0, 1000, 1.0f);
