@@ -224,7 +224,7 @@ std::unique_ptr<CParticleBase> MakeParticleSystem(int kind, IEffectImageSource* 
 // Starts particle systems with a number of updates run ahead, keeping the
 // fields the last few starts left: a system of the same kind, settings,
 // images and seed (made in the same millisecond, or under a fixed seed)
-// takes a copy of one instead of running every update again.  A scenario
+// takes that field instead of running every update again.  A scenario
 // that loads one field many times in a frame runs it once.
 class CParticleStarts {
 public:
