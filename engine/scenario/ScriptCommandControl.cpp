@@ -109,11 +109,15 @@ inline void CScriptCommandControl::_MovePast(size_t here, uint32_t serial) {
 bool CScriptCommandControl::Execute() {
     if (m_Factory == nullptr || m_Commands.empty() || _Current() == nullptr) return false;
     // A chain that loops through commands that all go on would never give
-    // the frame back; past this many steps the rest waits for the next call.
+    // the frame back.  It gives it back where it comes round to a record it
+    // has run in this call, so such a loop goes round once a frame, and past
+    // this many steps in any case; the rest waits for the next call.
     const size_t stepLimit = 4 * m_Commands.size() + 16;
+    ++m_Call;
     for (size_t step = 0; step < stepLimit; ++step) {
         ScriptCommand* command = _Current();
         if (command == nullptr) return true;
+        if (!_FirstRunInCall(m_Position)) break;
         const uint32_t serial = GetSerial(command);
         // The position stands on the first record of the serial it was moved
         // to; while no Unload intervenes, that record stays where it is.
@@ -129,6 +133,7 @@ bool CScriptCommandControl::Execute() {
                 m_Factory->Release(translator);
             }
         }
+        if (unloads != m_Unloads) ++m_Call;  // other records stand at those positions now
         if (result == kTranslateJumped) continue;
         if (result != kTranslateDone && result != kTranslateContinue) return true;
         _MovePast(unloads == m_Unloads ? here : kUnknown, serial);
@@ -139,6 +144,13 @@ bool CScriptCommandControl::Execute() {
         DebugLog(SJIS("CScriptCommandControl::Execute() コマンドの連鎖が終わらない[%s][%u]"),
                  m_Name.c_str(), GetCurrentSerial());
     }
+    return true;
+}
+
+bool CScriptCommandControl::_FirstRunInCall(size_t index) {
+    if (m_RanInCall.size() < m_Commands.size()) m_RanInCall.resize(m_Commands.size(), 0);
+    if (m_RanInCall[index] == m_Call) return false;
+    m_RanInCall[index] = m_Call;
     return true;
 }
 

@@ -84,6 +84,9 @@ private:
     // serial names; `here` is where that record stands, or kUnknown.
     void _MovePast(size_t here, uint32_t serial);
     ScriptCommand* _Current() { return m_Position < m_Commands.size() ? m_Commands[m_Position].get() : nullptr; }
+    // Marks the record at `index` as run in this call of Execute; false when
+    // it has run in it already.
+    bool _FirstRunInCall(size_t index);
     size_t _IndexOf(uint32_t serial);
     [[gnu::cold]] size_t _SearchRecords(uint32_t serial, size_t indexed);
     void _Reindex();
@@ -104,6 +107,10 @@ private:
     uint64_t m_Unloads = 0;  // records stay where they are until this counts on
     std::string m_Name;
     bool m_RunawayLogged = false;
+    // The call of Execute in which each record (by position) last ran, and
+    // the number of the call now running; loading records begins a new one.
+    std::vector<uint64_t> m_RanInCall;
+    uint64_t m_Call = 0;
     uint64_t m_SearchSteps = 0;
 };
 

@@ -199,6 +199,28 @@ TEST_F(ScriptCommandControlTest, AChainThatNeverYieldsGivesTheFrameBack) {
     EXPECT_EQ(lines[0].rfind("CScriptCommandControl::Execute() ", 0), 0u);
 }
 
+TEST_F(ScriptCommandControlTest, ALoopThatNeverWaitsGoesRoundOnceAFrame) {
+    factory.results = {{10, {2}}, {20, {2}}};
+    // 2 -> 3 -> 4 -> 3: the loop of 3 and 4 would run until the step limit.
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 2), Cmd(2, 20, 3), Cmd(3, 10, 4), Cmd(4, 10, 3)}));
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(Take(), (Calls{"20@2", "10@3", "10@4"}));
+    EXPECT_EQ(control.GetCurrentSerial(), 3u);
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(Take(), (Calls{"10@3", "10@4"}));
+    EXPECT_EQ(logs.Take().size(), 1u);
+
+    // A record that waits on its second round ends the frame there, as
+    // any wait does.
+    factory.results = {{10, {2, 2, 1}}};
+    ASSERT_TRUE(LoadRecords({Cmd(1, 0, 2), Cmd(2, 10, 3), Cmd(3, 10, 2)}));
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(Take(), (Calls{"10@2", "10@3"}));
+    EXPECT_TRUE(control.Execute());
+    EXPECT_EQ(Take(), (Calls{"10@2"}));
+    EXPECT_EQ(control.GetCurrentSerial(), 3u);
+}
+
 TEST(ScenarioFile, RecordFieldsSitAtTheirOffsets) {
     ScriptCommand c = Cmd(0x11111111u, 0x44444444, 0x55555555u);
     c.extraA = 0x22222222;
@@ -489,17 +511,23 @@ bool LoadInto(CScriptCommandControl& control, const std::vector<ScriptCommand>& 
 }
 
 TEST(ScriptCommandControlLarge, ExecuteTakesFewStepsPerCommand) {
-    for (uint32_t lastNext : {kLarge, 2u}) {  // a record that leads to itself, a ring
-        SCOPED_TRACE(lastNext);
+    // A record that leads to itself, a ring: each goes round once a frame
+    // (the start record runs no translator).
+    const struct {
+        uint32_t lastNext;
+        uint64_t ranInFrame[2];
+    } cases[] = {{kLarge, {kLarge - 1, 1}}, {2, {kLarge - 1, kLarge - 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastNext);
         gloam::testing::LogCapture logs;
         GoOnFactory go;
         CScriptCommandControl control(&go);
-        ASSERT_TRUE(LoadInto(control, LargeChain(lastNext)));
+        ASSERT_TRUE(LoadInto(control, LargeChain(c.lastNext)));
         for (int frame = 0; frame < 2; ++frame) {
             const uint64_t steps = control.GetSearchSteps();
             const uint64_t ran = go.ran;
             EXPECT_TRUE(control.Execute());
-            EXPECT_GE(go.ran - ran, 4u * kLarge);  // the runaway limit gives the frame back
+            EXPECT_EQ(go.ran - ran, c.ranInFrame[frame]);
             EXPECT_LE(control.GetSearchSteps() - steps, 2 * (go.ran - ran));
         }
     }
