@@ -209,8 +209,9 @@ void CParticleBase::_TryStream() {
 }
 
 // One loop with its tests of death written in: the fuzz tree runs it
-// without coverage (starting a field runs it 1 000 times over up to 8 192
-// particles), which a call to a test or to the library's sweep would lose.
+// without coverage (starting a field runs it 1 000 or, for a stream, 2 000
+// times over up to 8 192 particles), which a call to a test or to the
+// library's sweep would lose.
 template <CParticleBase::Death kDeath>
 void CParticleBase::_MoveAll() {
     std::vector<Particle>& particles = _Own();
