@@ -1,12 +1,19 @@
 #include "engine/base/Allocator.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/base/DebugLog.h"
 #include "engine/base/FixedAllocator.h"
 #include "engine/base/FixedSizePoolAllocator.h"
 
 namespace TovoGameSDK4th::Base::Allocator {
+
+void* IAllocator::AllocCleared(size_t size) {
+    void* p = Alloc(size);
+    if (p) std::memset(p, 0, size);
+    return p;
+}
 
 void CAllocator::Initialize() {
     // A manager re-created late in exit may find the singletons gone.
@@ -15,6 +22,8 @@ void CAllocator::Initialize() {
 }
 
 void* CAllocator::Alloc(size_t size) { return malloc(size); }
+
+void* CAllocator::AllocCleared(size_t size) { return calloc(1, size); }
 
 bool CAllocator::Free(void* p) {
     free(p);

@@ -11,6 +11,8 @@ public:
     virtual void Initialize() = 0;
     // null when nothing fits.
     virtual void* Alloc(size_t size) = 0;
+    // As Alloc, every byte zero.
+    virtual void* AllocCleared(size_t size);
     // true when the pointer was this allocator's (or null) and is now free.
     virtual bool Free(void* p) = 0;
     virtual ~IAllocator() = default;
@@ -23,6 +25,8 @@ public:
     // check for leaks at exit).
     void Initialize() override;
     void* Alloc(size_t size) override;
+    // calloc: memory fresh from the system is not cleared again.
+    void* AllocCleared(size_t size) override;
     bool Free(void* p) override;
 };
 

@@ -5,13 +5,13 @@
 
 namespace TovoGameSDK4th::Base::Allocator {
 
-void* CAllocatorManager::_Alloc(size_t size) {
+void* CAllocatorManager::_Alloc(size_t size, bool cleared) {
     Thread::CCriticalLock lock(m_Lock);
     if (!m_Initialized) {
         m_Initialized = true;
         m_Allocator.Initialize();
     }
-    return m_Allocator.Alloc(size);
+    return cleared ? m_Allocator.AllocCleared(size) : m_Allocator.Alloc(size);
 }
 
 void CAllocatorManager::_Free(void* p) {
@@ -19,8 +19,8 @@ void CAllocatorManager::_Free(void* p) {
     m_Allocator.Free(p);
 }
 
-void* CAllocatorRouter::Alloc(size_t size) {
-    if (m_Creating.load()) return malloc(size);
+void* CAllocatorRouter::_Route(size_t size, bool cleared) {
+    if (m_Creating.load()) return cleared ? calloc(1, size) : malloc(size);
     CAllocatorManager* manager = m_Manager.load();
     if (manager == nullptr) {
         m_Creating = true;
@@ -35,7 +35,7 @@ void* CAllocatorRouter::Alloc(size_t size) {
         m_Creating = false;
         if (manager == nullptr) return nullptr;
     }
-    return manager->_Alloc(size);
+    return manager->_Alloc(size, cleared);
 }
 
 void CAllocatorRouter::Free(void* p) {
@@ -75,6 +75,7 @@ constinit CAllocatorRouter g_Router;
 CAllocatorRouter& GetAllocatorRouter() { return g_Router; }
 
 void* AllocMemory(size_t size) { return g_Router.Alloc(size); }
+void* AllocMemoryCleared(size_t size) { return g_Router.AllocCleared(size); }
 void FreeMemory(void* p) { g_Router.Free(p); }
 
 }  // namespace TovoGameSDK4th::Base::Allocator

@@ -28,7 +28,7 @@ public:
     CAllocatorManager& operator=(const CAllocatorManager&) = delete;
 
     // The first call prepares the allocator in use.
-    void* _Alloc(size_t size);
+    void* _Alloc(size_t size, bool cleared = false);
     void _Free(void* p);
     bool IsInitialized() const { return m_Initialized; }
 
@@ -48,7 +48,9 @@ public:
     CAllocatorRouter& operator=(const CAllocatorRouter&) = delete;
 
     // Creates the manager when there is none; null on exhaustion.
-    void* Alloc(size_t size);
+    void* Alloc(size_t size) { return _Route(size, false); }
+    // As Alloc, every byte zero.
+    void* AllocCleared(size_t size) { return _Route(size, true); }
     // With no sentry left, each free also destroys the manager.
     void Free(void* p);
     void AddSentry() { ++m_SentryCount; }
@@ -59,6 +61,7 @@ public:
     int GetSentryCount() const { return m_SentryCount.load(); }
 
 private:
+    void* _Route(size_t size, bool cleared);
     void DestroyManager();
 
     std::atomic<CAllocatorManager*> m_Manager{nullptr};
@@ -72,6 +75,8 @@ CAllocatorRouter& GetAllocatorRouter();
 // Raw buffers (files, archives, packed data, shader text, images): null on
 // exhaustion, never an exception.
 void* AllocMemory(size_t size);
+// Zeroed, without a pass over memory that comes zeroed from the system.
+void* AllocMemoryCleared(size_t size);
 void FreeMemory(void* p);
 
 // Keeps the manager alive until the static objects of its unit are gone.

@@ -1,7 +1,5 @@
 #include "engine/graphics/DIB.h"
 
-#include <cstring>
-
 #include "engine/base/AllocatorManager.h"
 #include "engine/base/DebugLog.h"
 #include "engine/base/File.h"
@@ -13,11 +11,7 @@ namespace TovoGameSDK4th::Base::Graphics::Graphics2D {
 
 namespace {
 
-uint8_t* AllocCleared(size_t bytes) {
-    auto* p = static_cast<uint8_t*>(Allocator::AllocMemory(bytes));
-    if (p) std::memset(p, 0, bytes);
-    return p;
-}
+uint8_t* AllocCleared(size_t bytes) { return static_cast<uint8_t*>(Allocator::AllocMemoryCleared(bytes)); }
 
 }  // namespace
 

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "engine/graphics/DIBSection.h"
+#include "engine/pixel/Blit.h"
+#include "engine/pixel/PixelAccess.h"
 
 namespace TovoGameSDK4th::Base::Graphics::Graphics2D {
 
@@ -42,22 +47,32 @@ EffectLayout ShadowLayout(POINT offset) {
             size};
 }
 
+// Whether any of the `count` bytes from `bytes` is not zero, eight at a time.
+bool AnyByteSet(const uint8_t* bytes, int count) {
+    uint64_t any = 0;
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof(word));
+        any |= word;
+    }
+    for (; i < count; ++i) any |= bytes[i];
+    return any != 0;
+}
+
 // The rows of whole pixels (of `scale` sample rows each) below the first
 // `cells` sample rows that hold any ink, among the `room` rows after them.
+// The text is white: its ink sets every channel of a sample alike.
 int InkRowsBelow(const uint8_t* bits, int pitch, int width, int cells, int room, int scale) {
     for (int y = cells + room - 1; y >= cells; --y) {
-        const uint8_t* row = bits + y * pitch;
-        for (int x = 0; x < width; ++x) {
-            if (row[x * 3] != 0) return (y - cells) / scale + 1;
-        }
+        if (AnyByteSet(bits + static_cast<ptrdiff_t>(y) * pitch, width * 3)) return (y - cells) / scale + 1;
     }
     return 0;
 }
 
 // The coverage of each of width x height pixels: the average of the blue of
 // its s x s samples (s = `scale`, a power of two).
-void AverageSamples(const uint8_t* bits, int pitch, int scale, uint8_t* plane, int planePitch, int width,
-                    int height) {
+void AverageSamples(const uint8_t* bits, int pitch, int scale, uint8_t* plane, int planePitch, int width, int height) {
     const int shift = std::countr_zero(static_cast<unsigned>(scale)) * 2;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -69,6 +84,91 @@ void AverageSamples(const uint8_t* bits, int pitch, int scale, uint8_t* plane, i
             plane[y * planePitch + x] = static_cast<uint8_t>(sum >> shift);
         }
     }
+}
+
+// A text's coverage, a byte a pixel: the box the font measures and below it
+// the rows its glyphs ink lower than the last line's cell.
+struct Coverage {
+    int width = 0, height = 0, inkBelow = 0;
+    std::unique_ptr<uint8_t[]> bytes;
+    const uint8_t* Row(int y) const { return bytes.get() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+};
+
+// The coverage of white text in `font` on black, averaged over s x s samples
+// (CTextSurface::SampleScale).
+bool RenderCoverage(const CFont& font, const std::string& text, int variant, Coverage* out) {
+    if (variant < 0 || variant > 2) return false;
+    const SIZE size = font.GetTextSize(text);
+    if (size.cx <= 0 || size.cy <= 0 || size.cx > CDIB::kMaxSide || size.cy > CDIB::kMaxSide) return false;
+    // Below the last line's cell the samples keep a line's height more: the
+    // glyphs of a face may reach lower than its cell (the Latin descenders of
+    // the Japanese faces do), and the coverage takes what they ink there.
+    const int lines = static_cast<int>(CFont::SplitLines(text).size());
+    const int room = std::min<int>(size.cy / lines, CDIB::kMaxSide - size.cy);
+    const int scale = CTextSurface::SampleScale(size.cx, size.cy + room, variant);
+
+    // A new section is black: its bytes are zero.
+    CDIBSection samples;
+    samples.SetAutoRestore(false);
+    if (!samples.Create(size.cx * scale, (size.cy + room) * scale, false, false, PixelFormat::R8G8B8, true)) {
+        return false;
+    }
+    HDC dc = samples.GetDC();
+    if (!dc) return false;
+    CFont large = font;
+    const SIZE fontSize = font.GetSize();
+    large.SetSize(fontSize.cy * scale, fontSize.cx * scale);
+    large.SetLineSpacing(font.GetLineSpacing() * scale);
+    large.SetColor(0xffffffff);
+    large.SetTransparent(true);
+    large.DrawText(dc, 0, 0, text);
+    samples.ReleaseDC();
+    GdiFlush();
+
+    CSurfaceLocker samplesLock(&samples);
+    const uint8_t* bits = samples.GetBits();
+    if (!samplesLock.IsLocked() || !bits) return false;
+    const int pitch = samples.GetPitch();
+    out->inkBelow = InkRowsBelow(bits, pitch, size.cx * scale, size.cy * scale, room * scale, scale);
+    out->width = size.cx;
+    out->height = size.cy + out->inkBelow;
+    out->bytes.reset(new (std::nothrow) uint8_t[static_cast<size_t>(out->width) * static_cast<size_t>(out->height)]);
+    if (!out->bytes) return false;
+    AverageSamples(bits, pitch, scale, out->bytes.get(), out->width, out->width, out->height);
+    return true;
+}
+
+// `colour` blended at `opacity` through the coverage placed at `at` into the
+// pixels of a surface with a plane, clipped to the surface: what a blend
+// blit of a surface of that colour with the coverage as its plane does, for
+// the pixels the coverage reaches at all.
+template <class P>
+void StampCoverage(const PixelBuffer& b, const Coverage& c, POINT at, const P& colour, uint8_t opacity) {
+    const int x0 = std::max<int>(at.x, 0), x1 = std::min<int>(at.x + c.width, b.width);
+    const int y0 = std::max<int>(at.y, 0), y1 = std::min<int>(at.y + c.height, b.height);
+    for (int y = y0; y < y1; ++y) {
+        const uint8_t* coverage = c.Row(y - at.y);
+        uint8_t* row = b.bits + static_cast<ptrdiff_t>(y) * b.pitch;
+        uint8_t* plane = b.alphaBits + static_cast<ptrdiff_t>(y) * b.alphaPitch;
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t a = coverage[x - at.x];
+            if (a + opacity <= 255) continue;
+            PixelAt<P>(row + static_cast<ptrdiff_t>(x) * P::kBytes).BlendBothAlpha(colour, plane + x, a, opacity);
+        }
+    }
+}
+
+// The pixel of format P that a plain text surface in `base` holds once its
+// colour is made `colour`: the colour fields from `colour`, the rest (an
+// alpha channel: opaque) from its fill.
+template <class P>
+P StampColour(uint32_t base, uint32_t colour) {
+    P filled, tint;
+    filled.ConvertFrom(CPixelA8R8G8B8::FromArgb(base | 0xff000000));
+    tint.ConvertFrom(CPixelA8R8G8B8::FromArgb(colour));
+    P value;
+    value.SetRaw((filled.Raw() & ~P::kColourMask) | (tint.Raw() & P::kColourMask));
+    return value;
 }
 
 }  // namespace
@@ -130,73 +230,48 @@ bool CTextSurface::_CreateInner(int width, int height, int format, bool gdiAcces
 }
 
 bool CTextSurface::_RenderPlain(const std::string& text, int variant, int format, bool gdiAccess) {
-    if (variant < 0 || variant > 2) return false;
-    const SIZE size = m_Font.GetTextSize(text);
-    if (size.cx <= 0 || size.cy <= 0 || size.cx > CDIB::kMaxSide || size.cy > CDIB::kMaxSide) return false;
-    // Below the last line's cell the samples keep a line's height more: the
-    // glyphs of a face may reach lower than its cell (the Latin descenders of
-    // the Japanese faces do), and the surface takes what they ink there.
-    const int lines = static_cast<int>(CFont::SplitLines(text).size());
-    const int room = std::min<int>(size.cy / lines, CDIB::kMaxSide - size.cy);
-    const int scale = SampleScale(size.cx, size.cy + room, variant);
-
-    CDIBSection samples;
-    samples.SetAutoRestore(false);
-    if (!samples.Create(size.cx * scale, (size.cy + room) * scale, false, false, PixelFormat::R8G8B8, true) ||
-        !samples.Fill(0xff000000)) {
-        return false;
-    }
-    HDC dc = samples.GetDC();
-    if (!dc) return false;
-    CFont large = m_Font;
-    const SIZE fontSize = m_Font.GetSize();
-    large.SetSize(fontSize.cy * scale, fontSize.cx * scale);
-    large.SetLineSpacing(m_Font.GetLineSpacing() * scale);
-    large.SetColor(0xffffffff);
-    large.SetTransparent(true);
-    large.DrawText(dc, 0, 0, text);
-    samples.ReleaseDC();
-    GdiFlush();
-
-    CSurfaceLocker samplesLock(&samples);
-    const uint8_t* bits = samples.GetBits();
-    if (!samplesLock.IsLocked() || !bits) return false;
-    const int pitch = samples.GetPitch();
-    const int height = size.cy + InkRowsBelow(bits, pitch, size.cx * scale, size.cy * scale, room * scale, scale);
-    if (!_CreateInner(size.cx, height, format, gdiAccess)) return false;
+    Coverage coverage;
+    if (!RenderCoverage(m_Font, text, variant, &coverage)) return false;
+    if (!_CreateInner(coverage.width, coverage.height, format, gdiAccess)) return false;
     m_EffectMargin = SIZE{0, 0};
-    m_InkBelow = height - size.cy;
+    m_InkBelow = coverage.inkBelow;
     // The colour everywhere, opaque in formats with an alpha channel, so that
     // the plane alone carries the coverage and the text can be stamped elsewhere.
     if (!m_Surface.Fill(m_Font.GetColor() | 0xff000000)) return false;
     CSurfaceLocker innerLock(&m_Surface);
     uint8_t* plane = m_Surface.GetAlphaBits();
     if (!innerLock.IsLocked() || !plane) return false;
-    AverageSamples(bits, pitch, scale, plane, m_Surface.GetAlphaPitch(), size.cx, height);
+    const int planePitch = m_Surface.GetAlphaPitch();
+    for (int y = 0; y < coverage.height; ++y) {
+        std::memcpy(plane + static_cast<ptrdiff_t>(y) * planePitch, coverage.Row(y),
+                    static_cast<size_t>(coverage.width));
+    }
     return true;
 }
 
 bool CTextSurface::_RenderEffect(const std::string& text, int kind, int variant, int format, bool gdiAccess) {
-    CTextSurface plain;
-    plain.SetAutoRestore(false);
-    plain.SetWindow(GetWindow());
-    plain.m_Font = m_Font;
-    if (!plain.Create(text, TextPlain, variant, format, gdiAccess)) return false;
-
+    Coverage coverage;
+    if (!RenderCoverage(m_Font, text, variant, &coverage)) return false;
     const EffectLayout layout = kind == TextShadow ? ShadowLayout(m_EffectOffset) : kOutlines[kind - TextOutline];
-    const SIZE size = plain.GetSize();
-    if (!_CreateInner(size.cx + layout.grow.cx, size.cy + layout.grow.cy, format, gdiAccess) || !m_Surface.Fill(0)) {
+    if (!_CreateInner(coverage.width + layout.grow.cx, coverage.height + layout.grow.cy, format, gdiAccess) ||
+        !m_Surface.Fill(0)) {
         return false;
     }
-    if (!plain.FillColor(m_EffectColor)) return false;
-    for (int i = 0; i < layout.count; ++i) {
-        if (!m_Surface.BlendBlit(&plain, layout.effects[i].x, layout.effects[i].y, m_EffectAlpha)) return false;
-    }
-    if (!plain.FillColor(m_Font.GetColor()) || !m_Surface.BlendBlit(&plain, layout.text.x, layout.text.y, 255)) {
-        return false;
-    }
+    CSurfaceLocker lock(&m_Surface);
+    const PixelBuffer b = m_Surface.Describe();
+    if (!lock.IsLocked() || !b.bits || !b.alphaBits) return false;
+    // The effect stamps, then the text over them, each as the plain text in
+    // its colour would be blended.
+    const uint32_t base = m_Font.GetColor();
+    const uint8_t effectAlpha = static_cast<uint8_t>(std::clamp(m_EffectAlpha, 0, 255));
+    const bool drawn = WithPixelClass(b.format, [&]<class P>() {
+        const P effect = StampColour<P>(base, m_EffectColor);
+        for (int i = 0; i < layout.count; ++i) StampCoverage(b, coverage, layout.effects[i], effect, effectAlpha);
+        StampCoverage(b, coverage, layout.text, StampColour<P>(base, base), 255);
+    });
+    if (!drawn) return false;
     m_EffectMargin = layout.margin;
-    m_InkBelow = plain.GetInkBelow();
+    m_InkBelow = coverage.inkBelow;
     return true;
 }
 

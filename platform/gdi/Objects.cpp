@@ -36,7 +36,7 @@ struct Table {
         mono->height = 1;
         mono->bitCount = 1;
         mono->pitch = 4;
-        mono->memory.assign(4, 0);
+        mono->Allocate(4);
         objects.emplace(mono.get(), mono);
         font = StockFont();
         objects.emplace(font.get(), font);
@@ -362,8 +362,8 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     bitmap->pitch = f.pitch;
     bitmap->topDown = f.topDown;
     std::copy(f.masks, f.masks + 3, bitmap->masks);
-    bitmap->memory.assign(bytes, 0);
-    if (bits) *bits = bitmap->memory.data();
+    if (!bitmap->Allocate(bytes)) return nullptr;
+    if (bits) *bits = bitmap->Bits();
     return static_cast<HBITMAP>(AddObject(std::move(bitmap)));
 }
 

@@ -1,8 +1,8 @@
 // The layer's GDI objects and the table of handles handed out.
 #pragma once
 
+#include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "platform/gdi/Pixels.h"
 #include "platform/gdi/WinGdi.h"
@@ -29,11 +29,16 @@ struct Bitmap : Object {
     int pitch = 0;
     bool topDown = false;
     uint32_t masks[3] = {0, 0, 0};
-    std::vector<uint8_t> memory;
+    // Zeroed by calloc: a large section's pages come zeroed from the system.
+    std::unique_ptr<uint8_t, decltype(&std::free)> memory{nullptr, &std::free};
     uint8_t* external = nullptr;  // pixels owned by someone else (top-down)
     const Object* selectedInto = nullptr;  // the context holding it (guarded by the table lock)
 
-    uint8_t* Bits() { return external ? external : memory.data(); }
+    uint8_t* Bits() { return external ? external : memory.get(); }
+    bool Allocate(size_t bytes) {
+        memory.reset(static_cast<uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1)));
+        return memory != nullptr;
+    }
     // Where GDI draws; invalid for depths it cannot draw into (the 1-bit stock bitmap).
     PixelTarget Target();
 };

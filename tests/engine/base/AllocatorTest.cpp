@@ -189,6 +189,47 @@ TEST(AllocatorRouter, ManyThreadsShareOneManager) {
     EXPECT_EQ(router.GetManager(), nullptr);
 }
 
+// Cleared memory is zero wherever it comes from: a block written and freed
+// before, small or large, through the router and through a pool that only
+// knows how to allocate; a size nothing can hold is refused.
+TEST(AllocatorRouter, ClearedMemoryIsZeroEvenWhereOldDataLay) {
+    const auto zero = [](const void* p, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < size; ++i) {
+            if (bytes[i] != 0) return false;
+        }
+        return true;
+    };
+    CAllocatorRouter router;
+    router.AddSentry();
+    for (const size_t size : {size_t{24}, size_t{4096}, size_t{8} << 20}) {
+        SCOPED_TRACE(size);
+        for (int round = 0; round < 3; ++round) {
+            void* old = router.Alloc(size);
+            ASSERT_NE(old, nullptr);
+            memset(old, 0xAB, size);
+            router.Free(old);
+            void* cleared = router.AllocCleared(size);
+            ASSERT_NE(cleared, nullptr);
+            EXPECT_TRUE(zero(cleared, size));
+            router.Free(cleared);
+        }
+    }
+    EXPECT_EQ(router.AllocCleared(SIZE_MAX), nullptr);
+    router.ReleaseSentry();
+
+    CFixedSizePoolAllocator pool(32, 1);
+    void* block = pool.Alloc(32);
+    ASSERT_NE(block, nullptr);
+    memset(block, 0xCD, 32);
+    ASSERT_TRUE(pool.Free(block));
+    void* again = pool.AllocCleared(32);
+    EXPECT_EQ(again, block);
+    EXPECT_TRUE(zero(again, 32));
+    EXPECT_EQ(pool.AllocCleared(32), nullptr);
+    EXPECT_TRUE(pool.Free(again));
+}
+
 TEST(GlobalNew, ExhaustionThrowsOrReturnsNull) {
     volatile size_t huge = SIZE_MAX / 2;
     EXPECT_THROW(::operator delete(::operator new(huge)), std::bad_alloc);

@@ -325,6 +325,77 @@ TEST_F(TextSurfaceTest, FormatsAndTheDisplayFormat) {
     EXPECT_FALSE(s.IsCreated());
 }
 
+// The decorated kinds equal, byte for byte in the colours and the plane,
+// the plain text blended in the effect colour at each effect position and
+// then in the text colour, as surface blend blits of it make them: every
+// kind, formats with and without an alpha channel, translucent colours and
+// effect alphas, shadow offsets beyond the text.
+TEST_F(TextSurfaceTest, DecoratedKindsEqualThePlainTextBlendedAtEachStamp) {
+    const std::vector<POINT> outlines[] = {
+        {{0, 1}, {1, 0}, {1, 2}, {2, 1}, {1, 1}},  {{-1, 1}, {0, 0}, {0, 2}, {1, 1}, {0, 1}},
+        {{1, 1}, {2, 0}, {2, 2}, {3, 1}, {2, 1}},  {{0, 0}, {1, -1}, {1, 1}, {2, 0}, {1, 0}},
+        {{0, 1}, {1, 0}, {1, 2}, {2, 1}, {1, 1}},  {{-1, 1}, {0, 0}, {0, 2}, {1, 1}, {0, 1}},
+        {{0, 0}, {1, -1}, {1, 1}, {2, 0}, {1, 0}},
+    };
+    const struct {
+        int format;
+        uint32_t text, effect;
+        int alpha;
+        POINT offset;
+    } cases[] = {
+        {PixelFormat::X8R8G8B8, 0xffffffff, 0xff000000, 255, {2, 2}},
+        {PixelFormat::X8R8G8B8, 0x80f0a010, 0x40102030, 200, {-3, 1}},
+        {PixelFormat::A8R8G8B8, 0xc020c040, 0xff000080, 128, {1, -2}},
+        {PixelFormat::R8G8B8, 0xff20c040, 0x00ffffff, 255, {40, 30}},
+        {PixelFormat::R5G6B5, 0xffc0c0c0, 0xff400000, 0, {-2, -2}},
+        {PixelFormat::A4R4G4B4, 0x90ff8040, 0xa0008000, 90, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        CTextSurface s;
+        s.m_Font.SetSize(16, 0);
+        s.SetTextColor(c.text);
+        s.SetEffectColor(c.effect);
+        s.SetEffectAlpha(c.alpha);
+        s.SetEffectOffset(c.offset.x, c.offset.y);
+        CTextSurface plain;
+        plain.m_Font = s.m_Font;
+        ASSERT_TRUE(plain.Create(text, TextPlain, 1, c.format, false));
+        for (int kind = TextShadow; kind <= TextOutlineOpenEnds; ++kind) {
+            SCOPED_TRACE(testing::Message() << "format " << c.format << " kind " << kind);
+            std::vector<POINT> stamps =
+                kind == TextShadow
+                    ? std::vector<POINT>{{std::max<LONG>(c.offset.x, 0), std::max<LONG>(c.offset.y, 0)},
+                                         {std::max<LONG>(-c.offset.x, 0), std::max<LONG>(-c.offset.y, 0)}}
+                    : outlines[kind - TextOutline];
+            ASSERT_TRUE(s.Create(text, kind, 1, c.format, false));
+            const SIZE grown = s.GetSize();
+            CSurface want;
+            ASSERT_TRUE(want.Create(grown.cx, grown.cy, true, false, c.format, false));
+            ASSERT_TRUE(want.Fill(0));
+            ASSERT_TRUE(plain.FillColor(c.effect));
+            for (size_t i = 0; i + 1 < stamps.size(); ++i) {
+                ASSERT_TRUE(want.BlendBlit(&plain, stamps[i].x, stamps[i].y, c.alpha));
+            }
+            ASSERT_TRUE(plain.FillColor(c.text));
+            ASSERT_TRUE(want.BlendBlit(&plain, stamps.back().x, stamps.back().y, 255));
+            CSurfaceLocker got(&s), wanted(&want);
+            ASSERT_TRUE(got.IsLocked() && wanted.IsLocked());
+            const int bytes = CDIB::BytesPerPixel(c.format);
+            int inked = 0;
+            for (int y = 0; y < grown.cy; ++y) {
+                const uint8_t* a = s.GetBits() + y * s.GetPitch();
+                const uint8_t* b = want.GetBits() + y * want.GetPitch();
+                ASSERT_TRUE(std::equal(a, a + grown.cx * bytes, b)) << "row " << y;
+                const uint8_t* pa = s.GetAlphaBits() + y * s.GetAlphaPitch();
+                const uint8_t* pb = want.GetAlphaBits() + y * want.GetAlphaPitch();
+                ASSERT_TRUE(std::equal(pa, pa + grown.cx, pb)) << "plane row " << y;
+                inked += static_cast<int>(std::count_if(pa, pa + grown.cx, [](uint8_t v) { return v != 0; }));
+            }
+            EXPECT_GT(inked, 10);
+        }
+    }
+}
+
 TEST_F(TextSurfaceTest, UnknownStylesAndEmptyTextsLeaveTheSurfaceEmpty) {
     const struct {
         std::string text;
